@@ -1,0 +1,1 @@
+#include "plugins/zelmora_video_translate_plugin/native/zelmora_video_translate_plugin.h"

@@ -1,0 +1,30 @@
+// Entry of every test program: a private HOME and XDG folders, an offscreen application object.
+#include <QApplication>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+int main(int argc, char **argv)
+{
+    testing::InitGoogleTest(&argc, argv);
+    QTemporaryDir home;
+    if (!home.isValid())
+        return 2;
+    const QByteArray root = home.path().toUtf8();
+    qputenv("HOME", root);
+    qputenv("XDG_CONFIG_HOME", root + "/.config");
+    qputenv("XDG_DATA_HOME", root + "/.local/share");
+    qputenv("XDG_CACHE_HOME", root + "/.cache");
+    qputenv("XDG_RUNTIME_DIR", root + "/.runtime");
+    qputenv("TMPDIR", root + "/tmp");
+    QDir().mkpath(home.path() + "/tmp");
+    QDir().mkpath(home.path() + "/.runtime");
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("QT_MEDIA_BACKEND", "ffmpeg");
+    QStandardPaths::setTestModeEnabled(false);
+    QApplication app(argc, argv);
+    QApplication::setOrganizationName("ZelmoraTest");
+    QApplication::setApplicationName("Zelmora");
+    return RUN_ALL_TESTS();
+}
