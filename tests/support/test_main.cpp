@@ -1,5 +1,6 @@
 // Entry of every test program: a private HOME and XDG folders, an offscreen application object.
 #include <QApplication>
+#include <QFile>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -19,6 +20,9 @@ int main(int argc, char **argv)
     qputenv("TMPDIR", root + "/tmp");
     QDir().mkpath(home.path() + "/tmp");
     QDir().mkpath(home.path() + "/.runtime");
+    // Qt refuses a runtime folder that others may read.
+    QFile::setPermissions(
+        home.path() + "/.runtime", QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     qputenv("QT_MEDIA_BACKEND", "ffmpeg");
