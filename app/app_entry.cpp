@@ -1,13 +1,15 @@
 #include "app/app_entry.h"
 
+#include <QLayout>
 #include <QVBoxLayout>
 #include <QWidget>
 
-void zelmoraAppMain(QWidget *contentArea)
+void zelmoraAppMain(const AppLaunch &launch)
 {
+    QWidget *contentArea = launch.contentArea;
     auto *root = new QWidget(contentArea);
     root->setObjectName(QStringLiteral("rootWidget"));
-    auto *layout = contentArea->layout() ? contentArea->layout() : new QVBoxLayout(contentArea);
+    QLayout *layout = contentArea->layout() ? contentArea->layout() : new QVBoxLayout(contentArea);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(root);
 }

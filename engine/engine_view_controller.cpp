@@ -1,27 +1,46 @@
 #include "engine/engine_view_controller.h"
 
+#include "engine/app_launch.h"
+#include "engine/plugin_registrar.h"
+
 #include <QCoreApplication>
 #include <QLibrary>
 #include <QVBoxLayout>
 
-EngineViewController::EngineViewController(QWidget *parent)
+EngineViewController::EngineViewController(QWidget *parent, QString appLibrary)
     : QWidget(parent)
+    , m_appLibrary(std::move(appLibrary))
 {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    if (m_appLibrary.isEmpty())
+        m_appLibrary = QCoreApplication::applicationDirPath() + QStringLiteral("/../lib/libApp.so");
+}
+
+EngineViewController::~EngineViewController()
+{
+    m_messenger.shutdown();
 }
 
 bool EngineViewController::run()
 {
-    using Entry = void (*)(QWidget *);
-    // App sits in lib/ beside bin/ in the build tree.
-    const QString appDir = QCoreApplication::applicationDirPath();
-    QLibrary library(appDir + QStringLiteral("/../lib/libApp.so"));
-    auto entry = reinterpret_cast<Entry>(library.resolve("zelmoraAppMain"));
+    // App stays loaded for the life of the process: its code runs in handlers and widgets until the end.
+    QLibrary library(m_appLibrary);
+    auto entry = reinterpret_cast<AppEntry>(library.resolve(kAppEntrySymbol));
     if (!entry) {
         m_errorString = library.errorString();
         return false;
     }
-    entry(this);
+    entry(AppLaunch {m_messenger.peer(), this});
     return true;
+}
+
+PluginRegistrar &EngineViewController::registrarForPlugin(const std::string &key)
+{
+    std::unique_ptr<PluginRegistrar> &registrar = m_registrars[key];
+    if (!registrar) {
+        registrar = std::make_unique<PluginRegistrar>(key, m_messenger, this);
+        m_pluginKeys.push_back(key);
+    }
+    return *registrar;
 }

@@ -1,0 +1,25 @@
+#include "engine/event_sink.h"
+
+#include "engine/standard_method_codec.h"
+
+EventSink::EventSink(BinaryMessenger messenger, std::string channel)
+    : m_messenger(std::move(messenger))
+    , m_channel(std::move(channel))
+{
+}
+
+void EventSink::success(const EncodableValue &event) const
+{
+    m_messenger.send(m_channel, StandardMethodCodec::encodeSuccessEnvelope(event));
+}
+
+void EventSink::error(
+    const std::string &code, const std::optional<std::string> &message, const EncodableValue &details) const
+{
+    m_messenger.send(m_channel, StandardMethodCodec::encodeErrorEnvelope({code, message, details}));
+}
+
+void EventSink::endOfStream() const
+{
+    m_messenger.send(m_channel, QByteArray());
+}
