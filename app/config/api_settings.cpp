@@ -1,0 +1,57 @@
+#include "app/config/api_settings.h"
+
+#include <QUrl>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QString withoutTrailingSlashes(QString text)
+{
+    while (text.endsWith(u'/'))
+        text.chop(1);
+    return text;
+}
+
+// Replaced only at start-up, before other threads read it.
+ApiSettings &installed()
+{
+    static ApiSettings settings;
+    return settings;
+}
+
+} // namespace
+
+QString ApiSettings::primaryHost() const
+{
+    return QUrl(primaryBaseUrl.trimmed()).host();
+}
+
+ApiSettings ApiSettings::fromSource(const Source &source)
+{
+    ApiSettings settings;
+    const auto read = [&](QStringView key, QString &value, bool isBase) {
+        const std::optional<QString> given = source ? source(key) : std::nullopt;
+        if (!given || given->trimmed().isEmpty())
+            return;
+        value = isBase ? withoutTrailingSlashes(given->trimmed()) : given->trimmed();
+    };
+    read(u"api.primary_base_url", settings.primaryBaseUrl, true);
+    read(u"api.production_host", settings.productionHost, false);
+    read(u"api.regional_https_base_url", settings.regionalHttpsBaseUrl, true);
+    read(u"api.regional_http_base_url", settings.regionalHttpBaseUrl, true);
+    read(u"api.legacy_domain", settings.legacyDomain, false);
+    settings.productionHost = settings.productionHost.toLower();
+    settings.legacyDomain = settings.legacyDomain.toLower();
+    return settings;
+}
+
+const ApiSettings &ApiSettings::current()
+{
+    return installed();
+}
+
+void ApiSettings::install(ApiSettings settings)
+{
+    installed() = std::move(settings);
+}

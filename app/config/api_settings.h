@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QString>
+#include <QStringView>
+#include <functional>
+#include <optional>
+
+// Where the back end lives: every host the application talks to, as settings with the released values as
+// defaults. Start-up fills it from its settings source and installs it before any request or worker exists;
+// code that builds URLs or masks texts reads the installed value, and tests pass their own.
+struct ApiSettings {
+    // The primary base: an HTTPS origin without a trailing "/"; every endpoint is built on it.
+    QString primaryBaseUrl = QStringLiteral("https://api.zelmora.kz");
+    // The host that makes the primary base the production one (regional routing exists only then).
+    QString productionHost = QStringLiteral("api.zelmora.kz");
+    // The built-in regional bases: one host over HTTPS and over plain HTTP.
+    QString regionalHttpsBaseUrl = QStringLiteral("https://203.0.113.10");
+    QString regionalHttpBaseUrl = QStringLiteral("http://203.0.113.10");
+    // The maker's former domain; URLs on it or its subdomains move onto the primary host.
+    QString legacyDomain = QStringLiteral("strova.kz");
+
+    // The host of the primary base (lower-cased), or empty when it does not parse.
+    QString primaryHost() const;
+
+    // Reads each value from `source` by key ("api.primary_base_url", "api.production_host",
+    // "api.regional_https_base_url", "api.regional_http_base_url", "api.legacy_domain"); a key the source does
+    // not know, or gives blank, keeps its default. Values are trimmed; bases lose their trailing "/".
+    using Source = std::function<std::optional<QString>(QStringView key)>;
+    static ApiSettings fromSource(const Source &source);
+
+    // The settings in force for the process: the defaults until start-up installs others.
+    static const ApiSettings &current();
+    static void install(ApiSettings settings);
+};
