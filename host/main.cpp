@@ -1,19 +1,6 @@
-#include "engine/engine_view_controller.h"
-
-#include <QApplication>
-#include <QMainWindow>
-#include <cstdio>
+#include "host/application_main.h"
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_MEDIA_BACKEND", "ffmpeg");
-    QApplication app(argc, argv);
-    QMainWindow window;
-    auto *controller = new EngineViewController(&window);
-    window.setCentralWidget(controller);
-    if (!controller->run())
-        std::fprintf(stderr, "[Zelmora] %s\n", qPrintable(controller->errorString()));
-    window.resize(1200, 800);
-    window.show();
-    return app.exec();
+    return applicationMain(argc, argv);
 }

@@ -1,0 +1,52 @@
+#include "engine/plugin_registrar.h"
+#include "host/register_generated_plugins.h"
+#include "plugins/zelmora_video_translate_plugin/native/zelmora_video_translate_plugin.h"
+#include "tests/host/host_fixture.h"
+
+#include <QApplication>
+#include <gtest/gtest.h>
+
+TEST(MainWindow, KeepsItsFrameAfterTheEngineIsInstalled)
+{
+    HostFixture host;
+    EXPECT_EQ(host.window.geometry(), QRect(40, 50, 900, 640));
+    EXPECT_EQ(host.window.centralWidget(), host.window.engineViewController());
+    host.window.show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(host.window.geometry().size(), QSize(900, 640));
+    EXPECT_NE(host.window.findChild<QWidget *>(QStringLiteral("rootWidget")), nullptr); // App runs inside it
+    host.window.close();
+}
+
+TEST(MainWindow, RegistersThePluginsAndCreatesTheBridges)
+{
+    HostFixture host;
+    const EngineViewController &engine = *host.window.engineViewController();
+    EXPECT_EQ(engine.pluginKeys(), generatedPluginKeys());
+    ASSERT_EQ(engine.pluginKeys().size(), 27u);
+    EXPECT_EQ(engine.pluginKeys()[22], "ZelmoraVideoTranslatePlugin");
+    for (const std::string &key : engine.pluginKeys()) {
+        const std::size_t expected = key == "ZelmoraVideoTranslatePlugin" ? 1 : 0;
+        EXPECT_EQ(host.window.engineViewController()->registrarForPlugin(key).pluginCount(), expected) << key;
+    }
+    EXPECT_NE(host.window.secretary(), nullptr);
+    EXPECT_NE(host.window.voiceAudioExport(), nullptr);
+    EXPECT_NE(host.window.zelmoraTts(), nullptr);
+
+    // Nothing behind these channels is built yet: every method is not implemented.
+    for (const char *channel : {"zelmora_video_translate_plugin", "com.zelmora.app/secretary_r4",
+             "com.zelmora.app/voice_audio", "com.zelmora.app/zelmora_tts"}) {
+        SCOPED_TRACE(channel);
+        EXPECT_TRUE(host.call(channel, "prepare").isNotImplemented());
+    }
+}
+
+TEST(AppDelegate, ClosingTheLastWindowEndsTheApplication)
+{
+    HostFixture host;
+    host.launch();
+    host.window.show();
+    QMetaObject::invokeMethod(&host.window, &QWidget::close, Qt::QueuedConnection);
+    EXPECT_EQ(QApplication::exec(), 0); // returns only once the application quits
+    EXPECT_TRUE(QApplication::quitOnLastWindowClosed());
+}
