@@ -1,0 +1,397 @@
+#include "app/utils/kz2zaze_pre_processor.h"
+
+#include "app/utils/code_unit_buffer.h"
+#include "app/utils/kz2zaze_tables.h"
+#include "app/utils/roman_numerals.h"
+#include "app/utils/zaze_protected_span.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+using ZazeProtectedSpan::isAsciiDigit;
+
+const char16_t *units(const QString &text)
+{
+    return reinterpret_cast<const char16_t *>(text.constData());
+}
+
+bool isCyrillic(char16_t c)
+{
+    return c >= 0x400 && c <= 0x4FF;
+}
+
+bool isQuotationMark(char16_t c)
+{
+    return c == u'"' || c == u'«' || c == u'»' || (c >= 0x201C && c <= 0x201F);
+}
+
+bool isTokenSpace(char16_t c)
+{
+    return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r';
+}
+
+bool startsWith(const char16_t *s, qsizetype i, qsizetype n, std::u16string_view word)
+{
+    return n - i >= qsizetype(word.size()) && std::u16string_view(s + i, word.size()) == word;
+}
+
+// A range of at least five characters that begins with the word ғасыр (century), in any case.
+bool startsWithCenturyWord(const Kz2ZazeTables &t, const char16_t *s, qsizetype length)
+{
+    return length >= 5 && t.lower(s[0]) == u'ғ' && t.lower(s[1]) == u'а' && t.lower(s[2]) == u'с'
+        && t.lower(s[3]) == u'ы' && t.lower(s[4]) == u'р';
+}
+
+// The value of a Roman numeral in Latin or Cyrillic letters of either case, or -1.
+int romanRangeValue(const char16_t *s, qsizetype length)
+{
+    if (length < 1 || length > 16)
+        return -1;
+    char16_t letters[16];
+    for (qsizetype i = 0; i < length; ++i) {
+        letters[i] = RomanNumerals::letterOf(s[i]);
+        if (!letters[i])
+            return -1;
+    }
+    return RomanNumerals::toIntValidated(letters, length);
+}
+
+// The code of a numeric character reference at i ("&#...;" or "&#x...;"), with its end; -1 when none.
+qint64 numericReference(const char16_t *s, qsizetype i, qsizetype n, qsizetype &end)
+{
+    if (n - i < 4 || s[i + 1] != u'#')
+        return -1;
+    const bool hex = s[i + 2] == u'x' || s[i + 2] == u'X';
+    const qsizetype start = i + (hex ? 3 : 2);
+    qsizetype semicolon = -1;
+    for (qsizetype k = start; k < n && k <= start + 9; ++k) {
+        if (s[k] == u';') {
+            semicolon = k;
+            break;
+        }
+    }
+    if (semicolon <= start)
+        return -1;
+    qint64 value = 0;
+    for (qsizetype k = start; k < semicolon; ++k) {
+        const char16_t c = s[k];
+        int digit;
+        if (c >= u'0' && c <= u'9')
+            digit = c - u'0';
+        else if (hex && c >= u'a' && c <= u'f')
+            digit = c - u'a' + 10;
+        else if (hex && c >= u'A' && c <= u'F')
+            digit = c - u'A' + 10;
+        else
+            return -1;
+        value = value * (hex ? 16 : 10) + digit;
+    }
+    if (value > 0x10FFFF)
+        return -1;
+    end = semicolon + 1;
+    return value;
+}
+
+} // namespace
+
+const FastTrieReplacer &Kz2ZazePreProcessor::specialWordsReplacer()
+{
+    // Compound words written together in the source that Zaze spelling separates, Chinese-related words that
+    // Zaze readers know by other names, and Russian spellings that the letter rules would otherwise mangle.
+    static const FastTrieReplacer replacer(
+        {
+            {u"баспасөз"_s, u"баспа сөз"_s},
+            {u"аспасөз"_s, u"аспа сөз"_s},
+            {u"алғысөз"_s, u"алғы сөз"_s},
+            {u"лғысөз"_s, u"лғы сөз"_s},
+            {u"құпиясөз"_s, u"құпия сөз"_s},
+            {u"ұпиясөз"_s, u"ұпия сөз"_s},
+            {u"әлемтану"_s, u"әлем тану"_s},
+            {u"лемтану"_s, u"лем тану"_s},
+            {u"бүкіләлем"_s, u"бүкіл әлем"_s},
+            {u"үкіләлем"_s, u"үкіл әлем"_s},
+            {u"жасөспір"_s, u"жас өспір"_s},
+            {u"асөспір"_s, u"ас өспір"_s},
+            {u"қонақүй"_s, u"қонақ үй"_s},
+            {u"көпміндет"_s, u"көп міндет"_s},
+            {u"бұлшықет"_s, u"бұлшық ет"_s},
+            {u"түпнұсқа"_s, u"түп нұсқа"_s},
+            {u"толықметраж"_s, u"толық метраж"_s},
+            {u"екіжүз"_s, u"екі жүз"_s},
+            {u"аяқкиім"_s, u"аяқ киім"_s},
+            {u"мақтансүй"_s, u"мақтан сүй"_s},
+            {u"ұзақмерзім"_s, u"ұзақ мерзім"_s},
+            {u"елорда"_s, u"ел орда"_s},
+            {u"талтүс"_s, u"тал түс"_s},
+            {u"таңсәрі"_s, u"таң сәрі"_s},
+            {u"днқ"_s, u"DNA"_s, true},
+            {u"ақш"_s, u"а қ ш"_s, true},
+            {u"қытай тіл"_s, u"ханзу тіл"_s},
+            {u"қытайдың"_s, u"жуңгоның"_s},
+            {u"қытай"_s, u"жуңго"_s},
+            {u"провинция"_s, u"олке"_s},
+            {u"провинтсиа"_s, u"олке"_s},
+            {u"цифр"_s, u"сифр"_s},
+            {u"тсифр"_s, u"сифр"_s},
+            {u"реакция"_s, u"реаксиа"_s},
+            {u"реактсиа"_s, u"реаксиа"_s},
+            {u"помидор"_s, u"памидор"_s},
+            {u"қауіп"_s, u"қауп"_s},
+            {u"лютті"_s, u"лютты"_s},
+            {u"обилді"_s, u"обилды"_s},
+            {u"вті"_s, u"вты"_s},
+            {u"тивті"_s, u"тивты"_s},
+            {u"триді"_s, u"триды"_s},
+            {u"ониді"_s, u"ониды"_s},
+            {u"сый"_s, u"си"_s},
+            {u"тый"_s, u"ти"_s},
+            {u"ия"_s, u"я"_s},
+        },
+        FastTrieReplacer::CaseMode::Insensitive);
+    return replacer;
+}
+
+QString Kz2ZazePreProcessor::preProcess(const QString &text)
+{
+    if (text.isEmpty())
+        return text;
+    Triggers triggers;
+    scan(text, triggers);
+    QString result = text;
+    if (triggers.references) {
+        result = htmlDecodeLite(result);
+        scan(result, triggers);
+    }
+    if (triggers.quotes)
+        result = normalizeQuotationMarks(result);
+    if (triggers.centuryWord) {
+        result = normalizeCenturyRomanNumerals(result);
+        triggers.digits = true;
+    }
+    if (triggers.romanLookalikes)
+        result = normalizeRomanLookalikes(result);
+    result = specialWordsReplacer().replace(result);
+    if (triggers.digits)
+        result = hyphenateNumberTimeUnits(result);
+    return result;
+}
+
+void Kz2ZazePreProcessor::scan(const QString &text, Triggers &triggers)
+{
+    const Kz2ZazeTables &t = Kz2ZazeTables::instance();
+    const char16_t *s = units(text);
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = s[i];
+        if (c < u'0') {
+            triggers.quotes |= c == u'"';
+            triggers.references |= c == u'&';
+        } else if (c <= u'9') {
+            triggers.digits = true;
+        } else if (c == u'I' || c == u'X' || c == u'i' || c == u'x') {
+            triggers.romanLookalikes = true;
+        } else if (c == u'«' || c == u'»' || (c >= 0x201C && c <= 0x201F)) {
+            triggers.quotes = true;
+        } else if ((c == u'Ғ' || c == u'ғ') && n - i > 4 && startsWithCenturyWord(t, s + i, 5)) {
+            triggers.centuryWord = true;
+        }
+    }
+}
+
+QString Kz2ZazePreProcessor::htmlDecodeLite(const QString &text)
+{
+    static constexpr struct {
+        std::u16string_view name;
+        char16_t character;
+    } kNamed[] = {
+        {u"&nbsp;", u' '}, {u"&amp;", u'&'}, {u"&quot;", u'"'}, {u"&apos;", u'\''}, {u"&lt;", u'<'}, {u"&gt;", u'>'}};
+    const char16_t *s = units(text);
+    const qsizetype n = text.size();
+    thread_local CodeUnitBuffer buffer(4096);
+    char16_t *out = buffer.ensure(n); // every reference is at least as long as what it stands for
+    qsizetype o = 0;
+    bool changed = false;
+    for (qsizetype i = 0; i < n;) {
+        if (s[i] != u'&') {
+            out[o++] = s[i++];
+            continue;
+        }
+        bool decoded = false;
+        for (const auto &named : kNamed) {
+            if (startsWith(s, i, n, named.name)) {
+                out[o++] = named.character;
+                i += qsizetype(named.name.size());
+                decoded = true;
+                break;
+            }
+        }
+        if (!decoded) {
+            qsizetype end = 0;
+            const qint64 code = numericReference(s, i, n, end);
+            if (code >= 0) {
+                if (code > 0xFFFF) {
+                    out[o++] = QChar::highSurrogate(char32_t(code));
+                    out[o++] = QChar::lowSurrogate(char32_t(code));
+                } else {
+                    out[o++] = char16_t(code);
+                }
+                i = end;
+                decoded = true;
+            }
+        }
+        if (!decoded)
+            out[o++] = s[i++];
+        changed |= decoded;
+    }
+    return changed ? buffer.toString(o) : text;
+}
+
+QString Kz2ZazePreProcessor::normalizeQuotationMarks(const QString &text)
+{
+    const char16_t *s = units(text);
+    const qsizetype n = text.size();
+    QString result = text;
+    char16_t *out = nullptr; // detached at the first change
+    bool havePrevious = false;
+    char16_t previous = 0;
+    for (qsizetype i = 0; i < n;) {
+        const qsizetype spanEnd = ZazeProtectedSpan::spanEnd(s, i, n);
+        if (spanEnd >= 0) {
+            i = spanEnd;
+            continue;
+        }
+        char16_t c = s[i];
+        if (isQuotationMark(c)) {
+            const bool opens = !havePrevious || isTokenSpace(previous) || previous == u'(' || previous == u'-'
+                || previous == u'[' || previous == u'{' || previous == u'—';
+            const char16_t mark = opens ? u'«' : u'»';
+            if (mark != c) {
+                if (!out)
+                    out = reinterpret_cast<char16_t *>(result.data());
+                out[i] = mark;
+            }
+            c = mark;
+        }
+        previous = c;
+        havePrevious = true;
+        ++i;
+    }
+    return result;
+}
+
+QString Kz2ZazePreProcessor::normalizeCenturyRomanNumerals(const QString &text)
+{
+    const Kz2ZazeTables &t = Kz2ZazeTables::instance();
+    const char16_t *s = units(text);
+    const qsizetype n = text.size();
+    auto tokenEnd = [&](qsizetype i) {
+        while (i < n && !isTokenSpace(s[i]) && !ZazeProtectedSpan::isSpanStart(s, i, n))
+            ++i;
+        return i;
+    };
+    QString result;
+    qsizetype copied = 0;
+    auto replaceRange = [&](qsizetype begin, qsizetype end, const QString &with) {
+        if (result.isNull())
+            result.reserve(n + 16);
+        result.append(reinterpret_cast<const QChar *>(s + copied), begin - copied);
+        result.append(with);
+        copied = end;
+    };
+    for (qsizetype i = 0; i < n;) {
+        if (isTokenSpace(s[i])) {
+            ++i;
+            continue;
+        }
+        const qsizetype spanEnd = ZazeProtectedSpan::spanEnd(s, i, n);
+        if (spanEnd >= 0) {
+            i = spanEnd;
+            continue;
+        }
+        const qsizetype end = tokenEnd(i);
+        const qsizetype hyphen = std::find(s + i, s + end, u'-') - s;
+        if (hyphen > i && hyphen < end && startsWithCenturyWord(t, s + hyphen + 1, end - hyphen - 1)) {
+            const int value = romanRangeValue(s + i, hyphen - i);
+            if (value > 0)
+                replaceRange(i, hyphen, QString::number(value)); // XIX-ғасырдың: 19-ғасырдың
+            i = end;
+            continue;
+        }
+        const int value = romanRangeValue(s + i, end - i);
+        if (value > 0) {
+            qsizetype next = end;
+            while (next < n && isTokenSpace(s[next]))
+                ++next;
+            if (next < n && !ZazeProtectedSpan::isSpanStart(s, next, n)
+                && startsWithCenturyWord(t, s + next, tokenEnd(next) - next)) {
+                replaceRange(i, next, QString::number(value) + u'-'); // XIX ғасыр: 19-ғасыр
+                i = next;
+                continue;
+            }
+        }
+        i = end;
+    }
+    if (result.isNull())
+        return text;
+    result.append(reinterpret_cast<const QChar *>(s + copied), n - copied);
+    return result;
+}
+
+QString Kz2ZazePreProcessor::normalizeRomanLookalikes(const QString &text)
+{
+    const char16_t *s = units(text);
+    const qsizetype n = text.size();
+    QString result = text;
+    char16_t *out = nullptr;
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = s[i];
+        if (c != u'I' && c != u'X' && c != u'i' && c != u'x')
+            continue;
+        if (!((i > 0 && isCyrillic(s[i - 1])) || (i + 1 < n && isCyrillic(s[i + 1]))))
+            continue;
+        if (!out)
+            out = reinterpret_cast<char16_t *>(result.data());
+        out[i] = c == u'I' ? u'І' : c == u'X' ? u'Х' : c == u'i' ? u'і' : u'х';
+    }
+    return result;
+}
+
+QString Kz2ZazePreProcessor::hyphenateNumberTimeUnits(const QString &text)
+{
+    const Kz2ZazeTables &t = Kz2ZazeTables::instance();
+    const char16_t *s = units(text);
+    const qsizetype n = text.size();
+    QString result = text;
+    char16_t *out = nullptr;
+    auto endsWord = [](char16_t c) {
+        return !isAsciiDigit(c) && !isCyrillic(c) && !((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'));
+    };
+    for (qsizetype i = 0; i < n;) {
+        if (!isAsciiDigit(s[i])) {
+            ++i;
+            continue;
+        }
+        const qsizetype start = i;
+        while (i < n && isAsciiDigit(s[i]))
+            ++i;
+        if (i + 1 >= n || s[i] != u' ')
+            continue;
+        // The word itself, not its lowercase, picks the list: a capitalised word starts something new.
+        for (const std::u16string &unit : t.timeUnits(s[i + 1])) {
+            const qsizetype end = i + 1 + qsizetype(unit.size());
+            if (!startsWith(s, i + 1, n, unit) || (end < n && !endsWord(s[end])))
+                continue;
+            // Only a year of four digits is joined to жыл; "10 жыл" (ten years) is a duration.
+            const bool year = unit == u"жыл" || unit == u"жылы";
+            if (!year || i - start == 4) {
+                if (!out)
+                    out = reinterpret_cast<char16_t *>(result.data());
+                out[i] = u'-';
+            }
+            i = end;
+            break;
+        }
+    }
+    return result;
+}

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "app/utils/fast_trie_replacer.h"
+
+#include <QString>
+
+// Cleans Cyrillic text before the letter conversion so that the letter rules see plain Kazakh words: character
+// references, quotation marks, Roman century numerals, Latin I and X typed inside Cyrillic words, special
+// words, and numbers joined to the time words after them. Safe to call from several threads at once.
+class Kz2ZazePreProcessor {
+public:
+    static QString preProcess(const QString &text);
+
+    // The special-word rules, matched case-insensitively; built once.
+    static const FastTrieReplacer &specialWordsReplacer();
+
+private:
+    struct Triggers {
+        bool quotes = false;
+        bool references = false;
+        bool digits = false;
+        bool romanLookalikes = false;
+        bool centuryWord = false;
+    };
+
+    static void scan(const QString &text, Triggers &triggers);
+    static QString htmlDecodeLite(const QString &text);
+    static QString normalizeQuotationMarks(const QString &text);
+    static QString normalizeCenturyRomanNumerals(const QString &text);
+    static QString normalizeRomanLookalikes(const QString &text);
+    static QString hyphenateNumberTimeUnits(const QString &text);
+};
