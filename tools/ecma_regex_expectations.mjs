@@ -37,6 +37,8 @@ const rows = [
   ['wordStaysAsciiCaseless', '\\w+', 'gi', 'Қазақ Abc'],
   ['caselessBackreference', '(қ)\\1', 'gi', 'қҚ Ққ'],
   ['caselessUnicodeFlag', 'ұлы', 'giu', 'ҰЛЫ ұлы'],
+  ['unicodeCaselessWord', '\\w+', 'giu', 'ſK ok қ'],
+  ['unicodeCaselessNonWord', '[\\W]+', 'giu', 'aſ-қ K'],
   // Empty matches advance one code unit, or one code point under u.
   ['emptyStarMatches', 'x*', 'g', 'axxb'],
   ['emptyMatchesAstral', '(?:)', 'g', 'a😀b'],

@@ -188,101 +188,123 @@ QStringList EcmaRegex::groupNames() const
     return names;
 }
 
-std::optional<EcmaRegex::Match> EcmaRegex::exec(const QString &subject, qsizetype from, bool anchored) const
+bool EcmaRegex::exec(const QString &subject, qsizetype from, bool anchored, Match &into) const
 {
     if (from < 0 || from > subject.size())
-        return std::nullopt;
+        return false;
     thread_local MatchScratch scratch;
     const uint32_t pairs = uint32_t(m_code->captureCount) + 1;
     pcre2_match_data *data = scratch.data(pairs);
     const int rc = pcre2_match(m_code->code, reinterpret_cast<PCRE2_SPTR>(subject.utf16()), subject.size(),
         PCRE2_SIZE(from), anchored ? PCRE2_ANCHORED : 0, data, scratch.context());
     if (rc == PCRE2_ERROR_NOMATCH)
-        return std::nullopt;
+        return false;
     if (rc < 0)
         throw Error(u"matching /%1/ failed: %2"_s.arg(m_code->pattern, pcreMessage(rc)).toStdString());
     const PCRE2_SIZE *ovector = pcre2_get_ovector_pointer(data);
-    Match match;
-    match.m_subject = subject;
-    match.m_code = m_code;
-    match.m_spans.resize(pairs);
-    for (uint32_t i = 0; i < pairs && int(i) < rc; ++i) {
-        if (ovector[2 * i] != PCRE2_UNSET)
-            match.m_spans[i] = Span {qsizetype(ovector[2 * i]), qsizetype(ovector[2 * i + 1])};
+    if (!into.m_code)
+        into.m_code = m_code;
+    into.m_subject = subject;
+    into.m_spans.resize(pairs);
+    for (uint32_t i = 0; i < pairs; ++i) {
+        into.m_spans[i] = int(i) < rc && ovector[2 * i] != PCRE2_UNSET
+            ? Span {qsizetype(ovector[2 * i]), qsizetype(ovector[2 * i + 1])}
+            : Span {};
     }
-    return match;
+    return true;
 }
 
 std::optional<EcmaRegex::Match> EcmaRegex::match(const QString &subject, qsizetype from) const
 {
-    return exec(subject, from, m_code->flags.testFlag(Flag::Sticky));
+    Match found;
+    if (!exec(subject, from, m_code->flags.testFlag(Flag::Sticky), found))
+        return std::nullopt;
+    return found;
 }
 
-QList<EcmaRegex::Match> EcmaRegex::collect(const QString &subject, bool all) const
+void EcmaRegex::forEachMatch(const QString &subject, bool all, const std::function<void(const Match &)> &visit) const
 {
-    QList<Match> matches;
     const bool sticky = m_code->flags.testFlag(Flag::Sticky);
     const bool unicode = m_code->flags.testFlag(Flag::Unicode);
     qsizetype lastIndex = 0;
-    while (std::optional<Match> found = exec(subject, lastIndex, sticky)) {
-        lastIndex = found->length() == 0 ? advance(subject, found->end(), unicode) : found->end();
-        matches.append(std::move(*found));
+    Match found;
+    while (exec(subject, lastIndex, sticky, found)) {
+        lastIndex = found.length() == 0 ? advance(subject, found.end(), unicode) : found.end();
+        visit(found);
         if (!all)
             break;
     }
-    return matches;
 }
 
 QList<EcmaRegex::Match> EcmaRegex::matchAll(const QString &subject) const
 {
-    return collect(subject, true);
+    QList<Match> matches;
+    forEachMatch(subject, true, [&](const Match &match) {
+        matches.append(match);
+        matches.last().m_spans.detach(); // the next match reuses the buffer it shared
+    });
+    return matches;
 }
 
-QString EcmaRegex::substitute(const QString &subject, const QList<Match> &matches, const Replacer &replacer) const
+QString EcmaRegex::substitute(const QString &subject, bool all, const Append &append) const
 {
-    if (matches.isEmpty())
-        return subject;
     QString result;
-    result.reserve(subject.size());
     qsizetype next = 0;
-    for (const Match &match : matches) {
+    forEachMatch(subject, all, [&](const Match &match) {
         if (match.start() < next)
-            continue;
+            return;
+        if (result.isNull())
+            result.reserve(subject.size());
         result += QStringView(subject).mid(next, match.start() - next);
-        result += replacer(match);
+        append(match, result);
         next = match.end();
-    }
+    });
+    if (result.isNull())
+        return subject; // no match: the subject itself, shared
     result += QStringView(subject).mid(next);
     return result;
 }
 
+QString EcmaRegex::substitute(const QString &subject, bool all, QStringView replacement) const
+{
+    if (!replacement.contains(u'$'))
+        return substitute(subject, all, [&](const Match &, QString &out) { out += replacement; });
+    return substitute(
+        subject, all, [&](const Match &match, QString &out) { appendReplacement(match, replacement, out); });
+}
+
 QString EcmaRegex::replace(const QString &subject, QStringView replacement) const
 {
-    return replace(subject, [&](const Match &match) { return expandReplacement(match, replacement); });
+    return substitute(subject, m_code->flags.testFlag(Flag::Global), replacement);
 }
 
 QString EcmaRegex::replace(const QString &subject, const Replacer &replacer) const
 {
-    return substitute(subject, collect(subject, m_code->flags.testFlag(Flag::Global)), replacer);
+    return substitute(subject, m_code->flags.testFlag(Flag::Global),
+        [&](const Match &match, QString &out) { out += replacer(match); });
 }
 
 QString EcmaRegex::replaceAll(const QString &subject, QStringView replacement) const
 {
-    return replaceAll(subject, [&](const Match &match) { return expandReplacement(match, replacement); });
+    return substitute(subject, true, replacement);
 }
 
 QString EcmaRegex::replaceAll(const QString &subject, const Replacer &replacer) const
 {
-    return substitute(subject, collect(subject, true), replacer);
+    return substitute(subject, true, [&](const Match &match, QString &out) { out += replacer(match); });
 }
 
 QString EcmaRegex::expandReplacement(const Match &match, QStringView replacement) const
 {
-    if (!replacement.contains(u'$'))
-        return replacement.toString();
+    QString out;
+    appendReplacement(match, replacement, out);
+    return out;
+}
+
+void EcmaRegex::appendReplacement(const Match &match, QStringView replacement, QString &out) const
+{
     const QString &subject = match.subject();
     const int captures = match.groupCount();
-    QString out;
     qsizetype i = 0;
     while (i < replacement.size()) {
         const QChar c = replacement[i];
@@ -334,7 +356,6 @@ QString EcmaRegex::expandReplacement(const Match &match, QStringView replacement
             ++i;
         }
     }
-    return out;
 }
 
 QStringList EcmaRegex::split(const QString &subject, qsizetype limit) const
@@ -343,8 +364,9 @@ QStringList EcmaRegex::split(const QString &subject, qsizetype limit) const
     if (limit == 0)
         return parts;
     const auto full = [&] { return limit > 0 && parts.size() >= limit; };
+    Match found;
     if (subject.isEmpty()) {
-        if (!exec(subject, 0, true))
+        if (!exec(subject, 0, true, found))
             parts.append(subject);
         return parts;
     }
@@ -354,20 +376,19 @@ QStringList EcmaRegex::split(const QString &subject, qsizetype limit) const
     qsizetype q = 0;
     while (q < size) {
         // JavaScript tries a sticky match at q, q+1, ...: the first success is the search's leftmost match.
-        const std::optional<Match> found = exec(subject, q, false);
-        if (!found || found->start() >= size)
+        if (!exec(subject, q, false, found) || found.start() >= size)
             break;
-        const qsizetype e = std::min(found->end(), size);
+        const qsizetype e = std::min(found.end(), size);
         if (e == p) {
-            q = advance(subject, found->start(), unicode);
+            q = advance(subject, found.start(), unicode);
             continue;
         }
-        parts.append(subject.mid(p, found->start() - p));
+        parts.append(subject.mid(p, found.start() - p));
         if (full())
             return parts;
         p = e;
-        for (int group = 1; group <= found->groupCount(); ++group) {
-            parts.append(found->captured(group));
+        for (int group = 1; group <= found.groupCount(); ++group) {
+            parts.append(found.captured(group));
             if (full())
                 return parts;
         }

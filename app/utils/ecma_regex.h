@@ -102,11 +102,22 @@ public:
     QString expandReplacement(const Match &match, QStringView replacement) const;
 
 private:
-    std::optional<Match> exec(const QString &subject, qsizetype from, bool anchored) const;
-    QList<Match> collect(const QString &subject, bool all) const;
-    QString substitute(const QString &subject, const QList<Match> &matches, const Replacer &replacer) const;
+    using Append = std::function<void(const Match &, QString &out)>;
+
+    // Fills `into` (its buffers reused) with the match at or after `from`; false when there is none.
+    bool exec(const QString &subject, qsizetype from, bool anchored, Match &into) const;
+    // Calls `visit` for each match in order, resuming as JavaScript does; stops after the first unless `all`.
+    // The match passed is reused for the next one.
+    void forEachMatch(const QString &subject, bool all, const std::function<void(const Match &)> &visit) const;
+    QString substitute(const QString &subject, bool all, const Append &append) const;
+    QString substitute(const QString &subject, bool all, QStringView replacement) const;
+    void appendReplacement(const Match &match, QStringView replacement, QString &out) const;
 
     std::shared_ptr<const EcmaRegexCode> m_code;
 };
 
 Q_DECLARE_OPERATORS_FOR_FLAGS(EcmaRegex::Flags)
+// A match is a shared string, a list and a shared pointer: safe to move in memory, so lists of matches grow by
+// reallocation rather than element by element.
+Q_DECLARE_TYPEINFO(EcmaRegex::Match, Q_RELOCATABLE_TYPE);
+Q_DECLARE_TYPEINFO(EcmaRegex::Span, Q_PRIMITIVE_TYPE);
