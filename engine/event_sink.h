@@ -3,6 +3,8 @@
 #include "engine/binary_messenger.h"
 #include "engine/encodable_value.h"
 
+#include <atomic>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -20,4 +22,5 @@ public:
 private:
     BinaryMessenger m_messenger;
     std::string m_channel;
+    std::shared_ptr<std::atomic<bool>> m_ended; // shared by copies
 };

@@ -20,6 +20,7 @@ TEST(EventChannel, StreamsEventsFromAWorkerToTheListenerInOrder)
                                            sink.success(EncodableMap {{"event", "progress"}, {"processed", i}});
                                        sink.error("vospel_error", "Тану тоқтатылды.");
                                        sink.endOfStream();
+                                       sink.success("after the end"); // dropped
                                    });
                                    return std::nullopt;
                                },
@@ -59,6 +60,7 @@ TEST(EventChannel, StreamsEventsFromAWorkerToTheListenerInOrder)
     processEventsUntil([&] { return !cancelArguments.empty(); });
     ASSERT_EQ(cancelArguments.size(), 1u);
     EXPECT_EQ(cancelArguments[0], EncodableValue(7));
+    EXPECT_EQ(events.size(), 5u); // nothing after the end of the stream
 }
 
 TEST(EventChannel, ListenIsRefusedWithTheHandlersErrorOrNotImplemented)
