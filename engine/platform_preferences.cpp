@@ -84,8 +84,6 @@ std::optional<PlatformPreferences::Value> PlatformPreferences::get(const std::st
 
 bool PlatformPreferences::set(const std::string &key, Value value)
 {
-    if (!isValidUtf8(key))
-        return false;
     bool stored = false;
     const bool written = update([&](PreferencesBatch &batch) { stored = batch.set(key, std::move(value)); });
     return stored && written;

@@ -40,7 +40,8 @@ public:
     const QString &filePath() const { return m_filePath; }
 
     std::optional<Value> get(const std::string &key) const;
-    // False, and nothing changes, when the value is of no storable kind or the file cannot be written.
+    // False, and nothing changes, when the value is of no storable kind, the key is not valid UTF-8 or the file
+    // cannot be written. Writes flush to disk before returning: callers on the UI thread may prefer a worker.
     bool set(const std::string &key, Value value);
     // False, and nothing changes, when the file cannot be written. An absent key is no error.
     bool remove(const std::string &key);

@@ -26,7 +26,7 @@ std::optional<PreferencesBatch::Value> PreferencesBatch::get(const std::string &
 
 bool PreferencesBatch::set(const std::string &key, Value value)
 {
-    if (!PlatformPreferences::isStorable(value))
+    if (!PlatformPreferences::isStorable(value) || !PlatformPreferences::isStorable(key))
         return false;
     // Integers are kept signed: a parser reads 5 as unsigned, a writer gives int64.
     if (value.is_number_unsigned())

@@ -13,7 +13,7 @@ public:
     using Value = nlohmann::ordered_json;
 
     std::optional<Value> get(const std::string &key) const;
-    // False, and nothing changes, when the value is not of a storable kind.
+    // False, and nothing changes, when the value is not of a storable kind or the key is not valid UTF-8.
     bool set(const std::string &key, Value value);
     void remove(const std::string &key);
     std::vector<std::string> keys() const;

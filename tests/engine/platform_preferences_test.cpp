@@ -86,6 +86,7 @@ TEST(PlatformPreferences, RefusesValuesItCannotKeep)
         EXPECT_FALSE(store.set("key", row.value));
         EXPECT_FALSE(store.get("key").has_value());
     }
+    EXPECT_FALSE(store.set(std::string("\xFF"), "value")); // a key that is no UTF-8
     EXPECT_FALSE(QFile::exists(store.filePath()));
 }
 
