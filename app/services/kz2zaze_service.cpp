@@ -5,6 +5,7 @@
 #include "app/utils/kz2zaze_post_processor.h"
 #include "app/utils/kz2zaze_pre_processor.h"
 #include "app/utils/kz2zaze_tables.h"
+#include "app/utils/zaze_text_flow.h"
 
 #include <exception>
 
@@ -56,5 +57,9 @@ QString Kz2ZazeService::convert(const QString &text)
 {
     if (text.isEmpty())
         return text;
-    return Kz2ZazePostProcessor::postProcess(Kz2ZazeLetterConverter::convert(Kz2ZazePreProcessor::preProcess(text)));
+    ZazeTextFlow flow(text); // the steps hand the text on in this thread's buffers: one string at the end
+    Kz2ZazePreProcessor::run(flow);
+    Kz2ZazeLetterConverter::run(flow);
+    Kz2ZazePostProcessor::run(flow);
+    return flow.toString();
 }

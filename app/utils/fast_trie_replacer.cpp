@@ -1,8 +1,8 @@
 #include "app/utils/fast_trie_replacer.h"
 
-#include "app/utils/code_unit_buffer.h"
 #include "app/utils/kz2zaze_tables.h"
 #include "app/utils/zaze_protected_span.h"
+#include "app/utils/zaze_text_flow.h"
 
 #include <algorithm>
 
@@ -11,12 +11,6 @@ bool isCyrillic(char16_t c)
 {
     return c >= 0x400 && c <= 0x4FF;
 }
-
-CodeUnitBuffer &workBuffer()
-{
-    thread_local CodeUnitBuffer buffer(4096);
-    return buffer;
-}
 } // namespace
 
 FastTrieReplacer::FastTrieReplacer(const std::vector<Rule> &rules, CaseMode caseMode)
@@ -24,6 +18,15 @@ FastTrieReplacer::FastTrieReplacer(const std::vector<Rule> &rules, CaseMode case
 {
     if (m_caseInsensitive)
         m_lower = Kz2ZazeTables::instance().lowerTable();
+    auto foldUnit = [this](char16_t c) { return m_caseInsensitive ? fold<true>(c) : c; };
+
+    // The filters are read with the text's own units; the few units above the lowercase table whose lowercase
+    // lies in it (such as the Kelvin sign) must find the keys too.
+    std::vector<char16_t> foldsIntoTable;
+    for (char32_t u = Kz2ZazeTables::kSize; m_caseInsensitive && u < 0x10000; ++u) {
+        if (QChar::toLower(u) < char32_t(Kz2ZazeTables::kSize))
+            foldsIntoTable.push_back(char16_t(u));
+    }
 
     std::vector<BuildNode> nodes(1);
     for (int r = 0; r < int(rules.size()); ++r) {
@@ -32,7 +35,7 @@ FastTrieReplacer::FastTrieReplacer(const std::vector<Rule> &rules, CaseMode case
             continue;
         int node = 0;
         for (const QChar ch : key) {
-            const char16_t unit = fold(ch.unicode());
+            const char16_t unit = foldUnit(ch.unicode());
             auto &edges = nodes[node].edges;
             auto found = std::find_if(edges.begin(), edges.end(), [unit](const auto &e) { return e.first == unit; });
             if (found != edges.end()) {
@@ -45,6 +48,33 @@ FastTrieReplacer::FastTrieReplacer(const std::vector<Rule> &rules, CaseMode case
             }
         }
         nodes[node].rule = r; // a later rule with the same key wins
+        if (key.size() == 1) {
+            m_hasOneUnitKey = true;
+            continue;
+        }
+        // Every case of the key's first units.
+        std::vector<char16_t> variants[3];
+        for (int k = 0; k < 3 && k < key.size(); ++k) {
+            const char16_t unit = foldUnit(key[k].unicode());
+            variants[k].push_back(unit);
+            for (char16_t a = 0; m_caseInsensitive && a < Kz2ZazeTables::kSize; ++a) {
+                if (a != unit && foldUnit(a) == unit)
+                    variants[k].push_back(a);
+            }
+            for (const char16_t a : foldsIntoTable) {
+                if (foldUnit(a) == unit)
+                    variants[k].push_back(a);
+            }
+        }
+        for (const char16_t a : variants[0]) {
+            for (const char16_t b : variants[1]) {
+                set(m_pairFilter, pairIndex(a, b));
+                if (key.size() == 2)
+                    set(m_shortKeyFilter, pairIndex(a, b));
+                for (const char16_t c : variants[2])
+                    set(m_tripleFilter, tripleIndex(a, b, c));
+            }
+        }
     }
 
     for (BuildNode &node : nodes) {
@@ -67,9 +97,10 @@ FastTrieReplacer::FastTrieReplacer(const std::vector<Rule> &rules, CaseMode case
     }
 }
 
+template<bool Fold>
 char16_t FastTrieReplacer::fold(char16_t c) const
 {
-    if (!m_caseInsensitive)
+    if constexpr (!Fold)
         return c;
     return c < Kz2ZazeTables::kSize ? m_lower[c] : static_cast<char16_t>(QChar::toLower(char32_t(c)));
 }
@@ -87,6 +118,7 @@ int FastTrieReplacer::child(int node, char16_t unit) const
     return -1;
 }
 
+template<bool Fold>
 qsizetype FastTrieReplacer::longestMatch(const char16_t *s, qsizetype p, qsizetype n, int first, int &matchNode) const
 {
     qsizetype best = -1;
@@ -103,7 +135,7 @@ qsizetype FastTrieReplacer::longestMatch(const char16_t *s, qsizetype p, qsizety
         }
         if (q >= n)
             break;
-        node = child(node, fold(s[q]));
+        node = child(node, fold<Fold>(s[q]));
         if (node < 0)
             break;
         ++q;
@@ -113,17 +145,33 @@ qsizetype FastTrieReplacer::longestMatch(const char16_t *s, qsizetype p, qsizety
 
 QString FastTrieReplacer::replace(const QString &text) const
 {
-    const qsizetype n = text.size();
-    if (n == 0)
-        return text;
-    const char16_t *s = reinterpret_cast<const char16_t *>(text.constData());
-    CodeUnitBuffer *buffer = nullptr; // taken at the first match: no allocation when nothing matches
-    char16_t *out = nullptr;
+    ZazeTextFlow flow(text);
+    apply(flow);
+    return flow.toString();
+}
+
+bool FastTrieReplacer::apply(ZazeTextFlow &flow) const
+{
+    return m_caseInsensitive ? applyImpl<true>(flow) : applyImpl<false>(flow);
+}
+
+template<bool Fold>
+bool FastTrieReplacer::applyImpl(ZazeTextFlow &flow) const
+{
+    const char16_t *s = flow.data();
+    const qsizetype n = flow.size();
+    // Without one-unit keys a match needs two units, and the pair filter can look one ahead.
+    const qsizetype lastStart = m_hasOneUnitKey ? n : n - 1;
+    char16_t *out = nullptr; // written from the first match on: nothing is copied when nothing matches
     qsizetype o = 0;
     qsizetype copied = 0;
     qsizetype p = 0;
-    while (p < n) {
+    while (p < lastStart) {
         const char16_t c = s[p];
+        if (!m_hasOneUnitKey && !test(m_pairFilter, pairIndex(c, s[p + 1])) && c != u'<' && c != u'_') {
+            ++p; // the common case: no key starts with these two units, and no span starts here
+            continue;
+        }
         if (c == u'<' || c == u'_') {
             const qsizetype end = ZazeProtectedSpan::spanEnd(s, p, n);
             if (end >= 0) {
@@ -131,35 +179,34 @@ QString FastTrieReplacer::replace(const QString &text) const
                 continue;
             }
         }
-        const char16_t unit = fold(c);
-        const int first = unit < kRootTableSize ? m_rootTable[unit] : child(0, unit);
-        if (first < 0) {
+        if (!m_hasOneUnitKey && !mayMatchAt(c, s[p + 1], p + 2 < n ? s + p + 2 : nullptr)) {
             ++p;
             continue;
         }
+        const char16_t unit = fold<Fold>(c);
+        const int first = unit < kRootTableSize ? m_rootTable[unit] : child(0, unit);
         int matchNode = -1;
-        const qsizetype end = longestMatch(s, p, n, first, matchNode);
+        const qsizetype end = first < 0 ? -1 : longestMatch<Fold>(s, p, n, first, matchNode);
         if (end < 0) {
             ++p;
             continue;
         }
         const std::u16string &replacement = m_nodeValues[matchNode];
-        if (!buffer) {
-            buffer = &workBuffer();
-            out = buffer->ensure(n + n / 4 + 16);
-        }
         const qsizetype need = o + (p - copied) + qsizetype(replacement.size()) + (n - end);
-        if (need > buffer->capacity())
-            out = buffer->ensure(need + need / 4, o);
+        if (!out)
+            out = flow.beginWrite(std::max(need, n + n / 4 + 16));
+        else if (need > flow.writeCapacity())
+            out = flow.growWrite(need + need / 4, o);
         std::copy(s + copied, s + p, out + o);
         o += p - copied;
         std::copy(replacement.begin(), replacement.end(), out + o);
         o += qsizetype(replacement.size());
         copied = p = end;
     }
-    if (!buffer)
-        return text;
+    if (!out)
+        return false;
     std::copy(s + copied, s + n, out + o);
     o += n - copied;
-    return buffer->toString(o);
+    flow.commitWrite(o);
+    return true;
 }

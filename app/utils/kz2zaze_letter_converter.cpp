@@ -4,6 +4,7 @@
 #include "app/utils/kz2zaze_tables.h"
 #include "app/utils/roman_numerals.h"
 #include "app/utils/zaze_protected_span.h"
+#include "app/utils/zaze_text_flow.h"
 
 namespace {
 
@@ -12,28 +13,92 @@ using T = Kz2ZazeTables;
 constexpr char16_t kHamza = u'ء';
 constexpr char16_t kYa = u'ي';
 
-// What the analysis of one hyphen-free piece of a token found; positions are offsets in the segment.
-struct SegmentInfo {
-    bool hasUppercase = false;
-    bool hasCyrillic = false;
-    bool hasLatin = false;
-    qsizetype firstLetter = -1;
-    qsizetype lastLetter = -1;
-    char16_t firstLetterLower = 0;
-    qsizetype firstSoftVowel = -1;
-    bool hasStrongSoftVowel = false;
-    qsizetype firstHardConsonant = -1;
-    bool hasSoftnessMark = false;
-    bool hasKha = false;
-    bool hasEf = false;
-    int veCount = 0;
-    qsizetype firstVe = -1;
+// Per character below U+0500: what the segment analysis needs, and how the letter is written.
+enum Info : quint16 {
+    // bits 0x01 to 0x80 are the flags of Kz2ZazeTables
+    Letter = 0x100, // Cyrillic, other than the signs ь and ъ
+    Kha = 0x200,
+    Ef = 0x400,
+    Ve = 0x800,
 };
 
-bool isSign(char16_t lower)
-{
-    return lower == u'ь' || lower == u'ъ';
-}
+enum class Emit : quint8 {
+    Other, // not Cyrillic: the letter table's punctuation entry, or the character itself
+    Sign, // ь, ъ: dropped
+    Single, // one Zaze letter
+    MergedYa, // и, й: ي unless one was just written
+    YaThen, // ю, я, ё: a merged ي, then the vowel
+    Tse, // ц: ت and س
+    Ye, // е: ە, after а or я and before в with a merged ي first
+};
+
+struct LetterTables {
+    std::array<quint16, 0x500> info {};
+    std::array<Emit, 0x500> kind {};
+    std::array<char16_t, 0x500> out {};
+    std::array<char16_t, 0x500> lower {};
+
+    static const LetterTables &instance()
+    {
+        static const LetterTables tables;
+        return tables;
+    }
+
+private:
+    LetterTables()
+    {
+        const T &t = T::instance();
+        for (char16_t c = 0; c < 0x500; ++c) {
+            const char16_t v = t.lower(c);
+            quint16 bits = t.flags(c);
+            lower[c] = v;
+            if (!(bits & T::Cyrillic)) {
+                const char16_t z = c < 0x400 ? t.zaze(c) : 0;
+                kind[c] = Emit::Other;
+                out[c] = z ? z : c;
+                info[c] = bits;
+                continue;
+            }
+            const bool sign = v == u'ь' || v == u'ъ';
+            if (!sign)
+                bits |= Letter;
+            if (v == u'х')
+                bits |= Kha;
+            else if (v == u'ф')
+                bits |= Ef;
+            else if (v == u'в')
+                bits |= Ve;
+            info[c] = bits;
+            const char16_t z = t.zaze(v);
+            if (sign) {
+                kind[c] = Emit::Sign;
+            } else if (v == u'е') {
+                kind[c] = Emit::Ye;
+                out[c] = u'ە';
+            } else if (v == u'ц') {
+                kind[c] = Emit::Tse;
+            } else if (v == u'ю' || v == u'я' || v == u'ё') {
+                kind[c] = Emit::YaThen;
+                out[c] = v == u'ю' ? u'ۋ' : v == u'я' ? u'ا' : u'و';
+            } else if (z == kYa) {
+                kind[c] = Emit::MergedYa;
+            } else {
+                kind[c] = Emit::Single;
+                out[c] = z ? z : v; // a Cyrillic letter without an entry is written as its lowercase
+            }
+        }
+    }
+};
+
+// Where the letters of a segment stand; found only for the segments that may take a hamza.
+struct LetterPositions {
+    qsizetype firstLetter = -1;
+    qsizetype lastLetter = -1;
+    qsizetype firstSoftVowel = -1;
+    qsizetype firstHardConsonant = -1;
+    qsizetype firstVe = -1;
+    int veCount = 0;
+};
 
 bool isCyrillic(char16_t c)
 {
@@ -42,8 +107,9 @@ bool isCyrillic(char16_t c)
 
 class SegmentWriter {
 public:
-    SegmentWriter(const T &tables, char16_t *out, qsizetype &o)
-        : m_t(tables)
+    SegmentWriter(char16_t *out, qsizetype &o)
+        : m_t(T::instance())
+        , m_l(LetterTables::instance())
         , m_out(out)
         , m_o(o)
     {
@@ -52,72 +118,33 @@ public:
     void write(const char16_t *s, qsizetype n);
 
 private:
-    SegmentInfo analyze(const char16_t *s, qsizetype n) const;
     bool tryRoman(const char16_t *s, qsizetype n);
     bool tryLatinLookalike(const char16_t *s, qsizetype n);
     static bool kazakhLookalike(const T &t, const char16_t *s, qsizetype n, char16_t *form);
-    bool takesHamza(const char16_t *s, const SegmentInfo &info) const;
-    bool isLikelyLoanword(const char16_t *s, const SegmentInfo &info) const;
+    qsizetype hamzaPosition(const char16_t *s, qsizetype n, unsigned info) const;
+    bool isLikelyLoanword(const char16_t *s, const LetterPositions &info) const;
     bool nextLetterIsVe(const char16_t *s, qsizetype from, qsizetype n) const;
-    void emitAnalyzed(const char16_t *s, qsizetype n, const SegmentInfo &info);
-    void appendYa(qsizetype segmentStart)
-    {
-        // Two ي in a row are written as one (бий, ию).
-        if (m_o == segmentStart || m_out[m_o - 1] != kYa)
-            m_out[m_o++] = kYa;
-    }
+    void emitAnalyzed(const char16_t *s, qsizetype n, unsigned info);
 
     const T &m_t;
+    const LetterTables &m_l;
     char16_t *m_out;
     qsizetype &m_o;
 };
 
-SegmentInfo SegmentWriter::analyze(const char16_t *s, qsizetype n) const
-{
-    SegmentInfo info;
-    for (qsizetype i = 0; i < n; ++i) {
-        const char16_t c = s[i];
-        if (c >= 0x500)
-            continue;
-        const quint8 f = m_t.flags(c);
-        info.hasUppercase |= (f & T::Uppercase) != 0;
-        info.hasLatin |= (f & T::LatinLetter) != 0;
-        if (!(f & T::Cyrillic))
-            continue;
-        info.hasCyrillic = true;
-        const char16_t lower = m_t.lower(c);
-        if (isSign(lower))
-            continue;
-        if (info.firstLetter < 0) {
-            info.firstLetter = i;
-            info.firstLetterLower = lower;
-        }
-        info.lastLetter = i;
-        if ((f & T::SoftVowel) && info.firstSoftVowel < 0)
-            info.firstSoftVowel = i;
-        info.hasStrongSoftVowel |= (f & T::StrongSoftVowel) != 0;
-        if ((f & T::HardConsonant) && info.firstHardConsonant < 0)
-            info.firstHardConsonant = i;
-        info.hasSoftnessMark |= (f & T::SoftnessMark) != 0;
-        if (lower == u'х') {
-            info.hasKha = true;
-        } else if (lower == u'ф') {
-            info.hasEf = true;
-        } else if (lower == u'в') {
-            if (info.veCount++ == 0)
-                info.firstVe = i;
-        }
-    }
-    return info;
-}
-
 void SegmentWriter::write(const char16_t *s, qsizetype n)
 {
-    const SegmentInfo info = analyze(s, n);
-    if (info.hasUppercase && n <= 16 && tryRoman(s, n))
+    // Only characters below U+0500 take part in the analysis.
+    unsigned info = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = s[i];
+        info |= m_l.info[c < 0x500 ? c : 0];
+    }
+    const bool uppercase = info & T::Uppercase;
+    if (uppercase && n <= 16 && tryRoman(s, n))
         return;
-    if (info.hasLatin && info.hasCyrillic) {
-        if (!info.hasUppercase) {
+    if ((info & T::LatinLetter) && (info & T::Cyrillic)) {
+        if (!uppercase) {
             thread_local CodeUnitBuffer formBuffer(128);
             char16_t *form = formBuffer.ensure(n);
             if (kazakhLookalike(m_t, s, n, form)) {
@@ -128,7 +155,7 @@ void SegmentWriter::write(const char16_t *s, qsizetype n)
         if (tryLatinLookalike(s, n))
             return;
     }
-    if (info.hasCyrillic) {
+    if (info & T::Cyrillic) {
         emitAnalyzed(s, n, info);
         return;
     }
@@ -299,7 +326,7 @@ bool SegmentWriter::tryLatinLookalike(const char16_t *s, qsizetype n)
     return true;
 }
 
-bool SegmentWriter::isLikelyLoanword(const char16_t *s, const SegmentInfo &info) const
+bool SegmentWriter::isLikelyLoanword(const char16_t *s, const LetterPositions &info) const
 {
     const qsizetype coreLength = info.lastLetter - info.firstLetter + 1;
     if (coreLength < 3)
@@ -318,29 +345,47 @@ bool SegmentWriter::isLikelyLoanword(const char16_t *s, const SegmentInfo &info)
     return false;
 }
 
-bool SegmentWriter::takesHamza(const char16_t *s, const SegmentInfo &info) const
+qsizetype SegmentWriter::hamzaPosition(const char16_t *s, qsizetype n, unsigned info) const
 {
-    if (info.firstSoftVowel < 0 || info.hasSoftnessMark)
-        return false;
-    if (info.firstHardConsonant >= 0 && info.firstHardConsonant < info.firstSoftVowel)
-        return false;
+    if (!(info & T::SoftVowel) || (info & T::SoftnessMark))
+        return -1;
+    LetterPositions at;
+    char16_t firstLetterLower = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = s[i];
+        const unsigned bits = c < 0x500 ? m_l.info[c] : 0;
+        if (!(bits & Letter))
+            continue;
+        if (at.firstLetter < 0) {
+            at.firstLetter = i;
+            firstLetterLower = m_l.lower[c];
+        }
+        at.lastLetter = i;
+        if ((bits & T::SoftVowel) && at.firstSoftVowel < 0)
+            at.firstSoftVowel = i;
+        if ((bits & T::HardConsonant) && at.firstHardConsonant < 0)
+            at.firstHardConsonant = i;
+        if ((bits & Ve) && at.veCount++ == 0)
+            at.firstVe = i;
+    }
+    if (at.firstHardConsonant >= 0 && at.firstHardConsonant < at.firstSoftVowel)
+        return -1;
     // х, ф and в mostly come with Russian words; a strong soft vowel or a leading і outweighs them.
-    const bool softAnyway = info.hasStrongSoftVowel || info.firstLetterLower == u'і';
-    if (info.hasKha && !softAnyway) {
-        const qsizetype f = info.firstLetter;
-        if (f + 2 > info.lastLetter || m_t.lower(s[f]) != u'х' || m_t.lower(s[f + 1]) != u'а'
+    const bool softAnyway = (info & T::StrongSoftVowel) || firstLetterLower == u'і';
+    if ((info & Kha) && !softAnyway) {
+        const qsizetype f = at.firstLetter;
+        if (f + 2 > at.lastLetter || m_l.lower[s[f]] != u'х' || m_t.lower(s[f + 1]) != u'а'
             || m_t.lower(s[f + 2]) != u'л')
-            return false;
+            return -1;
     }
-    if (info.hasEf && !softAnyway)
-        return false;
-    if (info.veCount > 0 && !softAnyway) {
-        const qsizetype ve = info.firstVe;
-        if (info.veCount != 1 || ve < info.firstLetter + 2 || ve - info.firstSoftVowel <= 1
-            || m_t.lower(s[ve - 1]) != u'о')
-            return false;
+    if ((info & Ef) && !softAnyway)
+        return -1;
+    if (at.veCount > 0 && !softAnyway) {
+        const qsizetype ve = at.firstVe;
+        if (at.veCount != 1 || ve < at.firstLetter + 2 || ve - at.firstSoftVowel <= 1 || m_t.lower(s[ve - 1]) != u'о')
+            return -1;
     }
-    return !isLikelyLoanword(s, info);
+    return isLikelyLoanword(s, at) ? -1 : at.firstLetter;
 }
 
 bool SegmentWriter::nextLetterIsVe(const char16_t *s, qsizetype from, qsizetype n) const
@@ -348,30 +393,31 @@ bool SegmentWriter::nextLetterIsVe(const char16_t *s, qsizetype from, qsizetype 
     for (qsizetype i = from; i < n; ++i) {
         if (!isCyrillic(s[i]))
             return false;
-        const char16_t lower = m_t.lower(s[i]);
-        if (!isSign(lower))
+        const char16_t lower = m_l.lower[s[i]];
+        if (lower != u'ь' && lower != u'ъ')
             return lower == u'в';
     }
     return false;
 }
 
-void SegmentWriter::emitAnalyzed(const char16_t *s, qsizetype n, const SegmentInfo &info)
+void SegmentWriter::emitAnalyzed(const char16_t *s, qsizetype n, unsigned info)
 {
     char16_t *out = m_out;
-    qsizetype &o = m_o;
-    if (info.firstLetter < 0) {
+    qsizetype o = m_o;
+    const qsizetype segmentStart = o;
+    if (!(info & Letter)) {
         for (qsizetype i = 0; i < n; ++i) {
-            if (!isCyrillic(s[i]) || !isSign(m_t.lower(s[i])))
+            if (s[i] >= 0x500 || m_l.kind[s[i]] != Emit::Sign)
                 out[o++] = s[i];
         }
+        m_o = o;
         return;
     }
-    const qsizetype segmentStart = o;
-    bool hamzaPending = takesHamza(s, info);
+    const qsizetype hamzaAt = hamzaPosition(s, n, info);
     char16_t last = 0;
     for (qsizetype i = 0; i < n; ++i) {
         const char16_t c = s[i];
-        if (!isCyrillic(c)) {
+        if (c >= 0x500) {
             switch (c) {
             case u'‘':
             case u'’':
@@ -383,69 +429,72 @@ void SegmentWriter::emitAnalyzed(const char16_t *s, qsizetype n, const SegmentIn
             case u'”':
                 out[o++] = u'»';
                 break;
-            default: {
-                const char16_t z = c < 0x400 ? m_t.zaze(c) : 0;
-                out[o++] = z ? z : c;
-            }
+            default:
+                out[o++] = c;
             }
             last = 0;
             continue;
         }
-        const char16_t v = m_t.lower(c);
-        if (isSign(v))
+        const Emit kind = m_l.kind[c];
+        if (kind == Emit::Other) {
+            out[o++] = m_l.out[c];
+            last = 0;
             continue;
-        if (hamzaPending) {
-            out[o++] = kHamza;
-            hamzaPending = false;
         }
-        switch (v) {
-        case u'е':
-            if ((last == u'а' || last == u'я') && nextLetterIsVe(s, i + 1, n))
-                appendYa(segmentStart);
-            out[o++] = u'ە';
+        if (kind == Emit::Sign)
+            continue; // the last letter stays what it was
+        if (i == hamzaAt)
+            out[o++] = kHamza;
+        switch (kind) {
+        case Emit::Single:
+            out[o++] = m_l.out[c];
             break;
-        case u'ц':
+        case Emit::MergedYa: // two ي in a row are written as one (бий, ию)
+            if (o == segmentStart || out[o - 1] != kYa)
+                out[o++] = kYa;
+            break;
+        case Emit::YaThen:
+            if (o == segmentStart || out[o - 1] != kYa)
+                out[o++] = kYa;
+            out[o++] = m_l.out[c];
+            break;
+        case Emit::Tse:
             out[o++] = u'ت';
             out[o++] = u'س';
             break;
-        case u'ю':
-            appendYa(segmentStart);
-            out[o++] = u'ۋ';
+        case Emit::Ye:
+            if ((last == u'а' || last == u'я') && nextLetterIsVe(s, i + 1, n)
+                && (o == segmentStart || out[o - 1] != kYa))
+                out[o++] = kYa;
+            out[o++] = u'ە';
             break;
-        case u'я':
-            appendYa(segmentStart);
-            out[o++] = u'ا';
+        default:
             break;
-        case u'ё':
-            appendYa(segmentStart);
-            out[o++] = u'و';
-            break;
-        default: {
-            const char16_t z = m_t.zaze(v);
-            if (z == kYa)
-                appendYa(segmentStart);
-            else
-                out[o++] = z ? z : v;
         }
-        }
-        last = v;
+        last = m_l.lower[c];
     }
+    m_o = o;
 }
 
 } // namespace
 
 QString Kz2ZazeLetterConverter::convert(const QString &text)
 {
-    const qsizetype n = text.size();
+    ZazeTextFlow flow(text);
+    run(flow);
+    return flow.toString();
+}
+
+void Kz2ZazeLetterConverter::run(ZazeTextFlow &flow)
+{
+    const qsizetype n = flow.size();
     if (n == 0)
-        return text;
-    const T &tables = T::instance();
-    const char16_t *s = reinterpret_cast<const char16_t *>(text.constData());
-    thread_local CodeUnitBuffer buffer(4096);
+        return;
+    const char16_t *s = flow.data();
     // No character yields more than two units, and the hamza only comes with a soft vowel, which yields one.
-    char16_t *out = buffer.ensure(2 * n + 16);
+    char16_t *out = flow.beginWrite(2 * n + 16);
     qsizetype o = 0;
-    SegmentWriter writer(tables, out, o);
+    SegmentWriter writer(out, o);
     qsizetype segment = 0;
     qsizetype i = 0;
     auto flush = [&](qsizetype end) {
@@ -454,6 +503,10 @@ QString Kz2ZazeLetterConverter::convert(const QString &text)
     };
     while (i < n) {
         const char16_t c = s[i];
+        if (c > u'_') { // not a separator and no span start
+            ++i;
+            continue;
+        }
         switch (c) {
         case u' ':
         case u'\t':
@@ -482,5 +535,5 @@ QString Kz2ZazeLetterConverter::convert(const QString &text)
         ++i;
     }
     flush(n);
-    return buffer.toString(o);
+    flow.commitWrite(o);
 }

@@ -1,7 +1,7 @@
 #include "app/utils/kz2zaze_post_processor.h"
 
-#include "app/utils/code_unit_buffer.h"
 #include "app/utils/zaze_protected_span.h"
+#include "app/utils/zaze_text_flow.h"
 
 #include <vector>
 
@@ -14,14 +14,15 @@ using ZazeProtectedSpan::isAsciiDigit;
 constexpr std::u16string_view kYearWord = u"جىلى";
 constexpr std::u16string_view kYearWordShort = u"جىل";
 
-const char16_t *units(const QString &text)
-{
-    return reinterpret_cast<const char16_t *>(text.constData());
-}
-
 bool isTrimSpace(char16_t c)
 {
     return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c == 0x00A0 || c == 0x2009 || c == 0x202F;
+}
+
+// Above the guillemets and not one of the spaces: no step of this file treats it specially but by its class.
+bool isPlainZaze(char16_t c)
+{
+    return c > 0xBB && c != 0x2009 && c != 0x202F;
 }
 
 bool isArabicLetter(char16_t c)
@@ -32,11 +33,6 @@ bool isArabicLetter(char16_t c)
 bool isGuillemet(char16_t c)
 {
     return c == u'«' || c == u'»';
-}
-
-bool contains(const QString &text, std::u16string_view what)
-{
-    return text.contains(QStringView(what.data(), qsizetype(what.size())));
 }
 
 bool isSpacingMark(const char16_t *s, qsizetype i, qsizetype n)
@@ -141,6 +137,11 @@ qsizetype collapseAdjacentQuotes(const char16_t *s, qsizetype n, char16_t *out)
     char16_t lastGuillemet = 0;
     qsizetype afterGuillemet = 0;
     for (qsizetype i = 0; i < n;) {
+        if (isPlainZaze(s[i])) {
+            out[o++] = s[i++];
+            lastGuillemet = 0;
+            continue;
+        }
         const qsizetype spanEnd = ZazeProtectedSpan::spanEnd(s, i, n);
         if (spanEnd >= 0) {
             std::copy(s + i, s + spanEnd, out + o);
@@ -180,6 +181,11 @@ qsizetype pairQuotes(const char16_t *s, qsizetype n, char16_t *out)
             ++i;
     };
     for (qsizetype i = 0; i < n;) {
+        if (isPlainZaze(s[i])) {
+            out[o++] = s[i++];
+            seen = true;
+            continue;
+        }
         const qsizetype spanEnd = ZazeProtectedSpan::spanEnd(s, i, n);
         if (spanEnd >= 0) {
             std::copy(s + i, s + spanEnd, out + o);
@@ -262,53 +268,94 @@ const FastTrieReplacer &Kz2ZazePostProcessor::postFixReplacer()
 
 QString Kz2ZazePostProcessor::postProcess(const QString &text)
 {
-    if (text.isEmpty())
-        return text;
-    QString result = postFixReplacer().replace(text);
-    if (contains(result, u" ؛ "))
-        result = joinSpacedSemicolons(result);
-    if (result.contains(u'«') || result.contains(u'»'))
-        result = normalizeQuotePairsAndSpacing(result);
-    result = normalizePunctuationSpacing(result); // returns its input at once when nothing needs a change
-    if (result.contains(u'°'))
-        result = reorderPercentAndDegree(result);
-    if (contains(result, kYearWordShort))
-        result = normalizeNumberYearHyphen(result);
-    return result;
+    ZazeTextFlow flow(text);
+    run(flow);
+    return flow.toString();
 }
 
-QString Kz2ZazePostProcessor::joinSpacedSemicolons(const QString &text)
+void Kz2ZazePostProcessor::run(ZazeTextFlow &flow)
 {
-    QString result = text;
-    return result.replace(u" ؛ "_s, u"؛"_s);
+    if (flow.size() == 0)
+        return;
+    postFixReplacer().apply(flow);
+    // One look at the text for the triggers of the rarer steps (the steps themselves never add them), with
+    // plain comparisons that the compiler can run over many characters at a time.
+    const char16_t *s = flow.data();
+    const qsizetype n = flow.size();
+    unsigned guillemet = 0;
+    unsigned degree = 0;
+    unsigned semicolon = 0;
+    unsigned jeem = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = s[i];
+        guillemet |= (c == u'«') | (c == u'»');
+        degree |= c == u'°';
+        semicolon |= c == u'؛';
+        jeem |= c == u'ج';
+    }
+    bool spacedSemicolon = false;
+    bool yearWord = false;
+    for (qsizetype i = 1; (semicolon || jeem) && i + 1 < n; ++i) {
+        if (s[i] == u'؛' && s[i - 1] == u' ' && s[i + 1] == u' ')
+            spacedSemicolon = true;
+        else if (s[i - 1] == u'ج' && s[i] == u'ى' && s[i + 1] == u'ل')
+            yearWord = true;
+    }
+    if (spacedSemicolon)
+        joinSpacedSemicolons(flow);
+    if (guillemet)
+        normalizeQuotePairsAndSpacing(flow);
+    normalizePunctuationSpacing(flow); // leaves the text alone at once when nothing needs a change
+    if (degree)
+        reorderPercentAndDegree(flow);
+    if (yearWord)
+        normalizeNumberYearHyphen(flow);
 }
 
-QString Kz2ZazePostProcessor::normalizeQuotePairsAndSpacing(const QString &text)
+void Kz2ZazePostProcessor::joinSpacedSemicolons(ZazeTextFlow &flow)
 {
-    const qsizetype n = text.size();
-    thread_local CodeUnitBuffer collapsed(4096);
-    thread_local CodeUnitBuffer paired(4096);
-    const qsizetype c = collapseAdjacentQuotes(units(text), n, collapsed.ensure(n));
-    const qsizetype p = pairQuotes(collapsed.data(), c, paired.ensure(c));
-    if (p == n && std::equal(paired.data(), paired.data() + n, units(text)))
-        return text;
-    return paired.toString(p);
+    const char16_t *s = flow.data();
+    const qsizetype n = flow.size();
+    char16_t *out = flow.beginWrite(n);
+    qsizetype o = 0;
+    for (qsizetype i = 0; i < n;) {
+        if (s[i] == u' ' && i + 2 < n && s[i + 1] == u'؛' && s[i + 2] == u' ') {
+            out[o++] = u'؛';
+            i += 3;
+        } else {
+            out[o++] = s[i++];
+        }
+    }
+    flow.commitWrite(o);
 }
 
-QString Kz2ZazePostProcessor::normalizePunctuationSpacing(const QString &text)
+void Kz2ZazePostProcessor::normalizeQuotePairsAndSpacing(ZazeTextFlow &flow)
 {
-    const char16_t *s = units(text);
-    const qsizetype n = text.size();
-    thread_local CodeUnitBuffer buffer(4096);
+    const qsizetype n = flow.size();
+    flow.commitWrite(collapseAdjacentQuotes(flow.data(), n, flow.beginWrite(n)));
+    const qsizetype c = flow.size();
+    flow.commitWrite(pairQuotes(flow.data(), c, flow.beginWrite(c)));
+}
+
+void Kz2ZazePostProcessor::normalizePunctuationSpacing(ZazeTextFlow &flow)
+{
+    const char16_t *s = flow.data();
+    const qsizetype n = flow.size();
     char16_t *out = nullptr; // written only once something changes
     qsizetype o = 0;
     auto startWriting = [&](qsizetype i) {
-        out = buffer.ensure(n + n / 8 + 16);
+        out = flow.beginWrite(n + n / 8 + 16);
         std::copy(s, s + i, out);
         o = i;
     };
     for (qsizetype i = 0; i < n;) {
         const char16_t c = s[i];
+        if (c > 0x61F || (c > 0xBB && c < 0x60C)) { // letters: no mark, no span, no address
+            if (out)
+                out[o++] = c;
+            ++i;
+            continue;
+        }
         qsizetype skipEnd = -1;
         if (c == u'<' || c == u'_')
             skipEnd = ZazeProtectedSpan::spanEnd(s, i, n);
@@ -340,22 +387,23 @@ QString Kz2ZazePostProcessor::normalizePunctuationSpacing(const QString &text)
             startWriting(i);
         if (out) {
             // One unit more than the input for each inserted space: grow when the reserve runs out.
-            if (o + 2 + (n - i - 1) > buffer.capacity())
-                out = buffer.ensure(o + 2 + (n - i - 1) + n / 8, o);
+            const qsizetype need = o + 2 + (n - i - 1);
+            if (need > flow.writeCapacity())
+                out = flow.growWrite(need + n / 8, o);
             out[o++] = c;
             if (spaceAfter)
                 out[o++] = u' ';
         }
         ++i;
     }
-    return out ? buffer.toString(o) : text;
+    if (out)
+        flow.commitWrite(o);
 }
 
-QString Kz2ZazePostProcessor::reorderPercentAndDegree(const QString &text)
+void Kz2ZazePostProcessor::reorderPercentAndDegree(ZazeTextFlow &flow)
 {
-    const char16_t *s = units(text);
-    const qsizetype n = text.size();
-    QString result = text;
+    const char16_t *s = flow.data();
+    const qsizetype n = flow.size();
     char16_t *out = nullptr;
     for (qsizetype i = 0; i < n;) {
         if (!isAsciiDigit(s[i])) {
@@ -370,8 +418,10 @@ QString Kz2ZazePostProcessor::reorderPercentAndDegree(const QString &text)
         // Right to left, the sign reads first: 25°C becomes °C25 so that it shows as 25°C.
         const bool celsius
             = i + 1 < n && (s[i + 1] == u'C' || s[i + 1] == u'c' || s[i + 1] == u'С' || s[i + 1] == u'с');
-        if (!out)
-            out = reinterpret_cast<char16_t *>(result.data());
+        if (!out) {
+            out = flow.beginWrite(n);
+            std::copy(s, s + n, out);
+        }
         qsizetype o = start;
         out[o++] = u'°';
         if (celsius)
@@ -379,16 +429,22 @@ QString Kz2ZazePostProcessor::reorderPercentAndDegree(const QString &text)
         std::copy(s + start, s + i, out + o);
         i += celsius ? 2 : 1;
     }
-    return result;
+    if (out)
+        flow.commitWrite(n);
 }
 
-QString Kz2ZazePostProcessor::normalizeNumberYearHyphen(const QString &text)
+void Kz2ZazePostProcessor::normalizeNumberYearHyphen(ZazeTextFlow &flow)
 {
-    const char16_t *s = units(text);
-    const qsizetype n = text.size();
-    QString result;
+    const char16_t *s = flow.data();
+    const qsizetype n = flow.size();
+    char16_t *out = nullptr;
+    qsizetype o = 0;
     qsizetype copied = 0;
     for (qsizetype i = 0; i < n;) {
+        if (s[i] > u'_' || s[i] < u'0') { // neither a digit nor a span start
+            ++i;
+            continue;
+        }
         const qsizetype spanEnd = ZazeProtectedSpan::spanEnd(s, i, n);
         if (spanEnd >= 0) {
             i = spanEnd;
@@ -419,16 +475,17 @@ QString Kz2ZazePostProcessor::normalizeNumberYearHyphen(const QString &text)
         // A four-digit year is joined to its word (2024-جىلى); other counts are years of duration, kept apart.
         const char16_t wanted = i - start == 4 ? u'-' : u' ';
         if (word - separator != 1 || s[separator] != wanted) {
-            if (result.isNull())
-                result.reserve(n);
-            result.append(reinterpret_cast<const QChar *>(s + copied), separator - copied);
-            result.append(QChar(wanted));
+            if (!out)
+                out = flow.beginWrite(n);
+            std::copy(s + copied, s + separator, out + o);
+            o += separator - copied;
+            out[o++] = wanted;
             copied = word;
         }
         i = word + yearLength;
     }
-    if (result.isNull())
-        return text;
-    result.append(reinterpret_cast<const QChar *>(s + copied), n - copied);
-    return result;
+    if (!out)
+        return;
+    std::copy(s + copied, s + n, out + o);
+    flow.commitWrite(o + n - copied);
 }

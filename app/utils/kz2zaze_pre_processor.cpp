@@ -1,20 +1,15 @@
 #include "app/utils/kz2zaze_pre_processor.h"
 
-#include "app/utils/code_unit_buffer.h"
 #include "app/utils/kz2zaze_tables.h"
 #include "app/utils/roman_numerals.h"
 #include "app/utils/zaze_protected_span.h"
+#include "app/utils/zaze_text_flow.h"
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
 using ZazeProtectedSpan::isAsciiDigit;
-
-const char16_t *units(const QString &text)
-{
-    return reinterpret_cast<const char16_t *>(text.constData());
-}
 
 bool isCyrillic(char16_t c)
 {
@@ -154,65 +149,78 @@ const FastTrieReplacer &Kz2ZazePreProcessor::specialWordsReplacer()
 
 QString Kz2ZazePreProcessor::preProcess(const QString &text)
 {
-    if (text.isEmpty())
-        return text;
+    ZazeTextFlow flow(text);
+    run(flow);
+    return flow.toString();
+}
+
+void Kz2ZazePreProcessor::run(ZazeTextFlow &flow)
+{
+    if (flow.size() == 0)
+        return;
     Triggers triggers;
-    scan(text, triggers);
-    QString result = text;
-    if (triggers.references) {
-        result = htmlDecodeLite(result);
-        scan(result, triggers);
-    }
+    scan(flow.data(), flow.size(), triggers);
+    if (triggers.references && htmlDecodeLite(flow))
+        scan(flow.data(), flow.size(), triggers); // only decoded characters can add triggers
     if (triggers.quotes)
-        result = normalizeQuotationMarks(result);
+        normalizeQuotationMarks(flow);
     if (triggers.centuryWord) {
-        result = normalizeCenturyRomanNumerals(result);
+        normalizeCenturyRomanNumerals(flow);
         triggers.digits = true;
     }
     if (triggers.romanLookalikes)
-        result = normalizeRomanLookalikes(result);
-    result = specialWordsReplacer().replace(result);
+        normalizeRomanLookalikes(flow);
+    specialWordsReplacer().apply(flow);
     if (triggers.digits)
-        result = hyphenateNumberTimeUnits(result);
-    return result;
+        hyphenateNumberTimeUnits(flow);
 }
 
-void Kz2ZazePreProcessor::scan(const QString &text, Triggers &triggers)
+void Kz2ZazePreProcessor::scan(const char16_t *s, qsizetype n, Triggers &triggers)
 {
-    const Kz2ZazeTables &t = Kz2ZazeTables::instance();
-    const char16_t *s = units(text);
-    const qsizetype n = text.size();
+    // Plain comparisons folded with "or", so that the compiler can check many characters at a time.
+    unsigned quote = 0;
+    unsigned reference = 0;
+    unsigned digit = 0;
+    unsigned roman = 0;
+    unsigned ghayn = 0;
     for (qsizetype i = 0; i < n; ++i) {
         const char16_t c = s[i];
-        if (c < u'0') {
-            triggers.quotes |= c == u'"';
-            triggers.references |= c == u'&';
-        } else if (c <= u'9') {
-            triggers.digits = true;
-        } else if (c == u'I' || c == u'X' || c == u'i' || c == u'x') {
-            triggers.romanLookalikes = true;
-        } else if (c == u'«' || c == u'»' || (c >= 0x201C && c <= 0x201F)) {
-            triggers.quotes = true;
-        } else if ((c == u'Ғ' || c == u'ғ') && n - i > 4 && startsWithCenturyWord(t, s + i, 5)) {
-            triggers.centuryWord = true;
+        quote |= (c == u'"') | (c == u'«') | (c == u'»') | (char16_t(c - 0x201C) < 4);
+        reference |= c == u'&';
+        digit |= char16_t(c - u'0') < 10;
+        roman |= ((c | 0x20) == u'i') | ((c | 0x20) == u'x');
+        ghayn |= (c | 1) == u'ғ'; // Ғ is U+0492, ғ U+0493
+    }
+    triggers.quotes |= quote != 0;
+    triggers.references |= reference != 0;
+    triggers.digits |= digit != 0;
+    triggers.romanLookalikes |= roman != 0;
+    if (ghayn && !triggers.centuryWord) {
+        const Kz2ZazeTables &t = Kz2ZazeTables::instance();
+        for (qsizetype i = 0; i + 4 < n; ++i) {
+            if ((s[i] | 1) == u'ғ' && startsWithCenturyWord(t, s + i, 5)) {
+                triggers.centuryWord = true;
+                break;
+            }
         }
     }
 }
 
-QString Kz2ZazePreProcessor::htmlDecodeLite(const QString &text)
+bool Kz2ZazePreProcessor::htmlDecodeLite(ZazeTextFlow &flow)
 {
     static constexpr struct {
         std::u16string_view name;
         char16_t character;
     } kNamed[] = {
         {u"&nbsp;", u' '}, {u"&amp;", u'&'}, {u"&quot;", u'"'}, {u"&apos;", u'\''}, {u"&lt;", u'<'}, {u"&gt;", u'>'}};
-    const char16_t *s = units(text);
-    const qsizetype n = text.size();
-    thread_local CodeUnitBuffer buffer(4096);
-    char16_t *out = buffer.ensure(n); // every reference is at least as long as what it stands for
-    qsizetype o = 0;
+    const char16_t *s = flow.data();
+    const qsizetype n = flow.size();
+    char16_t *out = flow.beginWrite(n); // every reference is at least as long as what it stands for
+    qsizetype i = std::find(s, s + n, u'&') - s;
+    std::copy(s, s + i, out);
+    qsizetype o = i;
     bool changed = false;
-    for (qsizetype i = 0; i < n;) {
+    while (i < n) {
         if (s[i] != u'&') {
             out[o++] = s[i++];
             continue;
@@ -244,60 +252,76 @@ QString Kz2ZazePreProcessor::htmlDecodeLite(const QString &text)
             out[o++] = s[i++];
         changed |= decoded;
     }
-    return changed ? buffer.toString(o) : text;
+    if (changed)
+        flow.commitWrite(o);
+    return changed;
 }
 
-QString Kz2ZazePreProcessor::normalizeQuotationMarks(const QString &text)
+void Kz2ZazePreProcessor::normalizeQuotationMarks(ZazeTextFlow &flow)
 {
-    const char16_t *s = units(text);
-    const qsizetype n = text.size();
-    QString result = text;
-    char16_t *out = nullptr; // detached at the first change
+    const char16_t *s = flow.data();
+    const qsizetype n = flow.size();
+    char16_t *out = flow.beginWrite(n);
+    bool changed = false;
     bool havePrevious = false;
     char16_t previous = 0;
     for (qsizetype i = 0; i < n;) {
         const qsizetype spanEnd = ZazeProtectedSpan::spanEnd(s, i, n);
         if (spanEnd >= 0) {
+            std::copy(s + i, s + spanEnd, out + i);
             i = spanEnd;
             continue;
         }
         char16_t c = s[i];
+        if (c > 0xBB && (c < 0x201C || c > 0x201F)) { // neither a quotation mark nor a span start
+            out[i] = c;
+            previous = c;
+            havePrevious = true;
+            ++i;
+            continue;
+        }
         if (isQuotationMark(c)) {
             const bool opens = !havePrevious || isTokenSpace(previous) || previous == u'(' || previous == u'-'
                 || previous == u'[' || previous == u'{' || previous == u'—';
             const char16_t mark = opens ? u'«' : u'»';
-            if (mark != c) {
-                if (!out)
-                    out = reinterpret_cast<char16_t *>(result.data());
-                out[i] = mark;
-            }
+            changed |= mark != c;
             c = mark;
         }
+        out[i] = c;
         previous = c;
         havePrevious = true;
         ++i;
     }
-    return result;
+    if (changed)
+        flow.commitWrite(n);
 }
 
-QString Kz2ZazePreProcessor::normalizeCenturyRomanNumerals(const QString &text)
+void Kz2ZazePreProcessor::normalizeCenturyRomanNumerals(ZazeTextFlow &flow)
 {
     const Kz2ZazeTables &t = Kz2ZazeTables::instance();
-    const char16_t *s = units(text);
-    const qsizetype n = text.size();
+    const char16_t *s = flow.data();
+    const qsizetype n = flow.size();
     auto tokenEnd = [&](qsizetype i) {
         while (i < n && !isTokenSpace(s[i]) && !ZazeProtectedSpan::isSpanStart(s, i, n))
             ++i;
         return i;
     };
-    QString result;
+    // A numeral of one letter becomes up to four digits and a hyphen, but only before a word of five letters.
+    char16_t *out = flow.beginWrite(2 * n + 16);
+    qsizetype o = 0;
     qsizetype copied = 0;
-    auto replaceRange = [&](qsizetype begin, qsizetype end, const QString &with) {
-        if (result.isNull())
-            result.reserve(n + 16);
-        result.append(reinterpret_cast<const QChar *>(s + copied), begin - copied);
-        result.append(with);
+    bool changed = false;
+    auto replaceRange = [&](qsizetype begin, qsizetype end, int value, bool hyphen) {
+        std::copy(s + copied, s + begin, out + o);
+        o += begin - copied;
+        const QString digits = QString::number(value);
+        const char16_t *d = reinterpret_cast<const char16_t *>(digits.constData());
+        std::copy(d, d + digits.size(), out + o);
+        o += digits.size();
+        if (hyphen)
+            out[o++] = u'-';
         copied = end;
+        changed = true;
     };
     for (qsizetype i = 0; i < n;) {
         if (isTokenSpace(s[i])) {
@@ -314,7 +338,7 @@ QString Kz2ZazePreProcessor::normalizeCenturyRomanNumerals(const QString &text)
         if (hyphen > i && hyphen < end && startsWithCenturyWord(t, s + hyphen + 1, end - hyphen - 1)) {
             const int value = romanRangeValue(s + i, hyphen - i);
             if (value > 0)
-                replaceRange(i, hyphen, QString::number(value)); // XIX-ғасырдың: 19-ғасырдың
+                replaceRange(i, hyphen, value, false); // XIX-ғасырдың: 19-ғасырдың
             i = end;
             continue;
         }
@@ -325,44 +349,45 @@ QString Kz2ZazePreProcessor::normalizeCenturyRomanNumerals(const QString &text)
                 ++next;
             if (next < n && !ZazeProtectedSpan::isSpanStart(s, next, n)
                 && startsWithCenturyWord(t, s + next, tokenEnd(next) - next)) {
-                replaceRange(i, next, QString::number(value) + u'-'); // XIX ғасыр: 19-ғасыр
+                replaceRange(i, next, value, true); // XIX ғасыр: 19-ғасыр
                 i = next;
                 continue;
             }
         }
         i = end;
     }
-    if (result.isNull())
-        return text;
-    result.append(reinterpret_cast<const QChar *>(s + copied), n - copied);
-    return result;
+    if (!changed)
+        return;
+    std::copy(s + copied, s + n, out + o);
+    flow.commitWrite(o + n - copied);
 }
 
-QString Kz2ZazePreProcessor::normalizeRomanLookalikes(const QString &text)
+void Kz2ZazePreProcessor::normalizeRomanLookalikes(ZazeTextFlow &flow)
 {
-    const char16_t *s = units(text);
-    const qsizetype n = text.size();
-    QString result = text;
+    const char16_t *s = flow.data();
+    const qsizetype n = flow.size();
     char16_t *out = nullptr;
     for (qsizetype i = 0; i < n; ++i) {
         const char16_t c = s[i];
-        if (c != u'I' && c != u'X' && c != u'i' && c != u'x')
+        if ((c | 0x20) != u'i' && (c | 0x20) != u'x')
             continue;
         if (!((i > 0 && isCyrillic(s[i - 1])) || (i + 1 < n && isCyrillic(s[i + 1]))))
             continue;
-        if (!out)
-            out = reinterpret_cast<char16_t *>(result.data());
+        if (!out) {
+            out = flow.beginWrite(n);
+            std::copy(s, s + n, out);
+        }
         out[i] = c == u'I' ? u'І' : c == u'X' ? u'Х' : c == u'i' ? u'і' : u'х';
     }
-    return result;
+    if (out)
+        flow.commitWrite(n);
 }
 
-QString Kz2ZazePreProcessor::hyphenateNumberTimeUnits(const QString &text)
+void Kz2ZazePreProcessor::hyphenateNumberTimeUnits(ZazeTextFlow &flow)
 {
     const Kz2ZazeTables &t = Kz2ZazeTables::instance();
-    const char16_t *s = units(text);
-    const qsizetype n = text.size();
-    QString result = text;
+    const char16_t *s = flow.data();
+    const qsizetype n = flow.size();
     char16_t *out = nullptr;
     auto endsWord = [](char16_t c) {
         return !isAsciiDigit(c) && !isCyrillic(c) && !((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'));
@@ -385,13 +410,16 @@ QString Kz2ZazePreProcessor::hyphenateNumberTimeUnits(const QString &text)
             // Only a year of four digits is joined to жыл; "10 жыл" (ten years) is a duration.
             const bool year = unit == u"жыл" || unit == u"жылы";
             if (!year || i - start == 4) {
-                if (!out)
-                    out = reinterpret_cast<char16_t *>(result.data());
+                if (!out) {
+                    out = flow.beginWrite(n);
+                    std::copy(s, s + n, out);
+                }
                 out[i] = u'-';
             }
             i = end;
             break;
         }
     }
-    return result;
+    if (out)
+        flow.commitWrite(n);
 }

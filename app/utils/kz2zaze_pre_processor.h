@@ -4,12 +4,16 @@
 
 #include <QString>
 
+class ZazeTextFlow;
+
 // Cleans Cyrillic text before the letter conversion so that the letter rules see plain Kazakh words: character
 // references, quotation marks, Roman century numerals, Latin I and X typed inside Cyrillic words, special
 // words, and numbers joined to the time words after them. Safe to call from several threads at once.
 class Kz2ZazePreProcessor {
 public:
     static QString preProcess(const QString &text);
+    // The same over a conversion's text.
+    static void run(ZazeTextFlow &flow);
 
     // The special-word rules, matched case-insensitively; built once.
     static const FastTrieReplacer &specialWordsReplacer();
@@ -23,10 +27,10 @@ private:
         bool centuryWord = false;
     };
 
-    static void scan(const QString &text, Triggers &triggers);
-    static QString htmlDecodeLite(const QString &text);
-    static QString normalizeQuotationMarks(const QString &text);
-    static QString normalizeCenturyRomanNumerals(const QString &text);
-    static QString normalizeRomanLookalikes(const QString &text);
-    static QString hyphenateNumberTimeUnits(const QString &text);
+    static void scan(const char16_t *s, qsizetype n, Triggers &triggers);
+    static bool htmlDecodeLite(ZazeTextFlow &flow);
+    static void normalizeQuotationMarks(ZazeTextFlow &flow);
+    static void normalizeCenturyRomanNumerals(ZazeTextFlow &flow);
+    static void normalizeRomanLookalikes(ZazeTextFlow &flow);
+    static void hyphenateNumberTimeUnits(ZazeTextFlow &flow);
 };

@@ -14,8 +14,9 @@ TEST(FastTrieReplacer, ReplacesAsTheRulesSay)
 {
     const FastTrieReplacer sensitive(
         {{u"ab"_s, u"X"_s}, {u"abc"_s, u"Y"_s}, {u"a"_s, u"aa"_s}, {u"“q"_s, u"Q"_s}}, CaseMode::Sensitive);
-    const FastTrieReplacer insensitive({{u"ба"_s, u"1"_s}, {u"бал"_s, u"2"_s, true}, {u"ақш"_s, u"а қ ш"_s, true},
-                                           {u"ия"_s, u"я"_s}, {u"ия"_s, u"Я"_s}, {QString(), u"never"_s}},
+    const FastTrieReplacer insensitive(
+        {{u"ба"_s, u"1"_s}, {u"бал"_s, u"2"_s, true}, {u"ақш"_s, u"а қ ш"_s, true}, {u"ия"_s, u"я"_s},
+            {u"ия"_s, u"Я"_s}, {QString(), u"never"_s}, {u"kx"_s, u"Q"_s}},
         CaseMode::Insensitive);
     const struct {
         const char *name;
@@ -36,6 +37,8 @@ TEST(FastTrieReplacer, ReplacesAsTheRulesSay)
         {"wholeWordDroppedShorterKept", insensitive, u"балы"_s, u"1лы"_s},
         {"wholeWordAlone", insensitive, u"бал"_s, u"2"_s},
         {"laterRuleWithSameKeyWins", insensitive, u"сИЯқты"_s, u"сЯқты"_s},
+        {"foldedFromAboveTheTable", insensitive, u"\u212Ax"_s, u"Q"_s}, // the Kelvin sign lowercases to k
+        {"keyAtTheVeryEnd", insensitive, u"бия"_s, u"бЯ"_s},
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.name);
