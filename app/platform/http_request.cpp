@@ -1,0 +1,23 @@
+#include "app/platform/http_request.h"
+
+#include "app/platform/multipart_body.h"
+
+void HttpRequest::setRange(qint64 first, std::optional<qint64> last)
+{
+    QByteArray value = "bytes=" + QByteArray::number(first) + '-';
+    if (last)
+        value += QByteArray::number(*last);
+    headers.set("Range", value);
+}
+
+void HttpRequest::setMultipart(const MultipartBody &multipart)
+{
+    body = multipart.encode();
+    headers.set("Content-Type", multipart.contentType());
+}
+
+void HttpRequest::setJsonBody(QByteArray json)
+{
+    body = std::move(json);
+    headers.set("Content-Type", "application/json");
+}

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "app/platform/http_cancel_token.h"
+#include "app/platform/http_headers.h"
+
+#include <QUrl>
+#include <chrono>
+#include <optional>
+
+class MultipartBody;
+
+// One call to a server: what to send, and how long and whether to keep waiting.
+struct HttpRequest {
+    QByteArray method = "GET";
+    QUrl url;
+    HttpHeaders headers;
+    QByteArray body;
+    // The whole call's time limit (for a streamed answer: until its headers arrive); none leaves only the
+    // client's connection and idle timeouts.
+    std::optional<std::chrono::milliseconds> timeout;
+    HttpCancelToken cancelToken;
+
+    HttpRequest() = default;
+    HttpRequest(QByteArray method, QUrl url, QByteArray body = {})
+        : method(std::move(method))
+        , url(std::move(url))
+        , body(std::move(body))
+    {
+    }
+
+    // Asks for bytes first..last of the body (last included); without last, to the end.
+    void setRange(qint64 first, std::optional<qint64> last = std::nullopt);
+    // Sets the encoded body and its Content-Type.
+    void setMultipart(const MultipartBody &multipart);
+    void setJsonBody(QByteArray json);
+};

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "app/platform/http_client.h"
+#include "app/platform/http_client_options.h"
+
+#include <memory>
+
+class QtHttpExchange;
+
+// The HttpClient over Qt Network. Its QNetworkAccessManager belongs to the thread that made the client: make
+// one client per thread. Follows up to five redirects of GET and HEAD (and a 303 after any method), never
+// from https to http, and drops credentials when a redirect leaves the origin.
+class QtHttpClient final : public HttpClient {
+public:
+    explicit QtHttpClient(HttpClientOptions options = HttpClientOptions::processDefaults());
+    ~QtHttpClient() override;
+
+    QCoro::Task<HttpResponse> send(HttpRequest request) override;
+    QCoro::Task<std::unique_ptr<HttpStream>> open(HttpRequest request) override;
+
+    const HttpClientOptions &options() const { return m_options; }
+
+private:
+    struct Private;
+
+    std::unique_ptr<QtHttpExchange> start(
+        const HttpRequest &request, std::optional<std::chrono::milliseconds> callLimit, bool streaming) const;
+
+    HttpClientOptions m_options;
+    std::unique_ptr<Private> d;
+};

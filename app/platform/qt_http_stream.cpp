@@ -1,0 +1,37 @@
+#include "app/platform/qt_http_stream.h"
+
+#include "app/platform/qt_http_exchange.h"
+
+#include <QNetworkReply>
+
+namespace {
+
+constexpr qint64 kPieceSize = 64 * 1024;
+
+} // namespace
+
+QtHttpStream::QtHttpStream(std::unique_ptr<QtHttpExchange> exchange)
+    : HttpStream(exchange->head().status, exchange->head().headers, exchange->reply()->url())
+    , m_exchange(std::move(exchange))
+{
+}
+
+QtHttpStream::~QtHttpStream() = default;
+
+QCoro::Task<QByteArray> QtHttpStream::read()
+{
+    for (;;) {
+        m_exchange->throwIfAborted();
+        QNetworkReply *reply = m_exchange->reply();
+        if (reply->bytesAvailable() > 0) {
+            QByteArray piece = reply->read(kPieceSize);
+            m_exchange->noteRead();
+            co_return piece;
+        }
+        if (m_exchange->isFinished()) {
+            m_exchange->throwIfFailed();
+            co_return QByteArray();
+        }
+        co_await m_exchange->waitForChange();
+    }
+}

@@ -1,0 +1,49 @@
+#include "app/platform/http_client_options.h"
+#include "app/platform/http_headers.h"
+#include "app/platform/http_overrides.h"
+#include "app/platform/multipart_body.h"
+
+#include <gtest/gtest.h>
+
+using namespace std::chrono_literals;
+
+TEST(HttpOverrides, GiveClientsMadeAfterwardsThirtySecondConnectionAndIdleTimeouts)
+{
+    configureHttpOverrides();
+    const HttpClientOptions options = HttpClientOptions::processDefaults();
+    EXPECT_EQ(options.connectTimeout, 30s);
+    EXPECT_EQ(options.idleTimeout, 30s);
+    EXPECT_TRUE(options.extraCaCertificatesPem.isEmpty());
+    EXPECT_FALSE(options.resolver);
+}
+
+TEST(HttpHeaders, NamesCompareWithoutCase)
+{
+    HttpHeaders headers {{"Content-Type", "text/plain"}, {"Set-Cookie", "a=1"}};
+    headers.add("set-cookie", "b=2");
+    headers.set("content-type", "application/json");
+    headers.setIfAbsent("CONTENT-TYPE", "text/html");
+    headers.setIfAbsent("Accept", "application/json");
+
+    EXPECT_EQ(headers.value("Content-Type"), "application/json");
+    EXPECT_EQ(headers.values("SET-COOKIE"), QList<QByteArray>({"a=1", "b=2"}));
+    EXPECT_EQ(headers.value("accept"), "application/json");
+    headers.remove("Set-Cookie");
+    EXPECT_FALSE(headers.contains("set-cookie"));
+    EXPECT_EQ(headers.value("X-Missing"), std::nullopt);
+}
+
+TEST(MultipartBody, EncodesPartsInOrderAndEscapesQuotedNames)
+{
+    MultipartBody body("b0");
+    body.addField(u"title"_qs, "Абай");
+    // A file name from outside must not end its header line or add a header.
+    body.addFile(u"file"_qs, u"a\"b\r\nX-Evil: 1.txt"_qs, "data", "text/plain");
+
+    EXPECT_EQ(body.contentType(), "multipart/form-data; boundary=b0");
+    EXPECT_EQ(body.encode(),
+        "--b0\r\nContent-Disposition: form-data; name=\"title\"\r\n\r\nАбай\r\n"
+        "--b0\r\nContent-Disposition: form-data; name=\"file\"; filename=\"a%22b%0D%0AX-Evil: 1.txt\"\r\n"
+        "Content-Type: text/plain\r\n\r\ndata\r\n"
+        "--b0--\r\n");
+}

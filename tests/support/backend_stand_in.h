@@ -1,0 +1,52 @@
+#pragma once
+
+#include "app/platform/http_client_options.h"
+#include "tests/support/stand_in_answer.h"
+#include "tests/support/stand_in_request.h"
+
+#include <QStringList>
+#include <QUrl>
+#include <memory>
+#include <vector>
+
+// The back end for tests: an HTTPS server on 127.0.0.1, on its own threads, with a certificate from the test
+// certificate authority for the given host names. Tests script answers per route and read the request log;
+// a client made with clientOptions() trusts the authority and reaches this server under those host names.
+// Later tests add routes to it, not new servers.
+class BackendStandIn {
+public:
+    static inline const QString kDefaultHost = QStringLiteral("api.zelmora.test");
+
+    explicit BackendStandIn(QStringList hostNames = {kDefaultHost});
+    ~BackendStandIn();
+    BackendStandIn(const BackendStandIn &) = delete;
+    BackendStandIn &operator=(const BackendStandIn &) = delete;
+
+    int port() const;
+    const QStringList &hostNames() const { return m_hostNames; }
+    // "https://<first host name><pathAndQuery>", the address a test client asks for.
+    QUrl url(const QString &pathAndQuery) const;
+
+    // Every request for the method and path gets this answer.
+    void route(const QByteArray &method, const QString &path, StandInAnswer answer);
+    // Requests get these answers in turn; the last one repeats.
+    void routeSequence(const QByteArray &method, const QString &path, std::vector<StandInAnswer> answers);
+    // Unrouted requests get 404.
+
+    // Every request so far, in arrival order.
+    std::vector<StandInRequest> requests() const;
+    std::vector<StandInRequest> requests(const QByteArray &method, const QString &path) const;
+    void clearRequests();
+
+    QByteArray caCertificatePem() const;
+    // Sends every host name of this server, on any port, to it.
+    HostResolver resolver() const;
+    // The given options with this server's authority trusted and its resolver installed.
+    HttpClientOptions clientOptions(HttpClientOptions base = {}) const;
+
+private:
+    struct Private;
+
+    QStringList m_hostNames;
+    std::unique_ptr<Private> d;
+};
