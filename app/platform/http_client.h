@@ -4,13 +4,14 @@
 #include "app/platform/http_request.h"
 #include "app/platform/http_response.h"
 #include "app/platform/http_stream.h"
+#include "app/utils/operation_cancelled.h"
 
 #include <memory>
 #include <qcoro/qcorotask.h>
 
 // Every call to a server goes through one of these; services receive theirs, so tests hand them a fake or a
 // client pointed at the back-end stand-in. Any status code is an answer; a call without a complete answer
-// throws HttpError.
+// throws HttpError, and a cancelled one OperationCancelled.
 class HttpClient {
 public:
     virtual ~HttpClient() = default;

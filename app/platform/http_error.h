@@ -4,7 +4,8 @@
 #include <stdexcept>
 
 // A request that got no complete HTTP answer: the network failed, a timeout tripped, TLS was refused, the body
-// was cut short, or the caller cancelled. An answer with any status code is an HttpResponse, not this.
+// was cut short. An answer with any status code is an HttpResponse, not this; a cancelled call throws
+// OperationCancelled instead, so fallbacks that catch HttpError do not run for it.
 class HttpError : public std::runtime_error {
 public:
     enum class Kind {
@@ -13,7 +14,6 @@ public:
         IdleTimeout, // no bytes moved within the idle timeout
         Timeout, // the call's own time limit
         Tls, // certificate or handshake refused
-        Cancelled, // the caller tripped the cancel token
         Protocol, // a broken or cut-short answer
     };
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/platform/http_cancel_token.h"
 #include "app/platform/http_headers.h"
+#include "app/utils/cancellation.h"
 
 #include <QUrl>
 #include <chrono>
@@ -18,7 +18,8 @@ struct HttpRequest {
     // The whole call's time limit (for a streamed answer: until its headers arrive); none leaves only the
     // client's connection and idle timeouts.
     std::optional<std::chrono::milliseconds> timeout;
-    HttpCancelToken cancelToken;
+    // Cancelling it aborts the call, which then throws OperationCancelled.
+    CancellationToken cancellation;
 
     HttpRequest() = default;
     HttpRequest(QByteArray method, QUrl url, QByteArray body = {})

@@ -73,6 +73,7 @@ std::optional<HttpRequest> redirectOf(const HttpRequest &request, const HttpResp
 struct QtHttpClient::Private {
     QNetworkAccessManager manager;
     QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+    std::shared_ptr<int> active = std::make_shared<int>(0);
 };
 
 QtHttpClient::QtHttpClient(HttpClientOptions options)
@@ -84,6 +85,11 @@ QtHttpClient::QtHttpClient(HttpClientOptions options)
 }
 
 QtHttpClient::~QtHttpClient() = default;
+
+int QtHttpClient::activeRequestCount() const
+{
+    return *d->active;
+}
 
 std::unique_ptr<QtHttpExchange> QtHttpClient::start(
     const HttpRequest &request, std::optional<milliseconds> callLimit, bool streaming) const
@@ -128,7 +134,8 @@ std::unique_ptr<QtHttpExchange> QtHttpClient::start(
         reply->setReadBufferSize(kStreamBufferBytes);
 
     const QtHttpExchange::Limits limits {m_options.connectTimeout, m_options.idleTimeout, callLimit};
-    return std::make_unique<QtHttpExchange>(reply, limits, request.cancelToken, streaming, describe(request));
+    return std::make_unique<QtHttpExchange>(
+        reply, limits, request.cancellation, streaming, describe(request), d->active);
 }
 
 QCoro::Task<HttpResponse> QtHttpClient::send(HttpRequest request)
@@ -137,8 +144,7 @@ QCoro::Task<HttpResponse> QtHttpClient::send(HttpRequest request)
     if (request.timeout)
         deadline = QDeadlineTimer(*request.timeout);
     for (int hop = 0;; ++hop) {
-        if (request.cancelToken.isCancelled())
-            throw HttpError(HttpError::Kind::Cancelled, describe(request) + QStringLiteral(": cancelled"));
+        request.cancellation.throwIfCancelled();
         const std::unique_ptr<QtHttpExchange> exchange = start(request, remaining(deadline), false);
         while (!exchange->isFinished())
             co_await exchange->waitForChange();
@@ -158,8 +164,7 @@ QCoro::Task<std::unique_ptr<HttpStream>> QtHttpClient::open(HttpRequest request)
     if (request.timeout)
         deadline = QDeadlineTimer(*request.timeout);
     for (int hop = 0;; ++hop) {
-        if (request.cancelToken.isCancelled())
-            throw HttpError(HttpError::Kind::Cancelled, describe(request) + QStringLiteral(": cancelled"));
+        request.cancellation.throwIfCancelled();
         std::unique_ptr<QtHttpExchange> exchange = start(request, remaining(deadline), true);
         while (!exchange->hasHeaders())
             co_await exchange->waitForChange();

@@ -9,7 +9,8 @@ class QtHttpExchange;
 
 // The HttpClient over Qt Network. Its QNetworkAccessManager belongs to the thread that made the client: make
 // one client per thread. Follows up to five redirects of GET and HEAD (and a 303 after any method), never
-// from https to http, and drops credentials when a redirect leaves the origin.
+// from https to http, and drops credentials when a redirect leaves the origin. Streams it hands out must not
+// outlive it.
 class QtHttpClient final : public HttpClient {
 public:
     explicit QtHttpClient(HttpClientOptions options = HttpClientOptions::processDefaults());
@@ -19,6 +20,8 @@ public:
     QCoro::Task<std::unique_ptr<HttpStream>> open(HttpRequest request) override;
 
     const HttpClientOptions &options() const { return m_options; }
+    // Requests sent and not yet finished, so a test driving a fake clock can wait for the network first.
+    int activeRequestCount() const;
 
 private:
     struct Private;

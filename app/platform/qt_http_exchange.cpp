@@ -26,17 +26,18 @@ HttpResponse readHead(QNetworkReply *reply)
 
 } // namespace
 
-QtHttpExchange::QtHttpExchange(
-    QNetworkReply *reply, const Limits &limits, HttpCancelToken cancelToken, bool streaming, QString description)
+QtHttpExchange::QtHttpExchange(QNetworkReply *reply, const Limits &limits, const CancellationToken &cancellation,
+    bool streaming, QString description, std::shared_ptr<int> activeCount)
     : m_reply(reply)
     , m_limits(limits)
-    , m_cancelToken(std::move(cancelToken))
     , m_streaming(streaming)
     , m_description(std::move(description))
+    , m_activeCount(std::move(activeCount))
     , m_connectTimer(makeTimer(this, limits.connect))
     , m_idleTimer(makeTimer(this, limits.idle))
     , m_callTimer(makeTimer(this, limits.call))
 {
+    ++*m_activeCount;
     connect(m_connectTimer, &QTimer::timeout, this,
         [this] { abortWith(HttpError::Kind::ConnectTimeout, QStringLiteral("connection timed out")); });
     connect(m_idleTimer, &QTimer::timeout, this, &QtHttpExchange::onIdleTimeout);
@@ -59,16 +60,20 @@ QtHttpExchange::QtHttpExchange(
         m_connectTimer->start();
     if (limits.call)
         m_callTimer->start();
-    m_cancelSubscription = m_cancelToken.subscribe([this] {
-        // The token may be tripped on another thread; the abort runs on ours.
+    m_cancelSubscription = cancellation.onCancel([this] {
+        // Aborting inside cancel() would resume the caller's coroutine within its own call: wait a turn.
         QMetaObject::invokeMethod(
-            this, [this] { abortWith(HttpError::Kind::Cancelled, QStringLiteral("cancelled")); }, Qt::QueuedConnection);
+            this, [this] { abortWith(std::make_exception_ptr(OperationCancelled())); }, Qt::QueuedConnection);
     });
 }
 
 QtHttpExchange::~QtHttpExchange()
 {
-    m_cancelToken.unsubscribe(m_cancelSubscription);
+    m_cancelSubscription.cancel();
+    if (!m_finished)
+        --*m_activeCount;
+    if (!m_reply)
+        return;
     m_reply->disconnect(this);
     if (!m_reply->isFinished())
         m_reply->abort();
@@ -100,7 +105,7 @@ void QtHttpExchange::notifyChange()
 void QtHttpExchange::throwIfAborted() const
 {
     if (m_abortError)
-        throw *m_abortError;
+        std::rethrow_exception(m_abortError);
 }
 
 void QtHttpExchange::throwIfFailed() const
@@ -158,7 +163,10 @@ void QtHttpExchange::onActivity()
 
 void QtHttpExchange::onFinished()
 {
+    if (m_finished)
+        return;
     m_finished = true;
+    --*m_activeCount;
     m_connectTimer->stop();
     m_idleTimer->stop();
     m_callTimer->stop();
@@ -177,10 +185,14 @@ void QtHttpExchange::onIdleTimeout()
 
 void QtHttpExchange::abortWith(HttpError::Kind kind, const QString &what)
 {
+    abortWith(std::make_exception_ptr(HttpError(kind, m_description + QStringLiteral(": ") + what)));
+}
+
+void QtHttpExchange::abortWith(std::exception_ptr error)
+{
     if (m_finished || m_abortError)
         return;
-    m_abortError = HttpError(kind, m_description + QStringLiteral(": ") + what);
+    m_abortError = std::move(error);
     m_reply->abort(); // emits finished, which wakes the waiting coroutine
-    if (!m_finished)
-        onFinished();
+    onFinished();
 }

@@ -1,20 +1,23 @@
 #pragma once
 
-#include "app/platform/http_cancel_token.h"
 #include "app/platform/http_error.h"
 #include "app/platform/http_response.h"
+#include "app/utils/cancellation.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <chrono>
 #include <coroutine>
+#include <exception>
+#include <memory>
 #include <optional>
 
 class QNetworkReply;
 class QTimer;
 
 // One request in flight on Qt Network: watches its reply, runs the connection, idle and call timers that
-// Qt lacks, aborts on cancel, and tells the awaiting coroutine about every change.
+// Qt lacks, aborts on cancel, and wakes the waiting coroutine on every change.
 class QtHttpExchange : public QObject {
 public:
     struct Limits {
@@ -23,16 +26,6 @@ public:
         std::optional<std::chrono::milliseconds> call;
     };
 
-    // Takes ownership of the reply. A streaming exchange does not count time while read bytes wait for the
-    // reader as idle.
-    QtHttpExchange(
-        QNetworkReply *reply, const Limits &limits, HttpCancelToken cancelToken, bool streaming, QString description);
-    ~QtHttpExchange() override;
-
-    QNetworkReply *reply() const { return m_reply; }
-    bool isFinished() const { return m_finished; }
-    // The status line and headers are in (or the exchange is over).
-    bool hasHeaders() const;
     // co_await it to suspend until the next change: headers, bytes, the end, a timeout or a cancel.
     class ChangeAwaiter {
     public:
@@ -47,8 +40,20 @@ public:
     private:
         QtHttpExchange &m_exchange;
     };
+
+    // Takes ownership of the reply. A streaming exchange does not count the time read bytes wait for their
+    // reader as idle. activeCount counts the client's exchanges that have not finished.
+    QtHttpExchange(QNetworkReply *reply, const Limits &limits, const CancellationToken &cancellation, bool streaming,
+        QString description, std::shared_ptr<int> activeCount);
+    ~QtHttpExchange() override;
+
+    QNetworkReply *reply() const { return m_reply.data(); }
+    bool isFinished() const { return m_finished; }
+    // The status line and headers are in (or the exchange is over).
+    bool hasHeaders() const;
     ChangeAwaiter waitForChange() { return ChangeAwaiter(*this); }
-    // Throws the HttpError that ended the exchange early, if any. Call before handing out bytes.
+    // Throws what ended the exchange early (HttpError or OperationCancelled), if anything. Call before handing
+    // out bytes.
     void throwIfAborted() const;
     // Throws when the finished exchange got no complete answer.
     void throwIfFailed() const;
@@ -60,25 +65,26 @@ public:
     void stopCallTimer();
 
 private:
-    void notifyChange();
     void onConnected();
     void onActivity();
     void onFinished();
     void onIdleTimeout();
+    void abortWith(std::exception_ptr error);
     void abortWith(HttpError::Kind kind, const QString &what);
+    void notifyChange();
 
-    QNetworkReply *m_reply;
+    QPointer<QNetworkReply> m_reply; // owned, but deleted with its manager should the client go first
     Limits m_limits;
-    HttpCancelToken m_cancelToken;
-    int m_cancelSubscription = 0;
     bool m_streaming;
     QString m_description;
+    std::shared_ptr<int> m_activeCount;
     bool m_connected = false;
     bool m_finished = false;
-    std::optional<HttpError> m_abortError;
+    std::exception_ptr m_abortError;
     QTimer *m_connectTimer;
     QTimer *m_idleTimer;
     QTimer *m_callTimer;
+    Subscription m_cancelSubscription;
     std::coroutine_handle<> m_waiter;
     bool m_wakePosted = false;
 };

@@ -105,19 +105,17 @@ QCoro::Task<FakeHttpAnswer> FakeHttpClient::answerFor(HttpRequest request)
 {
     m_requests.push_back(request);
     const QString description = describe(request);
-    if (request.cancelToken.isCancelled())
-        throw HttpError(HttpError::Kind::Cancelled, description + QStringLiteral(": cancelled"));
+    request.cancellation.throwIfCancelled();
     FakeHttpAnswer answer = take(request);
     if (answer.held) {
         const quint64 releases = m_releases;
-        const int subscription = request.cancelToken.subscribe([this] { wakeHeld(); });
+        Subscription wakeOnCancel = request.cancellation.onCancel([this] { wakeHeld(); });
         ++m_heldCount;
-        while (m_releases == releases && !request.cancelToken.isCancelled())
+        while (m_releases == releases && !request.cancellation.isCancelled())
             co_await WakeAwaiter {*this};
         --m_heldCount;
-        request.cancelToken.unsubscribe(subscription);
-        if (request.cancelToken.isCancelled())
-            throw HttpError(HttpError::Kind::Cancelled, description + QStringLiteral(": cancelled"));
+        wakeOnCancel.cancel();
+        request.cancellation.throwIfCancelled();
     }
     if (answer.failure)
         throw HttpError(*answer.failure, description + QStringLiteral(": scripted failure"));

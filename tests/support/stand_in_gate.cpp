@@ -1,5 +1,8 @@
 #include "tests/support/stand_in_gate.h"
 
+#include <QMetaObject>
+#include <QObject>
+
 void StandInGate::open()
 {
     {
@@ -21,9 +24,18 @@ bool StandInGate::isReached() const
     return m_reached;
 }
 
+void StandInGate::whenReached(QObject *context, std::function<void()> callback)
+{
+    const std::lock_guard lock(m_mutex);
+    m_context = context;
+    m_onReached = std::move(callback);
+}
+
 bool StandInGate::wait(const std::function<bool()> &giveUp)
 {
     std::unique_lock lock(m_mutex);
+    if (!m_reached && m_onReached)
+        QMetaObject::invokeMethod(m_context, m_onReached, Qt::QueuedConnection);
     m_reached = true;
     // Wakes now and then to notice a closed client or a stopping server.
     while (!m_open) {

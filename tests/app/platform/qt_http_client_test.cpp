@@ -1,7 +1,8 @@
 #include "app/platform/multipart_body.h"
 #include "app/platform/qt_http_client.h"
-#include "tests/app/platform/await_task.h"
 #include "tests/support/backend_stand_in.h"
+#include "tests/support/fake_clock.h"
+#include "tests/support/run_task.h"
 #include "tests/support/silent_listener.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +11,14 @@ using namespace std::chrono_literals;
 
 namespace {
 
+// No fake timers run here: runTask waits for the network and the client's own timers.
+template<typename T>
+T run(QCoro::Task<T> task)
+{
+    FakeClock clock;
+    return runTask(clock, std::move(task));
+}
+
 // Short limits: a test that trips one waits a fraction of a second, not thirty.
 constexpr std::chrono::milliseconds kShortTimeout = 250ms;
 
@@ -17,11 +26,22 @@ template<typename T>
 std::optional<HttpError::Kind> failureOf(QCoro::Task<T> task)
 {
     try {
-        awaitTask(std::move(task));
+        run(std::move(task));
     } catch (const HttpError &error) {
         return error.kind();
     }
     return std::nullopt;
+}
+
+template<typename T>
+bool cancelled(QCoro::Task<T> task)
+{
+    try {
+        run(std::move(task));
+    } catch (const OperationCancelled &) {
+        return true;
+    }
+    return false;
 }
 
 QCoro::Task<QByteArray> readPiece(HttpStream &stream)
@@ -68,7 +88,7 @@ TEST_F(QtHttpClientTest, SendsEachMethodOverTlsToTheProductionHostName)
         HttpRequest request(row.method, standIn.url(u"/api/books?page=2&q=%D0%B0"_qs), row.body);
         request.headers.set("Accept", "application/json");
         request.headers.set("x-client-country", "KZ");
-        const HttpResponse response = awaitTask(client.send(request));
+        const HttpResponse response = run(client.send(request));
 
         EXPECT_EQ(response.status, row.status);
         EXPECT_EQ(response.isSuccess(), row.status < 300);
@@ -90,10 +110,10 @@ TEST_F(QtHttpClientTest, SendsEachMethodOverTlsToTheProductionHostName)
 TEST_F(QtHttpClientTest, AnswersASequenceInTurnThenRepeatsTheLast)
 {
     standIn.routeSequence("GET", u"/health"_qs, {StandInAnswer::text("busy", 503), StandInAnswer::text("ok")});
-    EXPECT_EQ(awaitTask(client.get(standIn.url(u"/health"_qs))).status, 503);
-    EXPECT_EQ(awaitTask(client.get(standIn.url(u"/health"_qs))).status, 200);
-    EXPECT_EQ(awaitTask(client.get(standIn.url(u"/health"_qs))).status, 200);
-    EXPECT_EQ(awaitTask(client.get(standIn.url(u"/unrouted"_qs))).status, 404);
+    EXPECT_EQ(run(client.get(standIn.url(u"/health"_qs))).status, 503);
+    EXPECT_EQ(run(client.get(standIn.url(u"/health"_qs))).status, 200);
+    EXPECT_EQ(run(client.get(standIn.url(u"/health"_qs))).status, 200);
+    EXPECT_EQ(run(client.get(standIn.url(u"/unrouted"_qs))).status, 404);
 }
 
 TEST_F(QtHttpClientTest, ReadsAStreamedBodyPieceByPieceAsItArrives)
@@ -105,12 +125,12 @@ TEST_F(QtHttpClientTest, ReadsAStreamedBodyPieceByPieceAsItArrives)
     standIn.route("GET", u"/downloads/book.zip"_qs, answer);
 
     const std::unique_ptr<HttpStream> stream
-        = awaitTask(client.open(HttpRequest("GET", standIn.url(u"/downloads/book.zip"_qs))));
+        = run(client.open(HttpRequest("GET", standIn.url(u"/downloads/book.zip"_qs))));
     ASSERT_EQ(stream->status(), 200);
-    EXPECT_EQ(awaitTask(readPiece(*stream)), "alpha-");
+    EXPECT_EQ(run(readPiece(*stream)), "alpha-");
     answer.gate->open();
-    EXPECT_EQ(awaitTask(stream->readAll()), "beta-gamma");
-    EXPECT_EQ(awaitTask(readPiece(*stream)), QByteArray());
+    EXPECT_EQ(run(stream->readAll()), "beta-gamma");
+    EXPECT_EQ(run(readPiece(*stream)), QByteArray());
 }
 
 TEST_F(QtHttpClientTest, SendsMultipartParts)
@@ -122,7 +142,7 @@ TEST_F(QtHttpClientTest, SendsMultipartParts)
     HttpRequest request("POST", standIn.url(u"/api/Books/b1/content"_qs));
     request.setMultipart(multipart);
 
-    EXPECT_EQ(awaitTask(client.send(request)).status, 200);
+    EXPECT_EQ(run(client.send(request)).status, 200);
     const std::vector<StandInRequest> log = standIn.requests();
     ASSERT_EQ(log.size(), 1u);
     ASSERT_EQ(log[0].parts.size(), 2);
@@ -155,10 +175,10 @@ TEST_F(QtHttpClientTest, RangeRequestIsAnswered206WithTheSlice)
         SCOPED_TRACE(row.name);
         HttpRequest request("GET", standIn.url(u"/uploads/audio.mp3"_qs));
         request.setRange(row.first, row.last);
-        const std::unique_ptr<HttpStream> stream = awaitTask(client.open(request));
+        const std::unique_ptr<HttpStream> stream = run(client.open(request));
         EXPECT_EQ(stream->status(), 206);
         EXPECT_EQ(stream->headers().value("content-range"), row.contentRange);
-        EXPECT_EQ(awaitTask(stream->readAll()), row.body);
+        EXPECT_EQ(run(stream->readAll()), row.body);
     }
 }
 
@@ -170,29 +190,28 @@ TEST_F(QtHttpClientTest, CancelDuringASlowBodyEndsTheRead)
     answer.holdAtPiece = 1;
     standIn.route("GET", u"/downloads/slow"_qs, answer);
     HttpRequest request("GET", standIn.url(u"/downloads/slow"_qs));
-    const HttpCancelToken cancel = request.cancelToken;
+    CancellationToken cancel = request.cancellation;
 
-    const std::unique_ptr<HttpStream> stream = awaitTask(client.open(request));
-    EXPECT_EQ(awaitTask(readPiece(*stream)), "first");
+    const std::unique_ptr<HttpStream> stream = run(client.open(request));
+    EXPECT_EQ(run(readPiece(*stream)), "first");
     cancel.cancel();
-    EXPECT_EQ(failureOf(readPiece(*stream)), HttpError::Kind::Cancelled);
-    EXPECT_EQ(failureOf(client.send(request)), HttpError::Kind::Cancelled); // a tripped token starts nothing
+    EXPECT_TRUE(cancelled(readPiece(*stream)));
+    EXPECT_TRUE(cancelled(client.send(request))); // a cancelled token starts nothing
+    EXPECT_EQ(standIn.requests().size(), 1u);
 }
 
-TEST_F(QtHttpClientTest, CancelWhileWaitingForTheAnswer)
+TEST_F(QtHttpClientTest, CancelWhileTheServerHoldsTheAnswer)
 {
     StandInAnswer answer = StandInAnswer::text("late");
     answer.gate = std::make_shared<StandInGate>();
-    standIn.route("GET", u"/api/slow"_qs, answer);
-    HttpRequest request("GET", standIn.url(u"/api/slow"_qs));
-    const HttpCancelToken cancel = request.cancelToken;
+    standIn.route("POST", u"/api/slow"_qs, answer);
+    HttpRequest request("POST", standIn.url(u"/api/slow"_qs), "{}");
+    CancellationToken cancel = request.cancellation;
+    QObject context;
+    answer.gate->whenReached(&context, [&] { cancel.cancel(); });
 
-    auto sendThenCancel = [&]() -> QCoro::Task<HttpResponse> {
-        QCoro::Task<HttpResponse> sending = client.send(request);
-        cancel.cancel();
-        co_return co_await std::move(sending);
-    };
-    EXPECT_EQ(failureOf(sendThenCancel()), HttpError::Kind::Cancelled);
+    EXPECT_TRUE(cancelled(client.send(request)));
+    EXPECT_EQ(client.activeRequestCount(), 0);
 }
 
 TEST_F(QtHttpClientTest, ASilentServerTripsTheIdleTimeout)
@@ -209,8 +228,8 @@ TEST_F(QtHttpClientTest, ASilentServerTripsTheIdleTimeout)
     stalls.holdAtPiece = 1;
     standIn.route("GET", u"/downloads/stalls"_qs, stalls);
     const std::unique_ptr<HttpStream> stream
-        = awaitTask(impatient.open(HttpRequest("GET", standIn.url(u"/downloads/stalls"_qs))));
-    EXPECT_EQ(awaitTask(readPiece(*stream)), "first");
+        = run(impatient.open(HttpRequest("GET", standIn.url(u"/downloads/stalls"_qs))));
+    EXPECT_EQ(run(readPiece(*stream)), "first");
     EXPECT_EQ(failureOf(readPiece(*stream)), HttpError::Kind::IdleTimeout);
 }
 
@@ -286,7 +305,7 @@ TEST(QtHttpClientRedirects, FollowsGetRedirectsAndDropsCredentialsOffOrigin)
 
     HttpRequest request("GET", standIn.url(u"/api/old"_qs));
     request.headers.set("Authorization", "Bearer secret");
-    const HttpResponse response = awaitTask(client.send(request));
+    const HttpResponse response = run(client.send(request));
 
     EXPECT_EQ(response.status, 200);
     EXPECT_EQ(response.body, "file");
@@ -298,7 +317,7 @@ TEST(QtHttpClientRedirects, FollowsGetRedirectsAndDropsCredentialsOffOrigin)
 
     // A POST is not re-sent elsewhere: the redirect is its answer.
     standIn.route("POST", u"/api/old"_qs, sameOrigin);
-    EXPECT_EQ(awaitTask(client.post(standIn.url(u"/api/old"_qs), "x")).status, 302);
+    EXPECT_EQ(run(client.post(standIn.url(u"/api/old"_qs), "x")).status, 302);
 }
 
 } // namespace
