@@ -7,35 +7,45 @@
 
 namespace {
 
-// Suspends the awaiting coroutine until a clock timer fires. The handle lives in the awaiter, so a coroutine
-// frame destroyed while waiting takes its timer with it.
+// What a pending wait owns; it lives in the waiting coroutine's frame, so a frame destroyed while waiting takes
+// its timer with it.
+struct PendingWait {
+    ClockTimer timer;
+    Subscription onCancel;
+};
+
+// Suspends the awaiting coroutine until a clock timer fires. Trivially destructible on purpose: g++ 12 may
+// destroy an awaiter temporary twice, so everything with a destructor stays in PendingWait.
 class TimerAwaiter {
 public:
-    TimerAwaiter(Clock &clock, std::chrono::milliseconds duration, const CancellationToken *cancellation)
-        : m_clock(clock)
+    TimerAwaiter(
+        Clock &clock, std::chrono::milliseconds duration, const CancellationToken *cancellation, PendingWait &pending)
+        : m_clock(&clock)
         , m_duration(duration)
         , m_cancellation(cancellation)
+        , m_pending(&pending)
     {
     }
     bool await_ready() const noexcept { return false; }
     void await_suspend(std::coroutine_handle<> waiting)
     {
-        m_timer = m_clock.singleShot(m_duration, [waiting] { waiting.resume(); });
+        Clock *clock = m_clock;
+        PendingWait *pending = m_pending;
+        pending->timer = clock->singleShot(m_duration, [waiting] { waiting.resume(); });
         if (m_cancellation) {
             // Resume on the next turn rather than inside cancel(), so the canceller's stack is not re-entered.
-            m_onCancel = m_cancellation->onCancel([this, waiting] {
-                m_timer = m_clock.singleShot(std::chrono::milliseconds(0), [waiting] { waiting.resume(); });
+            pending->onCancel = m_cancellation->onCancel([clock, pending, waiting] {
+                pending->timer = clock->singleShot(std::chrono::milliseconds(0), [waiting] { waiting.resume(); });
             });
         }
     }
-    void await_resume() noexcept { m_onCancel.cancel(); }
+    void await_resume() noexcept { m_pending->onCancel.cancel(); }
 
 private:
-    Clock &m_clock;
+    Clock *m_clock;
     std::chrono::milliseconds m_duration;
     const CancellationToken *m_cancellation;
-    ClockTimer m_timer;
-    Subscription m_onCancel;
+    PendingWait *m_pending;
 };
 
 } // namespace
@@ -68,12 +78,14 @@ ClockTimer Clock::periodic(std::chrono::milliseconds interval, std::function<voi
 
 QCoro::Task<> Clock::delay(std::chrono::milliseconds duration)
 {
-    co_await TimerAwaiter(*this, duration, nullptr);
+    PendingWait pending;
+    co_await TimerAwaiter(*this, duration, nullptr, pending);
 }
 
 QCoro::Task<> Clock::delay(std::chrono::milliseconds duration, CancellationToken cancellation)
 {
     cancellation.throwIfCancelled();
-    co_await TimerAwaiter(*this, duration, &cancellation);
+    PendingWait pending;
+    co_await TimerAwaiter(*this, duration, &cancellation, pending);
     cancellation.throwIfCancelled();
 }

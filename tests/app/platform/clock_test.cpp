@@ -1,5 +1,6 @@
 #include "app/platform/system_clock.h"
 #include "app/utils/cancellation.h"
+#include "app/utils/single_subscription_stream.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/run_task.h"
 
@@ -34,18 +35,6 @@ QCoro::Task<int> failAfter(Clock &clock, std::chrono::milliseconds wait)
 {
     co_await clock.delay(wait);
     throw std::runtime_error("backend down");
-}
-
-QCoro::Task<> waitForever(CancellationToken token)
-{
-    // Awaits a delay on a clock nobody drives: nothing can ever wake it.
-    struct Never {
-        bool await_ready() const noexcept { return false; }
-        void await_suspend(std::coroutine_handle<>) const noexcept { }
-        void await_resume() const noexcept { }
-    };
-    co_await Never {};
-    token.throwIfCancelled();
 }
 
 } // namespace
@@ -127,25 +116,6 @@ TEST(Cancellation, ADelayWithATokenEndsEarlyWhenCancelled)
     EXPECT_EQ(clock.nowUtcMs(), FakeClock::kDefaultStartUtcMs + 3000);
 }
 
-TEST(Cancellation, CallbacksRunOnceAndOnlyWhileSubscribed)
-{
-    CancellationToken token;
-    int kept = 0;
-    int dropped = 0;
-    Subscription keep = token.onCancel([&] { ++kept; });
-    Subscription drop = token.onCancel([&] { ++dropped; });
-    drop.cancel();
-    CancellationToken copy = token;
-    copy.cancel();
-    token.cancel();
-    EXPECT_TRUE(token.isCancelled());
-    EXPECT_EQ(kept, 1);
-    EXPECT_EQ(dropped, 0);
-    int late = 0;
-    Subscription afterwards = token.onCancel([&] { ++late; });
-    EXPECT_EQ(late, 1);
-}
-
 TEST(RunTask, RethrowsWhatTheTaskThrew)
 {
     FakeClock clock;
@@ -163,12 +133,19 @@ TEST(RunTask, FailsClearlyWhenTheTaskCanNeverFinish)
     FakeClock clock;
     RunTaskOptions options;
     options.quietLimit = 10ms;
-    EXPECT_THROW(runTask(clock, waitForever(CancellationToken()), options), TaskStuck);
+    auto nothingComes = std::make_unique<SingleSubscriptionStream<int>>();
+    EXPECT_THROW(runTask(clock, nothingComes->next(), options), TaskStuck);
 
     // A periodic timer alone keeps time moving but never finishes the task.
+    auto stillNothing = std::make_unique<SingleSubscriptionStream<int>>();
     ClockTimer poll = clock.periodic(20ms, [] {});
     options.maxTimerSteps = 50;
-    EXPECT_THROW(runTask(clock, waitForever(CancellationToken()), options), TaskStuck);
+    EXPECT_THROW(runTask(clock, stillNothing->next(), options), TaskStuck);
+
+    // Ending the streams lets the abandoned tasks finish rather than leak.
+    nothingComes.reset();
+    stillNothing.reset();
+    runPendingEvents();
 }
 
 TEST(RunTask, RunsQueuedEventsBeforeMovingTheClock)

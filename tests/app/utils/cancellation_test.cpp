@@ -1,0 +1,22 @@
+#include "app/utils/cancellation.h"
+
+#include <gtest/gtest.h>
+
+TEST(Cancellation, CallbacksRunOnceAndOnlyWhileSubscribed)
+{
+    CancellationToken token;
+    int kept = 0;
+    int dropped = 0;
+    Subscription keep = token.onCancel([&] { ++kept; });
+    Subscription drop = token.onCancel([&] { ++dropped; });
+    drop.cancel();
+    CancellationToken copy = token;
+    copy.cancel();
+    token.cancel();
+    EXPECT_TRUE(token.isCancelled());
+    EXPECT_EQ(kept, 1);
+    EXPECT_EQ(dropped, 0);
+    int late = 0;
+    Subscription afterwards = token.onCancel([&] { ++late; });
+    EXPECT_EQ(late, 1);
+}
