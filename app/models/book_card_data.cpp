@@ -1,0 +1,45 @@
+#include "app/models/book_card_data.h"
+
+#include "app/utils/content_text.h"
+
+#include <initializer_list>
+
+using nlohmann::ordered_json;
+
+namespace {
+
+// The text form of the first key that holds a value.
+std::optional<QString> firstText(const ordered_json &object, std::initializer_list<const char *> keys)
+{
+    for (const char *key : keys) {
+        const ordered_json &value = contentText::member(object, key);
+        if (!value.is_null())
+            return contentText::textForm(value);
+    }
+    return std::nullopt;
+}
+
+bool isNoneOrEmpty(const std::optional<QString> &text)
+{
+    return !text || text->isEmpty();
+}
+
+} // namespace
+
+BookCardData BookCardData::fromJson(const ordered_json &object)
+{
+    BookCardData card;
+    card.id = firstText(object, {"id", "bookId", "book_id"});
+    card.title = firstText(object, {"title", "bookTitle", "book_title"});
+    card.author = firstText(object, {"author", "bookAuthor", "book_author"});
+    // TODO: make relative cover paths absolute against the site's base address once the URL sanitiser exists.
+    card.thumbnailUrl = firstText(object, {"thumbnailUrl", "bookThumbnailUrl", "book_thumbnail_url", "coverUrl"});
+    card.description = firstText(object, {"description", "bookDescription", "book_description"});
+    card.subtitle = firstText(object, {"subtitle", "bookSubtitle", "book_subtitle"});
+    return card;
+}
+
+bool BookCardData::isEmpty() const
+{
+    return isNoneOrEmpty(id) && isNoneOrEmpty(title) && isNoneOrEmpty(thumbnailUrl);
+}

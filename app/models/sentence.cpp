@@ -1,0 +1,12 @@
+#include "app/models/sentence.h"
+
+#include "app/models/segment_value_reader.h"
+
+Sentence Sentence::fromJson(const nlohmann::ordered_json &object)
+{
+    Sentence sentence;
+    sentence.index = segmentValue::integer(object, "index").value_or(0);
+    sentence.text = segmentValue::text(object, "text").value_or(QString());
+    sentence.html = segmentValue::text(object, "html");
+    return sentence;
+}
