@@ -4,8 +4,6 @@
 
 #include <initializer_list>
 
-using nlohmann::ordered_json;
-
 namespace {
 
 // The text form of the first key that holds a value.

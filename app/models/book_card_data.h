@@ -1,20 +1,21 @@
 #pragma once
 
+#include "app/utils/json.h"
+
 #include <QString>
-#include <nlohmann/json.hpp>
 #include <optional>
 
 // A compact reference to a book shown inside content (a book-card block).
 struct BookCardData {
-    std::optional<QString> id;
-    std::optional<QString> title;
-    std::optional<QString> author;
-    std::optional<QString> thumbnailUrl;
-    std::optional<QString> description;
-    std::optional<QString> subtitle;
+    std::optional<QString> id {};
+    std::optional<QString> title {};
+    std::optional<QString> author {};
+    std::optional<QString> thumbnailUrl {};
+    std::optional<QString> description {};
+    std::optional<QString> subtitle {};
 
     // Reads the plain and the "book"-prefixed key forms; never fails, absent keys give none.
-    static BookCardData fromJson(const nlohmann::ordered_json &object);
+    static BookCardData fromJson(const ordered_json &object);
 
     // A card without identifier, title and picture shows nothing and is dropped by content readers.
     bool isEmpty() const;

@@ -2,7 +2,6 @@
 
 #include "app/utils/content_text.h"
 
-using nlohmann::ordered_json;
 using namespace contentText;
 
 namespace {
@@ -31,8 +30,8 @@ qsizetype imageExtensionAt(QStringView text, qsizetype at)
 bool isPathChar(QChar c)
 {
     const char16_t u = c.unicode();
-    return (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9') || u == u'_'
-        || u == u'-' || u == u'.' || u == u'/';
+    return (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9') || u == u'_' || u == u'-'
+        || u == u'.' || u == u'/';
 }
 
 bool isUrlChar(QChar c)
@@ -186,7 +185,8 @@ std::optional<QString> SegmentMediaPath::normalize(const QString &text)
 bool SegmentMediaPath::looksLikeMediaPath(const QString &path)
 {
     const QString p = path.toLower();
-    static const char16_t *const prefixes[] = {u"data:image/", u"blob:", u"https://", u"http://", u"//", u"/", u"uploads/"};
+    static const char16_t *const prefixes[]
+        = {u"data:image/", u"blob:", u"https://", u"http://", u"//", u"/", u"uploads/"};
     for (const char16_t *prefix : prefixes) {
         if (p.startsWith(QStringView(prefix)))
             return true;

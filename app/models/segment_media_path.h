@@ -1,7 +1,8 @@
 #pragma once
 
+#include "app/utils/json.h"
+
 #include <QString>
-#include <nlohmann/json.hpp>
 #include <optional>
 #include <vector>
 
@@ -10,9 +11,9 @@
 class SegmentMediaPath {
 public:
     // The first candidate that resolves to a media path, in order.
-    static std::optional<QString> firstNonEmpty(const std::vector<nlohmann::ordered_json> &candidates);
+    static std::optional<QString> firstNonEmpty(const std::vector<ordered_json> &candidates);
     // A media path inside a value; lists and objects are searched down to six levels below it.
-    static std::optional<QString> resolve(const nlohmann::ordered_json &value, int depth = 0);
+    static std::optional<QString> resolve(const ordered_json &value, int depth = 0);
     // Quotes, backslashes, "~/", "./" and "wwwroot/" cleaned away; placeholder texts ("null", "-") give none.
     static std::optional<QString> normalize(const QString &text);
     static bool looksLikeMediaPath(const QString &path);

@@ -7,7 +7,6 @@
 
 #include <initializer_list>
 
-using nlohmann::ordered_json;
 using namespace contentText;
 
 namespace {
@@ -107,7 +106,8 @@ std::optional<BookCardData> bookFrom(const ordered_json &object)
     if (book.is_object()) {
         card = BookCardData::fromJson(book);
     } else {
-        for (const char *key : {"bookId", "book_id", "bookTitle", "book_title", "bookThumbnailUrl", "book_thumbnail_url"}) {
+        for (const char *key :
+            {"bookId", "book_id", "bookTitle", "book_title", "bookThumbnailUrl", "book_thumbnail_url"}) {
             if (object.contains(key)) {
                 card = BookCardData::fromJson(object);
                 break;
@@ -147,7 +147,8 @@ Segment::Segment(SegmentFields fields)
 Segment Segment::fromJson(const ordered_json &object)
 {
     if (!object.is_object())
-        throw SegmentFormatError(QStringLiteral("a segment must be an object, not %1").arg(segmentValue::kindName(object)));
+        throw SegmentFormatError(
+            QStringLiteral("a segment must be an object, not %1").arg(segmentValue::kindName(object)));
     SegmentFields f;
     f.type = typeFrom(object);
     f.index = segmentValue::integer(object, "index").value_or(-1);

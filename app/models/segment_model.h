@@ -3,11 +3,11 @@
 #include "app/models/book_card_data.h"
 #include "app/models/segment_style.h"
 #include "app/models/sentence.h"
+#include "app/utils/json.h"
 
 #include <QList>
 #include <QString>
 #include <QStringList>
-#include <nlohmann/json.hpp>
 #include <optional>
 #include <vector>
 
@@ -25,7 +25,7 @@ struct SegmentFields {
     std::optional<double> displayWidth {};
     std::optional<double> displayHeight {};
     std::optional<QList<QStringList>> data {}; // table rows of cell texts
-    std::optional<nlohmann::ordered_json> parts {}; // a list, exactly as the source gave it
+    std::optional<ordered_json> parts {}; // a list, exactly as the source gave it
     std::optional<qint64> level {};
     std::optional<QList<Sentence>> sentences {};
     std::optional<QString> editedText {};
@@ -58,12 +58,12 @@ public:
     explicit Segment(SegmentFields fields);
 
     // Throws SegmentFormatError when a member holds a value of the wrong kind (see the reader).
-    static Segment fromJson(const nlohmann::ordered_json &object);
+    static Segment fromJson(const ordered_json &object);
 
     // The 14 base-type names, canonical.
     static const QStringList &baseTypeNames();
     // The first candidate (texts, lists, objects) that holds a media path.
-    static std::optional<QString> firstNonEmptyMedia(const std::vector<nlohmann::ordered_json> &candidates);
+    static std::optional<QString> firstNonEmptyMedia(const std::vector<ordered_json> &candidates);
 
     Segment copyWith(const SegmentChanges &changes) const;
 
@@ -80,7 +80,7 @@ public:
     std::optional<double> displayWidth() const { return m_fields.displayWidth; }
     std::optional<double> displayHeight() const { return m_fields.displayHeight; }
     const std::optional<QList<QStringList>> &data() const { return m_fields.data; }
-    const std::optional<nlohmann::ordered_json> &parts() const { return m_fields.parts; }
+    const std::optional<ordered_json> &parts() const { return m_fields.parts; }
     std::optional<qint64> level() const { return m_fields.level; }
     const std::optional<QList<Sentence>> &sentences() const { return m_fields.sentences; }
     const std::optional<QString> &editedText() const { return m_fields.editedText; }

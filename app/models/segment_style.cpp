@@ -2,7 +2,6 @@
 
 #include "app/models/segment_value_reader.h"
 
-using nlohmann::ordered_json;
 using namespace contentText;
 
 namespace {

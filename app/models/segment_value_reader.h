@@ -2,16 +2,16 @@
 
 #include "app/models/segment_format_error.h"
 #include "app/utils/content_text.h"
+#include "app/utils/json.h"
 
 #include <QString>
-#include <nlohmann/json.hpp>
 #include <optional>
 
 // Strict readers for the members of a content block: absent and null give none, a value of another kind
 // is refused with a SegmentFormatError that names the member.
 namespace segmentValue {
 
-inline QString kindName(const nlohmann::ordered_json &value)
+inline QString kindName(const ordered_json &value)
 {
     if (value.is_number_float())
         return QStringLiteral("real");
@@ -20,15 +20,15 @@ inline QString kindName(const nlohmann::ordered_json &value)
     return QString::fromLatin1(value.type_name());
 }
 
-[[noreturn]] inline void refuse(const char *key, const char *expected, const nlohmann::ordered_json &value)
+[[noreturn]] inline void refuse(const char *key, const char *expected, const ordered_json &value)
 {
     throw SegmentFormatError(QStringLiteral("\"%1\" must be %2, not %3")
                                  .arg(QString::fromLatin1(key), QString::fromLatin1(expected), kindName(value)));
 }
 
-inline std::optional<QString> text(const nlohmann::ordered_json &object, const char *key)
+inline std::optional<QString> text(const ordered_json &object, const char *key)
 {
-    const nlohmann::ordered_json &value = contentText::member(object, key);
+    const ordered_json &value = contentText::member(object, key);
     if (value.is_null())
         return std::nullopt;
     if (!value.is_string())
@@ -37,9 +37,9 @@ inline std::optional<QString> text(const nlohmann::ordered_json &object, const c
 }
 
 // Only integers: a real such as 2.0 and a number written as text are refused.
-inline std::optional<qint64> integer(const nlohmann::ordered_json &object, const char *key)
+inline std::optional<qint64> integer(const ordered_json &object, const char *key)
 {
-    const nlohmann::ordered_json &value = contentText::member(object, key);
+    const ordered_json &value = contentText::member(object, key);
     if (value.is_null())
         return std::nullopt;
     const std::optional<qint64> number = contentText::integer(value);

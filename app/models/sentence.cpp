@@ -2,7 +2,7 @@
 
 #include "app/models/segment_value_reader.h"
 
-Sentence Sentence::fromJson(const nlohmann::ordered_json &object)
+Sentence Sentence::fromJson(const ordered_json &object)
 {
     Sentence sentence;
     sentence.index = segmentValue::integer(object, "index").value_or(0);

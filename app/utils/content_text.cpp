@@ -5,8 +5,6 @@
 #include <cmath>
 #include <limits>
 
-using nlohmann::ordered_json;
-
 namespace contentText {
 
 bool isPatternSpace(QChar c)
@@ -116,8 +114,8 @@ QString realText(double value)
     else if (-6 < n && n <= 0)
         text = QStringLiteral("0.") + QString(-n, u'0') + digits;
     else
-        text = digits.left(1) + (k > 1 ? u'.' + digits.mid(1) : QString()) + (n - 1 >= 0 ? QStringLiteral("e+") : QStringLiteral("e-"))
-            + QString::number(std::abs(n - 1));
+        text = digits.left(1) + (k > 1 ? u'.' + digits.mid(1) : QString())
+            + (n - 1 >= 0 ? QStringLiteral("e+") : QStringLiteral("e-")) + QString::number(std::abs(n - 1));
     return value < 0 ? u'-' + text : text;
 }
 
@@ -176,8 +174,7 @@ std::optional<double> parseReal(const QString &text)
     if (body == u"NaN")
         return std::numeric_limits<double>::quiet_NaN();
     if (body == u"Infinity")
-        return t.startsWith(u'-') ? -std::numeric_limits<double>::infinity()
-                                  : std::numeric_limits<double>::infinity();
+        return t.startsWith(u'-') ? -std::numeric_limits<double>::infinity() : std::numeric_limits<double>::infinity();
     auto digitsFrom = [&t](qsizetype at) {
         qsizetype end = at;
         while (end < t.size() && t[end] >= u'0' && t[end] <= u'9')
@@ -241,11 +238,6 @@ ordered_json parseJson(const QString &text)
         }
     }
     return ordered_json::parse(utf8);
-}
-
-QString compactJson(const ordered_json &value)
-{
-    return QString::fromStdString(value.dump(-1, ' ', false, ordered_json::error_handler_t::replace));
 }
 
 const ordered_json &member(const ordered_json &object, const char *key)

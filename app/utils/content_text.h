@@ -1,7 +1,8 @@
 #pragma once
 
+#include "app/utils/json.h"
+
 #include <QString>
-#include <nlohmann/json.hpp>
 #include <optional>
 
 // Text rules shared by the content readers: the white space that patterns and trimming see, the text form
@@ -23,27 +24,24 @@ bool isBlank(const QString &text);
 QString collapseSpaces(const QString &text);
 
 // The value of a JSON string as text.
-QString string(const nlohmann::ordered_json &value);
+QString string(const ordered_json &value);
 // The text form of any JSON value: a string itself, numbers as written by the content tools ("2.0" for a
 // real 2), "true"/"false", "null", and lists and objects as "[a, b]" and "{k: v}".
-QString textForm(const nlohmann::ordered_json &value);
+QString textForm(const ordered_json &value);
 // The text form of a real number: shortest round-trip digits, ".0" on integral values, exponents from 1e21.
 QString realText(double value);
 
 // A JSON integer that fits in 64 signed bits; none for reals, texts and out-of-range numbers.
-std::optional<qint64> integer(const nlohmann::ordered_json &value);
+std::optional<qint64> integer(const ordered_json &value);
 // A real number written as text ("640", " 1.5e3 ", "-.5", "Infinity"); none when the text is not one.
 std::optional<double> parseReal(const QString &text);
 
 // Decodes a JSON text; throws nlohmann's parse error on bad syntax and a std::runtime_error when lists and
 // objects nest deeper than kMaxJsonDepth (copying and writing such a value would exhaust the stack).
 constexpr int kMaxJsonDepth = 512;
-nlohmann::ordered_json parseJson(const QString &text);
-
-// Compact JSON: no white space between tokens, characters outside ASCII written as they are.
-QString compactJson(const nlohmann::ordered_json &value);
+ordered_json parseJson(const QString &text);
 
 // The member's value, or null when the member is absent or the value is not an object.
-const nlohmann::ordered_json &member(const nlohmann::ordered_json &object, const char *key);
+const ordered_json &member(const ordered_json &object, const char *key);
 
 } // namespace contentText

@@ -1,5 +1,6 @@
 #include "app/utils/editable_segments_document.h"
 
+#include "app/platform/system_clock.h"
 #include "app/utils/content_text.h"
 #include "app/utils/segment_content_recovery.h"
 
@@ -7,7 +8,6 @@
 #include <limits>
 #include <numeric>
 
-using nlohmann::ordered_json;
 using namespace contentText;
 namespace recovery = segmentContentRecovery;
 
@@ -40,33 +40,30 @@ std::optional<qint64> indexValue(const ordered_json &segment)
     return integer(member(segment, "index"));
 }
 
-// An ISO 8601 local date-time without offset, to the millisecond; digits independent of the locale.
-QString isoLocalTime(const QDateTime &time)
+const Clock &systemClock()
 {
-    const QDate date = time.date();
-    const QTime clock = time.time();
-    return QString::asprintf("%04d-%02d-%02dT%02d:%02d:%02d.%03d", date.year(), date.month(), date.day(),
-        clock.hour(), clock.minute(), clock.second(), clock.msec());
+    static const SystemClock clock;
+    return clock;
 }
 
 } // namespace
 
 EditableSegmentsDocument::EditableSegmentsDocument(
-    ordered_json root, std::vector<ordered_json> rawSegments, LocalClock clock)
+    ordered_json root, std::vector<ordered_json> rawSegments, const Clock *clock)
     : m_root(std::move(root))
     , m_rawSegments(std::move(rawSegments))
-    , m_clock(clock ? std::move(clock) : LocalClock([] { return QDateTime::currentDateTime(); }))
+    , m_clock(clock ? clock : &systemClock())
 {
     m_segmentList.reserve(qsizetype(m_rawSegments.size()));
     for (const ordered_json &segment : m_rawSegments)
         m_segmentList += Segment::fromJson(segment);
 }
 
-EditableSegmentsDocument EditableSegmentsDocument::fromContentJson(const QString &contentJson, LocalClock clock)
+EditableSegmentsDocument EditableSegmentsDocument::fromContentJson(const QString &contentJson, const Clock *clock)
 {
     const QString t = trimmed(contentJson);
     if (t.isEmpty())
-        return EditableSegmentsDocument(rootWith({}), {}, std::move(clock));
+        return EditableSegmentsDocument(rootWith({}), {}, clock);
 
     ordered_json root;
     std::vector<ordered_json> raw;
@@ -89,7 +86,7 @@ EditableSegmentsDocument EditableSegmentsDocument::fromContentJson(const QString
         raw = wrapAsSingleParagraph(sanitizeFallbackRaw(t));
         root = rootWith(raw);
     }
-    EditableSegmentsDocument document(std::move(root), std::move(raw), std::move(clock));
+    EditableSegmentsDocument document(std::move(root), std::move(raw), clock);
     document.sortByIndexIfPossible();
     return document;
 }
@@ -129,8 +126,9 @@ bool EditableSegmentsDocument::replaceText(qsizetype position, const QString &ne
     const QString text = trimmed(newText);
     if (!isValidIndex(position) || text.isEmpty())
         return false;
-    const QString time = trimmed(isoLocalTime(m_clock()));
-    m_segmentList[position] = m_segmentList[position].copyWith({.editedText = text, .editedBy = editor, .editedAt = time});
+    const QString time = trimmed(json::formatIsoLocal(m_clock->nowUtcMicros()));
+    m_segmentList[position]
+        = m_segmentList[position].copyWith({.editedText = text, .editedBy = editor, .editedAt = time});
     ordered_json &raw = m_rawSegments[std::size_t(position)];
     raw["edited_text"] = text.toStdString();
     raw["edited_by"] = editor.toStdString();
@@ -192,13 +190,13 @@ QString EditableSegmentsDocument::toContentJson() const
     if (m_root.is_object()) {
         ordered_json root = m_root;
         root["segments"] = segments;
-        return compactJson(root);
+        return json::compactText(root);
     }
     if (m_root.is_array())
-        return compactJson(segments);
+        return json::compactText(segments);
     ordered_json root = ordered_json::object();
     root["segments"] = segments;
-    return compactJson(root);
+    return json::compactText(root);
 }
 
 void EditableSegmentsDocument::sortByIndexIfPossible()

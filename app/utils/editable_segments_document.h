@@ -2,11 +2,12 @@
 
 #include "app/models/segment_model.h"
 
-#include <QDateTime>
+class Clock;
+
+#include "app/utils/json.h"
+
 #include <QList>
 #include <QString>
-#include <functional>
-#include <nlohmann/json.hpp>
 #include <vector>
 
 // Article content being read and edited. It recovers the best list of segments from whatever the server
@@ -16,17 +17,15 @@
 // Blocks are addressed by position in the list, not by their "index".
 class EditableSegmentsDocument {
 public:
-    using LocalClock = std::function<QDateTime()>;
-
     // Never fails on the shape of the text (anything unusable becomes one paragraph holding it); throws
     // SegmentFormatError when a segment object found in the content is refused by Segment::fromJson.
-    // The clock stamps edits (the current local time when none is given).
-    static EditableSegmentsDocument fromContentJson(const QString &contentJson, LocalClock clock = {});
+    // The clock stamps edits (the system clock when none is given); it must outlive the document.
+    static EditableSegmentsDocument fromContentJson(const QString &contentJson, const Clock *clock = nullptr);
 
     // A copy of the records, in document order.
     QList<Segment> segments() const { return m_segmentList; }
-    const nlohmann::ordered_json &root() const { return m_root; }
-    const std::vector<nlohmann::ordered_json> &rawSegments() const { return m_rawSegments; }
+    const ordered_json &root() const { return m_root; }
+    const std::vector<ordered_json> &rawSegments() const { return m_rawSegments; }
     // Set by every successful edit and never cleared: a saved document is rebuilt from the saved text.
     bool isDirty() const { return m_isDirty; }
 
@@ -39,7 +38,7 @@ public:
     bool deleteSegment(qsizetype position);
     // Appends a copy of the object, given the next index when it has none. False for an empty object;
     // throws SegmentFormatError, leaving the document unchanged, when the block is refused.
-    bool insertSegment(const nlohmann::ordered_json &segment);
+    bool insertSegment(const ordered_json &segment);
     qint64 resolveNextSegmentIndex() const;
 
     // Compact JSON: the root object with "segments" replaced (other members kept in their order), a bare list
@@ -47,15 +46,14 @@ public:
     QString toContentJson() const;
 
 private:
-    EditableSegmentsDocument(
-        nlohmann::ordered_json root, std::vector<nlohmann::ordered_json> rawSegments, LocalClock clock);
+    EditableSegmentsDocument(ordered_json root, std::vector<ordered_json> rawSegments, const Clock *clock);
 
     bool isValidIndex(qsizetype position) const;
     void sortByIndexIfPossible();
 
-    nlohmann::ordered_json m_root;
-    std::vector<nlohmann::ordered_json> m_rawSegments;
+    ordered_json m_root;
+    std::vector<ordered_json> m_rawSegments;
     QList<Segment> m_segmentList;
     bool m_isDirty = false;
-    LocalClock m_clock;
+    const Clock *m_clock;
 };

@@ -4,7 +4,6 @@
 
 #include <initializer_list>
 
-using nlohmann::ordered_json;
 using namespace contentText;
 
 namespace segmentContentRecovery {
@@ -151,9 +150,11 @@ QString stripCodeFence(const QString &text)
 ordered_json decodePossiblyNestedJson(const QString &text)
 {
     ordered_json value = parseJson(stripCodeFence(text));
+    // A text that is itself a quoted JSON text is decoded too: otherwise only one level could ever be undone,
+    // since a text starting with "{" or "[" never decodes to another text.
     for (int round = 0; round < kMaxNestedDecodes && value.is_string(); ++round) {
         const QString inner = stripCodeFence(trimmed(stripInvisible(string(value))));
-        if (!(inner.startsWith(u'{') || inner.startsWith(u'[')))
+        if (!(inner.startsWith(u'{') || inner.startsWith(u'[') || inner.startsWith(u'"')))
             return value;
         value = parseJson(inner);
     }
@@ -208,8 +209,9 @@ std::vector<ordered_json> extractLegacySegments(const ordered_json &root)
         add(*subtitle, 2);
     if (const auto summary = firstTextByKeys(root, {"summary", "Summary", "description", "Description"}))
         add(*summary, std::nullopt);
-    if (const ordered_json *body = firstByKeys(root, {"contentJson", "content", "Content", "body", "Body", "text",
-            "Text", "article", "Article", "markdown", "Markdown", "html", "Html"})) {
+    if (const ordered_json *body = firstByKeys(root,
+            {"contentJson", "content", "Content", "body", "Body", "text", "Text", "article", "Article", "markdown",
+                "Markdown", "html", "Html"})) {
         for (const QString &fragment : collectTextFragments(*body, 0))
             add(fragment, std::nullopt);
     }

@@ -1,7 +1,8 @@
 #pragma once
 
+#include "app/utils/json.h"
+
 #include <QString>
-#include <nlohmann/json.hpp>
 #include <optional>
 #include <vector>
 
@@ -14,13 +15,13 @@ QString stripInvisible(const QString &text);
 // The body of a code fence that wraps the whole text ("```json ... ```"), trimmed; otherwise the text. A
 // fence inside the text is content ("Run ```ls``` first") and stays.
 QString stripCodeFence(const QString &text);
-// Decodes, then undoes up to three more levels of JSON written as a JSON string. Throws on bad syntax.
-nlohmann::ordered_json decodePossiblyNestedJson(const QString &text);
+// Decodes, then undoes up to three more levels of JSON written as a JSON text. Throws on bad syntax.
+ordered_json decodePossiblyNestedJson(const QString &text);
 // The segment list of a value: the value itself, "segments", or one found under an envelope member
 // ("data", "result", "items", "payload", "content"), also where that member is JSON written as text.
-std::optional<nlohmann::ordered_json> extractSegments(const nlohmann::ordered_json &value);
+std::optional<ordered_json> extractSegments(const ordered_json &value);
 // Segment objects built from an older article layout (title, subtitle, summary, body text).
-std::vector<nlohmann::ordered_json> extractLegacySegments(const nlohmann::ordered_json &root);
+std::vector<ordered_json> extractLegacySegments(const ordered_json &root);
 // The paragraphs of a text: code fence removed, split at blank lines, white space collapsed.
 QStringList splitParagraphs(const QString &text);
 // Invisible characters and a fence removed, white space collapsed; placeholders ("null", "{}") give "".

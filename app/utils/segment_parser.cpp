@@ -8,7 +8,6 @@
 
 #include <algorithm>
 
-using nlohmann::ordered_json;
 using namespace contentText;
 
 namespace {
@@ -70,7 +69,7 @@ QString encodeSegments(const QList<Segment> &segments)
         list.push_back(segmentToJson(segment));
     ordered_json document = ordered_json::object();
     document["segments"] = std::move(list);
-    return compactJson(document);
+    return json::compactText(document);
 }
 
 bool looksLikeHtml(const QString &text)
@@ -114,8 +113,8 @@ SegmentParseResult parseDocument(const QString &text)
         return failure(SegmentTexts::segmentsEmpty);
     const bool indexed = std::any_of(segments.begin(), segments.end(), [](const Segment &s) { return s.index() >= 0; });
     if (indexed) {
-        std::stable_sort(segments.begin(), segments.end(),
-            [](const Segment &a, const Segment &b) { return a.index() < b.index(); });
+        std::stable_sort(
+            segments.begin(), segments.end(), [](const Segment &a, const Segment &b) { return a.index() < b.index(); });
     }
     return success(std::move(segments), text);
 }
@@ -150,7 +149,8 @@ SegmentParseResult parseSegmentsFromJson(const QString &text)
         return parseDocument(t);
     } catch (const std::exception &error) {
         if (!isJsonDocument && looksLikeHtml(t)) {
-            const QList<Segment> segments {Segment(SegmentFields {.type = QStringLiteral("paragraph"), .index = 0, .html = t})};
+            const QList<Segment> segments {
+                Segment(SegmentFields {.type = QStringLiteral("paragraph"), .index = 0, .html = t})};
             return success(segments, encodeSegments(segments));
         }
         return failure(SegmentTexts::jsonFormatError + describe(error));

@@ -83,7 +83,9 @@ QList<TaggedPiece> splitInlineTags(const QString &lineTag, const QString &conten
 
 QString escapeHtml(QString text)
 {
-    return text.replace(u'&', QStringLiteral("&amp;")).replace(u'<', QStringLiteral("&lt;")).replace(u'>', QStringLiteral("&gt;"));
+    return text.replace(u'&', QStringLiteral("&amp;"))
+        .replace(u'<', QStringLiteral("&lt;"))
+        .replace(u'>', QStringLiteral("&gt;"));
 }
 
 QString buildListHtml(const QStringList &items)

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 
-using nlohmann::ordered_json;
 using namespace contentText;
 using namespace Qt::StringLiterals;
 
@@ -300,11 +299,11 @@ void collectExplicit(const ordered_json &value, int depth, QStringList &names)
 
 const QStringList &SegmentTagUtils::calloutTags()
 {
-    static const QStringList tags {u"WARNING"_s, u"CAUTION"_s, u"DANGER"_s, u"ERROR"_s, u"INFO"_s, u"NOTE"_s,
-        u"TIP"_s, u"SUCCESS"_s, u"IMPORTANT"_s, u"QUOTE"_s, u"SUBHEADING"_s, u"LEAD"_s, u"CONCLUSION"_s,
-        u"DIVIDER"_s, u"LIST_NUM"_s, u"LIST_DOT"_s, u"LIST_STEPS"_s, u"TABLE"_s, u"DEFINITION"_s,
-        u"EXAMPLE"_s, u"FACT"_s, u"FAQ"_s, u"MOTIVATION"_s, u"HUMOR"_s, u"SPOILER"_s, u"STORY"_s,
-        u"DIALOGUE"_s, u"POEM"_s, u"IMG"_s, u"VIDEO"_s, u"CODE"_s, u"TASK"_s, u"TEXT"_s};
+    static const QStringList tags {u"WARNING"_s, u"CAUTION"_s, u"DANGER"_s, u"ERROR"_s, u"INFO"_s, u"NOTE"_s, u"TIP"_s,
+        u"SUCCESS"_s, u"IMPORTANT"_s, u"QUOTE"_s, u"SUBHEADING"_s, u"LEAD"_s, u"CONCLUSION"_s, u"DIVIDER"_s,
+        u"LIST_NUM"_s, u"LIST_DOT"_s, u"LIST_STEPS"_s, u"TABLE"_s, u"DEFINITION"_s, u"EXAMPLE"_s, u"FACT"_s, u"FAQ"_s,
+        u"MOTIVATION"_s, u"HUMOR"_s, u"SPOILER"_s, u"STORY"_s, u"DIALOGUE"_s, u"POEM"_s, u"IMG"_s, u"VIDEO"_s,
+        u"CODE"_s, u"TASK"_s, u"TEXT"_s};
     return tags;
 }
 
@@ -322,12 +321,11 @@ const QStringList &SegmentTagUtils::inlineFormattingTags()
 
 const QList<std::pair<QString, QString>> &SegmentTagUtils::inlineCalloutNames()
 {
-    static const QList<std::pair<QString, QString>> names {{u"TIP"_s, u"TIP"_s},
-        {u"IMPORTANT"_s, u"IMPORTANT"_s}, {u"FACT"_s, u"FACT"_s}, {u"MOTIVATION"_s, u"MOTIVATION"_s},
-        {u"QUOTE"_s, u"QUOTE"_s}, {u"WARNING"_s, u"WARNING"_s}, {u"DEFINITION"_s, u"DEFINITION"_s},
-        {u"NOTE"_s, u"NOTE"_s}, {u"INFO"_s, u"INFO"_s}, {u"EXAMPLE"_s, u"EXAMPLE"_s}, {u"FAQ"_s, u"FAQ"_s},
-        {u"LIST_DOT"_s, u"LIST_DOT"_s}, {u"CAUTION"_s, u"WARNING"_s}, {u"DANGER"_s, u"WARNING"_s},
-        {u"SUCCESS"_s, u"TIP"_s}};
+    static const QList<std::pair<QString, QString>> names {{u"TIP"_s, u"TIP"_s}, {u"IMPORTANT"_s, u"IMPORTANT"_s},
+        {u"FACT"_s, u"FACT"_s}, {u"MOTIVATION"_s, u"MOTIVATION"_s}, {u"QUOTE"_s, u"QUOTE"_s},
+        {u"WARNING"_s, u"WARNING"_s}, {u"DEFINITION"_s, u"DEFINITION"_s}, {u"NOTE"_s, u"NOTE"_s},
+        {u"INFO"_s, u"INFO"_s}, {u"EXAMPLE"_s, u"EXAMPLE"_s}, {u"FAQ"_s, u"FAQ"_s}, {u"LIST_DOT"_s, u"LIST_DOT"_s},
+        {u"CAUTION"_s, u"WARNING"_s}, {u"DANGER"_s, u"WARNING"_s}, {u"SUCCESS"_s, u"TIP"_s}};
     return names;
 }
 
@@ -509,9 +507,9 @@ QStringList SegmentTagUtils::extractLeadingMetadataTags(const QString &text, Ban
 
 QStringList SegmentTagUtils::collectExplicitTagsFromJson(const ordered_json &object)
 {
-    static const char *const keys[] = {"tag", "tags", "specialTag", "specialTags", "special_tag", "special_tags",
-        "segmentTag", "segmentTags", "segment_tag", "segment_tags", "tagName", "tagNames", "tag_name", "tag_names",
-        "label", "labels"};
+    static const char *const keys[]
+        = {"tag", "tags", "specialTag", "specialTags", "special_tag", "special_tags", "segmentTag", "segmentTags",
+            "segment_tag", "segment_tags", "tagName", "tagNames", "tag_name", "tag_names", "label", "labels"};
     QStringList names;
     if (!object.is_object())
         return names;
@@ -568,9 +566,8 @@ const QString &SegmentTagUtils::inlineCalloutRegexAlternation()
             addUnique(names, entry.first);
         for (const QString &tag : calloutTags())
             addUnique(names, tag);
-        std::stable_sort(names.begin(), names.end(), [](const QString &a, const QString &b) {
-            return a.size() > b.size();
-        });
+        std::stable_sort(
+            names.begin(), names.end(), [](const QString &a, const QString &b) { return a.size() > b.size(); });
         for (QString &name : names)
             name = escapeForPattern(name);
         return names.join(u'|');
@@ -635,8 +632,7 @@ QString SegmentTagUtils::sanitizePreviewText(const QString &text)
     QString out;
     out.reserve(t.size());
     for (qsizetype i = 0; i < t.size(); ++i) {
-        const bool spaceBeforeMark = t[i] == u' ' && i + 1 < t.size()
-            && QStringView(u",.;:!?").contains(t[i + 1]);
+        const bool spaceBeforeMark = t[i] == u' ' && i + 1 < t.size() && QStringView(u",.;:!?").contains(t[i + 1]);
         if (!spaceBeforeMark)
             out += t[i];
     }

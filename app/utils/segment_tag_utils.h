@@ -1,10 +1,11 @@
 #pragma once
 
+#include "app/utils/json.h"
+
 #include <QHash>
 #include <QSet>
 #include <QString>
 #include <QStringList>
-#include <nlohmann/json.hpp>
 #include <optional>
 
 // One bracket token such as "[!TIP]" or "[/NOTE]", its name in canonical form.
@@ -41,7 +42,7 @@ public:
     static QList<ParsedSegmentTagToken> extractBracketTagTokens(const QString &text);
     static QStringList extractBracketTags(const QString &text);
     static QStringList extractLeadingMetadataTags(const QString &text, BangRule bang = BangRule::Required);
-    static QStringList collectExplicitTagsFromJson(const nlohmann::ordered_json &object);
+    static QStringList collectExplicitTagsFromJson(const ordered_json &object);
     static QString appendTagsToType(const QString &type, const QStringList &tags);
     static std::optional<QString> normalizeInlineCalloutToken(const QString &text);
     static const QString &inlineCalloutRegexAlternation();

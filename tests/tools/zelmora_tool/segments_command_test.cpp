@@ -1,0 +1,56 @@
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+struct ToolRun {
+    int exitCode = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+ToolRun runSegments(const QByteArray &content)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"content.json"_s);
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(content);
+    file.close();
+    QProcess tool;
+    tool.start(QStringLiteral(ZELMORA_TEST_BUILD_DIR "/bin/zelmora-tool"), {u"segments"_s, path});
+    EXPECT_TRUE(tool.waitForFinished(30000));
+    return ToolRun {tool.exitCode(), tool.readAllStandardOutput(), tool.readAllStandardError()};
+}
+
+} // namespace
+
+TEST(SegmentsCommand, CompactDocumentRoundTripsByteForByte)
+{
+    const QByteArray documents[] = {
+        R"({"title":"Абай","segments":[{"type":"paragraph [!TIP]","index":0,"text":"a\n\"b\"","x":{"z":1,"a":[2.0,-3,null]}},{"type":"image","index":1,"url":"/u.png","edited_text":"е"}],"extra":true})",
+        R"([{"type":"heading","index":0,"text":"T","level":1},{"index":1,"html":"<p>x</p>"}])",
+    };
+    for (const QByteArray &document : documents) {
+        SCOPED_TRACE(document.toStdString());
+        const ToolRun run = runSegments(document);
+        EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+        EXPECT_EQ(run.out, document);
+    }
+}
+
+TEST(SegmentsCommand, PrintsTheNormalisedDocument)
+{
+    const ToolRun run
+        = runSegments("```json\n[ {\"index\": 2, \"text\": \"b\"},\n  {\"index\": 1, \"text\": \"a\"} ]\n```\n");
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.out, R"([{"index":1,"text":"a"},{"index":2,"text":"b"}])");
+
+    const ToolRun refused = runSegments(R"([{"index": "2"}])");
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_TRUE(refused.out.isEmpty());
+    EXPECT_TRUE(refused.err.contains("index"));
+}

@@ -1,0 +1,35 @@
+// zelmora-tool segments FILE: the content file as the article editor writes it back (compact JSON).
+#include "app/models/segment_format_error.h"
+#include "app/utils/editable_segments_document.h"
+#include "tool_command.h"
+
+#include <QFile>
+#include <cstdio>
+
+namespace {
+
+int run(const std::vector<std::string> &args)
+{
+    if (args.size() != 1) {
+        std::fputs("usage: zelmora-tool segments FILE\n", stderr);
+        return 2;
+    }
+    QFile file(QString::fromStdString(args.front()));
+    if (!file.open(QIODevice::ReadOnly)) {
+        std::fprintf(stderr, "segments: cannot read %s: %s\n", args.front().c_str(), qPrintable(file.errorString()));
+        return 1;
+    }
+    const QString content = QString::fromUtf8(file.readAll());
+    try {
+        const QByteArray json = EditableSegmentsDocument::fromContentJson(content).toContentJson().toUtf8();
+        std::fwrite(json.constData(), 1, std::size_t(json.size()), stdout);
+        return 0;
+    } catch (const SegmentFormatError &error) {
+        std::fprintf(stderr, "segments: %s\n", qPrintable(error.description()));
+        return 1;
+    }
+}
+
+const ToolCommand command("segments", "segments FILE   print the segments document as the editor writes it back", run);
+
+} // namespace
