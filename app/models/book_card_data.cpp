@@ -1,6 +1,7 @@
 #include "app/models/book_card_data.h"
 
 #include "app/utils/content_text.h"
+#include "app/utils/network_url_sanitizer.h"
 
 #include <initializer_list>
 
@@ -30,8 +31,10 @@ BookCardData BookCardData::fromJson(const ordered_json &object)
     card.id = firstText(object, {"id", "bookId", "book_id"});
     card.title = firstText(object, {"title", "bookTitle", "book_title"});
     card.author = firstText(object, {"author", "bookAuthor", "book_author"});
-    // TODO: make relative cover paths absolute against the site's base address once the URL sanitiser exists.
-    card.thumbnailUrl = firstText(object, {"thumbnailUrl", "bookThumbnailUrl", "book_thumbnail_url", "coverUrl"});
+    if (const auto thumbnail
+        = firstText(object, {"thumbnailUrl", "bookThumbnailUrl", "book_thumbnail_url", "coverUrl"}))
+        card.thumbnailUrl
+            = sanitizeNetworkUrl(*thumbnail, ApiSettings::current().primaryBaseUrl, RelativeUrl::PrependBase);
     card.description = firstText(object, {"description", "bookDescription", "book_description"});
     card.subtitle = firstText(object, {"subtitle", "bookSubtitle", "book_subtitle"});
     return card;

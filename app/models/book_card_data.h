@@ -14,7 +14,8 @@ struct BookCardData {
     std::optional<QString> description {};
     std::optional<QString> subtitle {};
 
-    // Reads the plain and the "book"-prefixed key forms; never fails, absent keys give none.
+    // Reads the plain and the "book"-prefixed key forms; never fails, absent keys give none. The thumbnail is
+    // cleaned and made absolute against the primary base.
     static BookCardData fromJson(const ordered_json &object);
 
     // A card without identifier, title and picture shows nothing and is dropped by content readers.

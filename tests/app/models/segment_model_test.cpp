@@ -1,3 +1,4 @@
+#include "app/config/api_settings.h"
 #include "app/models/segment_format_error.h"
 #include "app/models/segment_model.h"
 
@@ -250,10 +251,12 @@ TEST(SegmentFromJson, ReadsBookCards)
     EXPECT_EQ(nestedCard.book()->id, u"12"_s);
     EXPECT_EQ(nestedCard.book()->title, u"Абай"_s);
 
-    const Segment flatCard = segmentFrom(R"({"type": "book_card", "book_title": "T", "bookAuthor": "A"})");
+    const Segment flatCard = segmentFrom(
+        R"({"type": "book_card", "book_title": "T", "bookAuthor": "A", "book_thumbnail_url": "/uploads/c.png"})");
     ASSERT_TRUE(flatCard.book());
     EXPECT_EQ(flatCard.book()->title, u"T"_s);
     EXPECT_EQ(flatCard.book()->author, u"A"_s);
+    EXPECT_EQ(flatCard.book()->thumbnailUrl, ApiSettings::current().primaryBaseUrl + u"/uploads/c.png"_s);
 
     EXPECT_FALSE(segmentFrom(R"({"type": "book_card", "book": {"author": "only"}})").book());
     EXPECT_FALSE(segmentFrom(R"({"type": "paragraph", "title": "not a book"})").book());
