@@ -28,9 +28,9 @@ QString plainReplace(const QString &text, const Rewrite &rewrite)
 
 QString replaceSigns(QString text)
 {
-    static constexpr std::array<std::pair<QStringView, QStringView>, 7> kSigns = {{{u"₸", u" теңге "},
-        {u"$", u" доллар "}, {u"€", u" еуро "}, {u"¥", u" юань "}, {u"₽", u" рубль "}, {u"№", u" нөмірі "},
-        {u"+", u" қосу "}}};
+    static constexpr std::array<std::pair<QStringView, QStringView>, 7> kSigns
+        = {{{u"₸", u" теңге "}, {u"$", u" доллар "}, {u"€", u" еуро "}, {u"¥", u" юань "}, {u"₽", u" рубль "},
+            {u"№", u" нөмірі "}, {u"+", u" қосу "}}};
     for (const auto &[sign, word] : kSigns)
         text.replace(sign.data(), sign.size(), word.data(), word.size());
     return text;
@@ -79,15 +79,16 @@ QString replaceTimes(const QString &text)
     return timeRe.replaceAll(text, [](const Match &m) -> QString {
         const qint64 minutes = m.captured(2).toLongLong();
         return QStringLiteral(" ") + ZelmoraTtsG2p::intToKazakh(m.captured(1).toLongLong()) + u' '
-            + (minutes == 0 ? QStringLiteral("нөл нөл") : ZelmoraTtsG2p::intToKazakh(minutes))
-            + m.captured(3).toLower() + u' ';
+            + (minutes == 0 ? QStringLiteral("нөл нөл") : ZelmoraTtsG2p::intToKazakh(minutes)) + m.captured(3).toLower()
+            + u' ';
     });
 }
 
 QString replaceOrdinalNumbers(const QString &text)
 {
     static const EcmaRegex ordinalNumRe(
-        u"(\\d{1,12})\\s*(?:[" DASH "]\\s*)?(?:ыншы|інші|ншы|нші|шы|ші)((?:сы|сі)(?:нда|нде|нан|нен|ның|нің|на|не|н|мен)?|"
+        u"(\\d{1,12})\\s*(?:[" DASH
+        "]\\s*)?(?:ыншы|інші|ншы|нші|шы|ші)((?:сы|сі)(?:нда|нде|нан|нен|ның|нің|на|не|н|мен)?|"
         u"(?:лар|лер)?(?:ның|нің|дың|дің|ға|ге|дан|ден|да|де|ны|ні|ды|ді|мен)?)",
         u"gi");
     return ordinalNumRe.replaceAll(text, [](const Match &m) -> QString {
@@ -97,9 +98,8 @@ QString replaceOrdinalNumbers(const QString &text)
 
 QString replaceCaseSuffixes(const QString &text)
 {
-    static const EcmaRegex numCaseSuffixRe(u"(\\d{1,12})\\s*[" DASH "]\\s*(" CASE_ENDING
-                                           "|ды|ді|ты|ті|ны|ні|мен|бен|пен)(?![" KAZ "\\w])",
-        u"gi");
+    static const EcmaRegex numCaseSuffixRe(
+        u"(\\d{1,12})\\s*[" DASH "]\\s*(" CASE_ENDING "|ды|ді|ты|ті|ны|ні|мен|бен|пен)(?![" KAZ "\\w])", u"gi");
     return numCaseSuffixRe.replaceAll(text, [](const Match &m) -> QString {
         return QStringLiteral(" ") + ZelmoraTtsG2p::intToKazakh(m.captured(1).toLongLong()) + m.captured(2).toLower()
             + u' ';
@@ -173,12 +173,12 @@ const EcmaRegex &ZelmoraTtsG2p::calendarDayRe()
 
 const EcmaRegex &ZelmoraTtsG2p::calendarYearRe()
 {
-    static const EcmaRegex re(
-        u"(?<!\\d)(?<!\\d[.,])(?:([1-9]\\d{3})\\s*(?:[" DASH "]\\s*)?(?:(?:ыншы|інші|ншы|нші|шы|ші)\\s*)?"
-        u"(?=жыл(?:ы|ғы|дың|да|дан|ға|ды|мен|дары)?(?![" KAZ "\\w]))"
-        u"(?!жыл\\s+(?:бойы|бұрын|қатарынан|өмір)(?![" KAZ "\\w]))"
-        u"|([1-9]\\d{2})\\s*(?:[" DASH "]\\s*)?(?:(?:ыншы|інші|ншы|нші|шы|ші)\\s*)?"
-        u"(?=жыл(?:ы|ғы|дың)(?![" KAZ "\\w])))",
+    static const EcmaRegex re(u"(?<!\\d)(?<!\\d[.,])(?:([1-9]\\d{3})\\s*(?:[" DASH
+                              "]\\s*)?(?:(?:ыншы|інші|ншы|нші|шы|ші)\\s*)?"
+                              u"(?=жыл(?:ы|ғы|дың|да|дан|ға|ды|мен|дары)?(?![" KAZ "\\w]))"
+                              u"(?!жыл\\s+(?:бойы|бұрын|қатарынан|өмір)(?![" KAZ "\\w]))"
+                              u"|([1-9]\\d{2})\\s*(?:[" DASH "]\\s*)?(?:(?:ыншы|інші|ншы|нші|шы|ші)\\s*)?"
+                              u"(?=жыл(?:ы|ғы|дың)(?![" KAZ "\\w])))",
         u"gi");
     return re;
 }
@@ -231,7 +231,8 @@ QString ZelmoraTtsG2p::normalizeNumbers(const QString &text)
         return calendarYearWords(year.toLongLong()) + u' ';
     });
     t = replaceOrdinalNumbers(t);
-    t = calendarDayRe().replaceAll(t, [](const Match &m) -> QString { return ordinalKazakh(m.captured(1).toLongLong()) + u' '; });
+    t = calendarDayRe().replaceAll(
+        t, [](const Match &m) -> QString { return ordinalKazakh(m.captured(1).toLongLong()) + u' '; });
     t = replaceCaseSuffixes(t);
     t = replaceDecimals(t);
     return replacePlainNumbers(t);
@@ -244,30 +245,63 @@ QString ZelmoraTtsG2p::foldPunctuation(const QString &text)
     for (const QChar c : text) {
         char16_t f = c.unicode();
         switch (f) {
-        case 0x2018: case 0x2019: case 0x201A: case 0x201B: case 0x0060: case 0x00B4:
+        case 0x2018:
+        case 0x2019:
+        case 0x201A:
+        case 0x201B:
+        case 0x0060:
+        case 0x00B4:
             f = u'\'';
             break;
-        case 0x201C: case 0x201D: case 0x201E: case 0x201F: case 0x00AB: case 0x00BB:
-        case 0x300C: case 0x300D: case 0x300E: case 0x300F: case 0x300A: case 0x300B:
+        case 0x201C:
+        case 0x201D:
+        case 0x201E:
+        case 0x201F:
+        case 0x00AB:
+        case 0x00BB:
+        case 0x300C:
+        case 0x300D:
+        case 0x300E:
+        case 0x300F:
+        case 0x300A:
+        case 0x300B:
             f = u'"';
             break;
-        case 0x2013: case 0x2015:
+        case 0x2013:
+        case 0x2015:
             f = u'—';
             break;
-        case u'[': case u'{': case 0xFF08: case 0x3010:
+        case u'[':
+        case u'{':
+        case 0xFF08:
+        case 0x3010:
             f = u'(';
             break;
-        case u']': case u'}': case 0xFF09: case 0x3011:
+        case u']':
+        case u'}':
+        case 0xFF09:
+        case 0x3011:
             f = u')';
             break;
-        case 0xFF0C: case 0x3001:
+        case 0xFF0C:
+        case 0x3001:
             f = u',';
             break;
-        case 0x3002: f = u'.'; break;
-        case 0xFF01: f = u'!'; break;
-        case 0xFF1F: f = u'?'; break;
-        case 0xFF1B: f = u';'; break;
-        case 0xFF1A: f = u':'; break;
+        case 0x3002:
+            f = u'.';
+            break;
+        case 0xFF01:
+            f = u'!';
+            break;
+        case 0xFF1F:
+            f = u'?';
+            break;
+        case 0xFF1B:
+            f = u';';
+            break;
+        case 0xFF1A:
+            f = u':';
+            break;
         default:
             break;
         }

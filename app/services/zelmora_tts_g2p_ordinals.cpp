@@ -23,25 +23,25 @@ const QStringList &ordinalNouns()
 
 const QStringList &furtherRomanNouns()
 {
-    static const QStringList nouns = {QStringLiteral("кезең"), QStringLiteral("дәреже"), QStringLiteral("санат"),
-        QStringLiteral("деңгей"), QStringLiteral("тоқсан"), QStringLiteral("сынып"), QStringLiteral("курс"),
-        QStringLiteral("орын")};
+    static const QStringList nouns
+        = {QStringLiteral("кезең"), QStringLiteral("дәреже"), QStringLiteral("санат"), QStringLiteral("деңгей"),
+            QStringLiteral("тоқсан"), QStringLiteral("сынып"), QStringLiteral("курс"), QStringLiteral("орын")};
     return nouns;
 }
 
 bool isNounBeforeNumber(QStringView word)
 {
-    static constexpr std::array<QStringView, 8> kNouns = {u"бөлім", u"бөлімше", u"тарау", u"тарауша", u"тармақ",
-        u"тармақша", u"бап", u"том"};
+    static constexpr std::array<QStringView, 8> kNouns
+        = {u"бөлім", u"бөлімше", u"тарау", u"тарауша", u"тармақ", u"тармақша", u"бап", u"том"};
     return std::find(kNouns.begin(), kNouns.end(), word) != kNouns.end();
 }
 
 bool isNounEnding(QStringView ending)
 {
-    static constexpr std::array<QStringView, 44> kEndings = {u"", u"і", u"ы", u"де", u"да", u"те", u"та", u"ге",
-        u"ға", u"ке", u"қа", u"ді", u"ды", u"ті", u"ты", u"нің", u"ның", u"дің", u"дың", u"тің", u"тың", u"мен",
-        u"бен", u"пен", u"нен", u"нан", u"тен", u"тан", u"ден", u"дан", u"інде", u"ында", u"іне", u"ына", u"інен",
-        u"ынан", u"ін", u"ын", u"інің", u"ының", u"імен", u"ымен", u"гі", u"ғы"};
+    static constexpr std::array<QStringView, 44> kEndings = {u"", u"і", u"ы", u"де", u"да", u"те", u"та", u"ге", u"ға",
+        u"ке", u"қа", u"ді", u"ды", u"ті", u"ты", u"нің", u"ның", u"дің", u"дың", u"тің", u"тың", u"мен", u"бен",
+        u"пен", u"нен", u"нан", u"тен", u"тан", u"ден", u"дан", u"інде", u"ында", u"іне", u"ына", u"інен", u"ынан",
+        u"ін", u"ын", u"інің", u"ының", u"імен", u"ымен", u"гі", u"ғы"};
     return std::find(kEndings.begin(), kEndings.end(), ending) != kEndings.end();
 }
 
@@ -79,14 +79,22 @@ std::optional<int> ZelmoraTtsG2p::parseRomanNumeral(const QString &text)
         return std::nullopt;
     const auto valueOf = [](QChar c) {
         switch (c.unicode()) {
-        case u'I': return 1;
-        case u'V': return 5;
-        case u'X': return 10;
-        case u'L': return 50;
-        case u'C': return 100;
-        case u'D': return 500;
-        case u'M': return 1000;
-        default: return 0;
+        case u'I':
+            return 1;
+        case u'V':
+            return 5;
+        case u'X':
+            return 10;
+        case u'L':
+            return 50;
+        case u'C':
+            return 100;
+        case u'D':
+            return 500;
+        case u'M':
+            return 1000;
+        default:
+            return 0;
         }
     };
     int total = 0;
@@ -127,9 +135,8 @@ bool ZelmoraTtsG2p::isAblativeCardinalTrap(const QString &word, QStringView sepa
 
 QString ZelmoraTtsG2p::normalizeOrdinalsAndLists(const QString &text)
 {
-    static const EcmaRegex romanOrdinalSuffixRe(u"(?<![A-Za-z" KAZ "\\d])([IVXLCDM]{1,7})\\s*[" DASH
-                                                "]\\s*(?:ыншы|інші|ншы|нші|шы|ші)(?![" KAZ "\\w])",
-        u"g");
+    static const EcmaRegex romanOrdinalSuffixRe(
+        u"(?<![A-Za-z" KAZ "\\d])([IVXLCDM]{1,7})\\s*[" DASH "]\\s*(?:ыншы|інші|ншы|нші|шы|ші)(?![" KAZ "\\w])", u"g");
     static const EcmaRegex romanBeforeNounRe(
         u"(?<![A-Za-z" KAZ "\\d])([IVXLCDM]{1,7})(\\s*[.\\-‐‑‒–—]\\s*|\\s+)([" KAZ "]+)", u"g");
     static const EcmaRegex arabicBeforeNounRe(
@@ -144,7 +151,8 @@ QString ZelmoraTtsG2p::normalizeOrdinalsAndLists(const QString &text)
     static const EcmaRegex romanListSpaceCyrRe(u"^[ \\t]*([IVXLCDM]{1,6})[ \\t]+(?=[" KAZ "])", u"gm");
     static const EcmaRegex romanInlineParenListRe(u"(?<![A-Za-z\\d])([IVXLCDM]{1,5})\\)[ \\t]+(?=\\S)", u"g");
     static const EcmaRegex romanStandaloneRe(u"^[ \\t]*([IVXLCDM]{1,6})([.)]?)[ \\t]*$", u"gm");
-    static const EcmaRegex arabicListDelimRe(u"^[ \\t]*(0*[1-9]\\d?)\\s*(?:[.)" DASH "]|:(?!\\d))[ \\t]+(?=\\S)", u"gm");
+    static const EcmaRegex arabicListDelimRe(
+        u"^[ \\t]*(0*[1-9]\\d?)\\s*(?:[.)" DASH "]|:(?!\\d))[ \\t]+(?=\\S)", u"gm");
     static const EcmaRegex leadingZeroListRe(u"^[ \\t]*0([1-9])[ \\t]+(?=\\S)", u"gm");
     static const EcmaRegex arabicInlineParenListRe(u"(?<!\\d)(0*[1-9]\\d?)\\)[ \\t]+(?=\\S)", u"g");
     static const EcmaRegex arabicStandaloneListRe(u"^[ \\t]*(0*[1-9]\\d?)[.)]?[ \\t]*$", u"gm");
@@ -170,8 +178,8 @@ QString ZelmoraTtsG2p::normalizeOrdinalsAndLists(const QString &text)
         if (!isNounBeforeNumber(noun))
             return m.captured(0);
         const QString number = m.captured(2);
-        const std::optional<qint64> v
-            = isAsciiDigits(number) ? std::optional<qint64>(number.toLongLong()) : std::optional<qint64>(parseRomanNumeral(number));
+        const std::optional<qint64> v = isAsciiDigits(number) ? std::optional<qint64>(number.toLongLong())
+                                                              : std::optional<qint64>(parseRomanNumeral(number));
         if (!v || *v < 1 || *v > 100)
             return m.captured(0);
         return ordinalKazakh(*v) + u' ' + noun;
@@ -185,9 +193,8 @@ QString ZelmoraTtsG2p::normalizeOrdinalsAndLists(const QString &text)
     t = romanListDelimRe.replaceAll(t, [](const Match &m) { return romanOrdinal(m, 50, QStringLiteral(", ")); });
     t = romanListSpaceCyrRe.replaceAll(t, [](const Match &m) { return romanOrdinal(m, 50, QStringLiteral(", ")); });
     t = romanInlineParenListRe.replaceAll(t, [](const Match &m) { return romanOrdinal(m, 30, QStringLiteral(", ")); });
-    t = romanStandaloneRe.replaceAll(t, [](const Match &m) {
-        return romanOrdinal(m, m.captured(2).isEmpty() ? 39 : 50, QString());
-    });
+    t = romanStandaloneRe.replaceAll(
+        t, [](const Match &m) { return romanOrdinal(m, m.captured(2).isEmpty() ? 39 : 50, QString()); });
     t = arabicListDelimRe.replaceAll(t, [](const Match &m) { return arabicOrdinal(m, QStringLiteral(", ")); });
     t = leadingZeroListRe.replaceAll(t, [](const Match &m) { return arabicOrdinal(m, QStringLiteral(", ")); });
     t = arabicInlineParenListRe.replaceAll(t, [](const Match &m) { return arabicOrdinal(m, QStringLiteral(", ")); });

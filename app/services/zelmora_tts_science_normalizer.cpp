@@ -27,20 +27,69 @@ struct Unit {
 
 // "°C" has a Latin C, "°С" a Cyrillic one; every other key is Cyrillic.
 constexpr std::array<Unit, 64> kUnits = {{
-    {u"нм", u"нанометр"}, {u"мкм", u"микрометр"}, {u"мм", u"миллиметр"}, {u"см", u"сантиметр"},
-    {u"дм", u"дециметр"}, {u"м", u"метр"}, {u"км", u"километр"}, {u"мг", u"миллиграмм"}, {u"г", u"грамм"},
-    {u"кг", u"килограмм"}, {u"т", u"тонна"}, {u"мл", u"миллилитр"}, {u"л", u"литр"}, {u"мс", u"миллисекунд"},
-    {u"с", u"секунд"}, {u"мин", u"минут"}, {u"сағ", u"сағат"}, {u"тәул", u"тәулік"}, {u"Н", u"ньютон"},
-    {u"кН", u"килоньютон"}, {u"мН", u"миллиньютон"}, {u"Дж", u"джоуль"}, {u"кДж", u"килоджоуль"},
-    {u"МДж", u"мегаджоуль"}, {u"кал", u"калория"}, {u"ккал", u"килокалория"}, {u"эВ", u"электронвольт"},
-    {u"Вт", u"ватт"}, {u"кВт", u"киловатт"}, {u"МВт", u"мегаватт"}, {u"Па", u"паскаль"}, {u"гПа", u"гектопаскаль"},
-    {u"кПа", u"килопаскаль"}, {u"МПа", u"мегапаскаль"}, {u"атм", u"атмосфера"}, {u"В", u"вольт"},
-    {u"мВ", u"милливольт"}, {u"кВ", u"киловольт"}, {u"А", u"ампер"}, {u"мА", u"миллиампер"},
-    {u"мкА", u"микроампер"}, {u"Ом", u"ом"}, {u"кОм", u"килоом"}, {u"МОм", u"мегаом"}, {u"Кл", u"кулон"},
-    {u"Ф", u"фарад"}, {u"мкФ", u"микрофарад"}, {u"пФ", u"пикофарад"}, {u"Тл", u"тесла"}, {u"Гн", u"генри"},
-    {u"Вб", u"вебер"}, {u"Гц", u"герц"}, {u"кГц", u"килогерц"}, {u"МГц", u"мегагерц"}, {u"°C", u"градус Цельсий"},
-    {u"°С", u"градус Цельсий"}, {u"К", u"кельвин"}, {u"рад", u"радиан"}, {u"мкс", u"микросекунд"},
-    {u"нс", u"наносекунд"}, {u"моль", u"моль"}, {u"ммоль", u"миллимоль"}, {u"кмоль", u"киломоль"},
+    {u"нм", u"нанометр"},
+    {u"мкм", u"микрометр"},
+    {u"мм", u"миллиметр"},
+    {u"см", u"сантиметр"},
+    {u"дм", u"дециметр"},
+    {u"м", u"метр"},
+    {u"км", u"километр"},
+    {u"мг", u"миллиграмм"},
+    {u"г", u"грамм"},
+    {u"кг", u"килограмм"},
+    {u"т", u"тонна"},
+    {u"мл", u"миллилитр"},
+    {u"л", u"литр"},
+    {u"мс", u"миллисекунд"},
+    {u"с", u"секунд"},
+    {u"мин", u"минут"},
+    {u"сағ", u"сағат"},
+    {u"тәул", u"тәулік"},
+    {u"Н", u"ньютон"},
+    {u"кН", u"килоньютон"},
+    {u"мН", u"миллиньютон"},
+    {u"Дж", u"джоуль"},
+    {u"кДж", u"килоджоуль"},
+    {u"МДж", u"мегаджоуль"},
+    {u"кал", u"калория"},
+    {u"ккал", u"килокалория"},
+    {u"эВ", u"электронвольт"},
+    {u"Вт", u"ватт"},
+    {u"кВт", u"киловатт"},
+    {u"МВт", u"мегаватт"},
+    {u"Па", u"паскаль"},
+    {u"гПа", u"гектопаскаль"},
+    {u"кПа", u"килопаскаль"},
+    {u"МПа", u"мегапаскаль"},
+    {u"атм", u"атмосфера"},
+    {u"В", u"вольт"},
+    {u"мВ", u"милливольт"},
+    {u"кВ", u"киловольт"},
+    {u"А", u"ампер"},
+    {u"мА", u"миллиампер"},
+    {u"мкА", u"микроампер"},
+    {u"Ом", u"ом"},
+    {u"кОм", u"килоом"},
+    {u"МОм", u"мегаом"},
+    {u"Кл", u"кулон"},
+    {u"Ф", u"фарад"},
+    {u"мкФ", u"микрофарад"},
+    {u"пФ", u"пикофарад"},
+    {u"Тл", u"тесла"},
+    {u"Гн", u"генри"},
+    {u"Вб", u"вебер"},
+    {u"Гц", u"герц"},
+    {u"кГц", u"килогерц"},
+    {u"МГц", u"мегагерц"},
+    {u"°C", u"градус Цельсий"},
+    {u"°С", u"градус Цельсий"},
+    {u"К", u"кельвин"},
+    {u"рад", u"радиан"},
+    {u"мкс", u"микросекунд"},
+    {u"нс", u"наносекунд"},
+    {u"моль", u"моль"},
+    {u"ммоль", u"миллимоль"},
+    {u"кмоль", u"киломоль"},
     {u"дптр", u"диоптрия"},
 }};
 
@@ -60,7 +109,8 @@ const QString &unitAlt()
         QStringList keys;
         for (const Unit &unit : kUnits)
             keys << unit.key.toString(); // letters and a degree sign: nothing to escape
-        std::stable_sort(keys.begin(), keys.end(), [](const QString &a, const QString &b) { return a.size() > b.size(); });
+        std::stable_sort(
+            keys.begin(), keys.end(), [](const QString &a, const QString &b) { return a.size() > b.size(); });
         return keys.join(u'|');
     }();
     return alt;
@@ -80,8 +130,8 @@ const EcmaRegex &numberUnitRe()
 {
     static const EcmaRegex re = [] {
         const QString product = productPattern();
-        const QString unit = product + QString::fromUtf16(u"(?:\\s*\\/\\s*(?:\\(\\s*") + product + QString::fromUtf16(u"\\s*\\)|")
-            + product + QStringLiteral("))?");
+        const QString unit = product + QString::fromUtf16(u"(?:\\s*\\/\\s*(?:\\(\\s*") + product
+            + QString::fromUtf16(u"\\s*\\)|") + product + QStringLiteral("))?");
         const QString pattern = QStringView(u"(?<![\\d" LETTER ".,])(" SCI_AMOUNT "|" PLAIN_AMOUNT
                                             ")(?:\\s*[–—-]\\s*(\\d+(?:[.,]\\d+)?))?\\s*(")
                                     .toString()
@@ -94,7 +144,8 @@ const EcmaRegex &numberUnitRe()
 
 const EcmaRegex &atomRe()
 {
-    static const EcmaRegex re(u'(' + unitAlt() + QStringLiteral(")(") + QString::fromUtf16(POWER) + QStringLiteral(")?"));
+    static const EcmaRegex re(
+        u'(' + unitAlt() + QStringLiteral(")(") + QString::fromUtf16(POWER) + QStringLiteral(")?"));
     return re;
 }
 
@@ -172,8 +223,8 @@ QString ZelmoraTtsScienceNormalizer::spokenNumber(const QString &text)
         return whole;
     const QStringView fraction = QStringView(t).mid(integerEnd + 1);
     if (fraction.size() <= 6) {
-        return whole + QStringLiteral(" бүтін ") + ZelmoraTtsWords::decimalDenominator(int(fraction.size())).toString() + u' '
-            + ZelmoraTtsG2p::intToKazakh(fraction.toLongLong());
+        return whole + QStringLiteral(" бүтін ") + ZelmoraTtsWords::decimalDenominator(int(fraction.size())).toString()
+            + u' ' + ZelmoraTtsG2p::intToKazakh(fraction.toLongLong());
     }
     return whole + QStringLiteral(" бүтін ") + ZelmoraTtsWords::eachDigit(fraction);
 }
@@ -189,8 +240,8 @@ QString ZelmoraTtsScienceNormalizer::spokenAmount(const QString &text)
     exponent.replace(u'−', u'-');
     exponent.remove(u'+');
     const qint64 e = exponent.toLongLong(); // at most three digits
-    const QString power = e < 0 ? QStringLiteral("минус ") + ZelmoraTtsG2p::ordinalKazakh(-e)
-                                : ZelmoraTtsG2p::ordinalKazakh(e);
+    const QString power
+        = e < 0 ? QStringLiteral("минус ") + ZelmoraTtsG2p::ordinalKazakh(-e) : ZelmoraTtsG2p::ordinalKazakh(e);
     const QString phrase = QStringLiteral("онның ") + power + QStringLiteral(" дәрежесі");
     if (!m->hasCaptured(1))
         return phrase;

@@ -17,16 +17,15 @@ namespace {
 
 const QHash<QString, QString> &elementWords()
 {
-    static const QHash<QString, QString> table = {{u"H"_s, u"аш"_s}, {u"He"_s, u"гелий"_s},
-        {u"Li"_s, u"литий"_s}, {u"Be"_s, u"бериллий"_s}, {u"B"_s, u"бор"_s}, {u"C"_s, u"цэ"_s},
-        {u"N"_s, u"эн"_s}, {u"O"_s, u"о"_s}, {u"F"_s, u"фтор"_s}, {u"Ne"_s, u"неон"_s},
-        {u"Na"_s, u"натрий"_s}, {u"Mg"_s, u"магний"_s}, {u"Al"_s, u"алюминий"_s}, {u"Si"_s, u"силициум"_s},
-        {u"P"_s, u"пэ"_s}, {u"S"_s, u"эс"_s}, {u"Cl"_s, u"хлор"_s}, {u"Ar"_s, u"аргон"_s},
-        {u"K"_s, u"калий"_s}, {u"Ca"_s, u"кальций"_s}, {u"Ti"_s, u"титан"_s}, {u"Cr"_s, u"хром"_s},
-        {u"Mn"_s, u"марганец"_s}, {u"Fe"_s, u"феррум"_s}, {u"Co"_s, u"кобальт"_s}, {u"Ni"_s, u"никель"_s},
-        {u"Cu"_s, u"купрум"_s}, {u"Zn"_s, u"цинк"_s}, {u"Br"_s, u"бром"_s}, {u"Sr"_s, u"стронций"_s},
-        {u"Ag"_s, u"аргентум"_s}, {u"Sn"_s, u"станнум"_s}, {u"I"_s, u"йод"_s}, {u"Ba"_s, u"барий"_s},
-        {u"Pt"_s, u"платина"_s}, {u"Au"_s, u"аурум"_s}, {u"Hg"_s, u"гидраргирум"_s},
+    static const QHash<QString, QString> table = {{u"H"_s, u"аш"_s}, {u"He"_s, u"гелий"_s}, {u"Li"_s, u"литий"_s},
+        {u"Be"_s, u"бериллий"_s}, {u"B"_s, u"бор"_s}, {u"C"_s, u"цэ"_s}, {u"N"_s, u"эн"_s}, {u"O"_s, u"о"_s},
+        {u"F"_s, u"фтор"_s}, {u"Ne"_s, u"неон"_s}, {u"Na"_s, u"натрий"_s}, {u"Mg"_s, u"магний"_s},
+        {u"Al"_s, u"алюминий"_s}, {u"Si"_s, u"силициум"_s}, {u"P"_s, u"пэ"_s}, {u"S"_s, u"эс"_s}, {u"Cl"_s, u"хлор"_s},
+        {u"Ar"_s, u"аргон"_s}, {u"K"_s, u"калий"_s}, {u"Ca"_s, u"кальций"_s}, {u"Ti"_s, u"титан"_s},
+        {u"Cr"_s, u"хром"_s}, {u"Mn"_s, u"марганец"_s}, {u"Fe"_s, u"феррум"_s}, {u"Co"_s, u"кобальт"_s},
+        {u"Ni"_s, u"никель"_s}, {u"Cu"_s, u"купрум"_s}, {u"Zn"_s, u"цинк"_s}, {u"Br"_s, u"бром"_s},
+        {u"Sr"_s, u"стронций"_s}, {u"Ag"_s, u"аргентум"_s}, {u"Sn"_s, u"станнум"_s}, {u"I"_s, u"йод"_s},
+        {u"Ba"_s, u"барий"_s}, {u"Pt"_s, u"платина"_s}, {u"Au"_s, u"аурум"_s}, {u"Hg"_s, u"гидраргирум"_s},
         {u"Pb"_s, u"плюмбум"_s}, {u"U"_s, u"уран"_s}};
     return table;
 }
@@ -40,51 +39,69 @@ const QSet<QString> &businessCodes()
 // Read without a digit count.
 const QSet<QString> &simpleCompounds()
 {
-    static const QSet<QString> compounds = {u"HCl"_s, u"HBr"_s, u"HI"_s, u"HF"_s, u"NaCl"_s, u"KCl"_s,
-        u"NaOH"_s, u"KOH"_s, u"LiOH"_s, u"CuO"_s, u"ZnO"_s, u"MgO"_s, u"CaO"_s, u"BaO"_s, u"FeO"_s,
-        u"FeS"_s, u"ZnS"_s, u"CuS"_s, u"AgCl"_s, u"NaBr"_s, u"KBr"_s, u"KI"_s, u"NaI"_s, u"CO"_s,
-        u"NO"_s, u"HNO"_s, u"NH"_s, u"CaC"_s, u"AgI"_s, u"PbS"_s};
+    static const QSet<QString> compounds
+        = {u"HCl"_s, u"HBr"_s, u"HI"_s, u"HF"_s, u"NaCl"_s, u"KCl"_s, u"NaOH"_s, u"KOH"_s, u"LiOH"_s, u"CuO"_s,
+            u"ZnO"_s, u"MgO"_s, u"CaO"_s, u"BaO"_s, u"FeO"_s, u"FeS"_s, u"ZnS"_s, u"CuS"_s, u"AgCl"_s, u"NaBr"_s,
+            u"KBr"_s, u"KI"_s, u"NaI"_s, u"CO"_s, u"NO"_s, u"HNO"_s, u"NH"_s, u"CaC"_s, u"AgI"_s, u"PbS"_s};
     return compounds;
 }
 
 // Single elements read as a formula when a digit count follows (O2, but not C2).
 const QSet<QString> &singleElements()
 {
-    static const QSet<QString> elements = {u"H"_s, u"O"_s, u"N"_s, u"Cl"_s, u"F"_s, u"Br"_s, u"I"_s,
-        u"S"_s, u"P"_s};
+    static const QSet<QString> elements = {u"H"_s, u"O"_s, u"N"_s, u"Cl"_s, u"F"_s, u"Br"_s, u"I"_s, u"S"_s, u"P"_s};
     return elements;
 }
 
 QStringView greekWords(char16_t c)
 {
     switch (c) {
-    case u'Δ': return u"дельта";
-    case u'α': return u"альфа";
-    case u'β': return u"бета";
-    case u'γ': return u"гамма";
-    case u'δ': return u"дельта";
-    case u'ε': return u"эпсилон";
-    case u'η': return u"эта";
-    case u'θ': return u"тета";
-    case u'λ': return u"лямбда";
-    case u'μ': return u"мю";
-    case u'ν': return u"ню";
-    case u'π': return u"пи";
-    case u'ρ': return u"ро";
-    case u'σ': return u"сигма";
-    case u'τ': return u"тау";
-    case u'φ': return u"фи";
-    case u'ω': return u"омега";
-    case u'Ω': return u"омега";
-    default: return {};
+    case u'Δ':
+        return u"дельта";
+    case u'α':
+        return u"альфа";
+    case u'β':
+        return u"бета";
+    case u'γ':
+        return u"гамма";
+    case u'δ':
+        return u"дельта";
+    case u'ε':
+        return u"эпсилон";
+    case u'η':
+        return u"эта";
+    case u'θ':
+        return u"тета";
+    case u'λ':
+        return u"лямбда";
+    case u'μ':
+        return u"мю";
+    case u'ν':
+        return u"ню";
+    case u'π':
+        return u"пи";
+    case u'ρ':
+        return u"ро";
+    case u'σ':
+        return u"сигма";
+    case u'τ':
+        return u"тау";
+    case u'φ':
+        return u"фи";
+    case u'ω':
+        return u"омега";
+    case u'Ω':
+        return u"омега";
+    default:
+        return {};
     }
 }
 
 QStringView latinLetterName(char16_t lower)
 {
-    static constexpr std::array<QStringView, 26> kNames = {u"а", u"бэ", u"цэ", u"дэ", u"е", u"эф", u"жэ", u"аш", u"и",
-        u"йот", u"ка", u"эль", u"эм", u"эн", u"о", u"пэ", u"ку", u"эр", u"эс", u"тэ", u"у", u"вэ", u"дубль-вэ", u"икс",
-        u"игрек", u"зет"};
+    static constexpr std::array<QStringView, 26> kNames
+        = {u"а", u"бэ", u"цэ", u"дэ", u"е", u"эф", u"жэ", u"аш", u"и", u"йот", u"ка", u"эль", u"эм", u"эн", u"о", u"пэ",
+            u"ку", u"эр", u"эс", u"тэ", u"у", u"вэ", u"дубль-вэ", u"икс", u"игрек", u"зет"};
     return kNames[lower - u'a'];
 }
 
@@ -136,8 +153,9 @@ QString replaceGreek(const QString &text)
 QString ZelmoraTtsScienceNormalizer::replaceFormulas(const QString &text)
 {
     static const EcmaRegex equationArrowRe(u"[→⟶⇄]");
-    static const EcmaRegex formulaRe(u"(?<![A-Za-z\\d])(\\d*)((?:\\(?(?:[A-Z][a-z]?)(?:\\d+|[₀-₉]+)?\\)?(?:\\d+|[₀-₉]+)?)+)"
-                                     u"((?:\\^\\d?[+-])|[⁰¹²³⁴⁵⁶⁷⁸⁹]*[⁺⁻])?(?![A-Za-z])",
+    static const EcmaRegex formulaRe(
+        u"(?<![A-Za-z\\d])(\\d*)((?:\\(?(?:[A-Z][a-z]?)(?:\\d+|[₀-₉]+)?\\)?(?:\\d+|[₀-₉]+)?)+)"
+        u"((?:\\^\\d?[+-])|[⁰¹²³⁴⁵⁶⁷⁸⁹]*[⁺⁻])?(?![A-Za-z])",
         u"g");
     static const EcmaRegex gasArrowRe(u"\\s*[↑↓]", u"g");
     QStringList lines = text.split(u'\n');
@@ -272,9 +290,10 @@ QString ZelmoraTtsScienceNormalizer::replaceSymbols(const QString &text)
 QString ZelmoraTtsScienceNormalizer::variablesInFormula(const QString &clause)
 {
     static const EcmaRegex productOpRe(u"\\s*[·×*]\\s*", u"g");
-    static const EcmaRegex divisionRe(u"(?<=[А-Яа-яӘәІіҢңҒғҮүҰұҚқӨөҺһ\\d])\\s*\\/\\s*(?=[А-Яа-яӘәІіҢңҒғҮүҰұҚқӨөҺһ\\d])", u"g");
-    const bool comparison = std::any_of(
-        clause.begin(), clause.end(), [](QChar c) { return QStringView(u"=<>≈≤≥").contains(c); });
+    static const EcmaRegex divisionRe(
+        u"(?<=[А-Яа-яӘәІіҢңҒғҮүҰұҚқӨөҺһ\\d])\\s*\\/\\s*(?=[А-Яа-яӘәІіҢңҒғҮүҰұҚқӨөҺһ\\d])", u"g");
+    const bool comparison
+        = std::any_of(clause.begin(), clause.end(), [](QChar c) { return QStringView(u"=<>≈≤≥").contains(c); });
     if (!comparison)
         return clause;
     QString t = replaceVariables(clause);

@@ -8,10 +8,10 @@
 namespace ZelmoraTtsWords {
 namespace {
 
-constexpr std::array<QStringView, 10> kUnits = {u"", u"бір", u"екі", u"үш", u"төрт", u"бес", u"алты", u"жеті",
-    u"сегіз", u"тоғыз"};
-constexpr std::array<QStringView, 10> kTens = {u"", u"он", u"жиырма", u"отыз", u"қырық", u"елу", u"алпыс", u"жетпіс",
-    u"сексен", u"тоқсан"};
+constexpr std::array<QStringView, 10> kUnits
+    = {u"", u"бір", u"екі", u"үш", u"төрт", u"бес", u"алты", u"жеті", u"сегіз", u"тоғыз"};
+constexpr std::array<QStringView, 10> kTens
+    = {u"", u"он", u"жиырма", u"отыз", u"қырық", u"елу", u"алпыс", u"жетпіс", u"сексен", u"тоқсан"};
 
 struct Forms {
     QStringView word;
@@ -47,8 +47,8 @@ constexpr std::array<Forms, 23> kForms = {{
     {u"миллиард", u"миллиардыншы", u"миллиардтан", u"миллиардқа"},
 }};
 
-constexpr std::array<QStringView, 6> kDenominators = {u"оннан", u"жүзден", u"мыңнан", u"он мыңнан", u"жүз мыңнан",
-    u"миллионнан"};
+constexpr std::array<QStringView, 6> kDenominators
+    = {u"оннан", u"жүзден", u"мыңнан", u"он мыңнан", u"жүз мыңнан", u"миллионнан"};
 
 } // namespace
 
