@@ -349,6 +349,8 @@ void Zaze2KzEncoder::encodeInputBlock(QStringView window, float *out, Span span)
     const int reach = E - 1;
     const int first = std::max(0, span.begin - reach / 2);
     const int last = std::min(T, span.end + (reach - reach / 2));
+    m_embeddingSpan = {first, last};
+    m_inputBlockSpan = span;
     for (int p = first; p < last; ++p) {
         const int symbol = m_model.inputSymbol(window[p].unicode());
         const float *row = m_model.embedding.data() + size_t(symbol) * size_t(C);

@@ -45,6 +45,11 @@ public:
     std::span<const float> finalState(int position) const;
     // How many window positions the buffers hold now.
     size_t positionCapacity() const;
+    // What the last encodeWindowStates computed: embeddings, input block, and per layer the span it covers (the
+    // last layer computes only the ranges inside its span).
+    Span embeddingSpan() const { return m_embeddingSpan; }
+    Span inputBlockSpan() const { return m_inputBlockSpan; }
+    std::span<const Span> layerSpans() const { return m_need; }
 
     // x * sigmoid(x) with tanh replaced by a clamped [7/6] Pade approximant, in floats.
     static float siluFast(float x);
@@ -61,5 +66,7 @@ private:
     std::vector<float> m_logProbRows;
     std::vector<Span> m_need; // per layer, the positions it must compute
     std::vector<Span> m_segments; // scratch for the last layer's ranges
+    Span m_embeddingSpan;
+    Span m_inputBlockSpan;
     int m_windowLength = 0;
 };
