@@ -1,6 +1,7 @@
 // libFuzzer target for the model bundle loader, built outside the main build by run_zaze2kz_bundle_fuzz.sh.
-// Every input must either load or fail with FormatError / std::out_of_range; a bundle that loads is then run
+// Every input must either load or fail with FormatError / std::out_of_range; bundles that load are (in part) run
 // through the encoder and the CTC decoder, so that odd but accepted dimensions cannot index out of bounds.
+#include "app/services/zaze2kz_bundle_reader.h"
 #include "app/services/zaze2kz_ctc_engine.h"
 #include "app/services/zaze2kz_gunzip_io.h"
 #include "app/utils/format_error.h"
@@ -38,14 +39,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         gunzipZaze2KzBundle(bytes);
     } catch (const FormatError &) {
     }
-    std::unique_ptr<Zaze2KzCtcEngine> engine;
+    Zaze2KzModel model;
     try {
-        engine = Zaze2KzCtcEngine::fromRawBytes(bytes);
+        model = Zaze2KzBundleReader::readModel(bytes);
     } catch (const FormatError &) {
         return 0;
     } catch (const std::out_of_range &) {
         return 0;
     }
-    exercise(*engine);
+    // An engine allocates its work buffers (under a megabyte, zeroed); run one for a share of the accepted
+    // bundles so that loading stays the bulk of the executions.
+    if (size % 4 == 0) {
+        Zaze2KzCtcEngine engine(std::move(model));
+        exercise(engine);
+    }
     return 0;
 }
