@@ -27,8 +27,12 @@ int main(int argc, char **argv)
         c.bigrams = {{packZaze2KzPairKey(0, 1), 12}};
         c.capitaliseAfterPairs = {packZaze2KzPairKey(1, 2), packZaze2KzPairKey(2, 0)};
         c.capitaliseBeforePairs = {packZaze2KzPairKey(0, 2)};
+        const QByteArray bundle = writeZaze2KzBundle(c);
         QFile file(dir + QStringLiteral("/seed-%1.r6tc").arg(i));
-        if (!file.open(QIODevice::WriteOnly) || file.write(writeZaze2KzBundle(c)) < 0)
+        if (!file.open(QIODevice::WriteOnly) || file.write(bundle) < 0)
+            return 1;
+        QFile packed(dir + QStringLiteral("/seed-%1.r6tc.gz").arg(i)); // for the gzip decoder
+        if (!packed.open(QIODevice::WriteOnly) || packed.write(gzipZaze2KzBundle(bundle.left(600))) < 0)
             return 1;
     }
     return 0;
