@@ -49,7 +49,9 @@ inline Zaze2KzBundleContents randomZaze2KzBundle(const Zaze2KzBundleShape &shape
     for (int i = 2; i < shape.inputSymbolCount; ++i)
         c.inputAlphabet += zaze2KzRandomInputLetter(i);
     const std::u16string &lower = kazakhLowercaseLetters();
-    c.outputAlphabet = u"_" + lower + QString::fromStdU16String(lower).toUpper().toStdU16String();
+    c.outputAlphabet = u"_";
+    c.outputAlphabet += lower;
+    c.outputAlphabet += QString::fromStdU16String(lower).toUpper().toStdU16String();
     const std::u16string extras = u"0123456789-.,!?:;'\"()«»";
     for (int i = 0; i < shape.extraOutputSymbols; ++i)
         c.outputAlphabet += extras[size_t(i) % extras.size()];
