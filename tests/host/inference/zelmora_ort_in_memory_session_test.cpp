@@ -1,26 +1,19 @@
 #include "host/inference/zelmora_ort_in_memory_session.h"
 #include "host/inference/zelmora_ort_run_control.h"
+#include "tests/support/test_models.h"
 
 #include <algorithm>
 #include <atomic>
-#include <fstream>
 #include <gtest/gtest.h>
-#include <iterator>
 #include <thread>
 
 namespace {
 using Tensors = ZelmoraORTInMemorySession::Tensors;
 using Bytes = ZelmoraORTTensor::Bytes;
 
-Bytes readModel(const std::string &name)
-{
-    std::ifstream in(std::string(ZELMORA_TEST_BUILD_DIR) + "/test-models/" + name, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), {});
-}
-
 ZelmoraORTInMemorySession loadModel(const std::string &name, std::int32_t threads = 1)
 {
-    Bytes bytes = readModel(name);
+    Bytes bytes = readTestModel(name);
     EXPECT_FALSE(bytes.empty()) << name << " was not generated";
     ZelmoraORTError error;
     std::optional<ZelmoraORTInMemorySession> session
@@ -144,7 +137,7 @@ TEST(ZelmoraORTInMemorySession, CreationWipesTheCallersBytes)
         {"negativeThreads", "add_float.onnx", -5, true}, {"garbage", "garbage.onnx", 1, false}};
     for (const auto &row : rows) {
         SCOPED_TRACE(row.name);
-        Bytes bytes = readModel(row.model);
+        Bytes bytes = readTestModel(row.model);
         ASSERT_FALSE(allZero(bytes));
         ZelmoraORTError error;
         const std::optional<ZelmoraORTInMemorySession> session
