@@ -5,6 +5,15 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+// ONNX Runtime leaks a few small objects of its own (environment set-up, a run stopped by its terminate flag);
+// LeakSanitizer would fail every test program that makes a session in a -DZELMORA_ASAN=ON build.
+extern "C" const char *__lsan_default_suppressions()
+{
+    return "leak:libonnxruntime.so\n";
+}
+#endif
+
 int main(int argc, char **argv)
 {
     testing::InitGoogleTest(&argc, argv);
