@@ -1,0 +1,10 @@
+#pragma once
+
+// Every word by which this build names its platform on the wire. The back end groups some platform-neutral
+// downloads under "macos"; everywhere else the Linux build describes itself truthfully.
+namespace PlatformWords {
+
+// The platform part of a device identifier ("dev_linux_...").
+inline constexpr const char *kDeviceIdPlatform = "linux";
+
+} // namespace PlatformWords

@@ -1,0 +1,107 @@
+#include "app/storage/kv_store_factory.h"
+
+#include "app/platform/clock.h"
+#include "app/platform/system_clock.h"
+#include "app/storage/content_cache_setup.h"
+#include "app/storage/indexed_db_store.h"
+#include "app/storage/memory_store.h"
+#include "app/storage/shared_prefs_store.h"
+
+#include <QDebug>
+#include <exception>
+
+namespace {
+
+const QString kProbeKey = QStringLiteral("__probe__");
+
+QString describe(const std::exception_ptr &error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception &caught) {
+        return QString::fromUtf8(caught.what());
+    } catch (...) {
+        return QStringLiteral("unknown error");
+    }
+}
+
+} // namespace
+
+KvStoreFactory::KvStoreFactory(const Clock &clock, std::vector<Candidate> candidates)
+    : m_clock(clock)
+    , m_candidates(std::move(candidates))
+    , m_store(std::make_shared<MemoryStore>())
+{
+}
+
+KvStoreFactory &KvStoreFactory::instance()
+{
+    static SystemClock clock;
+    static KvStoreFactory factory(clock,
+        {{QStringLiteral("SharedPrefsStore"),
+             []() -> QCoro::Task<std::shared_ptr<KvStore>> {
+                 std::shared_ptr<SharedPrefsStore> shared = co_await SharedPrefsStore::create();
+                 co_return co_await withNativeContentCache(shared, ContentCacheSetup::hostMessenger());
+             }},
+            {QStringLiteral("IndexedDbStore"),
+                []() -> QCoro::Task<std::shared_ptr<KvStore>> { co_return co_await IndexedDbStore::create(); }}});
+    return factory;
+}
+
+QCoro::Task<std::shared_ptr<KvStore>> KvStoreFactory::createStore()
+{
+    if (m_ready)
+        co_return m_store;
+    co_return co_await m_initialization.run([this] { return initializeStore(); });
+}
+
+QCoro::Task<std::shared_ptr<KvStore>> KvStoreFactory::initializeStore()
+{
+    for (const Candidate &candidate : m_candidates) {
+        std::shared_ptr<KvStore> store = co_await openCandidate(candidate);
+        if (co_await probe(store)) {
+            m_store = store;
+            m_ready = true;
+            co_return store;
+        }
+    }
+    m_store = std::make_shared<MemoryStore>();
+    m_ready = true;
+    co_return m_store;
+}
+
+QCoro::Task<std::shared_ptr<KvStore>> KvStoreFactory::openCandidate(Candidate candidate)
+{
+    std::exception_ptr failure;
+    try {
+        co_return co_await candidate.open();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    qDebug().noquote() << candidate.name + QStringLiteral(" init failed: ") + describe(failure);
+    co_return std::shared_ptr<KvStore>();
+}
+
+QCoro::Task<bool> KvStoreFactory::probe(std::shared_ptr<KvStore> candidate)
+{
+    if (!candidate)
+        co_return false;
+    std::exception_ptr failure;
+    try {
+        const QString value = QString::number(m_clock.nowUtcMs());
+        if (!co_await candidate->setString(kProbeKey, value))
+            co_return false;
+        const std::optional<QString> readBack = candidate->getString(kProbeKey);
+        co_await candidate->remove(kProbeKey);
+        co_return readBack == value;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    qDebug().noquote() << QStringLiteral("Storage probe failed: ") + describe(failure);
+    co_return false;
+}
+
+QCoro::Task<std::shared_ptr<KvStore>> createStore()
+{
+    return KvStoreFactory::instance().createStore();
+}

@@ -1,0 +1,69 @@
+#include "app/storage/indexed_db_store.h"
+#include "app/storage/memory_store.h"
+#include "tests/support/fake_clock.h"
+#include "tests/support/qstring_printer.h"
+#include "tests/support/run_task.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+// The memory store and the box keep values as written and convert on read.
+void expectConversions(KvStore &store, Clock &clock)
+{
+    runTask(clock, store.setString(QStringLiteral("text42"), QStringLiteral("42")));
+    runTask(clock, store.setInt(QStringLiteral("int3"), 3));
+    runTask(clock, store.setString(QStringLiteral("word"), QStringLiteral("abc")));
+    runTask(clock, store.setString(QStringLiteral("text2.5"), QStringLiteral("2.5")));
+    runTask(clock, store.setBool(QStringLiteral("flag"), true));
+    runTask(clock, store.setDouble(QStringLiteral("half"), 0.5));
+    runTask(clock, store.setStringList(QStringLiteral("list"), {QStringLiteral("a"), QStringLiteral("b")}));
+
+    EXPECT_EQ(store.getInt(QStringLiteral("text42")), 42);
+    EXPECT_EQ(store.getBool(QStringLiteral("text42")), std::nullopt);
+    EXPECT_EQ(store.getDouble(QStringLiteral("text42")), 42.0);
+    EXPECT_EQ(store.getDouble(QStringLiteral("int3")), 3.0);
+    EXPECT_EQ(store.getString(QStringLiteral("int3")), QStringLiteral("3"));
+    EXPECT_EQ(store.getBool(QStringLiteral("int3")), std::nullopt);
+    EXPECT_EQ(store.getInt(QStringLiteral("word")), std::nullopt);
+    EXPECT_EQ(store.getDouble(QStringLiteral("word")), std::nullopt);
+    EXPECT_EQ(store.getStringList(QStringLiteral("word")), std::nullopt);
+    EXPECT_EQ(store.getDouble(QStringLiteral("text2.5")), 2.5);
+    EXPECT_EQ(store.getInt(QStringLiteral("text2.5")), std::nullopt);
+    EXPECT_EQ(store.getBool(QStringLiteral("flag")), true);
+    EXPECT_EQ(store.getString(QStringLiteral("flag")), QStringLiteral("true"));
+    EXPECT_EQ(store.getDouble(QStringLiteral("half")), 0.5);
+    EXPECT_EQ(store.getString(QStringLiteral("half")), QStringLiteral("0.5"));
+    EXPECT_EQ(store.getStringList(QStringLiteral("list")), QStringList({QStringLiteral("a"), QStringLiteral("b")}));
+    EXPECT_EQ(store.getString(QStringLiteral("absent")), std::nullopt);
+    EXPECT_EQ(store.getInt(QStringLiteral("absent")), std::nullopt);
+
+    EXPECT_TRUE(runTask(clock, store.remove(QStringLiteral("text42"))));
+    EXPECT_EQ(store.getString(QStringLiteral("text42")), std::nullopt);
+    EXPECT_FALSE(store.getKeys().contains(QStringLiteral("text42")));
+    EXPECT_TRUE(store.getKeys().contains(QStringLiteral("int3")));
+}
+
+} // namespace
+
+TEST(KvConversions, MemoryStoreConvertsOnRead)
+{
+    FakeClock clock;
+    MemoryStore store;
+    expectConversions(store, clock);
+}
+
+TEST(KvConversions, BoxConvertsOnReadAndKeepsValuesAcrossRuns)
+{
+    FakeClock clock;
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("app_cache.json"));
+    {
+        IndexedDbStore store(path);
+        expectConversions(store, clock);
+    }
+    IndexedDbStore reopened(path);
+    EXPECT_EQ(reopened.getDouble(QStringLiteral("int3")), 3.0);
+    EXPECT_EQ(reopened.getString(QStringLiteral("int3")), QStringLiteral("3"));
+}
