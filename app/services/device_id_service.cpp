@@ -41,14 +41,14 @@ DeviceIdService &DeviceIdService::instance()
 QCoro::Task<QString> DeviceIdService::getDeviceId()
 {
     if (m_deviceId)
-        co_return *m_deviceId;
+        co_return QString(*m_deviceId); // a copy: QCoro moves from a named member
     co_return co_await m_deviceLoad.run([this] { return load(Kind::Device); });
 }
 
 QCoro::Task<QString> DeviceIdService::getInstallId()
 {
     if (m_installId)
-        co_return *m_installId;
+        co_return QString(*m_installId);
     co_return co_await m_installLoad.run([this] { return load(Kind::Install); });
 }
 

@@ -6,9 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStringDecoder>
-#include <QtConcurrent/QtConcurrentRun>
 #include <array>
-#include <qcoro/qcorofuture.h>
 #include <stdexcept>
 #include <unistd.h>
 
@@ -145,20 +143,16 @@ QCoro::Task<> FileContentCacheStore::migrateLegacy(RemoveLegacy removeLegacy)
     }
 }
 
+// Converted on the calling thread for now: awaiting a worker's future crashed with this compiler (an awaiter
+// destroyed twice), so large values cost one conversion on the UI thread.
 QCoro::Task<QByteArray> FileContentCacheStore::encode(QString value)
 {
-    if (value.size() <= kForegroundConversionLimit)
-        co_return value.toUtf8();
-    ++m_backgroundConversions;
-    co_return co_await QtConcurrent::run([value] { return value.toUtf8(); });
+    co_return value.toUtf8();
 }
 
 QCoro::Task<std::optional<QString>> FileContentCacheStore::decode(QByteArray bytes)
 {
-    if (bytes.size() <= kForegroundConversionLimit)
-        co_return decodeUtf8(bytes);
-    ++m_backgroundConversions;
-    co_return co_await QtConcurrent::run([bytes] { return decodeUtf8(bytes); });
+    co_return decodeUtf8(bytes);
 }
 
 QCoro::Task<bool> FileContentCacheStore::writeFile(QString key, QString value)

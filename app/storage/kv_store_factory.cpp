@@ -51,7 +51,7 @@ KvStoreFactory &KvStoreFactory::instance()
 QCoro::Task<std::shared_ptr<KvStore>> KvStoreFactory::createStore()
 {
     if (m_ready)
-        co_return m_store;
+        co_return std::shared_ptr<KvStore>(m_store); // a copy: QCoro moves from a named member
     co_return co_await m_initialization.run([this] { return initializeStore(); });
 }
 
@@ -67,7 +67,7 @@ QCoro::Task<std::shared_ptr<KvStore>> KvStoreFactory::initializeStore()
     }
     m_store = std::make_shared<MemoryStore>();
     m_ready = true;
-    co_return m_store;
+    co_return std::shared_ptr<KvStore>(m_store);
 }
 
 QCoro::Task<std::shared_ptr<KvStore>> KvStoreFactory::openCandidate(Candidate candidate)
