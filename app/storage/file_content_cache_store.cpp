@@ -243,7 +243,9 @@ QCoro::Task<bool> FileContentCacheStore::setString(QString key, QString value)
 {
     if (!isFileContentCacheKey(key))
         co_return co_await m_preferences->setString(key, value);
-    co_return co_await enqueue([this, key, value] { return writeFile(key, value); });
+    // Named, not a temporary inside the co_await: g++ 12 may destroy such a temporary twice.
+    std::function<QCoro::Task<bool>()> operation = [this, key, value] { return writeFile(key, value); };
+    co_return co_await enqueue(std::move(operation));
 }
 
 QCoro::Task<bool> FileContentCacheStore::setInt(QString key, qint64 value)
@@ -270,5 +272,6 @@ QCoro::Task<bool> FileContentCacheStore::remove(QString key)
 {
     if (!isFileContentCacheKey(key))
         co_return co_await m_preferences->remove(key);
-    co_return co_await enqueue([this, key] { return removeFile(key); });
+    std::function<QCoro::Task<bool>()> operation = [this, key] { return removeFile(key); };
+    co_return co_await enqueue(std::move(operation));
 }

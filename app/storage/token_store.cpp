@@ -115,7 +115,9 @@ QCoro::Task<std::optional<QString>> TokenStore::read(QString key)
         co_return std::nullopt;
     if (m_resolved.contains(key))
         co_return std::nullopt;
-    co_return co_await m_pendingReads[key].run([this, key] { return readFromVault(key); });
+    // Named, not a temporary inside the co_await: g++ 12 may destroy such a temporary twice.
+    std::function<QCoro::Task<std::optional<QString>>()> start = [this, key] { return readFromVault(key); };
+    co_return co_await m_pendingReads[key].run(std::move(start));
 }
 
 QCoro::Task<std::optional<QString>> TokenStore::readFromVault(QString key)

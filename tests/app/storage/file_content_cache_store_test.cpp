@@ -83,6 +83,20 @@ TEST_F(ContentCacheTest, ValuesGoToFilesNamedByTheEncodedKeyAndLoadBack)
     EXPECT_EQ(reopened->getString(key), value);
 }
 
+TEST_F(ContentCacheTest, ValuesAroundTheConversionLimitRoundTrip)
+{
+    // Values shared with the caller: a queued operation destroyed twice would free them under the caller.
+    const QString atLimit(FileContentCacheStore::kForegroundConversionLimit, QChar(u'a'));
+    const QString pastLimit(FileContentCacheStore::kForegroundConversionLimit + 1, QChar(u'b'));
+    auto store = open();
+    EXPECT_TRUE(runTask(clock, store->setString(QStringLiteral("cached_books.at"), atLimit)));
+    EXPECT_TRUE(runTask(clock, store->setString(QStringLiteral("cached_books.past"), pastLimit)));
+    EXPECT_EQ(fileBytes(store->file(QStringLiteral("cached_books.past"))).size(), pastLimit.size());
+    auto reopened = open();
+    EXPECT_EQ(reopened->getString(QStringLiteral("cached_books.at")), atLimit);
+    EXPECT_EQ(reopened->getString(QStringLiteral("cached_books.past")), pastLimit);
+}
+
 TEST_F(ContentCacheTest, TwoWritesBackToBackLeaveTheSecond)
 {
     const QString key = QStringLiteral("offline.home_snapshot.kk");
