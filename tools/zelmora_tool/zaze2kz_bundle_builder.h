@@ -62,12 +62,16 @@ inline const std::vector<float> &tensor(
     if (it == tensors.end())
         fail("tensor " + name + " is missing");
     if (it->second.shape != shape) {
-        std::string expected, got;
-        for (size_t d : shape)
-            expected += (expected.empty() ? "" : ",") + std::to_string(d);
-        for (size_t d : it->second.shape)
-            got += (got.empty() ? "" : ",") + std::to_string(d);
-        fail("tensor " + name + " has shape [" + got + "], expected [" + expected + "]");
+        const auto join = [](const std::vector<size_t> &dims) {
+            std::string text;
+            for (size_t d : dims) {
+                if (!text.empty())
+                    text += ',';
+                text += std::to_string(d);
+            }
+            return text;
+        };
+        fail("tensor " + name + " has shape [" + join(it->second.shape) + "], expected [" + join(shape) + "]");
     }
     return it->second.values;
 }

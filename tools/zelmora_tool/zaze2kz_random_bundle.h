@@ -49,7 +49,7 @@ inline Zaze2KzBundleContents randomZaze2KzBundle(const Zaze2KzBundleShape &shape
     for (int i = 2; i < shape.inputSymbolCount; ++i)
         c.inputAlphabet += zaze2KzRandomInputLetter(i);
     const std::u16string &lower = kazakhLowercaseLetters();
-    c.outputAlphabet = u"_";
+    c.outputAlphabet.assign(1, u'_');
     c.outputAlphabet += lower;
     c.outputAlphabet += QString::fromStdU16String(lower).toUpper().toStdU16String();
     const std::u16string extras = u"0123456789-.,!?:;'\"()«»";
