@@ -7,6 +7,7 @@
 #include "app/storage/kv_store_factory.h"
 
 #include <QRandomGenerator>
+#include <stdexcept>
 
 namespace {
 
@@ -62,11 +63,18 @@ QCoro::Task<std::map<QString, QString>> DeviceIdService::buildIdentityHeaders()
 
 QCoro::Task<QString> DeviceIdService::load(Kind kind)
 {
-    const std::shared_ptr<KvStore> store = m_store ? m_store : co_await createStore();
+    // Not a conditional expression: g++ 12 destroys the temporaries of a ?: holding co_await twice.
+    std::shared_ptr<KvStore> store = m_store;
+    if (!store)
+        store = co_await createStore();
     const QString &key = kind == Kind::Device ? kDeviceIdKey : kInstallIdKey;
     const std::optional<QString> stored = store->getString(key);
     const QString id = stored && !stored->isEmpty() ? *stored : generate(kind);
-    co_await store->setString(key, id);
+    // A value the store refused is not cached: the next call tries again rather than using an identifier that
+    // would change at the next launch.
+    const bool written = co_await store->setString(key, id);
+    if (!written)
+        throw std::runtime_error("the identifier could not be stored");
     (kind == Kind::Device ? m_deviceId : m_installId) = id;
     co_return id;
 }

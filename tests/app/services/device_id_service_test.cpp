@@ -18,6 +18,23 @@ QCoro::Task<std::pair<QString, QString>> twoFirstCallsTogether(DeviceIdService *
     co_return std::make_pair(a, b);
 }
 
+// Refuses its first write, as a full disk or a locked file would.
+class RefusingOnceStore : public MemoryStore {
+public:
+    QCoro::Task<bool> setString(QString key, QString value) override
+    {
+        if (m_refuse) {
+            m_refuse = false;
+            co_return false;
+        }
+        const bool written = co_await MemoryStore::setString(std::move(key), std::move(value));
+        co_return written;
+    }
+
+private:
+    bool m_refuse = true;
+};
+
 } // namespace
 
 TEST(DeviceIdService, ConcurrentFirstCallsShareOneNewIdentifier)
@@ -50,4 +67,18 @@ TEST(DeviceIdService, StoredIdentifiersAreUsedUnchanged)
     DeviceIdService service(store, clock);
     EXPECT_EQ(runTask(clock, service.getDeviceId()), QStringLiteral("legacy-device"));
     EXPECT_EQ(runTask(clock, service.getInstallId()), QStringLiteral("inst_1"));
+}
+
+TEST(DeviceIdService, RefusedWriteReachesTheCallerAndTheNextCallTriesAgain)
+{
+    FakeClock clock;
+    auto store = std::make_shared<RefusingOnceStore>();
+    DeviceIdService service(store, clock);
+
+    EXPECT_THROW(runTask(clock, service.getDeviceId()), std::runtime_error);
+    EXPECT_FALSE(store->getString(QStringLiteral("device_id")).has_value());
+
+    const QString id = runTask(clock, service.getDeviceId());
+    EXPECT_TRUE(id.startsWith(QStringLiteral("dev_linux_"))) << id.toStdString();
+    EXPECT_EQ(store->getString(QStringLiteral("device_id")), id);
 }
