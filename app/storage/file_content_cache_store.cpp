@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStringDecoder>
+#include <QtConcurrent/QtConcurrentRun>
+#include <qcoro/qcorofuture.h>
 #include <array>
 #include <stdexcept>
 #include <unistd.h>
@@ -143,16 +145,23 @@ QCoro::Task<> FileContentCacheStore::migrateLegacy(RemoveLegacy removeLegacy)
     }
 }
 
-// Converted on the calling thread for now: awaiting a worker's future crashed with this compiler (an awaiter
-// destroyed twice), so large values cost one conversion on the UI thread.
+// Large values are converted on a worker so that a long cached document does not hold up the UI thread.
 QCoro::Task<QByteArray> FileContentCacheStore::encode(QString value)
 {
-    co_return value.toUtf8();
+    if (value.size() <= kForegroundConversionLimit)
+        co_return value.toUtf8();
+    QFuture<QByteArray> future = QtConcurrent::run([value] { return value.toUtf8(); });
+    const QByteArray bytes = co_await future;
+    co_return bytes;
 }
 
 QCoro::Task<std::optional<QString>> FileContentCacheStore::decode(QByteArray bytes)
 {
-    co_return decodeUtf8(bytes);
+    if (bytes.size() <= kForegroundConversionLimit)
+        co_return decodeUtf8(bytes);
+    QFuture<std::optional<QString>> future = QtConcurrent::run([bytes] { return decodeUtf8(bytes); });
+    const std::optional<QString> value = co_await future;
+    co_return value;
 }
 
 QCoro::Task<bool> FileContentCacheStore::writeFile(QString key, QString value)
