@@ -1,6 +1,7 @@
 // Ordinals and list markers: chapter and section numbers, Roman numerals and list markers read as ordinals.
 #include "app/services/zelmora_tts_g2p.h"
 #include "app/utils/ecma_regex.h"
+#include "app/utils/roman_numerals.h"
 
 #include <algorithm>
 #include <array>
@@ -50,13 +51,6 @@ bool isAsciiDigits(const QString &text)
     return !text.isEmpty() && std::all_of(text.begin(), text.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
 }
 
-// A Roman numeral in the standard subtractive form; the only pattern in the front end without the "g" flag.
-const EcmaRegex &canonicalRomanRe()
-{
-    static const EcmaRegex re(u"^M{0,3}(?:CM|CD|D?C{0,3})(?:XC|XL|L?X{0,3})(?:IX|IV|V?I{0,3})$");
-    return re;
-}
-
 // The ordinal of a Roman numeral within a limit, followed by `tail`; the match itself when it breaks the limit.
 QString romanOrdinal(const Match &m, int limit, const QString &tail)
 {
@@ -75,35 +69,8 @@ QString arabicOrdinal(const Match &m, const QString &tail)
 
 std::optional<int> ZelmoraTtsG2p::parseRomanNumeral(const QString &text)
 {
-    if (text.isEmpty() || !canonicalRomanRe().test(text))
-        return std::nullopt;
-    const auto valueOf = [](QChar c) {
-        switch (c.unicode()) {
-        case u'I':
-            return 1;
-        case u'V':
-            return 5;
-        case u'X':
-            return 10;
-        case u'L':
-            return 50;
-        case u'C':
-            return 100;
-        case u'D':
-            return 500;
-        case u'M':
-            return 1000;
-        default:
-            return 0;
-        }
-    };
-    int total = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const int v = valueOf(text[i]);
-        const int w = i + 1 < text.size() ? valueOf(text[i + 1]) : 0;
-        total += v < w ? -v : v;
-    }
-    return total > 0 ? std::optional<int>(total) : std::nullopt;
+    const int value = RomanNumerals::toIntValidated(reinterpret_cast<const char16_t *>(text.utf16()), text.size());
+    return value > 0 ? std::optional<int>(value) : std::nullopt;
 }
 
 bool ZelmoraTtsG2p::matchesOrdinalNoun(const QString &word, const QStringList &nouns)

@@ -2,8 +2,8 @@
 
 #include <QtGlobal>
 
-// Roman numerals as the Cyrillic-to-Zaze converter reads them: Latin letters and their Cyrillic twins,
-// canonical forms only, 1 to 3999.
+// Roman numerals, canonical forms only, 1 to 3999; `letterOf` also reads the Cyrillic twins of the letters, as the
+// Cyrillic-to-Zaze converter meets them.
 namespace RomanNumerals {
 
 // The longest canonical numeral (MMMDCCCLXXXVIII) has 15 letters.
