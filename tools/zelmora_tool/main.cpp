@@ -1,6 +1,7 @@
 // zelmora-tool: developer commands over the system's own code (see each command's usage).
 #include "tool_command.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <cstdio>
 
@@ -20,10 +21,11 @@ int usage()
 }
 } // namespace
 
-ToolCommand::ToolCommand(std::string name, std::string usage, Run run)
+ToolCommand::ToolCommand(std::string name, std::string usage, Run run, Needs needs)
     : name(std::move(name))
     , usage(std::move(usage))
     , run(std::move(run))
+    , needs(needs)
 {
     registry().push_back(this);
 }
@@ -35,13 +37,21 @@ const std::vector<const ToolCommand *> &toolCommands()
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
     if (argc < 2)
         return usage();
     const std::string name = argv[1];
     for (const ToolCommand *command : registry()) {
-        if (command->name == name)
-            return command->run(std::vector<std::string>(argv + 2, argv + argc));
+        if (command->name != name)
+            continue;
+        const std::vector<std::string> args(argv + 2, argv + argc);
+        if (command->needs == ToolCommand::Needs::Gui) {
+            if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+                qputenv("QT_QPA_PLATFORM", "offscreen");
+            QApplication app(argc, argv);
+            return command->run(args);
+        }
+        QCoreApplication app(argc, argv);
+        return command->run(args);
     }
     return usage();
 }

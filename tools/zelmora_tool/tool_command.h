@@ -8,11 +8,15 @@
 struct ToolCommand {
     using Run = std::function<int(const std::vector<std::string> &args)>;
 
-    ToolCommand(std::string name, std::string usage, Run run);
+    // Gui: the command draws, so the tool starts a (by default offscreen) widget application for it.
+    enum class Needs { Core, Gui };
+
+    ToolCommand(std::string name, std::string usage, Run run, Needs needs = Needs::Core);
 
     std::string name;
     std::string usage;
     Run run;
+    Needs needs;
 };
 
 const std::vector<const ToolCommand *> &toolCommands();
