@@ -66,6 +66,12 @@ ApiConfig::ApiConfig(ApiSettings settings)
 {
 }
 
+ApiConfig &ApiConfig::instance()
+{
+    static ApiConfig config;
+    return config;
+}
+
 QString ApiConfig::apiUrl(QStringView path) const
 {
     return path.startsWith(u'/') ? m_settings.primaryBaseUrl + path.toString()

@@ -34,6 +34,10 @@ public:
 
     explicit ApiConfig(ApiSettings settings = ApiSettings::current());
 
+    // The process's configuration, made from the installed settings on first use (start-up installs them before
+    // any request). Tests build their own.
+    static ApiConfig &instance();
+
     const ApiSettings &settings() const { return m_settings; }
     const QString &primaryBaseUrl() const { return m_settings.primaryBaseUrl; }
 

@@ -1,5 +1,6 @@
 #include "app/config/api_settings.h"
 
+#include <QRegularExpression>
 #include <QUrl>
 
 using namespace Qt::StringLiterals;
@@ -41,6 +42,10 @@ ApiSettings ApiSettings::fromSource(const Source &source)
     read(u"api.regional_https_base_url", settings.regionalHttpsBaseUrl, true);
     read(u"api.regional_http_base_url", settings.regionalHttpBaseUrl, true);
     read(u"api.legacy_domain", settings.legacyDomain, false);
+    QString geoIpUrls;
+    read(u"api.geo_ip_urls", geoIpUrls, false);
+    if (!geoIpUrls.isEmpty())
+        settings.geoIpUrls = geoIpUrls.split(QRegularExpression(u"[,\\s]+"_s), Qt::SkipEmptyParts);
     settings.productionHost = settings.productionHost.toLower();
     settings.legacyDomain = settings.legacyDomain.toLower();
     return settings;

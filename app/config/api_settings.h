@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QStringView>
 #include <functional>
 #include <optional>
@@ -18,13 +19,18 @@ struct ApiSettings {
     QString regionalHttpBaseUrl = QStringLiteral("http://203.0.113.10");
     // The maker's former domain; URLs on it or its subdomains move onto the primary host.
     QString legacyDomain = QStringLiteral("strova.kz");
+    // Outside geo-IP services asked for the caller's country when the back end cannot tell: HTTPS endpoints that
+    // answer JSON with the country under "country", "country_code" or a similar key.
+    QStringList geoIpUrls = {QStringLiteral("https://ipapi.co/json/"), QStringLiteral("https://ipwho.is/"),
+        QStringLiteral("https://api.country.is/")};
 
     // The host of the primary base (lower-cased), or empty when it does not parse.
     QString primaryHost() const;
 
     // Reads each value from `source` by key ("api.primary_base_url", "api.production_host",
-    // "api.regional_https_base_url", "api.regional_http_base_url", "api.legacy_domain"); a key the source does
-    // not know, or gives blank, keeps its default. Values are trimmed; bases lose their trailing "/".
+    // "api.regional_https_base_url", "api.regional_http_base_url", "api.legacy_domain", "api.geo_ip_urls" as URLs
+    // separated by commas or white space); a key the source does not know, or gives blank, keeps its default.
+    // Values are trimmed; bases lose their trailing "/".
     using Source = std::function<std::optional<QString>(QStringView key)>;
     static ApiSettings fromSource(const Source &source);
 

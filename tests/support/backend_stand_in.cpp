@@ -171,6 +171,21 @@ void BackendStandIn::routeSequence(const QByteArray &method, const QString &path
     d->routes[{method.toUpper(), path}] = Route {std::move(answers), 0};
 }
 
+void BackendStandIn::routeNetworkEndpoints(const std::optional<QString> &country)
+{
+    route("GET", QStringLiteral("/api/network/ping"), StandInAnswer::json(R"({"success":true,"role":"primary"})"));
+    route("GET", QStringLiteral("/health"), StandInAnswer::json(R"({"status":"ok"})"));
+    const QByteArray region = country ? R"({"success":true,"data":{"country":")" + country->toUtf8() + R"("}})"
+                                      : QByteArray(R"({"success":true,"data":{}})");
+    route("GET", QStringLiteral("/api/network/region"), StandInAnswer::json(region));
+    route("GET", QStringLiteral("/api/client/region"), StandInAnswer::json(region));
+}
+
+StandInAnswer BackendStandIn::geoProbeAnswer(const QString &country)
+{
+    return StandInAnswer::json(R"({"ip":"192.0.2.7","country_code":")" + country.toUtf8() + R"("})");
+}
+
 std::vector<StandInRequest> BackendStandIn::requests() const
 {
     const std::lock_guard lock(d->mutex);

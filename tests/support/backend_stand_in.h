@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <QUrl>
 #include <memory>
+#include <optional>
 #include <vector>
 
 // The back end for tests: an HTTPS server on 127.0.0.1, on its own threads, with a certificate from the test
@@ -32,6 +33,13 @@ public:
     // Requests get these answers in turn; the last one repeats.
     void routeSequence(const QByteArray &method, const QString &path, std::vector<StandInAnswer> answers);
     // Unrouted requests get 404.
+
+    // The back end's network endpoints as a healthy server: "/api/network/ping" answers healthy, "/health" 200,
+    // "/api/network/region" and "/api/client/region" give the country (an answer without one when none).
+    // "/api/downloads/nodes" and "/api/network/routing" stay unrouted (404) until a test scripts them.
+    void routeNetworkEndpoints(const std::optional<QString> &country = std::nullopt);
+    // A geo-IP service's answer carrying the country, as the outside services write it.
+    static StandInAnswer geoProbeAnswer(const QString &country);
 
     // Every request so far, in arrival order.
     std::vector<StandInRequest> requests() const;
