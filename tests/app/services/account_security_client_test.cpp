@@ -186,3 +186,30 @@ TEST_F(AccountSecurityClientTest, FailuresOfTheInnerClientPassThrough)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(AccountSecurityClientTest, AThrowingClientInFrontOfAMarkingOneRevokesOnceMoreAndThrows)
+{
+    auto transport = std::make_unique<FakeHttpClient>();
+    transport->answer("GET", u"/api/User/profile"_s, FakeHttpAnswer::json(codeBody("SESSION_REVOKED"), 401));
+    const AccountSessionStores stores {preferences, &tokens};
+    auto marking = std::make_unique<AccountSecurityClient>(std::move(transport), RestrictionMode::Mark, api, stores);
+    AccountSecurityClient throwing(std::move(marking), RestrictionMode::Throw, api, stores);
+    const quint64 generation = AccountSecurityClient::revocationGeneration();
+
+    try {
+        runTask(clock, throwing.get(QUrl(kBase + u"/api/User/profile"_s)));
+        ADD_FAILURE() << "no exception";
+    } catch (const AccountRestrictionException &error) {
+        EXPECT_EQ(error.message(), u"Сессия аяқталды. Аккаунтқа қайта кіріңіз."_s);
+        EXPECT_EQ(error.code(), u"SESSION_REVOKED"_s);
+    }
+    runPendingEvents();
+
+    EXPECT_EQ(AccountSecurityClient::revocationGeneration() - generation, 2u);
+    EXPECT_EQ(revocationEvents, 2);
+    EXPECT_TRUE(sessionCleared());
+}
+
+} // namespace
