@@ -1,0 +1,54 @@
+#include "app/platform/asset_bundle.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QMutex>
+
+namespace {
+
+QMutex rootMutex;
+QString rootOverride;
+
+// Keys come from code, but a key is still never allowed to reach outside the bundle.
+bool isSafeKey(const QString &key)
+{
+    if (key.isEmpty() || key.startsWith(u'/') || key.contains(u'\\') || key.contains(QChar(0)))
+        return false;
+    const QStringList parts = key.split(u'/');
+    return std::none_of(
+        parts.begin(), parts.end(), [](const QString &part) { return part.isEmpty() || part == u".."; });
+}
+
+} // namespace
+
+AssetBundle::AssetBundle(QString rootDir)
+    : m_rootDir(std::move(rootDir))
+{
+}
+
+QByteArray AssetBundle::load(const QString &key) const
+{
+    if (!isSafeKey(key))
+        throw Error("asset key outside the bundle");
+    QFile file(m_rootDir + u'/' + key);
+    if (!file.open(QIODevice::ReadOnly))
+        throw Error("asset missing: " + key.toStdString());
+    QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw Error("asset unreadable: " + key.toStdString());
+    return bytes;
+}
+
+AssetBundle AssetBundle::root()
+{
+    QMutexLocker lock(&rootMutex);
+    if (!rootOverride.isEmpty())
+        return AssetBundle(rootOverride);
+    return AssetBundle(QCoreApplication::applicationDirPath() + QStringLiteral("/../Resources"));
+}
+
+void AssetBundle::setRootDir(const QString &dir)
+{
+    QMutexLocker lock(&rootMutex);
+    rootOverride = dir;
+}
