@@ -1,9 +1,11 @@
 #include "app/config/api_config.h"
+#include "app/platform/qt_http_client.h"
 #include "app/services/device_id_service.h"
 #include "app/services/network_region_state.h"
 #include "app/services/routing_http_client.h"
 #include "app/storage/memory_store.h"
 #include "app/storage/token_store.h"
+#include "tests/support/backend_stand_in.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/fake_http_client.h"
 #include "tests/support/fake_secure_store.h"
@@ -249,6 +251,50 @@ TEST_F(RoutingHttpClientTest, ACallerCancellationIsNotTakenForAFailedServer)
     EXPECT_THROW(runTask(clock, std::move(sending)), OperationCancelled);
     EXPECT_EQ(originsOf(fake->requests()), QStringList {kRegionalHttps});
     EXPECT_EQ(api.readBaseUrl(), kRegionalHttps);
+}
+
+} // namespace
+
+namespace {
+
+// The whole chain over the platform client, against the HTTPS stand-in of a staging back end.
+TEST(RoutingHttpClientStandIn, SendsTheClientHeadersOverTheWireAndMarksARevokedSession)
+{
+    BackendStandIn standIn;
+    standIn.route("GET", u"/api/User/profile"_s, StandInAnswer::json(R"({"id":"u1"})"));
+    standIn.route("POST", u"/api/Auth/refresh-token"_s,
+        StandInAnswer::json(R"({"success":false,"code":"SESSION_REVOKED"})", 401));
+    FakeClock clock;
+    ApiSettings settings;
+    settings.primaryBaseUrl = standIn.url({}).toString();
+    ApiConfig api {settings};
+    NetworkRegionState region {clock};
+    region.countryCode = u"KZ"_s;
+    region.detectedAtUtcMs = clock.nowUtcMs();
+    DeviceIdService deviceIds {std::make_shared<MemoryStore>(), clock};
+    auto preferences = std::make_shared<MemoryStore>();
+    TokenStore tokens {std::make_shared<FakeSecureStore>(clock), preferences, clock};
+    auto transport = std::make_unique<QtHttpClient>(standIn.clientOptions());
+    const QtHttpClient *platform = transport.get();
+    const auto client
+        = RoutingHttpClient::create({api, region, deviceIds, clock}, std::move(transport), {preferences, &tokens});
+    RunTaskOptions options;
+    options.outsideWorkPending = [platform] { return platform->activeRequestCount() > 0; };
+    const HttpHeaders signedIn {{"Authorization", "Bearer t"}, {"Accept", "application/json"}};
+
+    const HttpResponse profile = runTask(clock, client->get(standIn.url(u"/api/User/profile"_s), signedIn), options);
+    const HttpResponse refresh
+        = runTask(clock, client->post(standIn.url(u"/api/Auth/refresh-token"_s), "{}", signedIn), options);
+
+    EXPECT_EQ(profile.status, 200);
+    const HttpHeaders received = standIn.requests("GET", u"/api/User/profile"_s).front().headers;
+    EXPECT_EQ(received.value("X-Client-Country"), "KZ");
+    EXPECT_EQ(received.value("X-Device-ID"), runTask(clock, deviceIds.getDeviceId()).toUtf8());
+    EXPECT_EQ(received.value("X-Install-ID"), runTask(clock, deviceIds.getInstallId()).toUtf8());
+    EXPECT_EQ(received.value("Authorization"), "Bearer t");
+    EXPECT_EQ(refresh.status, 401);
+    EXPECT_EQ(refresh.headers.value(AccountSecurityClient::kRestrictionHeader), "SESSION_REVOKED");
+    EXPECT_EQ(preferences->getBool(AccountSecurityClient::kSessionRevokedKey), true);
 }
 
 } // namespace
