@@ -80,7 +80,8 @@ std::unique_ptr<RoutingHttpClient> RoutingHttpClient::create(
 
 RoutingHttpClient &RoutingHttpClient::shared()
 {
-    static const std::unique_ptr<RoutingHttpClient> client = create();
+    // Never closed and never destroyed: its network objects must not outlive the application object at exit.
+    static RoutingHttpClient *const client = create().release();
     return *client;
 }
 
