@@ -143,6 +143,30 @@ TEST_F(ZelmoraTtsG2pPhonemize, LongChunkIsCutTo510Ids)
     EXPECT_EQ(result.stress().last(), 0);
 }
 
+TEST_F(ZelmoraTtsG2pPhonemize, OddTextStillGivesAWellFormedResult)
+{
+    const QString texts[]
+        = {u"\u0301\u0301 ь ъ"_s, u"'''"_s, u"a'b'c' 'x"_s, QString(QChar(0xD800)) + u"қ"_s + QChar(0xDC00),
+            u"((Ол))—»"_s, u"— — —"_s, u"X-Y-да / USB–ға / -да"_s, u"ЁЛКА ЪЬ Щ"_s, u"Ол (1990 ж.) келді?!"_s};
+    for (const QString &text : texts) {
+        for (const bool prosody : {false, true}) {
+            SCOPED_TRACE(text.toStdString() + (prosody ? " prosody" : ""));
+            const ZelmoraTtsPhonemized result = phonemize(text, {.punctuationProsody = prosody});
+            ASSERT_EQ(result.tokenIds().size(), result.stress().size());
+            if (result.isEmpty())
+                continue;
+            EXPECT_EQ(result.tokenIds().first(), 1);
+            EXPECT_EQ(result.tokenIds().last(), 2);
+            for (qsizetype i = 1; i + 1 < result.length(); ++i) {
+                EXPECT_GE(result.tokenIds()[i], 3);
+                EXPECT_LT(result.tokenIds()[i], 86);
+                EXPECT_NE(result.tokenIds()[i], 12); // the apostrophe token is never emitted
+                EXPECT_TRUE(result.stress()[i] == 0 || result.stress()[i] == 1);
+            }
+        }
+    }
+}
+
 TEST(ZelmoraTtsG2pFinishedPunctuation, AddsAFullStopAfterClosersOnlyWhenNeeded)
 {
     const struct {
