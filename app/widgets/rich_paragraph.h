@@ -29,6 +29,12 @@ public:
     // An empty gap before the first character, as wide as `indent`, as high as a line of the root style.
     void setFirstLineIndent(qreal indent);
 
+    TextAlign textAlign() const { return m_options.align; }
+    std::optional<Qt::LayoutDirection> textDirection() const { return m_direction; }
+    std::optional<int> maxLines() const { return m_options.maxLines; }
+    RichTextLayout::Overflow overflow() const { return m_options.overflow; }
+    bool softWrap() const { return m_options.softWrap; }
+    qreal firstLineIndent() const { return m_firstLineIndent; }
     Qt::LayoutDirection effectiveDirection() const;
     // The layout at `width`, made afresh when anything changed since the last call.
     const RichTextLayout &layoutForWidth(int width) const;

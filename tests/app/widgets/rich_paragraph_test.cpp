@@ -1,4 +1,5 @@
 #include "app/models/inline_spacer_box.h"
+#include "app/widgets/inline_widget_box.h"
 #include "app/widgets/rich_paragraph.h"
 #include "app/widgets/widget_snapshot.h"
 #include "tests/support/qstring_printer.h"
@@ -222,3 +223,23 @@ TEST(RichParagraph, PaintsBackgroundsAndDecorationsInTheirColours)
 }
 
 } // namespace
+
+TEST(RichParagraph, WidgetBoxesAreDrawnWhereTheyFallInTheText)
+{
+    auto chip = std::make_unique<QWidget>();
+    chip->setFixedSize(24, 18);
+    chip->setAutoFillBackground(true);
+    QPalette palette = chip->palette();
+    palette.setColor(QPalette::Window, QColor::fromRgba(0xFF00AA00));
+    chip->setPalette(palette);
+    Paragraph paragraph({InlineSpan::plain(u"до "_s),
+        InlineSpan::embedded(std::make_shared<InlineWidgetBox>(std::move(chip), InlineBox::Alignment::Top)),
+        InlineSpan::plain(u" кейін"_s)});
+    paragraph.widget.setTextDirection(Qt::RightToLeft);
+    const QImage image = renderWidgetImage(paragraph.widget, 300);
+    const QRectF box = paragraph.at(300).boxRects().value(0);
+    EXPECT_EQ(box.size(), QSizeF(24, 18));
+    EXPECT_EQ(image.pixel(box.center().toPoint()), 0xFF00AA00);
+    ASSERT_GT(paragraph.at(300).lineRect(0).bottom(), box.bottom() + 3);
+    EXPECT_EQ(image.pixel(QPoint(int(box.center().x()), int(box.bottom()) + 3)), 0xFFFFFFFF); // top-aligned
+}
