@@ -87,6 +87,97 @@ void append(ZelmoraTtsG2p::Units &units, Ids ids)
         units.push_back({id, 0});
 }
 
+// What the letter rules know of the whole word.
+struct EnglishWord {
+    const QString &letters;
+    qsizetype groups; // vowel groups: vowel letters not following another
+    bool silentE;
+    qsizetype longVowel; // the vowel before a silent final e, or -1
+    bool voicedTh;
+};
+
+enum class When { Always, AfterVowel, AtStart, VoicedTh, RAtWordEnd, RBeforeConsonantOrEnd };
+
+// A letter sequence and its sounds, tried in this order at each position (longer sequences first).
+struct SequenceRule {
+    QStringView letters;
+    When when;
+    std::initializer_list<quint8> units;
+
+    bool applies(const EnglishWord &word, qsizetype i) const
+    {
+        const qsizetype after = i + letters.size();
+        const bool rClosed = after >= word.letters.size() || !isEnglishVowel(word.letters[after]);
+        switch (when) {
+        case When::Always:
+            return true;
+        case When::AfterVowel:
+            return i > 0 && isEnglishVowel(word.letters[i - 1]);
+        case When::AtStart:
+            return i == 0;
+        case When::VoicedTh:
+            return word.voicedTh;
+        case When::RAtWordEnd:
+            return after == word.letters.size() && word.groups > 1;
+        case When::RBeforeConsonantOrEnd:
+            return rClosed;
+        }
+        return false;
+    }
+};
+
+const SequenceRule kSequenceRules[] = {
+    {u"tion", When::Always, {Sh, BackI, N}},
+    {u"sion", When::AfterVowel, {Zh, BackI, N}},
+    {u"sion", When::Always, {Sh, BackI, N}},
+    {u"eigh", When::Always, {E, J}},
+    {u"ough", When::Always, {O, W}},
+    {u"augh", When::Always, {O}},
+    {u"igh", When::Always, {A, J}},
+    {u"tch", When::Always, {Ch}},
+    {u"dge", When::Always, {D, Zh}},
+    {u"sch", When::Always, {Sh}},
+    {u"sh", When::Always, {Sh}},
+    {u"ch", When::Always, {Ch}},
+    {u"th", When::VoicedTh, {Z}},
+    {u"th", When::Always, {S}},
+    {u"ph", When::Always, {F}},
+    {u"wh", When::Always, {W}},
+    {u"ck", When::Always, {K}},
+    {u"ng", When::Always, {Ng}},
+    {u"qu", When::Always, {K, W}},
+    {u"kn", When::AtStart, {N}},
+    {u"wr", When::AtStart, {R}},
+    {u"ps", When::AtStart, {S}},
+    {u"gh", When::AtStart, {G}},
+    {u"gh", When::Always, {}},
+    {u"ee", When::Always, {Ii}},
+    {u"ea", When::Always, {Ii}},
+    {u"oo", When::Always, {Uu}},
+    {u"ou", When::Always, {A, W}},
+    {u"ow", When::Always, {O, W}},
+    {u"ai", When::Always, {E, J}},
+    {u"ay", When::Always, {E, J}},
+    {u"ei", When::Always, {E, J}},
+    {u"ey", When::Always, {E, J}},
+    {u"oi", When::Always, {O, J}},
+    {u"oy", When::Always, {O, J}},
+    {u"au", When::Always, {O}},
+    {u"aw", When::Always, {O}},
+    {u"ie", When::Always, {Ii}},
+    {u"eu", When::Always, {J, Uu}},
+    {u"ew", When::Always, {J, Uu}},
+    // An r-coloured ending of a word of several syllables is ɛ r (teacher), elsewhere ø r (her, bird).
+    {u"er", When::RAtWordEnd, {E, R}},
+    {u"ir", When::RAtWordEnd, {E, R}},
+    {u"ur", When::RAtWordEnd, {E, R}},
+    {u"er", When::RBeforeConsonantOrEnd, {Oe, R}},
+    {u"ir", When::RBeforeConsonantOrEnd, {Oe, R}},
+    {u"ur", When::RBeforeConsonantOrEnd, {Oe, R}},
+    {u"ar", When::RBeforeConsonantOrEnd, {A, R}},
+    {u"or", When::RBeforeConsonantOrEnd, {O, R}},
+};
+
 // One letter that no sequence rule took.
 void appendLetter(
     ZelmoraTtsG2p::Units &units, const QString &w, qsizetype i, bool silentE, bool longVowel, qsizetype groups)
@@ -312,89 +403,22 @@ ZelmoraTtsG2p::Units ZelmoraTtsG2p::englishRuleFallbackUnits(QStringView lowerWo
     if (n == 1 && w[0] >= u'a' && w[0] <= u'z') {
         append(units, kLetterNames[w[0].unicode() - u'a']);
     } else if (n > 0) {
-        qsizetype groups = 0;
+        EnglishWord word {w, 0, false, -1, voicedThWords().contains(w)};
         for (qsizetype i = 0; i < n; ++i)
-            groups += isEnglishVowel(w[i]) && !(i > 0 && isEnglishVowel(w[i - 1])) ? 1 : 0;
-        const bool silentE = n >= 3 && w[n - 1] == u'e' && !isEnglishVowel(w[n - 2]) && w[n - 2] != u'l' && groups >= 2;
-        const qsizetype longVowel = silentE && isEnglishVowel(w[n - 3]) ? n - 3 : -1;
-        const auto at = [&](qsizetype i, QStringView seq) { return QStringView(w).mid(i).startsWith(seq); };
-        // r closes er, ir, ur, ar and or only before a consonant letter or the end.
-        const auto rClosed = [&](qsizetype i) { return i + 2 >= n || !isEnglishVowel(w[i + 2]); };
-
+            word.groups += isEnglishVowel(w[i]) && !(i > 0 && isEnglishVowel(w[i - 1])) ? 1 : 0;
+        word.silentE = n >= 3 && w[n - 1] == u'e' && !isEnglishVowel(w[n - 2]) && w[n - 2] != u'l' && word.groups >= 2;
+        word.longVowel = word.silentE && isEnglishVowel(w[n - 3]) ? n - 3 : -1;
         qsizetype i = 0;
         while (i < n) {
-            const auto take = [&](qsizetype length, Ids ids) {
-                append(units, ids);
-                i += length;
-            };
-            if (at(i, u"tion"))
-                take(4, {Sh, BackI, N});
-            else if (at(i, u"sion"))
-                take(4, {i > 0 && isEnglishVowel(w[i - 1]) ? Zh : Sh, BackI, N});
-            else if (at(i, u"eigh"))
-                take(4, {E, J});
-            else if (at(i, u"ough"))
-                take(4, {O, W});
-            else if (at(i, u"augh"))
-                take(4, {O});
-            else if (at(i, u"igh"))
-                take(3, {A, J});
-            else if (at(i, u"tch"))
-                take(3, {Ch});
-            else if (at(i, u"dge"))
-                take(3, {D, Zh});
-            else if (at(i, u"sch"))
-                take(3, {Sh});
-            else if (at(i, u"sh"))
-                take(2, {Sh});
-            else if (at(i, u"ch"))
-                take(2, {Ch});
-            else if (at(i, u"th"))
-                take(2, {voicedThWords().contains(w) ? Z : S});
-            else if (at(i, u"ph"))
-                take(2, {F});
-            else if (at(i, u"wh"))
-                take(2, {W});
-            else if (at(i, u"ck"))
-                take(2, {K});
-            else if (at(i, u"ng"))
-                take(2, {Ng});
-            else if (at(i, u"qu"))
-                take(2, {K, W});
-            else if (i == 0 && at(i, u"kn"))
-                take(2, {N});
-            else if (i == 0 && at(i, u"wr"))
-                take(2, {R});
-            else if (i == 0 && at(i, u"ps"))
-                take(2, {S});
-            else if (at(i, u"gh"))
-                i == 0 ? take(2, {G}) : take(2, {});
-            else if (at(i, u"ee") || at(i, u"ea"))
-                take(2, {Ii});
-            else if (at(i, u"oo"))
-                take(2, {Uu});
-            else if (at(i, u"ou"))
-                take(2, {A, W});
-            else if (at(i, u"ow"))
-                take(2, {O, W});
-            else if (at(i, u"ai") || at(i, u"ay") || at(i, u"ei") || at(i, u"ey"))
-                take(2, {E, J});
-            else if (at(i, u"oi") || at(i, u"oy"))
-                take(2, {O, J});
-            else if (at(i, u"au") || at(i, u"aw"))
-                take(2, {O});
-            else if (at(i, u"ie"))
-                take(2, {Ii});
-            else if (at(i, u"eu") || at(i, u"ew"))
-                take(2, {J, Uu});
-            else if ((at(i, u"er") || at(i, u"ir") || at(i, u"ur")) && rClosed(i))
-                take(2, {i + 2 == n && groups > 1 ? E : Oe, R});
-            else if (at(i, u"ar") && rClosed(i))
-                take(2, {A, R});
-            else if (at(i, u"or") && rClosed(i))
-                take(2, {O, R});
-            else {
-                appendLetter(units, w, i, silentE && i == n - 1, i == longVowel, groups);
+            const SequenceRule *rule
+                = std::find_if(std::begin(kSequenceRules), std::end(kSequenceRules), [&](const SequenceRule &r) {
+                      return QStringView(w).mid(i).startsWith(r.letters) && r.applies(word, i);
+                  });
+            if (rule != std::end(kSequenceRules)) {
+                append(units, rule->units);
+                i += rule->letters.size();
+            } else {
+                appendLetter(units, w, i, word.silentE && i == n - 1, i == word.longVowel, word.groups);
                 ++i;
             }
         }
