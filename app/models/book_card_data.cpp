@@ -44,3 +44,16 @@ bool BookCardData::isEmpty() const
 {
     return isNoneOrEmpty(id) && isNoneOrEmpty(title) && isNoneOrEmpty(thumbnailUrl);
 }
+
+ordered_json BookCardData::toJson() const
+{
+    const auto text = [](const std::optional<QString> &value) { return value ? ordered_json(*value) : ordered_json(); };
+    ordered_json object = ordered_json::object();
+    object["id"] = text(id);
+    object["title"] = text(title);
+    object["author"] = text(author);
+    object["thumbnailUrl"] = text(thumbnailUrl);
+    object["description"] = text(description);
+    object["subtitle"] = text(subtitle);
+    return object;
+}

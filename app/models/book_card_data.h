@@ -17,6 +17,8 @@ struct BookCardData {
     // Reads the plain and the "book"-prefixed key forms; never fails, absent keys give none. The thumbnail is
     // cleaned and made absolute against the primary base.
     static BookCardData fromJson(const ordered_json &object);
+    // The six fields under their plain names, in field order, absent ones as null.
+    ordered_json toJson() const;
 
     // A card without identifier, title and picture shows nothing and is dropped by content readers.
     bool isEmpty() const;

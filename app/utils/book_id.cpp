@@ -1,7 +1,7 @@
 #include "app/utils/book_id.h"
 
+#include "app/security/book_document_security_exception.h"
 #include "app/utils/book_texts.h"
-#include "app/utils/user_error.h"
 
 #include <algorithm>
 
@@ -19,5 +19,5 @@ bool isValidBookId(QStringView bookId)
 void requireValidBookId(QStringView bookId)
 {
     if (!isValidBookId(bookId))
-        throw UserError(BookTexts::invalidBookId);
+        throw BookDocumentSecurityException(BookTexts::invalidBookId);
 }

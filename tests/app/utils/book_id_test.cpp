@@ -1,5 +1,5 @@
+#include "app/security/book_document_security_exception.h"
 #include "app/utils/book_id.h"
-#include "app/utils/user_error.h"
 
 #include <gtest/gtest.h>
 
@@ -20,6 +20,8 @@ TEST(BookId, AcceptsOnlyShortAsciiIdentifiers)
         {"space", QStringLiteral("a b"), false},
         {"cyrillic", QStringLiteral("кітап"), false},
         {"newline", QStringLiteral("a\n"), false},
+        {"dot", QStringLiteral("a.b"), false},
+        {"nul", QStringLiteral("a") + QChar(0) + QStringLiteral("b"), false},
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.name);
@@ -31,9 +33,10 @@ TEST(BookId, AnInvalidIdentifierFailsWithTheKazakhMessage)
 {
     try {
         requireValidBookId(u"../etc");
-        FAIL() << "expected a UserError";
-    } catch (const UserError &error) {
+        FAIL() << "expected a BookDocumentSecurityException";
+    } catch (const BookDocumentSecurityException &error) {
         EXPECT_EQ(error.message(), QStringLiteral("Кітап идентификаторы жарамсыз."));
+        EXPECT_STREQ(error.what(), "Кітап идентификаторы жарамсыз.");
     }
     EXPECT_NO_THROW(requireValidBookId(u"abc"));
 }
