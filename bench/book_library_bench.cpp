@@ -1,6 +1,6 @@
 // The book library with 10,000 books: writing the whole catalogue, loading it, and the shelf queries, each next
 // to its floor measured in the same run (the same statements through the bare SQLite wrapper, without records
-// or the worker thread).
+// or the worker thread). The library's work runs on its worker thread, so every figure is wall-clock time.
 #include "app/platform/system_clock.h"
 #include "app/services/book_local_db.h"
 #include "app/storage/sqlite_database.h"
@@ -167,14 +167,14 @@ void BM_BookById(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(BM_UpsertLibrary)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_UpsertLibraryFloor)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LoadBooksMap)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LoadBooksFloor)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ShelfQuery48)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ShelfQuery48Floor)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CategoryQuery)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BookById)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_UpsertLibrary)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UpsertLibraryFloor)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadBooksMap)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadBooksFloor)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ShelfQuery48)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ShelfQuery48Floor)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CategoryQuery)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BookById)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char **argv)
 {
