@@ -97,13 +97,18 @@ def ocr_words(work):
     return shapes
 
 
-def starts_with_stem(word, stems):
+def longest_stem(word, stems):
+    """The longest stem of three letters or more that the word begins with (the word itself when it is one)."""
     if word in stems:
-        return True
+        return word
     for end in range(len(word) - 1, 2, -1):
         if word[:end] in stems:
-            return True
-    return False
+            return word[:end]
+    return None
+
+
+def starts_with_stem(word, stems):
+    return longest_stem(word, stems) is not None
 
 
 def sentence_tokens(sentence):
@@ -183,10 +188,16 @@ def main():
                 casing[word] = 3
             else:
                 casing[word] = 0
-        elif stems.get(word) or (shapes and "lower" not in shapes and "cap" in shapes):
-            casing[word] = 1
         else:
-            casing[word] = 0
+            # Without evidence from the text: the case of the word's stem, else the OCR list's shapes when no
+            # lowercase stem explains most of the word (an inflected common word may appear capitalised only).
+            stem = longest_stem(word, stems)
+            if stem and stems[stem]:
+                casing[word] = 1
+            elif stem and len(stem) >= 0.6 * len(word):
+                casing[word] = 0
+            else:
+                casing[word] = 1 if shapes and "lower" not in shapes and "cap" in shapes else 0
 
     # Frequency classes on a log scale; the most frequent few hundred words reach 195 and more.
     ranked = sorted((c for w, c in counts.items() if w in lexicon), reverse=True)

@@ -3,4 +3,4 @@
 set -eu
 if [ "$(id -u)" -ne 0 ]; then SUDO=sudo; else SUDO=; fi
 $SUDO apt-get update
-$SUDO apt-get install -y --no-install-recommends python3-torch python3-numpy gettext libtesseract-dev tesseract-ocr
+$SUDO apt-get install -y --no-install-recommends python3-torch python3-numpy tesseract-ocr

@@ -166,7 +166,8 @@ def greedy_word_accuracy(model, records, index):
 def export(model, alphabet, work):
     tensors_out = {}
     for name, value in model.state_dict().items():
-        tensors_out[name] = value.detach().numpy().astype(np.float32)
+        # The bundle writer names the embedding table by the module alone.
+        tensors_out["embedding" if name == "embedding.weight" else name] = value.detach().numpy().astype(np.float32)
     np.savez(work / "weights.npz", **tensors_out)
     network = {"inputAlphabet": alphabet, "outputAlphabet": OUTPUT_ALPHABET, "dilations": DILATIONS}
     (work / "network.json").write_text(json.dumps(network, ensure_ascii=False), encoding="utf-8")
@@ -178,7 +179,14 @@ def main():
     parser.add_argument("--epochs", type=int, default=10)
     parser.add_argument("--batch", type=int, default=64)
     parser.add_argument("--lr", type=float, default=3e-3)
+    parser.add_argument("--export-only", action="store_true", help="export WORK/checkpoint.pt again")
     args = parser.parse_args()
+    if args.export_only:
+        checkpoint = torch.load(args.work / "checkpoint.pt")
+        model = Network(len(checkpoint["alphabet"]), len(OUTPUT_ALPHABET))
+        model.load_state_dict(checkpoint["model"])
+        export(model, checkpoint["alphabet"], args.work)
+        return
 
     torch.manual_seed(SEED)
     torch.use_deterministic_algorithms(True)
