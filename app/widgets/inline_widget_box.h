@@ -7,7 +7,8 @@
 
 // A widget drawn inside a line of text: an icon chip, a callout card. It is never shown on its own; the
 // paragraph gives it a size and renders it where the box falls. It takes the width it asks for, at most the
-// width of the line, and the height it wants at that width.
+// width of the line, and the height it wants at that width. Like any widget, it is laid out and drawn on the
+// main thread only; paragraphs laid out on workers use boxes that only paint.
 class InlineWidgetBox : public InlineBox {
 public:
     explicit InlineWidgetBox(std::unique_ptr<QWidget> widget, Alignment alignment = Alignment::Baseline);
