@@ -139,6 +139,10 @@ void RichTextLayout::build(const QList<InlineSpan> &spans, const TextStyle &defa
         run.style = styled.style;
         run.font = fontFor(styled.style);
         run.box = styled.box;
+        if (run.style.height && !run.box) {
+            const QFontMetricsF metrics(run.font);
+            run.ascentShare = metrics.ascent() / std::max<qreal>(metrics.ascent() + metrics.descent(), 1e-6);
+        }
         if (styled.box) {
             m_text += kBoxText;
         } else {
@@ -216,6 +220,7 @@ void RichTextLayout::placeLines(qreal width)
     for (Run &run : m_runs)
         run.boxRect.reset();
     qreal top = 0;
+    qsizetype firstRun = 0;
     for (int i = 0; i < m_layout->lineCount(); ++i) {
         QTextLine line = m_layout->lineAt(i);
         const int from = line.textStart();
@@ -224,19 +229,19 @@ void RichTextLayout::placeLines(qreal width)
         qreal descent = 0;
         bool natural = false;
         QList<Run *> boxes;
-        for (Run &run : m_runs) {
-            if (run.start + run.length <= from || run.start >= to)
-                continue;
+        // Lines come in text order, so the runs before this line are never looked at again.
+        while (firstRun < m_runs.size() && m_runs[firstRun].start + m_runs[firstRun].length <= from)
+            ++firstRun;
+        for (qsizetype r = firstRun; r < m_runs.size() && m_runs[r].start < to; ++r) {
+            Run &run = m_runs[r];
             if (run.box) {
                 boxes.append(&run);
             } else if (run.style.height && run.style.fontSize) {
                 // A line height is a multiple of the font size, shared above and below the baseline as the
                 // font shares its own height.
-                const QFontMetricsF metrics(run.font);
                 const qreal total = *run.style.fontSize * *run.style.height;
-                const qreal share = metrics.ascent() / std::max<qreal>(metrics.ascent() + metrics.descent(), 1e-6);
-                ascent = std::max(ascent, total * share);
-                descent = std::max(descent, total * (1 - share));
+                ascent = std::max(ascent, total * run.ascentShare);
+                descent = std::max(descent, total * (1 - run.ascentShare));
             } else {
                 natural = true;
             }

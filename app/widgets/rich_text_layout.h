@@ -65,6 +65,7 @@ private:
         std::shared_ptr<InlineBox> box;
         QSizeF boxSize;
         std::optional<QRectF> boxRect;
+        qreal ascentShare = 0.8; // of a line height given by the style, the part above the baseline
     };
 
     struct Line {
