@@ -3,6 +3,7 @@
 #include "app/config/api_config.h"
 #include "app/platform/http_client.h"
 #include "app/services/auth_required_exception.h"
+#include "app/services/routing_http_client.h"
 #include "app/services/script_conversion_texts.h"
 #include "app/services/zaze2kz_ctc_service.h"
 #include "app/utils/diagnostic_sanitizer.h"
@@ -33,6 +34,13 @@ ScriptConversionApiService::ScriptConversionApiService(
 }
 
 ScriptConversionApiService::~ScriptConversionApiService() = default;
+
+std::unique_ptr<ScriptConversionApiService> ScriptConversionApiService::create(AuthTokenSource authToken)
+{
+    const RoutingHttpClient::Context context = RoutingHttpClient::Context::process();
+    return std::make_unique<ScriptConversionApiService>(
+        RoutingHttpClient::create(context), context.api, std::move(authToken), Zaze2KzCtcService::instance());
+}
 
 void ScriptConversionApiService::dispose()
 {

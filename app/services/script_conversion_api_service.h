@@ -25,6 +25,10 @@ public:
         Zaze2KzCtcService &onDevice);
     ~ScriptConversionApiService();
 
+    // The production service: its own routing client chain (6 s per attempt, restrictions marked, not thrown) on
+    // the process's configuration, and the process-wide on-device converter.
+    static std::unique_ptr<ScriptConversionApiService> create(AuthTokenSource authToken);
+
     QCoro::Task<QString> convertToKazakh(QString text);
     // The server conversion alone. Throws AuthRequiredException on 401 and 403, UserError with the server's or
     // a fixed message otherwise, and HttpError when no answer came (the 30 s limit included).
