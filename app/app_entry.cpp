@@ -1,18 +1,216 @@
 #include "app/app_entry.h"
 
+#include "app/config/api_config.h"
+#include "app/config/api_settings.h"
+#include "app/platform/http_overrides.h"
+#include "app/platform/startup_probe.h"
+#include "app/platform/system_clock.h"
+#include "app/services/app_startup.h"
+#include "app/services/book_local_db.h"
+#include "app/services/server_selector.h"
+#include "app/services/startup_error_reporting.h"
+#include "app/services/startup_permission_service.h"
+#include "app/services/startup_zone.h"
 #include "app/storage/content_cache_setup.h"
+#include "app/storage/hive_local_store.h"
+#include "app/storage/kv_store_factory.h"
+#include "app/widgets/first_frame_watcher.h"
+#include "app/widgets/my_app.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QLayout>
+#include <QPointer>
 #include <QVBoxLayout>
 #include <QWidget>
+
+namespace {
+
+constexpr std::chrono::milliseconds kQuitDelay {500};
+
+// Everything start-up keeps for the rest of the run.
+struct AppRun {
+    SystemClock clock;
+    std::shared_ptr<HiveLocalStore> localStore;
+    AppStartup::AfterFirstFrame afterFirstFrame;
+    ClockTimer quitTimer;
+    // The host's content area holds this empty widget from the start; the root widget is mounted into it.
+    QPointer<QWidget> rootArea;
+};
+
+AppRun &appRun()
+{
+    static AppRun *run = new AppRun; // never destroyed: timers and stores outlive every widget
+    return *run;
+}
+
+void handleStartupFailure(const QString &error, const QString &stackTrace);
+
+const StartupZone &zone()
+{
+    static const StartupZone guard(handleStartupFailure);
+    return guard;
+}
+
+// Scripted checks ask the program to leave a moment after the report (or after a start-up that cannot report).
+bool quitAfterReportRequested()
+{
+    const QString value = qEnvironmentVariable("ZELMORA_QUIT_AFTER_REPORT");
+    return (!value.isEmpty() && value != QLatin1String("0"))
+        || QCoreApplication::arguments().contains(QStringLiteral("--quit-after-report"));
+}
+
+void quitSoon(int exitCode)
+{
+    if (!quitAfterReportRequested())
+        return;
+    appRun().quitTimer = appRun().clock.singleShot(kQuitDelay, [exitCode]() { QCoreApplication::exit(exitCode); });
+}
+
+void handleStartupFailure(const QString &error, const QString &stackTrace)
+{
+    StartupProbe::instance().recordFailure();
+    try {
+        // A new report per error, so none is suppressed as a duplicate.
+        StartupErrorReporting::startCrashReport(error, stackTrace);
+    } catch (...) {
+    }
+}
+
+void discardDebugText(QtMsgType type, const QMessageLogContext &context, const QString &message);
+QtMessageHandler previousMessageHandler = nullptr;
+
+void discardDebugText(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    // The library's debug lines go nowhere in this build; warnings and worse still reach the host's log.
+    if (type == QtDebugMsg || type == QtInfoMsg)
+        return;
+    if (previousMessageHandler)
+        previousMessageHandler(type, context, message);
+}
+
+void installDebugPrintFilter()
+{
+    QtMessageHandler previous = qInstallMessageHandler(discardDebugText);
+    if (previous != discardDebugText)
+        previousMessageHandler = previous;
+}
+
+// The settings come from the environment ("api.primary_base_url" is ZELMORA_API_PRIMARY_BASE_URL); unset keys keep
+// their released values.
+ApiSettings settingsFromEnvironment()
+{
+    return ApiSettings::fromSource([](QStringView key) -> std::optional<QString> {
+        QString name = QStringLiteral("ZELMORA_") + key.toString().toUpper();
+        name.replace(QLatin1Char('.'), QLatin1Char('_'));
+        if (!qEnvironmentVariableIsSet(name.toLatin1().constData()))
+            return std::nullopt;
+        return qEnvironmentVariable(name.toLatin1().constData());
+    });
+}
+
+AppStartup::Deferred deferredSteps()
+{
+    AppStartup::Deferred steps;
+    steps.selectFastest = []() { return ServerSelector::instance().selectFastest(); };
+    // Book-data bootstrap, image cache, article clean-up and background sync are not part of the program yet.
+    steps.bootstrapBookData = []() -> QCoro::Task<> { co_return; };
+    steps.initializeImageCache = []() -> QCoro::Task<> { co_return; };
+    steps.cleanupExpiredArticles = []() -> QCoro::Task<> { co_return; };
+    steps.startBackgroundSync = []() {};
+    steps.requestStoragePermissions = []() { return StartupPermissionService::requestStoragePermissionsIfNeeded(); };
+    return steps;
+}
+
+LifecycleMaintenance::Hooks lifecycleHooks()
+{
+    LifecycleMaintenance::Hooks hooks;
+    // The model updater, the script region default and the cache checks are not part of the program yet.
+    hooks.startUpdater = []() {};
+    hooks.stopUpdater = []() {};
+    hooks.selectFastest = []() { return ServerSelector::instance().selectFastest(); };
+    hooks.refreshRegionDefault = []() -> QCoro::Task<> { co_return; };
+    hooks.cleanupExpiredArticles = []() -> QCoro::Task<> { co_return; };
+    hooks.checkImageCache = []() -> QCoro::Task<> { co_return; };
+    hooks.start = [](QCoro::Task<> task) { zone().start(std::move(task)); };
+    return hooks;
+}
+
+void reportHomeFrame()
+{
+    StartupProbe &probe = StartupProbe::instance();
+    probe.reportHomeFrame();
+    // Written, not asked for, or not writable: a scripted run leaves either way.
+    quitSoon(probe.hasFailed() ? 1 : 0);
+}
+
+void mountRoot()
+{
+    QWidget *rootArea = appRun().rootArea;
+    if (!rootArea)
+        throw std::runtime_error("the root widget is gone");
+    auto *root = new MyApp(appRun().clock, lifecycleHooks(), zone().guard(reportHomeFrame), rootArea);
+    rootArea->layout()->addWidget(root);
+    new FirstFrameWatcher(root, appRun().clock, zone().guard([]() {
+        appRun().afterFirstFrame = AppStartup::scheduleAfterFirstFrame(appRun().clock, zone(), deferredSteps());
+    }));
+}
+
+AppStartup::Body startupBody()
+{
+    AppStartup::Body body;
+    body.installDebugPrintFilter = installDebugPrintFilter;
+    body.configureHttpOverrides = []() {
+        ApiSettings::install(settingsFromEnvironment());
+        configureHttpOverrides();
+    };
+    body.assertSafeReleaseBaseUrl = []() { ApiConfig::instance().assertSafeReleaseBaseUrl(); };
+    body.initializeErrorHandler
+        = []() { StartupErrorReporting::initializeGlobalHandler([]() { StartupProbe::instance().recordFailure(); }); };
+    body.createStore = []() -> QCoro::Task<> {
+        QCoro::Task<std::shared_ptr<KvStore>> opening = createStore();
+        co_await opening;
+    };
+    body.openLocalStore = []() -> QCoro::Task<> {
+        QCoro::Task<std::shared_ptr<HiveLocalStore>> opening = HiveLocalStore::create();
+        appRun().localStore = co_await opening;
+    };
+    // The databases folder; the book library opens its database there. A folder that cannot be made is left to the
+    // library, which then falls back to its own.
+    body.initDatabase = []() -> QCoro::Task<> {
+        const QString folder = BookLocalDb::defaultDatabasesFolder();
+        if (!folder.isEmpty())
+            QDir().mkpath(folder);
+        co_return;
+    };
+    body.mountRoot = mountRoot;
+    return body;
+}
+
+QCoro::Task<> runStartup()
+{
+    QCoro::Task<> body = AppStartup::runBody(startupBody());
+    try {
+        co_await body;
+    } catch (...) {
+        // Nothing is mounted, so no report will come: a scripted run must not wait for one.
+        quitSoon(1);
+        throw;
+    }
+}
+
+} // namespace
 
 void zelmoraAppMain(const AppLaunch &launch)
 {
     ContentCacheSetup::setHostMessenger(launch.messenger);
     QWidget *contentArea = launch.contentArea;
-    auto *root = new QWidget(contentArea);
-    root->setObjectName(QStringLiteral("rootWidget"));
+    auto *rootArea = new QWidget(contentArea);
+    rootArea->setObjectName(QStringLiteral("rootWidget"));
+    (new QVBoxLayout(rootArea))->setContentsMargins(0, 0, 0, 0);
     QLayout *layout = contentArea->layout() ? contentArea->layout() : new QVBoxLayout(contentArea);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(root);
+    layout->addWidget(rootArea);
+    appRun().rootArea = rootArea;
+    zone().run([]() { zone().start(runStartup()); });
 }

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QWidget>
+
+class QLabel;
+
+// Lays an amber bar over the top edge of its child while storage is limited; the child is never rebuilt or moved.
+class StorageWarningBanner : public QWidget {
+    Q_OBJECT
+public:
+    static inline const QString kText = QStringLiteral("Құрылғы storage рұқсаты шектеулі");
+
+    explicit StorageWarningBanner(QWidget *child, QWidget *parent = nullptr);
+
+    QWidget *child() const { return m_child; }
+    QWidget *bar() const { return m_bar; }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void showLimited(bool limited);
+
+    QWidget *m_child;
+    QWidget *m_bar;
+};

@@ -1,0 +1,89 @@
+#include "app/screens/home_page.h"
+#include "app/storage/storage_notice.h"
+#include "app/widgets/app_lifecycle_listener.h"
+#include "app/widgets/my_app.h"
+#include "app/widgets/script_startup_gate.h"
+#include "app/widgets/storage_warning_banner.h"
+#include "tests/support/fake_clock.h"
+
+#include <QLabel>
+#include <QStackedWidget>
+#include <gtest/gtest.h>
+
+namespace {
+
+LifecycleMaintenance::Hooks idleHooks()
+{
+    LifecycleMaintenance::Hooks hooks;
+    hooks.startUpdater = []() {};
+    hooks.stopUpdater = []() {};
+    hooks.selectFastest = []() -> QCoro::Task<> { co_return; };
+    hooks.refreshRegionDefault = []() -> QCoro::Task<> { co_return; };
+    hooks.cleanupExpiredArticles = []() -> QCoro::Task<> { co_return; };
+    hooks.checkImageCache = []() -> QCoro::Task<> { co_return; };
+    hooks.start = [](QCoro::Task<>) {};
+    return hooks;
+}
+
+// The chain of wrapper classes from the root down to the navigator.
+std::vector<std::string> wrappersAbove(QWidget *widget, QWidget *root)
+{
+    std::vector<std::string> chain;
+    for (QWidget *parent = widget->parentWidget(); parent && parent != root; parent = parent->parentWidget())
+        chain.insert(chain.begin(), parent->metaObject()->className());
+    return chain;
+}
+
+} // namespace
+
+TEST(MyApp, WrapsTheNavigatorInGateBannerAndLifecycleWithTheHomePageFirst)
+{
+    FakeClock clock;
+    MyApp app(clock, idleHooks(), {});
+    QStackedWidget *navigator = MyApp::navigator();
+    ASSERT_NE(navigator, nullptr);
+    EXPECT_NE(qobject_cast<HomePage *>(navigator->currentWidget()), nullptr);
+    EXPECT_EQ(wrappersAbove(navigator, &app),
+        (std::vector<std::string> {"ScriptStartupGate", "StorageWarningBanner", "AppLifecycleListener"}));
+    // A screen pushed later sits inside the same wrappers.
+    auto *pushed = new QWidget;
+    navigator->setCurrentIndex(navigator->addWidget(pushed));
+    EXPECT_EQ(wrappersAbove(pushed, &app),
+        (std::vector<std::string> {
+            "ScriptStartupGate", "StorageWarningBanner", "AppLifecycleListener", "QStackedWidget"}));
+}
+
+TEST(MyApp, ReportsTheFirstFrameOnceAfterItIsDrawn)
+{
+    FakeClock clock;
+    int frames = 0;
+    MyApp app(clock, idleHooks(), [&]() { ++frames; });
+    app.resize(400, 300);
+    app.show();
+    EXPECT_EQ(frames, 0);
+    app.grab(); // paints the tree
+    EXPECT_EQ(frames, 0); // only on the turn after the frame
+    clock.advance(std::chrono::milliseconds(0));
+    app.grab();
+    clock.advance(std::chrono::milliseconds(0));
+    EXPECT_EQ(frames, 1);
+}
+
+TEST(StorageWarningBanner, ShowsAndHidesTheBarOverTheSameChild)
+{
+    QWidget *child = new QLabel(QStringLiteral("screen"));
+    StorageWarningBanner banner(child);
+    banner.resize(500, 300);
+    banner.show();
+    const QRect childGeometry = child->geometry();
+    for (const bool limited : {true, false, true}) {
+        StorageNotice::instance().setLimited(limited);
+        EXPECT_EQ(banner.bar()->isVisible(), limited);
+        EXPECT_EQ(banner.child(), child);
+        EXPECT_EQ(child->geometry(), childGeometry); // laid over, never moving the content
+    }
+    EXPECT_EQ(banner.bar()->geometry().top(), 0);
+    EXPECT_EQ(banner.bar()->width(), 500);
+    EXPECT_TRUE(banner.bar()->findChildren<QLabel *>().constLast()->text() == StorageWarningBanner::kText);
+    StorageNotice::instance().setLimited(false);
+}
