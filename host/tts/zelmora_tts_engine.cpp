@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <stdexcept>
@@ -220,46 +221,55 @@ ZelmoraTtsEngine::Synthesis ZelmoraTtsEngine::synthesizeWav(std::span<const std:
         ? floatTensor(concatenated(spkCond, uncondSpk, std::size_t(width)), {2, width})
         : floatTensor(std::span(spkCond).first(std::size_t(width)), {1, width});
 
+    // The state goes to the flow through one buffer, refilled for each run; a model that kept its inputs gets a
+    // fresh one. Large buffers made anew for every run cost more than the arithmetic around the runs.
+    std::shared_ptr<ZelmoraORTTensor::Bytes> xBytes;
+    std::vector<float> v(length);
     const auto velocity = [&](const std::vector<float> &y, float tau) {
-        const std::vector<float> xs = guided ? concatenated(y, y, length) : y;
-        const std::vector<float> ts(std::size_t(batch), tau);
+        if (!xBytes || xBytes.use_count() > 1)
+            xBytes = std::make_shared<ZelmoraORTTensor::Bytes>(std::size_t(batch) * length * sizeof(float));
+        std::memcpy(xBytes->data(), y.data(), length * sizeof(float));
+        if (guided)
+            std::memcpy(xBytes->data() + length * sizeof(float), y.data(), length * sizeof(float));
+        const float ts[2] = {tau, tau};
         const Tensors outputs
-            = m_models.flow({{"x", floatTensor(xs, {batch, frames, mels})}, {"t", floatTensor(ts, {batch})},
-                                {"cond", condInput}, {"spk_cond", spkInput}},
+            = m_models.flow({{"x", ZelmoraORTTensor::floatTensorWithData(xBytes, {batch, frames, mels})},
+                                {"t", floatTensor(std::span(ts, std::size_t(batch)), {batch})}, {"cond", condInput},
+                                {"spk_cond", spkInput}},
                 {"velocity"}, control);
         const ZelmoraORTTensor *velocityTensor = find(outputs, "velocity");
-        std::vector<float> v = velocityTensor ? toFloatArray(*velocityTensor) : std::vector<float> {};
-        if (!velocityTensor || v.size() < std::size_t(batch) * length)
+        if (!velocityTensor || velocityTensor->data().size() / sizeof(float) < std::size_t(batch) * length)
             throw ZelmoraTtsError(ZelmoraTtsTexts::flowOutputMissing);
+        const std::uint8_t *values = velocityTensor->data().data();
+        std::memcpy(v.data(), values, length * sizeof(float));
         if (guided) {
             for (std::size_t j = 0; j < length; ++j) {
+                float u;
+                std::memcpy(&u, values + (length + j) * sizeof(float), sizeof(float));
                 const float c = v[j];
-                const float u = v[length + j];
                 v[j] = u + g * (c - u);
             }
         }
-        v.resize(length);
-        return v;
     };
 
+    std::vector<float> mid(midpoint ? length : 0);
     for (std::int64_t i = 0; i < intervals; ++i) {
         checkCancelled(control);
         const float t0 = grid[i];
         const float dt = grid[i + 1] - t0;
         if (!midpoint) {
-            const std::vector<float> v = velocity(x, t0);
+            velocity(x, t0);
             for (std::size_t j = 0; j < length; ++j)
                 x[j] = x[j] + dt * v[j];
             continue;
         }
-        const std::vector<float> p = velocity(x, t0);
-        std::vector<float> mid(length);
+        velocity(x, t0);
         for (std::size_t j = 0; j < length; ++j)
-            mid[j] = x[j] + (dt / 2) * p[j];
+            mid[j] = x[j] + (dt / 2) * v[j];
         checkCancelled(control);
-        const std::vector<float> q = velocity(mid, t0 + dt / 2);
+        velocity(mid, t0 + dt / 2);
         for (std::size_t j = 0; j < length; ++j)
-            x[j] = x[j] + dt * q[j];
+            x[j] = x[j] + dt * v[j];
     }
     checkCancelled(control);
 

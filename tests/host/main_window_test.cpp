@@ -34,11 +34,13 @@ TEST(MainWindow, RegistersThePluginsAndCreatesTheBridges)
     EXPECT_NE(host.window.zelmoraTts(), nullptr);
 
     // Nothing behind these channels is built yet: every method is not implemented.
-    for (const char *channel : {"zelmora_video_translate_plugin", "com.zelmora.app/secretary_r4",
-             "com.zelmora.app/voice_audio", "com.zelmora.app/zelmora_tts"}) {
+    for (const char *channel :
+        {"zelmora_video_translate_plugin", "com.zelmora.app/secretary_r4", "com.zelmora.app/voice_audio"}) {
         SCOPED_TRACE(channel);
         EXPECT_TRUE(host.call(channel, "prepare").isNotImplemented());
     }
+    // The synthesis bridge answers on its channel.
+    EXPECT_EQ(host.call("com.zelmora.app/zelmora_tts", "prepare").error().code, "model_missing");
 }
 
 TEST(AppDelegate, ClosingTheLastWindowEndsTheApplication)

@@ -55,13 +55,14 @@ public:
     std::vector<Tensors> flowInputs;
     Tensors vocoderInputs;
 
-    ZelmoraTtsEngine engine()
+    // The three models, reading this object's settings when they run.
+    ZelmoraTtsEngine::Models runs()
     {
-        return ZelmoraTtsEngine("/models/fake.vspl", config,
-            {[this](auto &inputs, auto &, auto &control) { return frontend(inputs, control); },
-                [this](auto &inputs, auto &, auto &control) { return flow(inputs, control); },
-                [this](auto &inputs, auto &, auto &control) { return vocoder(inputs, control); }});
+        return {[this](auto &inputs, auto &, auto &control) { return frontend(inputs, control); },
+            [this](auto &inputs, auto &, auto &control) { return flow(inputs, control); },
+            [this](auto &inputs, auto &, auto &control) { return vocoder(inputs, control); }};
     }
+    ZelmoraTtsEngine engine() { return ZelmoraTtsEngine("/models/fake.vspl", config, runs()); }
 
     // The sample values of a WAV made by the engine.
     static std::vector<std::int16_t> samplesOf(const std::vector<std::uint8_t> &wav)
