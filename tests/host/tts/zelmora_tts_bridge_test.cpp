@@ -257,8 +257,9 @@ TEST(ZelmoraTtsBridge, PrepareRefusals)
         EXPECT_EQ(response.error().code, row.code);
         const std::string message = response.error().message.value_or("");
         EXPECT_FALSE(message.empty());
-        if (*row.message)
+        if (*row.message) {
             EXPECT_EQ(message, row.message);
+        }
         // App tells memory failures from model failures by these words.
         for (const char *word : {"memory", "bad_alloc", "жедел жады"})
             EXPECT_EQ(message.find(word), std::string::npos) << word;
