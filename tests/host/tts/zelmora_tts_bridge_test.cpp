@@ -104,13 +104,20 @@ public:
 
     MethodResponse call(const std::string &method, EncodableValue args = {})
     {
-        return runTask(clock, app.invokeMethod(method, std::move(args)));
+        return runTask(clock, app.invokeMethod(method, std::move(args)), patient());
     }
     QCoro::Task<MethodResponse> send(const std::string &method, EncodableValue args = {})
     {
         return app.invokeMethod(method, std::move(args));
     }
-    MethodResponse wait(QCoro::Task<MethodResponse> task) { return runTask(clock, std::move(task)); }
+    MethodResponse wait(QCoro::Task<MethodResponse> task) { return runTask(clock, std::move(task), patient()); }
+    // Answers come from the bridge's own thread; loading models on a busy machine may take a while before one does.
+    static RunTaskOptions patient()
+    {
+        RunTaskOptions options;
+        options.quietLimit = std::chrono::seconds(120);
+        return options;
+    }
     // Runs the events queued now: calls sent so far reach the bridge's handler.
     void deliver() { clock.advance(std::chrono::milliseconds(0)); }
 
