@@ -7,4 +7,7 @@ namespace PlatformWords {
 // The platform part of a device identifier ("dev_linux_...").
 inline constexpr const char *kDeviceIdPlatform = "linux";
 
+// The platform and system family named in error reports.
+inline constexpr const char *kErrorReportPlatform = "Linux";
+
 } // namespace PlatformWords

@@ -1,0 +1,130 @@
+#include "app/config/api_config.h"
+#include "app/services/device_id_service.h"
+#include "app/services/error_reporting_service.h"
+#include "app/services/global_error_handler.h"
+#include "app/services/network_region_state.h"
+#include "app/services/user_service.h"
+#include "app/storage/memory_store.h"
+#include "app/storage/token_store.h"
+#include "tests/support/fake_clock.h"
+#include "tests/support/fake_http_client.h"
+#include "tests/support/fake_secure_store.h"
+#include "tests/support/qstring_printer.h"
+#include "tests/support/run_task.h"
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
+
+namespace {
+
+const QString kSubmitUrl = u"https://api.zelmora.kz/api/AppErrorLog/submit"_s;
+
+// Forwards to a fake the test keeps, so the handler may own its client.
+class Forwarding final : public HttpClient {
+public:
+    explicit Forwarding(HttpClient &target)
+        : m_target(target)
+    {
+    }
+    QCoro::Task<HttpResponse> send(HttpRequest request) override { return m_target.send(std::move(request)); }
+    QCoro::Task<std::unique_ptr<HttpStream>> open(HttpRequest request) override
+    {
+        return m_target.open(std::move(request));
+    }
+
+private:
+    HttpClient &m_target;
+};
+
+QCoro::Task<> failingTask()
+{
+    co_await std::suspend_never {};
+    throw std::runtime_error("detached task failed");
+}
+
+class GlobalErrorHandlerTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        fake.answer("POST", kSubmitUrl, FakeHttpAnswer::status(201));
+        UserService::Context users {{api, region, deviceIds, clock}, session, &tokens, preferences};
+        auto service = std::make_unique<ErrorReportingService>(
+            ErrorReportingService::Context {api.primaryBaseUrl(), clock, ErrorReportEnvironment::current()},
+            std::make_unique<Forwarding>(fake),
+            std::make_unique<UserService>(users, std::make_unique<FakeHttpClient>()));
+        GlobalErrorHandler::initialize(
+            std::move(service), [this] { ++failures; }, &clock);
+    }
+    void TearDown() override { GlobalErrorHandler::shutdown(); }
+
+    // Lets the detached reports run to their end.
+    std::vector<ordered_json> sent()
+    {
+        for (int i = 0; i < 200; ++i) {
+            clock.advance(0us);
+            runPendingEvents();
+        }
+        std::vector<ordered_json> bodies;
+        for (const HttpRequest &request : fake.requests("POST", kSubmitUrl))
+            bodies.push_back(ordered_json::parse(request.body.toStdString()));
+        return bodies;
+    }
+
+    FakeClock clock;
+    ApiConfig api {ApiSettings {}};
+    NetworkRegionState region {clock};
+    std::shared_ptr<MemoryStore> preferences = std::make_shared<MemoryStore>();
+    DeviceIdService deviceIds {preferences, clock};
+    TokenStore tokens {std::make_shared<FakeSecureStore>(clock), preferences, clock};
+    UserSession session;
+    FakeHttpClient fake;
+    int failures = 0;
+};
+
+TEST_F(GlobalErrorHandlerTest, IgnoresAMissingImageAndReportsOtherUiErrorsAsCrash)
+{
+    GlobalErrorHandler &handler = *GlobalErrorHandler::instance();
+    handler.handleToolkitError(u"NetworkImageLoadException: HTTP request failed, statusCode: 404, /a.png"_s);
+    EXPECT_TRUE(sent().empty());
+    EXPECT_EQ(failures, 0);
+
+    handler.handleToolkitError(u"NetworkImageLoadException: HTTP request failed, statusCode: 500"_s, u"#0 paint"_s);
+    const std::vector<ordered_json> bodies = sent();
+    ASSERT_EQ(bodies.size(), 1u);
+    EXPECT_EQ(bodies[0]["errorType"], "Crash");
+    EXPECT_EQ(bodies[0]["stackTrace"], "#0 paint");
+    EXPECT_EQ(failures, 1);
+}
+
+TEST_F(GlobalErrorHandlerTest, AnExceptionEscapingACallbackIsReportedAndTheProcessGoesOn)
+{
+    const bool delivered
+        = GlobalErrorHandler::deliverGuarded([]() -> bool { throw std::runtime_error("slot failed"); });
+    EXPECT_FALSE(delivered);
+    EXPECT_TRUE(GlobalErrorHandler::deliverGuarded([] { return true; }));
+    GlobalErrorHandler::startGuarded(failingTask());
+    EXPECT_TRUE(GlobalErrorHandler::instance()->handleUncaughtError(u"token=abc leaked"_s));
+
+    const std::vector<ordered_json> bodies = sent();
+    ASSERT_EQ(bodies.size(), 3u);
+    EXPECT_EQ(bodies[0]["errorMessage"], "slot failed");
+    EXPECT_EQ(bodies[1]["errorMessage"], "detached task failed");
+    EXPECT_EQ(bodies[2]["errorMessage"], "token=*** leaked");
+    for (const ordered_json &body : bodies)
+        EXPECT_EQ(body["errorType"], "Exception");
+    EXPECT_EQ(failures, 3);
+}
+
+TEST_F(GlobalErrorHandlerTest, ARepeatingErrorCannotFloodTheServer)
+{
+    for (int i = 0; i < 3 * GlobalErrorHandler::kMaxReportsPerWindow; ++i)
+        GlobalErrorHandler::instance()->handleUncaughtError(u"failure "_s + QString::number(i));
+    EXPECT_EQ(sent().size(), size_t(GlobalErrorHandler::kMaxReportsPerWindow));
+    clock.advance(GlobalErrorHandler::kRateWindow);
+    GlobalErrorHandler::instance()->handleUncaughtError(u"later"_s);
+    EXPECT_EQ(sent().back()["errorMessage"], "later");
+}
+
+} // namespace
