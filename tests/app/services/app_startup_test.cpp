@@ -15,7 +15,7 @@ using namespace std::chrono_literals;
 struct Journal {
     FakeClock &clock;
     qint64 startMs = clock.nowUtcMs();
-    std::vector<std::string> steps;
+    std::vector<std::string> steps {};
 
     void note(const std::string &step) { steps.push_back(step + "@" + std::to_string(clock.nowUtcMs() - startMs)); }
 };
@@ -47,7 +47,7 @@ TEST(AppStartupBody, RunsInOrderAndStopsAtTheFirstFailureExceptTheBoxStore)
 {
     struct Row {
         const char *failing;
-        std::vector<std::string> steps;
+        std::vector<std::string> steps {};
         bool fails;
     };
     const Row rows[] = {
