@@ -7,7 +7,8 @@ OUTPUT_DIR receives pel_encoder.onnx, pel_tdt_decoder.onnx, pel_tdt_joint.onnx, 
 vocab_pel.json, vocab_vos.json, knowledge_pack.json, tiny.vspl (all of them in one "vospel-asr-v1" archive) and the
 test audio, spoken by espeak-ng's Kazakh voice: speech.wav, speech.mp3, speech.mp4 (a video with AAC sound) and
 video_only.mp4 (no sound track). With --bench it writes only bench.vspl: the same graphs scaled to the work of a
-real recogniser (a deep encoder, an LSTM prediction network, a 1024-piece vocabulary), without the audio.
+real recogniser (a deep encoder, an LSTM prediction network, a 1024-piece vocabulary), and bench_speech.mp4, about
+a minute of the same speech.
 
 The weights are random with fixed seeds, so the models are deterministic but say nothing sensible: tests look at
 the recogniser's plumbing, not at recognition quality. Run with /usr/bin/python3 (Debian's python3-onnx).
@@ -220,6 +221,15 @@ def audio(out):
            os.path.join(out, "video_only.mp4"))
 
 
+def bench_audio(work, out):
+    # About a minute of dictation in a video file: twelve times the spoken sentences.
+    audio(work)
+    ffmpeg("-stream_loop", "11", "-i", os.path.join(work, "speech.wav"), "-f", "lavfi", "-i",
+           "color=c=navy:s=64x64:r=10", "-shortest", "-c:v", "mpeg4", "-c:a", "aac", "-b:a", "64k",
+           "-fflags", "+bitexact", "-flags:a", "+bitexact", "-flags:v", "+bitexact",
+           os.path.join(out, "bench_speech.mp4"))
+
+
 def main():
     if len(sys.argv) not in (2, 3) or (len(sys.argv) == 3 and sys.argv[2] != "--bench"):
         sys.exit(__doc__)
@@ -239,6 +249,7 @@ def main():
     bridge_reader(os.path.join(work, "vos_bridge_reader.onnx"), len(VOS_ENTRIES), 4 if bench else 0, 14)
     if bench:
         recognition_archive(work, os.path.join("..", "bench.vspl"), pieces, {"windowSamples": 160000})
+        bench_audio(work, out)
     else:
         recognition_archive(out, "tiny.vspl", pieces, {"windowSamples": 51200})
         audio(out)

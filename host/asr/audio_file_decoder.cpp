@@ -101,6 +101,21 @@ private:
     int m_rate = 0;
 };
 
+// Room for the duration the file announces, so the samples are not copied again and again while they grow (each
+// copy touches fresh pages). Reserving only claims address space; the bound keeps a false duration harmless.
+std::size_t expectedSampleCount(const AVFormatContext &format, const AVStream &stream)
+{
+    constexpr double kMaxReservedSeconds = 20 * 60;
+    double seconds = 0;
+    if (stream.duration > 0)
+        seconds = double(stream.duration) * av_q2d(stream.time_base);
+    else if (format.duration > 0)
+        seconds = double(format.duration) / AV_TIME_BASE;
+    if (!(seconds > 0))
+        return 0;
+    return static_cast<std::size_t>((std::min(seconds, kMaxReservedSeconds) + 1) * AudioFileDecoder::kSampleRate);
+}
+
 void receiveFrames(AVCodecContext &codec, AVFrame &frame, MonoResampler &resampler)
 {
     while (avcodec_receive_frame(&codec, &frame) == 0) {
@@ -143,6 +158,7 @@ std::vector<float> AudioFileDecoder::decodeTo16kMono(
         throw VospelError(VospelAsrTexts::readerNotStarted);
 
     std::vector<float> samples;
+    samples.reserve(expectedSampleCount(*format, *stream));
     MonoResampler resampler(samples);
     for (;;) {
         if (cancelled && cancelled())

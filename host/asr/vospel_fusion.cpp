@@ -111,21 +111,28 @@ std::string VospelFusion::fusePelAndVos(const std::vector<TimedWord> &pelTdt, co
     if (vosWords.empty())
         return joinWords(pelTdt);
 
+    // Each vos word's parts, split once rather than once per transducer word that it is near.
+    std::vector<VospelKnowledgePack::SplitWord> vosSplits;
+    std::vector<std::string> vosCoresLower;
+    for (const TimedWord &vos : vosWords) {
+        vosSplits.push_back(VospelKnowledgePack::splitPunct(vos.word));
+        vosCoresLower.push_back(unicodeText::lower(vosSplits.back().core));
+    }
+
     std::vector<std::string> outputs;
     for (const TimedWord &word : pelTdt) {
         const double s = word.startSec;
         const double e = word.endSec;
-        std::vector<const TimedWord *> near;
-        for (const TimedWord &vos : vosWords) {
-            if (vos.endSec >= s - kNearVosWiden && vos.startSec <= e + kNearVosWiden)
-                near.push_back(&vos);
+        std::vector<std::size_t> near;
+        for (std::size_t v = 0; v < vosWords.size(); ++v) {
+            if (vosWords[v].endSec >= s - kNearVosWiden && vosWords[v].startSec <= e + kNearVosWiden)
+                near.push_back(v);
         }
         const std::string key = unicodeText::lower(word.word);
-        const auto exact = std::find_if(near.begin(), near.end(), [&](const TimedWord *vos) {
-            return unicodeText::lower(VospelKnowledgePack::splitPunct(vos->word).core) == key;
-        });
+        const auto exact
+            = std::find_if(near.begin(), near.end(), [&](std::size_t v) { return vosCoresLower[v] == key; });
         if (exact != near.end()) {
-            outputs.push_back((*exact)->word);
+            outputs.push_back(vosWords[*exact].word);
             continue;
         }
         if (near.empty()) {
@@ -133,9 +140,9 @@ std::string VospelFusion::fusePelAndVos(const std::vector<TimedWord> &pelTdt, co
             continue;
         }
 
-        const TimedWord &first = *near.front();
-        const VospelKnowledgePack::SplitWord split = VospelKnowledgePack::splitPunct(first.word);
-        const std::string coreLower = unicodeText::lower(split.core);
+        const TimedWord &first = vosWords[near.front()];
+        const VospelKnowledgePack::SplitWord &split = vosSplits[near.front()];
+        const std::string &coreLower = vosCoresLower[near.front()];
         const auto ctc = std::find_if(pelCtc.begin(), pelCtc.end(), [&](const TimedWord &candidate) {
             return candidate.endSec >= s - kNearCtcWiden && candidate.startSec <= e + kNearCtcWiden;
         });
