@@ -83,7 +83,14 @@ double VospelFusion::ctcSpanLogLikelihood(
     for (std::int64_t t = fStart; t < fEnd; ++t) {
         const std::span<const float> row = vosLogProbs.subspan(static_cast<std::size_t>(t) * width, width);
         const double blank = blankInRange ? double(row[static_cast<std::size_t>(m_setup.vosBlankId)]) : kMinusInfinity;
-        for (std::size_t i = 0; i < positions; ++i) {
+        // Only positions reached by now that can still reach the end by the last frame matter; the others stay -inf
+        // here and change nothing in the result.
+        const auto framesDone = static_cast<std::size_t>(t - fStart);
+        const auto framesLeft = static_cast<std::size_t>(fEnd - 1 - t);
+        const std::size_t last = std::min(positions - 1, 2 * framesDone + 1);
+        const std::size_t first = positions - 2 > 2 * framesLeft ? positions - 2 - 2 * framesLeft : 0;
+        std::fill(next.begin(), next.end(), kMinusInfinity);
+        for (std::size_t i = first; i <= last; ++i) {
             double a = alpha[i];
             if (i >= 1)
                 a = logSumExp(a, alpha[i - 1]);

@@ -1,8 +1,10 @@
+#include "host/asr/unicode_text.h"
 #include "host/asr/vospel_fusion.h"
 #include "tests/host/asr/asr_test_support.h"
 
 #include <gtest/gtest.h>
 #include <limits>
+#include <map>
 
 namespace {
 // ids: 0 blank, 1 unknown, 2 space, then letters; "А" shares the key of "а".
@@ -99,5 +101,49 @@ TEST(VospelFusion, SpanLikelihoodFollowsCtcAlignment)
             EXPECT_EQ(ll, row.expected);
         else
             EXPECT_NEAR(ll, row.expected, 1e-3);
+    }
+}
+
+// The forward pass against the sum over every frame-by-frame path that collapses to the word.
+TEST(VospelFusion, SpanLikelihoodIsTheSumOverAllAlignments)
+{
+    const VospelFusion fusion(vosSetup());
+    const std::size_t width = kVos.size();
+    std::vector<float> rows(7 * width);
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        rows[i] = -float((i * 37) % 11) / 3.0f; // uneven, deterministic scores
+    const std::map<std::string, std::int64_t> ids {{"а", kA}, {"л", kL}};
+    const struct {
+        const char *word;
+        std::int64_t fStart;
+        std::int64_t fEnd;
+    } cases[] = {{"а", 0, 4}, {"ал", 1, 7}, {"алла", 0, 7}, {"лала", 2, 7}, {"аа", 3, 6}};
+    for (const auto &row : cases) {
+        SCOPED_TRACE(row.word);
+        std::vector<std::int64_t> label;
+        for (const std::string &character : unicodeText::characters(row.word))
+            label.push_back(ids.at(character));
+        const std::int64_t alphabet[] = {kBlankId, kA, kL};
+        const auto frames = std::size_t(row.fEnd - row.fStart);
+        double total = 0;
+        std::vector<std::size_t> path(frames, 0);
+        for (bool more = true; more;) {
+            std::vector<std::int64_t> collapsed;
+            double logScore = 0;
+            for (std::size_t k = 0; k < frames; ++k) {
+                const std::int64_t symbol = alphabet[path[k]];
+                logScore += rows[(std::size_t(row.fStart) + k) * width + std::size_t(symbol)];
+                if (symbol != kBlankId && (k == 0 || alphabet[path[k - 1]] != symbol))
+                    collapsed.push_back(symbol);
+            }
+            if (collapsed == label)
+                total += std::exp(logScore);
+            more = false;
+            for (std::size_t k = 0; k < frames && !more; ++k) {
+                path[k] = (path[k] + 1) % 3;
+                more = path[k] != 0;
+            }
+        }
+        EXPECT_NEAR(fusion.ctcSpanLogLikelihood(row.word, rows, row.fStart, row.fEnd), std::log(total), 1e-9);
     }
 }
