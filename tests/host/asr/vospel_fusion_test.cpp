@@ -132,7 +132,10 @@ TEST(VospelFusion, SpanLikelihoodIsTheSumOverAllAlignments)
             double logScore = 0;
             for (std::size_t k = 0; k < frames; ++k) {
                 const std::int64_t symbol = alphabet[path[k]];
-                logScore += rows[(std::size_t(row.fStart) + k) * width + std::size_t(symbol)];
+                const float *frame = &rows[(std::size_t(row.fStart) + k) * width];
+                // "а" is spelt by two entries, "а" and "А": either emits it.
+                logScore += symbol == kA ? std::log(std::exp(double(frame[kA])) + std::exp(double(frame[kCapitalA])))
+                                         : double(frame[symbol]);
                 if (symbol != kBlankId && (k == 0 || alphabet[path[k - 1]] != symbol))
                     collapsed.push_back(symbol);
             }
