@@ -1,0 +1,28 @@
+#pragma once
+
+#include "app/theme/box_shadow.h"
+#include "app/theme/linear_gradient_spec.h"
+
+#include <QColor>
+#include <QList>
+
+// A colour with its opacity replaced: `percent` of full opacity.
+QColor withOpacity(QColor colour, double percent);
+
+// The fixed colours, shadows and gradient of the light panel look.
+class AppColors {
+public:
+    AppColors() = delete;
+
+    static QColor panelBackground();
+    static QColor panelBackgroundStrong();
+    static QColor panelBorder();
+    static QColor panelBorderMuted();
+    static QColor primaryBlue10();
+    static QColor primaryShadow();
+    static QColor shadowColor();
+    static QColor shadowColorStrong();
+    static QList<BoxShadow> softShadow();
+    static QList<BoxShadow> strongShadow();
+    static LinearGradientSpec glassGradient();
+};

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QObject>
+
+class QWidget;
+
+// What the widgets read of the reading and display preferences. The settings controller implements it; a
+// widget finds the instance provided on one of its ancestors and listens to `changed` when it must follow it.
+class DisplaySettings : public QObject {
+    Q_OBJECT
+
+public:
+    using QObject::QObject;
+
+    virtual bool isDarkMode() const = 0;
+    virtual bool useZaze() const = 0;
+    virtual bool isLoaded() const = 0;
+
+    // Makes `settings` visible to `root` and everything inside it.
+    static void provide(QWidget *root, DisplaySettings *settings);
+    // The settings provided on `widget` or its nearest ancestor that has some, or none.
+    static DisplaySettings *find(const QWidget *widget);
+
+signals:
+    void changed();
+};

@@ -1,0 +1,81 @@
+#include "app/widgets/discovery_glass.h"
+
+#include "app/theme/app_colors.h"
+#include "app/theme/discovery_colors.h"
+#include "app/widgets/kit_painting.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <QVBoxLayout>
+
+namespace {
+bool &reducedFlag()
+{
+    static bool reduced = false;
+    return reduced;
+}
+} // namespace
+
+DiscoveryGlass::DiscoveryGlass(QWidget *child, Options options, QWidget *parent)
+    : QWidget(parent)
+    , m_options(std::move(options))
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(m_options.padding);
+    layout->setSpacing(0);
+    setAttribute(Qt::WA_TranslucentBackground);
+    setChild(child);
+}
+
+void DiscoveryGlass::setChild(QWidget *child)
+{
+    if (m_child != nullptr) {
+        layout()->removeWidget(m_child);
+        m_child->deleteLater();
+    }
+    m_child = child;
+    if (child != nullptr)
+        layout()->addWidget(child);
+}
+
+bool DiscoveryGlass::reducedTransparency()
+{
+    return reducedFlag();
+}
+void DiscoveryGlass::setReducedTransparency(bool reduced)
+{
+    reducedFlag() = reduced;
+}
+
+bool DiscoveryGlass::drawsBlur() const
+{
+    return m_options.blur && !reducedTransparency();
+}
+
+QColor DiscoveryGlass::fillColor() const
+{
+    const bool dark = DiscoveryColors::isDark(this);
+    QColor tint = m_options.tint.value_or(dark ? QColor::fromRgba(0xFF29382E) : QColor(Qt::white));
+    const double opacity = reducedTransparency() ? 1.0 : (m_options.blur ? 0.58 : 0.78);
+    tint.setAlphaF(float(opacity));
+    return tint;
+}
+
+void DiscoveryGlass::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const bool dark = DiscoveryColors::isDark(this);
+    const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    const QList<BoxShadow> shadow {{withOpacity(Qt::black, dark ? 12 : 3.5), {0, 5}, 16}};
+    KitPainting::paintShadows(painter, box, m_options.radius, shadow);
+    QPainterPath shape;
+    shape.addRoundedRect(box, m_options.radius, m_options.radius);
+    if (drawsBlur()) {
+        // Qt Widgets has no live blur of what lies behind; a soft frosted sheen stands in for it.
+        painter.fillPath(shape, AppColors::glassGradient().over(box));
+    }
+    painter.fillPath(shape, fillColor());
+    painter.setPen(QPen(DiscoveryColors(dark).edge(), 1));
+    painter.drawPath(shape);
+}

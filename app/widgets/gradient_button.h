@@ -1,0 +1,37 @@
+#pragma once
+
+#include "app/theme/linear_gradient_spec.h"
+
+#include <QWidget>
+#include <functional>
+#include <optional>
+
+// A full-width rounded button filled with a gradient; without a press action it is greyed and ignores taps.
+class GradientButton : public QWidget {
+public:
+    GradientButton(std::function<void()> onPressed, QWidget *child, qreal height = 56, QWidget *parent = nullptr);
+
+    void setOnPressed(std::function<void()> onPressed);
+    void setGradient(std::optional<LinearGradientSpec> gradient);
+    bool isActive() const { return static_cast<bool>(m_onPressed); }
+    // The fill as drawn now.
+    LinearGradientSpec currentGradient() const;
+    // The text colour children are drawn in.
+    QColor foreground() const;
+
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+
+private:
+    void applyForeground();
+
+    std::function<void()> m_onPressed;
+    std::optional<LinearGradientSpec> m_gradient;
+    QWidget *m_child;
+    qreal m_height;
+    bool m_pressed = false;
+};

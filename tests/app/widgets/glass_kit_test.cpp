@@ -1,0 +1,121 @@
+#include "app/theme/display_settings.h"
+#include "app/widgets/discovery_glass.h"
+#include "app/widgets/glass_action_bar.h"
+#include "app/widgets/gradient_button.h"
+#include "app/widgets/kit_layout.h"
+#include "app/widgets/zaze_text.h"
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+class DarkSettings : public DisplaySettings {
+public:
+    bool dark = true;
+    bool isDarkMode() const override { return dark; }
+    bool useZaze() const override { return false; }
+    bool isLoaded() const override { return true; }
+};
+
+void tap(QWidget &widget)
+{
+    const QPointF at(widget.width() / 2.0, widget.height() / 2.0);
+    QMouseEvent press(QEvent::MouseButtonPress, at, widget.mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, {});
+    QMouseEvent release(QEvent::MouseButtonRelease, at, widget.mapToGlobal(at), Qt::LeftButton, {}, {});
+    QApplication::sendEvent(&widget, &press);
+    QApplication::sendEvent(&widget, &release);
+}
+
+TEST(KitLayout, BreakpointsOfTabBarsAndActionBars)
+{
+    const struct {
+        const char *name;
+        qreal width;
+        qreal scale;
+        bool tabsCompact;
+        bool actionsCompact;
+    } cases[] = {
+        {"narrow phone", 370, 1, true, true},
+        {"at the tab breakpoint", 380, 1, false, true},
+        {"below the action breakpoint", 499, 1, false, true},
+        {"at the action breakpoint", 500, 1, false, false},
+        {"large text: 14 becomes 18.2", 900, 1.3, true, true},
+        {"text scaled to exactly 18", 900, 18.0 / 14.0, false, false},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(KitLayout::tabBarCompact(c.width, c.scale), c.tabsCompact) << c.name;
+        EXPECT_EQ(KitLayout::actionBarCompact(c.width, c.scale), c.actionsCompact) << c.name;
+    }
+}
+
+TEST(KitLayout, ActionWidthsShareSixtyFivePercentOrTakeTheWholeStackedWidth)
+{
+    EXPECT_DOUBLE_EQ(KitLayout::actionWidth(800, 2, 1), 255);
+    EXPECT_DOUBLE_EQ(KitLayout::actionWidth(800, 3, 1), (520.0 - 20) / 3);
+    EXPECT_DOUBLE_EQ(KitLayout::actionWidth(800, 1, 1), 520);
+    EXPECT_DOUBLE_EQ(KitLayout::actionWidth(480, 2, 1), 480);
+    EXPECT_DOUBLE_EQ(KitLayout::actionWidth(800, 2, 1.5), 800);
+}
+
+TEST(GlassActionBar, LaysActionsOutAtTheirShareInsideTheGlass)
+{
+    auto *title = new ZazeText(u"Таңдалған кітаптар"_s);
+    auto *first = new QWidget;
+    auto *second = new QWidget;
+    GlassActionBar bar(title, {first, second});
+    // 16 + 16 outer insets and 16 glass padding each side leave 800 inside.
+    bar.resize(864, bar.heightForWidth(864));
+    bar.show();
+    EXPECT_FALSE(bar.isCompact());
+    EXPECT_EQ(first->width(), 255);
+    EXPECT_EQ(second->width(), 255);
+    EXPECT_EQ(second->x() - first->x(), 265);
+    bar.resize(400, bar.heightForWidth(400));
+    EXPECT_TRUE(bar.isCompact());
+    EXPECT_EQ(first->width(), 336);
+    EXPECT_GT(first->y(), title->geometry().bottom()) << "stacked under the title";
+    EXPECT_GT(second->y(), first->geometry().bottom()) << "each action takes the whole row";
+}
+
+TEST(GradientButton, WithoutAnActionItIsGreyAndIgnoresTaps)
+{
+    int presses = 0;
+    GradientButton enabled([&] { ++presses; }, new ZazeText(u"Оқу"_s));
+    GradientButton disabled(nullptr, new ZazeText(u"Оқу"_s));
+    enabled.resize(300, 56);
+    disabled.resize(300, 56);
+    tap(disabled);
+    EXPECT_EQ(presses, 0);
+    tap(enabled);
+    EXPECT_EQ(presses, 1);
+    EXPECT_EQ(disabled.currentGradient().stops.front().second.rgba(), 0xFFE3E9E1);
+    EXPECT_EQ(disabled.currentGradient().end, QPointF(1, 0)) << "left to right";
+    EXPECT_EQ(disabled.foreground().rgba(), 0xFF65786B);
+    EXPECT_EQ(enabled.currentGradient().stops.back().second.rgba(), 0xFF3B715C);
+}
+
+TEST(DiscoveryGlass, ReducedTransparencyIsOpaqueAndUnblurredAndDarkModeIsReadAtPaint)
+{
+    QWidget root;
+    DarkSettings settings;
+    DisplaySettings::provide(&root, &settings);
+    auto *blurred = new DiscoveryGlass(nullptr, {.blur = true}, &root);
+    auto *plain = new DiscoveryGlass(nullptr, {.blur = false}, &root);
+    EXPECT_TRUE(blurred->drawsBlur());
+    EXPECT_EQ(blurred->fillColor().rgba(), qRgba(0x29, 0x38, 0x2E, 148));
+    EXPECT_EQ(plain->fillColor().alpha(), 199);
+    settings.dark = false;
+    EXPECT_EQ(blurred->fillColor().rgb(), qRgb(255, 255, 255));
+
+    DiscoveryGlass::setReducedTransparency(true);
+    EXPECT_FALSE(blurred->drawsBlur());
+    EXPECT_EQ(blurred->fillColor().alpha(), 255);
+    EXPECT_EQ(plain->fillColor().alpha(), 255);
+    DiscoveryGlass::setReducedTransparency(false);
+}
+
+} // namespace
