@@ -10,7 +10,7 @@ struct DiscoveryGlassOptions {
     QMargins padding {0, 0, 0, 0};
     qreal radius = 24;
     bool blur = true;
-    std::optional<QColor> tint;
+    std::optional<QColor> tint {};
 };
 
 // A frosted-glass card around one child: a tinted rounded box with a light edge and a soft shadow. Under

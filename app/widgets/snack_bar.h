@@ -22,7 +22,7 @@ struct SnackBarContent {
     QColor background;
     // None: it stays until its action is used or it is dismissed.
     std::optional<std::chrono::milliseconds> duration;
-    std::optional<SnackBarAction> action;
+    std::optional<SnackBarAction> action {};
 };
 
 // One floating message: a rounded bar with a white icon, a gap of 12 and the message filling the rest.
