@@ -1,9 +1,12 @@
 // The shipped Zaze-to-Cyrillic bundle: it loads, its tables have the layout the engine relies on, and the engine
 // evaluates its network as the trainer did (rows the trainer wrote next to the bundle).
+#include "app/services/kz2zaze_service.h"
 #include "app/services/zaze2kz_ctc_engine.h"
+#include "app/services/zaze2kz_letter_rules.h"
 
 #include <QFile>
 #include <QString>
+#include <algorithm>
 #include <cmath>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -68,6 +71,24 @@ TEST(Zaze2KzShippedBundle, FrequentWordsReachTheClassThatSkipsTheNetwork)
     for (const char *word : {"және", "үшін", "бар", "болады"})
         EXPECT_GE(frequencyOf(word), 195) << word;
     EXPECT_LT(frequencyOf("абажадай"), 195);
+}
+
+// The index keys were computed when the bundle was built; the engine must find a lexicon word from its Zaze
+// spelling (the rules' output) through its own skeleton and key functions.
+TEST(Zaze2KzShippedBundle, SkeletonLookupFindsLexiconWordsFromTheirZaze)
+{
+    Zaze2KzLexicon &lexicon = shippedEngine().lexicon();
+    for (const char *word : {"және", "үшін", "болады", "абажадай", "кітап", "сөздік", "қазақстан", "мұғалім", "ғылым",
+             "көмек", "әке", "шығу", "ойын", "күй"}) {
+        const QString text = QString::fromUtf8(word);
+        const int id = lexicon.lookupLexiconWord(text);
+        ASSERT_GE(id, 0) << word;
+        const QString zaze = Kz2ZazeService::kz2zaze(text);
+        const int entry = lexicon.findSkeleton(Zaze2KzLetterRules::normalizeZazeSkeleton(zaze));
+        ASSERT_GE(entry, 0) << word;
+        const std::span<const int32_t> postings = lexicon.skeletonPostings(entry);
+        EXPECT_NE(std::find(postings.begin(), postings.end(), id), postings.end()) << word;
+    }
 }
 
 // The trainer's rows were computed in double precision from the binary16 weights the bundle stores; the engine
