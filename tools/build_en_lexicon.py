@@ -41,8 +41,8 @@ CONSONANTS = {"B": "b", "CH": "C", "D": "d", "DH": "D", "F": "f", "G": "g", "HH"
 PLAIN_WORD = re.compile(r"[a-z]+(?:'[a-z]+)?")
 
 
-def fetch(spec, file_name, digest, into):
-    subprocess.run(["npm", "pack", "--silent", "--ignore-scripts", spec], cwd=into, check=True,
+def fetch(pinned, file_name, digest, into):
+    subprocess.run(["npm", "pack", "--silent", "--ignore-scripts", pinned], cwd=into, check=True,
                    stdout=subprocess.DEVNULL)
     path = os.path.join(into, file_name)
     with open(path, "rb") as f:

@@ -42,8 +42,8 @@ def roles():
     result = collections.defaultdict(list)
     for line in (HERE / "sources.txt").read_text().splitlines():
         if line.strip() and not line.startswith("#"):
-            spec, _, role = line.split()
-            result[role].append(spec.split("=")[0])
+            pinned, _, role = line.split()
+            result[role].append(pinned.split("=")[0])
     return result
 
 
