@@ -1,0 +1,139 @@
+#include "app/config/api_config.h"
+#include "app/controllers/user_preferences_sync.h"
+#include "app/services/device_id_service.h"
+#include "app/services/network_region_state.h"
+#include "app/services/user_service.h"
+#include "app/storage/memory_store.h"
+#include "app/storage/token_store.h"
+#include "tests/support/fake_clock.h"
+#include "tests/support/fake_http_client.h"
+#include "tests/support/fake_secure_store.h"
+#include "tests/support/qstring_printer.h"
+#include "tests/support/run_task.h"
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
+
+namespace {
+
+const QString kPreferences = u"/api/User/preferences"_s;
+const QString kProfile = u"/api/User/profile"_s;
+
+QString base64Url(const QByteArray &bytes)
+{
+    return QString::fromLatin1(bytes.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
+}
+
+// Hands the requests to the test's fake, which outlives the service.
+class SharedTransport final : public HttpClient {
+public:
+    explicit SharedTransport(HttpClient &target)
+        : m_target(target)
+    {
+    }
+    QCoro::Task<HttpResponse> send(HttpRequest request) override { return m_target.send(std::move(request)); }
+    QCoro::Task<std::unique_ptr<HttpStream>> open(HttpRequest request) override
+    {
+        return m_target.open(std::move(request));
+    }
+
+private:
+    HttpClient &m_target;
+};
+
+class UserPreferencesSyncTest : public testing::Test {
+protected:
+    UserPreferencesSync make()
+    {
+        UserService::Context context {{api, region, deviceIds, clock}, session, &tokens, preferences};
+        return UserPreferencesSync(std::make_unique<UserService>(context, std::make_unique<SharedTransport>(fake)));
+    }
+
+    void signIn()
+    {
+        const QByteArray claims
+            = QByteArray::fromStdString(ordered_json {{"sub", "7"}, {"exp", clock.nowUtcMs() / 1000 + 3600}}.dump());
+        const QString token = base64Url(R"({"alg":"HS256"})") + u"."_s + base64Url(claims) + u".sig"_s;
+        runTask(clock, tokens.writeToken(token));
+        runTask(clock, tokens.writeRefreshToken(u"r1"_s));
+    }
+
+    FakeClock clock;
+    ApiConfig api {ApiSettings {}};
+    NetworkRegionState region {clock};
+    std::shared_ptr<MemoryStore> preferences = std::make_shared<MemoryStore>();
+    DeviceIdService deviceIds {preferences, clock};
+    TokenStore tokens {std::make_shared<FakeSecureStore>(clock), preferences, clock};
+    UserSession session;
+    FakeHttpClient fake;
+};
+
+TEST_F(UserPreferencesSyncTest, ReadsTheObjectOfTheSignedInUserOnly)
+{
+    fake.answer("GET", kPreferences, FakeHttpAnswer::json(R"({"fontSize":22,"settings":{"isDarkMode":true}})"));
+    UserPreferencesSync sync = make();
+    EXPECT_FALSE(runTask(clock, sync.isLoggedIn()));
+    EXPECT_EQ(runTask(clock, sync.getPreferences()), std::nullopt);
+    EXPECT_TRUE(fake.requests().empty());
+
+    signIn();
+    EXPECT_TRUE(runTask(clock, sync.isLoggedIn()));
+    EXPECT_EQ(runTask(clock, sync.getPreferences()),
+        ordered_json::parse(R"({"fontSize":22,"settings":{"isDarkMode":true}})"));
+    const HttpRequest &request = fake.requests().back();
+    EXPECT_EQ(request.url.query(), u"appType=BookReading"_s);
+    EXPECT_TRUE(request.headers.value("Authorization").value_or(QByteArray()).startsWith("Bearer "));
+
+    const struct {
+        const char *name;
+        FakeHttpAnswer answer;
+    } refusals[] = {
+        {"htmlPage", FakeHttpAnswer::status(200, "<html><body>proxy</body></html>", {{"Content-Type", "text/html"}})},
+        {"list", FakeHttpAnswer::json("[1,2]")},
+        {"serverError", FakeHttpAnswer::json("{}", 500)},
+        {"missing", FakeHttpAnswer::status(404)},
+    };
+    for (const auto &row : refusals) {
+        SCOPED_TRACE(row.name);
+        fake.answer("GET", kPreferences, row.answer);
+        EXPECT_EQ(runTask(clock, sync.getPreferences()), std::nullopt);
+    }
+}
+
+TEST_F(UserPreferencesSyncTest, PushesEveryValueUnderBothNamesAndTheScriptToTheProfileOfAnOlderServer)
+{
+    signIn();
+    UserPreferencesSync sync = make();
+    const PreferencesSync::Update update {
+        .backgroundColor = 0xFF111827, .isDarkMode = true, .useZazeScript = true, .fontSize = 18, .lineHeight = 1.5};
+    const struct {
+        const char *name;
+        int status;
+        bool stored;
+        bool profileSent;
+    } rows[] = {{"ok", 200, true, false}, {"noContent", 204, true, false}, {"refused", 500, false, false},
+        {"olderServer", 405, false, true}};
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        fake.answer("PUT", kPreferences, FakeHttpAnswer::status(row.status));
+        fake.answer("PUT", kProfile, FakeHttpAnswer::json("{}"));
+        const size_t profilesBefore = fake.requests("PUT", kProfile).size();
+        EXPECT_EQ(runTask(clock, sync.updatePreferences(update)), row.stored);
+        EXPECT_EQ(fake.requests("PUT", kProfile).size() - profilesBefore, row.profileSent ? 1u : 0u);
+    }
+    EXPECT_EQ(fake.requests("PUT", kPreferences).back().body,
+        R"({"appType":"BookReading","useZazeScript":true,"textDirection":"rtl","settings":{"useZazeScript":true,)"
+        R"("zazeScript":true,"fontSize":18.0,"global_fontSize":18.0,"lineHeight":1.5,"global_lineHeight":1.5,)"
+        R"("isDarkMode":true,"global_isDarkMode":true,"backgroundColor":4279310375,)"
+        R"("global_backgroundColor":4279310375,"textDirection":"rtl"}})");
+    EXPECT_EQ(fake.requests("PUT", kProfile).back().body, R"({"useZazeScript":true})");
+
+    // Without a script choice neither the flag nor a direction goes out.
+    const ordered_json body = UserPreferencesSync::preferencesBody({});
+    EXPECT_FALSE(body.contains("useZazeScript"));
+    EXPECT_FALSE(body["settings"].contains("textDirection"));
+}
+
+} // namespace
