@@ -1,6 +1,7 @@
 #include "host/bundle_info.h"
 
-#include <QCoreApplication>
+#include "engine/application_paths.h"
+
 #include <QFile>
 
 namespace {
@@ -21,7 +22,7 @@ std::optional<BundleInfo::Value> readObject(const QString &path)
 
 QString BundleInfo::defaultResourcesDir()
 {
-    return QCoreApplication::applicationDirPath() + QStringLiteral("/../Resources");
+    return ApplicationPaths::assetRoot();
 }
 
 BundleInfo::BundleInfo(QString resourcesDir)

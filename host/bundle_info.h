@@ -11,7 +11,7 @@ class BundleInfo {
 public:
     using Value = nlohmann::ordered_json;
 
-    // Resources beside the program: <program folder>/../Resources.
+    // The shared asset folder: <program folder>/../Resources unless moved (ApplicationPaths::assetRoot).
     static QString defaultResourcesDir();
 
     // Reads Info.json once; a missing or unreadable file leaves the bundle without properties.

@@ -1,13 +1,10 @@
 #include "app/platform/asset_bundle.h"
 
-#include <QCoreApplication>
+#include "engine/application_paths.h"
+
 #include <QFile>
-#include <QMutex>
 
 namespace {
-
-QMutex rootMutex;
-QString rootOverride;
 
 // Keys come from code, but a key is still never allowed to reach outside the bundle.
 bool isSafeKey(const QString &key)
@@ -41,14 +38,10 @@ QByteArray AssetBundle::load(const QString &key) const
 
 AssetBundle AssetBundle::root()
 {
-    QMutexLocker lock(&rootMutex);
-    if (!rootOverride.isEmpty())
-        return AssetBundle(rootOverride);
-    return AssetBundle(QCoreApplication::applicationDirPath() + QStringLiteral("/../Resources"));
+    return AssetBundle(ApplicationPaths::assetRoot());
 }
 
 void AssetBundle::setRootDir(const QString &dir)
 {
-    QMutexLocker lock(&rootMutex);
-    rootOverride = dir;
+    ApplicationPaths::setAssetRoot(dir);
 }

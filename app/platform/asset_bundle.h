@@ -6,8 +6,8 @@
 
 // The application's bundled files (lexicons, model bundles, seeds), read by the key the code names them with
 // ("assets/runtime/zelmora_tts_en_lexicon.gz"): a relative path under the bundle folder, which is
-// <program folder>/../Resources unless start-up or a test names another one. Reads are plain file reads and may
-// run on any thread.
+// ApplicationPaths::assetRoot() (the one folder App and the host share). Reads are plain file reads and may run on
+// any thread.
 class AssetBundle {
 public:
     // An asset that is missing, unreadable, or a key that would leave the bundle folder.
@@ -21,7 +21,7 @@ public:
     const QString &rootDir() const { return m_rootDir; }
     QByteArray load(const QString &key) const;
 
-    // The process's bundle. setRootDir applies to later calls of root().
+    // The process's bundle. setRootDir moves ApplicationPaths::assetRoot and applies to later calls of root().
     static AssetBundle root();
     static void setRootDir(const QString &dir);
 

@@ -4,10 +4,9 @@
 #include "app/platform/system_clock.h"
 #include "app/storage/sqlite_database.h"
 #include "app/storage/sqlite_statement.h"
+#include "engine/application_paths.h"
 
 #include <QDir>
-#include <QFileInfo>
-#include <QStandardPaths>
 #include <array>
 #include <stdexcept>
 #include <string>
@@ -203,11 +202,8 @@ BookLocalDb &BookLocalDb::instance()
 
 QString BookLocalDb::defaultDatabasesFolder()
 {
-    const QString support = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-    if (support.isEmpty() || !QDir().mkpath(support))
-        return {};
-    const QString canonical = QFileInfo(support).canonicalFilePath();
-    return (canonical.isEmpty() ? support : canonical) + QStringLiteral("/databases");
+    const QString support = ApplicationPaths::supportDirectory();
+    return support.isEmpty() ? QString() : support + QStringLiteral("/databases");
 }
 
 QString BookLocalDb::fallbackFolder()

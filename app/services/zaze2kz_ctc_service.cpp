@@ -1,14 +1,11 @@
 #include "app/services/zaze2kz_ctc_service.h"
 
+#include "app/platform/asset_bundle.h"
 #include "app/platform/system_clock.h"
 #include "app/services/zaze2kz_lookalike_normalizer.h"
 
-#include <QCoreApplication>
-#include <QDir>
-#include <QFile>
 #include <QtConcurrent/QtConcurrentRun>
 #include <qcoro/qcorofuture.h>
-#include <stdexcept>
 
 Zaze2KzCtcService::Zaze2KzCtcService(Clock &clock, AssetReader readAsset)
     : m_clock(clock)
@@ -25,10 +22,7 @@ Zaze2KzCtcService &Zaze2KzCtcService::instance()
 
 QByteArray Zaze2KzCtcService::readApplicationAsset()
 {
-    QFile file(QDir(QCoreApplication::applicationDirPath()).filePath(QString::fromLatin1(kAssetPath)));
-    if (!file.open(QIODevice::ReadOnly))
-        throw std::runtime_error("Zaze-to-Cyrillic model asset is missing: " + file.fileName().toStdString());
-    return file.readAll();
+    return AssetBundle::root().load(QString::fromLatin1(kAssetPath));
 }
 
 Zaze2KzCtcService::LoadOutcome Zaze2KzCtcService::loadFromBundle(const AssetReader &readAsset)

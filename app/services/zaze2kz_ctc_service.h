@@ -29,7 +29,7 @@ public:
 
     // The process-wide service: the system clock and the asset under the application's asset folder.
     static Zaze2KzCtcService &instance();
-    // Reads kAssetPath under the application's folder.
+    // Reads kAssetPath from the application's asset bundle; throws AssetBundle::Error when it is missing.
     static QByteArray readApplicationAsset();
 
     // The Cyrillic text; the empty text for a blank input (without loading anything). Load and conversion

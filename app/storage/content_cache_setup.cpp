@@ -1,12 +1,10 @@
 #include "app/storage/content_cache_setup.h"
 
 #include "app/storage/shared_prefs_store.h"
+#include "engine/application_paths.h"
 #include "engine/method_channel.h"
 
 #include <QDebug>
-#include <QDir>
-#include <QFileInfo>
-#include <QStandardPaths>
 
 namespace ContentCacheSetup {
 
@@ -30,10 +28,7 @@ std::optional<BinaryMessenger> hostMessenger()
 
 QString defaultFolder()
 {
-    const QString support = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-    QDir().mkpath(support);
-    const QString canonical = QFileInfo(support).canonicalFilePath();
-    return (canonical.isEmpty() ? support : canonical) + QStringLiteral("/content_cache_v1");
+    return ApplicationPaths::supportDirectory() + QStringLiteral("/content_cache_v1");
 }
 
 FileContentCacheStore::RemoveLegacy removeLegacyOver(

@@ -1,8 +1,13 @@
 // The shipped Zaze-to-Cyrillic bundle: it loads, its tables have the layout the engine relies on, and the engine
 // evaluates its network as the trainer did (rows the trainer wrote next to the bundle).
+#include "app/platform/asset_bundle.h"
 #include "app/services/kz2zaze_service.h"
 #include "app/services/zaze2kz_ctc_engine.h"
+#include "app/services/zaze2kz_ctc_service.h"
 #include "app/services/zaze2kz_letter_rules.h"
+#include "engine/application_paths.h"
+#include "tests/support/fake_clock.h"
+#include "tests/support/run_task.h"
 
 #include <QFile>
 #include <QString>
@@ -129,4 +134,25 @@ TEST(Zaze2KzShippedBundle, EngineRowsMatchTheTrainersRows)
             }
         }
     }
+}
+
+// The build puts the bundle where the running program looks for it (the shared asset folder beside bin/), and the
+// application's own reader finds it there; a moved asset folder is followed by both asset-root functions.
+TEST(Zaze2KzShippedBundle, ApplicationServiceLoadsItFromTheAssetFolder)
+{
+    ApplicationPaths::setAssetRoot({});
+    const QByteArray shipped = readFile(QStringLiteral(ZELMORA_SOURCE_DIR "/assets/runtime/r6_zaze2kz_ctc.gz"));
+    ASSERT_FALSE(shipped.isEmpty());
+    EXPECT_EQ(Zaze2KzCtcService::readApplicationAsset(), shipped);
+    EXPECT_EQ(AssetBundle::root().rootDir(), ApplicationPaths::assetRoot());
+
+    FakeClock clock;
+    Zaze2KzCtcService service(clock, Zaze2KzCtcService::readApplicationAsset);
+    EXPECT_EQ(runTask(clock, service.zaze2kaz(QStringLiteral("قازاقستان رەسپۋبليكاسى"))),
+        QStringLiteral("Қазақстан Республикасы"));
+
+    AssetBundle::setRootDir(QStringLiteral("/nonexistent-asset-folder"));
+    EXPECT_EQ(ApplicationPaths::assetRoot(), QStringLiteral("/nonexistent-asset-folder"));
+    EXPECT_THROW(Zaze2KzCtcService::readApplicationAsset(), AssetBundle::Error);
+    ApplicationPaths::setAssetRoot({});
 }
