@@ -7,6 +7,7 @@
 #include "app/platform/system_clock.h"
 #include "app/services/app_startup.h"
 #include "app/services/book_local_db.h"
+#include "app/services/global_error_handler.h"
 #include "app/services/server_selector.h"
 #include "app/services/startup_error_reporting.h"
 #include "app/services/startup_permission_service.h"
@@ -212,5 +213,11 @@ void zelmoraAppMain(const AppLaunch &launch)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(rootArea);
     appRun().rootArea = rootArea;
+    // An exception escaping any event delivery (slot, timer, event handler) is reported instead of ending the
+    // process; the handler goes before the application object does.
+    if (launch.installEventDeliveryGuard)
+        launch.installEventDeliveryGuard(&GlobalErrorHandler::deliverGuarded);
+    QObject::connect(
+        QCoreApplication::instance(), &QCoreApplication::aboutToQuit, []() { GlobalErrorHandler::shutdown(); });
     zone().run([]() { zone().start(runStartup()); });
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/binary_messenger.h"
+#include "engine/engine_application.h"
 
 class QWidget;
 
@@ -9,6 +10,9 @@ class QWidget;
 struct AppLaunch {
     BinaryMessenger messenger;
     QWidget *contentArea = nullptr;
+    // Installs the guard the host's application object runs every event delivery through; null when the host's
+    // application object is a plain QApplication.
+    void (*installEventDeliveryGuard)(EventDeliveryGuard guard) = nullptr;
 };
 
 // App's exported entry: extern "C" void zelmoraAppMain(const AppLaunch &launch).

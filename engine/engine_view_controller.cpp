@@ -31,7 +31,8 @@ bool EngineViewController::run()
         m_errorString = library.errorString();
         return false;
     }
-    entry(AppLaunch {m_messenger.peer(), this});
+    const bool guardable = dynamic_cast<EngineApplication *>(QCoreApplication::instance()) != nullptr;
+    entry(AppLaunch {m_messenger.peer(), this, guardable ? &EngineApplication::setEventDeliveryGuard : nullptr});
     return true;
 }
 

@@ -1,5 +1,6 @@
 #include "host/application_main.h"
 
+#include "engine/engine_application.h"
 #include "engine/platform_preferences.h"
 #include "host/app_delegate.h"
 #include "host/bundle_info.h"
@@ -25,7 +26,7 @@ int applicationMain(int argc, char **argv)
 {
     // Qt Multimedia picks its back end before the application object exists.
     qputenv("QT_MEDIA_BACKEND", "ffmpeg");
-    QApplication application(argc, argv);
+    EngineApplication application(argc, argv);
     BundleInfo bundle(BundleInfo::defaultResourcesDir());
     const std::optional<BundleInfo::Value> name = bundle.infoValue("CFBundleName");
     QApplication::setApplicationName(

@@ -1,5 +1,6 @@
 // Entry of every test program: a private HOME and XDG folders, an offscreen application object.
-#include <QApplication>
+#include "engine/engine_application.h"
+
 #include <QFile>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -36,7 +37,7 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     qputenv("QT_MEDIA_BACKEND", "ffmpeg");
     QStandardPaths::setTestModeEnabled(false);
-    QApplication app(argc, argv);
+    EngineApplication app(argc, argv); // the program's own application object
     QApplication::setOrganizationName("ZelmoraTest");
     QApplication::setApplicationName("Zelmora");
     return RUN_ALL_TESTS();

@@ -3,9 +3,11 @@
 #include "app/services/error_reporting_service.h"
 #include "app/services/global_error_handler.h"
 #include "app/services/network_region_state.h"
+#include "app/services/startup_error_reporting.h"
 #include "app/services/user_service.h"
 #include "app/storage/memory_store.h"
 #include "app/storage/token_store.h"
+#include "engine/engine_application.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/fake_http_client.h"
 #include "tests/support/fake_secure_store.h"
@@ -49,13 +51,16 @@ protected:
     void SetUp() override
     {
         fake.answer("POST", kSubmitUrl, FakeHttpAnswer::status(201));
+        GlobalErrorHandler::initialize(
+            makeService(), [this] { ++failures; }, &clock);
+    }
+    std::unique_ptr<ErrorReportingService> makeService()
+    {
         UserService::Context users {{api, region, deviceIds, clock}, session, &tokens, preferences};
-        auto service = std::make_unique<ErrorReportingService>(
+        return std::make_unique<ErrorReportingService>(
             ErrorReportingService::Context {api.primaryBaseUrl(), clock, ErrorReportEnvironment::current()},
             std::make_unique<Forwarding>(fake),
             std::make_unique<UserService>(users, std::make_unique<FakeHttpClient>()));
-        GlobalErrorHandler::initialize(
-            std::move(service), [this] { ++failures; }, &clock);
     }
     void TearDown() override { GlobalErrorHandler::shutdown(); }
 
@@ -125,6 +130,54 @@ TEST_F(GlobalErrorHandlerTest, ARepeatingErrorCannotFloodTheServer)
     clock.advance(GlobalErrorHandler::kRateWindow);
     GlobalErrorHandler::instance()->handleUncaughtError(u"later"_s);
     EXPECT_EQ(sent().back()["errorMessage"], "later");
+}
+
+// The program's application object runs every event delivery through the handler's guard: an exception thrown by
+// an event handler or a queued slot is reported and the loop goes on.
+TEST_F(GlobalErrorHandlerTest, TheApplicationObjectGuardsEveryEventDelivery)
+{
+    class Throwing final : public QObject {
+    public:
+        bool event(QEvent *) override { throw std::runtime_error("event handler failed"); }
+    } throwing;
+    EngineApplication::setEventDeliveryGuard(&GlobalErrorHandler::deliverGuarded);
+    QEvent event(QEvent::User);
+    EXPECT_FALSE(QCoreApplication::sendEvent(&throwing, &event));
+    QObject context;
+    bool later = false;
+    QMetaObject::invokeMethod(
+        &context, [] { throw std::runtime_error("queued slot failed"); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        &context, [&later] { later = true; }, Qt::QueuedConnection);
+    const std::vector<ordered_json> bodies = sent();
+    EngineApplication::setEventDeliveryGuard(nullptr);
+
+    EXPECT_TRUE(later);
+    ASSERT_EQ(bodies.size(), 2u);
+    EXPECT_EQ(bodies[0]["errorMessage"], "event handler failed");
+    EXPECT_EQ(bodies[1]["errorMessage"], "queued slot failed");
+    EXPECT_EQ(failures, 2);
+}
+
+// Start-up's guard gives every failure a "Crash" report of its own, so the same failure twice is sent twice; a
+// refused server gets none.
+TEST_F(GlobalErrorHandlerTest, StartupCrashReportsAreNeverTakenForRepeats)
+{
+    const auto factory = [this] { return makeService(); };
+    StartupErrorReporting::startCrashReport(u"store failed"_s, u"#0 createStore"_s, factory, &api);
+    StartupErrorReporting::startCrashReport(u"store failed"_s, u"#0 createStore"_s, factory, &api);
+    ApiSettings unsafe;
+    unsafe.primaryBaseUrl = u"http://10.0.0.5:8080"_s;
+    const ApiConfig refused {unsafe};
+    StartupErrorReporting::startCrashReport(u"unsafe server"_s, {}, factory, &refused);
+
+    const std::vector<ordered_json> bodies = sent();
+    ASSERT_EQ(bodies.size(), 2u);
+    for (const ordered_json &body : bodies) {
+        EXPECT_EQ(body["errorType"], "Crash");
+        EXPECT_EQ(body["errorMessage"], "store failed");
+        EXPECT_EQ(body["stackTrace"], "#0 createStore");
+    }
 }
 
 } // namespace
