@@ -1,5 +1,6 @@
 #include "app/utils/fast_trie_replacer.h"
 
+#include "app/utils/kz2zaze_scan.h"
 #include "app/utils/kz2zaze_tables.h"
 #include "app/utils/zaze_protected_span.h"
 #include "app/utils/zaze_text_flow.h"
@@ -71,8 +72,14 @@ FastTrieReplacer::FastTrieReplacer(const std::vector<Rule> &rules, CaseMode case
                 set(m_pairFilter, pairIndex(a, b));
                 if (key.size() == 2)
                     set(m_shortKeyFilter, pairIndex(a, b));
-                for (const char16_t c : variants[2])
+                for (const char16_t c : variants[2]) {
                     set(m_tripleFilter, tripleIndex(a, b, c));
+                    set(m_startFilter, tripleIndex(a, b, c));
+                }
+                if (key.size() == 2) {
+                    for (char16_t c = 0; c < 64; ++c)
+                        set(m_startFilter, tripleIndex(a, b, c));
+                }
             }
         }
     }
@@ -160,37 +167,17 @@ bool FastTrieReplacer::applyImpl(ZazeTextFlow &flow) const
 {
     const char16_t *s = flow.data();
     const qsizetype n = flow.size();
-    // Without one-unit keys a match needs two units, and the pair filter can look one ahead.
-    const qsizetype lastStart = m_hasOneUnitKey ? n : n - 1;
     char16_t *out = nullptr; // written from the first match on: nothing is copied when nothing matches
     qsizetype o = 0;
     qsizetype copied = 0;
-    qsizetype p = 0;
-    while (p < lastStart) {
-        const char16_t c = s[p];
-        if (!m_hasOneUnitKey && !test(m_pairFilter, pairIndex(c, s[p + 1])) && c != u'<' && c != u'_') {
-            ++p; // the common case: no key starts with these two units, and no span starts here
-            continue;
-        }
-        if (c == u'<' || c == u'_') {
-            const qsizetype end = ZazeProtectedSpan::spanEnd(s, p, n);
-            if (end >= 0) {
-                p = end;
-                continue;
-            }
-        }
-        if (!m_hasOneUnitKey && !mayMatchAt(c, s[p + 1], p + 2 < n ? s + p + 2 : nullptr)) {
-            ++p;
-            continue;
-        }
-        const char16_t unit = fold<Fold>(c);
+    // The longest key at p, replaced; false when none matches there.
+    auto tryAt = [&](qsizetype &p) {
+        const char16_t unit = fold<Fold>(s[p]);
         const int first = unit < kRootTableSize ? m_rootTable[unit] : child(0, unit);
         int matchNode = -1;
         const qsizetype end = first < 0 ? -1 : longestMatch<Fold>(s, p, n, first, matchNode);
-        if (end < 0) {
-            ++p;
-            continue;
-        }
+        if (end < 0)
+            return false;
         const std::u16string &replacement = m_nodeValues[matchNode];
         const qsizetype need = o + (p - copied) + qsizetype(replacement.size()) + (n - end);
         if (!out)
@@ -202,6 +189,47 @@ bool FastTrieReplacer::applyImpl(ZazeTextFlow &flow) const
         std::copy(replacement.begin(), replacement.end(), out + o);
         o += qsizetype(replacement.size());
         copied = p = end;
+        return true;
+    };
+    auto isSpanStart = [](auto c) { return (c == u'<') | (c == u'_'); };
+    qsizetype p = 0;
+    if (m_hasOneUnitKey) {
+        while (p < n) {
+            const qsizetype end = ZazeProtectedSpan::spanEnd(s, p, n);
+            if (end >= 0)
+                p = end;
+            else if (!tryAt(p))
+                ++p;
+        }
+    } else {
+        // Positions with three units ahead go through the start filter, whose index rolls along the text; the
+        // stretches end at the possible span starts, found a block at a time.
+        qsizetype spanAt = Kz2ZazeScan::findFirst(s, 0, n, isSpanStart);
+        while (p + 2 < n) {
+            if (spanAt < p) // a match ran over it
+                spanAt = Kz2ZazeScan::findFirst(s, p, n, isSpanStart);
+            if (p == spanAt) {
+                const qsizetype end = ZazeProtectedSpan::spanEnd(s, p, n);
+                spanAt = Kz2ZazeScan::findFirst(s, std::max(end, p + 1), n, isSpanStart);
+                if (end >= 0) {
+                    p = end;
+                    continue;
+                }
+                if (!test(m_startFilter, tripleIndex(s[p], s[p + 1], s[p + 2])) || !tryAt(p))
+                    ++p;
+                continue;
+            }
+            const qsizetype limit = std::min(spanAt, n - 2);
+            unsigned index = ((s[p] & 0x3Fu) << 6) | (s[p + 1] & 0x3Fu);
+            for (; p < limit; ++p) {
+                index = ((index << 6) | (s[p + 2] & 0x3Fu)) & 0x3FFFFu;
+                if (test(m_startFilter, index) && tryAt(p))
+                    break; // p is past the match: start the index afresh
+            }
+        }
+        // The last two units can only start a key of two.
+        if (p + 2 == n && ZazeProtectedSpan::spanEnd(s, p, n) < 0 && mayMatchAt(s[p], s[p + 1], nullptr))
+            tryAt(p);
     }
     if (!out)
         return false;

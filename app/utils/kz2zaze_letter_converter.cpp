@@ -1,6 +1,7 @@
 #include "app/utils/kz2zaze_letter_converter.h"
 
 #include "app/utils/code_unit_buffer.h"
+#include "app/utils/kz2zaze_scan.h"
 #include "app/utils/kz2zaze_tables.h"
 #include "app/utils/roman_numerals.h"
 #include "app/utils/zaze_protected_span.h"
@@ -349,29 +350,27 @@ qsizetype SegmentWriter::hamzaPosition(const char16_t *s, qsizetype n, unsigned 
 {
     if (!(info & T::SoftVowel) || (info & T::SoftnessMark))
         return -1;
+    auto bitsAt = [&](qsizetype i) -> unsigned { return s[i] < 0x500 ? m_l.info[s[i]] : 0; };
+    // A soft vowel is a letter, so both searches below end inside the segment.
     LetterPositions at;
-    char16_t firstLetterLower = 0;
-    for (qsizetype i = 0; i < n; ++i) {
-        const char16_t c = s[i];
-        const unsigned bits = c < 0x500 ? m_l.info[c] : 0;
-        if (!(bits & Letter))
-            continue;
-        if (at.firstLetter < 0) {
-            at.firstLetter = i;
-            firstLetterLower = m_l.lower[c];
-        }
-        at.lastLetter = i;
-        if ((bits & T::SoftVowel) && at.firstSoftVowel < 0)
-            at.firstSoftVowel = i;
-        if ((bits & T::HardConsonant) && at.firstHardConsonant < 0)
-            at.firstHardConsonant = i;
-        if ((bits & Ve) && at.veCount++ == 0)
-            at.firstVe = i;
+    qsizetype i = 0;
+    while (!(bitsAt(i) & Letter))
+        ++i;
+    at.firstLetter = i;
+    // A hard consonant before the first soft vowel rules the hamza out.
+    for (;; ++i) {
+        const unsigned bits = bitsAt(i);
+        if (bits & T::SoftVowel)
+            break;
+        if (bits & T::HardConsonant)
+            return -1;
     }
-    if (at.firstHardConsonant >= 0 && at.firstHardConsonant < at.firstSoftVowel)
-        return -1;
+    at.firstSoftVowel = i;
+    at.lastLetter = n - 1;
+    while (!(bitsAt(at.lastLetter) & Letter))
+        --at.lastLetter;
     // х, ф and в mostly come with Russian words; a strong soft vowel or a leading і outweighs them.
-    const bool softAnyway = (info & T::StrongSoftVowel) || firstLetterLower == u'і';
+    const bool softAnyway = (info & T::StrongSoftVowel) || m_l.lower[s[at.firstLetter]] == u'і';
     if ((info & Kha) && !softAnyway) {
         const qsizetype f = at.firstLetter;
         if (f + 2 > at.lastLetter || m_l.lower[s[f]] != u'х' || m_t.lower(s[f + 1]) != u'а'
@@ -380,7 +379,11 @@ qsizetype SegmentWriter::hamzaPosition(const char16_t *s, qsizetype n, unsigned 
     }
     if ((info & Ef) && !softAnyway)
         return -1;
-    if (at.veCount > 0 && !softAnyway) {
+    if ((info & Ve) && !softAnyway) {
+        for (qsizetype k = at.firstLetter; k <= at.lastLetter; ++k) {
+            if ((bitsAt(k) & Ve) && at.veCount++ == 0)
+                at.firstVe = k;
+        }
         const qsizetype ve = at.firstVe;
         if (at.veCount != 1 || ve < at.firstLetter + 2 || ve - at.firstSoftVowel <= 1 || m_t.lower(s[ve - 1]) != u'о')
             return -1;
@@ -414,7 +417,7 @@ void SegmentWriter::emitAnalyzed(const char16_t *s, qsizetype n, unsigned info)
         return;
     }
     const qsizetype hamzaAt = hamzaPosition(s, n, info);
-    char16_t last = 0;
+    char16_t last = 0; // the last letter as written in the text; 0 after anything that is no letter
     for (qsizetype i = 0; i < n; ++i) {
         const char16_t c = s[i];
         if (c >= 0x500) {
@@ -436,6 +439,13 @@ void SegmentWriter::emitAnalyzed(const char16_t *s, qsizetype n, unsigned info)
             continue;
         }
         const Emit kind = m_l.kind[c];
+        if (kind == Emit::Single) { // most letters
+            if (i == hamzaAt)
+                out[o++] = kHamza;
+            out[o++] = m_l.out[c];
+            last = c;
+            continue;
+        }
         if (kind == Emit::Other) {
             out[o++] = m_l.out[c];
             last = 0;
@@ -446,9 +456,6 @@ void SegmentWriter::emitAnalyzed(const char16_t *s, qsizetype n, unsigned info)
         if (i == hamzaAt)
             out[o++] = kHamza;
         switch (kind) {
-        case Emit::Single:
-            out[o++] = m_l.out[c];
-            break;
         case Emit::MergedYa: // two ي in a row are written as one (бий, ию)
             if (o == segmentStart || out[o - 1] != kYa)
                 out[o++] = kYa;
@@ -462,16 +469,18 @@ void SegmentWriter::emitAnalyzed(const char16_t *s, qsizetype n, unsigned info)
             out[o++] = u'ت';
             out[o++] = u'س';
             break;
-        case Emit::Ye:
-            if ((last == u'а' || last == u'я') && nextLetterIsVe(s, i + 1, n)
+        case Emit::Ye: {
+            const char16_t lastLower = m_l.lower[last];
+            if ((lastLower == u'а' || lastLower == u'я') && nextLetterIsVe(s, i + 1, n)
                 && (o == segmentStart || out[o - 1] != kYa))
                 out[o++] = kYa;
             out[o++] = u'ە';
             break;
+        }
         default:
             break;
         }
-        last = m_l.lower[c];
+        last = c;
     }
     m_o = o;
 }
@@ -501,38 +510,26 @@ void Kz2ZazeLetterConverter::run(ZazeTextFlow &flow)
         if (end > segment)
             writer.write(s + segment, end - segment);
     };
-    while (i < n) {
+    auto isBreak = [](auto c) {
+        return (c == u' ') | (c == u'\t') | (c == u'\n') | (c == u'\r') | (c == u'-') | (c == u'<') | (c == u'_');
+    };
+    for (i = Kz2ZazeScan::findFirst(s, 0, n, isBreak); i < n; i = Kz2ZazeScan::findFirst(s, i, n, isBreak)) {
         const char16_t c = s[i];
-        if (c > u'_') { // not a separator and no span start
-            ++i;
-            continue;
-        }
-        switch (c) {
-        case u' ':
-        case u'\t':
-        case u'\n':
-        case u'\r':
-        case u'-':
-            flush(i);
-            out[o++] = c;
-            segment = ++i;
-            continue;
-        case u'<':
-        case u'_': {
+        if (c == u'<' || c == u'_') {
             const qsizetype end = ZazeProtectedSpan::spanEnd(s, i, n);
             if (end >= 0) {
                 flush(i);
                 std::copy(s + i, s + end, out + o);
                 o += end - i;
                 segment = i = end;
-                continue;
+            } else {
+                ++i;
             }
-            break;
+            continue;
         }
-        default:
-            break;
-        }
-        ++i;
+        flush(i);
+        out[o++] = c;
+        segment = ++i;
     }
     flush(n);
     flow.commitWrite(o);

@@ -1,5 +1,6 @@
 #include "app/utils/kz2zaze_post_processor.h"
 
+#include "app/utils/kz2zaze_scan.h"
 #include "app/utils/zaze_protected_span.h"
 #include "app/utils/zaze_text_flow.h"
 
@@ -17,12 +18,6 @@ constexpr std::u16string_view kYearWordShort = u"جىل";
 bool isTrimSpace(char16_t c)
 {
     return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c == 0x00A0 || c == 0x2009 || c == 0x202F;
-}
-
-// Above the guillemets and not one of the spaces: no step of this file treats it specially but by its class.
-bool isPlainZaze(char16_t c)
-{
-    return c > 0xBB && c != 0x2009 && c != 0x202F;
 }
 
 bool isArabicLetter(char16_t c)
@@ -130,87 +125,117 @@ qsizetype yearWordAt(const char16_t *s, qsizetype i, qsizetype n)
     return 0;
 }
 
+bool allTrimSpace(const char16_t *s, qsizetype from, qsizetype to)
+{
+    for (qsizetype i = from; i < to; ++i) {
+        if (!isTrimSpace(s[i]))
+            return false;
+    }
+    return true;
+}
+
+// The guillemets and the starts of protected spans: the quote steps copy everything else as it stands.
+qsizetype nextQuoteEvent(const char16_t *s, qsizetype i, qsizetype n)
+{
+    return Kz2ZazeScan::findFirst(
+        s, i, n, [](auto c) { return (c == u'«') | (c == u'»') | (c == u'<') | (c == u'_'); });
+}
+
 // Drops a guillemet that repeats the previous one with only whitespace between them («  « → «).
 qsizetype collapseAdjacentQuotes(const char16_t *s, qsizetype n, char16_t *out)
 {
     qsizetype o = 0;
+    qsizetype copied = 0; // s[copied, i) is still to be copied
     char16_t lastGuillemet = 0;
+    qsizetype lastGuillemetAt = 0;
     qsizetype afterGuillemet = 0;
-    for (qsizetype i = 0; i < n;) {
-        if (isPlainZaze(s[i])) {
-            out[o++] = s[i++];
-            lastGuillemet = 0;
-            continue;
-        }
+    for (qsizetype i = nextQuoteEvent(s, 0, n); i < n; i = nextQuoteEvent(s, i, n)) {
         const qsizetype spanEnd = ZazeProtectedSpan::spanEnd(s, i, n);
         if (spanEnd >= 0) {
-            std::copy(s + i, s + spanEnd, out + o);
-            o += spanEnd - i;
             i = spanEnd;
             lastGuillemet = 0;
             continue;
         }
-        const char16_t c = s[i++];
-        if (isGuillemet(c)) {
-            if (c == lastGuillemet) {
-                o = afterGuillemet; // the whitespace since the first one goes too
-                continue;
-            }
-            out[o++] = c;
-            lastGuillemet = c;
-            afterGuillemet = o;
+        const char16_t c = s[i];
+        if (!isGuillemet(c)) {
+            ++i; // an underscore that starts no marker: copied with the rest
+            continue;
+        }
+        if (lastGuillemet && !allTrimSpace(s, lastGuillemetAt + 1, i))
+            lastGuillemet = 0;
+        std::copy(s + copied, s + i, out + o);
+        o += i - copied;
+        copied = i + 1;
+        lastGuillemetAt = i++;
+        if (c == lastGuillemet) {
+            o = afterGuillemet; // the whitespace since the first one goes too
             continue;
         }
         out[o++] = c;
-        if (!isTrimSpace(c))
-            lastGuillemet = 0;
+        lastGuillemet = c;
+        afterGuillemet = o;
     }
-    return o;
+    std::copy(s + copied, s + n, out + o);
+    return o + n - copied;
+}
+
+// Where the text first shows something other than whitespace outside the protected spans, or n.
+qsizetype firstVisible(const char16_t *s, qsizetype n)
+{
+    for (qsizetype i = 0; i < n;) {
+        const qsizetype spanEnd = ZazeProtectedSpan::spanEnd(s, i, n);
+        if (spanEnd >= 0)
+            i = spanEnd;
+        else if (isTrimSpace(s[i]))
+            ++i;
+        else
+            return i;
+    }
+    return n;
 }
 
 // Pairs « with », closing up the whitespace inside the pair; a stray » is dropped and an unmatched « removed.
 qsizetype pairQuotes(const char16_t *s, qsizetype n, char16_t *out)
 {
     std::vector<qsizetype> open;
-    bool seen = false;
+    const qsizetype visible = firstVisible(s, n);
     qsizetype o = 0;
+    qsizetype copied = 0; // s[copied, i) is still to be copied
     auto openQuote = [&](qsizetype &i) {
         open.push_back(o);
         out[o++] = u'«';
         while (i < n && isTrimSpace(s[i]))
             ++i;
     };
-    for (qsizetype i = 0; i < n;) {
-        if (isPlainZaze(s[i])) {
-            out[o++] = s[i++];
-            seen = true;
-            continue;
-        }
+    for (qsizetype i = nextQuoteEvent(s, 0, n); i < n; i = nextQuoteEvent(s, i, n)) {
         const qsizetype spanEnd = ZazeProtectedSpan::spanEnd(s, i, n);
         if (spanEnd >= 0) {
-            std::copy(s + i, s + spanEnd, out + o);
-            o += spanEnd - i;
             i = spanEnd;
             continue;
         }
-        const char16_t c = s[i++];
+        const char16_t c = s[i];
+        if (!isGuillemet(c)) {
+            ++i;
+            continue;
+        }
+        std::copy(s + copied, s + i, out + o);
+        o += i - copied;
+        const bool seen = visible < i;
+        ++i;
         if (c == u'«') {
             openQuote(i);
-        } else if (c == u'»') {
-            if (!open.empty()) {
-                while (o > 0 && isTrimSpace(out[o - 1]))
-                    --o;
-                out[o++] = u'»';
-                open.pop_back();
-            } else if (!seen) {
-                openQuote(i); // a text that starts with » means «
-            }
-        } else {
-            out[o++] = c;
+        } else if (!open.empty()) {
+            while (o > 0 && isTrimSpace(out[o - 1]))
+                --o;
+            out[o++] = u'»';
+            open.pop_back();
+        } else if (!seen) {
+            openQuote(i); // a text that starts with » means «
         }
-        if (!isTrimSpace(c))
-            seen = true;
+        copied = i;
     }
+    std::copy(s + copied, s + n, out + o);
+    o += n - copied;
     if (open.empty())
         return o;
     qsizetype last = o - 1;
@@ -220,14 +245,15 @@ qsizetype pairQuotes(const char16_t *s, qsizetype n, char16_t *out)
         out[last] = u'»'; // a « that ends the text closes the quotation
         open.pop_back();
     }
-    qsizetype w = open.empty() ? o : open.front();
-    size_t next = 0;
-    for (qsizetype r = w; r < o; ++r) {
-        if (next < open.size() && r == open[next]) {
-            ++next;
-            continue;
-        }
-        out[w++] = out[r];
+    if (open.empty())
+        return o;
+    // Close up over the unmatched ones, a stretch at a time.
+    qsizetype w = open.front();
+    for (size_t k = 0; k < open.size(); ++k) {
+        const qsizetype from = open[k] + 1;
+        const qsizetype to = k + 1 < open.size() ? open[k + 1] : o;
+        std::copy(out + from, out + to, out + w);
+        w += to - from;
     }
     return w;
 }
@@ -278,35 +304,38 @@ void Kz2ZazePostProcessor::run(ZazeTextFlow &flow)
     if (flow.size() == 0)
         return;
     postFixReplacer().apply(flow);
-    // One look at the text for the triggers of the rarer steps (the steps themselves never add them), with
-    // plain comparisons that the compiler can run over many characters at a time.
+    // One look at the text for the triggers of the rarer steps (the steps themselves never add them).
     const char16_t *s = flow.data();
     const qsizetype n = flow.size();
-    unsigned guillemet = 0;
-    unsigned degree = 0;
-    unsigned semicolon = 0;
-    unsigned jeem = 0;
-    for (qsizetype i = 0; i < n; ++i) {
-        const char16_t c = s[i];
-        guillemet |= (c == u'«') | (c == u'»');
-        degree |= c == u'°';
-        semicolon |= c == u'؛';
-        jeem |= c == u'ج';
-    }
+    using Kz2ZazeScan::Lanes;
+    Lanes guillemet {};
+    Lanes degree {};
+    Lanes semicolon {};
+    Lanes jeem {};
+    Kz2ZazeScan::forBlocks(s, n, u'ا', [&](Kz2ZazeScan::Units c) {
+        guillemet |= Lanes((c == u'«') | (c == u'»'));
+        degree |= Lanes(c == u'°');
+        semicolon |= Lanes(c == u'؛');
+        jeem |= Lanes(c == u'ج');
+    });
     bool spacedSemicolon = false;
     bool yearWord = false;
-    for (qsizetype i = 1; (semicolon || jeem) && i + 1 < n; ++i) {
-        if (s[i] == u'؛' && s[i - 1] == u' ' && s[i + 1] == u' ')
-            spacedSemicolon = true;
-        else if (s[i - 1] == u'ج' && s[i] == u'ى' && s[i + 1] == u'ل')
-            yearWord = true;
+    if (Kz2ZazeScan::anyLane(semicolon | jeem)) {
+        auto isEvent = [](auto c) { return (c == u'؛') | (c == u'ج'); };
+        for (qsizetype i = Kz2ZazeScan::findFirst(s, 0, n, isEvent); i + 1 < n && !(spacedSemicolon && yearWord);
+             i = Kz2ZazeScan::findFirst(s, i + 1, n, isEvent)) {
+            if (s[i] == u'؛' && i > 0 && s[i - 1] == u' ' && s[i + 1] == u' ')
+                spacedSemicolon = true;
+            else if (s[i] == u'ج' && s[i + 1] == u'ى' && i + 2 < n && s[i + 2] == u'ل')
+                yearWord = true;
+        }
     }
     if (spacedSemicolon)
         joinSpacedSemicolons(flow);
-    if (guillemet)
+    if (Kz2ZazeScan::anyLane(guillemet))
         normalizeQuotePairsAndSpacing(flow);
     normalizePunctuationSpacing(flow); // leaves the text alone at once when nothing needs a change
-    if (degree)
+    if (Kz2ZazeScan::anyLane(degree))
         reorderPercentAndDegree(flow);
     if (yearWord)
         normalizeNumberYearHyphen(flow);
@@ -343,49 +372,44 @@ void Kz2ZazePostProcessor::normalizePunctuationSpacing(ZazeTextFlow &flow)
     const qsizetype n = flow.size();
     char16_t *out = nullptr; // written only once something changes
     qsizetype o = 0;
+    qsizetype copied = 0; // once writing, s[copied, i) is still to be copied
     auto startWriting = [&](qsizetype i) {
         out = flow.beginWrite(n + n / 8 + 16);
         std::copy(s, s + i, out);
-        o = i;
+        o = copied = i;
     };
-    for (qsizetype i = 0; i < n;) {
+    // The marks, the starts of protected spans and of web addresses: every other unit stays as it is.
+    auto isEvent = [](auto c) {
+        return (c == u'!') | (c == u')') | (c == u'.') | (c == u':') | (c == u';') | (c == u'<') | (c == u'?')
+            | (c == u'_') | ((c | 0x20) == u'h') | ((c | 0x20) == u'w') | (c == u'»') | (c == u'،') | (c == u'؛')
+            | (c == u'؟');
+    };
+    for (qsizetype i = Kz2ZazeScan::findFirst(s, 0, n, isEvent); i < n; i = Kz2ZazeScan::findFirst(s, i, n, isEvent)) {
         const char16_t c = s[i];
-        if (c > 0x61F || (c > 0xBB && c < 0x60C)) { // letters: no mark, no span, no address
-            if (out)
-                out[o++] = c;
-            ++i;
-            continue;
-        }
         qsizetype skipEnd = -1;
         if (c == u'<' || c == u'_')
             skipEnd = ZazeProtectedSpan::spanEnd(s, i, n);
         else if (c == u'h' || c == u'H' || c == u'w' || c == u'W')
             skipEnd = urlSpanEnd(s, i, n);
         if (skipEnd >= 0) {
-            if (out) {
-                std::copy(s + i, s + skipEnd, out + o);
-                o += skipEnd - i;
-            }
             i = skipEnd;
             continue;
         }
         if (!isSpacingMark(s, i, n)) {
-            if (out)
-                out[o++] = c;
             ++i;
             continue;
         }
         if (i > 0 && s[i - 1] == u' ' && !out)
             startWriting(i);
-        if (out) {
-            while (o > 0 && out[o - 1] == u' ')
-                --o;
-        }
         const bool spaceAfter = c != u'»' && i + 1 < n && !isAllowedFollower(s[i + 1]) && s[i + 1] != u'<'
             && ZazeProtectedSpan::markerEnd(s, i + 1, n) < 0;
         if (spaceAfter && !out)
             startWriting(i);
         if (out) {
+            std::copy(s + copied, s + i, out + o);
+            o += i - copied;
+            while (o > 0 && out[o - 1] == u' ')
+                --o;
             // One unit more than the input for each inserted space: grow when the reserve runs out.
             const qsizetype need = o + 2 + (n - i - 1);
             if (need > flow.writeCapacity())
@@ -393,11 +417,14 @@ void Kz2ZazePostProcessor::normalizePunctuationSpacing(ZazeTextFlow &flow)
             out[o++] = c;
             if (spaceAfter)
                 out[o++] = u' ';
+            copied = i + 1;
         }
         ++i;
     }
-    if (out)
-        flow.commitWrite(o);
+    if (!out)
+        return;
+    std::copy(s + copied, s + n, out + o);
+    flow.commitWrite(o + n - copied);
 }
 
 void Kz2ZazePostProcessor::reorderPercentAndDegree(ZazeTextFlow &flow)
@@ -405,16 +432,17 @@ void Kz2ZazePostProcessor::reorderPercentAndDegree(ZazeTextFlow &flow)
     const char16_t *s = flow.data();
     const qsizetype n = flow.size();
     char16_t *out = nullptr;
-    for (qsizetype i = 0; i < n;) {
-        if (!isAsciiDigit(s[i])) {
+    auto isDegree = [](auto c) { return c == u'°'; };
+    for (qsizetype i = Kz2ZazeScan::findFirst(s, 0, n, isDegree); i < n;
+         i = Kz2ZazeScan::findFirst(s, i, n, isDegree)) {
+        // The number before the sign: digit runs are separated by the signs, so no run serves two signs.
+        qsizetype start = i;
+        while (start > 0 && isAsciiDigit(s[start - 1]))
+            --start;
+        if (start == i) {
             ++i;
             continue;
         }
-        const qsizetype start = i;
-        while (i < n && isAsciiDigit(s[i]))
-            ++i;
-        if (i >= n || s[i] != u'°')
-            continue;
         // Right to left, the sign reads first: 25°C becomes °C25 so that it shows as 25°C.
         const bool celsius
             = i + 1 < n && (s[i + 1] == u'C' || s[i + 1] == u'c' || s[i + 1] == u'С' || s[i + 1] == u'с');
@@ -440,11 +468,8 @@ void Kz2ZazePostProcessor::normalizeNumberYearHyphen(ZazeTextFlow &flow)
     char16_t *out = nullptr;
     qsizetype o = 0;
     qsizetype copied = 0;
-    for (qsizetype i = 0; i < n;) {
-        if (s[i] > u'_' || s[i] < u'0') { // neither a digit nor a span start
-            ++i;
-            continue;
-        }
+    auto isEvent = [](auto c) { return (decltype(c)(c - u'0') < 10) | (c == u'<') | (c == u'_'); };
+    for (qsizetype i = Kz2ZazeScan::findFirst(s, 0, n, isEvent); i < n; i = Kz2ZazeScan::findFirst(s, i, n, isEvent)) {
         const qsizetype spanEnd = ZazeProtectedSpan::spanEnd(s, i, n);
         if (spanEnd >= 0) {
             i = spanEnd;

@@ -1,5 +1,6 @@
 #include "app/utils/kz2zaze_pre_processor.h"
 
+#include "app/utils/kz2zaze_scan.h"
 #include "app/utils/kz2zaze_tables.h"
 #include "app/utils/roman_numerals.h"
 #include "app/utils/zaze_protected_span.h"
@@ -160,8 +161,8 @@ void Kz2ZazePreProcessor::run(ZazeTextFlow &flow)
         return;
     Triggers triggers;
     scan(flow.data(), flow.size(), triggers);
-    if (triggers.references && htmlDecodeLite(flow))
-        scan(flow.data(), flow.size(), triggers); // only decoded characters can add triggers
+    if (triggers.references)
+        htmlDecodeLite(flow, triggers);
     if (triggers.quotes)
         normalizeQuotationMarks(flow);
     if (triggers.centuryWord) {
@@ -177,36 +178,41 @@ void Kz2ZazePreProcessor::run(ZazeTextFlow &flow)
 
 void Kz2ZazePreProcessor::scan(const char16_t *s, qsizetype n, Triggers &triggers)
 {
-    // Plain comparisons folded with "or", so that the compiler can check many characters at a time.
-    unsigned quote = 0;
-    unsigned reference = 0;
-    unsigned digit = 0;
-    unsigned roman = 0;
-    unsigned ghayn = 0;
-    for (qsizetype i = 0; i < n; ++i) {
-        const char16_t c = s[i];
-        quote |= (c == u'"') | (c == u'«') | (c == u'»') | (char16_t(c - 0x201C) < 4);
-        reference |= c == u'&';
-        digit |= char16_t(c - u'0') < 10;
-        roman |= ((c | 0x20) == u'i') | ((c | 0x20) == u'x');
-        ghayn |= (c | 1) == u'ғ'; // Ғ is U+0492, ғ U+0493
-    }
-    triggers.quotes |= quote != 0;
-    triggers.references |= reference != 0;
-    triggers.digits |= digit != 0;
-    triggers.romanLookalikes |= roman != 0;
-    if (ghayn && !triggers.centuryWord) {
-        const Kz2ZazeTables &t = Kz2ZazeTables::instance();
-        for (qsizetype i = 0; i + 4 < n; ++i) {
-            if ((s[i] | 1) == u'ғ' && startsWithCenturyWord(t, s + i, 5)) {
-                triggers.centuryWord = true;
-                break;
-            }
-        }
-    }
+    using Kz2ZazeScan::Lanes;
+    Lanes quote {};
+    Lanes reference {};
+    Lanes digit {};
+    Lanes roman {};
+    Lanes ghayn {};
+    Kz2ZazeScan::forBlocks(s, n, u'а', [&](Kz2ZazeScan::Units c) {
+        quote |= Lanes((c == u'"') | (c == u'«') | (c == u'»') | (Kz2ZazeScan::Units(c - 0x201C) < 4));
+        reference |= Lanes(c == u'&');
+        digit |= Lanes(Kz2ZazeScan::Units(c - u'0') < 10);
+        roman |= Lanes(((c | 0x20) == u'i') | ((c | 0x20) == u'x'));
+        ghayn |= Lanes((c | 1) == u'ғ'); // Ғ is U+0492, ғ U+0493
+    });
+    triggers.quotes |= Kz2ZazeScan::anyLane(quote);
+    triggers.references |= Kz2ZazeScan::anyLane(reference);
+    triggers.digits |= Kz2ZazeScan::anyLane(digit);
+    triggers.romanLookalikes |= Kz2ZazeScan::anyLane(roman);
+    triggers.ghayn |= Kz2ZazeScan::anyLane(ghayn);
+    if (triggers.ghayn && !triggers.centuryWord)
+        triggers.centuryWord = hasCenturyWord(s, n);
 }
 
-bool Kz2ZazePreProcessor::htmlDecodeLite(ZazeTextFlow &flow)
+bool Kz2ZazePreProcessor::hasCenturyWord(const char16_t *s, qsizetype n)
+{
+    const Kz2ZazeTables &t = Kz2ZazeTables::instance();
+    auto isGhayn = [](auto c) { return (c | 1) == u'ғ'; };
+    for (qsizetype i = Kz2ZazeScan::findFirst(s, 0, n, isGhayn); i + 4 < n;
+         i = Kz2ZazeScan::findFirst(s, i + 1, n, isGhayn)) {
+        if (startsWithCenturyWord(t, s + i, 5))
+            return true;
+    }
+    return false;
+}
+
+void Kz2ZazePreProcessor::htmlDecodeLite(ZazeTextFlow &flow, Triggers &triggers)
 {
     static constexpr struct {
         std::u16string_view name;
@@ -215,85 +221,93 @@ bool Kz2ZazePreProcessor::htmlDecodeLite(ZazeTextFlow &flow)
         {u"&nbsp;", u' '}, {u"&amp;", u'&'}, {u"&quot;", u'"'}, {u"&apos;", u'\''}, {u"&lt;", u'<'}, {u"&gt;", u'>'}};
     const char16_t *s = flow.data();
     const qsizetype n = flow.size();
-    char16_t *out = flow.beginWrite(n); // every reference is at least as long as what it stands for
-    qsizetype i = std::find(s, s + n, u'&') - s;
-    std::copy(s, s + i, out);
-    qsizetype o = i;
-    bool changed = false;
-    while (i < n) {
-        if (s[i] != u'&') {
-            out[o++] = s[i++];
-            continue;
-        }
-        bool decoded = false;
+    auto isAmpersand = [](auto c) { return c == u'&'; };
+    char16_t *out = nullptr; // written from the first reference on; every one is at least as long as its character
+    qsizetype o = 0;
+    bool decodedCyrillic = false;
+    qsizetype copied = 0;
+    for (qsizetype i = Kz2ZazeScan::findFirst(s, 0, n, isAmpersand); i < n;
+         i = Kz2ZazeScan::findFirst(s, i, n, isAmpersand)) {
+        char16_t decoded[2];
+        int length = 0;
+        qsizetype end = i;
         for (const auto &named : kNamed) {
             if (startsWith(s, i, n, named.name)) {
-                out[o++] = named.character;
-                i += qsizetype(named.name.size());
-                decoded = true;
+                decoded[length++] = named.character;
+                end = i + qsizetype(named.name.size());
                 break;
             }
         }
-        if (!decoded) {
-            qsizetype end = 0;
+        if (!length) {
             const qint64 code = numericReference(s, i, n, end);
-            if (code >= 0) {
-                if (code > 0xFFFF) {
-                    out[o++] = QChar::highSurrogate(char32_t(code));
-                    out[o++] = QChar::lowSurrogate(char32_t(code));
-                } else {
-                    out[o++] = char16_t(code);
-                }
-                i = end;
-                decoded = true;
+            if (code > 0xFFFF) {
+                decoded[length++] = QChar::highSurrogate(char32_t(code));
+                decoded[length++] = QChar::lowSurrogate(char32_t(code));
+            } else if (code >= 0) {
+                decoded[length++] = char16_t(code);
             }
         }
-        if (!decoded)
-            out[o++] = s[i++];
-        changed |= decoded;
+        if (!length) {
+            ++i;
+            continue;
+        }
+        if (!out)
+            out = flow.beginWrite(n);
+        std::copy(s + copied, s + i, out + o);
+        o += i - copied;
+        scan(decoded, length, triggers); // only decoded characters can add triggers
+        decodedCyrillic |= decoded[0] >= 0x400 && decoded[0] <= 0x4FF;
+        std::copy(decoded, decoded + length, out + o);
+        o += length;
+        copied = i = end;
     }
-    if (changed)
-        flow.commitWrite(o);
-    return changed;
+    if (!out)
+        return;
+    std::copy(s + copied, s + n, out + o);
+    flow.commitWrite(o + n - copied);
+    if (decodedCyrillic && triggers.ghayn && !triggers.centuryWord) // a decoded letter may complete the century word
+        triggers.centuryWord = hasCenturyWord(flow.data(), flow.size());
 }
 
 void Kz2ZazePreProcessor::normalizeQuotationMarks(ZazeTextFlow &flow)
 {
     const char16_t *s = flow.data();
     const qsizetype n = flow.size();
-    char16_t *out = flow.beginWrite(n);
-    bool changed = false;
-    bool havePrevious = false;
-    char16_t previous = 0;
-    for (qsizetype i = 0; i < n;) {
-        const qsizetype spanEnd = ZazeProtectedSpan::spanEnd(s, i, n);
-        if (spanEnd >= 0) {
-            std::copy(s + i, s + spanEnd, out + i);
-            i = spanEnd;
+    char16_t *out = nullptr; // the text itself, made writable at the first change
+    // A mark opens after the start, whitespace or an opening bracket; a protected span counts as what stood
+    // before it.
+    qsizetype spanEnd = -1;
+    bool haveBeforeSpan = false;
+    char16_t beforeSpan = 0;
+    auto isEvent = [](auto c) {
+        return (c == u'"') | (c == u'«') | (c == u'»') | (decltype(c)(c - 0x201C) < 4) | (c == u'<') | (c == u'_');
+    };
+    for (qsizetype i = Kz2ZazeScan::findFirst(s, 0, n, isEvent); i < n; i = Kz2ZazeScan::findFirst(s, i, n, isEvent)) {
+        const bool afterSpan = i == spanEnd;
+        const bool havePrevious = afterSpan ? haveBeforeSpan : i > 0;
+        const char16_t previous = afterSpan ? beforeSpan : i > 0 ? s[i - 1] : 0;
+        const qsizetype end = ZazeProtectedSpan::spanEnd(s, i, n);
+        if (end >= 0) {
+            haveBeforeSpan = havePrevious;
+            beforeSpan = previous;
+            spanEnd = i = end;
             continue;
         }
-        char16_t c = s[i];
-        if (c > 0xBB && (c < 0x201C || c > 0x201F)) { // neither a quotation mark nor a span start
-            out[i] = c;
-            previous = c;
-            havePrevious = true;
-            ++i;
-            continue;
-        }
+        const char16_t c = s[i];
         if (isQuotationMark(c)) {
             const bool opens = !havePrevious || isTokenSpace(previous) || previous == u'(' || previous == u'-'
                 || previous == u'[' || previous == u'{' || previous == u'—';
             const char16_t mark = opens ? u'«' : u'»';
-            changed |= mark != c;
-            c = mark;
+            if (mark != c) {
+                if (!out) {
+                    out = flow.editInPlace();
+                    s = out;
+                }
+                out[i] = mark;
+            }
         }
-        out[i] = c;
-        previous = c;
-        havePrevious = true;
         ++i;
     }
-    if (changed)
-        flow.commitWrite(n);
 }
 
 void Kz2ZazePreProcessor::normalizeCenturyRomanNumerals(ZazeTextFlow &flow)
@@ -367,16 +381,17 @@ void Kz2ZazePreProcessor::normalizeRomanLookalikes(ZazeTextFlow &flow)
     const char16_t *s = flow.data();
     const qsizetype n = flow.size();
     char16_t *out = nullptr;
-    for (qsizetype i = 0; i < n; ++i) {
-        const char16_t c = s[i];
-        if ((c | 0x20) != u'i' && (c | 0x20) != u'x')
-            continue;
+    auto isLookalike = [](auto c) { return ((c | 0x20) == u'i') | ((c | 0x20) == u'x'); };
+    for (qsizetype i = Kz2ZazeScan::findFirst(s, 0, n, isLookalike); i < n;
+         i = Kz2ZazeScan::findFirst(s, i + 1, n, isLookalike)) {
+        // The neighbours are read before any change: a replaced neighbour is Cyrillic, the original is not.
         if (!((i > 0 && isCyrillic(s[i - 1])) || (i + 1 < n && isCyrillic(s[i + 1]))))
             continue;
         if (!out) {
             out = flow.beginWrite(n);
             std::copy(s, s + n, out);
         }
+        const char16_t c = s[i];
         out[i] = c == u'I' ? u'І' : c == u'X' ? u'Х' : c == u'i' ? u'і' : u'х';
     }
     if (out)
@@ -388,15 +403,12 @@ void Kz2ZazePreProcessor::hyphenateNumberTimeUnits(ZazeTextFlow &flow)
     const Kz2ZazeTables &t = Kz2ZazeTables::instance();
     const char16_t *s = flow.data();
     const qsizetype n = flow.size();
-    char16_t *out = nullptr;
+    char16_t *out = nullptr; // the text itself, made writable at the first change
     auto endsWord = [](char16_t c) {
         return !isAsciiDigit(c) && !isCyrillic(c) && !((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'));
     };
-    for (qsizetype i = 0; i < n;) {
-        if (!isAsciiDigit(s[i])) {
-            ++i;
-            continue;
-        }
+    auto isDigit = [](auto c) { return decltype(c)(c - u'0') < 10; };
+    for (qsizetype i = Kz2ZazeScan::findFirst(s, 0, n, isDigit); i < n; i = Kz2ZazeScan::findFirst(s, i, n, isDigit)) {
         const qsizetype start = i;
         while (i < n && isAsciiDigit(s[i]))
             ++i;
@@ -411,8 +423,8 @@ void Kz2ZazePreProcessor::hyphenateNumberTimeUnits(ZazeTextFlow &flow)
             const bool year = unit == u"жыл" || unit == u"жылы";
             if (!year || i - start == 4) {
                 if (!out) {
-                    out = flow.beginWrite(n);
-                    std::copy(s, s + n, out);
+                    out = flow.editInPlace();
+                    s = out;
                 }
                 out[i] = u'-';
             }
@@ -420,6 +432,4 @@ void Kz2ZazePreProcessor::hyphenateNumberTimeUnits(ZazeTextFlow &flow)
             break;
         }
     }
-    if (out)
-        flow.commitWrite(n);
 }

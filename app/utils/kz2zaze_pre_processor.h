@@ -25,10 +25,12 @@ private:
         bool digits = false;
         bool romanLookalikes = false;
         bool centuryWord = false;
+        bool ghayn = false; // ғ or Ғ: the century word is looked for only then
     };
 
     static void scan(const char16_t *s, qsizetype n, Triggers &triggers);
-    static bool htmlDecodeLite(ZazeTextFlow &flow);
+    static bool hasCenturyWord(const char16_t *s, qsizetype n);
+    static void htmlDecodeLite(ZazeTextFlow &flow, Triggers &triggers);
     static void normalizeQuotationMarks(ZazeTextFlow &flow);
     static void normalizeCenturyRomanNumerals(ZazeTextFlow &flow);
     static void normalizeRomanLookalikes(ZazeTextFlow &flow);

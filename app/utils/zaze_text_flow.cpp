@@ -1,5 +1,7 @@
 #include "app/utils/zaze_text_flow.h"
 
+#include <algorithm>
+
 ZazeTextFlow::ZazeTextFlow(const QString &text)
     : m_text(text)
     , m_data(reinterpret_cast<const char16_t *>(m_text.constData()))
@@ -16,6 +18,15 @@ void ZazeTextFlow::commitWrite(qsizetype size)
     m_current = m_current == 0 ? 1 : 0;
     m_data = m_buffers[m_current]->data();
     m_size = size;
+}
+
+char16_t *ZazeTextFlow::editInPlace()
+{
+    if (m_current < 0) {
+        std::copy_n(m_data, m_size, beginWrite(m_size));
+        commitWrite(m_size);
+    }
+    return m_buffers[m_current]->data();
 }
 
 QString ZazeTextFlow::toString() const

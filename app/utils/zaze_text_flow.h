@@ -24,6 +24,9 @@ public:
     qsizetype writeCapacity() { return target().capacity(); }
     // The written units become the current text.
     void commitWrite(qsizetype size);
+    // The current text, writable where it lies, for a step that changes units without moving any; the caller's
+    // string is copied into a buffer first.
+    char16_t *editInPlace();
 
     // The current text; the caller's own string when no step changed it.
     QString toString() const;
