@@ -14,6 +14,9 @@ TEST(FastTrieReplacer, ReplacesAsTheRulesSay)
 {
     const FastTrieReplacer sensitive(
         {{u"ab"_s, u"X"_s}, {u"abc"_s, u"Y"_s}, {u"a"_s, u"aa"_s}, {u"“q"_s, u"Q"_s}}, CaseMode::Sensitive);
+    // Keys of two units and more: the start filter and the span search decide where to look.
+    const FastTrieReplacer longer(
+        {{u"ab"_s, u"X"_s}, {u"abc"_s, u"Y"_s}, {u"q_r"_s, u"U"_s}, {u"qr"_s, u"V"_s}}, CaseMode::Sensitive);
     const FastTrieReplacer insensitive(
         {{u"ба"_s, u"1"_s}, {u"бал"_s, u"2"_s, true}, {u"ақш"_s, u"а қ ш"_s, true}, {u"ия"_s, u"я"_s},
             {u"ия"_s, u"Я"_s}, {QString(), u"never"_s}, {u"kx"_s, u"Q"_s}},
@@ -39,6 +42,14 @@ TEST(FastTrieReplacer, ReplacesAsTheRulesSay)
         {"laterRuleWithSameKeyWins", insensitive, u"сИЯқты"_s, u"сЯқты"_s},
         {"foldedFromAboveTheTable", insensitive, u"\u212Ax"_s, u"Q"_s}, // the Kelvin sign lowercases to k
         {"keyAtTheVeryEnd", insensitive, u"бия"_s, u"бЯ"_s},
+        {"twoUnitKeyAtTheVeryEnd", longer, u"zzzab"_s, u"zzzX"_s},
+        {"matchesSideBySide", longer, u"abxabcxab"_s, u"XxYxX"_s},
+        {"tagAtTheEndOfTheFirstBlock", longer, u"zzzzzzz<ab>ab"_s, u"zzzzzzz<ab>X"_s},
+        {"tagAtTheStartOfTheSecondBlock", longer, u"zzzzzzzz<ab>ab"_s, u"zzzzzzzz<ab>X"_s},
+        {"matchTouchingTags", longer, u"ab<x>abc<y>ab"_s, u"X<x>Y<y>X"_s},
+        {"keyRunsOverUnderscore", longer, u"zq_rqr_"_s, u"zUV_"_s},
+        {"keyAfterLoneUnderscore", longer, u"_ab_abc"_s, u"_X_Y"_s},
+        {"markerThenTwoUnitKey", longer, u"__TAGMK1__ab"_s, u"__TAGMK1__X"_s},
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.name);

@@ -54,6 +54,13 @@ TEST(Kz2ZazePreProcessor, NormalisesCyrillicText)
         {"decodedOnce", u"&amp;lt;"_s, u"&lt;"_s},
         {"unknownEntityKept", u"&copy; &"_s, u"&copy; &"_s},
         {"tagSkippedBySpecialWords", u"<ия>ия"_s, u"<ия>я"_s},
+        {"quoteAfterTagAtStartOpens", u"<b>\"сөз\""_s, u"<b>«сөз»"_s},
+        {"quoteAfterTagReadsWhatCameBefore", u"а<b><i>\"с"_s, u"а<b><i>»с"_s},
+        {"quotesPastTheFirstBlock", u"сөздер сөздер \"кітап\" \"а\""_s, u"сөздер сөздер «кітап» «а»"_s},
+        {"decodedGhaynMakesCenturyWord", u"ХІХ &#1171;асыр"_s, u"19-ғасыр"_s},
+        {"decodedLetterCompletesCenturyWord", u"ХІХ ғ&#1072;сыр"_s, u"19-ғасыр"_s},
+        {"lookalikeNeighboursReadBeforeChange", u"аXx xXа"_s, u"аХx xХа"_s},
+        {"timeUnitsPastTheFirstBlock", u"сөздер сөздер 2024 жылы 5 ай"_s, u"сөздер сөздер 2024-жылы 5-ай"_s},
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.name);
