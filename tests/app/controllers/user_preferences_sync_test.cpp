@@ -1,15 +1,13 @@
 #include "app/config/api_config.h"
 #include "app/controllers/user_preferences_sync.h"
-#include "app/services/device_id_service.h"
-#include "app/services/network_region_state.h"
 #include "app/services/user_service.h"
 #include "app/storage/memory_store.h"
 #include "app/storage/token_store.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/fake_http_client.h"
-#include "tests/support/fake_secure_store.h"
 #include "tests/support/qstring_printer.h"
 #include "tests/support/run_task.h"
+#include "tests/support/session_stand_in.h"
 
 #include <gtest/gtest.h>
 
@@ -21,52 +19,10 @@ namespace {
 const QString kPreferences = u"/api/User/preferences"_s;
 const QString kProfile = u"/api/User/profile"_s;
 
-QString base64Url(const QByteArray &bytes)
-{
-    return QString::fromLatin1(bytes.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
-}
-
-// Hands the requests to the test's fake, which outlives the service.
-class SharedTransport final : public HttpClient {
-public:
-    explicit SharedTransport(HttpClient &target)
-        : m_target(target)
-    {
-    }
-    QCoro::Task<HttpResponse> send(HttpRequest request) override { return m_target.send(std::move(request)); }
-    QCoro::Task<std::unique_ptr<HttpStream>> open(HttpRequest request) override
-    {
-        return m_target.open(std::move(request));
-    }
-
-private:
-    HttpClient &m_target;
-};
-
-class UserPreferencesSyncTest : public testing::Test {
+class UserPreferencesSyncTest : public testing::Test, public SessionStandIn {
 protected:
-    UserPreferencesSync make()
-    {
-        UserService::Context context {{api, region, deviceIds, clock}, session, &tokens, preferences};
-        return UserPreferencesSync(std::make_unique<UserService>(context, std::make_unique<SharedTransport>(fake)));
-    }
+    UserPreferencesSync make() { return UserPreferencesSync(userServiceOver(fake)); }
 
-    void signIn()
-    {
-        const QByteArray claims
-            = QByteArray::fromStdString(ordered_json {{"sub", "7"}, {"exp", clock.nowUtcMs() / 1000 + 3600}}.dump());
-        const QString token = base64Url(R"({"alg":"HS256"})") + u"."_s + base64Url(claims) + u".sig"_s;
-        runTask(clock, tokens.writeToken(token));
-        runTask(clock, tokens.writeRefreshToken(u"r1"_s));
-    }
-
-    FakeClock clock;
-    ApiConfig api {ApiSettings {}};
-    NetworkRegionState region {clock};
-    std::shared_ptr<MemoryStore> preferences = std::make_shared<MemoryStore>();
-    DeviceIdService deviceIds {preferences, clock};
-    TokenStore tokens {std::make_shared<FakeSecureStore>(clock), preferences, clock};
-    UserSession session;
     FakeHttpClient fake;
 };
 

@@ -12,6 +12,7 @@
 #include "tests/support/fake_secure_store.h"
 #include "tests/support/qstring_printer.h"
 #include "tests/support/run_task.h"
+#include "tests/support/session_stand_in.h"
 
 #include <gtest/gtest.h>
 
@@ -47,15 +48,14 @@ private:
     std::vector<qint64> &m_times;
 };
 
-class ErrorReportingServiceTest : public testing::Test {
+class ErrorReportingServiceTest : public testing::Test, public SessionStandIn {
 protected:
     std::unique_ptr<ErrorReportingService> makeService()
     {
-        UserService::Context users {{api, region, deviceIds, clock}, session, &tokens, preferences};
         ErrorReportingService::Context context {
             api.primaryBaseUrl(), clock, {u"1.2.0 (45)"_s, u"Linux"_s, u"Model (host)"_s, u"Linux 6.1"_s}};
         return std::make_unique<ErrorReportingService>(context, std::make_unique<TimedTransport>(fake, clock, times),
-            std::make_unique<UserService>(users, std::make_unique<FakeHttpClient>()));
+            std::make_unique<UserService>(userContext(), std::make_unique<FakeHttpClient>()));
     }
 
     std::vector<ordered_json> sentBodies() const
@@ -66,13 +66,6 @@ protected:
         return bodies;
     }
 
-    FakeClock clock;
-    ApiConfig api {ApiSettings {}};
-    NetworkRegionState region {clock};
-    std::shared_ptr<MemoryStore> preferences = std::make_shared<MemoryStore>();
-    DeviceIdService deviceIds {preferences, clock};
-    TokenStore tokens {std::make_shared<FakeSecureStore>(clock), preferences, clock};
-    UserSession session;
     FakeHttpClient fake;
     std::vector<qint64> times;
 };

@@ -1,8 +1,6 @@
 #include "app/config/api_config.h"
-#include "app/services/device_id_service.h"
 #include "app/services/error_reporting_service.h"
 #include "app/services/global_error_handler.h"
-#include "app/services/network_region_state.h"
 #include "app/services/startup_error_reporting.h"
 #include "app/services/user_service.h"
 #include "app/storage/memory_store.h"
@@ -10,9 +8,9 @@
 #include "engine/engine_application.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/fake_http_client.h"
-#include "tests/support/fake_secure_store.h"
 #include "tests/support/qstring_printer.h"
 #include "tests/support/run_task.h"
+#include "tests/support/session_stand_in.h"
 
 #include <gtest/gtest.h>
 
@@ -23,30 +21,13 @@ namespace {
 
 const QString kSubmitUrl = u"https://api.zelmora.kz/api/AppErrorLog/submit"_s;
 
-// Forwards to a fake the test keeps, so the handler may own its client.
-class Forwarding final : public HttpClient {
-public:
-    explicit Forwarding(HttpClient &target)
-        : m_target(target)
-    {
-    }
-    QCoro::Task<HttpResponse> send(HttpRequest request) override { return m_target.send(std::move(request)); }
-    QCoro::Task<std::unique_ptr<HttpStream>> open(HttpRequest request) override
-    {
-        return m_target.open(std::move(request));
-    }
-
-private:
-    HttpClient &m_target;
-};
-
 QCoro::Task<> failingTask()
 {
     co_await std::suspend_never {};
     throw std::runtime_error("detached task failed");
 }
 
-class GlobalErrorHandlerTest : public testing::Test {
+class GlobalErrorHandlerTest : public testing::Test, public SessionStandIn {
 protected:
     void SetUp() override
     {
@@ -56,11 +37,10 @@ protected:
     }
     std::unique_ptr<ErrorReportingService> makeService()
     {
-        UserService::Context users {{api, region, deviceIds, clock}, session, &tokens, preferences};
         return std::make_unique<ErrorReportingService>(
             ErrorReportingService::Context {api.primaryBaseUrl(), clock, ErrorReportEnvironment::current()},
-            std::make_unique<Forwarding>(fake),
-            std::make_unique<UserService>(users, std::make_unique<FakeHttpClient>()));
+            std::make_unique<SharedHttpClient>(fake),
+            std::make_unique<UserService>(userContext(), std::make_unique<FakeHttpClient>()));
     }
     void TearDown() override { GlobalErrorHandler::shutdown(); }
 
@@ -77,13 +57,6 @@ protected:
         return bodies;
     }
 
-    FakeClock clock;
-    ApiConfig api {ApiSettings {}};
-    NetworkRegionState region {clock};
-    std::shared_ptr<MemoryStore> preferences = std::make_shared<MemoryStore>();
-    DeviceIdService deviceIds {preferences, clock};
-    TokenStore tokens {std::make_shared<FakeSecureStore>(clock), preferences, clock};
-    UserSession session;
     FakeHttpClient fake;
     int failures = 0;
 };

@@ -12,6 +12,7 @@
 #include "tests/support/fake_secure_store.h"
 #include "tests/support/qstring_printer.h"
 #include "tests/support/run_task.h"
+#include "tests/support/session_stand_in.h"
 
 #include <gtest/gtest.h>
 
@@ -23,52 +24,20 @@ namespace {
 const QString kRefreshTokenUrl = u"https://api.zelmora.kz/api/Auth/refresh-token"_s;
 const QString kRefreshUrl = u"https://api.zelmora.kz/api/Auth/refresh"_s;
 
-QString base64Url(const QByteArray &bytes)
-{
-    return QString::fromLatin1(bytes.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
-}
-
-QString jwt(const ordered_json &claims)
-{
-    return base64Url(R"({"alg":"HS256","typ":"JWT"})") + u"."_s + base64Url(QByteArray::fromStdString(claims.dump()))
-        + u".sig"_s;
-}
-
-// Hands every request to one fake transport, so several services can share one scripted back end.
-class SharedTransport final : public HttpClient {
-public:
-    explicit SharedTransport(HttpClient &target)
-        : m_target(target)
-    {
-    }
-    QCoro::Task<HttpResponse> send(HttpRequest request) override { return m_target.send(std::move(request)); }
-    QCoro::Task<std::unique_ptr<HttpStream>> open(HttpRequest request) override
-    {
-        return m_target.open(std::move(request));
-    }
-
-private:
-    HttpClient &m_target;
-};
-
 FakeHttpAnswer tokensAnswer(const QString &access, const QString &refresh = u"r2"_s)
 {
     ordered_json body = {{"accessToken", access}, {"refreshToken", refresh}};
     return FakeHttpAnswer::json(QByteArray::fromStdString(body.dump()));
 }
 
-class UserServiceTest : public testing::Test {
+class UserServiceTest : public testing::Test, public SessionStandIn {
 protected:
-    std::unique_ptr<UserService> makeService()
-    {
-        UserService::Context context {{api, region, deviceIds, clock}, session, &tokens, preferences};
-        return std::make_unique<UserService>(context, std::make_unique<SharedTransport>(fake));
-    }
+    std::unique_ptr<UserService> makeService() { return userServiceOver(fake); }
 
     QString tokenExpiringIn(std::chrono::seconds left, ordered_json claims = ordered_json::object())
     {
         claims["exp"] = clock.nowUtcMs() / 1000 + left.count();
-        return jwt(claims);
+        return unsignedJwt(claims);
     }
 
     void storeTokens(const QString &access, const QString &refresh = u"r1"_s)
@@ -88,13 +57,6 @@ protected:
         }
     }
 
-    FakeClock clock;
-    ApiConfig api {ApiSettings {}};
-    NetworkRegionState region {clock};
-    std::shared_ptr<MemoryStore> preferences = std::make_shared<MemoryStore>();
-    DeviceIdService deviceIds {preferences, clock};
-    TokenStore tokens {std::make_shared<FakeSecureStore>(clock), preferences, clock};
-    UserSession session;
     FakeHttpClient fake;
 };
 
@@ -151,7 +113,7 @@ TEST_F(UserServiceTest, FindsTokensInRepliesUpToSixLevelsDeep)
 
 TEST_F(UserServiceTest, ReadsUsersAndRolesFromTokenClaims)
 {
-    const QString full = jwt({{"sub", "42"}, {"unique_name", "asel"}, {"email", "a@b.kz"},
+    const QString full = unsignedJwt({{"sub", "42"}, {"unique_name", "asel"}, {"email", "a@b.kz"},
         {"http://schemas.microsoft.com/ws/2008/06/identity/claims/role", {"Admin", "editor"}}, {"role", "admin"}});
     const std::optional<UserModel> user = UserService::buildUserFromToken(full);
     ASSERT_TRUE(user);
@@ -159,7 +121,7 @@ TEST_F(UserServiceTest, ReadsUsersAndRolesFromTokenClaims)
     EXPECT_EQ(user->username, u"asel"_s);
     EXPECT_EQ(user->email, u"a@b.kz"_s);
     EXPECT_EQ(user->roles, (QStringList {u"admin"_s, u"editor"_s})); // "role" first; repeats by letter case dropped
-    EXPECT_EQ(UserService::buildUserFromToken(jwt({{"iat", 1}})), std::nullopt);
+    EXPECT_EQ(UserService::buildUserFromToken(unsignedJwt({{"iat", 1}})), std::nullopt);
     EXPECT_EQ(UserService::buildUserFromToken(u"not-a-token"_s), std::nullopt);
 }
 
@@ -172,9 +134,9 @@ TEST_F(UserServiceTest, UsesAFreshTokenAndRefreshesOneAboutToRunOut)
     } rows[] = {
         {"twentySecondsLeft", tokenExpiringIn(20s), true},
         {"fortySecondsLeft", tokenExpiringIn(40s), false},
-        {"noExpiry", jwt({{"sub", "1"}}), false},
+        {"noExpiry", unsignedJwt({{"sub", "1"}}), false},
         {"undecodable", u"abc.%%%.sig"_s, false},
-        {"fractionalExpiry", jwt({{"exp", 1.5}}), false},
+        {"fractionalExpiry", unsignedJwt({{"exp", 1.5}}), false},
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.name);
@@ -234,7 +196,7 @@ TEST_F(UserServiceTest, TriesTheSecondEndpointOnlyAfterAnAnswerThatAllowsIt)
         FakeHttpClient backEnd;
         UserSession ownSession;
         UserService::Context context {{api, region, deviceIds, clock}, ownSession, &tokens, preferences};
-        UserService service(context, std::make_unique<SharedTransport>(backEnd));
+        UserService service(context, std::make_unique<SharedHttpClient>(backEnd));
         backEnd.answer("POST", kRefreshTokenUrl, row.first);
         backEnd.answer("POST", kRefreshUrl, tokensAnswer(u"second"_s));
         const QString expired = tokenExpiringIn(-10s);
@@ -368,13 +330,13 @@ TEST_F(UserServiceTest, RefreshesAheadOfExpiryWithinTheThreshold)
 TEST_F(UserServiceTest, LoadsTheStoredUserElseOneFromTheToken)
 {
     const auto service = makeService();
-    storeTokens(jwt({{"roles", "editor"}}));
+    storeTokens(unsignedJwt({{"roles", "editor"}}));
     const std::optional<UserModel> fromClaims = runTask(clock, service->loadLocalUserData());
     ASSERT_TRUE(fromClaims);
     EXPECT_EQ(fromClaims->roles, QStringList {u"editor"_s});
     EXPECT_FALSE(fromClaims->isLoggedIn());
 
-    storeTokens(jwt({{"iat", 1}}));
+    storeTokens(unsignedJwt({{"iat", 1}}));
     EXPECT_EQ(runTask(clock, service->loadLocalUserData()), std::nullopt);
 
     runTask(clock, preferences->setString(u"user_data"_s, u"{broken"_s));
