@@ -2,6 +2,8 @@
 
 #include "app/config/api_config.h"
 #include "app/config/api_settings.h"
+#include "app/controllers/settings_controller.h"
+#include "app/platform/asset_bundle.h"
 #include "app/platform/http_overrides.h"
 #include "app/platform/startup_probe.h"
 #include "app/platform/system_clock.h"
@@ -15,13 +17,18 @@
 #include "app/storage/content_cache_setup.h"
 #include "app/storage/hive_local_store.h"
 #include "app/storage/kv_store_factory.h"
+#include "app/theme/app_fonts.h"
+#include "app/widgets/discovery_glass.h"
 #include "app/widgets/first_frame_watcher.h"
+#include "app/widgets/kit_layout.h"
 #include "app/widgets/my_app.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QGuiApplication>
 #include <QLayout>
 #include <QPointer>
+#include <QScreen>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -123,14 +130,22 @@ AppStartup::Deferred deferredSteps()
     return steps;
 }
 
-LifecycleMaintenance::Hooks lifecycleHooks()
+QCoro::Task<> refreshRegionDefault(QPointer<SettingsController> settings)
+{
+    if (!settings)
+        co_return;
+    QCoro::Task<> refreshing = settings->refreshRegionDefault(true);
+    co_await std::move(refreshing);
+}
+
+LifecycleMaintenance::Hooks lifecycleHooks(QPointer<SettingsController> settings)
 {
     LifecycleMaintenance::Hooks hooks;
-    // The model updater, the script region default and the cache checks are not part of the program yet.
+    // The model updater and the cache checks are not part of the program yet.
     hooks.startUpdater = []() {};
     hooks.stopUpdater = []() {};
     hooks.selectFastest = []() { return ServerSelector::instance().selectFastest(); };
-    hooks.refreshRegionDefault = []() -> QCoro::Task<> { co_return; };
+    hooks.refreshRegionDefault = [settings]() { return refreshRegionDefault(settings); };
     hooks.cleanupExpiredArticles = []() -> QCoro::Task<> { co_return; };
     hooks.checkImageCache = []() -> QCoro::Task<> { co_return; };
     hooks.start = [](QCoro::Task<> task) { zone().start(std::move(task)); };
@@ -145,12 +160,35 @@ void reportHomeFrame()
     quitSoon(probe.hasFailed() ? 1 : 0);
 }
 
+// The system's text scaling: desktops scale text through the logical DPI (96 is normal size).
+qreal platformTextScale()
+{
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    return screen != nullptr ? std::max<qreal>(1.0, screen->logicalDotsPerInchY() / 96.0) : 1.0;
+}
+
+// High contrast as the desktop asks for it (a high-contrast GTK theme), or as ZELMORA_HIGH_CONTRAST=1 does.
+bool platformHighContrast()
+{
+    const QString forced = qEnvironmentVariable("ZELMORA_HIGH_CONTRAST");
+    if (!forced.isEmpty())
+        return forced != QLatin1String("0");
+    return qEnvironmentVariable("GTK_THEME").contains(QLatin1String("HighContrast"), Qt::CaseInsensitive);
+}
+
 void mountRoot()
 {
     QWidget *rootArea = appRun().rootArea;
     if (!rootArea)
         throw std::runtime_error("the root widget is gone");
-    auto *root = new MyApp(appRun().clock, lifecycleHooks(), zone().guard(reportHomeFrame), rootArea);
+    AppFonts::install(AssetBundle::root());
+    KitLayout::setTextScale(platformTextScale());
+    DiscoveryGlass::setReducedTransparency(platformHighContrast());
+    // The one settings controller; it starts loading now and the root's gate waits for it.
+    auto settings = std::make_unique<SettingsController>(SettingsController::processDependencies(appRun().clock));
+    const QPointer<SettingsController> controller = settings.get();
+    auto *root = new MyApp(
+        appRun().clock, std::move(settings), lifecycleHooks(controller), zone().guard(reportHomeFrame), rootArea);
     rootArea->layout()->addWidget(root);
     new FirstFrameWatcher(root, appRun().clock, zone().guard([]() {
         appRun().afterFirstFrame = AppStartup::scheduleAfterFirstFrame(appRun().clock, zone(), deferredSteps());

@@ -1,5 +1,6 @@
 #include "app/widgets/my_app.h"
 
+#include "app/controllers/settings_controller.h"
 #include "app/screens/home_page.h"
 #include "app/widgets/app_lifecycle_listener.h"
 #include "app/widgets/script_startup_gate.h"
@@ -10,24 +11,36 @@
 
 QPointer<QStackedWidget> MyApp::s_navigator;
 
-MyApp::MyApp(Clock &clock, LifecycleMaintenance::Hooks hooks, std::function<void()> afterFirstFrame, QWidget *parent)
+MyApp::MyApp(Clock &clock, std::unique_ptr<SettingsController> settings, LifecycleMaintenance::Hooks hooks,
+    std::function<void()> afterFirstFrame, QWidget *parent)
     : QWidget(parent)
+    , m_settings(settings.release())
 {
     setObjectName(QStringLiteral("myApp"));
     setWindowTitle(QStringLiteral("Zelmora"));
     setLocale(QLocale(QLocale::English, QLocale::UnitedStates));
+    m_settings->setParent(this);
+    DisplaySettings::provide(this, m_settings);
 
-    auto *navigator = new QStackedWidget;
-    navigator->setObjectName(QStringLiteral("navigator"));
-    navigator->addWidget(new HomePage);
-    s_navigator = navigator;
-
-    auto *lifecycle = new AppLifecycleListener(navigator, clock, std::move(hooks), std::move(afterFirstFrame));
-    auto *banner = new StorageWarningBanner(lifecycle);
-    auto *gate = new ScriptStartupGate(banner);
+    // The lifecycle wrapper below the gate starts (and start-up reports its first frame) only after the load.
+    auto buildNavigator = [&clock, hooks = std::move(hooks), afterFirstFrame = std::move(afterFirstFrame)]() {
+        auto *navigator = new QStackedWidget;
+        navigator->setObjectName(QStringLiteral("navigator"));
+        navigator->addWidget(new HomePage);
+        s_navigator = navigator;
+        auto *lifecycle = new AppLifecycleListener(navigator, clock, hooks, afterFirstFrame);
+        return static_cast<QWidget *>(new StorageWarningBanner(lifecycle));
+    };
+    auto *gate = new ScriptStartupGate(clock, std::move(buildNavigator));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(gate);
+}
+
+MyApp::~MyApp()
+{
+    // Widgets below still hold the settings while they go; the controller stops notifying them first.
+    m_settings->dispose();
 }
 
 QStackedWidget *MyApp::navigator()

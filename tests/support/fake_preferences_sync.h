@@ -1,9 +1,12 @@
 #pragma once
 
 #include "app/controllers/preferences_sync.h"
+#include "app/controllers/settings_controller.h"
 #include "app/platform/clock.h"
 
+#include <QString>
 #include <chrono>
+#include <memory>
 #include <vector>
 
 // The server's copy of the reading preferences for tests: a scripted answer (after an optional delay on the
@@ -46,3 +49,22 @@ public:
 private:
     Clock &m_clock;
 };
+
+// A country found `delay` after it is asked; a plain function, so that it outlives no lambda.
+inline QCoro::Task<std::optional<QString>> detectCountryAfter(
+    Clock &clock, std::chrono::milliseconds delay, std::optional<QString> country)
+{
+    co_await clock.delay(delay);
+    co_return country;
+}
+
+// A settings controller's services for tests: the given store and server copy, and a country found after `delay`.
+inline SettingsController::Dependencies testSettingsDependencies(Clock &clock, std::shared_ptr<KvStore> store,
+    std::shared_ptr<PreferencesSync> sync, std::optional<QString> country, std::chrono::milliseconds delay)
+{
+    return SettingsController::Dependencies {.clock = clock,
+        .store = std::move(store),
+        .sync = std::move(sync),
+        .detectCountry = [&clock, country, delay](bool) { return detectCountryAfter(clock, delay, country); },
+        .adoptRemoteVoice = nullptr};
+}

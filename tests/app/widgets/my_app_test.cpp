@@ -1,10 +1,14 @@
+#include "app/controllers/settings_controller.h"
 #include "app/screens/home_page.h"
+#include "app/storage/memory_store.h"
 #include "app/storage/storage_notice.h"
 #include "app/widgets/app_lifecycle_listener.h"
 #include "app/widgets/my_app.h"
 #include "app/widgets/script_startup_gate.h"
 #include "app/widgets/storage_warning_banner.h"
 #include "tests/support/fake_clock.h"
+#include "tests/support/fake_preferences_sync.h"
+#include "tests/support/run_task.h"
 
 #include <QLabel>
 #include <QStackedWidget>
@@ -34,12 +38,23 @@ std::vector<std::string> wrappersAbove(QWidget *widget, QWidget *root)
     return chain;
 }
 
+// Settings that load at once: the script is a stored choice and the user is signed out.
+std::unique_ptr<SettingsController> storedSettings(Clock &clock, bool zaze)
+{
+    auto store = std::make_shared<MemoryStore>();
+    runTask(clock, store->setBool(QStringLiteral("global_useZazeScript"), zaze));
+    auto sync = std::make_shared<FakePreferencesSync>(clock);
+    sync->signedIn = false;
+    return std::make_unique<SettingsController>(
+        testSettingsDependencies(clock, store, sync, std::nullopt, std::chrono::seconds(1)));
+}
+
 } // namespace
 
 TEST(MyApp, WrapsTheNavigatorInGateBannerAndLifecycleWithTheHomePageFirst)
 {
     FakeClock clock;
-    MyApp app(clock, idleHooks(), {});
+    MyApp app(clock, storedSettings(clock, false), idleHooks(), {});
     QStackedWidget *navigator = MyApp::navigator();
     ASSERT_NE(navigator, nullptr);
     EXPECT_NE(qobject_cast<HomePage *>(navigator->currentWidget()), nullptr);
@@ -53,11 +68,34 @@ TEST(MyApp, WrapsTheNavigatorInGateBannerAndLifecycleWithTheHomePageFirst)
             "ScriptStartupGate", "StorageWarningBanner", "AppLifecycleListener", "QStackedWidget"}));
 }
 
+TEST(MyApp, ShowsOnlyTheStartScreenUntilTheSettingsHaveLoaded)
+{
+    FakeClock clock;
+    auto store = std::make_shared<MemoryStore>();
+    auto sync = std::make_shared<FakePreferencesSync>(clock);
+    sync->signedIn = false;
+    auto settings = std::make_unique<SettingsController>(
+        testSettingsDependencies(clock, store, sync, QStringLiteral("CN"), std::chrono::seconds(1)));
+    SettingsController *controller = settings.get();
+    MyApp app(clock, std::move(settings), idleHooks(), {});
+    EXPECT_EQ(DisplaySettings::find(&app), controller);
+    auto *gate = app.findChild<ScriptStartupGate *>();
+    ASSERT_NE(gate, nullptr);
+    EXPECT_EQ(MyApp::navigator(), nullptr);
+    EXPECT_TRUE(app.findChildren<HomePage *>().isEmpty());
+    EXPECT_NE(gate->startScreen(), nullptr);
+
+    runTask(clock, controller->loadSettings());
+    ASSERT_NE(MyApp::navigator(), nullptr);
+    EXPECT_NE(qobject_cast<HomePage *>(MyApp::navigator()->currentWidget()), nullptr);
+    EXPECT_EQ(MyApp::navigator()->layoutDirection(), Qt::RightToLeft);
+}
+
 TEST(MyApp, ReportsTheFirstFrameOnceAfterItIsDrawn)
 {
     FakeClock clock;
     int frames = 0;
-    MyApp app(clock, idleHooks(), [&]() { ++frames; });
+    MyApp app(clock, storedSettings(clock, false), idleHooks(), [&]() { ++frames; });
     app.resize(400, 300);
     app.show();
     EXPECT_EQ(frames, 0);
