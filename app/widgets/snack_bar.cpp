@@ -130,7 +130,9 @@ void SnackBar::paintEvent(QPaintEvent *)
     if (rtl)
         text = inner.adjusted(action.width(), 0, -(kIconSize + kGap), 0);
     const QString shown = shownText();
-    QTextOption option(Qt::AlignVCenter | (rtl ? Qt::AlignRight : Qt::AlignLeft));
+    // The message starts next to the icon, on the bar's own side, whatever the direction of its text: an
+    // absolute alignment, which the option does not mirror for right-to-left text.
+    QTextOption option(Qt::AlignVCenter | Qt::AlignAbsolute | (rtl ? Qt::AlignRight : Qt::AlignLeft));
     option.setWrapMode(QTextOption::WordWrap);
     option.setTextDirection(ZazeTextTransformer::containsZazeScript(shown) ? Qt::RightToLeft : layoutDirection());
     QFont font = messageFont(this);

@@ -12,6 +12,8 @@ class Clock;
 // The snack-bar messenger of one window: it shows one snack bar at a time floating at the bottom and queues
 // the others behind it. Timed bars close when their time is up; the others wait for their action or dismissal.
 class SnackBarHost : public QWidget {
+    Q_OBJECT
+
 public:
     SnackBarHost(Clock &clock, QWidget *window);
 

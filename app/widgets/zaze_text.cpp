@@ -11,7 +11,7 @@ ZazeText::ZazeText(QWidget *parent)
     : RichParagraph(parent)
 {
     AppFonts::ensureRoleSubstitutions();
-    attach();
+    attach(true);
 }
 
 ZazeText::ZazeText(const QString &text, std::optional<TextStyle> style, QWidget *parent)
@@ -20,7 +20,7 @@ ZazeText::ZazeText(const QString &text, std::optional<TextStyle> style, QWidget 
     , m_style(std::move(style))
 {
     AppFonts::ensureRoleSubstitutions();
-    attach();
+    attach(true);
 }
 
 void ZazeText::setText(const QString &text)
@@ -49,14 +49,25 @@ void ZazeText::setPreferredDirection(std::optional<Qt::LayoutDirection> directio
 
 bool ZazeText::event(QEvent *event)
 {
-    if (event->type() == QEvent::ParentChange)
+    // A text can end up under other settings when an ancestor is moved, which sends it no ParentChange of its
+    // own; it looks again before it is first drawn and whenever it is shown.
+    switch (event->type()) {
+    case QEvent::ParentChange:
+    case QEvent::Polish:
+    case QEvent::Show:
         attach();
+        break;
+    default:
+        break;
+    }
     return RichParagraph::event(event);
 }
 
-void ZazeText::attach()
+void ZazeText::attach(bool always)
 {
     DisplaySettings *found = DisplaySettings::find(this);
+    if (found == m_settings && !always)
+        return;
     if (found != m_settings) {
         disconnect(m_connection);
         m_settings = found;

@@ -12,6 +12,8 @@ class DisplaySettings;
 // while the settings above it ask for that. Text in Arabic script gets the Zaze font (unless its style names a
 // family) and runs right to left unless a direction is given. It follows every change of the settings.
 class ZazeText : public RichParagraph {
+    Q_OBJECT
+
 public:
     explicit ZazeText(QWidget *parent = nullptr);
     ZazeText(const QString &text, std::optional<TextStyle> style = std::nullopt, QWidget *parent = nullptr);
@@ -36,7 +38,8 @@ protected:
     bool event(QEvent *event) override;
 
 private:
-    void attach();
+    // Looks the settings up again; rebuilds when they are not the ones followed so far (or when `always`).
+    void attach(bool always = false);
     void rebuild();
 
     QString m_text;

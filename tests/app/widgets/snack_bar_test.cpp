@@ -6,7 +6,9 @@
 #include "tests/support/qstring_printer.h"
 
 #include <QWidget>
+#include <algorithm>
 #include <gtest/gtest.h>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
@@ -27,6 +29,30 @@ struct Screen {
     SnackBar *shown() { return SnackBarHost::of(&window)->current(); }
     QString shownMessage() { return shown() != nullptr ? shown()->content().message : QString(); }
 };
+
+class ScriptSettings : public DisplaySettings {
+public:
+    bool zaze = false;
+    bool isDarkMode() const override { return false; }
+    bool useZaze() const override { return zaze; }
+    bool isLoaded() const override { return true; }
+};
+
+// The first and last columns holding light ink (the white icon and text) on the bar's dark fill.
+std::pair<int, int> inkColumns(const QImage &image)
+{
+    int first = image.width();
+    int last = -1;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (qAlpha(image.pixel(x, y)) == 255 && qGray(image.pixel(x, y)) > 200) {
+                first = std::min(first, x);
+                last = std::max(last, x);
+            }
+        }
+    }
+    return {first, last};
+}
 
 TEST(SnackBars, EachKindHasItsColourIconAndDuration)
 {
@@ -87,6 +113,17 @@ TEST(SnackBars, AnActionKeepsTheBarUntilUsedAndLaterBarsWaitTheirTurn)
     EXPECT_EQ(screen.shown(), nullptr);
 }
 
+TEST(SnackBars, AWindowWithOtherChildrenGetsItsOwnMessenger)
+{
+    Screen screen;
+    auto *content = new QWidget(&screen.window);
+    SnackBarHost *host = SnackBarHost::of(content);
+    EXPECT_NE(static_cast<QWidget *>(host), content);
+    EXPECT_EQ(SnackBarHost::of(&screen.window), host) << "one per window";
+    showInfoSnackBar(content, u"Сақталды"_s);
+    EXPECT_EQ(screen.shownMessage(), u"Сақталды"_s);
+}
+
 TEST(SnackBars, PaintTheirBackgroundAndWhiteText)
 {
     Screen screen;
@@ -99,6 +136,38 @@ TEST(SnackBars, PaintTheirBackgroundAndWhiteText)
         white
             = image.pixel(x, image.height() / 2 - 2) == 0xFFFFFFFF || image.pixel(x, image.height() / 2) == 0xFFFFFFFF;
     EXPECT_TRUE(white);
+}
+
+TEST(SnackBars, TheMessageStartsNextToTheIconOnTheBarsOwnSide)
+{
+    const struct {
+        const char *name;
+        Qt::LayoutDirection direction;
+        bool zaze;
+    } cases[] = {
+        {"left to right, Cyrillic", Qt::LeftToRight, false},
+        {"left to right, Zaze", Qt::LeftToRight, true},
+        {"right to left, Cyrillic", Qt::RightToLeft, false},
+        {"right to left, Zaze", Qt::RightToLeft, true},
+    };
+    for (const auto &c : cases) {
+        Screen screen;
+        ScriptSettings settings;
+        settings.zaze = c.zaze;
+        DisplaySettings::provide(&screen.window, &settings);
+        screen.window.setLayoutDirection(c.direction);
+        showSuccessSnackBar(&screen.window, u"Дайын"_s);
+        const QImage image = renderWidgetImage(*screen.shown(), 400, 1, Qt::transparent);
+        const auto [first, last] = inkColumns(image);
+        // The icon and a short word sit together within the first third from the starting edge.
+        if (c.direction == Qt::LeftToRight) {
+            EXPECT_LT(first, 30) << c.name;
+            EXPECT_LT(last, 400 / 3) << c.name;
+        } else {
+            EXPECT_GT(last, 400 - 30) << c.name;
+            EXPECT_GT(first, 400 * 2 / 3) << c.name;
+        }
+    }
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "app/models/inline_spacer_box.h"
 #include "app/theme/app_fonts.h"
 #include "app/theme/display_settings.h"
+#include "app/widgets/rich_text_layout.h"
 #include "app/widgets/zaze_text.h"
 #include "app/widgets/zaze_text_transformer.h"
 #include "tests/support/qstring_printer.h"
@@ -100,6 +101,57 @@ TEST(ZazeText, RebuildsWhenTheSettingChangesWithDirectionAndFont)
 
     settings.set(false);
     EXPECT_EQ(text.shownText(), u"Сәлем, әлем"_s);
+}
+
+TEST(ZazeText, FollowsTheSettingsWhenAnAncestorIsMovedUnderOthers)
+{
+    const QString source = u"Кітап оқу"_s;
+    ScriptSettings zaze;
+    zaze.zaze = true;
+    QWidget withSettings;
+    DisplaySettings::provide(&withSettings, &zaze);
+    QWidget without;
+
+    auto *box = new QWidget;
+    auto *text = new ZazeText(source, std::nullopt, box);
+    EXPECT_EQ(text->shownText(), source);
+    box->setParent(&withSettings);
+    withSettings.ensurePolished();
+    EXPECT_EQ(text->shownText(), ZazeTextTransformer::convert(source)) << "looked up again before it is drawn";
+    EXPECT_EQ(text->textDirection(), Qt::RightToLeft);
+
+    box->setParent(&without);
+    without.show();
+    box->show();
+    EXPECT_EQ(text->shownText(), source) << "looked up again when shown";
+    zaze.set(false);
+    zaze.set(true);
+    EXPECT_EQ(text->shownText(), source) << "no longer follows the settings it left";
+
+    EXPECT_EQ(without.findChildren<ZazeText *>(), QList<ZazeText *> {text});
+    EXPECT_EQ(qobject_cast<ZazeText *>(box), nullptr);
+}
+
+TEST(ZazeText, ZazeRunsRightToLeftWithNumbersReadLeftToRight)
+{
+    QWidget root;
+    ScriptSettings settings;
+    settings.zaze = true;
+    DisplaySettings::provide(&root, &settings);
+    ZazeText text(u"Кітап 2024 жылы шықты, оқырманы 1 234 567"_s, std::nullopt, &root);
+    const QString shown = text.shownText();
+    const RichTextLayout &layout = text.layoutForWidth(2000);
+    ASSERT_EQ(layout.lineCount(), 1);
+    // Centres of characters inside runs (a cursor at the edge of a run sits on either side of it).
+    auto x = [&](const QString &part, int offset) {
+        const qsizetype at = shown.indexOf(part);
+        EXPECT_GE(at, 0) << part.toStdString();
+        return layout.characterRect(int(at) + offset).center().x();
+    };
+    EXPECT_NEAR(layout.lineRect(0).right(), 2000, 1) << "starts at the right";
+    EXPECT_GT(x(u"2024"_s, 1), x(u"234"_s, 1)) << "the year comes before the later number, to its right";
+    EXPECT_LT(x(u"2024"_s, 1), x(u"2024"_s, 2)) << "digits of a number run left to right";
+    EXPECT_LT(x(u"234"_s, 1), x(u"567"_s, 1)) << "digit groups run left to right";
 }
 
 TEST(ZazeText, TextAlreadyInZazeIsRightToLeftWithTheSettingOff)

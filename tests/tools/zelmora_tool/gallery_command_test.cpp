@@ -1,0 +1,75 @@
+#include <QImageReader>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+int runGallery(const QStringList &args)
+{
+    QProcess tool;
+    tool.start(QStringLiteral(ZELMORA_TEST_BUILD_DIR "/bin/zelmora-tool"), QStringList {u"gallery"_s} + args);
+    EXPECT_TRUE(tool.waitForFinished(180000));
+    return tool.exitCode();
+}
+
+} // namespace
+
+TEST(GalleryCommand, DrawsEveryPieceInEveryLookAndScriptAsPngs)
+{
+    QTemporaryDir dir;
+    const QString out = dir.filePath(u"pictures"_s);
+    ASSERT_EQ(runGallery({out}), 0);
+
+    // Logical sizes; the pictures are drawn at twice the resolution. A height of zero follows the content.
+    const struct {
+        const char *name;
+        int width;
+        int height;
+    } pieces[] = {
+        {"scaffold", 400, 640},
+        {"tab-bar", 480, 0},
+        {"tab-bar-compact", 360, 0},
+        {"tab-header", 480, 0},
+        {"tab-header-compact", 360, 0},
+        {"action-bar", 800, 0},
+        {"action-bar-compact", 400, 0},
+        {"icon-button", 160, 0},
+        {"panel", 400, 0},
+        {"info-chip", 400, 0},
+        {"icon-badge", 160, 0},
+        {"gradient-button", 400, 0},
+        {"gradient-button-disabled", 400, 0},
+        {"zaze-text", 400, 0},
+        {"snack-error", 400, 120},
+        {"snack-info", 400, 100},
+        {"snack-info-action", 400, 100},
+        {"snack-success", 400, 100},
+    };
+    for (const char *look : {"light", "dark", "contrast"}) {
+        for (const char *script : {"cyrillic", "zaze"}) {
+            const QString prefix = out + u'/' + QLatin1String(look) + u'-' + QLatin1String(script);
+            for (const auto &piece : pieces) {
+                const QString file = prefix + u'-' + QLatin1String(piece.name) + u".png"_s;
+                QImageReader reader(file);
+                ASSERT_EQ(reader.format(), "png") << file.toStdString();
+                const QSize size = reader.size();
+                EXPECT_EQ(size.width(), 2 * piece.width) << file.toStdString();
+                if (piece.height > 0)
+                    EXPECT_EQ(size.height(), 2 * piece.height) << file.toStdString();
+                else
+                    EXPECT_GE(size.height(), 2 * 48) << file.toStdString() << ": room for the piece and its margins";
+            }
+            EXPECT_EQ(QImageReader(prefix + u".png"_s).format(), "png") << "the contact sheet";
+        }
+    }
+}
+
+TEST(GalleryCommand, RefusesMissingOrUnknownArguments)
+{
+    EXPECT_EQ(runGallery({}), 2);
+    EXPECT_EQ(runGallery({u"a"_s, u"b"_s}), 2);
+    EXPECT_EQ(runGallery({u"a"_s, u"--wide"_s}), 2);
+}
