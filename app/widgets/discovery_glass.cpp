@@ -72,8 +72,13 @@ void DiscoveryGlass::paintEvent(QPaintEvent *)
     QPainterPath shape;
     shape.addRoundedRect(box, m_options.radius, m_options.radius);
     if (drawsBlur()) {
-        // Qt Widgets has no live blur of what lies behind; a soft frosted sheen stands in for it.
-        painter.fillPath(shape, AppColors::glassGradient().over(box));
+        // Qt Widgets has no live blur of what lies behind; a soft frosted sheen stands in for it. A blur of the
+        // dark page stays dark, so there the sheen is only a faint lift: a bright one turns dark glass grey and
+        // takes the contrast from its labels.
+        if (dark)
+            painter.fillPath(shape, withOpacity(Qt::white, 6));
+        else
+            painter.fillPath(shape, AppColors::glassGradient().over(box));
     }
     painter.fillPath(shape, fillColor());
     painter.setPen(QPen(DiscoveryColors(dark).edge(), 1));

@@ -88,7 +88,10 @@ public:
                 painter.fillPath(box, withOpacity(accent, 14));
             }
             painter.setPen(i == m_bar->m_current ? accent : other);
-            painter.drawText(rects[i], Qt::AlignCenter, label(i));
+            // An equal share can be narrower than a long label: it ends in an ellipsis rather than being cut.
+            const QString shown = QFontMetricsF(painter.font())
+                                      .elidedText(label(i), Qt::ElideRight, rects[i].width() - kCompactTabPadding);
+            painter.drawText(rects[i], Qt::AlignCenter, shown);
         }
     }
 

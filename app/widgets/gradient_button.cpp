@@ -1,9 +1,9 @@
 #include "app/widgets/gradient_button.h"
 
 #include "app/theme/app_colors.h"
-#include "app/widgets/kit_painting.h"
 #include "app/widgets/zaze_text.h"
 
+#include <QGraphicsDropShadowEffect>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -29,6 +29,7 @@ GradientButton::GradientButton(std::function<void()> onPressed, QWidget *child, 
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setCursor(isActive() ? Qt::PointingHandCursor : Qt::ArrowCursor);
     applyForeground();
+    applyShadow();
 }
 
 void GradientButton::setOnPressed(std::function<void()> onPressed)
@@ -36,6 +37,7 @@ void GradientButton::setOnPressed(std::function<void()> onPressed)
     m_onPressed = std::move(onPressed);
     setCursor(isActive() ? Qt::PointingHandCursor : Qt::ArrowCursor);
     applyForeground();
+    applyShadow();
     update();
 }
 
@@ -72,6 +74,23 @@ void GradientButton::applyForeground()
     m_child->setFont(font);
 }
 
+void GradientButton::applyShadow()
+{
+    // The shadow falls below the button, outside its own area, which only an effect drawn by the parent can
+    // reach; painted by the button itself it would stop in a hard line at the button's bottom edge.
+    if (!isActive()) {
+        setGraphicsEffect(nullptr);
+        return;
+    }
+    if (graphicsEffect() != nullptr)
+        return;
+    auto *shadow = new QGraphicsDropShadowEffect;
+    shadow->setColor(AppColors::primaryShadow());
+    shadow->setOffset(0, 8.461538461538462);
+    shadow->setBlurRadius(22);
+    setGraphicsEffect(shadow);
+}
+
 QSize GradientButton::sizeHint() const
 {
     return {240, int(m_height)};
@@ -82,8 +101,6 @@ void GradientButton::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    if (isActive())
-        KitPainting::paintShadows(painter, box, kRadius, {{AppColors::primaryShadow(), {0, 8.461538461538462}, 22}});
     QPainterPath shape;
     shape.addRoundedRect(box, kRadius, kRadius);
     painter.fillPath(shape, currentGradient().over(box));

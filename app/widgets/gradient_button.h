@@ -28,6 +28,7 @@ protected:
 
 private:
     void applyForeground();
+    void applyShadow();
 
     std::function<void()> m_onPressed;
     std::optional<LinearGradientSpec> m_gradient;

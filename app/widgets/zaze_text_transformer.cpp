@@ -47,8 +47,10 @@ QString ZazeTextTransformer::convert(const QString &text)
 
 QString ZazeTextTransformer::preserveNumberOrderInRtl(const QString &text)
 {
+    // Digits joined by a point, comma, colon or slash (a time, a date, a decimal) stay one number: isolated
+    // apart, their parts would be laid out right to left ("21:00" shown as "00:21").
     static const QRegularExpression number(
-        QStringLiteral(R"((?<![0-9])([0-9]{1,3}(?:[\s\x{00A0}][0-9]{3})+|[0-9]+)(?![0-9]))"));
+        QStringLiteral(R"((?<![0-9])((?:[0-9]{1,3}(?:[\s\x{00A0}][0-9]{3})+|[0-9]+)(?:[.,:/][0-9]+)*)(?![0-9]))"));
     static const QRegularExpression gap(QStringLiteral(R"((?<=[0-9])\s+(?=[0-9]))"));
     if (!std::any_of(text.cbegin(), text.cend(), [](QChar c) { return c >= u'0' && c <= u'9'; }))
         return text;

@@ -99,22 +99,29 @@ private:
 };
 
 // What the samples are drawn with: the settings of the picture and the colours a screen would pick for them.
+// Glass follows dark mode, so texts on it do too; panels and the app bar's white glass stay light, and texts on
+// them keep the theme's dark ink.
 struct Sample {
     Page &page;
     bool dark;
 
-    QColor ink() const { return QColor::fromRgba(dark ? 0xFFEDF2E9 : 0xFF23382E); }
+    QColor ink(bool onLight = false) const { return QColor::fromRgba(dark && !onLight ? 0xFFEDF2E9 : 0xFF23382E); }
 
-    ZazeText *text(const QString &text, TextStyle style) const
+    ZazeText *text(const QString &text, TextStyle style, bool onLight) const
     {
-        if (!style.color)
-            style.color = ink();
+        style.color = ink(onLight);
         return new ZazeText(text, style);
     }
     // A label on a gradient button, which gives it its colour and size.
     static ZazeText *label(const QString &text) { return new ZazeText(text); }
-    ZazeText *body(const QString &text) const { return this->text(text, AppTheme::light().text.bodyMedium); }
-    ZazeText *title(const QString &text) const { return this->text(text, AppTheme::light().text.titleLarge); }
+    ZazeText *body(const QString &text, bool onLight = false) const
+    {
+        return this->text(text, AppTheme::light().text.bodyMedium, onLight);
+    }
+    ZazeText *title(const QString &text, bool onLight = false) const
+    {
+        return this->text(text, AppTheme::light().text.titleLarge, onLight);
+    }
 };
 
 struct Item {
@@ -133,8 +140,8 @@ QWidget *bookPanel(const Sample &s, const QString &title, const QString &line)
     auto *layout = new QVBoxLayout(column);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(4);
-    layout->addWidget(s.title(title));
-    layout->addWidget(s.body(line));
+    layout->addWidget(s.title(title, true));
+    layout->addWidget(s.body(line, true));
     return new AppPanel(column);
 }
 
@@ -147,7 +154,7 @@ void scaffold(const Sample &s)
     bar->setSpacing(12);
     bar->addWidget(new GlassIconButton(
         u"←"_s, [] {}, u"Артқа"_s));
-    bar->addWidget(s.title(u"Менің кітапханам"_s), 1, Qt::AlignVCenter);
+    bar->addWidget(s.title(u"Менің кітапханам"_s, true), 1, Qt::AlignVCenter);
 
     auto *body = new QWidget;
     auto *column = new QVBoxLayout(body);
@@ -179,13 +186,13 @@ void actionBar(const Sample &s)
 
 void panels(const Sample &s)
 {
-    s.page.add(new AppPanel(s.body(u"Бүгін 25 бет оқыдыңыз"_s)));
+    s.page.add(new AppPanel(s.body(u"Бүгін 25 бет оқыдыңыз"_s, true)));
     auto *column = new QWidget;
     auto *layout = new QVBoxLayout(column);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(6);
-    layout->addWidget(s.title(u"Күнделікті мақсат"_s));
-    layout->addWidget(s.body(u"Мақсатыңызға жету үшін тағы 15 минут оқу керек. Кешкі 21:00-де еске саламыз."_s));
+    layout->addWidget(s.title(u"Күнделікті мақсат"_s, true));
+    layout->addWidget(s.body(u"Мақсатыңызға жету үшін тағы 15 минут оқу керек. Кешкі 21:00-де еске саламыз."_s, true));
     s.page.add(new AppPanel(column));
 }
 

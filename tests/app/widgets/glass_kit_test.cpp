@@ -3,10 +3,14 @@
 #include "app/widgets/glass_action_bar.h"
 #include "app/widgets/gradient_button.h"
 #include "app/widgets/kit_layout.h"
+#include "app/widgets/widget_snapshot.h"
 #include "app/widgets/zaze_text.h"
 
 #include <QApplication>
 #include <QMouseEvent>
+#include <QVBoxLayout>
+#include <cstdlib>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
@@ -98,6 +102,25 @@ TEST(GradientButton, WithoutAnActionItIsGreyAndIgnoresTaps)
     EXPECT_EQ(enabled.currentGradient().stops.back().second.rgba(), 0xFF3B715C);
 }
 
+TEST(GradientButton, ItsShadowFallsBelowItWithoutAHardEdge)
+{
+    for (const bool enabled : {true, false}) {
+        SCOPED_TRACE(enabled ? "enabled" : "disabled");
+        QWidget page;
+        auto *layout = new QVBoxLayout(&page);
+        layout->setContentsMargins(40, 20, 40, 60);
+        auto *button = new GradientButton(enabled ? std::function<void()>([] {}) : nullptr, nullptr, 56);
+        layout->addWidget(button);
+        const QImage image = renderWidgetImage(page, 300);
+        const QRect at = button->geometry();
+        const QRgb below = image.pixel(at.center().x(), at.bottom() + 6);
+        EXPECT_EQ(below != 0xFFFFFFFF, enabled) << "a shadow under the enabled button only";
+        // Just inside and just outside the bottom edge, beside the rounded corner, the shadow is continuous.
+        const int x = at.left() + 2;
+        EXPECT_LE(std::abs(qGreen(image.pixel(x, at.bottom())) - qGreen(image.pixel(x, at.bottom() + 2))), 6);
+    }
+}
+
 TEST(DiscoveryGlass, ReducedTransparencyIsOpaqueAndUnblurredAndDarkModeIsReadAtPaint)
 {
     QWidget root;
@@ -110,6 +133,13 @@ TEST(DiscoveryGlass, ReducedTransparencyIsOpaqueAndUnblurredAndDarkModeIsReadAtP
     EXPECT_EQ(plain->fillColor().alpha(), 199);
     settings.dark = false;
     EXPECT_EQ(blurred->fillColor().rgb(), qRgb(255, 255, 255));
+
+    settings.dark = true;
+    blurred->resize(200, 100);
+    QImage image(200, 100, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::black);
+    blurred->render(&image);
+    EXPECT_LT(qGray(image.pixel(100, 50)), 60) << "dark glass stays dark over a dark page";
 
     DiscoveryGlass::setReducedTransparency(true);
     EXPECT_FALSE(blurred->drawsBlur());

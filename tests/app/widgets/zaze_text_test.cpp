@@ -45,6 +45,11 @@ TEST(ZazeTextTransformer, ConvertsCyrillicAndIsolatesNumbersOnlyWithTheSettingOn
         {"two spaces: two numbers", u"12  345"_s, true, kLri + u"12"_s + kPdi + u"  "_s + kLri + u"345"_s + kPdi},
         {"Latin kept, digits isolated", u"Version 2"_s, true, u"Version "_s + kLri + u"2"_s + kPdi},
         {"four groups not three digits", u"12 3456"_s, true, kLri + u"12"_s + kPdi + u" "_s + kLri + u"3456"_s + kPdi},
+        {"a time is one number", u"21:00-де"_s, true, kLri + u"21:00"_s + kPdi + u"-دە"_s},
+        {"a date and a decimal", u"16.12.2026, 2,5"_s, true,
+            kLri + u"16.12.2026"_s + kPdi + u", "_s + kLri + u"2,5"_s + kPdi},
+        {"a sentence's full stop is not joined", u"567. 8"_s, true,
+            kLri + u"567"_s + kPdi + u". "_s + kLri + u"8"_s + kPdi},
         {"empty", QString(), true, QString()},
     };
     for (const auto &c : cases)
