@@ -110,6 +110,7 @@ AppIconBadge::AppIconBadge(QString icon, std::optional<LinearGradientSpec> gradi
     , m_gradient(std::move(gradient))
 {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    KitPainting::castShadow(this, AppColors::strongShadow().front());
 }
 
 void AppIconBadge::paintEvent(QPaintEvent *)
@@ -119,7 +120,6 @@ void AppIconBadge::paintEvent(QPaintEvent *)
     const QRectF box(QPointF(0, 0), QSizeF(72, 72));
     const QRectF placed = box.translated(QRectF(rect()).center() - box.center());
     constexpr qreal radius = 23.04;
-    KitPainting::paintShadows(painter, placed, radius, AppColors::strongShadow());
     QPainterPath shape;
     shape.addRoundedRect(placed, radius, radius);
     const LinearGradientSpec fill

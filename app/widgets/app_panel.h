@@ -50,12 +50,13 @@ private:
     QColor m_color;
 };
 
-// A 72 by 72 rounded square filled with a warm gradient, with a white icon in the middle.
+// A 72 by 72 rounded square filled with a warm gradient, with a white icon in the middle; its shadow falls
+// around it, outside the widget.
 class AppIconBadge : public QWidget {
 public:
     AppIconBadge(QString icon, std::optional<LinearGradientSpec> gradient = std::nullopt, QWidget *parent = nullptr);
 
-    QSize sizeHint() const override { return {72 + 2 * 12, 72 + 2 * 12}; }
+    QSize sizeHint() const override { return {72, 72}; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;

@@ -1,9 +1,9 @@
 #include "app/widgets/gradient_button.h"
 
 #include "app/theme/app_colors.h"
+#include "app/widgets/kit_painting.h"
 #include "app/widgets/zaze_text.h"
 
-#include <QGraphicsDropShadowEffect>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -76,19 +76,9 @@ void GradientButton::applyForeground()
 
 void GradientButton::applyShadow()
 {
-    // The shadow falls below the button, outside its own area, which only an effect drawn by the parent can
-    // reach; painted by the button itself it would stop in a hard line at the button's bottom edge.
-    if (!isActive()) {
-        setGraphicsEffect(nullptr);
-        return;
-    }
-    if (graphicsEffect() != nullptr)
-        return;
-    auto *shadow = new QGraphicsDropShadowEffect;
-    shadow->setColor(AppColors::primaryShadow());
-    shadow->setOffset(0, 8.461538461538462);
-    shadow->setBlurRadius(22);
-    setGraphicsEffect(shadow);
+    // Painted by the button itself, the shadow below it would stop in a hard line at its bottom edge.
+    KitPainting::castShadow(this,
+        isActive() ? std::optional(BoxShadow {AppColors::primaryShadow(), {0, 8.461538461538462}, 22}) : std::nullopt);
 }
 
 QSize GradientButton::sizeHint() const

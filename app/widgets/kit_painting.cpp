@@ -1,10 +1,12 @@
 #include "app/widgets/kit_painting.h"
 
 #include <QCache>
+#include <QGraphicsDropShadowEffect>
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmapCache>
+#include <QWidget>
 #include <cmath>
 
 namespace {
@@ -86,4 +88,20 @@ void KitPainting::paintShadows(QPainter &painter, const QRectF &box, qreal radiu
         const int margin = int(std::ceil(shadow.blurRadius));
         painter.drawImage(box.topLeft() + shadow.offset - QPointF(margin, margin), *image);
     }
+}
+
+void KitPainting::castShadow(QWidget *widget, const std::optional<BoxShadow> &shadow)
+{
+    if (!shadow) {
+        widget->setGraphicsEffect(nullptr);
+        return;
+    }
+    auto *effect = qobject_cast<QGraphicsDropShadowEffect *>(widget->graphicsEffect());
+    if (effect == nullptr) {
+        effect = new QGraphicsDropShadowEffect;
+        widget->setGraphicsEffect(effect);
+    }
+    effect->setColor(shadow->color);
+    effect->setOffset(shadow->offset);
+    effect->setBlurRadius(shadow->blurRadius);
 }

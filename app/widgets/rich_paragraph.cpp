@@ -90,6 +90,9 @@ TextStyle RichParagraph::defaultStyle() const
     TextStyle style;
     style.fontFamily = font().family();
     style.fontSize = QFontInfo(font()).pixelSize();
+    // A container that makes its text bold or italic does so through the widget's font.
+    style.fontWeight = font().weight();
+    style.fontStyle = font().italic() ? TextStyle::FontStyle::Italic : TextStyle::FontStyle::Normal;
     style.color = palette().color(QPalette::WindowText);
     return style;
 }

@@ -3,6 +3,7 @@
 #include "app/widgets/glass_action_bar.h"
 #include "app/widgets/gradient_button.h"
 #include "app/widgets/kit_layout.h"
+#include "app/widgets/rich_text_layout.h"
 #include "app/widgets/widget_snapshot.h"
 #include "app/widgets/zaze_text.h"
 
@@ -100,6 +101,20 @@ TEST(GradientButton, WithoutAnActionItIsGreyAndIgnoresTaps)
     EXPECT_EQ(disabled.currentGradient().end, QPointF(1, 0)) << "left to right";
     EXPECT_EQ(disabled.foreground().rgba(), 0xFF65786B);
     EXPECT_EQ(enabled.currentGradient().stops.back().second.rgba(), 0xFF3B715C);
+}
+
+TEST(GradientButton, ItsTextIsSixteenAndBold)
+{
+    auto *label = new ZazeText(u"Оқуды бастау"_s);
+    GradientButton button([] {}, label);
+    ZazeText plain(u"Оқуды бастау"_s);
+    QFont regular = plain.font();
+    regular.setPixelSize(16);
+    plain.setFont(regular);
+    const qreal boldWidth = label->layoutForWidth(400).lineRect(0).width();
+    const qreal regularWidth = plain.layoutForWidth(400).lineRect(0).width();
+    EXPECT_GT(boldWidth, regularWidth * 1.03) << boldWidth << " against " << regularWidth;
+    EXPECT_EQ(label->palette().color(QPalette::WindowText), Qt::white);
 }
 
 TEST(GradientButton, ItsShadowFallsBelowItWithoutAHardEdge)
