@@ -78,6 +78,43 @@ ordered_json UserPreferencesSync::preferencesBody(const Update &update)
     return body;
 }
 
+ordered_json UserPreferencesSync::normalizePreferencesPayload(const ordered_json &payload)
+{
+    ordered_json result = payload;
+    const auto settingsAt = payload.find("settings");
+    if (settingsAt == payload.end() || !settingsAt->is_object())
+        return result;
+    const ordered_json &settings = *settingsAt;
+    for (const auto &[key, value] : settings.items()) {
+        if (!result.contains(key)) // a key present with null counts as present
+            result[key] = value;
+    }
+    auto firstOf = [&settings](std::initializer_list<const char *> keys) -> const ordered_json * {
+        for (const char *key : keys) {
+            const auto found = settings.find(key);
+            if (found != settings.end() && !found->is_null())
+                return &*found;
+        }
+        return nullptr;
+    };
+    if (const ordered_json *script = firstOf({"useZazeScript", "zazeScript", "zaze_script"}))
+        result["useZazeScript"] = *script;
+    // Where the top level has no value, the first of the other names in `settings` that has one.
+    auto fill = [&result, &firstOf](const char *key, std::initializer_list<const char *> names) {
+        const auto found = result.find(key);
+        if (found != result.end() && !found->is_null())
+            return;
+        if (const ordered_json *value = firstOf(names))
+            result[key] = *value;
+    };
+    fill("textDirection", {"textDirection"});
+    fill("fontSize", {"fontSize", "global_fontSize"});
+    fill("lineHeight", {"lineHeight", "global_lineHeight"});
+    fill("isDarkMode", {"isDarkMode", "darkMode", "global_isDarkMode"});
+    fill("backgroundColor", {"backgroundColor", "global_backgroundColor"});
+    return result;
+}
+
 QCoro::Task<std::optional<ordered_json>> UserPreferencesSync::readOnce()
 {
     QCoro::Task<HttpHeaders> building = m_user->getHeaders();
@@ -101,7 +138,8 @@ QCoro::Task<std::optional<ordered_json>> UserPreferencesSync::readOnce()
         qDebug() << "Invalid preferences format";
         co_return std::nullopt;
     }
-    co_return body;
+    ordered_json normalized = normalizePreferencesPayload(*body);
+    co_return normalized;
 }
 
 QCoro::Task<std::optional<ordered_json>> UserPreferencesSync::getPreferences()

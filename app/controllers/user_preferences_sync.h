@@ -24,6 +24,9 @@ public:
     QCoro::Task<bool> updatePreferences(Update update) override;
     void dispose() override;
 
+    // The answer with the entries of its `settings` lifted to the top level where the top level lacks them; the
+    // script flag of `settings` wins, and the sizes, dark mode and background are taken under their other names.
+    static ordered_json normalizePreferencesPayload(const ordered_json &payload);
     // The PUT body: the script pair first when given, then the sizes, dark mode, background and direction.
     static ordered_json preferencesBody(const Update &update);
 

@@ -21,6 +21,7 @@ public:
     bool signedIn = true;
     std::optional<ordered_json> answer;
     std::chrono::milliseconds answerDelay {0};
+    std::chrono::milliseconds pushDelay {0};
     bool storesPushes = true;
     int reads = 0;
     std::vector<Update> pushes;
@@ -41,6 +42,8 @@ public:
     {
         pushes.push_back(update);
         const bool stored = storesPushes;
+        if (pushDelay.count() > 0)
+            co_await m_clock.delay(pushDelay);
         co_return stored;
     }
 

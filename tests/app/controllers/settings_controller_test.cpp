@@ -322,3 +322,65 @@ TEST_F(SettingsControllerTest, DisposeStopsNotificationsAndPushesAndReleasesTheS
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(SettingsControllerTest, AChangeDuringAPushMakesExactlyOneMorePassWithTheNewestValues)
+{
+    sync->answer = ordered_json::object();
+    sync->pushDelay = 2s;
+    auto controller = loaded();
+    runTask(clock, controller->setFontSize(22));
+    clock.advance(SettingsController::kPushDelay); // the first push is now out for 2 s
+    runTask(clock, controller->setFontSize(24));
+    clock.advance(SettingsController::kPushDelay);
+    runTask(clock, controller->setFontSize(26));
+    clock.advance(SettingsController::kPushDelay);
+    clock.advance(10s);
+    ASSERT_EQ(sync->pushes.size(), 2u);
+    EXPECT_EQ(sync->pushes[0].fontSize, 22);
+    EXPECT_EQ(sync->pushes[1].fontSize, 26);
+}
+
+TEST_F(SettingsControllerTest, TheRegionDefaultFollowsTheCountryOnlyWithoutAChoice)
+{
+    sync->signedIn = false;
+    auto country = std::make_shared<std::optional<QString>>(u"KZ"_s);
+    auto controller = std::make_unique<SettingsController>(SettingsController::Dependencies {.clock = clock,
+        .store = store,
+        .sync = sync,
+        .detectCountry = [this, country](bool) { return detectAfter(clock, 0ms, *country, detections); },
+        .adoptRemoteVoice = nullptr});
+    runTask(clock, controller->loadSettings());
+    EXPECT_FALSE(controller->useZaze());
+    // A later detection that finds China turns the default on and tells the listeners.
+    int heard = 0;
+    QObject::connect(controller.get(), &DisplaySettings::changed, [&heard]() { ++heard; });
+    *country = u"CN"_s;
+    runTask(clock, controller->refreshRegionDefault(true));
+    EXPECT_TRUE(controller->useZaze());
+    EXPECT_EQ(heard, 1);
+    EXPECT_FALSE(store->getBool(u"global_useZazeScript"_s).has_value());
+    runTask(clock, controller->setUseZazeScript(false)); // the user's choice ends the default
+    runTask(clock, controller->refreshRegionDefault(true));
+    EXPECT_FALSE(controller->useZaze());
+}
+
+// A store whose reads fail, as a damaged back end's may.
+class FailingStore : public MemoryStore {
+public:
+    std::optional<double> getDouble(const QString &) const override { throw std::runtime_error("damaged"); }
+};
+
+TEST_F(SettingsControllerTest, AFailedLoadFallsBackToTheDefaultsAndStillLoads)
+{
+    store = std::make_shared<FailingStore>();
+    auto controller = loaded(u"CN"_s);
+    EXPECT_TRUE(controller->isLoaded());
+    EXPECT_FALSE(controller->useZaze());
+    EXPECT_EQ(controller->fontSize(), 20);
+    EXPECT_EQ(controller->lineHeight(), 1.7);
+    EXPECT_EQ(controller->backgroundColor().rgba(), 0xFFFFFFFF);
+}
+
+} // namespace

@@ -37,7 +37,7 @@ TEST_F(UserPreferencesSyncTest, ReadsTheObjectOfTheSignedInUserOnly)
     signIn();
     EXPECT_TRUE(runTask(clock, sync.isLoggedIn()));
     EXPECT_EQ(runTask(clock, sync.getPreferences()),
-        ordered_json::parse(R"({"fontSize":22,"settings":{"isDarkMode":true}})"));
+        ordered_json::parse(R"({"fontSize":22,"settings":{"isDarkMode":true},"isDarkMode":true})"));
     const HttpRequest &request = fake.requests().back();
     EXPECT_EQ(request.url.query(), u"appType=BookReading"_s);
     EXPECT_TRUE(request.headers.value("Authorization").value_or(QByteArray()).startsWith("Bearer "));
@@ -55,6 +55,30 @@ TEST_F(UserPreferencesSyncTest, ReadsTheObjectOfTheSignedInUserOnly)
         SCOPED_TRACE(row.name);
         fake.answer("GET", kPreferences, row.answer);
         EXPECT_EQ(runTask(clock, sync.getPreferences()), std::nullopt);
+    }
+}
+
+TEST(UserPreferencesPayload, LiftsTheSettingsWhereTheTopLevelHasNoValue)
+{
+    const struct {
+        const char *name;
+        const char *payload;
+        const char *normalized;
+    } rows[] = {
+        {"lifted", R"({"settings":{"global_fontSize":20}})",
+            R"({"settings":{"global_fontSize":20},"global_fontSize":20,"fontSize":20})"},
+        {"topLevelKept", R"({"fontSize":24,"settings":{"fontSize":30}})",
+            R"({"fontSize":24,"settings":{"fontSize":30}})"},
+        {"scriptOfSettingsWins", R"({"useZazeScript":false,"settings":{"zaze_script":true}})",
+            R"({"useZazeScript":true,"settings":{"zaze_script":true},"zaze_script":true})"},
+        {"nullFilledFromAnotherName", R"({"isDarkMode":null,"settings":{"darkMode":true}})",
+            R"({"isDarkMode":true,"settings":{"darkMode":true},"darkMode":true})"},
+        {"noSettings", R"({"settings":[1]})", R"({"settings":[1]})"},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(UserPreferencesSync::normalizePreferencesPayload(ordered_json::parse(row.payload)),
+            ordered_json::parse(row.normalized));
     }
 }
 
