@@ -58,6 +58,35 @@ TEST_F(UserPreferencesSyncTest, ReadsTheObjectOfTheSignedInUserOnly)
     }
 }
 
+TEST_F(UserPreferencesSyncTest, ARefusedReadIsRepeatedOnceWithARefreshedToken)
+{
+    const QString fresh = unsignedJwt({{"sub", "7"}, {"exp", clock.nowUtcMs() / 1000 + 7200}});
+    const struct {
+        const char *name;
+        FakeHttpAnswer refresh;
+        std::optional<ordered_json> answer;
+    } rows[] = {
+        {"refreshed",
+            FakeHttpAnswer::json(
+                QByteArray::fromStdString(ordered_json {{"accessToken", fresh}, {"refreshToken", "r2"}}.dump())),
+            ordered_json {{"fontSize", 22}}},
+        {"refreshRefused", FakeHttpAnswer::json("{}", 401), std::nullopt},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        signIn();
+        FakeHttpClient server;
+        server.answerSequence(
+            "GET", kPreferences, {FakeHttpAnswer::json("{}", 401), FakeHttpAnswer::json(R"({"fontSize":22})")});
+        server.answer("POST", u"/api/Auth/refresh-token"_s, row.refresh);
+        server.answer("POST", u"/api/Auth/refresh"_s, row.refresh);
+        UserPreferencesSync sync(userServiceOver(server));
+        EXPECT_EQ(runTask(clock, sync.getPreferences()), row.answer);
+        EXPECT_EQ(server.requests("GET", kPreferences).size(), row.answer ? 2u : 1u);
+        EXPECT_TRUE(runTask(clock, tokens.readToken()).has_value()); // a refused refresh keeps the session
+    }
+}
+
 TEST(UserPreferencesPayload, LiftsTheSettingsWhereTheTopLevelHasNoValue)
 {
     const struct {
