@@ -97,6 +97,11 @@ FastTrieReplacer::FastTrieReplacer(const std::vector<Rule> &rules, CaseMode case
         m_nodeWordBoundary.push_back(node.rule >= 0 && rules[node.rule].wholeWord);
     }
 
+    // The start filter once more, a byte per index: one load per position in the scanning loop.
+    m_startBytes.resize(m_startFilter.size() * 64);
+    for (size_t i = 0; i < m_startBytes.size(); ++i)
+        m_startBytes[i] = test(m_startFilter, unsigned(i));
+
     m_rootTable.fill(-1);
     for (int e = m_edgeStart[0]; e < m_edgeStart[0] + m_edgeCount[0]; ++e) {
         if (m_edgeChars[e] < kRootTableSize)
@@ -221,10 +226,26 @@ bool FastTrieReplacer::applyImpl(ZazeTextFlow &flow) const
             }
             const qsizetype limit = std::min(spanAt, n - 2);
             unsigned index = ((s[p] & 0x3Fu) << 6) | (s[p + 1] & 0x3Fu);
-            for (; p < limit; ++p) {
-                index = ((index << 6) | (s[p + 2] & 0x3Fu)) & 0x3FFFFu;
-                if (test(m_startFilter, index) && tryAt(p))
+            auto roll = [s](unsigned previous, qsizetype q) { return ((previous << 6) | (s[q] & 0x3Fu)) & 0x3FFFFu; };
+            const quint8 *const starts = m_startBytes.data();
+            auto bit = [starts](unsigned i) { return unsigned(starts[i]); };
+            while (p < limit) {
+                // Four positions to a branch while none of them passes the filter.
+                for (; p + 4 <= limit; p += 4) {
+                    const unsigned i0 = roll(index, p + 2);
+                    const unsigned i1 = roll(i0, p + 3);
+                    const unsigned i2 = roll(i1, p + 4);
+                    const unsigned i3 = roll(i2, p + 5);
+                    if (bit(i0) | bit(i1) | bit(i2) | bit(i3))
+                        break;
+                    index = i3;
+                }
+                if (p >= limit)
+                    break;
+                index = roll(index, p + 2);
+                if (bit(index) && tryAt(p))
                     break; // p is past the match: start the index afresh
+                ++p;
             }
         }
         // The last two units can only start a key of two.

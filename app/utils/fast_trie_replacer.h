@@ -71,6 +71,7 @@ private:
     std::array<quint64, (1 << 18) / 64> m_tripleFilter {};
     // The union of the above by the three-unit index: every key start, two-unit keys with any third unit.
     std::array<quint64, (1 << 18) / 64> m_startFilter {};
+    std::vector<quint8> m_startBytes;
     bool m_hasOneUnitKey = false;
     std::vector<int> m_edgeStart;
     std::vector<quint16> m_edgeCount;

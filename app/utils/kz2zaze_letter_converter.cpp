@@ -1,7 +1,6 @@
 #include "app/utils/kz2zaze_letter_converter.h"
 
 #include "app/utils/code_unit_buffer.h"
-#include "app/utils/kz2zaze_scan.h"
 #include "app/utils/kz2zaze_tables.h"
 #include "app/utils/roman_numerals.h"
 #include "app/utils/zaze_protected_span.h"
@@ -21,6 +20,10 @@ enum Info : quint16 {
     Kha = 0x200,
     Ef = 0x400,
     Ve = 0x800,
+    // only in the fast loop's entries
+    NotRoman = 0x1000, // neither a Roman numeral letter nor a mark that may stand around a numeral
+    Break = 0x2000, // a separator or the start of a protected span
+    Above = 0x4000, // a character above the tables
 };
 
 enum class Emit : quint8 {
@@ -38,6 +41,8 @@ struct LetterTables {
     std::array<Emit, 0x500> kind {};
     std::array<char16_t, 0x500> out {};
     std::array<char16_t, 0x500> lower {};
+    // The fast loop's view of a character: its Info bits, and its Emit kind from bit 16 on.
+    std::array<quint32, 0x500> entry {};
 
     static const LetterTables &instance()
     {
@@ -88,6 +93,16 @@ private:
                 out[c] = z ? z : v; // a Cyrillic letter without an entry is written as its lowercase
             }
         }
+        static constexpr std::u16string_view kRomanOrAround = u"CcСсDdIiІіLlMmМмVvXxХх\"'([{«),.:;]}»";
+        static constexpr std::u16string_view kBreaks = u" \t\n\r-<_";
+        for (char16_t c = 0; c < 0x500; ++c) {
+            quint32 bits = info[c];
+            if (kRomanOrAround.find(c) == std::u16string_view::npos)
+                bits |= NotRoman;
+            if (kBreaks.find(c) != std::u16string_view::npos)
+                bits |= Break;
+            entry[c] = bits | (quint32(kind[c]) << 16);
+        }
     }
 };
 
@@ -104,6 +119,20 @@ struct LetterPositions {
 bool isCyrillic(char16_t c)
 {
     return c >= 0x400 && c <= 0x4FF;
+}
+
+// Whether the next letter from `from` on is в; the signs ь and ъ are passed over, anything else not Cyrillic (a
+// separator too) ends the search.
+bool nextLetterIsVe(const LetterTables &l, const char16_t *s, qsizetype from, qsizetype n)
+{
+    for (qsizetype i = from; i < n; ++i) {
+        if (!isCyrillic(s[i]))
+            return false;
+        const char16_t lower = l.lower[s[i]];
+        if (lower != u'ь' && lower != u'ъ')
+            return lower == u'в';
+    }
+    return false;
 }
 
 class SegmentWriter {
@@ -124,7 +153,6 @@ private:
     static bool kazakhLookalike(const T &t, const char16_t *s, qsizetype n, char16_t *form);
     qsizetype hamzaPosition(const char16_t *s, qsizetype n, unsigned info) const;
     bool isLikelyLoanword(const char16_t *s, const LetterPositions &info) const;
-    bool nextLetterIsVe(const char16_t *s, qsizetype from, qsizetype n) const;
     void emitAnalyzed(const char16_t *s, qsizetype n, unsigned info);
 
     const T &m_t;
@@ -391,18 +419,6 @@ qsizetype SegmentWriter::hamzaPosition(const char16_t *s, qsizetype n, unsigned 
     return isLikelyLoanword(s, at) ? -1 : at.firstLetter;
 }
 
-bool SegmentWriter::nextLetterIsVe(const char16_t *s, qsizetype from, qsizetype n) const
-{
-    for (qsizetype i = from; i < n; ++i) {
-        if (!isCyrillic(s[i]))
-            return false;
-        const char16_t lower = m_l.lower[s[i]];
-        if (lower != u'ь' && lower != u'ъ')
-            return lower == u'в';
-    }
-    return false;
-}
-
 void SegmentWriter::emitAnalyzed(const char16_t *s, qsizetype n, unsigned info)
 {
     char16_t *out = m_out;
@@ -471,7 +487,7 @@ void SegmentWriter::emitAnalyzed(const char16_t *s, qsizetype n, unsigned info)
             break;
         case Emit::Ye: {
             const char16_t lastLower = m_l.lower[last];
-            if ((lastLower == u'а' || lastLower == u'я') && nextLetterIsVe(s, i + 1, n)
+            if ((lastLower == u'а' || lastLower == u'я') && nextLetterIsVe(m_l, s, i + 1, n)
                 && (o == segmentStart || out[o - 1] != kYa))
                 out[o++] = kYa;
             out[o++] = u'ە';
@@ -483,6 +499,22 @@ void SegmentWriter::emitAnalyzed(const char16_t *s, qsizetype n, unsigned info)
         last = c;
     }
     m_o = o;
+}
+
+// Ends a segment written by the fast loop at out[from, o): a segment that needs more than plain letters is
+// written again by the segment writer. Returns the new end of the output.
+[[gnu::noinline]] qsizetype rewriteSegment(const char16_t *s, qsizetype n, char16_t *out, qsizetype from)
+{
+    SegmentWriter(out, from).write(s, n);
+    return from;
+}
+
+inline qsizetype finishSegment(const char16_t *s, qsizetype n, quint32 info, char16_t *out, qsizetype from, qsizetype o)
+{
+    const bool plain = !(info & Above) && (info & T::Cyrillic) && (info & Letter) && !(info & T::LatinLetter)
+        && !((info & T::SoftVowel) && !(info & T::SoftnessMark))
+        && !((info & T::Uppercase) && !(info & NotRoman) && n <= 16);
+    return plain || n == 0 ? o : rewriteSegment(s, n, out, from);
 }
 
 } // namespace
@@ -501,36 +533,96 @@ void Kz2ZazeLetterConverter::run(ZazeTextFlow &flow)
         return;
     const char16_t *s = flow.data();
     // No character yields more than two units, and the hamza only comes with a soft vowel, which yields one.
-    char16_t *out = flow.beginWrite(2 * n + 16);
-    qsizetype o = 0;
-    SegmentWriter writer(out, o);
-    qsizetype segment = 0;
-    qsizetype i = 0;
-    auto flush = [&](qsizetype end) {
-        if (end > segment)
-            writer.write(s + segment, end - segment);
-    };
-    auto isBreak = [](auto c) {
-        return (c == u' ') | (c == u'\t') | (c == u'\n') | (c == u'\r') | (c == u'-') | (c == u'<') | (c == u'_');
-    };
-    for (i = Kz2ZazeScan::findFirst(s, 0, n, isBreak); i < n; i = Kz2ZazeScan::findFirst(s, i, n, isBreak)) {
-        const char16_t c = s[i];
-        if (c == u'<' || c == u'_') {
-            const qsizetype end = ZazeProtectedSpan::spanEnd(s, i, n);
-            if (end >= 0) {
-                flush(i);
-                std::copy(s + i, s + end, out + o);
-                o += end - i;
-                segment = i = end;
-            } else {
-                ++i;
-            }
+    char16_t *const out = flow.beginWrite(2 * n + 16);
+    const LetterTables &l = LetterTables::instance();
+    const quint32 *const entry = l.entry.data();
+    const char16_t *const letter = l.out.data();
+    // Segments are written as they are read, as plain letters; one that turns out to need more (a hamza, a Roman
+    // numeral, lookalike letters, characters above the tables, no Cyrillic letter at all) is written again by
+    // the segment writer.
+    const char16_t *p = s;
+    const char16_t *const end = s + n;
+    char16_t *w = out;
+    const char16_t *segment = s;
+    char16_t *segmentOut = out;
+    quint32 info = 0;
+    char16_t last = 0; // the last letter as written in the text; 0 after anything that is no letter
+    while (p < end) {
+        // The common case in a loop of its own, with few live values: letters written one for one.
+        const char16_t *const run = p;
+        while (p < end && *p < 0x500 && Emit(entry[*p] >> 16) == Emit::Single) {
+            info |= entry[*p];
+            *w++ = letter[*p];
+            ++p;
+        }
+        if (p != run)
+            last = p[-1];
+        if (p == end)
+            break;
+        const char16_t c = *p;
+        if (c >= 0x500) {
+            info |= Above;
+            *w++ = c;
+            last = 0;
+            ++p;
             continue;
         }
-        flush(i);
-        out[o++] = c;
-        segment = ++i;
+        const quint32 e = entry[c];
+        if (e & Break) {
+            const qsizetype i = p - s;
+            const qsizetype spanEnd = c == u'<' || c == u'_' ? ZazeProtectedSpan::spanEnd(s, i, n) : i + 1;
+            if (spanEnd >= 0) {
+                w = out + finishSegment(segment, p - segment, info, out, segmentOut - out, w - out);
+                if (spanEnd == i + 1) {
+                    *w++ = c; // a separator
+                } else {
+                    std::copy(p, s + spanEnd, w);
+                    w += s + spanEnd - p;
+                }
+                p = segment = s + spanEnd;
+                segmentOut = w;
+                info = 0;
+                last = 0;
+                continue;
+            }
+        }
+        info |= e;
+        switch (Emit(e >> 16)) {
+        case Emit::Single:
+        case Emit::Other:
+            *w++ = letter[c];
+            last = 0;
+            break;
+        case Emit::Sign:
+            break;
+        case Emit::MergedYa: // two ي in a row are written as one (бий, ию)
+            if (w == segmentOut || w[-1] != kYa)
+                *w++ = kYa;
+            last = c;
+            break;
+        case Emit::YaThen:
+            if (w == segmentOut || w[-1] != kYa)
+                *w++ = kYa;
+            *w++ = letter[c];
+            last = c;
+            break;
+        case Emit::Tse:
+            *w++ = u'ت';
+            *w++ = u'س';
+            last = c;
+            break;
+        case Emit::Ye: {
+            const char16_t lastLower = l.lower[last];
+            if ((lastLower == u'а' || lastLower == u'я') && nextLetterIsVe(l, s, p - s + 1, n)
+                && (w == segmentOut || w[-1] != kYa))
+                *w++ = kYa;
+            *w++ = u'ە';
+            last = c;
+            break;
+        }
+        }
+        ++p;
     }
-    flush(n);
-    flow.commitWrite(o);
+    w = out + finishSegment(segment, p - segment, info, out, segmentOut - out, w - out);
+    flow.commitWrite(w - out);
 }

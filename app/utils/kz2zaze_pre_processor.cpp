@@ -185,6 +185,11 @@ void Kz2ZazePreProcessor::scan(const char16_t *s, qsizetype n, Triggers &trigger
     Lanes roman {};
     Lanes ghayn {};
     Kz2ZazeScan::forBlocks(s, n, u'а', [&](Kz2ZazeScan::Units c) {
+        // Most blocks hold letters and spaces only: every trigger is in U+0021 to U+00BB, a curly quotation
+        // mark or ғ.
+        if (!Kz2ZazeScan::anyLane(Lanes(
+                (Kz2ZazeScan::Units(c - 0x21) < 0x9B) | (Kz2ZazeScan::Units(c - 0x201C) < 4) | ((c | 1) == u'ғ'))))
+            return;
         quote |= Lanes((c == u'"') | (c == u'«') | (c == u'»') | (Kz2ZazeScan::Units(c - 0x201C) < 4));
         reference |= Lanes(c == u'&');
         digit |= Lanes(Kz2ZazeScan::Units(c - u'0') < 10);

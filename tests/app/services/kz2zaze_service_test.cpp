@@ -117,6 +117,23 @@ const Row kSentences[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Sentences, Kz2ZazeConversion, testing::ValuesIn(kSentences), rowName);
 
+// Plain words are written on the fly; these mix them with words that need a second look.
+const Row kSegmentMixes[] = {
+    {"hamzaWordAfterPlainWord", u"кітап білім"_s, u"كىتاپ ءبىلىم"_s},
+    {"hamzaAfterOpeningParenthesis", u"(білім)"_s, u"(ءبىلىم)"_s},
+    {"uppercaseWordThatIsNoNumeral", u"МЕКТЕП"_s, u"مەكتەپ"_s},
+    {"numeralBetweenWords", u"кітап ХІХ кітап"_s, u"كىتاپ XIX كىتاپ"_s},
+    {"latinWordBetweenWords", u"кітап Hello кітап"_s, u"كىتاپ Hello كىتاپ"_s},
+    {"dashAboveTheTablesInsideWord", u"кі—тап"_s, u"كى—تاپ"_s},
+    {"underscoreInsideWord", u"кі_тап"_s, u"كى_تاپ"_s},
+    {"mergedYaAtSegmentStart", u"бий ию"_s, u"بي يۋ"_s},
+    {"yeAfterAInsideWord", u"таев"_s, u"تايەۆ"_s},
+    {"signBetweenAAndYe", u"аьев"_s, u"ايەۆ"_s},
+    {"signAndCommaOnly", u"ь,"_s, u","_s},
+    {"hamzaWordsOnTwoLines", u"білім\nөмір"_s, u"ءبىلىم\nءومىر"_s},
+};
+INSTANTIATE_TEST_SUITE_P(SegmentMixes, Kz2ZazeConversion, testing::ValuesIn(kSegmentMixes), rowName);
+
 class Kz2ZazeKazakhOnlyConversion : public testing::TestWithParam<Row> { };
 
 TEST_P(Kz2ZazeKazakhOnlyConversion, ConvertsOnlyKazakh)
