@@ -67,8 +67,9 @@ void DiscoveryGlass::paintEvent(QPaintEvent *)
     painter.setRenderHint(QPainter::Antialiasing);
     const bool dark = DiscoveryColors::isDark(this);
     const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    const QList<BoxShadow> shadow {{withOpacity(Qt::black, dark ? 12 : 3.5), {0, 5}, 16}};
-    KitPainting::paintShadows(painter, box, m_options.radius, shadow);
+    // The shadow falls outside the card, where only an effect drawn by the parent reaches; it follows the dark
+    // flag as read at this paint (the effect repaints only when its colour changes).
+    KitPainting::castShadow(this, BoxShadow {withOpacity(Qt::black, dark ? 12 : 3.5), {0, 5}, 16});
     QPainterPath shape;
     shape.addRoundedRect(box, m_options.radius, m_options.radius);
     if (drawsBlur()) {

@@ -7,6 +7,7 @@
 #include "app/widgets/app_panel.h"
 #include "app/widgets/discovery_backdrop.h"
 #include "app/widgets/discovery_glass.h"
+#include "app/widgets/discovery_script_toggle.h"
 #include "app/widgets/glass_action_bar.h"
 #include "app/widgets/glass_icon_button.h"
 #include "app/widgets/glass_scaffold.h"
@@ -236,6 +237,7 @@ const Item kItems[] = {
             row->addStretch();
             s.page.add(row);
         }},
+    {"script-toggle", 160, 0, [](const Sample &s) { s.page.add(new DiscoveryScriptToggle, Qt::AlignLeft); }},
     {"panel", 400, 0, panels},
     {"info-chip", 400, 0, chips},
     {"icon-badge", 160, 0, [](const Sample &s) { s.page.add(new AppIconBadge(u"♪"_s), Qt::AlignLeft); }},

@@ -37,6 +37,7 @@ TEST(GalleryCommand, DrawsEveryPieceInEveryLookAndScriptAsPngs)
         {"action-bar", 800, 0},
         {"action-bar-compact", 400, 0},
         {"icon-button", 160, 0},
+        {"script-toggle", 160, 0},
         {"panel", 400, 0},
         {"info-chip", 400, 0},
         {"icon-badge", 160, 0},
