@@ -15,7 +15,8 @@ bool isCyrillic(char16_t c)
 } // namespace
 
 FastTrieReplacer::FastTrieReplacer(const std::vector<Rule> &rules, CaseMode caseMode)
-    : m_caseInsensitive(caseMode == CaseMode::Insensitive)
+    : m_startBytes(1 << 18)
+    , m_caseInsensitive(caseMode == CaseMode::Insensitive)
 {
     if (m_caseInsensitive)
         m_lower = Kz2ZazeTables::instance().lowerTable();
@@ -74,11 +75,11 @@ FastTrieReplacer::FastTrieReplacer(const std::vector<Rule> &rules, CaseMode case
                     set(m_shortKeyFilter, pairIndex(a, b));
                 for (const char16_t c : variants[2]) {
                     set(m_tripleFilter, tripleIndex(a, b, c));
-                    set(m_startFilter, tripleIndex(a, b, c));
+                    m_startBytes[tripleIndex(a, b, c)] = 1;
                 }
                 if (key.size() == 2) {
                     for (char16_t c = 0; c < 64; ++c)
-                        set(m_startFilter, tripleIndex(a, b, c));
+                        m_startBytes[tripleIndex(a, b, c)] = 1;
                 }
             }
         }
@@ -96,11 +97,6 @@ FastTrieReplacer::FastTrieReplacer(const std::vector<Rule> &rules, CaseMode case
         m_nodeValues.push_back(node.rule >= 0 ? rules[node.rule].replacement.toStdU16String() : std::u16string());
         m_nodeWordBoundary.push_back(node.rule >= 0 && rules[node.rule].wholeWord);
     }
-
-    // The start filter once more, a byte per index: one load per position in the scanning loop.
-    m_startBytes.resize(m_startFilter.size() * 64);
-    for (size_t i = 0; i < m_startBytes.size(); ++i)
-        m_startBytes[i] = test(m_startFilter, unsigned(i));
 
     m_rootTable.fill(-1);
     for (int e = m_edgeStart[0]; e < m_edgeStart[0] + m_edgeCount[0]; ++e) {
@@ -220,7 +216,7 @@ bool FastTrieReplacer::applyImpl(ZazeTextFlow &flow) const
                     p = end;
                     continue;
                 }
-                if (!test(m_startFilter, tripleIndex(s[p], s[p + 1], s[p + 2])) || !tryAt(p))
+                if (!m_startBytes[tripleIndex(s[p], s[p + 1], s[p + 2])] || !tryAt(p))
                     ++p;
                 continue;
             }

@@ -69,8 +69,8 @@ private:
     std::array<quint64, (1 << 16) / 64> m_pairFilter {};
     std::array<quint64, (1 << 16) / 64> m_shortKeyFilter {};
     std::array<quint64, (1 << 18) / 64> m_tripleFilter {};
-    // The union of the above by the three-unit index: every key start, two-unit keys with any third unit.
-    std::array<quint64, (1 << 18) / 64> m_startFilter {};
+    // The union of the above by the three-unit index, a byte each so that the scanning loop makes one load a
+    // position: every key start, and the two-unit keys with any third unit.
     std::vector<quint8> m_startBytes;
     bool m_hasOneUnitKey = false;
     std::vector<int> m_edgeStart;

@@ -43,6 +43,9 @@ struct LetterTables {
     std::array<char16_t, 0x500> lower {};
     // The fast loop's view of a character: its Info bits, and its Emit kind from bit 16 on.
     std::array<quint32, 0x500> entry {};
+    // What a character is written as when that needs no look around it (a one-for-one letter, a mark, a Latin
+    // letter or a digit), 0 otherwise.
+    std::array<char16_t, 0x500> alone {};
 
     static const LetterTables &instance()
     {
@@ -102,6 +105,8 @@ private:
             if (kBreaks.find(c) != std::u16string_view::npos)
                 bits |= Break;
             entry[c] = bits | (quint32(kind[c]) << 16);
+            if ((kind[c] == Emit::Single || kind[c] == Emit::Other) && !(bits & Break) && c != 0)
+                alone[c] = out[c];
         }
     }
 };
@@ -537,6 +542,7 @@ void Kz2ZazeLetterConverter::run(ZazeTextFlow &flow)
     const LetterTables &l = LetterTables::instance();
     const quint32 *const entry = l.entry.data();
     const char16_t *const letter = l.out.data();
+    const char16_t *const alone = l.alone.data();
     // Segments are written as they are read, as plain letters; one that turns out to need more (a hamza, a Roman
     // numeral, lookalike letters, characters above the tables, no Cyrillic letter at all) is written again by
     // the segment writer.
@@ -550,13 +556,14 @@ void Kz2ZazeLetterConverter::run(ZazeTextFlow &flow)
     while (p < end) {
         // The common case in a loop of its own, with few live values: letters written one for one.
         const char16_t *const run = p;
-        while (p < end && *p < 0x500 && Emit(entry[*p] >> 16) == Emit::Single) {
+        char16_t written;
+        while (p < end && *p < 0x500 && (written = alone[*p]) != 0) {
             info |= entry[*p];
-            *w++ = letter[*p];
+            *w++ = written;
             ++p;
         }
         if (p != run)
-            last = p[-1];
+            last = p[-1]; // a mark or a Latin letter in last stands for no letter: its lowercase is no а or я
         if (p == end)
             break;
         const char16_t c = *p;

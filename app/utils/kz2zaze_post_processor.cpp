@@ -384,7 +384,11 @@ void Kz2ZazePostProcessor::normalizePunctuationSpacing(ZazeTextFlow &flow)
             | (c == u'_') | ((c | 0x20) == u'h') | ((c | 0x20) == u'w') | (c == u'»') | (c == u'،') | (c == u'؛')
             | (c == u'؟');
     };
-    for (qsizetype i = Kz2ZazeScan::findFirst(s, 0, n, isEvent); i < n; i = Kz2ZazeScan::findFirst(s, i, n, isEvent)) {
+    // Every event is printable ASCII, » or Arabic punctuation; Zaze letters and spaces are neither.
+    auto mayBeEvent
+        = [](auto c) { return (decltype(c)(c - u'!') < 0x5A) | (c == u'»') | (decltype(c)(c - u'،') < 0x14); };
+    auto next = [&](qsizetype from) { return Kz2ZazeScan::findFirst(s, from, n, mayBeEvent, isEvent); };
+    for (qsizetype i = next(0); i < n; i = next(i)) {
         const char16_t c = s[i];
         qsizetype skipEnd = -1;
         if (c == u'<' || c == u'_')

@@ -6,6 +6,8 @@
 #include "app/utils/zaze_protected_span.h"
 #include "app/utils/zaze_text_flow.h"
 
+#include <QVarLengthArray>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -385,22 +387,22 @@ void Kz2ZazePreProcessor::normalizeRomanLookalikes(ZazeTextFlow &flow)
 {
     const char16_t *s = flow.data();
     const qsizetype n = flow.size();
-    char16_t *out = nullptr;
+    // The neighbours decide before anything changes (a replaced neighbour is Cyrillic, the original is not), so
+    // the places are gathered first and changed where they stand afterwards.
+    QVarLengthArray<qsizetype, 64> places;
     auto isLookalike = [](auto c) { return ((c | 0x20) == u'i') | ((c | 0x20) == u'x'); };
     for (qsizetype i = Kz2ZazeScan::findFirst(s, 0, n, isLookalike); i < n;
          i = Kz2ZazeScan::findFirst(s, i + 1, n, isLookalike)) {
-        // The neighbours are read before any change: a replaced neighbour is Cyrillic, the original is not.
-        if (!((i > 0 && isCyrillic(s[i - 1])) || (i + 1 < n && isCyrillic(s[i + 1]))))
-            continue;
-        if (!out) {
-            out = flow.beginWrite(n);
-            std::copy(s, s + n, out);
-        }
-        const char16_t c = s[i];
+        if ((i > 0 && isCyrillic(s[i - 1])) || (i + 1 < n && isCyrillic(s[i + 1])))
+            places.append(i);
+    }
+    if (places.isEmpty())
+        return;
+    char16_t *out = flow.editInPlace();
+    for (const qsizetype i : places) {
+        const char16_t c = out[i];
         out[i] = c == u'I' ? u'І' : c == u'X' ? u'Х' : c == u'i' ? u'і' : u'х';
     }
-    if (out)
-        flow.commitWrite(n);
 }
 
 void Kz2ZazePreProcessor::hyphenateNumberTimeUnits(ZazeTextFlow &flow)

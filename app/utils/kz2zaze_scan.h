@@ -52,6 +52,26 @@ inline qsizetype findFirst(const char16_t *s, qsizetype i, qsizetype n, Test tes
     return n;
 }
 
+// The same with a cheaper first test that every unit passing the test also passes: blocks that fail it are
+// stepped over without the full test.
+template<class Quick, class Test>
+inline qsizetype findFirst(const char16_t *s, qsizetype i, qsizetype n, Quick quick, Test test)
+{
+    for (; i + 8 <= n; i += 8) {
+        const Units block = load(s + i);
+        if (!anyLane(Lanes(quick(block))))
+            continue;
+        const Lanes hit = Lanes(test(block));
+        if (anyLane(hit))
+            return i + firstLane(hit);
+    }
+    for (; i < n; ++i) {
+        if (test(s[i]))
+            return i;
+    }
+    return n;
+}
+
 // Whether any unit of [0, n) passes the test.
 template<class Test>
 inline bool any(const char16_t *s, qsizetype n, Test test)
