@@ -1,5 +1,6 @@
 #include "app/utils/kz2zaze_kazakh_only.h"
 
+#include "app/utils/kz2zaze_scan.h"
 #include "app/utils/kz2zaze_tables.h"
 #include "app/utils/zaze_protected_span.h"
 
@@ -123,7 +124,12 @@ QString Kz2ZazeKazakhOnly::convert(const QString &text, Converter convert)
     QString out;
     out.reserve(n + n / 4);
     qsizetype start = 0;
-    for (qsizetype i = 0; i < n;) {
+    // Span starts, line breaks and sentence ends: everything else only goes along.
+    auto isEvent = [](auto c) {
+        return (c == u'<') | (c == u'_') | (c == u'\n') | (c == u'\r') | (c == u'!') | (c == u'.') | (c == u'?')
+            | (c == u'؟') | (c == u'…');
+    };
+    for (qsizetype i = Kz2ZazeScan::findFirst(s, 0, n, isEvent); i < n; i = Kz2ZazeScan::findFirst(s, i, n, isEvent)) {
         const qsizetype spanEnd = ZazeProtectedSpan::spanEnd(s, i, n);
         if (spanEnd >= 0) {
             i = spanEnd;
@@ -160,7 +166,8 @@ void Kz2ZazeKazakhOnly::appendSentence(QString &out, const char16_t *s, qsizetyp
         return;
     }
     qsizetype copyStart = 0;
-    for (qsizetype i = 0; i < n;) {
+    auto isEvent = [](auto c) { return (c == u'<') | (c == u'_') | (c == u'('); };
+    for (qsizetype i = Kz2ZazeScan::findFirst(s, 0, n, isEvent); i < n; i = Kz2ZazeScan::findFirst(s, i, n, isEvent)) {
         const qsizetype spanEnd = ZazeProtectedSpan::spanEnd(s, i, n);
         if (spanEnd >= 0) {
             i = spanEnd;
@@ -190,13 +197,14 @@ bool Kz2ZazeKazakhOnly::readsAsKazakh(const char16_t *s, qsizetype n)
     if (n == 0)
         return false;
     const T &t = T::instance();
-    bool anyCyrillic = false;
-    for (qsizetype i = 0; i < n; ++i) {
+    // Every Kazakh letter is І, і or in U+0492 to U+04E9; the table has the last word.
+    auto mayBeKazakh = [](auto c) { return (c == u'І') | (c == u'і') | (decltype(c)(c - 0x492) < 0x58); };
+    for (qsizetype i = Kz2ZazeScan::findFirst(s, 0, n, mayBeKazakh); i < n;
+         i = Kz2ZazeScan::findFirst(s, i + 1, n, mayBeKazakh)) {
         if (t.flags(s[i]) & T::KazakhSpecific)
             return true;
-        anyCyrillic |= isCyrillic(s[i]);
     }
-    if (!anyCyrillic)
+    if (!Kz2ZazeScan::any(s, n, [](auto c) { return decltype(c)(c - 0x400) < 0x100; }))
         return false;
     int kazakh = 0;
     int russian = 0;
