@@ -4,6 +4,7 @@
 #include "app/theme/discovery_colors.h"
 #include "app/widgets/kit_painting.h"
 
+#include <QEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
@@ -25,6 +26,22 @@ DiscoveryGlass::DiscoveryGlass(QWidget *child, Options options, QWidget *parent)
     layout->setSpacing(0);
     setAttribute(Qt::WA_TranslucentBackground);
     setChild(child);
+    updateShadow();
+}
+
+void DiscoveryGlass::updateShadow()
+{
+    // The shadow falls outside the card, where only an effect drawn by the parent reaches.
+    KitPainting::castShadow(
+        this, BoxShadow {withOpacity(Qt::black, DiscoveryColors::isDark(this) ? 12 : 3.5), {0, 5}, 16});
+}
+
+bool DiscoveryGlass::event(QEvent *event)
+{
+    // Settings above the card may be found only once it is placed.
+    if (event->type() == QEvent::Polish || event->type() == QEvent::Show || event->type() == QEvent::ParentChange)
+        updateShadow();
+    return QWidget::event(event);
 }
 
 void DiscoveryGlass::setChild(QWidget *child)
@@ -67,9 +84,8 @@ void DiscoveryGlass::paintEvent(QPaintEvent *)
     painter.setRenderHint(QPainter::Antialiasing);
     const bool dark = DiscoveryColors::isDark(this);
     const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    // The shadow falls outside the card, where only an effect drawn by the parent reaches; it follows the dark
-    // flag as read at this paint (the effect repaints only when its colour changes).
-    KitPainting::castShadow(this, BoxShadow {withOpacity(Qt::black, dark ? 12 : 3.5), {0, 5}, 16});
+    // The dark flag is read at each paint; the effect repaints only when its colour changes.
+    updateShadow();
     QPainterPath shape;
     shape.addRoundedRect(box, m_options.radius, m_options.radius);
     if (drawsBlur()) {

@@ -36,8 +36,12 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    bool event(QEvent *event) override;
 
 private:
+    // The shadow after the dark flag as read now: from the start, and again whenever it may have changed.
+    void updateShadow();
+
     Options m_options;
     QWidget *m_child = nullptr;
 };

@@ -136,6 +136,20 @@ TEST(GradientButton, ItsShadowFallsBelowItWithoutAHardEdge)
     }
 }
 
+TEST(DiscoveryGlass, CastsItsShadowBelowItFromTheFirstPicture)
+{
+    QWidget page;
+    auto *layout = new QVBoxLayout(&page);
+    layout->setContentsMargins(40, 20, 40, 40);
+    auto *glass = new DiscoveryGlass(nullptr, {.radius = 24});
+    glass->setFixedHeight(60);
+    layout->addWidget(glass);
+    const QImage image = renderWidgetImage(page, 300);
+    const QRect at = glass->geometry();
+    EXPECT_LT(qGray(image.pixel(at.center().x(), at.bottom() + 4)), 255);
+    EXPECT_EQ(qGray(image.pixel(at.center().x(), at.bottom() + 36)), 255) << "and fades out";
+}
+
 TEST(DiscoveryGlass, ReducedTransparencyIsOpaqueAndUnblurredAndDarkModeIsReadAtPaint)
 {
     QWidget root;
