@@ -44,6 +44,8 @@ TEST(Kz2ZazePostProcessor, FinishesZazeText)
         {"guillemetInTagIgnored", u"<b «>ا»"_s, u"<b «>ا"_s},
         {"closingAfterLeadingTagOpens", u"<b>»سوز»"_s, u"<b>«سوز»"_s},
         {"underscoreWithoutMarker", u"_ا.ب"_s, u"_ا. ب"_s},
+        {"marksPastTheFirstBlock", u"سوز سوز سوز.سوز ؟ب www.a.kz. h.x"_s, u"سوز سوز سوز. سوز؟ ب www.a.kz. h. x"_s},
+        {"tagPastTheFirstBlock", u"سوز سوز سوز سوز <b>.</b>.ب"_s, u"سوز سوز سوز سوز <b>.</b>. ب"_s},
         {"degreesCelsius", u"25°C"_s, u"°C25"_s},
         {"degreesCyrillicCelsius", u"25°с"_s, u"°C25"_s},
         {"degreesAlone", u"5°"_s, u"°5"_s},

@@ -56,6 +56,8 @@ TEST(Kz2ZazePreProcessor, NormalisesCyrillicText)
         {"tagSkippedBySpecialWords", u"<ия>ия"_s, u"<ия>я"_s},
         {"quoteAfterTagAtStartOpens", u"<b>\"сөз\""_s, u"<b>«сөз»"_s},
         {"quoteAfterTagReadsWhatCameBefore", u"а<b><i>\"с"_s, u"а<b><i>»с"_s},
+        {"quotesAfterTagPastTheFirstBlock", u"сөздер сөздер сөздер <b \"x\">\"a\""_s,
+            u"сөздер сөздер сөздер <b \"x\">«a»"_s},
         {"quotesPastTheFirstBlock", u"сөздер сөздер \"кітап\" \"а\""_s, u"сөздер сөздер «кітап» «а»"_s},
         {"decodedGhaynMakesCenturyWord", u"ХІХ &#1171;асыр"_s, u"19-ғасыр"_s},
         {"decodedLetterCompletesCenturyWord", u"ХІХ ғ&#1072;сыр"_s, u"19-ғасыр"_s},
