@@ -18,8 +18,8 @@ DiscoveryScriptToggle::DiscoveryScriptToggle(QWidget *parent)
 
 bool DiscoveryScriptToggle::event(QEvent *event)
 {
-    // The settings are found on an ancestor, which the button may get only after it was made.
-    if (event->type() == QEvent::ParentChange || event->type() == QEvent::Polish)
+    // The settings are found on an ancestor, which the button (or a box it sits in) may get only after it was made.
+    if (event->type() == QEvent::ParentChange || event->type() == QEvent::Polish || event->type() == QEvent::Show)
         attach();
     return GlassIconButton::event(event);
 }

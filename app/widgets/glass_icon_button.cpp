@@ -62,7 +62,26 @@ void GlassIconButton::paintEvent(QPaintEvent *event)
     painter.setPen(iconColor());
     QTextOption option(Qt::AlignCenter);
     option.setTextDirection(Qt::LeftToRight);
-    painter.drawText(QRectF(rect()), m_icon, option);
+    painter.drawText(QRectF(rect()), glyphFor(m_icon, layoutDirection()), option);
+}
+
+QString GlassIconButton::glyphFor(const QString &icon, Qt::LayoutDirection direction)
+{
+    // Arrows and chevrons point the way the reader reads: back is to the right in right-to-left layouts.
+    if (direction != Qt::RightToLeft || icon.size() != 1)
+        return icon;
+    switch (icon.front().unicode()) {
+    case u'←':
+        return QStringLiteral("→");
+    case u'→':
+        return QStringLiteral("←");
+    case u'‹':
+        return QStringLiteral("›");
+    case u'›':
+        return QStringLiteral("‹");
+    default:
+        return icon;
+    }
 }
 
 void GlassIconButton::mouseReleaseEvent(QMouseEvent *event)

@@ -20,6 +20,9 @@ public:
 
     QSize sizeHint() const override { return {48, 48}; }
 
+    // The glyph as drawn in a layout of the given direction: directional arrows are mirrored right to left.
+    static QString glyphFor(const QString &icon, Qt::LayoutDirection direction);
+
 protected:
     void paintEvent(QPaintEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;

@@ -22,8 +22,9 @@ TEST(Kz2ZazeScan, FindsTheFirstPassingUnitWhereverItLies)
                 EXPECT_EQ(Kz2ZazeScan::findFirst(text.data(), 0, length, isMark), expected);
                 EXPECT_EQ(Kz2ZazeScan::findFirst(text.data(), 0, length, mayBeMark, isMark), expected);
                 EXPECT_EQ(Kz2ZazeScan::any(text.data(), length, isMark), at >= 0);
-                if (at >= 0) // searching on from just past it finds nothing more
+                if (at >= 0) { // searching on from just past it finds nothing more
                     EXPECT_EQ(Kz2ZazeScan::findFirst(text.data(), at + 1, length, isMark), length);
+                }
             }
         }
     }

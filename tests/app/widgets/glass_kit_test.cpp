@@ -1,6 +1,7 @@
 #include "app/theme/display_settings.h"
 #include "app/widgets/discovery_glass.h"
 #include "app/widgets/glass_action_bar.h"
+#include "app/widgets/glass_icon_button.h"
 #include "app/widgets/gradient_button.h"
 #include "app/widgets/kit_layout.h"
 #include "app/widgets/rich_text_layout.h"
@@ -178,3 +179,21 @@ TEST(DiscoveryGlass, ReducedTransparencyIsOpaqueAndUnblurredAndDarkModeIsReadAtP
 }
 
 } // namespace
+
+TEST(GlassIconButton, ArrowsPointTheWayTheReaderReads)
+{
+    const struct {
+        QString icon;
+        Qt::LayoutDirection direction;
+        QString drawn;
+    } rows[] = {
+        {u"←"_s, Qt::LeftToRight, u"←"_s},
+        {u"←"_s, Qt::RightToLeft, u"→"_s},
+        {u"→"_s, Qt::RightToLeft, u"←"_s},
+        {u"‹"_s, Qt::RightToLeft, u"›"_s},
+        {u"+"_s, Qt::RightToLeft, u"+"_s},
+        {u"←←"_s, Qt::RightToLeft, u"←←"_s},
+    };
+    for (const auto &row : rows)
+        EXPECT_EQ(GlassIconButton::glyphFor(row.icon, row.direction), row.drawn) << row.icon.toStdString();
+}

@@ -98,4 +98,23 @@ TEST_F(ScriptWidgetsTest, ToggleFlipsTheScriptAndEveryTextBelowFollows)
     EXPECT_EQ(toggle->iconColor(), QColor::fromRgba(0xFFA1CFAC));
 }
 
+// A toggle built and shown inside a box that is only later put under the settings finds them when shown again.
+TEST_F(ScriptWidgetsTest, ToggleInABoxPlacedLaterFindsTheSettingsWhenShown)
+{
+    runTask(clock, store->setBool(u"global_useZazeScript"_s, true));
+    auto controller = settings(std::nullopt);
+    runTask(clock, controller->loadSettings());
+    QWidget root;
+    DisplaySettings::provide(&root, controller.get());
+    auto *box = new QWidget;
+    auto *toggle = new DiscoveryScriptToggle(box);
+    box->show();
+    EXPECT_EQ(toggle->letter(), u"ق"_s);
+
+    box->setParent(&root);
+    box->show();
+    root.show();
+    EXPECT_EQ(toggle->letter(), u"Қ"_s);
+}
+
 } // namespace
