@@ -8,6 +8,7 @@
 #include "app/storage/prefs_store.h"
 #include "app/utils/cancellation.h"
 #include "app/utils/first_result.h"
+#include "app/utils/relative_luminance.h"
 
 #include <QDebug>
 #include <algorithm>
@@ -52,14 +53,6 @@ std::optional<Source> resolveSource(
     if (value && std::abs(*value - legacyDefault) > 0.001)
         return Source::Local;
     return std::nullopt;
-}
-
-// The relative luminance of an sRGB colour.
-double luminance(quint32 argb)
-{
-    const QColor colour = QColor::fromRgba(argb);
-    auto linear = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
-    return 0.2126 * linear(colour.redF()) + 0.7152 * linear(colour.greenF()) + 0.0722 * linear(colour.blueF());
 }
 
 // The first of `keys` present in the top level, else the first present in `settings`; a null value ends the
@@ -173,7 +166,7 @@ QCoro::Task<std::shared_ptr<KvStore>> SettingsController::store()
 
 void SettingsController::normalizeVisualState()
 {
-    const double l = luminance(m_background);
+    const double l = relativeLuminance(QColor::fromRgba(m_background));
     if (!m_isDarkMode && l < 0.18)
         m_isDarkMode = true;
     else if (m_isDarkMode && l > 0.5)

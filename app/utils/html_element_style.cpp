@@ -1,6 +1,7 @@
 #include "app/utils/html_element_style.h"
 
 #include "app/utils/content_text.h"
+#include "app/utils/relative_luminance.h"
 
 #include <QStringList>
 #include <algorithm>
@@ -152,18 +153,6 @@ std::optional<uint> hexValue(QStringView digits)
     if (!std::all_of(digits.begin(), digits.end(), isHexDigit))
         return std::nullopt;
     return digits.toUInt(nullptr, 16);
-}
-
-double linearChannel(int channel)
-{
-    const double c = channel / 255.0;
-    return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
-}
-
-double relativeLuminance(const QColor &color)
-{
-    return 0.2126 * linearChannel(color.red()) + 0.7152 * linearChannel(color.green())
-        + 0.0722 * linearChannel(color.blue());
 }
 
 struct Hsl {
