@@ -102,7 +102,9 @@ QCoro::Task<> FileContentCacheStore::load()
     QDir dir(m_folder);
     if (!dir.exists())
         throw std::runtime_error("cannot list the content cache folder");
-    const QFileInfoList entries = dir.entryInfoList({QStringLiteral("*.json")}, QDir::Files | QDir::Hidden);
+    // Links are not followed: a file the cache did not write itself is never read into it.
+    const QFileInfoList entries
+        = dir.entryInfoList({QStringLiteral("*.json")}, QDir::Files | QDir::Hidden | QDir::NoSymLinks);
     for (const QFileInfo &entry : entries) {
         const std::optional<QString> key = decodeKey(entry.fileName());
         if (!key || !isFileContentCacheKey(*key))

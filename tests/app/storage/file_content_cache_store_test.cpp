@@ -126,10 +126,15 @@ TEST_F(ContentCacheTest, ForeignFilesAreIgnoredAndLeftOnDisk)
     writeBytes(folder + QStringLiteral("/device_id.json"), "\"x\"");
     writeBytes(folder + QStringLiteral("/cached_books.broken.json"), QByteArray("\xff\xfe", 2));
     QDir().mkpath(folder + QStringLiteral("/cached_books.dir.json"));
+    // A link named like a cache file is not followed: what it points at lies outside the cache.
+    writeBytes(dir.filePath(QStringLiteral("outside.txt")), "secret");
+    ASSERT_TRUE(
+        QFile::link(dir.filePath(QStringLiteral("outside.txt")), folder + QStringLiteral("/cached_books.link.json")));
     auto store = open();
     EXPECT_EQ(store->getString(QStringLiteral("device_id")), std::nullopt);
     EXPECT_EQ(store->getString(QStringLiteral("cached_books.broken")), std::nullopt);
     EXPECT_EQ(store->getString(QStringLiteral("cached_books.dir")), std::nullopt);
+    EXPECT_EQ(store->getString(QStringLiteral("cached_books.link")), std::nullopt);
     EXPECT_TRUE(QFile::exists(folder + QStringLiteral("/device_id.json")));
     EXPECT_TRUE(QFile::exists(folder + QStringLiteral("/cached_books.broken.json")));
 }
