@@ -97,6 +97,6 @@ QCoro::Task<bool> IndexedDbStore::setStringList(QString key, QStringList value)
 
 QCoro::Task<bool> IndexedDbStore::remove(QString key)
 {
-    m_box->remove(key.toStdString());
-    co_return true;
+    // False when the box file could not be rewritten: the key is then still there.
+    co_return m_box->remove(key.toStdString());
 }

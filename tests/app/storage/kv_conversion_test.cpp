@@ -4,6 +4,8 @@
 #include "tests/support/qstring_printer.h"
 #include "tests/support/run_task.h"
 
+#include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -66,4 +68,22 @@ TEST(KvConversions, BoxConvertsOnReadAndKeepsValuesAcrossRuns)
     IndexedDbStore reopened(path);
     EXPECT_EQ(reopened.getDouble(QStringLiteral("int3")), 3.0);
     EXPECT_EQ(reopened.getString(QStringLiteral("int3")), QStringLiteral("3"));
+}
+
+TEST(KvConversions, BoxAnswersFalseWhenItCannotWrite)
+{
+    FakeClock clock;
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("box"));
+    IndexedDbStore store(folder + QStringLiteral("/app_cache.json"));
+    ASSERT_TRUE(runTask(clock, store.setString(QStringLiteral("kept"), QStringLiteral("v"))));
+    // A file where the box's folder was: nothing can be written any more.
+    ASSERT_TRUE(QDir(folder).removeRecursively());
+    QFile blocker(folder);
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+
+    EXPECT_FALSE(runTask(clock, store.setString(QStringLiteral("other"), QStringLiteral("w"))));
+    EXPECT_FALSE(runTask(clock, store.remove(QStringLiteral("kept"))));
+    EXPECT_EQ(store.getString(QStringLiteral("kept")), QStringLiteral("v"));
 }
