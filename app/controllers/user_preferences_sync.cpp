@@ -121,6 +121,8 @@ QCoro::Task<std::optional<ordered_json>> UserPreferencesSync::readOnce()
     HttpRequest request("GET", QUrl(m_user->baseUrl() + kPreferencesPath));
     request.headers = co_await std::move(building);
     request.timeout = kTimeLimit;
+    if (m_user->client() == nullptr)
+        co_return std::nullopt; // disposed while the headers were built
     QCoro::Task<HttpResponse> sending = m_user->client()->send(std::move(request));
     const HttpResponse response = co_await std::move(sending);
     if (response.status == 401 || response.status == 403)
@@ -186,6 +188,8 @@ QCoro::Task<bool> UserPreferencesSync::updatePreferences(Update update)
         request.headers = co_await std::move(building);
         request.setJsonBody(QByteArray::fromStdString(json::compact(preferencesBody(update))));
         request.timeout = kTimeLimit;
+        if (m_user->client() == nullptr)
+            co_return false; // disposed while the headers were built
         QCoro::Task<HttpResponse> sending = m_user->client()->send(std::move(request));
         const HttpResponse response = co_await std::move(sending);
         if (response.status == 200 || response.status == 204)
@@ -198,6 +202,8 @@ QCoro::Task<bool> UserPreferencesSync::updatePreferences(Update update)
             profile.setJsonBody(
                 QByteArray::fromStdString(json::compact(ordered_json {{"useZazeScript", *update.useZazeScript}})));
             profile.timeout = kTimeLimit;
+            if (m_user->client() == nullptr)
+                co_return false;
             QCoro::Task<HttpResponse> profileSending = m_user->client()->send(std::move(profile));
             co_await std::move(profileSending);
         } else {

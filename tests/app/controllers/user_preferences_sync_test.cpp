@@ -9,6 +9,7 @@
 #include "tests/support/run_task.h"
 #include "tests/support/session_stand_in.h"
 
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
@@ -84,6 +85,44 @@ TEST_F(UserPreferencesSyncTest, ARefusedReadIsRepeatedOnceWithARefreshedToken)
         EXPECT_EQ(runTask(clock, sync.getPreferences()), row.answer);
         EXPECT_EQ(server.requests("GET", kPreferences).size(), row.answer ? 2u : 1u);
         EXPECT_TRUE(runTask(clock, tokens.readToken()).has_value()); // a refused refresh keeps the session
+    }
+}
+
+// Fixed fault: a sync disposed while its headers waited on a token refresh sent through the closed client.
+TEST_F(UserPreferencesSyncTest, ASyncDisposedWhileItsTokenIsRefreshedSendsNothing)
+{
+    FakeHttpAnswer refreshed = FakeHttpAnswer::json(QByteArray::fromStdString(
+        ordered_json {{"accessToken", unsignedJwt({{"sub", "7"}, {"exp", clock.nowUtcMs() / 1000 + 7200}})}}.dump()));
+    refreshed.held = true;
+    const auto heldRefresh = [this](FakeHttpClient &server) -> QCoro::Task<> {
+        while (server.heldCount() == 0)
+            co_await clock.delay(1ms);
+    };
+    const struct {
+        const char *name;
+        std::function<QCoro::Task<bool>(UserPreferencesSync &)> call;
+    } rows[] = {
+        {"read",
+            [](UserPreferencesSync &sync) -> QCoro::Task<bool> {
+                QCoro::Task<std::optional<ordered_json>> reading = sync.getPreferences();
+                const std::optional<ordered_json> answer = co_await std::move(reading);
+                co_return answer.has_value();
+            }},
+        {"push", [](UserPreferencesSync &sync) { return sync.updatePreferences({}); }},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        signIn(10s); // runs out within the skew: the headers wait for a refresh
+        FakeHttpClient server;
+        server.answer("POST", u"/api/Auth/refresh-token"_s, refreshed);
+        UserPreferencesSync sync(userServiceOver(server));
+        QCoro::Task<bool> call = row.call(sync);
+        runTask(clock, heldRefresh(server));
+        sync.dispose();
+        server.releaseHeld();
+        EXPECT_FALSE(runTask(clock, std::move(call)));
+        EXPECT_TRUE(server.requests("GET", kPreferences).empty());
+        EXPECT_TRUE(server.requests("PUT", kPreferences).empty());
     }
 }
 
