@@ -31,6 +31,12 @@ std::int64_t framesPresent(std::int64_t frames, std::size_t valueCount, std::siz
     return std::min<std::int64_t>(frames, static_cast<std::int64_t>(valueCount / rowWidth));
 }
 
+// t moved on by d frames (d > 0), stopping at the end: durations come from the archive and may be far too large.
+std::int64_t advanced(std::int64_t t, std::int64_t d, std::int64_t frames)
+{
+    return d >= frames - t ? frames : t + d;
+}
+
 std::string replaceWordStarts(const std::string &piece)
 {
     std::string out;
@@ -85,7 +91,7 @@ std::vector<TimedWord> VospelWordDecoder::decodePelTDT(std::span<const float> ve
                 d = durations[argmax(std::span<const float>(logits).subspan(tokenScores, durations.size()))];
 
             if (static_cast<std::int64_t>(k) == blank) {
-                t += std::max<std::int64_t>(d, 1); // a blank never stays on its frame
+                t = advanced(t, std::max<std::int64_t>(d, 1), frames); // a blank never stays on its frame
                 break;
             }
             double sum = 0;
@@ -96,7 +102,7 @@ std::vector<TimedWord> VospelWordDecoder::decodePelTDT(std::span<const float> ve
             probs.push_back(sum >= 1 ? 1 / sum : 1);
             state = networks.predict(static_cast<std::int64_t>(k), state.h, state.c);
             if (d > 0) {
-                t += d;
+                t = advanced(t, d, frames);
                 break;
             }
             if (++symbols == kMaxSymbolsPerFrame) {

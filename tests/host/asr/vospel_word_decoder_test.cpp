@@ -6,6 +6,7 @@
 
 #include <deque>
 #include <gtest/gtest.h>
+#include <limits>
 
 namespace {
 // Pieces 0..4 and the blank 5.
@@ -18,6 +19,7 @@ VospelDecodingSetup pelSetup(std::vector<std::int64_t> durations = {0, 1, 2, 3, 
     return setup;
 }
 constexpr std::int64_t kBlank = 5;
+constexpr std::int64_t kHugeDuration = std::numeric_limits<std::int64_t>::max();
 
 // Joint scores picking a token and a duration index (ties where asked), with the duration scores appended.
 std::vector<float> logits(std::int64_t token, std::size_t durationIndex, std::size_t durations = 5)
@@ -114,6 +116,11 @@ TEST(VospelWordDecoder, TransducerStepsThroughFramesByDurations)
         {"singleDurationReadsNoScores", {2}, 4, {logits(1, 0, 1), logits(kBlank, 0, 1)}, {0, 2}, {kBlank, 1}, "ал@0-8"},
         {"shortLogitsUseFirstDuration", {3, 1}, 4, {shortLogits, logits(kBlank, 1, 2)}, {0, 3}, {kBlank, 1}, "ал@0-8"},
         {"framesBeyondTheEncoderOutputAreCut", {0, 1, 2, 3, 4}, 99, {logits(kBlank, 4)}, {0, 4}, {kBlank}, ""},
+        // Durations come from the archive header: one past every frame ends the window, it never wraps around.
+        {"hugeTokenDurationEndsTheWindow", {1, kHugeDuration}, 3, {logits(1, 0, 2), logits(2, 1, 2)}, {0, 1},
+            {kBlank, 1, 2}, "алма@0-16"},
+        {"hugeBlankDurationEndsTheWindow", {1, kHugeDuration}, 3, {logits(1, 0, 2), logits(kBlank, 1, 2)}, {0, 1},
+            {kBlank, 1}, "ал@0-8"},
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.name);
