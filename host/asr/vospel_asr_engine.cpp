@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <nlohmann/json.hpp>
 #include <unistd.h>
 
@@ -107,8 +108,10 @@ VospelAsrEngine::VospelAsrEngine(std::filesystem::path modelPath, const std::opt
     m_setup.vosBlankId = header.vosBlankId;
     m_setup.tdtDurations = header.tdtDurationsOrDefault();
     m_setup.vosFrameSec = header.vosFrameSeconds();
-    // A full window must advance past its cut, and every decoding step needs a duration.
-    if (m_windowSamples <= kPauseFrameSamples / 2)
+    // A full window must advance past its cut and its samples' byte count must not wrap; every decoding step needs a
+    // duration.
+    if (m_windowSamples <= kPauseFrameSamples / 2
+        || std::uint64_t(m_windowSamples) > std::numeric_limits<std::size_t>::max() / sizeof(float))
         throw VospelError(VospelAsrTexts::badWindowSamples);
     if (m_setup.tdtDurations.empty())
         throw VospelError(VospelAsrTexts::badDurations);

@@ -214,6 +214,10 @@ TEST(VospelAsrEngine, RefusesBrokenArchivesWhole)
             false, "Модель параметрлері жарамсыз: windowSamples."},
         {"windowOf401", writeVariant(dir, [](nlohmann::ordered_json &h) { h["windowSamples"] = 401; }), std::nullopt,
             false, ""},
+        // Its bytes (four per sample) would wrap to a small buffer that the window's samples overrun.
+        {"windowPastAnyBuffer",
+            writeVariant(dir, [](nlohmann::ordered_json &h) { h["windowSamples"] = (std::int64_t(1) << 62) + 1000; }),
+            std::nullopt, false, "Модель параметрлері жарамсыз: windowSamples."},
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.name);
