@@ -28,7 +28,9 @@ std::optional<BinaryMessenger> hostMessenger()
 
 QString defaultFolder()
 {
-    return ApplicationPaths::supportDirectory() + QStringLiteral("/content_cache_v1");
+    // Empty without a support folder, so that setting up fails rather than using "/content_cache_v1".
+    const QString support = ApplicationPaths::supportDirectory();
+    return support.isEmpty() ? QString() : support + QStringLiteral("/content_cache_v1");
 }
 
 FileContentCacheStore::RemoveLegacy removeLegacyOver(

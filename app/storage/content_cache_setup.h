@@ -18,7 +18,7 @@ inline constexpr const char *kChannel = "com.zelmora.app/content_cache";
 void setHostMessenger(BinaryMessenger messenger);
 std::optional<BinaryMessenger> hostMessenger();
 
-// "content_cache_v1" in the application support folder.
+// "content_cache_v1" in the application support folder; empty when there is none.
 QString defaultFolder();
 
 // Asks the host over the content cache channel to drop the keys' legacy copies from the platform store, then

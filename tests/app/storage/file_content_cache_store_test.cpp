@@ -223,3 +223,14 @@ TEST_F(ContentCacheTest, AnUnusableFolderFallsBackToThePreferences)
     const std::shared_ptr<KvStore> store = runTask(clock, withNativeContentCache(preferences, std::nullopt, folder));
     EXPECT_EQ(store, preferences);
 }
+
+TEST_F(ContentCacheTest, WithoutASupportFolderThePreferencesServeAlone)
+{
+    // The data home lies under a file: the support folder cannot be made, and the cache must not go elsewhere.
+    writeBytes(dir.filePath(QStringLiteral("blocked")), "x");
+    const QByteArray dataHome = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", dir.filePath(QStringLiteral("blocked/share")).toLocal8Bit());
+    const std::shared_ptr<KvStore> store = runTask(clock, withNativeContentCache(preferences, std::nullopt));
+    qputenv("XDG_DATA_HOME", dataHome);
+    EXPECT_EQ(store, preferences);
+}
