@@ -1,5 +1,6 @@
 #include "app/storage/kv_value.h"
 
+#include <QLocale>
 #include <cmath>
 
 namespace kv_value {
@@ -20,7 +21,7 @@ QString textForm(const Value &value)
         const double number = value.get<double>();
         if (std::isfinite(number) && number == std::trunc(number) && std::fabs(number) < 1e15)
             return QString::number(number, 'f', 1);
-        return QString::number(number, 'g', 17);
+        return QString::number(number, 'g', QLocale::FloatingPointShortest);
     }
     if (value.is_array()) {
         QStringList parts;

@@ -56,6 +56,22 @@ TEST(KvConversions, MemoryStoreConvertsOnRead)
     expectConversions(store, clock);
 }
 
+TEST(KvConversions, DoublesReadAsTextInTheirShortestForm)
+{
+    FakeClock clock;
+    MemoryStore store;
+    const struct {
+        double value;
+        const char *text;
+    } rows[] = {{0.1, "0.1"}, {2.675, "2.675"}, {-0.3, "-0.3"}, {1.0 / 3, "0.3333333333333333"}, {3.0, "3.0"}};
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.text);
+        runTask(clock, store.setDouble(QStringLiteral("d"), row.value));
+        EXPECT_EQ(store.getString(QStringLiteral("d")), QString::fromLatin1(row.text));
+        EXPECT_EQ(store.getDouble(QStringLiteral("d")), row.value);
+    }
+}
+
 TEST(KvConversions, BoxConvertsOnReadAndKeepsValuesAcrossRuns)
 {
     FakeClock clock;
