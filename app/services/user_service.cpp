@@ -650,7 +650,9 @@ std::optional<QString> UserService::extractTokenRecursive(
         return it == positions.end() ? nullptr : entries[it->second].second;
     };
     for (const std::string &key : keys) {
-        if (const ordered_json *member = lookup(lowered(key))) {
+        const ordered_json *member = lookup(lowered(key));
+        // An object or list under a token key holds tokens of its own (searched below); its JSON text is none.
+        if (member && !member->is_object() && !member->is_array()) {
             if (std::optional<QString> token = normalizeTokenValue(*member))
                 return token;
         }

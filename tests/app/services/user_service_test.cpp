@@ -101,6 +101,9 @@ TEST_F(UserServiceTest, FindsTokensInRepliesUpToSixLevelsDeep)
         {"insideList", ordered_json::parse(R"({"items":[{"x":1},{"idToken":"t4"}]})"), u"t4"_s},
         {"levelSix", nested(6), u"deep"_s},
         {"levelSeven", nested(7), std::nullopt},
+        // Fixed fault: an object or list under a token key was taken, as its JSON text, for the token.
+        {"tokenObject", ordered_json::parse(R"({"token":{"accessToken":"t5","refreshToken":"r5"}})"), u"t5"_s},
+        {"tokenList", ordered_json::parse(R"({"accessToken":["t6"]})"), std::nullopt},
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.name);
