@@ -83,6 +83,26 @@ TEST_F(ContentCacheTest, ValuesGoToFilesNamedByTheEncodedKeyAndLoadBack)
     EXPECT_EQ(reopened->getString(key), value);
 }
 
+TEST_F(ContentCacheTest, ValuesLoadBackExactlyAsWritten)
+{
+    const struct {
+        const char *key;
+        QString value;
+    } rows[] = {
+        {"cached_books.bom", QStringLiteral("\uFEFF[1]")}, // a leading byte-order mark is part of the value
+        {"cached_books.empty", QString()},
+        {"cached_books.nul", QStringLiteral("a") + QChar(u'\0') + QStringLiteral("b")},
+        {"cached_books.big",
+            QString(FileContentCacheStore::kForegroundConversionLimit + 1, QChar(u'x')).replace(0, 1, QChar(0xFEFF))},
+    };
+    auto store = open();
+    for (const auto &row : rows)
+        ASSERT_TRUE(runTask(clock, store->setString(QString::fromLatin1(row.key), row.value))) << row.key;
+    auto reopened = open();
+    for (const auto &row : rows)
+        EXPECT_EQ(reopened->getString(QString::fromLatin1(row.key)), row.value) << row.key;
+}
+
 TEST_F(ContentCacheTest, ValuesAroundTheConversionLimitRoundTrip)
 {
     // Values shared with the caller: a queued operation destroyed twice would free them under the caller.
