@@ -93,14 +93,18 @@ void trimByDurations(std::vector<float> &audio, std::span<const std::int64_t> to
     const std::size_t n = tokens.size();
     if (durations.size() != n || n < 3)
         return;
-    using Wide = __int128; // durations come from the model: no product or sum of them may wrap
-    const Wide hop = std::max<std::int64_t>(hopLength, 1);
-    const Wide leadFrames = tokens[0] == kBos ? std::max<Wide>(Wide(durations[0]) - 1, 0) : 0;
+    using Wide = __int128; // durations and the hop come from the model: no product or sum of them may wrap
+    const Wide count = static_cast<Wide>(audio.size());
+    // Any of the three beyond the clip's length leaves nothing to keep; capped there, the products stay far inside
+    // the range.
+    const Wide hop = std::min<Wide>(std::max<std::int64_t>(hopLength, 1), count + 1);
+    const Wide leadFrames
+        = std::min<Wide>(tokens[0] == kBos ? std::max<Wide>(Wide(durations[0]) - 1, 0) : 0, count + 1);
     const Wide eos = tokens[n - 1] == kEos ? Wide(durations[n - 1]) : 0;
-    const Wide tailFrames = std::max<Wide>(finalPunctuation ? eos + durations[n - 2] - 3 : eos - 2, 0);
+    const Wide tailFrames
+        = std::min<Wide>(std::max<Wide>(finalPunctuation ? eos + durations[n - 2] - 3 : eos - 2, 0), count + 1);
     const Wide lead = leadFrames * hop;
     const Wide tail = tailFrames * hop;
-    const Wide count = static_cast<Wide>(audio.size());
     if (lead + tail >= count - 4 * hop)
         return;
     audio.erase(audio.end() - static_cast<std::ptrdiff_t>(tail), audio.end());

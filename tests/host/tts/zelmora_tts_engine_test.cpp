@@ -252,6 +252,7 @@ TEST(ZelmoraTtsEngine, DurationsTrimTheEndsAndFinalPunctuationAddsAPause)
         std::size_t lead;
         std::size_t tail;
         bool pause;
+        std::int64_t hopLength = 10;
     } rows[] = {
         {"finalStop", {1, 20, 21, 6, 2}, std::vector<std::int64_t> {3, 1, 1, 2, 4}, 20, 30, true},
         {"finalQuestion", {1, 20, 21, 7, 2}, std::vector<std::int64_t> {3, 1, 1, 2, 4}, 20, 30, true},
@@ -266,11 +267,14 @@ TEST(ZelmoraTtsEngine, DurationsTrimTheEndsAndFinalPunctuationAddsAPause)
         {"trimJustShortOfTheLimit", {1, 20, 21, 15, 2}, std::vector<std::int64_t> {9, 1, 1, 1, 9}, 80, 70, false},
         {"twoTokens", {6, 2}, std::vector<std::int64_t> {3, 4}, 0, 0, false},
         {"hugeDurations", {1, 20, 21, 15, 2}, std::vector<std::int64_t> {INT64_MAX, 1, 1, 1, INT64_MAX}, 0, 0, false},
+        // Both from the model archive: the frames times the hop must not wrap into a cut.
+        {"hugeDurationsAndHop", {1, 20, 21, 6, 2}, std::vector<std::int64_t>(5, INT64_MAX), 0, 0, true, INT64_MAX},
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.name);
         FakeTtsModels fake;
         fake.durations = row.durations;
+        fake.config.hopLength = row.hopLength;
         // Louder outside the part that must be kept, so a wrong cut shows in the peak.
         std::vector<float> audio(200, 0.9f);
         const std::vector<float> kept = alternating(200 - row.lead - row.tail, 0.5f);
