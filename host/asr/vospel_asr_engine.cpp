@@ -180,7 +180,8 @@ std::int64_t VospelAsrEngine::findPauseBoundary(
 std::vector<float> VospelAsrEngine::toFloatArray(std::span<const std::uint8_t> data)
 {
     std::vector<float> values(data.size() / sizeof(float));
-    std::memcpy(values.data(), data.data(), values.size() * sizeof(float));
+    if (!values.empty()) // memcpy must not be given the null pointers of empty buffers, not even for no bytes
+        std::memcpy(values.data(), data.data(), values.size() * sizeof(float));
     return values;
 }
 

@@ -271,6 +271,7 @@ TEST(VospelAsrEngine, ReadsFloatsFromWholeFourByteGroups)
     std::memcpy(bytes.data(), values, sizeof values);
     EXPECT_EQ(VospelAsrEngine::toFloatArray(bytes), (std::vector<float> {1.5f, -2.0f}));
     EXPECT_TRUE(VospelAsrEngine::toFloatArray(std::vector<std::uint8_t>(3, 1)).empty());
+    EXPECT_TRUE(VospelAsrEngine::toFloatArray({}).empty());
 }
 
 TEST_F(VospelAsrEngineTest, EmptyAudioGivesFiveKeysAndNoProgress)
