@@ -105,6 +105,33 @@ std::optional<double> parseDoubleText(std::string_view text)
     return value;
 }
 
+// Lists and objects nested deeper than this are refused: copying or writing such a value recurses once per
+// level and would exhaust the stack.
+constexpr int kMaxDepth = 512;
+
+bool nestsTooDeep(std::string_view text)
+{
+    int depth = 0;
+    bool inString = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (inString) {
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > kMaxDepth)
+                return true;
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 bool looksLikeHtml(std::string_view body)
@@ -122,6 +149,8 @@ std::optional<ordered_json> parse(std::string_view text)
 {
     if (text.starts_with("\xEF\xBB\xBF"))
         text.remove_prefix(3);
+    if (nestsTooDeep(text))
+        return std::nullopt;
     ordered_json value = ordered_json::parse(text, nullptr, false);
     if (value.is_discarded())
         return std::nullopt;

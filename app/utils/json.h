@@ -39,7 +39,8 @@ namespace json {
 // proxy or a missing service rather than an answer.
 bool looksLikeHtml(std::string_view body);
 
-// The JSON value of the text, or none when it is not JSON (a leading UTF-8 byte-order mark is skipped).
+// The JSON value of the text, or none when it is not JSON (a leading UTF-8 byte-order mark is skipped) or when
+// its lists and objects nest more than 512 levels deep.
 std::optional<ordered_json> parse(std::string_view text);
 // A reply body: none when it is empty, looks like HTML or is not JSON.
 std::optional<ordered_json> parseBody(QByteArrayView body);

@@ -114,6 +114,11 @@ TEST(Json, ParseBodyTreatsEmptyHtmlAndBrokenBodiesAsMissing)
         {"htmlPage", "<!DOCTYPE html><html><body>502</body></html>", false},
         {"htmlFragment", "<BODY>Not found</BODY>", false},
         {"broken", R"({"a":)", false},
+        {"nested512Deep", QByteArray(512, '[') + QByteArray(512, ']'), true},
+        {"nested513Deep", QByteArray(513, '[') + QByteArray(513, ']'), false},
+        // Copying or writing a value nested this deep would exhaust the stack.
+        {"nestedAMillionDeep", "{\"a\":" + QByteArray(1000000, '[') + QByteArray(1000000, ']') + "}", false},
+        {"bracketsInTexts", "[\"" + QByteArray(1000, '[') + "\\\"\"]", true},
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.name);
