@@ -17,11 +17,15 @@ void CancellationToken::cancel()
 {
     if (m_state->cancelled)
         return;
-    m_state->cancelled = true;
-    // A callback may drop its own or another subscription: take them out before running any.
-    std::map<quint64, std::function<void()>> callbacks = std::exchange(m_state->callbacks, {});
-    for (auto &[id, callback] : callbacks)
-        callback();
+    // Held here: a callback may destroy the token this was called on.
+    const std::shared_ptr<State> state = m_state;
+    state->cancelled = true;
+    // One at a time, each taken out before it runs: a callback may drop its own subscription or a later one,
+    // and a dropped one must not run.
+    while (!state->callbacks.empty()) {
+        auto next = state->callbacks.extract(state->callbacks.begin());
+        next.mapped()();
+    }
 }
 
 bool CancellationToken::isCancelled() const

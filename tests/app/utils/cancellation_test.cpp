@@ -1,6 +1,7 @@
 #include "app/utils/cancellation.h"
 
 #include <gtest/gtest.h>
+#include <optional>
 
 TEST(Cancellation, CallbacksRunOnceAndOnlyWhileSubscribed)
 {
@@ -19,4 +20,15 @@ TEST(Cancellation, CallbacksRunOnceAndOnlyWhileSubscribed)
     int late = 0;
     Subscription afterwards = token.onCancel([&] { ++late; });
     EXPECT_EQ(late, 1);
+}
+
+TEST(Cancellation, ACallbackThatDropsALaterSubscriptionStopsIt)
+{
+    CancellationToken token;
+    int later = 0;
+    std::optional<Subscription> second;
+    Subscription first = token.onCancel([&] { second.reset(); });
+    second = token.onCancel([&] { ++later; });
+    token.cancel();
+    EXPECT_EQ(later, 0);
 }
