@@ -124,7 +124,30 @@ SettingsController::SettingsController(Dependencies dependencies, QObject *paren
 
 SettingsController::~SettingsController()
 {
+    m_lifetime->owner = nullptr;
     dispose();
+}
+
+void SettingsController::releaseWhenIdle()
+{
+    dispose();
+    setParent(nullptr);
+    if (m_lifetime->running == 0)
+        deleteLater();
+    else
+        m_lifetime->release = true;
+}
+
+SettingsController::Running::Running(const std::shared_ptr<Lifetime> &lifetime)
+    : m_lifetime(lifetime)
+{
+    ++m_lifetime->running;
+}
+
+SettingsController::Running::~Running()
+{
+    if (--m_lifetime->running == 0 && m_lifetime->release && m_lifetime->owner)
+        m_lifetime->owner->deleteLater();
 }
 
 double SettingsController::fontSize() const
@@ -192,6 +215,7 @@ QCoro::Task<> SettingsController::loadSettings()
 
 QCoro::Task<> SettingsController::loadInternal()
 {
+    const Running running(m_lifetime);
     try {
         QCoro::Task<std::shared_ptr<KvStore>> opening = store();
         const std::shared_ptr<KvStore> kv = co_await std::move(opening);
@@ -345,6 +369,7 @@ bool SettingsController::applyRegionDefault(const std::optional<QString> &countr
 
 QCoro::Task<> SettingsController::refreshRegionDefault(bool forceRefresh)
 {
+    const Running running(m_lifetime);
     if (m_explicitScript || m_disposed)
         co_return;
     std::optional<QString> country;
@@ -373,6 +398,7 @@ QCoro::Task<> SettingsController::refreshFromRemotePreferences(bool force)
 
 QCoro::Task<> SettingsController::refreshInternal()
 {
+    const Running running(m_lifetime);
     try {
         QCoro::Task<bool> merge = loadRemotePreferences();
         co_await std::move(merge);
@@ -410,6 +436,7 @@ QCoro::Task<> SettingsController::writeSized(QString key, double value, QString 
 
 QCoro::Task<> SettingsController::setFontSize(double value)
 {
+    const Running running(m_lifetime);
     const double v = std::clamp(value, 12.0, 48.0);
     if (m_fontSize == v && fontSize() == v && m_fontSizeSource == Source::Local)
         co_return;
@@ -424,6 +451,7 @@ QCoro::Task<> SettingsController::setFontSize(double value)
 
 QCoro::Task<> SettingsController::setLineHeight(double value)
 {
+    const Running running(m_lifetime);
     const double v = std::max(value, 1.5);
     if (m_lineHeight == v)
         co_return;
@@ -438,6 +466,7 @@ QCoro::Task<> SettingsController::setLineHeight(double value)
 
 QCoro::Task<> SettingsController::setDarkMode(bool on)
 {
+    const Running running(m_lifetime);
     const quint32 background = on ? kDarkSurface : kWhite;
     if (m_isDarkMode == on && m_background == background)
         co_return;
@@ -452,6 +481,7 @@ QCoro::Task<> SettingsController::setDarkMode(bool on)
 
 QCoro::Task<> SettingsController::setBackgroundColor(QColor colour)
 {
+    const Running running(m_lifetime);
     const quint32 background = colour.rgba();
     const bool dark = background == kDarkSurface;
     if (m_background == background && m_isDarkMode == dark)
@@ -467,6 +497,7 @@ QCoro::Task<> SettingsController::setBackgroundColor(QColor colour)
 
 QCoro::Task<> SettingsController::setUseZazeScript(bool on)
 {
+    const Running running(m_lifetime);
     if (m_useZaze == on && m_explicitScript)
         co_return;
     m_useZaze = on;
@@ -480,6 +511,7 @@ QCoro::Task<> SettingsController::setUseZazeScript(bool on)
 
 QCoro::Task<> SettingsController::setNavigationSoundEnabled(bool on)
 {
+    const Running running(m_lifetime);
     if (m_navigationSound == on)
         co_return;
     m_navigationSound = on;
@@ -543,6 +575,7 @@ void SettingsController::schedulePreferencesSync(bool immediate)
 
 QCoro::Task<> SettingsController::syncPreferencesToBackend()
 {
+    const Running running(m_lifetime);
     if (m_pushInFlight) {
         m_pushQueued = true; // one more pass with the newest values
         co_return;

@@ -18,7 +18,8 @@ class KvStore;
 // The process-wide holder of the reading and display preferences. It keeps them in the key-value store, merges
 // the signed-in user's server copy (a local font size or line height, and any change not yet pushed, win),
 // pushes local changes 650 ms after the last one, and while the user has chosen no script derives it from the
-// country. Listeners hear `changed` after every change. UI thread only; it must outlive the operations it starts.
+// country. Listeners hear `changed` after every change. UI thread only; it must outlive the operations it starts:
+// an owner that may go first lets go of it with `releaseWhenIdle`.
 class SettingsController : public DisplaySettings {
     Q_OBJECT
 
@@ -81,8 +82,27 @@ public:
     // No more notifications or pushes; releases the services and the listeners.
     void dispose();
     bool isDisposed() const { return m_disposed; }
+    // Disposes of the controller, takes it from its parent and deletes it once none of its operations runs.
+    void releaseWhenIdle();
 
 private:
+    struct Lifetime {
+        SettingsController *owner;
+        int running = 0;
+        bool release = false;
+    };
+    // Held by each operation while it runs; the last one to end deletes a released controller.
+    class Running {
+    public:
+        explicit Running(const std::shared_ptr<Lifetime> &lifetime);
+        ~Running();
+        Running(const Running &) = delete;
+        Running &operator=(const Running &) = delete;
+
+    private:
+        std::shared_ptr<Lifetime> m_lifetime;
+    };
+
     QCoro::Task<std::shared_ptr<KvStore>> store();
     QCoro::Task<> loadInternal();
     QCoro::Task<bool> loadRemotePreferences();
@@ -99,6 +119,7 @@ private:
     void resetToDefaults();
 
     Dependencies m_deps;
+    std::shared_ptr<Lifetime> m_lifetime = std::make_shared<Lifetime>(Lifetime {.owner = this});
     double m_fontSize = 20;
     std::optional<Source> m_fontSizeSource;
     double m_lineHeight = 1.7;

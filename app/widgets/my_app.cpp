@@ -39,8 +39,9 @@ MyApp::MyApp(Clock &clock, std::unique_ptr<SettingsController> settings, Lifecyc
 
 MyApp::~MyApp()
 {
-    // Widgets below still hold the settings while they go; the controller stops notifying them first.
-    m_settings->dispose();
+    // Widgets below still hold the settings while they go; the controller stops notifying them first, and stays
+    // until the operations it has under way end.
+    m_settings->releaseWhenIdle();
 }
 
 QStackedWidget *MyApp::navigator()

@@ -10,9 +10,12 @@
 #include "tests/support/fake_preferences_sync.h"
 #include "tests/support/run_task.h"
 
+#include <QCoreApplication>
 #include <QLabel>
+#include <QPointer>
 #include <QStackedWidget>
 #include <gtest/gtest.h>
+#include <optional>
 
 namespace {
 
@@ -89,6 +92,39 @@ TEST(MyApp, ShowsOnlyTheStartScreenUntilTheSettingsHaveLoaded)
     ASSERT_NE(MyApp::navigator(), nullptr);
     EXPECT_NE(qobject_cast<HomePage *>(MyApp::navigator()->currentWidget()), nullptr);
     EXPECT_EQ(MyApp::navigator()->layoutDirection(), Qt::RightToLeft);
+}
+
+TEST(MyApp, SettingsStayUntilTheLoadUnderWayEnds)
+{
+    FakeClock clock;
+    auto sync = std::make_shared<FakePreferencesSync>(clock);
+    sync->signedIn = false;
+    auto settings = std::make_unique<SettingsController>(testSettingsDependencies(
+        clock, std::make_shared<MemoryStore>(), sync, QStringLiteral("CN"), std::chrono::seconds(1)));
+    QPointer<SettingsController> controller = settings.get();
+    std::optional<MyApp> app;
+    app.emplace(clock, std::move(settings), idleHooks(), std::function<void()> {});
+    app.reset(); // while the load waits for the country
+    ASSERT_FALSE(controller.isNull());
+    EXPECT_TRUE(controller->isDisposed());
+    EXPECT_EQ(controller->parent(), nullptr);
+    clock.advance(std::chrono::seconds(1)); // the load ends on the live controller
+    EXPECT_TRUE(controller->isLoaded());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(controller.isNull());
+}
+
+TEST(MyApp, IdleSettingsGoWithTheRoot)
+{
+    FakeClock clock;
+    auto settings = storedSettings(clock, false);
+    runTask(clock, settings->loadSettings());
+    QPointer<SettingsController> controller = settings.get();
+    {
+        MyApp app(clock, std::move(settings), idleHooks(), {});
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(controller.isNull());
 }
 
 TEST(MyApp, ReportsTheFirstFrameOnceAfterItIsDrawn)
