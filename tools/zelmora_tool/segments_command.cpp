@@ -22,7 +22,11 @@ int run(const std::vector<std::string> &args)
     const QString content = QString::fromUtf8(file.readAll());
     try {
         const QByteArray json = EditableSegmentsDocument::fromContentJson(content).toContentJson().toUtf8();
-        std::fwrite(json.constData(), 1, std::size_t(json.size()), stdout);
+        if (std::fwrite(json.constData(), 1, std::size_t(json.size()), stdout) != std::size_t(json.size())
+            || std::fflush(stdout) != 0) {
+            std::fputs("segments: cannot write the document\n", stderr);
+            return 1;
+        }
         return 0;
     } catch (const SegmentFormatError &error) {
         std::fprintf(stderr, "segments: %s\n", qPrintable(error.description()));

@@ -12,7 +12,7 @@ struct ToolRun {
     QByteArray err;
 };
 
-ToolRun runSegments(const QByteArray &content)
+ToolRun runSegments(const QByteArray &content, const QString &outputFile = {})
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(u"content.json"_s);
@@ -21,6 +21,8 @@ ToolRun runSegments(const QByteArray &content)
     file.write(content);
     file.close();
     QProcess tool;
+    if (!outputFile.isEmpty())
+        tool.setStandardOutputFile(outputFile);
     tool.start(QStringLiteral(ZELMORA_TEST_BUILD_DIR "/bin/zelmora-tool"), {u"segments"_s, path});
     EXPECT_TRUE(tool.waitForFinished(30000));
     return ToolRun {tool.exitCode(), tool.readAllStandardOutput(), tool.readAllStandardError()};
@@ -53,4 +55,11 @@ TEST(SegmentsCommand, PrintsTheNormalisedDocument)
     EXPECT_EQ(refused.exitCode, 1);
     EXPECT_TRUE(refused.out.isEmpty());
     EXPECT_TRUE(refused.err.contains("index"));
+}
+
+TEST(SegmentsCommand, FailsWhenTheDocumentCannotBeWritten)
+{
+    const ToolRun run = runSegments(R"([{"index":0,"text":"a"}])", u"/dev/full"_s);
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(run.err.contains("cannot write")) << run.err.toStdString();
 }
