@@ -5,6 +5,7 @@
 #include <QEvent>
 #include <QFontInfo>
 #include <QPainter>
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -12,6 +13,12 @@ namespace {
 // Line height of the indent gap when the root style names none.
 constexpr double kIndentLineHeight = 1.3;
 constexpr double kIndentFontSize = 16;
+
+// Content can ask for extents no int holds (a line height of 1e300); converting those is undefined.
+int widgetExtent(qreal extent)
+{
+    return int(std::clamp<qreal>(std::ceil(extent), 0, QWIDGETSIZE_MAX));
+}
 
 } // namespace
 
@@ -132,13 +139,13 @@ const RichTextLayout &RichParagraph::layoutForWidth(int width) const
 
 int RichParagraph::heightForWidth(int width) const
 {
-    return int(std::ceil(layoutForWidth(width).size().height()));
+    return widgetExtent(layoutForWidth(width).size().height());
 }
 
 QSize RichParagraph::sizeHint() const
 {
     layoutForWidth(0);
-    const int width = int(m_layout->maxIntrinsicWidth());
+    const int width = widgetExtent(m_layout->maxIntrinsicWidth());
     m_layoutWidth = -1;
     return QSize(width, heightForWidth(width));
 }

@@ -243,3 +243,22 @@ TEST(RichParagraph, WidgetBoxesAreDrawnWhereTheyFallInTheText)
     ASSERT_GT(paragraph.at(300).lineRect(0).bottom(), box.bottom() + 3);
     EXPECT_EQ(image.pixel(QPoint(int(box.center().x()), int(box.bottom()) + 3)), 0xFFFFFFFF); // top-aligned
 }
+
+TEST(RichParagraph, HugeLineHeightsFromContentGiveAPositiveHeight)
+{
+    TextStyle tall = kBase;
+    tall.height = 1e300;
+    TextStyle huge = kBase;
+    huge.fontSize = 1e300;
+    huge.height = 1.5;
+    const struct {
+        const char *name;
+        TextStyle style;
+    } rows[] = {{"lineHeight", tall}, {"fontSizeWithLineHeight", huge}};
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        Paragraph paragraph({InlineSpan::plain(u"a\nb"_s)}, row.style);
+        EXPECT_GT(paragraph.widget.heightForWidth(300), 0);
+        EXPECT_GT(paragraph.widget.sizeHint().height(), 0);
+    }
+}
