@@ -62,8 +62,9 @@ std::optional<HttpRequest> redirectOf(const HttpRequest &request, const HttpResp
         following.headers.remove("Content-Type");
     }
     if (!sameOrigin(request.url, next)) {
-        following.headers.remove("Authorization");
-        following.headers.remove("Cookie");
+        // Another origin never sees the session, the refresh token or the device.
+        for (const char *name : {"Authorization", "Cookie", "X-Refresh-Token", "X-Device-ID", "X-Install-ID"})
+            following.headers.remove(name);
     }
     return following;
 }

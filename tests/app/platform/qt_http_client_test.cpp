@@ -320,4 +320,28 @@ TEST(QtHttpClientRedirects, FollowsGetRedirectsAndDropsCredentialsOffOrigin)
     EXPECT_EQ(run(client.post(standIn.url(u"/api/old"_qs), "x")).status, 302);
 }
 
+TEST(QtHttpClientRedirects, SeeOtherElsewhereCarriesNoCredentialOrIdentityHeader)
+{
+    BackendStandIn standIn({u"api.zelmora.test"_qs, u"cdn.zelmora.test"_qs});
+    QtHttpClient client(standIn.clientOptions());
+    StandInAnswer elsewhere = StandInAnswer::text({}, 303);
+    elsewhere.headers.set("Location", "https://cdn.zelmora.test/landing");
+    standIn.route("POST", u"/api/auth/refresh"_qs, elsewhere);
+    standIn.route("GET", u"/landing"_qs, StandInAnswer::text("landed"));
+
+    HttpRequest request("POST", standIn.url(u"/api/auth/refresh"_qs));
+    const QByteArray dropped[] = {"Authorization", "Cookie", "X-Refresh-Token", "X-Device-ID", "X-Install-ID"};
+    for (const QByteArray &name : dropped)
+        request.headers.set(name, "secret");
+    request.headers.set("Accept", "application/json");
+    EXPECT_EQ(run(client.send(request)).body, "landed");
+
+    const std::vector<StandInRequest> log = standIn.requests();
+    ASSERT_EQ(log.size(), 2u);
+    EXPECT_EQ(log[1].headers.value("Host"), "cdn.zelmora.test");
+    EXPECT_EQ(log[1].headers.value("Accept"), "application/json");
+    for (const QByteArray &name : dropped)
+        EXPECT_FALSE(log[1].headers.contains(name)) << name.constData();
+}
+
 } // namespace
