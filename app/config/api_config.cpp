@@ -80,7 +80,10 @@ QString ApiConfig::apiUrl(QStringView path) const
 
 QString ApiConfig::bookContentUploadEndpoint(QStringView bookId)
 {
-    // Encoded so that an identifier cannot step into another path ("../", "?", "#").
+    // Encoded so that an identifier cannot step into another path ("../", "?", "#"). Dots pass encoding as they
+    // are (and URL parsing decodes "%2E" back), so a bare dot segment is refused.
+    if (bookId == u"." || bookId == u"..")
+        throw std::invalid_argument("a book identifier cannot be a dot segment");
     return u"/api/Books/"_s + QString::fromLatin1(QUrl::toPercentEncoding(bookId.toString())) + u"/content"_s;
 }
 

@@ -43,7 +43,8 @@ public:
 
     // The primary base followed by the path ("/" put in front when missing).
     QString apiUrl(QStringView path) const;
-    // "/api/Books/<bookId>/content", the identifier percent-encoded as one path segment.
+    // "/api/Books/<bookId>/content", the identifier percent-encoded as one path segment. Throws
+    // std::invalid_argument for "." and "..", which no encoding keeps in their segment.
     static QString bookContentUploadEndpoint(QStringView bookId);
 
     bool isAppOrigin(const QUrl &uri) const;

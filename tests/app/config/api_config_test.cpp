@@ -83,6 +83,11 @@ TEST(ApiConfig, BuildsEndpointUrls)
     EXPECT_EQ(ApiConfig::bookContentUploadEndpoint(u"book_1-x"), u"/api/Books/book_1-x/content"_s);
     // An identifier cannot leave its path segment.
     EXPECT_EQ(ApiConfig::bookContentUploadEndpoint(u"../admin?x"), u"/api/Books/..%2Fadmin%3Fx/content"_s);
+    EXPECT_EQ(ApiConfig::bookContentUploadEndpoint(u"..."), u"/api/Books/.../content"_s);
+    EXPECT_EQ(ApiConfig::bookContentUploadEndpoint(u".a"), u"/api/Books/.a/content"_s);
+    // A dot segment would name the parent or the collection itself once the URL is resolved.
+    for (const QString &dots : {u"."_s, u".."_s})
+        EXPECT_THROW(ApiConfig::bookContentUploadEndpoint(dots), std::invalid_argument) << dots.toStdString();
 }
 
 TEST(ApiConfig, RoutesOnlyRoutablePathsOfThePrimaryOrigin)
