@@ -65,7 +65,8 @@ QCoro::Task<QString> ScriptConversionApiService::convertToKazakhRemote(QString t
 {
     QCoro::Task<std::optional<QString>> tokenTask = m_authToken();
     const std::optional<QString> token = co_await std::move(tokenTask);
-    if (!m_client)
+    const std::shared_ptr<HttpClient> client = m_client; // stays open while this waits, even past dispose()
+    if (!client)
         throw UserError(ScriptConversionTexts::failedPrefix + u"0)"_s);
 
     HttpRequest request("POST", QUrl(m_api.apiUrl(u"/api/Zaze2Kz/convert")));
@@ -77,7 +78,7 @@ QCoro::Task<QString> ScriptConversionApiService::convertToKazakhRemote(QString t
     request.setJsonBody(QByteArray::fromStdString(body.dump()));
     request.timeout = std::chrono::seconds(kRemoteTimeoutSeconds);
 
-    QCoro::Task<HttpResponse> sending = m_client->send(std::move(request));
+    QCoro::Task<HttpResponse> sending = client->send(std::move(request));
     const HttpResponse response = co_await std::move(sending);
     if (response.status == 401 || response.status == 403)
         throw AuthRequiredException(ScriptConversionTexts::authorizationRequired);

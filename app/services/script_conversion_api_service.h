@@ -39,7 +39,7 @@ public:
     static QString extractErrorMessage(const HttpResponse &response);
 
 private:
-    std::unique_ptr<HttpClient> m_client;
+    std::shared_ptr<HttpClient> m_client;
     const ApiConfig &m_api;
     AuthTokenSource m_authToken;
     Zaze2KzCtcService &m_onDevice;

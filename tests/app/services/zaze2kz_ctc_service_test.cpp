@@ -198,6 +198,21 @@ TEST_F(ScriptConversionFallback, RefusedAuthorisationAndBrokenBodies)
     EXPECT_THROW(convert(), nlohmann::json::parse_error);
 }
 
+TEST_F(ScriptConversionFallback, DisposedWhileTheServerConvertsTheCallStillEnds)
+{
+    StandInAnswer held = StandInAnswer::json(R"({"result":"балалар"})");
+    held.gate = std::make_shared<StandInGate>();
+    answer(held);
+    QObject context;
+    held.gate->whenReached(&context, [this, gate = held.gate] {
+        m_service.dispose();
+        gate->open();
+    });
+
+    EXPECT_EQ(convert(), u"балалар"_s);
+    EXPECT_THROW(convert(), UserError); // later conversions find the client closed
+}
+
 TEST(ScriptConversionApiService, OnDeviceAnswerNeedsNoServer)
 {
     FakeClock clock;
