@@ -17,19 +17,9 @@ namespace {
 
 using Stream = std::unique_ptr<HttpStream>;
 
-int statusOf(const HttpResponse &answer)
-{
-    return answer.status;
-}
-
 int statusOf(const Stream &answer)
 {
     return answer->status();
-}
-
-const HttpHeaders &headersOf(const HttpResponse &answer)
-{
-    return answer.headers;
 }
 
 const HttpHeaders &headersOf(const Stream &answer)
@@ -131,15 +121,6 @@ QCoro::Task<Answer> RoutingHttpClient::sendDirect(HttpRequest request)
 }
 
 template<typename Answer>
-QCoro::Task<Answer> RoutingHttpClient::sendTimed(HttpRequest request)
-{
-    if constexpr (std::is_same_v<Answer, HttpResponse>)
-        return sendWithin(*m_inner, m_context.clock, m_attemptTimeout, std::move(request));
-    else
-        return openWithin(*m_inner, m_context.clock, m_attemptTimeout, std::move(request));
-}
-
-template<typename Answer>
 QCoro::Task<Answer> RoutingHttpClient::dispatch(HttpRequest input)
 {
     QCoro::Task<HttpRequest> preparing = prepare(std::move(input));
@@ -165,17 +146,31 @@ QCoro::Task<Answer> RoutingHttpClient::dispatch(HttpRequest input)
             attempts.append(fallback);
     }
     for (qsizetype index = 0; index < attempts.size(); ++index) {
-        std::optional<Answer> answer;
+        // The attempt limit covers the response head only: a large body may take as long as it needs.
+        Stream stream;
         try {
-            QCoro::Task<Answer> sending = sendTimed<Answer>(readServerRule::copyRequest(request, attempts[index]));
-            answer.emplace(co_await std::move(sending));
+            QCoro::Task<Stream> opening = openWithin(
+                *m_inner, m_context.clock, m_attemptTimeout, readServerRule::copyRequest(request, attempts[index]));
+            stream = co_await std::move(opening);
         } catch (const HttpError &) {
             continue; // timed out or unreachable: the next server
         }
-        const int status = statusOf(*answer);
+        const int status = statusOf(stream);
         // A restricted answer is final whatever its status: it must not be tried on another server.
-        if (!headersOf(*answer).contains(AccountSecurityClient::kRestrictionHeader) && triesNextServer(status))
-            continue;
+        if (!headersOf(stream).contains(AccountSecurityClient::kRestrictionHeader) && triesNextServer(status))
+            continue; // dropping the stream ends its body
+        std::optional<Answer> answer;
+        if constexpr (std::is_same_v<Answer, HttpResponse>) {
+            try {
+                QCoro::Task<QByteArray> reading = stream->readAll();
+                QByteArray body = co_await std::move(reading);
+                answer.emplace(HttpResponse {status, stream->headers(), std::move(body), stream->url()});
+            } catch (const HttpError &) {
+                continue; // the body broke off: the next server
+            }
+        } else {
+            answer.emplace(std::move(stream));
+        }
         if (index > 0 && status < 400)
             api.selectReadBaseUrl(originOf(attempts[index]));
         co_return std::move(*answer);

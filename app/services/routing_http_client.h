@@ -54,8 +54,6 @@ private:
     QCoro::Task<Answer> dispatch(HttpRequest request);
     template<typename Answer>
     QCoro::Task<Answer> sendDirect(HttpRequest request);
-    template<typename Answer>
-    QCoro::Task<Answer> sendTimed(HttpRequest request);
 
     std::unique_ptr<HttpClient> m_inner;
     Context m_context;

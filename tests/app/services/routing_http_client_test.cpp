@@ -234,6 +234,78 @@ TEST_F(RoutingHttpClientTest, ASilentServerGetsSixSecondsForTheResponseHead)
     EXPECT_EQ(runTask(clock, stream->readAll()), "jpeg");
 }
 
+// A server whose head comes at once and whose body takes ten seconds, as a large file on a slow line does.
+class SlowBodyTransport final : public HttpClient {
+public:
+    explicit SlowBodyTransport(Clock &clock)
+        : m_clock(clock)
+    {
+    }
+
+    QCoro::Task<HttpResponse> send(HttpRequest request) override
+    {
+        urls.append(request.url);
+        QCoro::Task<> waiting = m_clock.delay(kBodyTime, request.cancellation);
+        co_await std::move(waiting);
+        co_return HttpResponse {200, {}, "slow body", request.url};
+    }
+
+    QCoro::Task<std::unique_ptr<HttpStream>> open(HttpRequest request) override
+    {
+        urls.append(request.url);
+        co_return std::make_unique<Stream>(m_clock, request);
+    }
+
+    QList<QUrl> urls;
+
+private:
+    static constexpr std::chrono::seconds kBodyTime {10};
+
+    class Stream final : public HttpStream {
+    public:
+        Stream(Clock &clock, const HttpRequest &request)
+            : HttpStream(200, {}, request.url)
+            , m_clock(clock)
+            , m_cancellation(request.cancellation)
+        {
+        }
+
+        QCoro::Task<QByteArray> read() override
+        {
+            if (m_done)
+                co_return QByteArray();
+            QCoro::Task<> waiting = m_clock.delay(kBodyTime, m_cancellation);
+            co_await std::move(waiting);
+            m_done = true;
+            co_return "slow body";
+        }
+
+    private:
+        Clock &m_clock;
+        CancellationToken m_cancellation;
+        bool m_done = false;
+    };
+
+    Clock &m_clock;
+};
+
+TEST_F(RoutingHttpClientTest, ARoutedReadGetsSixSecondsForItsHeadAndAsLongAsItNeedsForItsBody)
+{
+    api.selectReadBaseUrl(kRegionalHttps);
+    auto transport = std::make_unique<SlowBodyTransport>(clock);
+    const SlowBodyTransport *slow = transport.get();
+    client = RoutingHttpClient::create({api, region, deviceIds, clock}, std::move(transport), {preferences, &tokens});
+
+    const HttpResponse response = get(kPrimary + u"/uploads/book.epub"_s);
+
+    EXPECT_EQ(response.status, 200);
+    EXPECT_EQ(response.body, "slow body");
+    EXPECT_EQ(response.url.toString(), kRegionalHttps + u"/uploads/book.epub"_s);
+    ASSERT_EQ(slow->urls.size(), 1);
+    EXPECT_EQ(slow->urls.front().toString(), kRegionalHttps + u"/uploads/book.epub"_s);
+    EXPECT_EQ(api.readBaseUrl(), kRegionalHttps);
+}
+
 TEST_F(RoutingHttpClientTest, ACallerCancellationIsNotTakenForAFailedServer)
 {
     api.selectReadBaseUrl(kRegionalHttps);
