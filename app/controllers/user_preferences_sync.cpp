@@ -205,7 +205,17 @@ QCoro::Task<bool> UserPreferencesSync::updatePreferences(Update update)
             if (m_user->client() == nullptr)
                 co_return false;
             QCoro::Task<HttpResponse> profileSending = m_user->client()->send(std::move(profile));
-            co_await std::move(profileSending);
+            const HttpResponse profileAnswer = co_await std::move(profileSending);
+            // The stored user takes the profile the server now holds, its script flag included.
+            const std::optional<ordered_json> user = profileAnswer.status == 200 && isJsonAnswer(profileAnswer)
+                ? json::parseBody(profileAnswer)
+                : std::nullopt;
+            if (user && user->is_object()) {
+                QCoro::Task<> saving = m_user->saveUserData(UserModel::fromJson(*user));
+                co_await std::move(saving);
+            } else {
+                qDebug() << "Update profile failed:" << profileAnswer.status;
+            }
         } else {
             qDebug() << "Failed to update preferences:" << response.status;
         }

@@ -184,4 +184,34 @@ TEST_F(UserPreferencesSyncTest, PushesEveryValueUnderBothNamesAndTheScriptToTheP
     EXPECT_FALSE(body["settings"].contains("textDirection"));
 }
 
+TEST_F(UserPreferencesSyncTest, TheProfileAnswerOfAnOlderServerBecomesTheStoredUser)
+{
+    signIn();
+    UserPreferencesSync sync = make();
+    fake.answer("PUT", kPreferences, FakeHttpAnswer::status(404));
+    const struct {
+        const char *name;
+        FakeHttpAnswer profile;
+        std::optional<QString> stored;
+    } rows[] = {
+        {"refused", FakeHttpAnswer::status(500, R"({"id":"u1","useZazeScript":true})"), std::nullopt},
+        {"notJson", FakeHttpAnswer::status(200, "<html>"), std::nullopt},
+        {"notAnObject", FakeHttpAnswer::json("[1]"), std::nullopt},
+        {"user", FakeHttpAnswer::json(R"({"id":"u1","username":"Арман","useZazeScript":true})"), u"u1"_s},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        fake.answer("PUT", kProfile, row.profile);
+        EXPECT_FALSE(runTask(clock, sync.updatePreferences({.useZazeScript = true})));
+        const std::optional<QString> text = preferences->getString(AccountSecurityClient::kUserDataKey);
+        EXPECT_EQ(text.has_value(), row.stored.has_value());
+        if (!text || !row.stored)
+            continue;
+        const UserModel user = UserModel::fromJson(*json::parse(text->toStdString()));
+        EXPECT_EQ(user.id, row.stored);
+        EXPECT_EQ(user.username, u"Арман"_s);
+        EXPECT_EQ(user.useZazeScript, true);
+    }
+}
+
 } // namespace
