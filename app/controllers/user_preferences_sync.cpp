@@ -121,9 +121,10 @@ QCoro::Task<std::optional<ordered_json>> UserPreferencesSync::readOnce()
     HttpRequest request("GET", QUrl(m_user->baseUrl() + kPreferencesPath));
     request.headers = co_await std::move(building);
     request.timeout = kTimeLimit;
-    if (m_user->client() == nullptr)
+    const std::shared_ptr<HttpClient> client = m_user->client(); // stays open while this waits
+    if (client == nullptr)
         co_return std::nullopt; // disposed while the headers were built
-    QCoro::Task<HttpResponse> sending = m_user->client()->send(std::move(request));
+    QCoro::Task<HttpResponse> sending = client->send(std::move(request));
     const HttpResponse response = co_await std::move(sending);
     if (response.status == 401 || response.status == 403)
         co_return ordered_json(response.status); // the caller refreshes and asks again
@@ -188,9 +189,10 @@ QCoro::Task<bool> UserPreferencesSync::updatePreferences(Update update)
         request.headers = co_await std::move(building);
         request.setJsonBody(QByteArray::fromStdString(json::compact(preferencesBody(update))));
         request.timeout = kTimeLimit;
-        if (m_user->client() == nullptr)
+        const std::shared_ptr<HttpClient> client = m_user->client(); // stays open while this waits
+        if (client == nullptr)
             co_return false; // disposed while the headers were built
-        QCoro::Task<HttpResponse> sending = m_user->client()->send(std::move(request));
+        QCoro::Task<HttpResponse> sending = client->send(std::move(request));
         const HttpResponse response = co_await std::move(sending);
         if (response.status == 200 || response.status == 204)
             co_return true;
@@ -202,9 +204,10 @@ QCoro::Task<bool> UserPreferencesSync::updatePreferences(Update update)
             profile.setJsonBody(
                 QByteArray::fromStdString(json::compact(ordered_json {{"useZazeScript", *update.useZazeScript}})));
             profile.timeout = kTimeLimit;
-            if (m_user->client() == nullptr)
+            const std::shared_ptr<HttpClient> profileClient = m_user->client();
+            if (profileClient == nullptr)
                 co_return false;
-            QCoro::Task<HttpResponse> profileSending = m_user->client()->send(std::move(profile));
+            QCoro::Task<HttpResponse> profileSending = profileClient->send(std::move(profile));
             const HttpResponse profileAnswer = co_await std::move(profileSending);
             // The stored user takes the profile the server now holds, its script flag included.
             const std::optional<ordered_json> user = profileAnswer.status == 200 && isJsonAnswer(profileAnswer)

@@ -46,8 +46,8 @@ public:
     UserService &operator=(const UserService &) = delete;
 
     const QString &baseUrl() const { return m_baseUrl; }
-    // The instance's client chain; null after dispose.
-    HttpClient *client() const { return m_client.get(); }
+    // The instance's client chain, null after dispose; a call holding the copy keeps it open until it ends.
+    std::shared_ptr<HttpClient> client() const { return m_client; }
     // Closes the client chain, down to the plain client.
     void dispose();
 

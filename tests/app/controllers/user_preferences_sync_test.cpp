@@ -126,6 +126,43 @@ TEST_F(UserPreferencesSyncTest, ASyncDisposedWhileItsTokenIsRefreshedSendsNothin
     }
 }
 
+TEST_F(UserPreferencesSyncTest, ASyncDisposedWhileTheServerAnswersStillEndsItsCall)
+{
+    signIn();
+    FakeHttpAnswer preferences = FakeHttpAnswer::json(R"({"fontSize":20})");
+    preferences.held = true;
+    FakeHttpAnswer stored = FakeHttpAnswer::status(204);
+    stored.held = true;
+    const auto held = [this](FakeHttpClient &server) -> QCoro::Task<> {
+        while (server.heldCount() == 0)
+            co_await clock.delay(1ms);
+    };
+    const struct {
+        const char *name;
+        std::function<QCoro::Task<bool>(UserPreferencesSync &)> call;
+    } rows[] = {
+        {"read",
+            [](UserPreferencesSync &sync) -> QCoro::Task<bool> {
+                QCoro::Task<std::optional<ordered_json>> reading = sync.getPreferences();
+                const std::optional<ordered_json> answer = co_await std::move(reading);
+                co_return answer && answer->value("fontSize", 0) == 20;
+            }},
+        {"push", [](UserPreferencesSync &sync) { return sync.updatePreferences({}); }},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        FakeHttpClient server;
+        server.answer("GET", kPreferences, preferences);
+        server.answer("PUT", kPreferences, stored);
+        UserPreferencesSync sync(userServiceOver(server));
+        QCoro::Task<bool> call = row.call(sync);
+        runTask(clock, held(server));
+        sync.dispose(); // the client stays open for the call already sent
+        server.releaseHeld();
+        EXPECT_TRUE(runTask(clock, std::move(call)));
+    }
+}
+
 TEST(UserPreferencesPayload, LiftsTheSettingsWhereTheTopLevelHasNoValue)
 {
     const struct {
