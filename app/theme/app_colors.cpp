@@ -55,7 +55,7 @@ QList<BoxShadow> AppColors::strongShadow()
     return {{shadowColorStrong(), {0, 8}, 24}};
 }
 
-LinearGradientSpec AppColors::glassGradient()
+RelativeLinearGradient AppColors::glassGradient()
 {
-    return LinearGradientSpec::diagonal(withOpacity(kWhite, 82), withOpacity(kWhite, 78));
+    return RelativeLinearGradient::diagonal(withOpacity(kWhite, 82), withOpacity(kWhite, 78));
 }

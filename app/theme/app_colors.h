@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/theme/box_shadow.h"
-#include "app/theme/linear_gradient_spec.h"
+#include "app/theme/relative_linear_gradient.h"
 
 #include <QColor>
 #include <QList>
@@ -24,5 +24,5 @@ public:
     static QColor shadowColorStrong();
     static QList<BoxShadow> softShadow();
     static QList<BoxShadow> strongShadow();
-    static LinearGradientSpec glassGradient();
+    static RelativeLinearGradient glassGradient();
 };

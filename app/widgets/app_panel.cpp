@@ -104,7 +104,7 @@ void AppInfoChip::paintEvent(QPaintEvent *)
     painter.drawText(label, Qt::AlignVCenter | (rtl ? Qt::AlignRight : Qt::AlignLeft), shownLabel());
 }
 
-AppIconBadge::AppIconBadge(QString icon, std::optional<LinearGradientSpec> gradient, QWidget *parent)
+AppIconBadge::AppIconBadge(QString icon, std::optional<RelativeLinearGradient> gradient, QWidget *parent)
     : QWidget(parent)
     , m_icon(std::move(icon))
     , m_gradient(std::move(gradient))
@@ -122,8 +122,8 @@ void AppIconBadge::paintEvent(QPaintEvent *)
     constexpr qreal radius = 23.04;
     QPainterPath shape;
     shape.addRoundedRect(placed, radius, radius);
-    const LinearGradientSpec fill
-        = m_gradient.value_or(LinearGradientSpec::diagonal(QColor::fromRgba(0xFFF0BC5A), QColor::fromRgba(0xFFE57B42)));
+    const RelativeLinearGradient fill = m_gradient.value_or(
+        RelativeLinearGradient::diagonal(QColor::fromRgba(0xFFF0BC5A), QColor::fromRgba(0xFFE57B42)));
     painter.fillPath(shape, fill.over(placed));
     painter.setPen(QPen(withOpacity(Qt::white, 26), 1.2));
     painter.drawPath(shape);

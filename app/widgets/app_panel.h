@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/theme/box_shadow.h"
-#include "app/theme/linear_gradient_spec.h"
+#include "app/theme/relative_linear_gradient.h"
 
 #include <QMargins>
 #include <QWidget>
@@ -12,7 +12,7 @@ struct AppPanelOptions {
     QMargins padding {20, 20, 20, 20};
     qreal radius = 24;
     std::optional<QColor> color;
-    std::optional<LinearGradientSpec> gradient;
+    std::optional<RelativeLinearGradient> gradient;
     std::optional<QPair<QColor, qreal>> border; // colour and width
     std::optional<QList<BoxShadow>> shadows;
 };
@@ -54,7 +54,8 @@ private:
 // around it, outside the widget.
 class AppIconBadge : public QWidget {
 public:
-    AppIconBadge(QString icon, std::optional<LinearGradientSpec> gradient = std::nullopt, QWidget *parent = nullptr);
+    AppIconBadge(
+        QString icon, std::optional<RelativeLinearGradient> gradient = std::nullopt, QWidget *parent = nullptr);
 
     QSize sizeHint() const override { return {72, 72}; }
 
@@ -63,5 +64,5 @@ protected:
 
 private:
     QString m_icon;
-    std::optional<LinearGradientSpec> m_gradient;
+    std::optional<RelativeLinearGradient> m_gradient;
 };

@@ -41,18 +41,18 @@ void GradientButton::setOnPressed(std::function<void()> onPressed)
     update();
 }
 
-void GradientButton::setGradient(std::optional<LinearGradientSpec> gradient)
+void GradientButton::setGradient(std::optional<RelativeLinearGradient> gradient)
 {
     m_gradient = std::move(gradient);
     update();
 }
 
-LinearGradientSpec GradientButton::currentGradient() const
+RelativeLinearGradient GradientButton::currentGradient() const
 {
     if (!isActive())
-        return LinearGradientSpec::horizontal(QColor::fromRgba(0xFFE3E9E1), QColor::fromRgba(0xFFBDCCBF));
+        return RelativeLinearGradient::horizontal(QColor::fromRgba(0xFFE3E9E1), QColor::fromRgba(0xFFBDCCBF));
     return m_gradient.value_or(
-        LinearGradientSpec::diagonal(QColor::fromRgba(0xFF2F654B), QColor::fromRgba(0xFF3B715C)));
+        RelativeLinearGradient::diagonal(QColor::fromRgba(0xFF2F654B), QColor::fromRgba(0xFF3B715C)));
 }
 
 QColor GradientButton::foreground() const

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/theme/linear_gradient_spec.h"
+#include "app/theme/relative_linear_gradient.h"
 
 #include <QWidget>
 #include <functional>
@@ -12,10 +12,10 @@ public:
     GradientButton(std::function<void()> onPressed, QWidget *child, qreal height = 56, QWidget *parent = nullptr);
 
     void setOnPressed(std::function<void()> onPressed);
-    void setGradient(std::optional<LinearGradientSpec> gradient);
+    void setGradient(std::optional<RelativeLinearGradient> gradient);
     bool isActive() const { return static_cast<bool>(m_onPressed); }
     // The fill as drawn now.
-    LinearGradientSpec currentGradient() const;
+    RelativeLinearGradient currentGradient() const;
     // The text colour children are drawn in.
     QColor foreground() const;
 
@@ -31,7 +31,7 @@ private:
     void applyShadow();
 
     std::function<void()> m_onPressed;
-    std::optional<LinearGradientSpec> m_gradient;
+    std::optional<RelativeLinearGradient> m_gradient;
     QWidget *m_child;
     qreal m_height;
     bool m_pressed = false;

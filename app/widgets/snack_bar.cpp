@@ -2,7 +2,7 @@
 
 #include "app/theme/app_fonts.h"
 #include "app/theme/app_theme.h"
-#include "app/theme/linear_gradient_spec.h"
+#include "app/theme/relative_linear_gradient.h"
 #include "app/widgets/zaze_text_transformer.h"
 
 #include <QMouseEvent>
@@ -41,7 +41,7 @@ void paintIcon(QPainter &painter, SnackBarContent::Icon icon, const QRectF &box,
     case SnackBarContent::Icon::InfoOutline: {
         // The outline is painted with the brand gradient, over the white glyph's shape.
         pen.setBrush(
-            LinearGradientSpec::diagonal(QColor::fromRgba(0xFF2F654B), QColor::fromRgba(0xFF43785A)).over(box));
+            RelativeLinearGradient::diagonal(QColor::fromRgba(0xFF2F654B), QColor::fromRgba(0xFF43785A)).over(box));
         painter.setPen(pen);
         painter.drawEllipse(ring);
         painter.drawLine(QPointF(centre.x(), centre.y() - r * 0.05), QPointF(centre.x(), centre.y() + r * 0.5));

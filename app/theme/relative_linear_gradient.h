@@ -7,13 +7,13 @@
 #include <QRectF>
 
 // A gradient given relative to the box it fills: start and end as fractions of its width and height.
-struct LinearGradientSpec {
+struct RelativeLinearGradient {
     QPointF start {0, 0};
     QPointF end {1, 1};
     QGradientStops stops;
 
-    static LinearGradientSpec diagonal(QColor from, QColor to) { return {{0, 0}, {1, 1}, {{0, from}, {1, to}}}; }
-    static LinearGradientSpec horizontal(QColor from, QColor to) { return {{0, 0}, {1, 0}, {{0, from}, {1, to}}}; }
+    static RelativeLinearGradient diagonal(QColor from, QColor to) { return {{0, 0}, {1, 1}, {{0, from}, {1, to}}}; }
+    static RelativeLinearGradient horizontal(QColor from, QColor to) { return {{0, 0}, {1, 0}, {{0, from}, {1, to}}}; }
 
     QLinearGradient over(const QRectF &box) const
     {
@@ -23,5 +23,5 @@ struct LinearGradientSpec {
         return gradient;
     }
 
-    bool operator==(const LinearGradientSpec &) const = default;
+    bool operator==(const RelativeLinearGradient &) const = default;
 };
