@@ -219,24 +219,8 @@ std::optional<double> parseReal(const QString &text)
 ordered_json parseJson(const QString &text)
 {
     const std::string utf8 = text.toStdString();
-    int depth = 0;
-    bool inString = false;
-    for (std::size_t i = 0; i < utf8.size(); ++i) {
-        const char c = utf8[i];
-        if (inString) {
-            if (c == '\\')
-                ++i;
-            else if (c == '"')
-                inString = false;
-        } else if (c == '"') {
-            inString = true;
-        } else if (c == '[' || c == '{') {
-            if (++depth > kMaxJsonDepth)
-                throw std::runtime_error("JSON nests deeper than " + std::to_string(kMaxJsonDepth) + " levels");
-        } else if (c == ']' || c == '}') {
-            --depth;
-        }
-    }
+    if (json::nestsTooDeep(utf8))
+        throw std::runtime_error("JSON nests deeper than " + std::to_string(json::kMaxDepth) + " levels");
     return ordered_json::parse(utf8);
 }
 

@@ -37,8 +37,7 @@ std::optional<qint64> integer(const ordered_json &value);
 std::optional<double> parseReal(const QString &text);
 
 // Decodes a JSON text; throws nlohmann's parse error on bad syntax and a std::runtime_error when lists and
-// objects nest deeper than kMaxJsonDepth (copying and writing such a value would exhaust the stack).
-constexpr int kMaxJsonDepth = 512;
+// objects nest deeper than json::kMaxDepth (copying and writing such a value would exhaust the stack).
 ordered_json parseJson(const QString &text);
 
 // The member's value, or null when the member is absent or the value is not an object.

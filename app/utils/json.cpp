@@ -105,9 +105,7 @@ std::optional<double> parseDoubleText(std::string_view text)
     return value;
 }
 
-// Lists and objects nested deeper than this are refused: copying or writing such a value recurses once per
-// level and would exhaust the stack.
-constexpr int kMaxDepth = 512;
+} // namespace
 
 bool nestsTooDeep(std::string_view text)
 {
@@ -131,8 +129,6 @@ bool nestsTooDeep(std::string_view text)
     }
     return false;
 }
-
-} // namespace
 
 bool looksLikeHtml(std::string_view body)
 {

@@ -39,8 +39,14 @@ namespace json {
 // proxy or a missing service rather than an answer.
 bool looksLikeHtml(std::string_view body);
 
+// Lists and objects nested deeper than this are refused: copying or writing such a value recurses once per level
+// and would exhaust the stack.
+constexpr int kMaxDepth = 512;
+// True when the text's lists and objects (outside strings) nest more than kMaxDepth levels.
+bool nestsTooDeep(std::string_view text);
+
 // The JSON value of the text, or none when it is not JSON (a leading UTF-8 byte-order mark is skipped) or when
-// its lists and objects nest more than 512 levels deep.
+// its lists and objects nest more than kMaxDepth levels deep.
 std::optional<ordered_json> parse(std::string_view text);
 // A reply body: none when it is empty, looks like HTML or is not JSON.
 std::optional<ordered_json> parseBody(QByteArrayView body);
