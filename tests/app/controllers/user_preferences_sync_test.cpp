@@ -23,6 +23,12 @@ const QString kProfile = u"/api/User/profile"_s;
 class UserPreferencesSyncTest : public testing::Test, public SessionStandIn {
 protected:
     UserPreferencesSync make() { return UserPreferencesSync(userServiceOver(fake)); }
+    // Ends once the server holds a request back.
+    QCoro::Task<> untilHeld(FakeHttpClient &server)
+    {
+        while (server.heldCount() == 0)
+            co_await clock.delay(1ms);
+    }
 
     FakeHttpClient fake;
 };
@@ -94,10 +100,6 @@ TEST_F(UserPreferencesSyncTest, ASyncDisposedWhileItsTokenIsRefreshedSendsNothin
     FakeHttpAnswer refreshed = FakeHttpAnswer::json(QByteArray::fromStdString(
         ordered_json {{"accessToken", unsignedJwt({{"sub", "7"}, {"exp", clock.nowUtcMs() / 1000 + 7200}})}}.dump()));
     refreshed.held = true;
-    const auto heldRefresh = [this](FakeHttpClient &server) -> QCoro::Task<> {
-        while (server.heldCount() == 0)
-            co_await clock.delay(1ms);
-    };
     const struct {
         const char *name;
         std::function<QCoro::Task<bool>(UserPreferencesSync &)> call;
@@ -117,7 +119,7 @@ TEST_F(UserPreferencesSyncTest, ASyncDisposedWhileItsTokenIsRefreshedSendsNothin
         server.answer("POST", u"/api/Auth/refresh-token"_s, refreshed);
         UserPreferencesSync sync(userServiceOver(server));
         QCoro::Task<bool> call = row.call(sync);
-        runTask(clock, heldRefresh(server));
+        runTask(clock, untilHeld(server));
         sync.dispose();
         server.releaseHeld();
         EXPECT_FALSE(runTask(clock, std::move(call)));
@@ -133,10 +135,6 @@ TEST_F(UserPreferencesSyncTest, ASyncDisposedWhileTheServerAnswersStillEndsItsCa
     preferences.held = true;
     FakeHttpAnswer stored = FakeHttpAnswer::status(204);
     stored.held = true;
-    const auto held = [this](FakeHttpClient &server) -> QCoro::Task<> {
-        while (server.heldCount() == 0)
-            co_await clock.delay(1ms);
-    };
     const struct {
         const char *name;
         std::function<QCoro::Task<bool>(UserPreferencesSync &)> call;
@@ -156,7 +154,7 @@ TEST_F(UserPreferencesSyncTest, ASyncDisposedWhileTheServerAnswersStillEndsItsCa
         server.answer("PUT", kPreferences, stored);
         UserPreferencesSync sync(userServiceOver(server));
         QCoro::Task<bool> call = row.call(sync);
-        runTask(clock, held(server));
+        runTask(clock, untilHeld(server));
         sync.dispose(); // the client stays open for the call already sent
         server.releaseHeld();
         EXPECT_TRUE(runTask(clock, std::move(call)));
