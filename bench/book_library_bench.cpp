@@ -2,7 +2,7 @@
 // to its floor measured in the same run (the same statements through the bare SQLite wrapper, without records
 // or the worker thread). The library's work runs on its worker thread, so every figure is wall-clock time.
 #include "app/platform/system_clock.h"
-#include "app/services/book_local_db.h"
+#include "app/services/books/book_local_db.h"
 #include "app/storage/sqlite_database.h"
 #include "app/storage/sqlite_statement.h"
 

@@ -1,7 +1,7 @@
 // Cyrillic-to-Zaze conversion speed over a long Kazakh text, next to a plain one-to-one letter map over the
 // same text (the floor: no rule can be cheaper than one table read per character).
-#include "app/services/kz2zaze_service.h"
-#include "app/utils/kz2zaze_tables.h"
+#include "app/services/cyrillic_to_zaze/kz2zaze_service.h"
+#include "app/utils/cyrillic_to_zaze/kz2zaze_tables.h"
 
 #include <QFile>
 #include <benchmark/benchmark.h>

@@ -1,8 +1,8 @@
 // Read-aloud normalisation speed in characters per second, chunk by chunk as the reader calls it: over the
 // shared Kazakh text, and over generated lines dense with numbers, dates, measures and formulas. The floor is
 // a plain copy of the same chunks through one white-space pattern (the last step every chunk takes).
-#include "app/services/zelmora_tts_g2p.h"
-#include "app/utils/ecma_regex.h"
+#include "app/services/read_aloud/zelmora_tts_g2p.h"
+#include "app/utils/text/ecma_regex.h"
 
 #include <QFile>
 #include <QStringList>

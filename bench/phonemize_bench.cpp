@@ -2,7 +2,7 @@
 // reading loop calls it, next to espeak-ng (-v kk -q -x, phonemes only, no audio) on the same text as the outside
 // reference. The summary line gives the ratio per character; the front end is meant to be at least 25 times as
 // fast as espeak-ng.
-#include "app/services/zelmora_tts_g2p.h"
+#include "app/services/read_aloud/zelmora_tts_g2p.h"
 
 #include <QElapsedTimer>
 #include <QFile>

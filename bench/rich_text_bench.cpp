@@ -1,9 +1,9 @@
 // Rich text speed in characters per second, paragraph by paragraph as content is drawn: HTML fragments to
 // styled spans, and styled spans laid out at a reading width. Each has its floor measured in the same run:
 // the bare gumbo walk that only collects the fragment's text, and a QTextLayout of the same plain text.
-#include "app/utils/html_fragment_text.h"
-#include "app/utils/html_rich_text_parser.h"
-#include "app/widgets/rich_text_layout.h"
+#include "app/utils/html/html_fragment_text.h"
+#include "app/utils/html/html_rich_text_parser.h"
+#include "app/widgets/rich_text/rich_text_layout.h"
 
 #include <QFile>
 #include <QGuiApplication>

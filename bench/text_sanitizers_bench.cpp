@@ -4,9 +4,9 @@
 // - an EcmaRegex replace-all over Kazakh text against QRegularExpression (also PCRE2) with the same pattern.
 // Kazakh input is ../shared/data/kk-bench.txt (the environment variable ZELMORA_SHARED_DATA_DIR may name another
 // folder); without it the benchmarks that need it say so and skip.
-#include "app/utils/diagnostic_sanitizer.h"
-#include "app/utils/ecma_regex.h"
-#include "app/utils/network_url_sanitizer.h"
+#include "app/utils/errors/diagnostic_sanitizer.h"
+#include "app/utils/network/network_url_sanitizer.h"
+#include "app/utils/text/ecma_regex.h"
 
 #include <QFile>
 #include <QRegularExpression>

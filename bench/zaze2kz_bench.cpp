@@ -2,8 +2,8 @@
 // when every word goes through it (the slowest path of a conversion): the Kazakh benchmark text is converted to
 // Zaze by the rules once; then each Zaze word is encoded in a window with 26 characters of context on each side,
 // its log-probability rows computed and decoded by the CTC prefix beam search.
-#include "app/services/kz2zaze_service.h"
-#include "app/services/zaze2kz_ctc_engine.h"
+#include "app/services/cyrillic_to_zaze/kz2zaze_service.h"
+#include "app/services/zaze_to_cyrillic/zaze2kz_ctc_engine.h"
 
 #include <QFile>
 #include <QStringList>

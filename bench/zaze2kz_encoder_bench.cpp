@@ -1,8 +1,8 @@
 // Encoder time per character of the Zaze-to-Cyrillic engine on a random bundle of production-like size, next to a
 // plain scalar evaluation of the same convolutions (file-order weights, no panels) as the peer. No Kazakh text is
 // needed: the encoder's cost depends on window and range lengths only.
-#include "app/services/zaze2kz_bundle_reader.h"
-#include "app/services/zaze2kz_ctc_engine.h"
+#include "app/services/zaze_to_cyrillic/zaze2kz_bundle_reader.h"
+#include "app/services/zaze_to_cyrillic/zaze2kz_ctc_engine.h"
 #include "tools/zelmora_tool/zaze2kz_bundle_writer.h"
 #include "tools/zelmora_tool/zaze2kz_random_bundle.h"
 

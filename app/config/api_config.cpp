@@ -1,6 +1,6 @@
 #include "app/config/api_config.h"
 
-#include "app/utils/url_origin.h"
+#include "app/utils/network/url_origin.h"
 
 #include <nlohmann/json.hpp>
 

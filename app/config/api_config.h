@@ -2,7 +2,7 @@
 
 #include "app/config/api_settings.h"
 #include "app/config/download_node.h"
-#include "app/utils/network_url_sanitizer.h"
+#include "app/utils/network/network_url_sanitizer.h"
 
 #include <QList>
 #include <QString>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/utils/json.h"
+#include "app/utils/json/json.h"
 
 #include <QtGlobal>
 #include <optional>

@@ -3,7 +3,7 @@
 #include "app/controllers/preferences_sync.h"
 #include "app/platform/clock_timer.h"
 #include "app/theme/display_settings.h"
-#include "app/utils/single_flight.h"
+#include "app/utils/async/single_flight.h"
 
 #include <QColor>
 #include <chrono>

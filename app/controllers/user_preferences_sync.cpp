@@ -1,7 +1,7 @@
 #include "app/controllers/user_preferences_sync.h"
 
-#include "app/services/account_restriction_exception.h"
-#include "app/services/user_service.h"
+#include "app/services/account/account_restriction_exception.h"
+#include "app/services/account/user_service.h"
 
 #include <QDebug>
 

@@ -1,6 +1,6 @@
 #include "app/platform/clock.h"
 
-#include "app/utils/cancellation.h"
+#include "app/utils/async/cancellation.h"
 
 #include <QTimeZone>
 #include <coroutine>

@@ -4,7 +4,7 @@
 #include "app/platform/http_request.h"
 #include "app/platform/http_response.h"
 #include "app/platform/http_stream.h"
-#include "app/utils/operation_cancelled.h"
+#include "app/utils/async/operation_cancelled.h"
 
 #include <memory>
 #include <qcoro/qcorotask.h>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/platform/http_headers.h"
-#include "app/utils/cancellation.h"
+#include "app/utils/async/cancellation.h"
 
 #include <QUrl>
 #include <chrono>

@@ -2,7 +2,7 @@
 
 #include "app/platform/http_error.h"
 #include "app/platform/http_response.h"
-#include "app/utils/cancellation.h"
+#include "app/utils/async/cancellation.h"
 
 #include <QObject>
 #include <QPointer>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/utils/user_error.h"
+#include "app/utils/errors/user_error.h"
 
 // A book request or book path refused before anything was sent or touched: an identifier that cannot name a
 // folder, or an address that is not the application's own HTTPS server. It carries only the Kazakh message,

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/storage/kv_store.h"
-#include "app/utils/single_flight.h"
+#include "app/utils/async/single_flight.h"
 
 #include <QString>
 #include <functional>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/utils/single_flight.h"
+#include "app/utils/async/single_flight.h"
 
 #include <QHash>
 #include <QSet>

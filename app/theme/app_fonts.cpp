@@ -1,6 +1,6 @@
 #include "app/theme/app_fonts.h"
 
-#include "app/models/text_style.h"
+#include "app/models/segments/text_style.h"
 #include "app/platform/asset_bundle.h"
 
 #include <QDir>

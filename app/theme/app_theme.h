@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/models/text_style.h"
+#include "app/models/segments/text_style.h"
 
 #include <QColor>
 #include <QPalette>

@@ -1,12 +1,12 @@
 #pragma once
 
 #include "app/config/api_config.h"
-#include "app/services/device_id_service.h"
-#include "app/services/network_region_state.h"
-#include "app/services/user_service.h"
+#include "app/services/account/device_id_service.h"
+#include "app/services/account/user_service.h"
+#include "app/services/server_access/network_region_state.h"
 #include "app/storage/memory_store.h"
 #include "app/storage/token_store.h"
-#include "app/utils/json.h"
+#include "app/utils/json/json.h"
 #include "tests/support/fake_clock.h"
 
 #include <memory>

@@ -1,6 +1,6 @@
 // zelmora-tool normalize: text on standard input, the text as read aloud (numbers, dates, formulas and
 // abbreviations in Kazakh words) on standard output, line for line.
-#include "app/services/zelmora_tts_g2p.h"
+#include "app/services/read_aloud/zelmora_tts_g2p.h"
 #include "tool_command.h"
 
 #include <cstdio>

@@ -4,7 +4,7 @@
 // arrays. Only little-endian float16, float32 and float64 in C order are accepted. Header-only so that the tests
 // can read what the zelmora-tool commands read.
 
-#include "app/services/zaze2kz_fp16_table.h"
+#include "app/services/zaze_to_cyrillic/zaze2kz_fp16_table.h"
 
 #include <QByteArray>
 #include <QByteArrayView>

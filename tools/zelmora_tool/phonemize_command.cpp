@@ -2,8 +2,8 @@
 // the symbol ids, a TAB, their codes, a TAB and the symbols (a stressed vowel marked *). An empty result prints
 // an empty line. The English lexicon comes from the bundle beside the program when it is there.
 #include "app/platform/asset_bundle.h"
-#include "app/services/zelmora_tts_g2p.h"
-#include "app/services/zelmora_tts_symbols.h"
+#include "app/services/read_aloud/zelmora_tts_g2p.h"
+#include "app/services/read_aloud/zelmora_tts_symbols.h"
 #include "tool_command.h"
 
 #include <QStringList>

@@ -1,6 +1,6 @@
 // zelmora-tool segments FILE: the content file as the article editor writes it back (compact JSON).
-#include "app/models/segment_format_error.h"
-#include "app/utils/editable_segments_document.h"
+#include "app/models/segments/segment_format_error.h"
+#include "app/utils/segments/editable_segments_document.h"
 #include "tool_command.h"
 
 #include <QFile>

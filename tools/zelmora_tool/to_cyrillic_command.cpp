@@ -1,7 +1,7 @@
 // zelmora-tool to-cyrillic: Zaze script on standard input, Kazakh Cyrillic on standard output, converted on the
 // device with the model bundle (the application's asset unless --bundle names one, gzipped or not).
-#include "app/services/zaze2kz_ctc_engine.h"
-#include "app/services/zaze2kz_ctc_service.h"
+#include "app/services/zaze_to_cyrillic/zaze2kz_ctc_engine.h"
+#include "app/services/zaze_to_cyrillic/zaze2kz_ctc_service.h"
 #include "tool_command.h"
 
 #include <QFile>

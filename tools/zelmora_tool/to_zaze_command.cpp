@@ -1,5 +1,5 @@
 // zelmora-tool to-zaze: Cyrillic Kazakh on standard input, Zaze script on standard output, line for line.
-#include "app/services/kz2zaze_service.h"
+#include "app/services/cyrillic_to_zaze/kz2zaze_service.h"
 #include "tool_command.h"
 
 #include <cstdio>

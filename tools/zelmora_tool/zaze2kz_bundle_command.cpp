@@ -1,5 +1,5 @@
 // zelmora-tool zaze2kz-bundle: builds the Zaze-to-Cyrillic model bundle from trained weights and lexicon data.
-#include "app/services/zaze2kz_ctc_engine.h"
+#include "app/services/zaze_to_cyrillic/zaze2kz_ctc_engine.h"
 #include "tool_command.h"
 #include "tools/zelmora_tool/npz_reader.h"
 #include "tools/zelmora_tool/zaze2kz_bundle_builder.h"

@@ -4,7 +4,7 @@
 // so a loaded model holds exactly the floats of the contents. The output alphabet has the layout the engine relies
 // on: the blank, the 42 lowercase Kazakh Cyrillic letters, their 42 capitals, then digits and signs.
 
-#include "app/services/zaze2kz_fp16_table.h"
+#include "app/services/zaze_to_cyrillic/zaze2kz_fp16_table.h"
 #include "tools/zelmora_tool/zaze2kz_bundle_contents.h"
 
 #include <QString>

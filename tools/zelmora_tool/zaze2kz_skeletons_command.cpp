@@ -1,8 +1,8 @@
 // zelmora-tool zaze2kz-skeletons: Zaze words on standard input, the key of each word's skeleton in the model
 // bundle's index on standard output ("0x" and 16 hex digits), line for line. The bundle trainer keys the index
 // through this, so the keys are those the engine computes.
-#include "app/services/zaze2kz_letter_rules.h"
-#include "app/services/zaze2kz_lexicon.h"
+#include "app/services/zaze_to_cyrillic/zaze2kz_letter_rules.h"
+#include "app/services/zaze_to_cyrillic/zaze2kz_lexicon.h"
 #include "tool_command.h"
 
 #include <cinttypes>

@@ -3,9 +3,9 @@
 // compared with the original ones, case-sensitive and in lower case. Two baselines are measured the same way: the
 // most frequent lexicon word of each Zaze skeleton (the letter rules where the lexicon has none), and the letter
 // rules alone.
-#include "app/services/kz2zaze_service.h"
-#include "app/services/zaze2kz_ctc_engine.h"
-#include "app/services/zaze2kz_letter_rules.h"
+#include "app/services/cyrillic_to_zaze/kz2zaze_service.h"
+#include "app/services/zaze_to_cyrillic/zaze2kz_ctc_engine.h"
+#include "app/services/zaze_to_cyrillic/zaze2kz_letter_rules.h"
 #include "tool_command.h"
 
 #include <QElapsedTimer>

@@ -1,6 +1,6 @@
 #include "app/config/api_config.h"
 #include "app/controllers/user_preferences_sync.h"
-#include "app/services/user_service.h"
+#include "app/services/account/user_service.h"
 #include "app/storage/memory_store.h"
 #include "app/storage/token_store.h"
 #include "tests/support/fake_clock.h"

@@ -1,6 +1,6 @@
 #include "app/platform/system_clock.h"
-#include "app/utils/cancellation.h"
-#include "app/utils/single_subscription_stream.h"
+#include "app/utils/async/cancellation.h"
+#include "app/utils/async/single_subscription_stream.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/run_task.h"
 

@@ -1,4 +1,4 @@
-#include "app/services/zaze2kz_bundle_reader.h"
+#include "app/services/zaze_to_cyrillic/zaze2kz_bundle_reader.h"
 #include "tools/zelmora_tool/npz_reader.h"
 #include "tools/zelmora_tool/zaze2kz_bundle_builder.h"
 #include "tools/zelmora_tool/zaze2kz_bundle_writer.h"

@@ -1,0 +1,323 @@
+// The English pronunciation lexicon: word<TAB>code lines in a gzip asset, with inflections and compounds
+// derived from the words it lists.
+#include "app/platform/asset_bundle.h"
+#include "app/services/read_aloud/zelmora_tts_g2p.h"
+#include "app/services/read_aloud/zelmora_tts_symbols.h"
+#include "app/services/read_aloud/zelmora_tts_words.h"
+#include "app/services/zaze_to_cyrillic/zaze2kz_gunzip_io.h"
+#include "app/utils/async/single_flight.h"
+#include "app/utils/errors/format_error.h"
+
+#include <QFuture>
+#include <QMutex>
+#include <QStringDecoder>
+#include <QtConcurrent/QtConcurrentRun>
+#include <memory>
+#include <qcoro/qcorofuture.h>
+
+using namespace ZelmoraTtsSymbols;
+
+namespace {
+
+using Lexicon = QHash<QString, QString>;
+
+const QString kLexiconKey = QStringLiteral("assets/runtime/zelmora_tts_en_lexicon.gz");
+
+// Absent (null) until a load ends; written on the UI thread, read by the phonemizer on any thread.
+QMutex lexiconMutex;
+std::shared_ptr<const Lexicon> lexicon;
+
+std::shared_ptr<const Lexicon> currentLexicon()
+{
+    QMutexLocker lock(&lexiconMutex);
+    return lexicon;
+}
+
+void setLexicon(std::shared_ptr<const Lexicon> value)
+{
+    QMutexLocker lock(&lexiconMutex);
+    lexicon = std::move(value);
+}
+
+std::shared_ptr<const Lexicon> parseLexicon(QByteArrayView gzipBytes)
+{
+    const QByteArray bytes = gunzipZaze2KzBundle(gzipBytes);
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    const QString text = decoder.decode(bytes);
+    if (decoder.hasError())
+        throw FormatError("lexicon: the text is not UTF-8");
+    auto map = std::make_shared<Lexicon>();
+    for (const QStringView line : QStringView(text).split(u'\n')) {
+        const qsizetype tab = line.indexOf(u'\t');
+        if (tab <= 0)
+            continue;
+        const QString code = ZelmoraTtsWords::trimmed(line.mid(tab + 1).toString());
+        if (!code.isEmpty())
+            map->insert(line.left(tab).toString(), code); // a later line wins
+    }
+    return map;
+}
+
+std::optional<QString> entry(const Lexicon &map, const QString &word)
+{
+    const auto it = map.constFind(word);
+    if (it == map.constEnd())
+        return std::nullopt;
+    return *it;
+}
+
+} // namespace
+
+QCoro::Task<> ZelmoraTtsG2p::ensureEnglishLexiconLoaded()
+{
+    if (currentLexicon())
+        co_return;
+    static SingleFlight<> load;
+    co_await load.run([] { return loadEnglishLexiconInternal(); });
+}
+
+QCoro::Task<> ZelmoraTtsG2p::loadEnglishLexiconInternal()
+{
+    // Reading, inflating and parsing some hundred thousand lines stays off the UI thread.
+    QFuture<std::shared_ptr<const Lexicon>> future
+        = QtConcurrent::run([bundle = AssetBundle::root()]() -> std::shared_ptr<const Lexicon> {
+              try {
+                  return parseLexicon(bundle.load(kLexiconKey));
+              } catch (const std::exception &) {
+                  return nullptr; // reading aloud goes on with the letter rules
+              }
+          });
+    const std::shared_ptr<const Lexicon> loaded = co_await future;
+    if (loaded)
+        setLexicon(loaded);
+    else if (!currentLexicon())
+        setLexicon(std::make_shared<const Lexicon>());
+}
+
+void ZelmoraTtsG2p::loadEnglishLexiconFromGzipBytes(QByteArrayView bytes)
+{
+    setLexicon(parseLexicon(bytes));
+}
+
+void ZelmoraTtsG2p::forgetEnglishLexicon()
+{
+    setLexicon(nullptr);
+}
+
+std::optional<QString> ZelmoraTtsG2p::lookupEnglishLexiconCode(const QString &w)
+{
+    const std::shared_ptr<const Lexicon> held = currentLexicon();
+    if (!held || held->isEmpty())
+        return std::nullopt;
+    const Lexicon &map = *held;
+    if (std::optional<QString> code = entry(map, w))
+        return code;
+
+    const qsizetype n = w.size();
+    const auto stem = [&](qsizetype cut) { return w.left(n - cut); };
+    if (n >= 4 && w.endsWith(u"'s")) {
+        if (const std::optional<QString> code = entry(map, stem(2)))
+            return *code + pluralSuffixCode(*code);
+    }
+    if (n >= 6 && w.endsWith(u"ing")) {
+        for (const QString &s : {stem(3), stem(3) + u'e'}) {
+            if (const std::optional<QString> code = entry(map, s))
+                return *code + QStringLiteral("9N");
+        }
+    }
+    if (n >= 5 && w.endsWith(u"ed")) {
+        for (const QString &s : {stem(2), stem(2) + u'e'}) {
+            if (const std::optional<QString> code = entry(map, s)) {
+                const QChar last = code->isEmpty() ? QChar() : code->back();
+                if (last == u't' || last == u'd')
+                    return *code + QStringLiteral("9d");
+                if (!last.isNull() && QStringView(u"pkfTsSC").contains(last))
+                    return *code + u't';
+                return *code + u'd';
+            }
+        }
+    }
+    if (n >= 5 && w.endsWith(u"ly")) {
+        if (const std::optional<QString> code = entry(map, stem(2)))
+            return *code + QStringLiteral("li");
+    }
+    if (n >= 5 && w.endsWith(u"es")) {
+        if (const std::optional<QString> code = entry(map, stem(2)))
+            return *code + QStringLiteral("9z");
+    }
+    if (n >= 4 && w.endsWith(u's')) {
+        if (const std::optional<QString> code = entry(map, stem(1)))
+            return *code + pluralSuffixCode(*code);
+    }
+    // A compound keeps only the stress of its first part.
+    if (n >= 6 && !w.contains(u'\'')) {
+        for (qsizetype i = 3; i <= n - 3; ++i) {
+            const std::optional<QString> left = entry(map, w.left(i));
+            if (!left)
+                continue;
+            if (std::optional<QString> right = entry(map, w.mid(i)))
+                return *left + right->remove(u'!');
+        }
+    }
+    return std::nullopt;
+}
+
+QString ZelmoraTtsG2p::pluralSuffixCode(QStringView code)
+{
+    if (code.isEmpty())
+        return QStringLiteral("s");
+    const QChar last = code.back();
+    if (QStringView(u"szSZCJ").contains(last))
+        return QStringLiteral("9z");
+    if (QStringView(u"ptkfT").contains(last))
+        return QStringLiteral("s");
+    return QStringLiteral("z");
+}
+
+ZelmoraTtsG2p::Units ZelmoraTtsG2p::decodeEnglishLexiconCode(QStringView code)
+{
+    Units units;
+    units.reserve(code.size() + 2);
+    bool pending = false;
+    bool seen = false;
+    for (qsizetype k = 0; k < code.size(); ++k) {
+        const char16_t c = code[k].unicode();
+        if (c == u'!') {
+            pending = true;
+            continue;
+        }
+        const quint8 stress = pending ? 1 : 0;
+        const auto vowel = [&](quint8 id, quint8 glide = Unk) {
+            units.push_back({id, stress});
+            if (glide != Unk)
+                units.push_back({glide, 0});
+        };
+        const auto consonant = [&](quint8 id) { units.push_back({id, 0}); };
+        switch (c) {
+        case u'p':
+            consonant(P);
+            break;
+        case u'b':
+            consonant(B);
+            break;
+        case u't':
+            consonant(T);
+            break;
+        case u'd':
+            consonant(D);
+            break;
+        case u'k':
+            consonant(K);
+            break;
+        case u'g':
+            consonant(G);
+            break;
+        case u'f':
+            consonant(F);
+            break;
+        case u'v':
+            consonant(V);
+            break;
+        case u'T':
+            consonant(S);
+            break;
+        case u'D':
+            consonant(Z);
+            break;
+        case u's':
+            consonant(S);
+            break;
+        case u'z':
+            consonant(Z);
+            break;
+        case u'S':
+            consonant(Sh);
+            break;
+        case u'Z':
+            consonant(Zh);
+            break;
+        case u'h':
+            consonant(H);
+            break;
+        case u'C':
+            consonant(Ch);
+            break;
+        case u'J':
+            consonant(D);
+            consonant(Zh);
+            break;
+        case u'm':
+            consonant(M);
+            break;
+        case u'n':
+            consonant(N);
+            break;
+        case u'N':
+            consonant(Ng);
+            break;
+        case u'l':
+            consonant(L);
+            break;
+        case u'r':
+            consonant(R);
+            break;
+        case u'y':
+            consonant(J);
+            break;
+        case u'w':
+            consonant(W);
+            break;
+        case u'0':
+            vowel(A);
+            break;
+        case u'1':
+            vowel(Ae);
+            break;
+        // An unstressed 2 after the stress and before the end is the reduced vowel.
+        case u'2':
+            vowel(!pending && seen && k != code.size() - 1 ? BackI : A);
+            break;
+        case u'3':
+            vowel(O);
+            break;
+        case u'4':
+            vowel(A, W);
+            break;
+        case u'5':
+            vowel(A, J);
+            break;
+        case u'6':
+            vowel(E);
+            break;
+        case u'7':
+            pending ? vowel(Oe, R) : vowel(E, R);
+            break;
+        case u'8':
+            vowel(E, J);
+            break;
+        case u'9':
+            vowel(SmallI);
+            break;
+        case u'i':
+            vowel(Ii);
+            break;
+        case u'o':
+            vowel(O, W);
+            break;
+        case u'x':
+            vowel(O, J);
+            break;
+        case u'U':
+            vowel(Upsilon);
+            break;
+        case u'u':
+            vowel(Uu);
+            break;
+        default:
+            break;
+        }
+        seen = seen || pending;
+        pending = false;
+    }
+    return units;
+}

@@ -1,0 +1,333 @@
+// The normalisation pipeline of one chunk: the science normaliser, ordinals and lists, then dates, numbers and
+// punctuation, each step over the whole text that the previous one returned.
+#include "app/services/read_aloud/zelmora_tts_g2p.h"
+#include "app/services/read_aloud/zelmora_tts_science_normalizer.h"
+#include "app/services/read_aloud/zelmora_tts_words.h"
+#include "app/utils/text/ecma_regex.h"
+
+#include <array>
+
+using Match = EcmaRegex::Match;
+
+namespace {
+
+// Kazakh letters: А-Я а-я, the nine Kazakh letters in both cases, Ё ё.
+#define KAZ u"А-Яа-яӘәІіҢңҒғҮүҰұҚқӨөҺһЁё"
+#define DASH u"\\-‐‑‒–—"
+#define CASE_ENDING u"ға|ге|қа|ке|на|не|да|де|та|те|нда|нде|дан|ден|тан|тен|нан|нен"
+
+struct Rewrite {
+    EcmaRegex re;
+    QString words;
+};
+
+QString plainReplace(const QString &text, const Rewrite &rewrite)
+{
+    return rewrite.re.replaceAll(text, rewrite.words);
+}
+
+QString replaceSigns(QString text)
+{
+    static constexpr std::array<std::pair<QStringView, QStringView>, 7> kSigns
+        = {{{u"₸", u" теңге "}, {u"$", u" доллар "}, {u"€", u" еуро "}, {u"¥", u" юань "}, {u"₽", u" рубль "},
+            {u"№", u" нөмірі "}, {u"+", u" қосу "}}};
+    for (const auto &[sign, word] : kSigns)
+        text.replace(sign.data(), sign.size(), word.data(), word.size());
+    return text;
+}
+
+QString replaceScaleWordsAndMeasures(QString text)
+{
+    // Whole words: the abbreviation may follow a digit or a space but not another letter.
+    static const std::array<Rewrite, 7> kRewrites = {{
+        {EcmaRegex(u"(?<![A-Za-z_" KAZ "])млн\\.?(?=\\s|$|[,;.!?])", u"gi"), QStringLiteral("миллион")},
+        {EcmaRegex(u"(?<![A-Za-z_" KAZ "])млрд\\.?(?=\\s|$|[,;.!?])", u"gi"), QStringLiteral("миллиард")},
+        {EcmaRegex(u"(\\d)\\s*км(?![" KAZ "\\w])", u"gi"), QStringLiteral("$1 километр")},
+        {EcmaRegex(u"(\\d)\\s*см(?![" KAZ "\\w])", u"gi"), QStringLiteral("$1 сантиметр")},
+        {EcmaRegex(u"(\\d)\\s*мм(?![" KAZ "\\w])", u"gi"), QStringLiteral("$1 миллиметр")},
+        {EcmaRegex(u"(\\d)\\s*кг(?![" KAZ "\\w])", u"gi"), QStringLiteral("$1 килограмм")},
+        {EcmaRegex(u"(\\d)\\s*тг\\.?(?=\\s|$|[,;.!?])", u"gi"), QStringLiteral("$1 теңге")},
+    }};
+    for (const Rewrite &rewrite : kRewrites)
+        text = plainReplace(text, rewrite);
+    return text;
+}
+
+QString replaceDegrees(const QString &text)
+{
+    // A scale letter counts only as a whole word; a bare degree sign reads "градус".
+    static const EcmaRegex degreeRe(u"([-−–])?(\\d+(?:[.,]\\d+)?)\\s*°(?:\\s*([cсCСfF])(?![" KAZ "\\w]))?", u"g");
+    return degreeRe.replaceAll(text, [](const Match &m) -> QString {
+        QString out = m.hasCaptured(1) ? QStringLiteral(" минус ") : QStringLiteral(" ");
+        out += ZelmoraTtsScienceNormalizer::spokenNumber(m.captured(2));
+        const QString scale = m.captured(3).toLower();
+        if (scale.isNull())
+            out += QStringLiteral(" градус ");
+        else if (scale == u"c" || scale == u"с")
+            out += QStringLiteral(" градус Цельсий ");
+        else
+            out += QStringLiteral(" градус Фаренгейт ");
+        return out;
+    });
+}
+
+QString replaceTimes(const QString &text)
+{
+    // The case ending is taken only as a whole word; the minutes may touch a Cyrillic letter.
+    static const EcmaRegex timeRe(
+        u"(\\d{1,2}):(\\d{2})(?:\\s*[" DASH "]\\s*(" CASE_ENDING ")(?![" KAZ "\\w]))?(?!\\w)", u"gi");
+    return timeRe.replaceAll(text, [](const Match &m) -> QString {
+        const qint64 minutes = m.captured(2).toLongLong();
+        return QStringLiteral(" ") + ZelmoraTtsG2p::intToKazakh(m.captured(1).toLongLong()) + u' '
+            + (minutes == 0 ? QStringLiteral("нөл нөл") : ZelmoraTtsG2p::intToKazakh(minutes)) + m.captured(3).toLower()
+            + u' ';
+    });
+}
+
+QString replaceOrdinalNumbers(const QString &text)
+{
+    static const EcmaRegex ordinalNumRe(
+        u"(\\d{1,12})\\s*(?:[" DASH
+        "]\\s*)?(?:ыншы|інші|ншы|нші|шы|ші)((?:сы|сі)(?:нда|нде|нан|нен|ның|нің|на|не|н|мен)?|"
+        u"(?:лар|лер)?(?:ның|нің|дың|дің|ға|ге|дан|ден|да|де|ны|ні|ды|ді|мен)?)",
+        u"gi");
+    return ordinalNumRe.replaceAll(text, [](const Match &m) -> QString {
+        return ZelmoraTtsG2p::ordinalKazakh(m.captured(1).toLongLong()) + m.captured(2);
+    });
+}
+
+QString replaceCaseSuffixes(const QString &text)
+{
+    static const EcmaRegex numCaseSuffixRe(
+        u"(\\d{1,12})\\s*[" DASH "]\\s*(" CASE_ENDING "|ды|ді|ты|ті|ны|ні|мен|бен|пен)(?![" KAZ "\\w])", u"gi");
+    return numCaseSuffixRe.replaceAll(text, [](const Match &m) -> QString {
+        return QStringLiteral(" ") + ZelmoraTtsG2p::intToKazakh(m.captured(1).toLongLong()) + m.captured(2).toLower()
+            + u' ';
+    });
+}
+
+QString replaceDecimals(const QString &text)
+{
+    static const EcmaRegex percentRe(u"(\\d+(?:[.,]\\d+)?)\\s*%", u"g");
+    static const EcmaRegex decimalRe(u"(?<!\\d)(\\d+)[.,](\\d+)(?!\\d)", u"g");
+    const QString percents = percentRe.replaceAll(text, [](const Match &m) -> QString {
+        return QStringLiteral(" ") + ZelmoraTtsScienceNormalizer::spokenNumber(m.captured(1))
+            + QStringLiteral(" пайыз ");
+    });
+    return decimalRe.replaceAll(percents, [](const Match &m) -> QString {
+        return QStringLiteral(" ") + ZelmoraTtsScienceNormalizer::spokenNumber(m.captured(0)) + u' ';
+    });
+}
+
+// Every run of ASCII digits, read in pieces of twelve from the left.
+QString replacePlainNumbers(const QString &text)
+{
+    constexpr qsizetype kPiece = 12;
+    QString out;
+    out.reserve(text.size() + text.size() / 2);
+    const QChar *s = text.constData();
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n;) {
+        if (s[i].unicode() < u'0' || s[i].unicode() > u'9') {
+            out += s[i++];
+            continue;
+        }
+        qsizetype end = i;
+        while (end < n && end - i < kPiece && s[end].unicode() >= u'0' && s[end].unicode() <= u'9')
+            ++end;
+        out += u' ';
+        out += ZelmoraTtsG2p::intToKazakh(QStringView(s + i, end - i).toLongLong());
+        out += u' ';
+        i = end;
+    }
+    return out;
+}
+
+} // namespace
+
+const EcmaRegex &ZelmoraTtsG2p::tagStripRe()
+{
+    static const EcmaRegex re(u"\\[[^\\]]*\\]", u"g");
+    return re;
+}
+
+const EcmaRegex &ZelmoraTtsG2p::yearAbbreviationRe()
+{
+    static const EcmaRegex re(u"(?<!\\d)([1-9]\\d{2,3})\\s*(жж?)\\.(?=\\s|$|[,;.!?…])", u"gi");
+    return re;
+}
+
+const EcmaRegex &ZelmoraTtsG2p::dottedAbbreviationRe()
+{
+    static const EcmaRegex re(u"(?<![" KAZ "\\w])(?:т\\.\\s*с\\.\\s*с\\.|т\\.\\s*б\\.|мыс\\.(?=\\s+\\S))", u"gi");
+    return re;
+}
+
+const EcmaRegex &ZelmoraTtsG2p::calendarDayRe()
+{
+    static const EcmaRegex re(u"(?<!\\d)(0?[1-9]|[12]\\d|3[01])\\s*(?:[" DASH "]\\s*)?(?=(?:қаңтар|ақпан|наурыз|сәуір|"
+                              u"мамыр|маусым|шілде|тамыз|қыркүйе[кг]|қазан|қараша|желтоқсан))",
+        u"gi");
+    return re;
+}
+
+const EcmaRegex &ZelmoraTtsG2p::calendarYearRe()
+{
+    static const EcmaRegex re(u"(?<!\\d)(?<!\\d[.,])(?:([1-9]\\d{3})\\s*(?:[" DASH
+                              "]\\s*)?(?:(?:ыншы|інші|ншы|нші|шы|ші)\\s*)?"
+                              u"(?=жыл(?:ы|ғы|дың|да|дан|ға|ды|мен|дары)?(?![" KAZ "\\w]))"
+                              u"(?!жыл\\s+(?:бойы|бұрын|қатарынан|өмір)(?![" KAZ "\\w]))"
+                              u"|([1-9]\\d{2})\\s*(?:[" DASH "]\\s*)?(?:(?:ыншы|інші|ншы|нші|шы|ші)\\s*)?"
+                              u"(?=жыл(?:ы|ғы|дың)(?![" KAZ "\\w])))",
+        u"gi");
+    return re;
+}
+
+QString ZelmoraTtsG2p::normalizeKazakhText(const QString &text, bool punctuationProsody)
+{
+    QString t = tagStripRe().replaceAll(text, u" ");
+    t = ZelmoraTtsScienceNormalizer::normalize(t);
+    t = normalizeOrdinalsAndLists(t);
+    t = replaceSigns(t);
+    t = normalizeNumbers(t);
+    t = foldPunctuation(t);
+
+    static const EcmaRegex ellipsisRe(u"\\.{3,}", u"g");
+    static const EcmaRegex dashRe(u"-{2,}|\\s-\\s", u"g");
+    static const EcmaRegex emptyParensRe(u"\\(\\s*\\)", u"g");
+    t = ellipsisRe.replaceAll(t, u"…");
+    t = dashRe.replaceAll(t, u"—");
+    t = emptyParensRe.replaceAll(t, u" ");
+    if (!punctuationProsody)
+        t = parenthesesToCommas(t);
+
+    static const EcmaRegex spacesRe(u"\\s+", u"g");
+    return ZelmoraTtsWords::trimmed(spacesRe.replaceAll(t, u" "));
+}
+
+QString ZelmoraTtsG2p::normalizeNumbers(const QString &text)
+{
+    QString t = yearAbbreviationRe().replaceAll(text, [](const Match &m) -> QString {
+        return calendarYearWords(m.captured(1).toLongLong())
+            + (m.captured(2).size() == 1 ? QStringLiteral(" жылы") : QStringLiteral(" жылдары"));
+    });
+    t = dottedAbbreviationRe().replaceAll(t, [](const Match &m) -> QString {
+        QString key;
+        for (const QChar c : m.captured(0).toLower()) {
+            if (!ZelmoraTtsWords::isSpace(c.unicode()))
+                key += c;
+        }
+        if (key == u"т.б.")
+            return QStringLiteral("тағы басқа");
+        if (key == u"т.с.с.")
+            return QStringLiteral("тағы сол сияқты");
+        return QStringLiteral("мысалы");
+    });
+    t = replaceScaleWordsAndMeasures(t);
+    t = replaceDegrees(t);
+    t = replaceTimes(t);
+    t = calendarYearRe().replaceAll(t, [](const Match &m) -> QString {
+        const QString year = m.hasCaptured(1) ? m.captured(1) : m.captured(2);
+        return calendarYearWords(year.toLongLong()) + u' ';
+    });
+    t = replaceOrdinalNumbers(t);
+    t = calendarDayRe().replaceAll(
+        t, [](const Match &m) -> QString { return ordinalKazakh(m.captured(1).toLongLong()) + u' '; });
+    t = replaceCaseSuffixes(t);
+    t = replaceDecimals(t);
+    return replacePlainNumbers(t);
+}
+
+QString ZelmoraTtsG2p::foldPunctuation(const QString &text)
+{
+    QString out(text.size(), Qt::Uninitialized);
+    QChar *o = out.data();
+    for (const QChar c : text) {
+        char16_t f = c.unicode();
+        switch (f) {
+        case 0x2018:
+        case 0x2019:
+        case 0x201A:
+        case 0x201B:
+        case 0x0060:
+        case 0x00B4:
+            f = u'\'';
+            break;
+        case 0x201C:
+        case 0x201D:
+        case 0x201E:
+        case 0x201F:
+        case 0x00AB:
+        case 0x00BB:
+        case 0x300C:
+        case 0x300D:
+        case 0x300E:
+        case 0x300F:
+        case 0x300A:
+        case 0x300B:
+            f = u'"';
+            break;
+        case 0x2013:
+        case 0x2015:
+            f = u'—';
+            break;
+        case u'[':
+        case u'{':
+        case 0xFF08:
+        case 0x3010:
+            f = u'(';
+            break;
+        case u']':
+        case u'}':
+        case 0xFF09:
+        case 0x3011:
+            f = u')';
+            break;
+        case 0xFF0C:
+        case 0x3001:
+            f = u',';
+            break;
+        case 0x3002:
+            f = u'.';
+            break;
+        case 0xFF01:
+            f = u'!';
+            break;
+        case 0xFF1F:
+            f = u'?';
+            break;
+        case 0xFF1B:
+            f = u';';
+            break;
+        case 0xFF1A:
+            f = u':';
+            break;
+        default:
+            break;
+        }
+        *o++ = QChar(f);
+    }
+    return out;
+}
+
+QString ZelmoraTtsG2p::parenthesesToCommas(const QString &text)
+{
+    static const EcmaRegex openRe(u"(\\S?)\\s*\\(\\s*", u"g");
+    static const EcmaRegex closeRe(u"\\s*\\)\\s*(\\S?)", u"g");
+    static const EcmaRegex doubleCommaRe(u",\\s*,+", u"g");
+    QString t = openRe.replaceAll(text, [](const Match &m) -> QString {
+        const QString c = m.captured(1);
+        if (c.isEmpty())
+            return QString();
+        return QStringView(u",.;:!?—…(").contains(c[0]) ? c + u' ' : c + QStringLiteral(", ");
+    });
+    t = closeRe.replaceAll(t, [](const Match &m) -> QString {
+        const QString c = m.captured(1);
+        if (c.isEmpty())
+            return QString();
+        if (c == u"—")
+            return QStringLiteral(" —");
+        return QStringView(u",.;:!?…)").contains(c[0]) ? c : QStringLiteral(", ") + c;
+    });
+    return doubleCommaRe.replaceAll(t, u",");
+}

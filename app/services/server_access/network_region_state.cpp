@@ -1,0 +1,30 @@
+#include "app/services/server_access/network_region_state.h"
+
+#include "app/platform/system_clock.h"
+
+NetworkRegionState::NetworkRegionState(Clock &clock)
+    : m_clock(clock)
+{
+}
+
+NetworkRegionState &NetworkRegionState::process()
+{
+    static SystemClock clock;
+    static NetworkRegionState state(clock);
+    return state;
+}
+
+bool NetworkRegionState::isFresh(std::optional<qint64> atUtcMs, std::chrono::milliseconds within) const
+{
+    if (!atUtcMs)
+        return false;
+    const qint64 elapsed = m_clock.nowUtcMs() - *atUtcMs;
+    return elapsed >= 0 && elapsed < within.count();
+}
+
+std::optional<QString> NetworkRegionState::cachedCountryCode() const
+{
+    if (!countryCode || !isFresh(detectedAtUtcMs, kOfflineLifetime))
+        return std::nullopt;
+    return countryCode;
+}

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "app/platform/clock_timer.h"
+#include "app/services/startup/lifecycle_maintenance.h"
+
+#include <QWidget>
+#include <functional>
+#include <memory>
+
+class Clock;
+
+// The application's lifecycle wrapper around the navigator: feeds the application's state changes to the
+// maintenance rules and, after its first frame, lets start-up write its probe report.
+class AppLifecycleListener : public QWidget {
+    Q_OBJECT
+public:
+    AppLifecycleListener(QWidget *child, Clock &clock, LifecycleMaintenance::Hooks hooks,
+        std::function<void()> afterFirstFrame, QWidget *parent = nullptr);
+    ~AppLifecycleListener() override;
+
+    static AppLifecycleState fromQt(Qt::ApplicationState state);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    Clock &m_clock;
+    std::unique_ptr<LifecycleMaintenance> m_maintenance;
+    std::function<void()> m_afterFirstFrame;
+    ClockTimer m_firstFrameTimer;
+    bool m_painted = false;
+};

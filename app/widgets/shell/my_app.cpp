@@ -1,0 +1,50 @@
+#include "app/widgets/shell/my_app.h"
+
+#include "app/controllers/settings_controller.h"
+#include "app/screens/home/home_page.h"
+#include "app/widgets/shell/app_lifecycle_listener.h"
+#include "app/widgets/shell/script_startup_gate.h"
+#include "app/widgets/shell/storage_warning_banner.h"
+
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+QPointer<QStackedWidget> MyApp::s_navigator;
+
+MyApp::MyApp(Clock &clock, std::unique_ptr<SettingsController> settings, LifecycleMaintenance::Hooks hooks,
+    std::function<void()> afterFirstFrame, QWidget *parent)
+    : QWidget(parent)
+    , m_settings(settings.release())
+{
+    setObjectName(QStringLiteral("myApp"));
+    setWindowTitle(QStringLiteral("Zelmora"));
+    setLocale(QLocale(QLocale::English, QLocale::UnitedStates));
+    m_settings->setParent(this);
+    DisplaySettings::provide(this, m_settings);
+
+    // The lifecycle wrapper below the gate starts (and start-up reports its first frame) only after the load.
+    auto buildNavigator = [&clock, hooks = std::move(hooks), afterFirstFrame = std::move(afterFirstFrame)]() {
+        auto *navigator = new QStackedWidget;
+        navigator->setObjectName(QStringLiteral("navigator"));
+        navigator->addWidget(new HomePage);
+        s_navigator = navigator;
+        auto *lifecycle = new AppLifecycleListener(navigator, clock, hooks, afterFirstFrame);
+        return static_cast<QWidget *>(new StorageWarningBanner(lifecycle));
+    };
+    auto *gate = new ScriptStartupGate(clock, std::move(buildNavigator));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(gate);
+}
+
+MyApp::~MyApp()
+{
+    // Widgets below still hold the settings while they go; the controller stops notifying them first, and stays
+    // until the operations it has under way end.
+    m_settings->releaseWhenIdle();
+}
+
+QStackedWidget *MyApp::navigator()
+{
+    return s_navigator;
+}

@@ -1,0 +1,195 @@
+#include "app/config/api_config.h"
+#include "app/services/server_access/server_selector.h"
+#include "tests/support/fake_clock.h"
+#include "tests/support/fake_http_client.h"
+#include "tests/support/qstring_printer.h"
+#include "tests/support/run_task.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
+
+namespace {
+
+// The production primary base with the built-in regional bases (https://203.0.113.10 and its http twin).
+const QString kPrimary = u"https://api.zelmora.kz"_s;
+const QString kRegionalHttps = u"https://203.0.113.10"_s;
+const QString kRegionalHttp = u"http://203.0.113.10"_s;
+const QByteArray kHealthy = R"({"success":true,"role":"primary"})";
+
+QString ping(const QString &base)
+{
+    return base + u"/api/network/ping"_s;
+}
+
+QCoro::Task<> twoCallers(ServerSelector *selector)
+{
+    auto first = selector->selectFastest();
+    auto second = selector->selectFastest();
+    co_await std::move(first);
+    co_await std::move(second);
+}
+
+class ServerSelectorTest : public testing::Test {
+protected:
+    void select() { runTask(clock, selector.selectFastest()); }
+
+    FakeClock clock;
+    ApiConfig api {ApiSettings {}};
+    std::shared_ptr<FakeHttpClient> http = std::make_shared<FakeHttpClient>();
+    ServerSelector selector {api, clock, [this] { return http; }};
+};
+
+TEST_F(ServerSelectorTest, OneCandidateClearsTheSelectionWithoutSending)
+{
+    ApiSettings settings;
+    settings.primaryBaseUrl = u"https://api.zelmora.test"_s;
+    ApiConfig staging {settings};
+    ServerSelector stagingSelector {staging, clock, [this] { return http; }};
+
+    runTask(clock, stagingSelector.selectFastest());
+
+    EXPECT_TRUE(http->requests().empty());
+    EXPECT_EQ(staging.readBaseUrl(), settings.primaryBaseUrl);
+}
+
+TEST_F(ServerSelectorTest, JudgesThePingAnswer)
+{
+    const struct {
+        const char *name;
+        int status;
+        QByteArray body;
+        bool healthy;
+    } rows[] = {
+        {"successWithoutRole", 200, R"({"success":true})", true},
+        {"healthyReplica", 200, R"({"success":true,"role":"replica","replicaConfigured":true,"replicaHealthy":true})",
+            true},
+        {"replicaNotConfigured", 200,
+            R"({"success":true,"role":"replica","replicaConfigured":false,"replicaHealthy":true})", false},
+        {"replicaUnhealthy", 200,
+            R"({"success":true,"role":"replica","replicaConfigured":true,"replicaHealthy":false})", false},
+        {"notSuccessful", 200, R"({"success":false})", false},
+        {"successAsText", 200, R"({"success":"true"})", false},
+        {"serverError", 503, kHealthy, false},
+        {"notJson", 200, "<html>ok</html>", false},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        ApiConfig config {ApiSettings {}};
+        auto fake = std::make_shared<FakeHttpClient>();
+        fake->answer("GET", ping(kPrimary), FakeHttpAnswer::error(HttpError::Kind::Network));
+        fake->answer("GET", ping(kRegionalHttps), FakeHttpAnswer::status(row.status, row.body));
+        ServerSelector rowSelector {config, clock, [fake] { return fake; }};
+
+        runTask(clock, rowSelector.selectFastest());
+
+        EXPECT_EQ(config.readBaseUrl(), row.healthy ? kRegionalHttps : kPrimary);
+    }
+}
+
+TEST_F(ServerSelectorTest, ValidNodesMakeTheRoutingRequestNeedless)
+{
+    const struct {
+        const char *name;
+        QByteArray nodes;
+        bool routingAsked;
+    } rows[] = {
+        {"validNodes", R"({"success":true,"nodes":[{"id":"a","httpsBaseUrl":"https://node-a.zelmora.kz"}]})", false},
+        {"emptyNodes", R"({"success":true,"nodes":[]})", true},
+        {"refusedNodes", R"({"success":true,"nodes":[{"id":"a","httpsBaseUrl":"http://node-a.zelmora.kz"}]})", true},
+        {"notSuccessful", R"({"success":false,"nodes":[{"id":"a","httpsBaseUrl":"https://node-a.zelmora.kz"}]})", true},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        ApiConfig config {ApiSettings {}};
+        auto fake = std::make_shared<FakeHttpClient>();
+        fake->answer("GET", kPrimary + u"/api/downloads/nodes"_s, FakeHttpAnswer::json(row.nodes));
+        ServerSelector rowSelector {config, clock, [fake] { return fake; }};
+
+        runTask(clock, rowSelector.selectFastest());
+
+        EXPECT_EQ(fake->requests("GET", kPrimary + u"/api/downloads/nodes"_s).front().url.query(), u"app=zelmora"_s);
+        EXPECT_EQ(fake->requests("GET", kPrimary + u"/api/network/routing"_s).empty(), !row.routingAsked);
+        EXPECT_EQ(fake->requests("GET", u"https://node-a.zelmora.kz/api/network/ping"_s).empty(), row.routingAsked);
+    }
+}
+
+TEST_F(ServerSelectorTest, TheRegionalHttpsBaseServesWhenThePrimaryAndTheRegionalDomainDoNot)
+{
+    http->answer("GET", kPrimary + u"/api/network/routing"_s,
+        FakeHttpAnswer::json(
+            R"({"success":true,"chinaDomain":"cn.zelmora.kz",)"
+            R"("chinaHttpsBaseUrl":"https://203.0.113.20","chinaHttpFallbackBaseUrl":"http://203.0.113.20"})"));
+    http->answer("GET", ping(kPrimary), FakeHttpAnswer::error(HttpError::Kind::Network));
+    http->answer("GET", ping(u"https://cn.zelmora.kz"_s), FakeHttpAnswer::status(502));
+    http->answer("GET", ping(u"https://203.0.113.20"_s), FakeHttpAnswer::json(kHealthy));
+
+    select();
+
+    EXPECT_EQ(api.readBaseUrl(), u"https://203.0.113.20"_s);
+    EXPECT_TRUE(http->requests("GET", ping(u"http://203.0.113.20"_s)).empty()) << "the chain stops at a healthy URL";
+}
+
+TEST_F(ServerSelectorTest, TheFirstHealthyAnswerWins)
+{
+    FakeHttpAnswer slowPrimary = FakeHttpAnswer::json(kHealthy);
+    slowPrimary.held = true;
+    http->answer("GET", ping(kPrimary), slowPrimary);
+    http->answer("GET", ping(kRegionalHttps), FakeHttpAnswer::json(kHealthy));
+
+    select();
+
+    EXPECT_EQ(api.readBaseUrl(), kRegionalHttps);
+    runPendingEvents();
+    EXPECT_EQ(http->heldCount(), 0) << "the slower ping is abandoned";
+}
+
+TEST_F(ServerSelectorTest, APingGetsThreeSecondsBeforeTheChainMovesOn)
+{
+    FakeHttpAnswer silent = FakeHttpAnswer::json(kHealthy);
+    silent.held = true;
+    http->answer("GET", ping(kPrimary), FakeHttpAnswer::error(HttpError::Kind::Network));
+    http->answer("GET", ping(kRegionalHttps), silent);
+    http->answer("GET", ping(kRegionalHttp), FakeHttpAnswer::json(kHealthy));
+    const qint64 start = clock.nowUtcMs();
+
+    select();
+
+    EXPECT_EQ(api.readBaseUrl(), kRegionalHttp);
+    EXPECT_EQ(clock.nowUtcMs() - start, 3000);
+}
+
+TEST_F(ServerSelectorTest, EveryPingFailingSelectsThePrimaryBase)
+{
+    api.selectReadBaseUrl(kRegionalHttps);
+    http->answer("GET", ping(kPrimary), FakeHttpAnswer::error(HttpError::Kind::Tls));
+    http->answer("GET", ping(kRegionalHttps), FakeHttpAnswer::status(500));
+    http->answer("GET", ping(kRegionalHttp), FakeHttpAnswer::error(HttpError::Kind::Network));
+
+    select();
+
+    EXPECT_EQ(api.readBaseUrl(), kPrimary);
+    EXPECT_EQ(http->requests("GET", ping(kRegionalHttp)).size(), 1u);
+}
+
+TEST_F(ServerSelectorTest, ConcurrentCallersShareOneSelection)
+{
+    FakeHttpAnswer held = FakeHttpAnswer::json(kHealthy);
+    held.held = true;
+    http->answer("GET", ping(kPrimary), held);
+    http->answer("GET", ping(kRegionalHttps), FakeHttpAnswer::status(503));
+    http->answer("GET", ping(kRegionalHttp), FakeHttpAnswer::status(503));
+
+    auto both = twoCallers(&selector);
+    runPendingEvents();
+    http->releaseHeld();
+    runTask(clock, std::move(both));
+
+    EXPECT_EQ(api.readBaseUrl(), kPrimary);
+    EXPECT_EQ(http->requests("GET", ping(kPrimary)).size(), 1u);
+    EXPECT_EQ(http->requests("GET", kPrimary + u"/api/network/routing"_s).size(), 1u);
+}
+
+} // namespace

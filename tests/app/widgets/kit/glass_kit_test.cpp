@@ -1,0 +1,199 @@
+#include "app/theme/display_settings.h"
+#include "app/widgets/kit/discovery_glass.h"
+#include "app/widgets/kit/glass_action_bar.h"
+#include "app/widgets/kit/glass_icon_button.h"
+#include "app/widgets/kit/gradient_button.h"
+#include "app/widgets/kit/kit_layout.h"
+#include "app/widgets/rich_text/rich_text_layout.h"
+#include "app/widgets/shell/widget_snapshot.h"
+#include "app/widgets/zaze_text/zaze_text.h"
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QVBoxLayout>
+#include <cstdlib>
+#include <functional>
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+class DarkSettings : public DisplaySettings {
+public:
+    bool dark = true;
+    bool isDarkMode() const override { return dark; }
+    bool useZaze() const override { return false; }
+    bool isLoaded() const override { return true; }
+};
+
+void tap(QWidget &widget)
+{
+    const QPointF at(widget.width() / 2.0, widget.height() / 2.0);
+    QMouseEvent press(QEvent::MouseButtonPress, at, widget.mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, {});
+    QMouseEvent release(QEvent::MouseButtonRelease, at, widget.mapToGlobal(at), Qt::LeftButton, {}, {});
+    QApplication::sendEvent(&widget, &press);
+    QApplication::sendEvent(&widget, &release);
+}
+
+TEST(KitLayout, BreakpointsOfTabBarsAndActionBars)
+{
+    const struct {
+        const char *name;
+        qreal width;
+        qreal scale;
+        bool tabsCompact;
+        bool actionsCompact;
+    } cases[] = {
+        {"narrow phone", 370, 1, true, true},
+        {"at the tab breakpoint", 380, 1, false, true},
+        {"below the action breakpoint", 499, 1, false, true},
+        {"at the action breakpoint", 500, 1, false, false},
+        {"large text: 14 becomes 18.2", 900, 1.3, true, true},
+        {"text scaled to exactly 18", 900, 18.0 / 14.0, false, false},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(KitLayout::tabBarCompact(c.width, c.scale), c.tabsCompact) << c.name;
+        EXPECT_EQ(KitLayout::actionBarCompact(c.width, c.scale), c.actionsCompact) << c.name;
+    }
+}
+
+TEST(KitLayout, ActionWidthsShareSixtyFivePercentOrTakeTheWholeStackedWidth)
+{
+    EXPECT_DOUBLE_EQ(KitLayout::actionWidth(800, 2, 1), 255);
+    EXPECT_DOUBLE_EQ(KitLayout::actionWidth(800, 3, 1), (520.0 - 20) / 3);
+    EXPECT_DOUBLE_EQ(KitLayout::actionWidth(800, 1, 1), 520);
+    EXPECT_DOUBLE_EQ(KitLayout::actionWidth(480, 2, 1), 480);
+    EXPECT_DOUBLE_EQ(KitLayout::actionWidth(800, 2, 1.5), 800);
+}
+
+TEST(GlassActionBar, LaysActionsOutAtTheirShareInsideTheGlass)
+{
+    auto *title = new ZazeText(u"Таңдалған кітаптар"_s);
+    auto *first = new QWidget;
+    auto *second = new QWidget;
+    GlassActionBar bar(title, {first, second});
+    // 16 + 16 outer insets and 16 glass padding each side leave 800 inside.
+    bar.resize(864, bar.heightForWidth(864));
+    bar.show();
+    EXPECT_FALSE(bar.isCompact());
+    EXPECT_EQ(first->width(), 255);
+    EXPECT_EQ(second->width(), 255);
+    EXPECT_EQ(second->x() - first->x(), 265);
+    bar.resize(400, bar.heightForWidth(400));
+    EXPECT_TRUE(bar.isCompact());
+    EXPECT_EQ(first->width(), 336);
+    EXPECT_GT(first->y(), title->geometry().bottom()) << "stacked under the title";
+    EXPECT_GT(second->y(), first->geometry().bottom()) << "each action takes the whole row";
+}
+
+TEST(GradientButton, WithoutAnActionItIsGreyAndIgnoresTaps)
+{
+    int presses = 0;
+    GradientButton enabled([&] { ++presses; }, new ZazeText(u"Оқу"_s));
+    GradientButton disabled(nullptr, new ZazeText(u"Оқу"_s));
+    enabled.resize(300, 56);
+    disabled.resize(300, 56);
+    tap(disabled);
+    EXPECT_EQ(presses, 0);
+    tap(enabled);
+    EXPECT_EQ(presses, 1);
+    EXPECT_EQ(disabled.currentGradient().stops.front().second.rgba(), 0xFFE3E9E1);
+    EXPECT_EQ(disabled.currentGradient().end, QPointF(1, 0)) << "left to right";
+    EXPECT_EQ(disabled.foreground().rgba(), 0xFF65786B);
+    EXPECT_EQ(enabled.currentGradient().stops.back().second.rgba(), 0xFF3B715C);
+}
+
+TEST(GradientButton, ItsTextIsSixteenAndBold)
+{
+    auto *label = new ZazeText(u"Оқуды бастау"_s);
+    GradientButton button([] {}, label);
+    ZazeText plain(u"Оқуды бастау"_s);
+    QFont regular = plain.font();
+    regular.setPixelSize(16);
+    plain.setFont(regular);
+    const qreal boldWidth = label->layoutForWidth(400).lineRect(0).width();
+    const qreal regularWidth = plain.layoutForWidth(400).lineRect(0).width();
+    EXPECT_GT(boldWidth, regularWidth * 1.03) << boldWidth << " against " << regularWidth;
+    EXPECT_EQ(label->palette().color(QPalette::WindowText), Qt::white);
+}
+
+TEST(GradientButton, ItsShadowFallsBelowItWithoutAHardEdge)
+{
+    for (const bool enabled : {true, false}) {
+        SCOPED_TRACE(enabled ? "enabled" : "disabled");
+        QWidget page;
+        auto *layout = new QVBoxLayout(&page);
+        layout->setContentsMargins(40, 20, 40, 60);
+        auto *button = new GradientButton(enabled ? std::function<void()>([] {}) : nullptr, nullptr, 56);
+        layout->addWidget(button);
+        const QImage image = renderWidgetImage(page, 300);
+        const QRect at = button->geometry();
+        const QRgb below = image.pixel(at.center().x(), at.bottom() + 6);
+        EXPECT_EQ(below != 0xFFFFFFFF, enabled) << "a shadow under the enabled button only";
+        // Just inside and just outside the bottom edge, beside the rounded corner, the shadow is continuous.
+        const int x = at.left() + 2;
+        EXPECT_LE(std::abs(qGreen(image.pixel(x, at.bottom())) - qGreen(image.pixel(x, at.bottom() + 2))), 6);
+    }
+}
+
+TEST(DiscoveryGlass, CastsItsShadowBelowItFromTheFirstPicture)
+{
+    QWidget page;
+    auto *layout = new QVBoxLayout(&page);
+    layout->setContentsMargins(40, 20, 40, 40);
+    auto *glass = new DiscoveryGlass(nullptr, {.radius = 24});
+    glass->setFixedHeight(60);
+    layout->addWidget(glass);
+    const QImage image = renderWidgetImage(page, 300);
+    const QRect at = glass->geometry();
+    EXPECT_LT(qGray(image.pixel(at.center().x(), at.bottom() + 4)), 255);
+    EXPECT_EQ(qGray(image.pixel(at.center().x(), at.bottom() + 36)), 255) << "and fades out";
+}
+
+TEST(DiscoveryGlass, ReducedTransparencyIsOpaqueAndUnblurredAndDarkModeIsReadAtPaint)
+{
+    QWidget root;
+    DarkSettings settings;
+    DisplaySettings::provide(&root, &settings);
+    auto *blurred = new DiscoveryGlass(nullptr, {.blur = true}, &root);
+    auto *plain = new DiscoveryGlass(nullptr, {.blur = false}, &root);
+    EXPECT_TRUE(blurred->drawsBlur());
+    EXPECT_EQ(blurred->fillColor().rgba(), qRgba(0x29, 0x38, 0x2E, 148));
+    EXPECT_EQ(plain->fillColor().alpha(), 199);
+    settings.dark = false;
+    EXPECT_EQ(blurred->fillColor().rgb(), qRgb(255, 255, 255));
+
+    settings.dark = true;
+    blurred->resize(200, 100);
+    QImage image(200, 100, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::black);
+    blurred->render(&image);
+    EXPECT_LT(qGray(image.pixel(100, 50)), 60) << "dark glass stays dark over a dark page";
+
+    DiscoveryGlass::setReducedTransparency(true);
+    EXPECT_FALSE(blurred->drawsBlur());
+    EXPECT_EQ(blurred->fillColor().alpha(), 255);
+    EXPECT_EQ(plain->fillColor().alpha(), 255);
+    DiscoveryGlass::setReducedTransparency(false);
+}
+
+} // namespace
+
+TEST(GlassIconButton, ArrowsPointTheWayTheReaderReads)
+{
+    const struct {
+        QString icon;
+        Qt::LayoutDirection direction;
+        QString drawn;
+    } rows[] = {
+        {u"←"_s, Qt::LeftToRight, u"←"_s},
+        {u"←"_s, Qt::RightToLeft, u"→"_s},
+        {u"→"_s, Qt::RightToLeft, u"←"_s},
+        {u"‹"_s, Qt::RightToLeft, u"›"_s},
+        {u"+"_s, Qt::RightToLeft, u"+"_s},
+        {u"←←"_s, Qt::RightToLeft, u"←←"_s},
+    };
+    for (const auto &row : rows)
+        EXPECT_EQ(GlassIconButton::glyphFor(row.icon, row.direction), row.drawn) << row.icon.toStdString();
+}

@@ -1,0 +1,163 @@
+#include "app/controllers/settings_controller.h"
+#include "app/screens/home/home_page.h"
+#include "app/storage/memory_store.h"
+#include "app/storage/storage_notice.h"
+#include "app/widgets/shell/app_lifecycle_listener.h"
+#include "app/widgets/shell/my_app.h"
+#include "app/widgets/shell/script_startup_gate.h"
+#include "app/widgets/shell/storage_warning_banner.h"
+#include "tests/support/fake_clock.h"
+#include "tests/support/fake_preferences_sync.h"
+#include "tests/support/run_task.h"
+
+#include <QCoreApplication>
+#include <QLabel>
+#include <QPointer>
+#include <QStackedWidget>
+#include <gtest/gtest.h>
+#include <optional>
+
+namespace {
+
+LifecycleMaintenance::Hooks idleHooks()
+{
+    LifecycleMaintenance::Hooks hooks;
+    hooks.startUpdater = []() {};
+    hooks.stopUpdater = []() {};
+    hooks.selectFastest = []() -> QCoro::Task<> { co_return; };
+    hooks.refreshRegionDefault = []() -> QCoro::Task<> { co_return; };
+    hooks.cleanupExpiredArticles = []() -> QCoro::Task<> { co_return; };
+    hooks.checkImageCache = []() -> QCoro::Task<> { co_return; };
+    hooks.start = [](QCoro::Task<>) {};
+    return hooks;
+}
+
+// The chain of wrapper classes from the root down to the navigator.
+std::vector<std::string> wrappersAbove(QWidget *widget, QWidget *root)
+{
+    std::vector<std::string> chain;
+    for (QWidget *parent = widget->parentWidget(); parent && parent != root; parent = parent->parentWidget())
+        chain.insert(chain.begin(), parent->metaObject()->className());
+    return chain;
+}
+
+// Settings that load at once: the script is a stored choice and the user is signed out.
+std::unique_ptr<SettingsController> storedSettings(Clock &clock, bool zaze)
+{
+    auto store = std::make_shared<MemoryStore>();
+    runTask(clock, store->setBool(QStringLiteral("global_useZazeScript"), zaze));
+    auto sync = std::make_shared<FakePreferencesSync>(clock);
+    sync->signedIn = false;
+    return std::make_unique<SettingsController>(
+        testSettingsDependencies(clock, store, sync, std::nullopt, std::chrono::seconds(1)));
+}
+
+} // namespace
+
+TEST(MyApp, WrapsTheNavigatorInGateBannerAndLifecycleWithTheHomePageFirst)
+{
+    FakeClock clock;
+    MyApp app(clock, storedSettings(clock, false), idleHooks(), {});
+    QStackedWidget *navigator = MyApp::navigator();
+    ASSERT_NE(navigator, nullptr);
+    EXPECT_NE(qobject_cast<HomePage *>(navigator->currentWidget()), nullptr);
+    EXPECT_EQ(wrappersAbove(navigator, &app),
+        (std::vector<std::string> {"ScriptStartupGate", "StorageWarningBanner", "AppLifecycleListener"}));
+    // A screen pushed later sits inside the same wrappers.
+    auto *pushed = new QWidget;
+    navigator->setCurrentIndex(navigator->addWidget(pushed));
+    EXPECT_EQ(wrappersAbove(pushed, &app),
+        (std::vector<std::string> {
+            "ScriptStartupGate", "StorageWarningBanner", "AppLifecycleListener", "QStackedWidget"}));
+}
+
+TEST(MyApp, ShowsOnlyTheStartScreenUntilTheSettingsHaveLoaded)
+{
+    FakeClock clock;
+    auto store = std::make_shared<MemoryStore>();
+    auto sync = std::make_shared<FakePreferencesSync>(clock);
+    sync->signedIn = false;
+    auto settings = std::make_unique<SettingsController>(
+        testSettingsDependencies(clock, store, sync, QStringLiteral("CN"), std::chrono::seconds(1)));
+    SettingsController *controller = settings.get();
+    MyApp app(clock, std::move(settings), idleHooks(), {});
+    EXPECT_EQ(DisplaySettings::find(&app), controller);
+    auto *gate = app.findChild<ScriptStartupGate *>();
+    ASSERT_NE(gate, nullptr);
+    EXPECT_EQ(MyApp::navigator(), nullptr);
+    EXPECT_TRUE(app.findChildren<HomePage *>().isEmpty());
+    EXPECT_NE(gate->startScreen(), nullptr);
+
+    runTask(clock, controller->loadSettings());
+    ASSERT_NE(MyApp::navigator(), nullptr);
+    EXPECT_NE(qobject_cast<HomePage *>(MyApp::navigator()->currentWidget()), nullptr);
+    EXPECT_EQ(MyApp::navigator()->layoutDirection(), Qt::RightToLeft);
+}
+
+TEST(MyApp, SettingsStayUntilTheLoadUnderWayEnds)
+{
+    FakeClock clock;
+    auto sync = std::make_shared<FakePreferencesSync>(clock);
+    sync->signedIn = false;
+    auto settings = std::make_unique<SettingsController>(testSettingsDependencies(
+        clock, std::make_shared<MemoryStore>(), sync, QStringLiteral("CN"), std::chrono::seconds(1)));
+    QPointer<SettingsController> controller = settings.get();
+    std::optional<MyApp> app;
+    app.emplace(clock, std::move(settings), idleHooks(), std::function<void()> {});
+    app.reset(); // while the load waits for the country
+    ASSERT_FALSE(controller.isNull());
+    EXPECT_TRUE(controller->isDisposed());
+    EXPECT_EQ(controller->parent(), nullptr);
+    clock.advance(std::chrono::seconds(1)); // the load ends on the live controller
+    EXPECT_TRUE(controller->isLoaded());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(controller.isNull());
+}
+
+TEST(MyApp, IdleSettingsGoWithTheRoot)
+{
+    FakeClock clock;
+    auto settings = storedSettings(clock, false);
+    runTask(clock, settings->loadSettings());
+    QPointer<SettingsController> controller = settings.get();
+    {
+        MyApp app(clock, std::move(settings), idleHooks(), {});
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(controller.isNull());
+}
+
+TEST(MyApp, ReportsTheFirstFrameOnceAfterItIsDrawn)
+{
+    FakeClock clock;
+    int frames = 0;
+    MyApp app(clock, storedSettings(clock, false), idleHooks(), [&]() { ++frames; });
+    app.resize(400, 300);
+    app.show();
+    EXPECT_EQ(frames, 0);
+    app.grab(); // paints the tree
+    EXPECT_EQ(frames, 0); // only on the turn after the frame
+    clock.advance(std::chrono::milliseconds(0));
+    app.grab();
+    clock.advance(std::chrono::milliseconds(0));
+    EXPECT_EQ(frames, 1);
+}
+
+TEST(StorageWarningBanner, ShowsAndHidesTheBarOverTheSameChild)
+{
+    QWidget *child = new QLabel(QStringLiteral("screen"));
+    StorageWarningBanner banner(child);
+    banner.resize(500, 300);
+    banner.show();
+    const QRect childGeometry = child->geometry();
+    for (const bool limited : {true, false, true}) {
+        StorageNotice::instance().setLimited(limited);
+        EXPECT_EQ(banner.bar()->isVisible(), limited);
+        EXPECT_EQ(banner.child(), child);
+        EXPECT_EQ(child->geometry(), childGeometry); // laid over, never moving the content
+    }
+    EXPECT_EQ(banner.bar()->geometry().top(), 0);
+    EXPECT_EQ(banner.bar()->width(), 500);
+    EXPECT_TRUE(banner.bar()->findChildren<QLabel *>().constLast()->text() == StorageWarningBanner::kText);
+    StorageNotice::instance().setLimited(false);
+}
