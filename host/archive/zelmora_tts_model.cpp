@@ -2,26 +2,10 @@
 
 #include "host/archive/zelmora_tts_archive_reader.h"
 #include "host/inference/zelmora_memory.h"
+#include "host/inference/zelmora_wipe_on_exit.h"
 
 #include <algorithm>
 #include <thread>
-
-namespace {
-// The configuration's bytes are wiped whether decoding succeeds or throws.
-class WipeOnExit {
-public:
-    explicit WipeOnExit(std::vector<std::uint8_t> &bytes)
-        : m_bytes(bytes)
-    {
-    }
-    ~WipeOnExit() { ZelmoraSecureZeroData(&m_bytes); }
-    WipeOnExit(const WipeOnExit &) = delete;
-    WipeOnExit &operator=(const WipeOnExit &) = delete;
-
-private:
-    std::vector<std::uint8_t> &m_bytes;
-};
-} // namespace
 
 std::int32_t ZelmoraTtsModel::defaultIntraOpThreads()
 {
@@ -35,7 +19,7 @@ ZelmoraTtsModel ZelmoraTtsModel::load(const std::filesystem::path &modelURL,
     ZelmoraTtsModel model;
     {
         std::vector<std::uint8_t> bytes = reader.readEntryData("tts_config.json");
-        const WipeOnExit wipe(bytes);
+        const ZelmoraWipeOnExit wipe(bytes); // the configuration is wiped whether decoding succeeds or throws
         model.config = ZelmoraTtsConfig::decode(bytes);
     }
     // One model at a time, handing free memory back after each, keeps the peak near one model's bytes.

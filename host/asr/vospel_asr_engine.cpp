@@ -8,6 +8,7 @@
 #include "host/asr/vospel_ort_tdt_networks.h"
 #include "host/inference/zelmora_memory.h"
 #include "host/inference/zelmora_ort_run_control.h"
+#include "host/inference/zelmora_wipe_on_exit.h"
 
 #include <cmath>
 #include <cstring>
@@ -17,20 +18,6 @@
 
 namespace {
 using Tensors = ZelmoraORTInMemorySession::Tensors;
-
-std::vector<std::string> readVocabulary(const VsplArchiveReader &reader, const std::string &name)
-{
-    std::vector<std::uint8_t> bytes = reader.readEntryData(name);
-    try {
-        std::vector<std::string> vocabulary
-            = nlohmann::json::parse(bytes.begin(), bytes.end()).get<std::vector<std::string>>();
-        ZelmoraSecureZeroData(&bytes);
-        return vocabulary;
-    } catch (...) {
-        ZelmoraSecureZeroData(&bytes);
-        throw;
-    }
-}
 
 const ZelmoraORTTensor *findOutput(const Tensors &outputs, const char *name)
 {
@@ -131,12 +118,26 @@ VospelAsrEngine::VospelAsrEngine(std::filesystem::path modelPath, const std::opt
     m_vosBridgeReader = reader.loadInMemorySession("vos_bridge_reader.onnx", largeThreads);
     ZelmoraReleaseMallocMemory();
 
-    m_setup.vocabPel = readVocabulary(reader, "vocab_pel.json");
-    m_setup.vocabVos = readVocabulary(reader, "vocab_vos.json");
-    const std::vector<std::uint8_t> pack = reader.readEntryData("knowledge_pack.json");
-    m_knowledgePack.emplace(pack);
+    std::vector<std::uint8_t> vocabPel = reader.readEntryData("vocab_pel.json");
+    m_setup.vocabPel = decodeVocabulary(vocabPel);
+    std::vector<std::uint8_t> vocabVos = reader.readEntryData("vocab_vos.json");
+    m_setup.vocabVos = decodeVocabulary(vocabVos);
+    std::vector<std::uint8_t> pack = reader.readEntryData("knowledge_pack.json");
+    m_knowledgePack.emplace(decodeKnowledgePack(pack));
     m_decoder.emplace(m_setup);
     m_fusion.emplace(m_setup);
+}
+
+std::vector<std::string> VospelAsrEngine::decodeVocabulary(std::vector<std::uint8_t> &bytes)
+{
+    const ZelmoraWipeOnExit wipe(bytes);
+    return nlohmann::json::parse(bytes.begin(), bytes.end()).get<std::vector<std::string>>();
+}
+
+VospelKnowledgePack VospelAsrEngine::decodeKnowledgePack(std::vector<std::uint8_t> &bytes)
+{
+    const ZelmoraWipeOnExit wipe(bytes);
+    return VospelKnowledgePack(bytes);
 }
 
 std::int32_t VospelAsrEngine::largeModelThreads(long processors)

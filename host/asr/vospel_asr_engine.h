@@ -52,6 +52,10 @@ public:
     // the quietest 50 ms frame in the window's last 2 s (the earliest of equals).
     static std::int64_t findPauseBoundary(std::span<const float> samples, std::int64_t start, std::int64_t maxCount);
     static std::vector<float> toFloatArray(std::span<const std::uint8_t> data);
+    // Decode a JSON entry of the archive, then overwrite its bytes with zeros, also when decoding throws (the JSON
+    // library's exception).
+    static std::vector<std::string> decodeVocabulary(std::vector<std::uint8_t> &bytes);
+    static VospelKnowledgePack decodeKnowledgePack(std::vector<std::uint8_t> &bytes);
     // Intra-op threads of the encoder and the bridge reader for the machine's active processors.
     static std::int32_t largeModelThreads(long processors);
 

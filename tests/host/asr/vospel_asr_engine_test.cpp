@@ -225,6 +225,39 @@ TEST(VospelAsrEngine, RefusesBrokenArchivesWhole)
     }
 }
 
+// Fixed fault: the knowledge pack's bytes stayed in memory after decoding, unlike the vocabularies'.
+TEST(VospelAsrEngine, WipesDecodedJsonEntriesWhetherDecodingSucceedsOrFails)
+{
+    const auto bytesOf = [](const std::string &text) { return std::vector<std::uint8_t>(text.begin(), text.end()); };
+    const struct {
+        const char *name;
+        std::vector<std::uint8_t> bytes;
+        bool pack;
+        bool decodes;
+    } rows[] = {
+        {"vocabulary", fixtureBytes("vocab_pel.json"), false, true},
+        {"vocabularyNotStrings", bytesOf("[1, 2]"), false, false},
+        {"knowledgePack", fixtureBytes("knowledge_pack.json"), true, true},
+        {"knowledgePackNotJson", bytesOf(R"({"properNouns": [)"), true, false},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        std::vector<std::uint8_t> bytes = row.bytes;
+        ASSERT_FALSE(bytes.empty());
+        bool decoded = true;
+        try {
+            if (row.pack)
+                VospelAsrEngine::decodeKnowledgePack(bytes);
+            else
+                VospelAsrEngine::decodeVocabulary(bytes);
+        } catch (const nlohmann::json::exception &) {
+            decoded = false;
+        }
+        EXPECT_EQ(decoded, row.decodes);
+        EXPECT_EQ(bytes, std::vector<std::uint8_t>(row.bytes.size(), 0));
+    }
+}
+
 TEST(VospelAsrEngine, GivesLargeModelsFourThreadsFromSixProcessors)
 {
     EXPECT_EQ(VospelAsrEngine::largeModelThreads(1), 2);
