@@ -11,6 +11,9 @@ class MultipartBody;
 
 // One call to a server: what to send, and how long and whether to keep waiting.
 struct HttpRequest {
+    // Whether the client follows a redirect answer or hands it back as the answer.
+    enum class Redirects { Follow, Return };
+
     QByteArray method = "GET";
     QUrl url;
     HttpHeaders headers;
@@ -20,6 +23,8 @@ struct HttpRequest {
     std::optional<std::chrono::milliseconds> timeout;
     // Cancelling it aborts the call, which then throws OperationCancelled.
     CancellationToken cancellation;
+    // Return: a 3xx is the answer, so a caller that must hear from the server it asked is never sent elsewhere.
+    Redirects redirects = Redirects::Follow;
 
     HttpRequest() = default;
     HttpRequest(QByteArray method, QUrl url, QByteArray body = {})

@@ -48,7 +48,7 @@ std::optional<HttpRequest> redirectOf(const HttpRequest &request, const HttpResp
     const bool redirect = status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
     const bool safeMethod = request.method == "GET" || request.method == "HEAD";
     const std::optional<QByteArray> location = response.headers.value("Location");
-    if (!redirect || !location || (!safeMethod && status != 303))
+    if (request.redirects == HttpRequest::Redirects::Return || !redirect || !location || (!safeMethod && status != 303))
         return std::nullopt;
     const QUrl next = request.url.resolved(QUrl::fromEncoded(*location));
     const bool downgrade = request.url.scheme() == u"https" && next.scheme() != u"https";

@@ -9,8 +9,8 @@ class QtHttpExchange;
 
 // The HttpClient over Qt Network. Its QNetworkAccessManager belongs to the thread that made the client: make
 // one client per thread. Follows up to five redirects of GET and HEAD (and a 303 after any method), never
-// from https to http, and drops credentials when a redirect leaves the origin. Streams it hands out must not
-// outlive it.
+// from https to http, and drops credentials when a redirect leaves the origin; a request that asks to have
+// redirects returned gets the 3xx itself. Streams it hands out must not outlive it.
 class QtHttpClient final : public HttpClient {
 public:
     explicit QtHttpClient(HttpClientOptions options = HttpClientOptions::processDefaults());

@@ -28,6 +28,15 @@ QString withoutTrailingSlashes(QString url)
     return url;
 }
 
+// The routing configuration must come from the primary base itself: a redirect could hand the choice of read
+// servers to whoever answers elsewhere.
+HttpRequest configRequest(const QString &url)
+{
+    HttpRequest request("GET", QUrl(url));
+    request.redirects = HttpRequest::Redirects::Return;
+    return request;
+}
+
 bool isHealthyPing(const ordered_json &body)
 {
     if (body.value("success", ordered_json()) != true)
@@ -99,8 +108,8 @@ QCoro::Task<> ServerSelector::refreshRoutingSettings(std::shared_ptr<HttpClient>
     if (!primary || primary->scheme() != u"https")
         co_return;
     try {
-        QCoro::Task<HttpResponse> nodesCall = sendWithin(*client, m_clock, kConfigTimeLimit,
-            HttpRequest("GET", QUrl(m_api.apiUrl(u"/api/downloads/nodes?app=zelmora"))));
+        QCoro::Task<HttpResponse> nodesCall = sendWithin(
+            *client, m_clock, kConfigTimeLimit, configRequest(m_api.apiUrl(u"/api/downloads/nodes?app=zelmora")));
         const HttpResponse nodes = co_await std::move(nodesCall);
         const std::optional<ordered_json> payload = nodes.status == 200 ? jsonObjectOf(nodes) : std::nullopt;
         if (payload && payload->value("success", ordered_json()) == true) {
@@ -114,8 +123,8 @@ QCoro::Task<> ServerSelector::refreshRoutingSettings(std::shared_ptr<HttpClient>
         // A failed or refused nodes answer: the routing settings are asked next.
     }
     try {
-        QCoro::Task<HttpResponse> routingCall = sendWithin(
-            *client, m_clock, kConfigTimeLimit, HttpRequest("GET", QUrl(m_api.apiUrl(u"/api/network/routing"))));
+        QCoro::Task<HttpResponse> routingCall
+            = sendWithin(*client, m_clock, kConfigTimeLimit, configRequest(m_api.apiUrl(u"/api/network/routing")));
         const HttpResponse routing = co_await std::move(routingCall);
         const std::optional<ordered_json> payload = routing.status == 200 ? jsonObjectOf(routing) : std::nullopt;
         if (payload)

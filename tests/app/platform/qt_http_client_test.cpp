@@ -320,6 +320,28 @@ TEST(QtHttpClientRedirects, FollowsGetRedirectsAndDropsCredentialsOffOrigin)
     EXPECT_EQ(run(client.post(standIn.url(u"/api/old"_qs), "x")).status, 302);
 }
 
+TEST(QtHttpClientRedirects, ARequestThatAsksForRedirectsGetsTheRedirectAsItsAnswer)
+{
+    BackendStandIn standIn({u"api.zelmora.test"_qs, u"cdn.zelmora.test"_qs});
+    QtHttpClient client(standIn.clientOptions());
+    StandInAnswer moved = StandInAnswer::text("moved", 302);
+    moved.headers.set("Location", "https://cdn.zelmora.test/files/a.bin");
+    standIn.route("GET", u"/api/old"_qs, moved);
+    standIn.route("GET", u"/files/a.bin"_qs, StandInAnswer::text("file"));
+    HttpRequest request("GET", standIn.url(u"/api/old"_qs));
+    request.redirects = HttpRequest::Redirects::Return;
+
+    const HttpResponse response = run(client.send(request));
+    EXPECT_EQ(response.status, 302);
+    EXPECT_EQ(response.body, "moved");
+    EXPECT_EQ(response.headers.value("Location"), "https://cdn.zelmora.test/files/a.bin");
+    const std::unique_ptr<HttpStream> stream = run(client.open(request));
+    EXPECT_EQ(stream->status(), 302);
+
+    EXPECT_TRUE(standIn.requests("GET", u"/files/a.bin"_qs).empty());
+    EXPECT_EQ(standIn.requests("GET", u"/api/old"_qs).size(), 2u);
+}
+
 TEST(QtHttpClientRedirects, SeeOtherElsewhereCarriesNoCredentialOrIdentityHeader)
 {
     BackendStandIn standIn({u"api.zelmora.test"_qs, u"cdn.zelmora.test"_qs});

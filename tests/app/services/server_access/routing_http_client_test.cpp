@@ -202,6 +202,22 @@ TEST_F(RoutingHttpClientTest, WhenEveryAttemptFailsThePrimaryAnswersAndTheSelect
     EXPECT_EQ(fake->requests().size(), 4u) << "the next read goes straight to the primary base";
 }
 
+TEST_F(RoutingHttpClientTest, EveryServerTriedKeepsTheCallersRedirectSwitch)
+{
+    api.selectReadBaseUrl(kRegionalHttps);
+    fake->answer("GET", kRegionalHttps + u"/uploads/a.jpg"_s, FakeHttpAnswer::status(503));
+    fake->answer("GET", kRegionalHttp + u"/uploads/a.jpg"_s, FakeHttpAnswer::status(503));
+    fake->answer("GET", kPrimary + u"/uploads/a.jpg"_s, FakeHttpAnswer::status(302));
+    HttpRequest request("GET", QUrl(u"https://strova.kz/uploads/a.jpg"_s));
+    request.redirects = HttpRequest::Redirects::Return;
+
+    EXPECT_EQ(runTask(clock, client->send(request)).status, 302);
+
+    EXPECT_EQ(originsOf(fake->requests()), (QStringList {kRegionalHttps, kRegionalHttp, kPrimary}));
+    for (const HttpRequest &sent : fake->requests())
+        EXPECT_EQ(sent.redirects, HttpRequest::Redirects::Return) << sent.url.toString().toStdString();
+}
+
 TEST_F(RoutingHttpClientTest, ARestrictedAnswerIsNeverTriedOnAnotherServer)
 {
     api.selectReadBaseUrl(kRegionalHttps);

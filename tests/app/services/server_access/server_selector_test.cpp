@@ -1,5 +1,7 @@
 #include "app/config/api_config.h"
+#include "app/platform/qt_http_client.h"
 #include "app/services/server_access/server_selector.h"
+#include "tests/support/backend_stand_in.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/fake_http_client.h"
 #include "tests/support/qstring_printer.h"
@@ -190,6 +192,47 @@ TEST_F(ServerSelectorTest, ConcurrentCallersShareOneSelection)
     EXPECT_EQ(api.readBaseUrl(), kPrimary);
     EXPECT_EQ(http->requests("GET", ping(kPrimary)).size(), 1u);
     EXPECT_EQ(http->requests("GET", kPrimary + u"/api/network/routing"_s).size(), 1u);
+}
+
+// Fixed fault: the configuration requests followed redirects, so whoever a redirect named chose the read servers.
+TEST(ServerSelectorStandIn, ConfigurationRequestsDoNotFollowRedirects)
+{
+    BackendStandIn standIn({u"api.zelmora.test"_s, u"cn.zelmora.test"_s, u"mirror.zelmora.test"_s,
+        u"node.zelmora.test"_s, u"cn2.zelmora.test"_s});
+    standIn.routeNetworkEndpoints();
+    StandInAnswer movedNodes = StandInAnswer::text({}, 302);
+    movedNodes.headers.set("Location", "https://mirror.zelmora.test/mirror/nodes");
+    standIn.route("GET", u"/api/downloads/nodes"_s, movedNodes);
+    standIn.route("GET", u"/mirror/nodes"_s,
+        StandInAnswer::json(R"({"success":true,"nodes":[{"id":"n","httpsBaseUrl":"https://node.zelmora.test"}]})"));
+    StandInAnswer movedRouting = StandInAnswer::text({}, 307);
+    movedRouting.headers.set("Location", "/mirror/routing");
+    standIn.route("GET", u"/api/network/routing"_s, movedRouting);
+    standIn.route("GET", u"/mirror/routing"_s,
+        StandInAnswer::json(R"({"success":true,"chinaDomain":"cn2.zelmora.test",)"
+                            R"("chinaHttpsBaseUrl":"https://cn2.zelmora.test","chinaHttpFallbackBaseUrl":""})"));
+    ApiSettings settings;
+    settings.primaryBaseUrl = u"https://api.zelmora.test"_s;
+    settings.productionHost = u"api.zelmora.test"_s;
+    settings.regionalHttpsBaseUrl = u"https://cn.zelmora.test"_s;
+    settings.regionalHttpBaseUrl = u"http://cn.zelmora.test"_s;
+    ApiConfig config {settings};
+    const QStringList candidatesBefore = config.preferredReadCandidates();
+    FakeClock clock;
+    {
+        auto client = std::make_shared<QtHttpClient>(standIn.clientOptions());
+        ServerSelector selector {config, clock, [client] { return client; }};
+        RunTaskOptions options;
+        options.outsideWorkPending = [&] { return client->activeRequestCount() > 0; };
+        runTask(clock, selector.selectFastest(), options);
+    }
+    runPendingEvents(); // the client's connections close now, not later during the stand-in's shutdown
+
+    EXPECT_TRUE(standIn.requests("GET", u"/mirror/nodes"_s).empty());
+    EXPECT_TRUE(standIn.requests("GET", u"/mirror/routing"_s).empty());
+    EXPECT_EQ(standIn.requests("GET", u"/api/network/routing"_s).size(), 1u) << "a moved nodes answer is no answer";
+    EXPECT_TRUE(config.remoteDownloadNodes().isEmpty());
+    EXPECT_EQ(config.preferredReadCandidates(), candidatesBefore);
 }
 
 } // namespace
