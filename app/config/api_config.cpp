@@ -395,8 +395,7 @@ void ApiConfig::applyRemoteDownloadNodes(const json &payload)
         QString fallbackText = textOf(entry, "httpFallbackBaseUrl").trimmed();
         if (!fallbackText.isEmpty() && routingOrigin(fallbackText, u"http").host() != https.host())
             fallbackText.clear(); // a twin on another host is no twin: the node keeps HTTPS only
-        if (const auto priority = entry.find("priority");
-            priority != entry.end() && !priority->is_null() && !priority->is_number())
+        if (const auto priority = entry.find("priority"); priority != entry.end() && !priority->is_number())
             throw FormatError("Invalid download nodes payload");
         nodes.append(
             {normalizeBaseUrl(httpsText), fallbackText.isEmpty() ? QString() : normalizeBaseUrl(fallbackText)});
