@@ -2,6 +2,7 @@
 
 #include "app/utils/text/content_text.h"
 
+#include <algorithm>
 #include <initializer_list>
 
 using namespace contentText;
@@ -108,6 +109,66 @@ QStringList collectTextFragments(const ordered_json &value, int depth)
     return {};
 }
 
+constexpr QStringView kFence = u"```";
+
+// How many characters of a language label follow an opening fence at `at` (0 when none does).
+qsizetype fenceLabelLength(const QString &text, qsizetype at)
+{
+    for (const char16_t *label : {u"json", u"javascript", u"js", u"txt", u"text"}) {
+        const QStringView name(label);
+        if (QStringView(text).mid(at).startsWith(name, Qt::CaseInsensitive))
+            return name.size();
+    }
+    return 0;
+}
+
+// The body, trimmed, of a fence that wraps the whole (trimmed) text. The opening fence must be a line of its own
+// (an optional language label): a text that merely starts with inline code, "```ls``` lists files ```x```", is
+// not wrapped.
+std::optional<QString> wholeFenceBody(const QString &t)
+{
+    if (!t.startsWith(kFence) || !t.endsWith(kFence))
+        return std::nullopt;
+    qsizetype lineEnd = 3;
+    while (lineEnd < t.size() && !isLineTerminator(t[lineEnd]))
+        ++lineEnd;
+    const qsizetype closeStart = t.size() - 3;
+    if (lineEnd > closeStart || QStringView(t).mid(3, lineEnd - 3).contains(u'`'))
+        return std::nullopt;
+    qsizetype bodyStart = 3;
+    if (const qsizetype label = fenceLabelLength(t, 3); 3 + label <= closeStart)
+        bodyStart += label;
+    return trimmed(t.mid(bodyStart, closeStart - bodyStart));
+}
+
+// The body, trimmed, of the first fenced block in the text (from the first fence to the next one); none when
+// there is no such block or its body is blank.
+std::optional<QString> firstFencedBody(const QString &t)
+{
+    const qsizetype open = t.indexOf(kFence);
+    if (open < 0)
+        return std::nullopt;
+    const qsizetype bodyStart = open + 3 + fenceLabelLength(t, open + 3);
+    const qsizetype close = t.indexOf(kFence, bodyStart);
+    if (close < 0)
+        return std::nullopt;
+    const QString body = trimmed(t.mid(bodyStart, close - bodyStart));
+    if (body.isEmpty())
+        return std::nullopt;
+    return body;
+}
+
+// True when the text decodes as a segments document with at least one segment object.
+bool holdsSegments(const QString &text)
+{
+    try {
+        const std::optional<ordered_json> list = extractSegments(decodePossiblyNestedJson(text));
+        return list && std::any_of(list->begin(), list->end(), [](const ordered_json &e) { return e.is_object(); });
+    } catch (const std::exception &) {
+        return false;
+    }
+}
+
 } // namespace
 
 QString stripInvisible(const QString &text)
@@ -125,26 +186,13 @@ QString stripInvisible(const QString &text)
 QString stripCodeFence(const QString &text)
 {
     const QString t = trimmed(text);
-    static const QString fence = QStringLiteral("```");
-    if (!t.startsWith(fence) || !t.endsWith(fence))
-        return t;
-    // The opening fence must be a line of its own (an optional language label): a text that merely starts
-    // with inline code, "```ls``` lists files ```x```", is content.
-    qsizetype lineEnd = 3;
-    while (lineEnd < t.size() && !isLineTerminator(t[lineEnd]))
-        ++lineEnd;
-    const qsizetype closeStart = t.size() - 3;
-    if (lineEnd > closeStart || QStringView(t).mid(3, lineEnd - 3).contains(u'`'))
-        return t;
-    qsizetype bodyStart = 3;
-    for (const char16_t *label : {u"json", u"javascript", u"js", u"txt", u"text"}) {
-        const QStringView name(label);
-        if (QStringView(t).mid(3).startsWith(name, Qt::CaseInsensitive) && 3 + name.size() <= closeStart) {
-            bodyStart += name.size();
-            break;
-        }
-    }
-    return trimmed(t.mid(bodyStart, closeStart - bodyStart));
+    if (const std::optional<QString> body = wholeFenceBody(t))
+        return *body;
+    // A block inside other text is taken only when it holds the segments themselves: anything else in it, such
+    // as inline code ("Run ```ls``` first"), is content that writing the document back must keep.
+    if (const std::optional<QString> body = firstFencedBody(t); body && holdsSegments(*body))
+        return *body;
+    return t;
 }
 
 ordered_json decodePossiblyNestedJson(const QString &text)

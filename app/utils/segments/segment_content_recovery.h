@@ -12,8 +12,9 @@ namespace segmentContentRecovery {
 
 // Removes U+FEFF and the zero-width space, non-joiner and joiner (U+00A0 stays).
 QString stripInvisible(const QString &text);
-// The body of a code fence that wraps the whole text ("```json ... ```"), trimmed; otherwise the text. A
-// fence inside the text is content ("Run ```ls``` first") and stays.
+// The body of a code fence that wraps the whole text ("```json ... ```"), trimmed. Otherwise the body of the
+// first fenced block inside the text when it decodes as a segments document; any other fence inside the text is
+// content ("Run ```ls``` first") and stays. Returns the text, trimmed, when nothing is taken.
 QString stripCodeFence(const QString &text);
 // Decodes, then undoes up to three more levels of JSON written as a JSON text. Throws on bad syntax.
 ordered_json decodePossiblyNestedJson(const QString &text);

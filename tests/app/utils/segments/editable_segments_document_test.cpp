@@ -145,6 +145,41 @@ TEST(EditableSegmentsDocument, KeepsFencesThatDoNotWrapTheWholeText)
         QStringList {u"See ```a``` and ```b```"_s});
 }
 
+TEST(EditableSegmentsDocument, TakesAFencedBlockInsideTextOnlyWhenItHoldsTheSegments)
+{
+    const QString list = uR"([{"type":"paragraph","text":"a"}])"_s;
+    const QString document = u"{\"segments\": "_s + list + u"}"_s;
+    const struct {
+        const char *name;
+        QString content;
+    } taken[] = {
+        {"introAndOutro", u"Here it is:\n```json\n"_s + document + u"\n```\nThanks"_s},
+        {"fenceOnOneLine", u"```json "_s + list + u"```"_s},
+        {"underContentMember", u"{\"content\": "_s + quoted(u"See:\n```\n"_s + list + u"\n```"_s) + u"}"_s},
+    };
+    for (const auto &row : taken) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(textsOf(documentOf(row.content)), QStringList {u"a"_s});
+    }
+
+    const struct {
+        const char *name;
+        QString content;
+    } kept[] = {
+        {"firstBlockIsCode", u"Run ```ls``` then ```json\n"_s + list + u"\n```"_s},
+        {"blockWithoutSegments", u"See ```json\n{\"title\": \"x\"}\n``` here"_s},
+        {"blockWithNoSegmentObject", u"Intro ```json\n{\"segments\": [1]}\n``` outro"_s},
+        {"unclosedFence", u"Intro ```json\n"_s + list},
+    };
+    for (const auto &row : kept) {
+        SCOPED_TRACE(row.name);
+        const EditableSegmentsDocument whole = documentOf(row.content);
+        EXPECT_EQ(textsOf(whole), QStringList {row.content});
+        EXPECT_EQ(whole.toContentJson(),
+            u"{\"segments\":[{\"type\":\"paragraph\",\"index\":0,\"text\":"_s + quoted(row.content) + u"}]}"_s);
+    }
+}
+
 TEST(EditableSegmentsDocument, SortsByIndexOnlyWhenEveryBlockHasOne)
 {
     const EditableSegmentsDocument sorted
