@@ -53,6 +53,7 @@ QList<TaggedPiece> splitInlineTags(const QString &lineTag, const QString &conten
     QString current = lineTag;
     qsizetype cursor = 0;
     qsizetype from = 0;
+    bool bracketed = false; // any "[...]" of 1 to 80 characters, token or not
     while (true) {
         const qsizetype open = content.indexOf(u'[', from);
         if (open < 0)
@@ -66,6 +67,7 @@ QList<TaggedPiece> splitInlineTags(const QString &lineTag, const QString &conten
             continue;
         }
         from = end + 1;
+        bracketed = true;
         const auto token = SegmentTagUtils::parseBracketTagToken(content.mid(open, end - open + 1));
         if (!token || isInlineFormattingToken(*token))
             continue; // stays part of the text
@@ -75,6 +77,8 @@ QList<TaggedPiece> splitInlineTags(const QString &lineTag, const QString &conten
         current = token->isClosing ? lineTag : token->name;
         cursor = end + 1;
     }
+    if (!bracketed)
+        return {TaggedPiece {lineTag, content}}; // nothing to split: the content as written, trailing spaces too
     const QString tail = trimmed(content.mid(cursor));
     if (!tail.isEmpty())
         pieces += TaggedPiece {current, tail};
@@ -160,7 +164,7 @@ private:
     {
         QStringList items;
         if (!isBlank(rest))
-            items += trimmed(rest);
+            items += rest; // as the tag line gives it: leading spaces gone, trailing ones kept
         qsizetype next = i + 1;
         for (; next < m_lines.size() && !parseTagLine(m_lines[next]); ++next) {
             if (!isBlank(m_lines[next]))
@@ -197,6 +201,8 @@ private:
             }
         }
         for (const TaggedPiece &piece : splitInlineTags(tagLine.tag, content)) {
+            if (isBlank(piece.text))
+                continue;
             if (piece.tag == u"TITLE")
                 add(QStringLiteral("heading [!TITLE]"), {.text = piece.text, .level = 1});
             else

@@ -153,6 +153,15 @@ TEST(ParseSegmentsFromJson, ReadsTagMarkup)
             {u"paragraph"_s, u"paragraph [!TIP]"_s}, {u"[!"_s + QString(79, u'x') + u"] y"_s, u"z"_s}},
         {"longInlineTokenIsText", u"[!TIP] a [!"_s + QString(80, u'x') + u"] b"_s, {u"paragraph [!TIP]"_s},
             {u"a [!"_s + QString(80, u'x') + u"] b"_s}},
+        // The rest of a tag line keeps its trailing spaces unless bracketed text splits it; lines gathered after
+        // a bare tag line are trimmed.
+        {"restKeepsTrailingSpaces", u"[!TIP] Drink water  \n[TITLE] Chapter \t\nx"_s,
+            {u"paragraph [!TIP]"_s, u"heading [!TITLE]"_s, u"paragraph"_s},
+            {u"Drink water  "_s, u"Chapter \t"_s, u"x"_s}},
+        {"bracketedRestIsTrimmed", u"[!NOTE] a [B]b[/B] c  \nx"_s, {u"paragraph [!NOTE]"_s, u"paragraph"_s},
+            {u"a [B]b[/B] c"_s, u"x"_s}},
+        {"gatheredLinesAreTrimmed", u"[!NOTE]\nFirst  \nsecond  \n\nx"_s, {u"paragraph [!NOTE]"_s, u"paragraph"_s},
+            {u"First second"_s, u"x"_s}},
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.name);
@@ -177,6 +186,10 @@ TEST(ParseSegmentsFromJson, BuildsStepListsUpToTheNextTagLine)
     EXPECT_EQ(
         result.segments.value(0).html(), u"<ol><li>Open the app</li><li>Sign in</li><li>Choose a book</li></ol>"_s);
     EXPECT_EQ(result.segments.value(1).text(), u"Done"_s);
+
+    // The item on the tag line keeps its trailing spaces; the lines after it are trimmed.
+    const SegmentParseResult spaced = parseSegmentsFromJson(u"[LIST_STEPS] Open  \n  Sign in  \n[!TIP] x"_s);
+    EXPECT_EQ(spaced.segments.value(0).html(), u"<ol><li>Open  </li><li>Sign in</li></ol>"_s);
 
     const SegmentParseResult escaped = parseSegmentsFromJson(u"[STEPS]\na < b & c \"q\""_s);
     EXPECT_EQ(escaped.segments.value(0).html(), u"<ol><li>a &lt; b &amp; c \"q\"</li></ol>"_s);
