@@ -5,8 +5,8 @@
 #include <iostream>
 
 namespace {
-const ToolCommand command("archive-info",
-    "archive-info FILE   print a model archive's entries and verify their digests",
+const ToolCommand command("archive-info", "archive-info FILE",
+    "Prints a model archive's header and entries and verifies every entry's digest.", {},
     [](const std::vector<std::string> &args) {
         if (args.size() != 1) {
             std::cerr << "usage: zelmora-tool archive-info FILE\n";

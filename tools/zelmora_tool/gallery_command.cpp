@@ -351,9 +351,10 @@ int run(const std::vector<std::string> &args)
     return 0;
 }
 
-const ToolCommand gallery("gallery",
-    "gallery OUT_DIR [--assets DIR]   every kit widget and snack bar as PNG files, light, dark and high contrast, "
-    "Cyrillic and Zaze",
-    run, ToolCommand::Needs::Gui);
+const ToolCommand gallery("gallery", "gallery OUT_DIR [--assets DIR]",
+    "Draws every kit widget and snack bar into PNG files in OUT_DIR: light, dark and high contrast, Cyrillic and "
+    "Zaze.",
+    {{"--assets DIR", "the folder holding assets/fonts (default: the bundle beside the program)"}}, run,
+    ToolCommand::Needs::Gui);
 
 } // namespace

@@ -1,9 +1,11 @@
-// zelmora-tool: developer commands over the system's own code (see each command's usage).
+// zelmora-tool: developer commands over the system's own code; "zelmora-tool --help" lists them.
 #include "tool_command.h"
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <algorithm>
 #include <cstdio>
+#include <string_view>
 
 namespace {
 std::vector<const ToolCommand *> &registry()
@@ -12,22 +14,70 @@ std::vector<const ToolCommand *> &registry()
     return commands;
 }
 
-int usage()
+bool isHelpFlag(std::string_view arg)
 {
-    std::fputs("usage: zelmora-tool COMMAND [ARGS]\n", stderr);
-    for (const ToolCommand *command : registry())
-        std::fprintf(stderr, "  %s\n", command->usage.c_str());
-    return 2;
+    return arg == "--help" || arg == "-h";
+}
+
+// The commands by name: registration follows static initialisation, whose order differs from build to build.
+std::vector<const ToolCommand *> sortedCommands()
+{
+    std::vector<const ToolCommand *> commands = registry();
+    std::sort(commands.begin(), commands.end(), [](auto *a, auto *b) { return a->name < b->name; });
+    return commands;
+}
+
+// One line per flag, the descriptions lined up.
+std::string optionLines(const std::vector<ToolCommand::Option> &options, const std::string &indent)
+{
+    size_t width = 0;
+    for (const ToolCommand::Option &option : options)
+        width = std::max(width, option.flag.size());
+    std::string text;
+    for (const ToolCommand::Option &option : options)
+        text += indent + option.flag + std::string(width - option.flag.size() + 3, ' ') + option.description + "\n";
+    return text;
+}
+
+std::string overview()
+{
+    std::string text = "usage: zelmora-tool COMMAND [ARGS]\n"
+                       "       zelmora-tool COMMAND --help   the command's own flags\n\ncommands:\n";
+    for (const ToolCommand *command : sortedCommands()) {
+        text += "  " + command->synopsis + "\n      " + command->summary + "\n";
+        text += optionLines(command->options, "      ");
+    }
+    return text;
+}
+
+const ToolCommand *findCommand(std::string_view name)
+{
+    const auto found = std::find_if(
+        registry().begin(), registry().end(), [&](const ToolCommand *command) { return command->name == name; });
+    return found == registry().end() ? nullptr : *found;
 }
 } // namespace
 
-ToolCommand::ToolCommand(std::string name, std::string usage, Run run, Needs needs)
+ToolCommand::ToolCommand(
+    std::string name, std::string synopsis, std::string summary, std::vector<Option> options, Run run, Needs needs)
     : name(std::move(name))
-    , usage(std::move(usage))
+    , synopsis(std::move(synopsis))
+    , summary(std::move(summary))
+    , options(std::move(options))
     , run(std::move(run))
     , needs(needs)
 {
     registry().push_back(this);
+}
+
+std::string ToolCommand::help() const
+{
+    std::string text = "usage: zelmora-tool " + synopsis + "\n" + summary + "\n";
+    if (!options.empty()) {
+        text += '\n';
+        text += optionLines(options, "  ");
+    }
+    return text;
 }
 
 const std::vector<const ToolCommand *> &toolCommands()
@@ -37,21 +87,33 @@ const std::vector<const ToolCommand *> &toolCommands()
 
 int main(int argc, char **argv)
 {
-    if (argc < 2)
-        return usage();
+    if (argc < 2) {
+        std::fputs(overview().c_str(), stderr);
+        return 2;
+    }
     const std::string name = argv[1];
-    for (const ToolCommand *command : registry()) {
-        if (command->name != name)
-            continue;
-        const std::vector<std::string> args(argv + 2, argv + argc);
-        if (command->needs == ToolCommand::Needs::Gui) {
-            if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-                qputenv("QT_QPA_PLATFORM", "offscreen");
-            QApplication app(argc, argv);
-            return command->run(args);
-        }
-        QCoreApplication app(argc, argv);
+    const bool helpAsked = isHelpFlag(name) || name == "help";
+    if (helpAsked && argc == 2) {
+        std::fputs(overview().c_str(), stdout);
+        return std::fflush(stdout) == 0 ? 0 : 1;
+    }
+    const std::string commandName = helpAsked ? argv[2] : name; // "help COMMAND" as "COMMAND --help"
+    const ToolCommand *command = findCommand(commandName);
+    if (!command) {
+        std::fprintf(stderr, "zelmora-tool: unknown command %s\n\n%s", commandName.c_str(), overview().c_str());
+        return 2;
+    }
+    const std::vector<std::string> args(argv + 2, argv + argc);
+    if (helpAsked || std::any_of(args.begin(), args.end(), isHelpFlag)) {
+        std::fputs(command->help().c_str(), stdout);
+        return std::fflush(stdout) == 0 ? 0 : 1;
+    }
+    if (command->needs == ToolCommand::Needs::Gui) {
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        QApplication app(argc, argv);
         return command->run(args);
     }
-    return usage();
+    QCoreApplication app(argc, argv);
+    return command->run(args);
 }

@@ -30,6 +30,7 @@ int run(const std::vector<std::string> &args)
     return std::cout ? 0 : 1;
 }
 
-const ToolCommand normalize("normalize",
-    "normalize [--punctuation-prosody]   UTF-8 text on stdin, the normalised text for reading aloud on stdout", run);
+const ToolCommand normalize("normalize", "normalize [--punctuation-prosody]",
+    "UTF-8 text on stdin, the text as read aloud (numbers, dates, abbreviations in words) on stdout, line by line.",
+    {{"--punctuation-prosody", "for a model that reads punctuation as prosody: parentheses are kept"}}, run);
 } // namespace

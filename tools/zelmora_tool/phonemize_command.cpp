@@ -63,7 +63,8 @@ int run(const std::vector<std::string> &args)
     return std::cout ? 0 : 1;
 }
 
-const ToolCommand phonemize("phonemize",
-    "phonemize [--prosody]   UTF-8 text on stdin, per line the synthesiser's ids, codes and symbols on stdout", run);
+const ToolCommand phonemize("phonemize", "phonemize [--prosody]",
+    "UTF-8 text on stdin, per line the synthesiser's symbol ids, their codes and the symbols on stdout.",
+    {{"--prosody", "for a model that reads punctuation as prosody"}}, run);
 
 } // namespace

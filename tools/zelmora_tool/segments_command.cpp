@@ -34,6 +34,7 @@ int run(const std::vector<std::string> &args)
     }
 }
 
-const ToolCommand command("segments", "segments FILE   print the segments document as the editor writes it back", run);
+const ToolCommand command("segments", "segments FILE",
+    "Prints the segments document in FILE as the article editor writes it back (compact JSON).", {}, run);
 
 } // namespace

@@ -1,25 +1,15 @@
-// zelmora-tool to-cyrillic: Zaze script on standard input, Kazakh Cyrillic on standard output, converted on the
-// device with the model bundle (the application's asset unless --bundle names one, gzipped or not).
-#include "app/services/zaze_to_cyrillic/zaze2kz_ctc_engine.h"
+// zelmora-tool to-cyrillic: Zaze script on standard input, Kazakh Cyrillic on standard output, line for line,
+// converted on the device with the model bundle (the shipped one beside the program unless --bundle names one).
 #include "app/services/zaze_to_cyrillic/zaze2kz_ctc_service.h"
 #include "tool_command.h"
+#include "tools/zelmora_tool/zaze2kz_engine_loader.h"
 
-#include <QFile>
 #include <cstdio>
 #include <exception>
 #include <iostream>
-#include <iterator>
 #include <string>
 
 namespace {
-QByteArray readBundle(const std::string &path)
-{
-    QFile file(QString::fromStdString(path));
-    if (!file.open(QIODevice::ReadOnly))
-        throw std::runtime_error(path + ": cannot open");
-    return file.readAll();
-}
-
 int run(const std::vector<std::string> &args)
 {
     std::string bundlePath;
@@ -32,15 +22,18 @@ int run(const std::vector<std::string> &args)
         return 2;
     }
     try {
-        const QByteArray bytes
-            = bundlePath.empty() ? Zaze2KzCtcService::readApplicationAsset() : readBundle(bundlePath);
-        const bool gzipped = bytes.startsWith("\x1f\x8b");
-        const std::unique_ptr<Zaze2KzCtcEngine> engine
-            = gzipped ? Zaze2KzCtcEngine::fromGzipBytes(bytes) : Zaze2KzCtcEngine::fromRawBytes(bytes);
-        const std::string input((std::istreambuf_iterator<char>(std::cin)), std::istreambuf_iterator<char>());
-        const QString converted = engine->convert(QString::fromUtf8(input));
-        std::cout << Zaze2KzCtcService::normalizeMixedLatinCyrillicTokens(converted).toStdString();
-        std::cout.flush();
+        const std::unique_ptr<Zaze2KzCtcEngine> engine = loadZaze2KzEngine(bundlePath);
+        // Line by line, so that a pipe sees each line as soon as it is converted.
+        std::string line;
+        while (std::getline(std::cin, line)) {
+            const QString text = QString::fromUtf8(line);
+            // The engine answers a blank text with the empty one; a blank line keeps its spaces.
+            const QString converted = text.trimmed().isEmpty() ? text : engine->convert(text);
+            std::cout << Zaze2KzCtcService::normalizeMixedLatinCyrillicTokens(converted).toStdString();
+            if (!std::cin.eof())
+                std::cout << '\n'; // the last line keeps its missing line break missing
+            std::cout.flush();
+        }
         return std::cout ? 0 : 1;
     } catch (const std::exception &error) {
         std::fprintf(stderr, "to-cyrillic: %s\n", error.what());
@@ -48,6 +41,7 @@ int run(const std::vector<std::string> &args)
     }
 }
 
-const ToolCommand toCyrillic(
-    "to-cyrillic", "to-cyrillic [--bundle FILE]   UTF-8 Zaze on stdin, Cyrillic on stdout", run);
+const ToolCommand toCyrillic("to-cyrillic", "to-cyrillic [--bundle FILE]",
+    "UTF-8 Zaze on stdin, Cyrillic on stdout, line by line, converted on the device.",
+    {{"--bundle FILE", "the model bundle, gzipped or not (default: the shipped one beside the program)"}}, run);
 } // namespace

@@ -29,5 +29,6 @@ int run(const std::vector<std::string> &args)
     return std::cout ? 0 : 1;
 }
 
-const ToolCommand toZaze("to-zaze", "to-zaze [--kazakh-only]   UTF-8 Cyrillic on stdin, Zaze on stdout", run);
+const ToolCommand toZaze("to-zaze", "to-zaze [--kazakh-only]", "UTF-8 Cyrillic on stdin, Zaze on stdout, line by line.",
+    {{"--kazakh-only", "convert only sentences that read as Kazakh; Russian stays in Cyrillic"}}, run);
 } // namespace

@@ -11,10 +11,23 @@ struct ToolCommand {
     // Gui: the command draws, so the tool starts a (by default offscreen) widget application for it.
     enum class Needs { Core, Gui };
 
-    ToolCommand(std::string name, std::string usage, Run run, Needs needs = Needs::Core);
+    // One flag as the help describes it ("--bundle FILE", "the model bundle to use").
+    struct Option {
+        std::string flag;
+        std::string description;
+    };
+
+    // synopsis: the command line ("to-zaze [--kazakh-only]"); summary: what the command does, in one line.
+    ToolCommand(std::string name, std::string synopsis, std::string summary, std::vector<Option> options, Run run,
+        Needs needs = Needs::Core);
+
+    // The synopsis, the summary and the flags, as "zelmora-tool COMMAND --help" prints them.
+    std::string help() const;
 
     std::string name;
-    std::string usage;
+    std::string synopsis;
+    std::string summary;
+    std::vector<Option> options;
     Run run;
     Needs needs;
 };

@@ -45,5 +45,7 @@ int run(const std::vector<std::string> &args)
     }
 }
 
-const ToolCommand command("zaze2kz-bundle", "zaze2kz-bundle WEIGHTS.npz MODEL.json OUT[.gz]", run);
+const ToolCommand command("zaze2kz-bundle", "zaze2kz-bundle WEIGHTS.npz MODEL.json OUT[.gz]",
+    "Builds the Zaze-to-Cyrillic model bundle from trained weights and lexicon data; OUT ending in .gz is gzipped.", {},
+    run);
 } // namespace

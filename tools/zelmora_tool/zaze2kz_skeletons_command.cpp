@@ -27,5 +27,6 @@ int run(const std::vector<std::string> &args)
     return std::fflush(stdout) == 0 ? 0 : 1;
 }
 
-const ToolCommand command("zaze2kz-skeletons", "zaze2kz-skeletons   Zaze words on stdin, skeleton index keys out", run);
+const ToolCommand command("zaze2kz-skeletons", "zaze2kz-skeletons",
+    "Zaze words on stdin, the key of each word's skeleton in the model bundle's index on stdout.", {}, run);
 } // namespace

@@ -7,6 +7,7 @@
 #include "app/services/zaze_to_cyrillic/zaze2kz_ctc_engine.h"
 #include "app/services/zaze_to_cyrillic/zaze2kz_letter_rules.h"
 #include "tool_command.h"
+#include "tools/zelmora_tool/zaze2kz_engine_loader.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -94,32 +95,31 @@ void report(const char *name, const Score &s)
 
 int run(const std::vector<std::string> &args)
 {
-    QString file, bundlePath = QStringLiteral("assets/runtime/r6_zaze2kz_ctc.gz");
+    QString file;
+    std::string bundlePath;
     bool showErrors = false;
     bool usage = false;
     for (size_t i = 0; i < args.size(); ++i) {
         if (args[i] == "--bundle" && i + 1 < args.size())
-            bundlePath = QString::fromStdString(args[++i]);
+            bundlePath = args[++i];
         else if (args[i] == "--errors")
             showErrors = true;
-        else if (file.isEmpty())
+        else if (file.isEmpty() && !args[i].starts_with("--"))
             file = QString::fromStdString(args[i]);
         else
             usage = true;
     }
     if (usage || file.isEmpty()) {
-        std::fputs("usage: zelmora-tool zaze-accuracy FILE [--bundle BUNDLE.gz] [--errors]\n(the bundle defaults to "
-                   "assets/runtime/r6_zaze2kz_ctc.gz in the current folder)\n",
-            stderr);
+        std::fputs("usage: zelmora-tool zaze-accuracy FILE [--bundle FILE] [--errors]\n", stderr);
         return 2;
     }
-    QFile input(file), bundle(bundlePath);
-    if (!input.open(QIODevice::ReadOnly) || !bundle.open(QIODevice::ReadOnly)) {
-        std::fprintf(stderr, "zaze-accuracy: cannot read %s or %s\n", qPrintable(file), qPrintable(bundlePath));
+    QFile input(file);
+    if (!input.open(QIODevice::ReadOnly)) {
+        std::fprintf(stderr, "zaze-accuracy: cannot read %s\n", qPrintable(file));
         return 1;
     }
     try {
-        const std::unique_ptr<Zaze2KzCtcEngine> engine = Zaze2KzCtcEngine::fromGzipBytes(bundle.readAll());
+        const std::unique_ptr<Zaze2KzCtcEngine> engine = loadZaze2KzEngine(bundlePath);
         Zaze2KzLexicon &lexicon = engine->lexicon();
 
         const auto unigram = [&](QStringView word) -> QString {
@@ -184,6 +184,10 @@ int run(const std::vector<std::string> &args)
     }
 }
 
-const ToolCommand command("zaze-accuracy",
-    "zaze-accuracy FILE [--bundle BUNDLE.gz] [--errors]   Cyrillic to Zaze and back: word accuracy, words/s", run);
+const ToolCommand command("zaze-accuracy", "zaze-accuracy FILE [--bundle FILE] [--errors]",
+    "Converts each line of the Cyrillic FILE to Zaze and back; prints the word accuracy and speed of the engine and "
+    "of two baselines.",
+    {{"--bundle FILE", "the model bundle, gzipped or not (default: the shipped one beside the program)"},
+        {"--errors", "also print each line the engine gets wrong, before (-) and after (+)"}},
+    run);
 } // namespace

@@ -6,6 +6,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 constexpr char16_t kHamza = u'\u0621';
+constexpr char16_t kHighHamza = u'\u0674';
 constexpr char16_t kSeen = u'\u0633';
 
 constexpr char16_t kZazeLetterClass[] = u"[ءابپتجچحدرزسشعغفقكکگڭلمنھهوۇۋۆىيەٵٶٷٸ]";
@@ -48,9 +49,15 @@ char16_t variantReplacement(char16_t c)
     case u'\u063A':
         return u'\u0639';
     case u'\u0647':
-        return u'\u06BE';
+        // Keyboards without ە type it as heh, and ە is Kazakh's е, while ھ (һ) is rare: heh is read as ە.
+        return u'\u06D5';
     case u'\u06A9':
         return u'\u0643';
+    case kHighHamza:
+        return kHamza; // the front marker written as a high hamza apart
+    case u'\u06CC':
+        // Persian yeh shows without dots at a word's end, as ى does, and ى is far more common than ي.
+        return u'\u0649';
     default:
         return 0;
     }
@@ -90,7 +97,7 @@ QString Zaze2KzPreNormalizer::preNormalizeText(const QString &input)
         const char16_t c = ch.unicode();
         hasSpace = hasSpace || c == u' ' || c == u'\t';
         hasHyphen = hasHyphen || c == u'-';
-        hasHamza = hasHamza || c == kHamza;
+        hasHamza = hasHamza || c == kHamza || c == kHighHamza;
         hasSeen = hasSeen || c == kSeen;
         hasVariant = hasVariant || variantReplacement(c) != 0;
     }

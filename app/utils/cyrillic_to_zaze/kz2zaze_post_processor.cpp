@@ -25,6 +25,11 @@ bool isArabicLetter(char16_t c)
     return (c >= 0x0600 && c <= 0x06FF) || (c >= 0x0750 && c <= 0x077F) || (c >= 0x08A0 && c <= 0x08FF);
 }
 
+bool isAsciiLetterOrDigit(char16_t c)
+{
+    return isAsciiDigit(c) || char16_t((c | 0x20) - u'a') < 26;
+}
+
 bool isGuillemet(char16_t c)
 {
     return c == u'«' || c == u'»';
@@ -44,8 +49,8 @@ bool isSpacingMark(const char16_t *s, qsizetype i, qsizetype n)
         return true;
     case u'.':
     case u':':
-        // 3.5 and 12:30 keep their marks closed up
-        return !(i > 0 && isAsciiDigit(s[i - 1]) && i + 1 < n && isAsciiDigit(s[i + 1]));
+        // 3.5, 12:30, file.txt and X.509 keep their marks closed up: Zaze prose has no ASCII letters
+        return !(i > 0 && isAsciiLetterOrDigit(s[i - 1]) && i + 1 < n && isAsciiLetterOrDigit(s[i + 1]));
     default:
         return false;
     }
@@ -110,6 +115,51 @@ qsizetype urlSpanEnd(const char16_t *s, qsizetype i, qsizetype n)
         ++j;
     }
     return j;
+}
+
+bool isEmailLocalChar(char16_t c)
+{
+    return isAsciiLetterOrDigit(c) || c == u'.' || c == u'_' || c == u'%' || c == u'+' || c == u'-';
+}
+
+bool isDomainChar(char16_t c)
+{
+    return isAsciiLetterOrDigit(c) || c == u'-';
+}
+
+struct TextSpan {
+    qsizetype start;
+    qsizetype end;
+};
+
+// The first e-mail address whose "@" lies at or after from, its local part cut at from; {n, n} when there is none.
+// The address ends with its last domain label, so a full stop after it still ends the sentence.
+TextSpan nextEmailSpan(const char16_t *s, qsizetype from, qsizetype n)
+{
+    auto isAt = [](auto c) { return c == u'@'; };
+    for (qsizetype at = Kz2ZazeScan::findFirst(s, from, n, isAt); at < n;
+         at = Kz2ZazeScan::findFirst(s, at + 1, n, isAt)) {
+        qsizetype start = at;
+        while (start > from && isEmailLocalChar(s[start - 1]))
+            --start;
+        while (start < at && s[start] == u'.')
+            ++start; // a full stop before the address ends the sentence before it
+        qsizetype end = at + 1;
+        for (qsizetype label = at + 1; start < at;) {
+            qsizetype labelEnd = label;
+            while (labelEnd < n && isDomainChar(s[labelEnd]))
+                ++labelEnd;
+            if (labelEnd == label)
+                break;
+            end = labelEnd;
+            if (labelEnd == n || s[labelEnd] != u'.')
+                break;
+            label = labelEnd + 1;
+        }
+        if (end > at + 1)
+            return {start, end};
+    }
+    return {n, n};
 }
 
 // Length of the Zaze year word (جىلى or جىل) at i, or 0; a following Arabic letter or digit makes it part of a
@@ -312,11 +362,13 @@ void Kz2ZazePostProcessor::run(ZazeTextFlow &flow)
     Lanes degree {};
     Lanes semicolon {};
     Lanes jeem {};
+    Lanes at {};
     Kz2ZazeScan::forBlocks(s, n, u'ا', [&](Kz2ZazeScan::Units c) {
         guillemet |= Lanes((c == u'«') | (c == u'»'));
         degree |= Lanes(c == u'°');
         semicolon |= Lanes(c == u'؛');
         jeem |= Lanes(c == u'ج');
+        at |= Lanes(c == u'@');
     });
     bool spacedSemicolon = false;
     bool yearWord = false;
@@ -334,7 +386,8 @@ void Kz2ZazePostProcessor::run(ZazeTextFlow &flow)
         joinSpacedSemicolons(flow);
     if (Kz2ZazeScan::anyLane(guillemet))
         normalizeQuotePairsAndSpacing(flow);
-    normalizePunctuationSpacing(flow); // leaves the text alone at once when nothing needs a change
+    // Leaves the text alone at once when nothing needs a change.
+    normalizePunctuationSpacing(flow, Kz2ZazeScan::anyLane(at));
     if (Kz2ZazeScan::anyLane(degree))
         reorderPercentAndDegree(flow);
     if (yearWord)
@@ -366,7 +419,7 @@ void Kz2ZazePostProcessor::normalizeQuotePairsAndSpacing(ZazeTextFlow &flow)
     flow.commitWrite(pairQuotes(flow.data(), c, flow.beginWrite(c)));
 }
 
-void Kz2ZazePostProcessor::normalizePunctuationSpacing(ZazeTextFlow &flow)
+void Kz2ZazePostProcessor::normalizePunctuationSpacing(ZazeTextFlow &flow, bool mayHoldEmail)
 {
     const char16_t *s = flow.data();
     const qsizetype n = flow.size();
@@ -388,7 +441,16 @@ void Kz2ZazePostProcessor::normalizePunctuationSpacing(ZazeTextFlow &flow)
     auto mayBeEvent
         = [](auto c) { return (decltype(c)(c - u'!') < 0x5A) | (c == u'»') | (decltype(c)(c - u'،') < 0x14); };
     auto next = [&](qsizetype from) { return Kz2ZazeScan::findFirst(s, from, n, mayBeEvent, isEvent); };
+    // The next e-mail address, found once the previous one is passed. Every mark is an event, so the first event
+    // inside an address copies all of it.
+    TextSpan email = mayHoldEmail ? TextSpan {0, 0} : TextSpan {n, n};
     for (qsizetype i = next(0); i < n; i = next(i)) {
+        if (email.end <= i)
+            email = nextEmailSpan(s, i, n);
+        if (email.start <= i) {
+            i = email.end;
+            continue;
+        }
         const char16_t c = s[i];
         qsizetype skipEnd = -1;
         if (c == u'<' || c == u'_')

@@ -7,7 +7,7 @@
 class ZazeTextFlow;
 
 // Finishes a text after the letter conversion: word forms that only show in Zaze, paired guillemets, spacing
-// around punctuation (web addresses left alone), degree signs in front of the number for right-to-left
+// around punctuation (web and e-mail addresses left alone), degree signs in front of the number for right-to-left
 // reading, and the separator between a number and the Zaze word for year. Safe to call from several threads.
 class Kz2ZazePostProcessor {
 public:
@@ -21,7 +21,7 @@ public:
 private:
     static void joinSpacedSemicolons(ZazeTextFlow &flow);
     static void normalizeQuotePairsAndSpacing(ZazeTextFlow &flow);
-    static void normalizePunctuationSpacing(ZazeTextFlow &flow);
+    static void normalizePunctuationSpacing(ZazeTextFlow &flow, bool mayHoldEmail);
     static void reorderPercentAndDegree(ZazeTextFlow &flow);
     static void normalizeNumberYearHyphen(ZazeTextFlow &flow);
 };

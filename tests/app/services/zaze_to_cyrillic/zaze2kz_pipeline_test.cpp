@@ -52,6 +52,26 @@ TEST(Zaze2KzPipeline, KeepsLineStructureAndEverythingThatIsNotZaze)
     EXPECT_FALSE(encoderRan(*engine)); // every word was answered from the lexicon
 }
 
+TEST(Zaze2KzPipeline, ReadsTheLetterVariantsOfOtherKeyboardsAsZazeLetters)
+{
+    static const TestLexicon lexicon {{{u"білім"_s, 0, 200}, {u"мектепке"_s, 0, 200}}};
+    const auto engine = testZaze2KzEngine(lexicon);
+    const struct {
+        const char *name;
+        QString input;
+    } rows[] = {
+        {"zazeLetters", u"ءبىلىم مەكتەپكە"_s},
+        {"highHamzaApart", u"ٴبىلىم مەكتەپكە"_s},
+        {"persianYeh", u"ءبیلیم مەكتەپكە"_s},
+        {"hehForAe", u"ءبىلىم مهكتهپكه"_s},
+        {"keheh", u"ءبىلىم مەکتەپکە"_s},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(engine->convert(row.input), u"Білім мектепке"_s);
+    }
+}
+
 TEST(Zaze2KzPipeline, OutOfLexiconWordsRunTheEncoder)
 {
     const auto engine = testZaze2KzEngine(frequentWords());
@@ -157,7 +177,7 @@ TEST(Zaze2KzPreNormalizer, RewritesBeforeConversion)
         QString output;
     } rows[] = {
         {"arabicPunctuation", u"،؛؟٪"_s, u",;?%"_s},
-        {"letterVariants", u"غهک"_s, u"عھك"_s},
+        {"letterVariants", u"غهکٴی"_s, u"عەكءى"_s},
         {"cipher", u"سيفر"_s, u"تسيفر"_s},
         {"ensemble", u"ءانسانبىل"_s, u"انسامبل"_s},
         {"yearHyphen", u"2024-جىلى"_s, u"2024 جىلى"_s},
