@@ -70,6 +70,8 @@ public:
     static const EcmaRegex &dottedAbbreviationRe();
     static const EcmaRegex &calendarDayRe();
     static const EcmaRegex &calendarYearRe();
+    // Digits grouped by threes with single spaces, no-break or narrow no-break spaces (1 234 567): one number.
+    static const EcmaRegex &groupedNumberRe();
 
 private:
     friend struct ZelmoraTtsG2pTesting;
