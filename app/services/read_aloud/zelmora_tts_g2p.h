@@ -39,6 +39,9 @@ public:
         bool punctuationProsody = false;
     };
 
+    // The most symbol ids the synthesis model takes for one chunk; phonemize cuts a longer result to it.
+    static constexpr qsizetype kLongestModelInput = 510;
+
     // One chunk to at most 510 symbol ids, <bos> first and <eos> last; empty when nothing would be spoken.
     static ZelmoraTtsPhonemized phonemize(const QString &text, const PhonemizeOptions &options);
     // The synthesiser's vocabulary: symbol to id (0 to 85).
