@@ -9,7 +9,8 @@ pronunciations from cmu-pronouncing-dictionary 3.0.0, the dictionary's licence t
 Each plain lower-case word (letters, at most one inner apostrophe) keeps its first pronunciation, written in the
 reader's code alphabet: one character per phoneme, "!" before the primary-stressed vowel. The lines are sorted
 word<TAB>code lines, gzip-compressed with a fixed time stamp and no file name, so that two builds give the same
-bytes. The build of the application does not run this script; the built asset is committed.
+bytes. The build of the application does not run this script; the built asset is committed, and the build turns it
+into the compact table that the program maps in place (`zelmora-tool en-lexicon`).
 
     /usr/bin/python3 tools/build_en_lexicon.py            # writes into assets/runtime/
     /usr/bin/python3 tools/build_en_lexicon.py --out DIR  # writes into DIR

@@ -23,11 +23,16 @@ AssetBundle::AssetBundle(QString rootDir)
 {
 }
 
-QByteArray AssetBundle::load(const QString &key) const
+QString AssetBundle::filePath(const QString &key) const
 {
     if (!isSafeKey(key))
         throw Error("asset key outside the bundle");
-    QFile file(m_rootDir + u'/' + key);
+    return m_rootDir + u'/' + key;
+}
+
+QByteArray AssetBundle::load(const QString &key) const
+{
+    QFile file(filePath(key));
     if (!file.open(QIODevice::ReadOnly))
         throw Error("asset missing: " + key.toStdString());
     QByteArray bytes = file.readAll();

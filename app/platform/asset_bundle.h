@@ -20,6 +20,8 @@ public:
 
     const QString &rootDir() const { return m_rootDir; }
     QByteArray load(const QString &key) const;
+    // The file behind a key, for a reader that maps it in place; throws Error for a key outside the bundle.
+    QString filePath(const QString &key) const;
 
     // The process's bundle. setRootDir moves ApplicationPaths::assetRoot and applies to later calls of root().
     static AssetBundle root();

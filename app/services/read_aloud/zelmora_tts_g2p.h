@@ -39,6 +39,9 @@ public:
         bool punctuationProsody = false;
     };
 
+    // The most symbol ids the synthesis model takes for one chunk; phonemize cuts a longer result to it.
+    static constexpr qsizetype kLongestModelInput = 510;
+
     // One chunk to at most 510 symbol ids, <bos> first and <eos> last; empty when nothing would be spoken.
     static ZelmoraTtsPhonemized phonemize(const QString &text, const PhonemizeOptions &options);
     // The synthesiser's vocabulary: symbol to id (0 to 85).
@@ -70,6 +73,8 @@ public:
     static const EcmaRegex &dottedAbbreviationRe();
     static const EcmaRegex &calendarDayRe();
     static const EcmaRegex &calendarYearRe();
+    // Digits grouped by threes with single spaces, no-break or narrow no-break spaces (1 234 567): one number.
+    static const EcmaRegex &groupedNumberRe();
 
 private:
     friend struct ZelmoraTtsG2pTesting;

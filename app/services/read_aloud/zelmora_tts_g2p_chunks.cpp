@@ -182,9 +182,12 @@ QStringList ZelmoraTtsG2p::splitIntoChunks(const QString &text, bool punctuation
 
 QStringList ZelmoraTtsG2p::splitByWords(const QString &text)
 {
-    // Dates and dotted abbreviations are never cut: 1991 жылы, 12 қаңтар, 1990 ж., т. б.
+    // Dates, dotted abbreviations and grouped numbers are never cut: 1991 жылы, 12 қаңтар, 1990 ж., т. б.,
+    // 1 000 000 (cut, it would be read as three numbers).
     std::vector<bool> kept(text.size(), false);
-    protect(text, {&calendarYearRe(), &calendarDayRe(), &yearAbbreviationRe(), &dottedAbbreviationRe()}, u' ', kept);
+    protect(text,
+        {&calendarYearRe(), &calendarDayRe(), &yearAbbreviationRe(), &dottedAbbreviationRe(), &groupedNumberRe()}, u' ',
+        kept);
     QStringList words;
     qsizetype start = 0;
     for (qsizetype i = 0; i <= text.size(); ++i) {

@@ -1,16 +1,13 @@
-// The English pronunciation lexicon: word<TAB>code lines in a gzip asset, with inflections and compounds
-// derived from the words it lists.
+// The English pronunciation lexicon: the compact table read in place when the bundle has it, else the
+// word<TAB>code lines of the gzip asset; inflections and compounds are derived from the words it lists.
 #include "app/platform/asset_bundle.h"
+#include "app/services/read_aloud/zelmora_tts_english_lexicon.h"
 #include "app/services/read_aloud/zelmora_tts_g2p.h"
 #include "app/services/read_aloud/zelmora_tts_symbols.h"
-#include "app/services/read_aloud/zelmora_tts_words.h"
-#include "app/services/zaze_to_cyrillic/zaze2kz_gunzip_io.h"
 #include "app/utils/async/single_flight.h"
-#include "app/utils/errors/format_error.h"
 
 #include <QFuture>
 #include <QMutex>
-#include <QStringDecoder>
 #include <QtConcurrent/QtConcurrentRun>
 #include <memory>
 #include <qcoro/qcorofuture.h>
@@ -19,9 +16,11 @@ using namespace ZelmoraTtsSymbols;
 
 namespace {
 
-using Lexicon = QHash<QString, QString>;
+using Lexicon = ZelmoraTtsEnglishLexicon;
 
 const QString kLexiconKey = QStringLiteral("assets/runtime/zelmora_tts_en_lexicon.gz");
+// The same list as a compact table, written from the gzip asset by zelmora-tool when the program is built.
+const QString kCompactLexiconKey = QStringLiteral("assets/runtime/zelmora_tts_en_lexicon.bin");
 
 // Absent (null) until a load ends; written on the UI thread, read by the phonemizer on any thread.
 QMutex lexiconMutex;
@@ -39,31 +38,23 @@ void setLexicon(std::shared_ptr<const Lexicon> value)
     lexicon = std::move(value);
 }
 
-std::shared_ptr<const Lexicon> parseLexicon(QByteArrayView gzipBytes)
+std::shared_ptr<const Lexicon> loadFromBundle(const AssetBundle &bundle)
 {
-    const QByteArray bytes = gunzipZaze2KzBundle(gzipBytes);
-    QStringDecoder decoder(QStringDecoder::Utf8);
-    const QString text = decoder.decode(bytes);
-    if (decoder.hasError())
-        throw FormatError("lexicon: the text is not UTF-8");
-    auto map = std::make_shared<Lexicon>();
-    for (const QStringView line : QStringView(text).split(u'\n')) {
-        const qsizetype tab = line.indexOf(u'\t');
-        if (tab <= 0)
-            continue;
-        const QString code = ZelmoraTtsWords::trimmed(line.mid(tab + 1).toString());
-        if (!code.isEmpty())
-            map->insert(line.left(tab).toString(), code); // a later line wins
+    try {
+        return Lexicon::mapFile(bundle.filePath(kCompactLexiconKey));
+    } catch (const std::exception &) {
+        // missing or damaged: the gzip list holds the same words
     }
-    return map;
+    try {
+        return Lexicon::fromGzip(bundle.load(kLexiconKey));
+    } catch (const std::exception &) {
+        return nullptr; // reading aloud goes on with the letter rules
+    }
 }
 
 std::optional<QString> entry(const Lexicon &map, const QString &word)
 {
-    const auto it = map.constFind(word);
-    if (it == map.constEnd())
-        return std::nullopt;
-    return *it;
+    return map.code(word);
 }
 
 } // namespace
@@ -78,25 +69,19 @@ QCoro::Task<> ZelmoraTtsG2p::ensureEnglishLexiconLoaded()
 
 QCoro::Task<> ZelmoraTtsG2p::loadEnglishLexiconInternal()
 {
-    // Reading, inflating and parsing some hundred thousand lines stays off the UI thread.
+    // Mapping is quick, but the gzip fallback inflates and parses some hundred thousand lines: off the UI thread.
     QFuture<std::shared_ptr<const Lexicon>> future
-        = QtConcurrent::run([bundle = AssetBundle::root()]() -> std::shared_ptr<const Lexicon> {
-              try {
-                  return parseLexicon(bundle.load(kLexiconKey));
-              } catch (const std::exception &) {
-                  return nullptr; // reading aloud goes on with the letter rules
-              }
-          });
+        = QtConcurrent::run([bundle = AssetBundle::root()] { return loadFromBundle(bundle); });
     const std::shared_ptr<const Lexicon> loaded = co_await future;
     if (loaded)
         setLexicon(loaded);
     else if (!currentLexicon())
-        setLexicon(std::make_shared<const Lexicon>());
+        setLexicon(Lexicon::empty());
 }
 
 void ZelmoraTtsG2p::loadEnglishLexiconFromGzipBytes(QByteArrayView bytes)
 {
-    setLexicon(parseLexicon(bytes));
+    setLexicon(Lexicon::fromGzip(bytes));
 }
 
 void ZelmoraTtsG2p::forgetEnglishLexicon()

@@ -119,6 +119,27 @@ QString replaceDecimals(const QString &text)
     });
 }
 
+// A number grouped by threes loses its separators, so every later step reads it as the one number the display
+// shows. Past twelve digits its words would be read in pieces of twelve; its digits are then read one by one, as
+// the cardinal words read a number that large.
+QString joinDigitGroups(const QString &text)
+{
+    constexpr qsizetype kLongestRead = 12;
+    return ZelmoraTtsG2p::groupedNumberRe().replaceAll(text, [](const Match &m) -> QString {
+        QString digits;
+        for (const QChar c : m.captured(0)) {
+            if (c.unicode() >= u'0' && c.unicode() <= u'9')
+                digits += c;
+        }
+        if (digits.size() <= kLongestRead)
+            return digits;
+        QString spaced;
+        for (const QChar c : digits)
+            spaced += spaced.isEmpty() ? QString(c) : QString(u' ') + c;
+        return spaced;
+    });
+}
+
 // Every run of ASCII digits, read in pieces of twelve from the left.
 QString replacePlainNumbers(const QString &text)
 {
@@ -183,9 +204,16 @@ const EcmaRegex &ZelmoraTtsG2p::calendarYearRe()
     return re;
 }
 
+const EcmaRegex &ZelmoraTtsG2p::groupedNumberRe()
+{
+    static const EcmaRegex re(u"(?<!\\d)\\d{1,3}(?:[ \u00A0\u202F]\\d{3})+(?!\\d)", u"g");
+    return re;
+}
+
 QString ZelmoraTtsG2p::normalizeKazakhText(const QString &text, bool punctuationProsody)
 {
     QString t = tagStripRe().replaceAll(text, u" ");
+    t = joinDigitGroups(t); // before the measures, so that 1 000 000 кг is read whole as well
     t = ZelmoraTtsScienceNormalizer::normalize(t);
     t = normalizeOrdinalsAndLists(t);
     t = replaceSigns(t);

@@ -9,8 +9,8 @@ using ZelmoraTtsWords::isSpace;
 
 namespace {
 
-// The model takes at most 510 ids: 509 tokens and the closing <eos>.
-constexpr qsizetype kMaxTokensBeforeEos = 509;
+// The model's ids: the tokens and the closing <eos>.
+constexpr qsizetype kMaxTokensBeforeEos = ZelmoraTtsG2p::kLongestModelInput - 1;
 
 enum UtteranceBit { Heading = 1, Chapter = 2, Dialogue = 4, Quotation = 8, Question = 16 };
 

@@ -96,10 +96,13 @@ TEST(ZelmoraTtsG2pChunks, LongSentencesAreCutAtClausesThenWords)
     EXPECT_EQ(atLimit[0].size(), 161);
 }
 
-TEST(ZelmoraTtsG2pChunks, WordSplitNeverCutsDates)
+TEST(ZelmoraTtsG2pChunks, WordSplitNeverCutsDatesOrGroupedNumbers)
 {
     const QString text = repeated(u"алмас"_s, 26) + u" 12 қаңтар келді"_s;
     EXPECT_EQ(chunks(text), QStringList({repeated(u"алмас"_s, 26) + u'.', u"12 қаңтар келді."_s}));
+    // "1" would still fit after the 155 characters; the number goes whole into the next chunk.
+    const QString number = repeated(u"алмас"_s, 26) + u" 1\u00A0000\u00A0000 адам"_s;
+    EXPECT_EQ(chunks(number), QStringList({repeated(u"алмас"_s, 26) + u'.', u"1 000 000 адам."_s}));
 }
 
 TEST(ZelmoraTtsG2pChunks, StandaloneListMarkers)

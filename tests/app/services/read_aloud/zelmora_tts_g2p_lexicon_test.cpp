@@ -1,4 +1,5 @@
 #include "app/platform/asset_bundle.h"
+#include "app/services/read_aloud/zelmora_tts_english_lexicon.h"
 #include "app/services/read_aloud/zelmora_tts_g2p.h"
 #include "app/utils/errors/format_error.h"
 #include "tests/app/services/read_aloud/zelmora_tts_g2p_phonemizer_testing.h"
@@ -10,6 +11,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <map>
 #include <zlib.h>
 
 using namespace Qt::StringLiterals;
@@ -126,29 +128,40 @@ TEST_F(ZelmoraTtsG2pLexicon, BrokenBytesFailADirectLoad)
     EXPECT_THROW(ZelmoraTtsG2p::loadEnglishLexiconFromGzipBytes(gzipForTest("bad\t\xff\xfe\n")), FormatError);
 }
 
+// The compact table is read when the bundle has a sound one; otherwise the gzip list, otherwise nothing.
 TEST_F(ZelmoraTtsG2pLexicon, LoadingFromTheAssetsEndsEvenWhenTheAssetIsBroken)
 {
+    const QByteArray compact = ZelmoraTtsEnglishLexicon::compactFromLines("walk\tw!0k\n");
     const struct {
         const char *name;
-        std::optional<QByteArray> asset;
-        bool walkFound;
+        std::optional<QByteArray> gzip;
+        std::optional<QByteArray> compact;
+        const char16_t *walk; // the code found, or empty
     } rows[] = {
-        {"missing", std::nullopt, false},
-        {"notGzip", QByteArray("walk\tw!3k\n"), false},
-        {"truncated", gzipForTest(kEntries).left(20), false},
-        {"good", gzipForTest("walk\tw!3k\n"), true},
+        {"missing", std::nullopt, std::nullopt, u""},
+        {"notGzip", QByteArray("walk\tw!3k\n"), std::nullopt, u""},
+        {"truncated", gzipForTest(kEntries).left(20), std::nullopt, u""},
+        {"good", gzipForTest("walk\tw!3k\n"), std::nullopt, u"w!3k"},
+        {"compactOnly", std::nullopt, compact, u"w!0k"},
+        {"compactBeforeGzip", gzipForTest("walk\tw!3k\n"), compact, u"w!0k"},
+        {"truncatedCompactThenGzip", gzipForTest("walk\tw!3k\n"), compact.chopped(1), u"w!3k"},
+        {"truncatedCompactAlone", std::nullopt, compact.chopped(1), u""},
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.name);
         T::forgetLexicon();
         QTemporaryDir root;
         ASSERT_TRUE(root.isValid());
-        if (row.asset) {
-            ASSERT_TRUE(QDir(root.path()).mkpath(u"assets/runtime"_s));
-            QFile file(root.filePath(u"assets/runtime/zelmora_tts_en_lexicon.gz"_s));
+        ASSERT_TRUE(QDir(root.path()).mkpath(u"assets/runtime"_s));
+        const auto put = [&](const QString &name, const std::optional<QByteArray> &bytes) {
+            if (!bytes)
+                return;
+            QFile file(root.filePath(u"assets/runtime/"_s + name));
             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-            file.write(*row.asset);
-        }
+            file.write(*bytes);
+        };
+        put(u"zelmora_tts_en_lexicon.gz"_s, row.gzip);
+        put(u"zelmora_tts_en_lexicon.bin"_s, row.compact);
         AssetBundle::setRootDir(root.path());
         FakeClock clock;
         // Two callers at once share one load.
@@ -156,16 +169,20 @@ TEST_F(ZelmoraTtsG2pLexicon, LoadingFromTheAssetsEndsEvenWhenTheAssetIsBroken)
         QCoro::Task<> second = ZelmoraTtsG2p::ensureEnglishLexiconLoaded();
         EXPECT_NO_THROW(runTask(clock, std::move(first)));
         EXPECT_NO_THROW(runTask(clock, std::move(second)));
-        EXPECT_EQ(T::lookup(u"walk"_s).has_value(), row.walkFound);
-        EXPECT_EQ(T::english(u"walk"_s), row.walkFound ? u"w ɔ* k"_s : u"w æ* l k"_s);
+        EXPECT_EQ(T::lookup(u"walk"_s).value_or(QString()), QString::fromUtf16(row.walk));
+        const std::map<QString, QString> spoken
+            = {{u""_s, u"w æ* l k"_s}, {u"w!3k"_s, u"w ɔ* k"_s}, {u"w!0k"_s, u"w ɑ* k"_s}}; // "" by the letter rules
+        EXPECT_EQ(T::english(u"walk"_s), spoken.at(QString::fromUtf16(row.walk)));
     }
 }
 
 TEST(AssetBundleKeys, KeysNeverLeaveTheBundle)
 {
     const AssetBundle bundle(u"/nonexistent-bundle"_s);
-    for (const QString &key : {u"../etc/passwd"_s, u"/etc/passwd"_s, u"assets/../../x"_s, u""_s, u"assets//x"_s})
+    for (const QString &key : {u"../etc/passwd"_s, u"/etc/passwd"_s, u"assets/../../x"_s, u""_s, u"assets//x"_s}) {
         EXPECT_THROW(bundle.load(key), AssetBundle::Error) << key.toStdString();
+        EXPECT_THROW(bundle.filePath(key), AssetBundle::Error) << key.toStdString();
+    }
 }
 
 } // namespace

@@ -142,7 +142,7 @@ TEST(ZelmoraTtsG2pNormalize, NumbersPercentsTimesAndSigns)
             {u"№ 5", u"нөмірі бес"},
             {u"2+3", u"екі қосу үш"},
             {u"12 тг.", u"он екі теңге"},
-            {u"1 000 000", u"бір нөл нөл"},
+            {u"1 000 000", u"бір миллион"},
             {u"1,000,000", u"бір бүтін мыңнан нөл , нөл"},
             {u"1234567890123", u"жүз жиырма үш миллиард төрт жүз елу алты миллион жеті жүз сексен тоғыз мың он екі үш"},
             {u"5 млн адам", u"бес миллион адам"},
@@ -174,6 +174,35 @@ TEST(ZelmoraTtsG2pNormalize, DottedAbbreviationsTagsAndPunctuation)
         },
         normalizeDefault);
     EXPECT_EQ(normalize(u"сөз (бір) сөз"_s, true), u"сөз (бір) сөз"_s);
+}
+
+// Digits grouped by threes are one number, as the text display isolates them; other spacing keeps the numbers apart.
+TEST(ZelmoraTtsG2pNormalize, DigitsGroupedByThreesAreOneNumber)
+{
+    expectRows(
+        {
+            {u"1 250", u"мың екі жүз елу"},
+            {u"1\u00A0234\u00A0567 адам", u"бір миллион екі жүз отыз төрт мың бес жүз алпыс жеті адам"},
+            {u"12\u202F000", u"он екі мың"},
+            {u"1\u202F000\u202F000 кг", u"бір миллион килограмм"},
+            {u"5 000–10 000 кг", u"бес мыңнан он мыңға дейін килограмм"},
+            {u"1 250,5", u"мың екі жүз елу бүтін оннан бес"},
+            {u"21 000-шы", u"жиырма бір мыңыншы"},
+            {u"1 000-ға", u"мыңға"},
+            {u"1 000 %", u"мың пайыз"},
+            {u"999 999 999 999",
+                u"тоғыз жүз тоқсан тоғыз миллиард тоғыз жүз тоқсан тоғыз миллион тоғыз жүз тоқсан тоғыз мың "
+                u"тоғыз жүз тоқсан тоғыз"},
+            // Thirteen digits and more: read digit by digit, as the cardinal words read such a number.
+            {u"1 000 000 000 000", u"бір нөл нөл нөл нөл нөл нөл нөл нөл нөл нөл нөл нөл"},
+            {u"1  000", u"бір нөл"},
+            {u"1\t000", u"бір нөл"},
+            {u"1 0000", u"бір нөл"},
+            {u"12 34", u"он екі отыз төрт"},
+            {u"2024 2025", u"екі мың жиырма төрт екі мың жиырма бес"},
+            {u"1,000,000", u"бір бүтін мыңнан нөл , нөл"},
+        },
+        normalizeDefault);
 }
 
 // A run of digits too long for 64 bits is read digit by digit instead of failing the whole chunk.

@@ -73,7 +73,7 @@ TEST(ZelmoraTtsScienceNormalizer, NumbersWithUnits)
             {u"5 А сыныбы", u"5 А сыныбы", u"бес А сыныбы"},
             {u"5 т.б.", u"5 т.б.", u"бес тағы басқа"},
             {u"5 г.", u"бес грамм.", u"бес грамм."},
-            {u"1 000 000", u"1 000 000", u"бір нөл нөл"},
+            {u"1 000 000", u"1 000 000", u"бір миллион"},
         },
         ZelmoraTtsScienceNormalizer::normalize);
 }
