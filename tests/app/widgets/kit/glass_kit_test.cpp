@@ -182,6 +182,45 @@ TEST(DiscoveryGlass, ReducedTransparencyIsOpaqueAndUnblurredAndDarkModeIsReadAtP
     DiscoveryGlass::setReducedTransparency(false);
 }
 
+TEST(DiscoveryGlass, ClipsWhatItHoldsToItsRoundedCorners)
+{
+    QWidget page;
+    auto *layout = new QVBoxLayout(&page);
+    layout->setContentsMargins(20, 20, 20, 20);
+    auto red = [] {
+        auto *w = new QWidget;
+        w->setAutoFillBackground(true);
+        QPalette palette = w->palette();
+        palette.setColor(QPalette::Window, Qt::red);
+        w->setPalette(palette);
+        return w;
+    };
+    // A child given to the card, and one the card is only the parent of (as the action bar places its actions).
+    auto *held = new DiscoveryGlass(red(), {.padding = {}, .radius = 24, .blur = false});
+    auto *placedGlass = new DiscoveryGlass(nullptr, {.padding = {}, .radius = 24, .blur = false});
+    QWidget *placed = red();
+    placed->setParent(placedGlass);
+    for (DiscoveryGlass *glass : {held, placedGlass}) {
+        glass->setFixedHeight(100);
+        layout->addWidget(glass);
+    }
+    renderWidgetImage(page, 300);
+    placed->setGeometry(0, 0, 120, 60); // moved in after the card was laid out: its top left corner
+    const QImage image = renderWidgetImage(page, 300);
+    auto isRed = [&](QWidget *glass, QPoint at) {
+        const QRgb pixel = image.pixel(glass->mapTo(&page, at));
+        return qRed(pixel) > 200 && qGreen(pixel) < 80;
+    };
+    EXPECT_TRUE(isRed(held, {150, 50}));
+    EXPECT_TRUE(isRed(placedGlass, {60, 30}));
+    for (const QPoint corner : {QPoint(1, 1), QPoint(3, 3)}) {
+        EXPECT_FALSE(isRed(held, corner)) << "top left";
+        EXPECT_FALSE(isRed(held, {held->width() - 1 - corner.x(), 99 - corner.y()})) << "bottom right";
+        EXPECT_FALSE(isRed(placedGlass, corner)) << "a child moved into the corner";
+    }
+    EXPECT_TRUE(isRed(held, {24, 1})) << "the straight edge is not cut";
+}
+
 TEST(GlassKit, DarkModeDrawsTheAppBarPanelsAndDisabledButtonsDark)
 {
     for (const bool dark : {false, true}) {
