@@ -1,9 +1,12 @@
-// zelmora-tool gallery: draws every piece of the glass kit and the three snack bars into PNG files, in the
-// light, dark and high-contrast looks and in Cyrillic and Zaze, so that they can be looked at side by side.
+// zelmora-tool gallery: draws every piece of the glass kit, the three snack bars and a sample of each component of
+// the theme of Qt's own widgets into PNG files, in the light, dark and high-contrast looks and in Cyrillic and Zaze,
+// so that they can be looked at side by side.
 #include "app/platform/asset_bundle.h"
 #include "app/theme/app_fonts.h"
 #include "app/theme/app_theme.h"
+#include "app/theme/discovery_colors.h"
 #include "app/theme/display_settings.h"
+#include "app/theme/theme_role.h"
 #include "app/widgets/kit/app_panel.h"
 #include "app/widgets/kit/discovery_backdrop.h"
 #include "app/widgets/kit/discovery_glass.h"
@@ -16,12 +19,22 @@
 #include "app/widgets/kit/snack_bar_host.h"
 #include "app/widgets/shell/widget_snapshot.h"
 #include "app/widgets/zaze_text/zaze_text.h"
+#include "app/widgets/zaze_text/zaze_text_transformer.h"
 #include "tool_command.h"
 
+#include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
 #include <QList>
 #include <QPainter>
+#include <QPointer>
+#include <QPushButton>
+#include <QTabBar>
+#include <QToolBar>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cstdio>
@@ -73,7 +86,7 @@ public:
     {
         DisplaySettings::provide(this, &settings);
         setLayoutDirection(rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
-        setPalette(AppTheme::light().palette());
+        setPalette(AppTheme::forDarkMode(settings.isDarkMode()).palette());
         auto *content = new QWidget;
         m_column = new QVBoxLayout(content);
         m_column->setContentsMargins(24, 24, 24, 24);
@@ -86,6 +99,9 @@ public:
     // For pieces that bring their own page.
     void removeMargins() { m_column->setContentsMargins(0, 0, 0, 0); }
     int fixedHeight() const { return m_fixedHeight; }
+    // A widget drawn in its focused state: the page is shown (off screen) and the widget given the focus.
+    void focusWhenShown(QWidget *widget) { m_focus = widget; }
+    QWidget *focusTarget() const { return m_focus; }
 
     QSize sizeHint() const override
     {
@@ -97,32 +113,28 @@ public:
 private:
     QVBoxLayout *m_column;
     int m_fixedHeight;
+    QPointer<QWidget> m_focus;
 };
 
 // What the samples are drawn with: the settings of the picture and the colours a screen would pick for them.
-// Glass follows dark mode, so texts on it do too; panels and the app bar's white glass stay light, and texts on
-// them keep the theme's dark ink.
+// Glass, panels and the app bar follow dark mode, so the texts on them do too.
 struct Sample {
     Page &page;
     bool dark;
 
-    QColor ink(bool onLight = false) const { return QColor::fromRgba(dark && !onLight ? 0xFFEDF2E9 : 0xFF23382E); }
+    QColor ink() const { return DiscoveryColors(dark).text(); }
 
-    ZazeText *text(const QString &text, TextStyle style, bool onLight) const
+    ZazeText *text(const QString &text, TextStyle style) const
     {
-        style.color = ink(onLight);
+        style.color = ink();
         return new ZazeText(text, style);
     }
     // A label on a gradient button, which gives it its colour and size.
     static ZazeText *label(const QString &text) { return new ZazeText(text); }
-    ZazeText *body(const QString &text, bool onLight = false) const
-    {
-        return this->text(text, AppTheme::light().text.bodyMedium, onLight);
-    }
-    ZazeText *title(const QString &text, bool onLight = false) const
-    {
-        return this->text(text, AppTheme::light().text.titleLarge, onLight);
-    }
+    ZazeText *body(const QString &text) const { return this->text(text, AppTheme::light().text.bodyMedium); }
+    ZazeText *title(const QString &text) const { return this->text(text, AppTheme::light().text.titleLarge); }
+    // A text for one of Qt's own widgets, in the picture's script.
+    QString shown(const QString &text) const { return ZazeTextTransformer::transform(&page, text); }
 };
 
 struct Item {
@@ -141,8 +153,8 @@ QWidget *bookPanel(const Sample &s, const QString &title, const QString &line)
     auto *layout = new QVBoxLayout(column);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(4);
-    layout->addWidget(s.title(title, true));
-    layout->addWidget(s.body(line, true));
+    layout->addWidget(s.title(title));
+    layout->addWidget(s.body(line));
     return new AppPanel(column);
 }
 
@@ -155,7 +167,7 @@ void scaffold(const Sample &s)
     bar->setSpacing(12);
     bar->addWidget(new GlassIconButton(
         u"←"_s, [] {}, u"Артқа"_s));
-    bar->addWidget(s.title(u"Менің кітапханам"_s, true), 1, Qt::AlignVCenter);
+    bar->addWidget(s.title(u"Менің кітапханам"_s), 1, Qt::AlignVCenter);
 
     auto *body = new QWidget;
     auto *column = new QVBoxLayout(body);
@@ -187,13 +199,13 @@ void actionBar(const Sample &s)
 
 void panels(const Sample &s)
 {
-    s.page.add(new AppPanel(s.body(u"Бүгін 25 бет оқыдыңыз"_s, true)));
+    s.page.add(new AppPanel(s.body(u"Бүгін 25 бет оқыдыңыз"_s)));
     auto *column = new QWidget;
     auto *layout = new QVBoxLayout(column);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(6);
-    layout->addWidget(s.title(u"Күнделікті мақсат"_s, true));
-    layout->addWidget(s.body(u"Мақсатыңызға жету үшін тағы 15 минут оқу керек. Кешкі 21:00-де еске саламыз."_s, true));
+    layout->addWidget(s.title(u"Күнделікті мақсат"_s));
+    layout->addWidget(s.body(u"Мақсатыңызға жету үшін тағы 15 минут оқу керек. Кешкі 21:00-де еске саламыз."_s));
     s.page.add(new AppPanel(column));
 }
 
@@ -201,8 +213,8 @@ void chips(const Sample &s)
 {
     auto *row = new QHBoxLayout;
     row->setSpacing(10);
-    row->addWidget(new AppInfoChip(u"12 тарау"_s, u"★"_s, s.ink()));
-    row->addWidget(new AppInfoChip(u"4 сағат 20 минут"_s, u"♪"_s, s.ink()));
+    row->addWidget(new AppInfoChip(u"12 тарау"_s, u"★"_s));
+    row->addWidget(new AppInfoChip(u"4 сағат 20 минут"_s, u"♪"_s));
     row->addStretch();
     s.page.add(row);
 }
@@ -211,6 +223,142 @@ void numbers(const Sample &s)
 {
     s.page.add(s.title(u"Кітап 2024 жылы жарық көрді"_s));
     s.page.add(s.body(u"Оқырмандар саны: 1 234 567. Бағасы 2 500 теңге, 3-басылым."_s));
+}
+
+// A cover picture standing in for a child that fills its glass card to the edges.
+class CoverStripes : public QWidget {
+public:
+    CoverStripes() { setMinimumHeight(96); }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        const QColor colours[] = {QColor::fromRgba(0xFF2F654B), QColor::fromRgba(0xFFE6A23C),
+            QColor::fromRgba(0xFFD95D48), QColor::fromRgba(0xFF3B715C)};
+        const int band = qMax(1, width() / 4);
+        for (int i = 0; i < 4; ++i)
+            painter.fillRect(QRect(i * band, 0, i == 3 ? width() - 3 * band : band, height()), colours[i]);
+    }
+};
+
+// Glass cards whose content reaches their edges: a cover in a card without padding, and a row of buttons placed
+// straight into a card, as the action bar places its actions.
+void clippedGlass(const Sample &s)
+{
+    s.page.add(new DiscoveryGlass(new CoverStripes, {.padding = {}, .radius = 24, .blur = true}));
+    auto *row = new DiscoveryGlass(nullptr, {.padding = {}, .radius = 28, .blur = true});
+    row->setFixedHeight(64);
+    auto *inside = new CoverStripes;
+    inside->setMinimumHeight(0);
+    inside->setParent(row);
+    inside->setGeometry(0, 0, 400, 40);
+    s.page.add(row);
+}
+
+QPushButton *themedButton(const Sample &s, const QString &text, std::optional<ThemeRole> role = std::nullopt)
+{
+    auto *button = new QPushButton(s.shown(text));
+    if (role)
+        setThemeRole(button, *role);
+    return button;
+}
+
+QHBoxLayout *row(std::initializer_list<QWidget *> widgets)
+{
+    auto *layout = new QHBoxLayout;
+    layout->setSpacing(10);
+    for (QWidget *widget : widgets)
+        layout->addWidget(widget);
+    layout->addStretch();
+    return layout;
+}
+
+// Qt's own widgets under the installed theme: app bar, divider, card, tab bar and chips.
+void themeSurfaces(const Sample &s)
+{
+    auto *appBar = new QToolBar;
+    setThemeRole(appBar, ThemeRole::AppBar);
+    auto *back = new QToolButton;
+    back->setText(u"←"_s);
+    appBar->addWidget(back);
+    appBar->addWidget(new QLabel(s.shown(u"Менің кітапханам"_s)));
+    s.page.add(appBar);
+    auto *divider = new QFrame;
+    divider->setFrameShape(QFrame::HLine);
+    s.page.add(divider);
+
+    auto *card = new QFrame;
+    setThemeRole(card, ThemeRole::Card);
+    auto *cardColumn = new QVBoxLayout(card);
+    cardColumn->setContentsMargins(20, 16, 20, 16);
+    auto *cardTitle = new QLabel(s.shown(u"Абай жолы"_s));
+    setThemeRole(cardTitle, ThemeRole::AppBarTitle);
+    cardColumn->addWidget(cardTitle);
+    cardColumn->addWidget(new QLabel(s.shown(u"Мұхтар Әуезов · 2 том"_s)));
+    s.page.add(card);
+
+    auto *tabs = new QTabBar;
+    for (const QString &tab : {u"Кітаптар"_s, u"Аудио"_s, u"Мақалалар"_s})
+        tabs->addTab(s.shown(tab));
+    s.page.add(tabs);
+
+    auto *chip = new QLabel(s.shown(u"12 тарау"_s));
+    setThemeRole(chip, ThemeRole::Chip);
+    auto *chip2 = new QLabel(s.shown(u"Классика"_s));
+    setThemeRole(chip2, ThemeRole::Chip);
+    s.page.add(row({chip, chip2}));
+}
+
+// The buttons: filled, disabled, outlined, text and the floating action button.
+void themeButtons(const Sample &s)
+{
+    auto *disabled = themedButton(s, u"Жүктеу"_s);
+    disabled->setEnabled(false);
+    s.page.add(row({themedButton(s, u"Оқу"_s), disabled}));
+    s.page.add(row({themedButton(s, u"Бас тарту"_s, ThemeRole::OutlinedButton),
+        themedButton(s, u"Толығырақ"_s, ThemeRole::TextButton),
+        themedButton(s, u"+"_s, ThemeRole::FloatingActionButton)}));
+}
+
+// A dialog as it sits inside a window: title in the title style, the content in the body style, its buttons.
+void themeDialog(const Sample &s)
+{
+    auto *dialog = new QDialog(nullptr, Qt::Widget);
+    dialog->setAttribute(Qt::WA_StyledBackground);
+    auto *column = new QVBoxLayout(dialog);
+    column->setContentsMargins(24, 24, 24, 20);
+    column->setSpacing(12);
+    auto *title = new QLabel(s.shown(u"Кітапты өшіру керек пе?"_s));
+    setThemeRole(title, ThemeRole::DialogTitle);
+    column->addWidget(title);
+    auto *body = new QLabel(s.shown(u"Кітап сөреден алынады, ал оқу орны сақталады."_s));
+    body->setWordWrap(true);
+    column->addWidget(body);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(themedButton(s, u"Бас тарту"_s, ThemeRole::TextButton));
+    buttons->addWidget(themedButton(s, u"Өшіру"_s));
+    column->addLayout(buttons);
+    s.page.add(dialog);
+}
+
+// Text fields: the label, a plain field, one in error, and one in focus, with or without an error.
+void themeFields(const Sample &s, bool error)
+{
+    auto *label = new QLabel(s.shown(u"Электрондық пошта"_s));
+    setThemeRole(label, ThemeRole::InputLabel);
+    s.page.add(label);
+    auto *plain = new QLineEdit;
+    plain->setPlaceholderText(s.shown(u"Поштаңызды енгізіңіз"_s));
+    s.page.add(plain);
+    auto *wrong = new QLineEdit(u"abai@"_s);
+    setInputError(wrong, true);
+    s.page.add(wrong);
+    auto *focused = new QLineEdit(error ? u"abai@"_s : u"abai@mail.kz"_s);
+    setInputError(focused, error);
+    s.page.add(focused);
+    s.page.focusWhenShown(focused);
 }
 
 // The snack bars float at the bottom of their page, where their messenger places them at once.
@@ -246,6 +394,12 @@ const Item kItems[] = {
     {"gradient-button-disabled", 400, 0,
         [](const Sample &s) { s.page.add(new GradientButton(nullptr, Sample::label(u"Оқуды бастау"_s))); }},
     {"zaze-text", 400, 0, numbers},
+    {"glass-clipped", 400, 0, clippedGlass},
+    {"theme-surfaces", 400, 0, themeSurfaces},
+    {"theme-buttons", 400, 0, themeButtons},
+    {"theme-dialog", 400, 0, themeDialog},
+    {"theme-fields-focused", 400, 0, [](const Sample &s) { themeFields(s, false); }},
+    {"theme-fields-focused-error", 400, 0, [](const Sample &s) { themeFields(s, true); }},
     {"snack-error", 400, 120,
         [](const Sample &s) {
             snackBar(s, [](QWidget *w) {
@@ -268,9 +422,24 @@ QImage renderItem(const Item &item, const Look &look, const Script &script)
 {
     GallerySettings settings(look.dark, script.zaze);
     DiscoveryGlass::setReducedTransparency(look.reducedTransparency);
+    AppTheme::forDarkMode(look.dark).install();
     Page page(settings, script.zaze, item.height);
     page.resize(item.width, std::max(item.height, 1));
     item.build({page, look.dark});
+    if (QWidget *focus = page.focusTarget()) {
+        // Only a shown, active window gives focus. The offscreen platform says on every show that it keeps no
+        // size hints, which says nothing about the picture.
+        static QtMessageHandler previous = nullptr;
+        previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &context, const QString &text) {
+            if (!text.contains(u"propagateSizeHints"_s))
+                previous(type, context, text);
+        });
+        page.setAttribute(Qt::WA_DontShowOnScreen);
+        page.show();
+        qInstallMessageHandler(previous);
+        QApplication::setActiveWindow(&page);
+        focus->setFocus();
+    }
     return renderWidgetImage(page, item.width, kPixelRatio);
 }
 

@@ -2,6 +2,7 @@
 
 #include "app/theme/app_colors.h"
 #include "app/theme/app_fonts.h"
+#include "app/theme/discovery_colors.h"
 #include "app/widgets/kit/kit_painting.h"
 #include "app/widgets/zaze_text/zaze_text_transformer.h"
 
@@ -21,20 +22,40 @@ AppPanel::AppPanel(QWidget *child, Options options, QWidget *parent)
         layout->addWidget(child);
 }
 
+QColor AppPanel::fillColor() const
+{
+    return m_options.color.value_or(DiscoveryColors::of(this).panelBackground());
+}
+
+QPair<QColor, qreal> AppPanel::border() const
+{
+    return m_options.border.value_or(QPair<QColor, qreal> {DiscoveryColors::of(this).panelBorder(), 1});
+}
+
+QList<BoxShadow> AppPanel::shadows() const
+{
+    if (m_options.shadows)
+        return *m_options.shadows;
+    // The light shadow is lost on a dark page; there the panel casts the dark glass's shadow.
+    if (DiscoveryColors::isDark(this))
+        return {{withOpacity(Qt::black, 12), {0, 5}, 16}};
+    return AppColors::softShadow();
+}
+
 void AppPanel::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    KitPainting::paintShadows(painter, box, m_options.radius, m_options.shadows.value_or(AppColors::softShadow()));
+    KitPainting::paintShadows(painter, box, m_options.radius, shadows());
     QPainterPath shape;
     shape.addRoundedRect(box, m_options.radius, m_options.radius);
     if (m_options.gradient)
         painter.fillPath(shape, m_options.gradient->over(box));
     else
-        painter.fillPath(shape, m_options.color.value_or(AppColors::panelBackground()));
-    const auto border = m_options.border.value_or(QPair<QColor, qreal> {AppColors::panelBorder(), 1});
-    painter.setPen(QPen(border.first, border.second));
+        painter.fillPath(shape, fillColor());
+    const auto [colour, width] = border();
+    painter.setPen(QPen(colour, width));
     painter.drawPath(shape);
 }
 
@@ -54,13 +75,18 @@ QFont chipFont(const QWidget *widget)
 }
 } // namespace
 
-AppInfoChip::AppInfoChip(QString label, QString icon, QColor color, QWidget *parent)
+AppInfoChip::AppInfoChip(QString label, QString icon, std::optional<QColor> color, QWidget *parent)
     : QWidget(parent)
     , m_label(std::move(label))
     , m_icon(std::move(icon))
     , m_color(color)
 {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+QColor AppInfoChip::color() const
+{
+    return m_color.value_or(DiscoveryColors::of(this).text());
 }
 
 QString AppInfoChip::shownLabel() const
@@ -96,7 +122,7 @@ void AppInfoChip::paintEvent(QPaintEvent *)
     iconFont.setFamilies(AppFonts::familiesFor(AppFonts::sans));
     iconFont.setPixelSize(int(kChipIcon));
     painter.setFont(iconFont);
-    painter.setPen(m_color);
+    painter.setPen(color());
     painter.drawText(icon, Qt::AlignCenter, m_icon);
     const QRectF label
         = rtl ? inner.adjusted(0, 0, -(kChipIcon + kChipGap), 0) : inner.adjusted(kChipIcon + kChipGap, 0, 0, 0);

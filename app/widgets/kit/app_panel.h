@@ -17,14 +17,19 @@ struct AppPanelOptions {
     std::optional<QList<BoxShadow>> shadows;
 };
 
-// A padded rounded box around one child: gradient or colour (white at 78 % by default), a light border and a
-// soft shadow unless others are given.
+// A padded rounded box around one child: gradient or colour, border and shadows as given, or by default the
+// panel look of the page: white at 78 % with a light border and a soft shadow, or the dark glass on a dark page.
 class AppPanel : public QWidget {
 public:
     using Options = AppPanelOptions;
 
     explicit AppPanel(QWidget *child, Options options = {}, QWidget *parent = nullptr);
     const Options &options() const { return m_options; }
+
+    // What is drawn now: the given values, or the defaults of the page's look.
+    QColor fillColor() const;
+    QPair<QColor, qreal> border() const;
+    QList<BoxShadow> shadows() const;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -33,12 +38,14 @@ private:
     Options m_options;
 };
 
-// A pill with an icon, a gap of 8 and a bold 12 label, as wide as its content.
+// A pill with an icon, a gap of 8 and a bold 12 label, as wide as its content; without a colour it takes the
+// page's text colour.
 class AppInfoChip : public QWidget {
 public:
-    AppInfoChip(QString label, QString icon, QColor color = QColor::fromRgba(0xFF23382E), QWidget *parent = nullptr);
+    AppInfoChip(QString label, QString icon, std::optional<QColor> color = std::nullopt, QWidget *parent = nullptr);
 
     QString shownLabel() const;
+    QColor color() const;
     QSize sizeHint() const override;
 
 protected:
@@ -47,7 +54,7 @@ protected:
 private:
     QString m_label;
     QString m_icon;
-    QColor m_color;
+    std::optional<QColor> m_color;
 };
 
 // A 72 by 72 rounded square filled with a warm gradient, with a white icon in the middle; its shadow falls

@@ -29,7 +29,7 @@ void DiscoveryBackdrop::paintEvent(QPaintEvent *)
 {
     const bool dark = DiscoveryColors::isDark(this);
     QPainter painter(this);
-    painter.fillRect(rect(), QColor::fromRgba(dark ? 0xFF19221D : 0xFFF7F5EF));
+    painter.fillRect(rect(), DiscoveryColors(dark).page());
     QLinearGradient gradient(rect().topLeft(), rect().bottomRight());
     const QRgb light[] = {0xFFD6E9DD, 0xFFE6E7F0, 0xFFF6ECDD, 0xFFDAEBDD};
     const QRgb night[] = {0xFF284735, 0xFF242B37, 0xFF342F25, 0xFF253E31};

@@ -4,6 +4,7 @@
 #include "app/theme/discovery_colors.h"
 #include "app/widgets/kit/kit_painting.h"
 
+#include <QChildEvent>
 #include <QEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -41,7 +42,60 @@ bool DiscoveryGlass::event(QEvent *event)
     // Settings above the card may be found only once it is placed.
     if (event->type() == QEvent::Polish || event->type() == QEvent::Show || event->type() == QEvent::ParentChange)
         updateShadow();
+    // Children are followed from the moment they arrive, so that a move or a resize keeps them clipped.
+    if (event->type() == QEvent::ChildAdded || event->type() == QEvent::ChildRemoved) {
+        QObject *object = static_cast<QChildEvent *>(event)->child();
+        if (object->isWidgetType()) {
+            auto *child = static_cast<QWidget *>(object);
+            if (event->type() == QEvent::ChildAdded) {
+                child->installEventFilter(this);
+                clip(child);
+            } else {
+                child->removeEventFilter(this);
+                child->clearMask();
+            }
+        }
+    }
     return QWidget::event(event);
+}
+
+bool DiscoveryGlass::eventFilter(QObject *watched, QEvent *event)
+{
+    if ((event->type() == QEvent::Move || event->type() == QEvent::Resize) && watched->parent() == this)
+        clip(static_cast<QWidget *>(watched));
+    return QWidget::eventFilter(watched, event);
+}
+
+void DiscoveryGlass::resizeEvent(QResizeEvent *event)
+{
+    for (QObject *object : children()) {
+        if (object->isWidgetType())
+            clip(static_cast<QWidget *>(object));
+    }
+    QWidget::resizeEvent(event);
+}
+
+void DiscoveryGlass::clip(QWidget *child) const
+{
+    // Square corners: the card's rectangle already clips its children.
+    if (m_options.radius <= 0) {
+        child->clearMask();
+        return;
+    }
+    // A mask is whole pixels and would cut the corners in steps. Inside the card's 1-wide edge, which the card
+    // paints smooth beneath its children, the steps meet the card's tint instead of the page behind it.
+    QPainterPath shape;
+    const qreal inner = qMax<qreal>(0, m_options.radius - 1);
+    shape.addRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), inner, inner);
+    const QRegion inside = QRegion(shape.toFillPolygon().toPolygon()).translated(-child->pos());
+    const QRegion own(child->rect());
+    const QRegion shown = own & inside;
+    if ((own - inside).isEmpty())
+        child->clearMask();
+    else if (shown.isEmpty())
+        child->setMask(QRegion(-1, -1, 1, 1)); // an empty mask would show all of it
+    else
+        child->setMask(shown);
 }
 
 void DiscoveryGlass::setChild(QWidget *child)
@@ -71,8 +125,7 @@ bool DiscoveryGlass::drawsBlur() const
 
 QColor DiscoveryGlass::fillColor() const
 {
-    const bool dark = DiscoveryColors::isDark(this);
-    QColor tint = m_options.tint.value_or(dark ? QColor::fromRgba(0xFF29382E) : QColor(Qt::white));
+    QColor tint = m_options.tint.value_or(DiscoveryColors::of(this).glassTint());
     const double opacity = reducedTransparency() ? 1.0 : (m_options.blur ? 0.58 : 0.78);
     tint.setAlphaF(float(opacity));
     return tint;

@@ -14,7 +14,8 @@ struct DiscoveryGlassOptions {
 };
 
 // A frosted-glass card around one child: a tinted rounded box with a light edge and a soft shadow. Under
-// reduced transparency (high contrast or accessible navigation) it is opaque and never blurred.
+// reduced transparency (high contrast or accessible navigation) it is opaque and never blurred. Whatever is placed
+// in it, the child or widgets given the card as their parent, is clipped to its rounded corners.
 class DiscoveryGlass : public QWidget {
 public:
     using Options = DiscoveryGlassOptions;
@@ -36,9 +37,13 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
     bool event(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // Masks `child` to the part of it inside the rounded rectangle.
+    void clip(QWidget *child) const;
     // The shadow after the dark flag as read now: from the start, and again whenever it may have changed.
     void updateShadow();
 

@@ -43,7 +43,7 @@ void DiscoveryScriptToggle::rebuild()
     m_icon = zaze ? u"Қ"_s : u"ق"_s;
     m_families = AppFonts::familiesFor(zaze ? AppFonts::sans : AppFonts::zaze);
     m_tooltip = zaze ? kToCyrillic : kToZaze;
-    m_iconColor = QColor::fromRgba(DiscoveryColors::isDark(this) ? 0xFFA1CFAC : 0xFF2F654B);
+    m_iconColor = DiscoveryColors::of(this).accent();
     update();
 }
 

@@ -25,7 +25,7 @@ QColor GlassIconButton::iconColor() const
 {
     if (m_iconColor)
         return *m_iconColor;
-    return QColor::fromRgba(DiscoveryColors::isDark(this) ? 0xFFEDF2E9 : 0xFF23382E);
+    return DiscoveryColors::of(this).text();
 }
 
 void GlassIconButton::setIcon(QString icon, QStringList families)

@@ -36,9 +36,10 @@ GlassScaffold::GlassScaffold(Parts parts, QWidget *parent)
     auto *page = new Page(parts.backgroundColor);
     m_page = page;
     m_backdrop = new DiscoveryBackdrop(page, this);
+    // The app bar's glass takes the page's tint: white on a light page, and the dark glass on a dark one, where a
+    // white bar would be the one light strip above dark tabs and cards.
     if (parts.appBar != nullptr)
-        m_appBarGlass = new DiscoveryGlass(
-            parts.appBar, {.padding = {}, .radius = 0, .blur = true, .tint = QColor(Qt::white)}, page);
+        m_appBarGlass = new DiscoveryGlass(parts.appBar, {.padding = {}, .radius = 0, .blur = true}, page);
     for (QWidget *w : {parts.body, parts.bottomNavigationBar, parts.floatingActionButton}) {
         if (w != nullptr)
             w->setParent(page);

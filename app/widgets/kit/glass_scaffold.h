@@ -6,8 +6,8 @@
 class DiscoveryBackdrop;
 class DiscoveryGlass;
 
-// A page on the soft backdrop: an optional app bar on full-width glass with a white tint, the body, a bottom
-// navigation bar and a floating action button near the bottom corner.
+// A page on the soft backdrop: an optional app bar on full-width glass, the body, a bottom navigation bar and a
+// floating action button near the bottom corner.
 class GlassScaffold : public QWidget {
 public:
     struct Parts {

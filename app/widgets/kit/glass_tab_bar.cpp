@@ -76,9 +76,9 @@ public:
     {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        const bool dark = DiscoveryColors::isDark(this);
-        const QColor accent = QColor::fromRgba(dark ? 0xFFA1CFAC : 0xFF2F654B);
-        const QColor other = QColor::fromRgba(dark ? 0xFFC0D1C4 : 0xFF485F52);
+        const DiscoveryColors colours = DiscoveryColors::of(this);
+        const QColor accent = colours.accent();
+        const QColor other = colours.secondaryText();
         const QList<QRectF> rects = tabRects();
         painter.setFont(labelFont());
         for (int i = 0; i < rects.size(); ++i) {

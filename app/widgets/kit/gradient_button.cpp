@@ -1,6 +1,7 @@
 #include "app/widgets/kit/gradient_button.h"
 
 #include "app/theme/app_colors.h"
+#include "app/theme/discovery_colors.h"
 #include "app/widgets/kit/kit_painting.h"
 #include "app/widgets/zaze_text/zaze_text.h"
 
@@ -49,6 +50,9 @@ void GradientButton::setGradient(std::optional<RelativeLinearGradient> gradient)
 
 RelativeLinearGradient GradientButton::currentGradient() const
 {
+    // The light grey would be the brightest box on a dark page; there it takes the dark theme's disabled greys.
+    if (!isActive() && DiscoveryColors::isDark(this))
+        return RelativeLinearGradient::horizontal(QColor::fromRgba(0xFF2E3B33), QColor::fromRgba(0xFF3C4E42));
     if (!isActive())
         return RelativeLinearGradient::horizontal(QColor::fromRgba(0xFFE3E9E1), QColor::fromRgba(0xFFBDCCBF));
     return m_gradient.value_or(
@@ -57,7 +61,17 @@ RelativeLinearGradient GradientButton::currentGradient() const
 
 QColor GradientButton::foreground() const
 {
-    return isActive() ? QColor(Qt::white) : QColor::fromRgba(0xFF65786B);
+    if (isActive())
+        return Qt::white;
+    return QColor::fromRgba(DiscoveryColors::isDark(this) ? 0xFF7D8E82 : 0xFF65786B);
+}
+
+bool GradientButton::event(QEvent *event)
+{
+    // The settings that say whether the page is dark are found only once the button is placed.
+    if (event->type() == QEvent::Polish || event->type() == QEvent::ParentChange || event->type() == QEvent::Show)
+        applyForeground();
+    return QWidget::event(event);
 }
 
 void GradientButton::applyForeground()

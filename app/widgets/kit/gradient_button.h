@@ -6,7 +6,8 @@
 #include <functional>
 #include <optional>
 
-// A full-width rounded button filled with a gradient; without a press action it is greyed and ignores taps.
+// A full-width rounded button filled with a gradient; without a press action it is greyed (dimmed on a dark page)
+// and ignores taps.
 class GradientButton : public QWidget {
 public:
     GradientButton(std::function<void()> onPressed, QWidget *child, qreal height = 56, QWidget *parent = nullptr);
@@ -22,6 +23,7 @@ public:
     QSize sizeHint() const override;
 
 protected:
+    bool event(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;

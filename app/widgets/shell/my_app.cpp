@@ -2,6 +2,7 @@
 
 #include "app/controllers/settings_controller.h"
 #include "app/screens/home/home_page.h"
+#include "app/theme/app_theme_installer.h"
 #include "app/widgets/shell/app_lifecycle_listener.h"
 #include "app/widgets/shell/script_startup_gate.h"
 #include "app/widgets/shell/storage_warning_banner.h"
@@ -21,6 +22,7 @@ MyApp::MyApp(Clock &clock, std::unique_ptr<SettingsController> settings, Lifecyc
     setLocale(QLocale(QLocale::English, QLocale::UnitedStates));
     m_settings->setParent(this);
     DisplaySettings::provide(this, m_settings);
+    new AppThemeInstaller(m_settings, this);
 
     // The lifecycle wrapper below the gate starts (and start-up reports its first frame) only after the load.
     auto buildNavigator = [&clock, hooks = std::move(hooks), afterFirstFrame = std::move(afterFirstFrame)]() {

@@ -1,7 +1,11 @@
+#include "app/theme/app_colors.h"
+#include "app/theme/discovery_colors.h"
 #include "app/theme/display_settings.h"
+#include "app/widgets/kit/app_panel.h"
 #include "app/widgets/kit/discovery_glass.h"
 #include "app/widgets/kit/glass_action_bar.h"
 #include "app/widgets/kit/glass_icon_button.h"
+#include "app/widgets/kit/glass_scaffold.h"
 #include "app/widgets/kit/gradient_button.h"
 #include "app/widgets/kit/kit_layout.h"
 #include "app/widgets/rich_text/rich_text_layout.h"
@@ -176,6 +180,93 @@ TEST(DiscoveryGlass, ReducedTransparencyIsOpaqueAndUnblurredAndDarkModeIsReadAtP
     EXPECT_EQ(blurred->fillColor().alpha(), 255);
     EXPECT_EQ(plain->fillColor().alpha(), 255);
     DiscoveryGlass::setReducedTransparency(false);
+}
+
+TEST(DiscoveryGlass, ClipsWhatItHoldsToItsRoundedCorners)
+{
+    QWidget page;
+    auto *layout = new QVBoxLayout(&page);
+    layout->setContentsMargins(20, 20, 20, 20);
+    auto red = [] {
+        auto *w = new QWidget;
+        w->setAutoFillBackground(true);
+        QPalette palette = w->palette();
+        palette.setColor(QPalette::Window, Qt::red);
+        w->setPalette(palette);
+        return w;
+    };
+    // A child given to the card, and one the card is only the parent of (as the action bar places its actions).
+    auto *held = new DiscoveryGlass(red(), {.padding = {}, .radius = 24, .blur = false});
+    auto *placedGlass = new DiscoveryGlass(nullptr, {.padding = {}, .radius = 24, .blur = false});
+    QWidget *placed = red();
+    placed->setParent(placedGlass);
+    for (DiscoveryGlass *glass : {held, placedGlass}) {
+        glass->setFixedHeight(100);
+        layout->addWidget(glass);
+    }
+    renderWidgetImage(page, 300);
+    placed->setGeometry(0, 0, 120, 60); // moved in after the card was laid out: its top left corner
+    const QImage image = renderWidgetImage(page, 300);
+    auto isRed = [&](QWidget *glass, QPoint at) {
+        const QRgb pixel = image.pixel(glass->mapTo(&page, at));
+        return qRed(pixel) > 200 && qGreen(pixel) < 80;
+    };
+    EXPECT_TRUE(isRed(held, {150, 50}));
+    EXPECT_TRUE(isRed(placedGlass, {60, 30}));
+    for (const QPoint corner : {QPoint(1, 1), QPoint(3, 3)}) {
+        EXPECT_FALSE(isRed(held, corner)) << "top left";
+        EXPECT_FALSE(isRed(held, {held->width() - 1 - corner.x(), 99 - corner.y()})) << "bottom right";
+        EXPECT_FALSE(isRed(placedGlass, corner)) << "a child moved into the corner";
+    }
+    EXPECT_TRUE(isRed(held, {24, 1})) << "the straight edge is not cut";
+}
+
+TEST(GlassKit, DarkModeDrawsTheAppBarPanelsAndDisabledButtonsDark)
+{
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        DarkSettings settings;
+        settings.dark = dark;
+        QWidget root;
+        DisplaySettings::provide(&root, &settings);
+        auto *layout = new QVBoxLayout(&root);
+        layout->setContentsMargins(0, 0, 0, 0);
+        auto *appBar = new QWidget;
+        appBar->setFixedHeight(56);
+        auto *body = new QWidget;
+        auto *column = new QVBoxLayout(body);
+        auto *panel = new AppPanel(new QWidget);
+        panel->setFixedHeight(80);
+        column->addWidget(panel);
+        column->addStretch();
+        auto *scaffold = new GlassScaffold({.appBar = appBar, .body = body});
+        scaffold->setMinimumHeight(300);
+        layout->addWidget(scaffold);
+        auto *chip = new AppInfoChip(u"12 тарау"_s, u"★"_s);
+        chip->setParent(body);
+        auto *label = new ZazeText(u"Өшіру"_s);
+        auto *disabled = new GradientButton(nullptr, label);
+        column->addWidget(disabled);
+        const QImage image = renderWidgetImage(root, 360);
+        const QColor disabledFill = disabled->currentGradient().stops.front().second;
+        const int appBarGrey = qGray(image.pixel(180, 28));
+        const int panelGrey = qGray(image.pixel(panel->mapTo(&root, panel->rect().center())));
+        if (dark) {
+            EXPECT_LT(appBarGrey, 90);
+            EXPECT_LT(panelGrey, 90);
+            EXPECT_EQ(chip->color(), QColor::fromRgba(0xFFEDF2E9)) << "light text on the dark page";
+            EXPECT_EQ(panel->border().first, DiscoveryColors(true).edge());
+            EXPECT_LT(disabledFill.lightnessF(), 0.3);
+            EXPECT_EQ(label->palette().color(QPalette::WindowText), QColor::fromRgba(0xFF7D8E82));
+        } else {
+            EXPECT_GT(appBarGrey, 200);
+            EXPECT_GT(panelGrey, 200);
+            EXPECT_EQ(chip->color(), QColor::fromRgba(0xFF23382E));
+            EXPECT_EQ(panel->fillColor(), AppColors::panelBackground());
+            EXPECT_EQ(disabledFill, QColor::fromRgba(0xFFE3E9E1));
+            EXPECT_EQ(label->palette().color(QPalette::WindowText), QColor::fromRgba(0xFF65786B));
+        }
+    }
 }
 
 } // namespace

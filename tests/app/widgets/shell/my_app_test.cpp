@@ -2,14 +2,17 @@
 #include "app/screens/home/home_page.h"
 #include "app/storage/memory_store.h"
 #include "app/storage/storage_notice.h"
+#include "app/theme/app_theme.h"
 #include "app/widgets/shell/app_lifecycle_listener.h"
 #include "app/widgets/shell/my_app.h"
 #include "app/widgets/shell/script_startup_gate.h"
 #include "app/widgets/shell/storage_warning_banner.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/fake_preferences_sync.h"
+#include "tests/support/qstring_printer.h"
 #include "tests/support/run_task.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QLabel>
 #include <QPointer>
@@ -141,6 +144,31 @@ TEST(MyApp, ReportsTheFirstFrameOnceAfterItIsDrawn)
     app.grab();
     clock.advance(std::chrono::milliseconds(0));
     EXPECT_EQ(frames, 1);
+}
+
+TEST(MyApp, InstallsTheThemeOfTheDarkModeSettingAndSwitchesItWithTheSetting)
+{
+    FakeClock clock;
+    auto store = std::make_shared<MemoryStore>();
+    runTask(clock, store->setBool(QStringLiteral("global_useZazeScript"), false));
+    runTask(clock, store->setBool(QStringLiteral("global_isDarkMode"), true));
+    auto sync = std::make_shared<FakePreferencesSync>(clock);
+    sync->signedIn = false;
+    const QString before = qApp->styleSheet();
+    auto windowColour = [] { return QApplication::palette().color(QPalette::Window); };
+    {
+        MyApp app(clock,
+            std::make_unique<SettingsController>(
+                testSettingsDependencies(clock, store, sync, std::nullopt, std::chrono::seconds(1))),
+            idleHooks(), {});
+        runTask(clock, app.settings()->loadSettings());
+        EXPECT_EQ(windowColour(), AppTheme::dark().scaffoldBackground);
+        EXPECT_EQ(qApp->styleSheet(), AppTheme::dark().styleSheet());
+        runTask(clock, app.settings()->setDarkMode(false));
+        EXPECT_EQ(windowColour(), AppTheme::light().scaffoldBackground);
+        EXPECT_EQ(qApp->styleSheet(), AppTheme::light().styleSheet());
+    }
+    EXPECT_EQ(qApp->styleSheet(), before) << "the theme goes with the root";
 }
 
 TEST(StorageWarningBanner, ShowsAndHidesTheBarOverTheSameChild)
