@@ -6,6 +6,7 @@
 #include "app/models/error_reporting/error_report_model.h"
 #include "app/platform/asset_bundle.h"
 #include "app/platform/http_overrides.h"
+#include "app/platform/qt_http_client.h"
 #include "app/platform/startup_probe.h"
 #include "app/platform/system_clock.h"
 #include "app/services/error_reporting/global_error_handler.h"
@@ -19,7 +20,7 @@
 #include "app/storage/db_service.h"
 #include "app/storage/hive_local_store.h"
 #include "app/storage/kv_store_factory.h"
-#include "app/theme/app_fonts.h"
+#include "app/theme/font_warm_up.h"
 #include "app/widgets/kit/discovery_glass.h"
 #include "app/widgets/kit/kit_layout.h"
 #include "app/widgets/shell/first_frame_watcher.h"
@@ -164,12 +165,13 @@ void mountRoot()
     QWidget *rootArea = appRun().rootArea;
     if (!rootArea)
         throw std::runtime_error("the root widget is gone");
-    AppFonts::install(AssetBundle::root());
-    KitLayout::setTextScale(platformTextScale());
-    DiscoveryGlass::setReducedTransparency(platformHighContrast());
-    // The one settings controller; it starts loading now and the root's gate waits for it.
+    // The one settings controller. It starts loading (its store, the country, the server) while the fonts are
+    // still being read on their worker; the root's gate waits for it.
     auto settings = std::make_unique<SettingsController>(SettingsController::processDependencies(appRun().clock));
     const QPointer<SettingsController> controller = settings.get();
+    FontWarmUp::wait(); // before the first widget lays out text
+    KitLayout::setTextScale(platformTextScale());
+    DiscoveryGlass::setReducedTransparency(platformHighContrast());
     auto *root = new MyApp(
         appRun().clock, std::move(settings), lifecycleHooks(controller), zone().guard(reportHomeFrame), rootArea);
     rootArea->layout()->addWidget(root);
@@ -227,6 +229,7 @@ void showStartupFailure(const QString &reason)
         return;
     for (QWidget *child : rootArea->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
         child->hide();
+    FontWarmUp::wait();
     rootArea->layout()->addWidget(new StartupFailureView(reason, rootArea));
 }
 
@@ -246,6 +249,9 @@ QCoro::Task<> runStartup()
 
 void zelmoraAppMain(const AppLaunch &launch)
 {
+    // Fonts and TLS are read on workers while start-up runs: neither holds up the first frame on the UI thread.
+    FontWarmUp::start(AssetBundle::root());
+    QtHttpClient::prepareTlsInBackground();
     ContentCacheSetup::setHostMessenger(launch.messenger);
     QWidget *contentArea = launch.contentArea;
     auto *rootArea = new QWidget(contentArea);
