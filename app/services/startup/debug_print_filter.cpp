@@ -90,23 +90,29 @@ void DebugPrintFilter::handleMessage(QtMsgType type, const QMessageLogContext &c
 void DebugPrintFilter::reportError(QtMsgType type, const QMessageLogContext &context, const QString &message)
 {
     GlobalErrorHandler *handler = GlobalErrorHandler::instance();
-    if (handler == nullptr || reporting) {
-        forward(type, context, message); // nobody to report to yet: at least the console has it
+    QCoreApplication *application = QCoreApplication::instance();
+    if (handler == nullptr || application == nullptr || reporting) {
+        forward(type, context, message); // nobody to report to: at least the console has it
         return;
     }
-    if (onMainThread()) {
+    if (type == QtFatalMsg) {
+        // The process ends when this returns: the handler takes it now, where it can.
+        if (!onMainThread()) {
+            forward(type, context, message);
+            return;
+        }
         reporting = true;
         handler->handleToolkitError(message);
         reporting = false;
         return;
     }
-    if (type == QtFatalMsg) {
-        forward(type, context, message); // the process ends before the main thread could take it
-        return;
-    }
-    // Reports are made and sent on the main thread.
-    QMetaObject::invokeMethod(QCoreApplication::instance(), [message]() {
-        if (GlobalErrorHandler *current = GlobalErrorHandler::instance())
-            current->handleToolkitError(message);
-    });
+    // Reported on the main thread's next turn: the message may come from any thread, and from deep inside the
+    // toolkit, where starting a report is not safe.
+    QMetaObject::invokeMethod(
+        application,
+        [message]() {
+            if (GlobalErrorHandler *current = GlobalErrorHandler::instance())
+                current->handleToolkitError(message);
+        },
+        Qt::QueuedConnection);
 }
