@@ -3,28 +3,31 @@
 #include "app/config/api_config.h"
 #include "app/config/api_settings.h"
 #include "app/controllers/settings_controller.h"
+#include "app/models/error_reporting/error_report_model.h"
 #include "app/platform/asset_bundle.h"
 #include "app/platform/http_overrides.h"
+#include "app/platform/qt_http_client.h"
 #include "app/platform/startup_probe.h"
 #include "app/platform/system_clock.h"
-#include "app/services/books/book_local_db.h"
 #include "app/services/error_reporting/global_error_handler.h"
 #include "app/services/server_access/server_selector.h"
 #include "app/services/startup/app_startup.h"
+#include "app/services/startup/debug_print_filter.h"
 #include "app/services/startup/startup_error_reporting.h"
 #include "app/services/startup/startup_permission_service.h"
 #include "app/services/startup/startup_zone.h"
 #include "app/storage/content_cache_setup.h"
+#include "app/storage/db_service.h"
 #include "app/storage/hive_local_store.h"
 #include "app/storage/kv_store_factory.h"
-#include "app/theme/app_fonts.h"
+#include "app/theme/font_warm_up.h"
 #include "app/widgets/kit/discovery_glass.h"
 #include "app/widgets/kit/kit_layout.h"
 #include "app/widgets/shell/first_frame_watcher.h"
 #include "app/widgets/shell/my_app.h"
+#include "app/widgets/shell/startup_failure_view.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QGuiApplication>
 #include <QLayout>
 #include <QPointer>
@@ -83,25 +86,6 @@ void handleStartupFailure(const QString &error, const QString &stackTrace)
         StartupErrorReporting::startCrashReport(error, stackTrace);
     } catch (...) {
     }
-}
-
-void discardDebugText(QtMsgType type, const QMessageLogContext &context, const QString &message);
-QtMessageHandler previousMessageHandler = nullptr;
-
-void discardDebugText(QtMsgType type, const QMessageLogContext &context, const QString &message)
-{
-    // The library's debug lines go nowhere in this build; warnings and worse still reach the host's log.
-    if (type == QtDebugMsg || type == QtInfoMsg)
-        return;
-    if (previousMessageHandler)
-        previousMessageHandler(type, context, message);
-}
-
-void installDebugPrintFilter()
-{
-    QtMessageHandler previous = qInstallMessageHandler(discardDebugText);
-    if (previous != discardDebugText)
-        previousMessageHandler = previous;
 }
 
 // The settings come from the environment ("api.primary_base_url" is ZELMORA_API_PRIMARY_BASE_URL); unset keys keep
@@ -181,12 +165,13 @@ void mountRoot()
     QWidget *rootArea = appRun().rootArea;
     if (!rootArea)
         throw std::runtime_error("the root widget is gone");
-    AppFonts::install(AssetBundle::root());
-    KitLayout::setTextScale(platformTextScale());
-    DiscoveryGlass::setReducedTransparency(platformHighContrast());
-    // The one settings controller; it starts loading now and the root's gate waits for it.
+    // The one settings controller. It starts loading (its store, the country, the server) while the fonts are
+    // still being read on their worker; the root's gate waits for it.
     auto settings = std::make_unique<SettingsController>(SettingsController::processDependencies(appRun().clock));
     const QPointer<SettingsController> controller = settings.get();
+    FontWarmUp::wait(); // before the first widget lays out text
+    KitLayout::setTextScale(platformTextScale());
+    DiscoveryGlass::setReducedTransparency(platformHighContrast());
     auto *root = new MyApp(
         appRun().clock, std::move(settings), lifecycleHooks(controller), zone().guard(reportHomeFrame), rootArea);
     rootArea->layout()->addWidget(root);
@@ -198,7 +183,7 @@ void mountRoot()
 AppStartup::Body startupBody()
 {
     AppStartup::Body body;
-    body.installDebugPrintFilter = installDebugPrintFilter;
+    body.installDebugPrintFilter = []() { DebugPrintFilter::install(); };
     body.configureHttpOverrides = []() {
         ApiSettings::install(settingsFromEnvironment());
         configureHttpOverrides();
@@ -214,16 +199,38 @@ AppStartup::Body startupBody()
         QCoro::Task<std::shared_ptr<HiveLocalStore>> opening = HiveLocalStore::create();
         appRun().localStore = co_await opening;
     };
-    // The databases folder; the book library opens its database there. A folder that cannot be made is left to the
-    // library, which then falls back to its own.
     body.initDatabase = []() -> QCoro::Task<> {
-        const QString folder = BookLocalDb::defaultDatabasesFolder();
-        if (!folder.isEmpty())
-            QDir().mkpath(folder);
-        co_return;
+        DbService database;
+        QCoro::Task<> init = database.init();
+        co_await init;
     };
     body.mountRoot = mountRoot;
     return body;
+}
+
+QString describe(std::exception_ptr error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception &exception) {
+        return QString::fromUtf8(exception.what());
+    } catch (...) {
+        return QStringLiteral("unknown error");
+    }
+}
+
+// The root will never be mounted: the window says why instead of staying empty, and the probe reports the
+// failure now, since no home frame will come to write it.
+void showStartupFailure(const QString &reason)
+{
+    StartupProbe::instance().reportStartupFailure(ErrorReport::sanitizeMessage(reason));
+    QWidget *rootArea = appRun().rootArea;
+    if (!rootArea)
+        return;
+    for (QWidget *child : rootArea->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
+        child->hide();
+    FontWarmUp::wait();
+    rootArea->layout()->addWidget(new StartupFailureView(reason, rootArea));
 }
 
 QCoro::Task<> runStartup()
@@ -232,9 +239,9 @@ QCoro::Task<> runStartup()
     try {
         co_await body;
     } catch (...) {
-        // Nothing is mounted, so no report will come: a scripted run must not wait for one.
+        showStartupFailure(describe(std::current_exception()));
         quitSoon(1);
-        throw;
+        throw; // to the zone: a "Crash" report
     }
 }
 
@@ -242,6 +249,9 @@ QCoro::Task<> runStartup()
 
 void zelmoraAppMain(const AppLaunch &launch)
 {
+    // Fonts and TLS are read on workers while start-up runs: neither holds up the first frame on the UI thread.
+    FontWarmUp::start(AssetBundle::root());
+    QtHttpClient::prepareTlsInBackground();
     ContentCacheSetup::setHostMessenger(launch.messenger);
     QWidget *contentArea = launch.contentArea;
     auto *rootArea = new QWidget(contentArea);

@@ -4,7 +4,9 @@
 #include "engine/plugin_registrar.h"
 
 #include <QCoreApplication>
+#include <QFontDatabase>
 #include <QLibrary>
+#include <QThreadPool>
 #include <QVBoxLayout>
 
 EngineViewController::EngineViewController(QWidget *parent, QString appLibrary)
@@ -24,6 +26,9 @@ EngineViewController::~EngineViewController()
 
 bool EngineViewController::run()
 {
+    // Reading the system's font list is the dearest part of the first text App lays out: a worker reads it while
+    // App loads and starts, and App's first text finds it read (the font database is thread-safe).
+    QThreadPool::globalInstance()->start([] { (void)QFontDatabase::families(); });
     // App stays loaded for the life of the process: its code runs in handlers and widgets until the end.
     QLibrary library(m_appLibrary);
     auto entry = reinterpret_cast<AppEntry>(library.resolve(kAppEntrySymbol));

@@ -3,6 +3,7 @@
 #include "engine/engine_view_controller.h"
 #include "engine/method_channel.h"
 #include "engine/platform_preferences.h"
+#include "host/host_log.h"
 
 #include <QApplication>
 #include <QMainWindow>
@@ -140,7 +141,7 @@ void AppDelegate::removeLegacyContentKeys(const MethodCall &call, MethodResult r
     PlatformPreferences &preferences = m_preferences;
     QThreadPool::globalInstance()->start([&preferences, legacyKeys = std::move(legacyKeys), result] {
         if (!preferences.removeKeys(legacyKeys))
-            qWarning("[ContentCache] legacy content keys could not be removed from the preferences file");
+            qCWarning(hostLog, "[ContentCache] legacy content keys could not be removed from the preferences file");
         result.success(true);
     });
 }

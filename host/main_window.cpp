@@ -3,6 +3,7 @@
 #include "engine/engine_view_controller.h"
 #include "host/ai_secretary_r4_bridge.h"
 #include "host/ai_voice_audio_export_bridge.h"
+#include "host/host_log.h"
 #include "host/register_generated_plugins.h"
 #include "host/zelmora_tts_bridge.h"
 
@@ -20,7 +21,7 @@ void MainWindow::awakeFromNib()
 {
     m_engineViewController = new EngineViewController(this);
     if (!m_engineViewController->run())
-        qWarning("[Zelmora] App could not be started: %s", qPrintable(m_engineViewController->errorString()));
+        qCWarning(hostLog, "[Zelmora] App could not be started: %s", qPrintable(m_engineViewController->errorString()));
     // Installing the controller may resize the window to its content; the window keeps the frame it was loaded with.
     const QRect frame = geometry();
     setCentralWidget(m_engineViewController);

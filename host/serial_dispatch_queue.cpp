@@ -1,5 +1,7 @@
 #include "host/serial_dispatch_queue.h"
 
+#include "host/host_log.h"
+
 #include <QtGlobal>
 #include <condition_variable>
 #include <deque>
@@ -30,9 +32,9 @@ struct SerialDispatchQueue::Worker {
             try {
                 job();
             } catch (const std::exception &error) {
-                qWarning("[%s] a job failed: %s", label.c_str(), error.what());
+                qCWarning(hostLog, "[%s] a job failed: %s", label.c_str(), error.what());
             } catch (...) {
-                qWarning("[%s] a job failed", label.c_str());
+                qCWarning(hostLog, "[%s] a job failed", label.c_str());
             }
             job = nullptr; // its captures go before the next job starts
             guard.lock();

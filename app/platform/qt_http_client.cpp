@@ -8,6 +8,9 @@
 #include <QNetworkReply>
 #include <QSslCertificate>
 #include <QSslConfiguration>
+#include <QThreadPool>
+#include <mutex>
+#include <optional>
 
 namespace {
 
@@ -73,16 +76,36 @@ std::optional<HttpRequest> redirectOf(const HttpRequest &request, const HttpResp
 
 struct QtHttpClient::Private {
     QNetworkAccessManager manager;
-    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+    // Made by the first https request: setting up TLS loads its back end and the system's certificates, which a
+    // client made at start-up must not cost before the first frame.
+    std::optional<QSslConfiguration> tls;
     std::shared_ptr<int> active = std::make_shared<int>(0);
+
+    const QSslConfiguration &tlsConfiguration(const HttpClientOptions &options)
+    {
+        if (!tls) {
+            QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
+            for (const QByteArray &pem : options.extraCaCertificatesPem)
+                configuration.addCaCertificates(QSslCertificate::fromData(pem, QSsl::Pem));
+            tls = std::move(configuration);
+        }
+        return *tls;
+    }
 };
+
+void QtHttpClient::prepareTlsInBackground()
+{
+    static std::once_flag started;
+    std::call_once(started, [] {
+        // The TLS back end guards its own set-up, so the UI thread's first request simply finds it done.
+        QThreadPool::globalInstance()->start([] { (void)QSslConfiguration::defaultConfiguration(); });
+    });
+}
 
 QtHttpClient::QtHttpClient(HttpClientOptions options)
     : m_options(std::move(options))
     , d(std::make_unique<Private>())
 {
-    for (const QByteArray &pem : m_options.extraCaCertificatesPem)
-        d->tls.addCaCertificates(QSslCertificate::fromData(pem, QSsl::Pem));
 }
 
 QtHttpClient::~QtHttpClient() = default;
@@ -118,7 +141,7 @@ std::unique_ptr<QtHttpExchange> QtHttpClient::start(
     }
     qtRequest.setUrl(target);
     if (target.scheme() == u"https")
-        qtRequest.setSslConfiguration(d->tls);
+        qtRequest.setSslConfiguration(d->tlsConfiguration(m_options));
 
     QNetworkAccessManager &manager = d->manager;
     QNetworkReply *reply = nullptr;

@@ -20,6 +20,10 @@ public:
     QCoro::Task<std::unique_ptr<HttpStream>> open(HttpRequest request) override;
 
     const HttpClientOptions &options() const { return m_options; }
+
+    // Loads the TLS back end and the system's default configuration on a worker thread, once per process, so the
+    // first https request does not pay for it on the UI thread. Requests made meanwhile wait for it as usual.
+    static void prepareTlsInBackground();
     // Requests sent and not yet finished, so a test driving a fake clock can wait for the network first.
     int activeRequestCount() const;
 

@@ -43,7 +43,8 @@ void StartupProbe::recordFailure()
         m_failed = true;
 }
 
-QByteArray StartupProbe::reportJson(bool failed, const PackageInfo &package, qint64 processId)
+QByteArray StartupProbe::reportJson(
+    bool failed, const PackageInfo &package, qint64 processId, const std::optional<QString> &error)
 {
     nlohmann::ordered_json report;
     report["status"] = failed ? "failed" : "ready";
@@ -51,6 +52,8 @@ QByteArray StartupProbe::reportJson(bool failed, const PackageInfo &package, qin
     report["processId"] = processId;
     report["version"] = package.version.toStdString();
     report["buildNumber"] = package.buildNumber.toStdString();
+    if (error)
+        report["error"] = error->toStdString();
     return QByteArray::fromStdString(report.dump());
 }
 
@@ -73,13 +76,32 @@ bool StartupProbe::reportHomeFrame(const PackageInfo &package, qint64 processId)
 {
     if (!m_reportPath || m_reportPath->isEmpty() || m_reported)
         return false;
+    return write(reportJson(m_failed, package, processId));
+}
+
+bool StartupProbe::reportStartupFailure(const QString &reason, const PackageInfo &package, qint64 processId)
+{
+    recordFailure();
+    if (!m_reportPath || m_reportPath->isEmpty() || m_reported)
+        return false;
+    return write(reportJson(true, package, processId, reason));
+}
+
+bool StartupProbe::reportStartupFailure(const QString &reason)
+{
+    if (!m_reportPath || m_reportPath->isEmpty() || m_reported)
+        return false;
+    return reportStartupFailure(reason, installedPackage(), QCoreApplication::applicationPid());
+}
+
+bool StartupProbe::write(const QByteArray &json)
+{
     m_reported = true;
     const QString path = *m_reportPath;
     const QString temporary = path + QStringLiteral(".tmp");
     QFile file(temporary);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return false;
-    const QByteArray json = reportJson(m_failed, package, processId);
     const bool written = file.write(json) == json.size() && file.flush() && ::fsync(file.handle()) == 0;
     file.close();
     if (!written || std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(path).constData()) != 0) {

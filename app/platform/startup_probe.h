@@ -35,12 +35,20 @@ public:
     // The same with the installed package's information and this process's identifier.
     bool reportHomeFrame();
 
-    // The compact JSON of a report, keys in the order readers expect.
-    static QByteArray reportJson(bool failed, const PackageInfo &package, qint64 processId);
+    // Start-up stopped before the home screen could come: writes the report now, "failed" with the reason, since
+    // no home frame will ever write it. The same rules as reportHomeFrame otherwise.
+    bool reportStartupFailure(const QString &reason, const PackageInfo &package, qint64 processId);
+    bool reportStartupFailure(const QString &reason);
+
+    // The compact JSON of a report, keys in the order readers expect; a failure's reason comes last as "error".
+    static QByteArray reportJson(
+        bool failed, const PackageInfo &package, qint64 processId, const std::optional<QString> &error = std::nullopt);
     // Version and build number from the bundle's Info.json; empty texts when it cannot be read.
     static PackageInfo installedPackage();
 
 private:
+    bool write(const QByteArray &json);
+
     std::optional<QString> m_reportPath;
     bool m_failed = false;
     bool m_reported = false;

@@ -60,12 +60,31 @@ TEST(StartupSmoke, AFreshRunReportsTheHomeScreenAndLeaves)
     EXPECT_EQ(report.value("buildNumber").toString(), "1");
 }
 
-TEST(StartupSmoke, ARefusedBaseUrlLeavesTheWindowEmptyAndWritesNoReport)
+// A base URL that start-up refuses, or one that is no URL at all, stops start-up: the report says so at once, with
+// the reason, rather than never coming.
+TEST(StartupSmoke, ARefusedBaseUrlReportsTheFailureWithItsReason)
 {
-    const ProgramRun run = runProgram(
-        QStringLiteral("report.json"), {QStringLiteral("ZELMORA_API_PRIMARY_BASE_URL=http://127.0.0.1:8080")});
-    EXPECT_EQ(run.exitCode, 1);
-    EXPECT_TRUE(run.files.isEmpty());
+    const struct {
+        const char *name;
+        const char *setting;
+        const char *reason;
+    } rows[] = {
+        {"local address", "ZELMORA_API_PRIMARY_BASE_URL=http://127.0.0.1:8080",
+            "Release primary server must use an HTTPS domain."},
+        {"not a URL", "ZELMORA_API_PRIMARY_BASE_URL=zelmora server",
+            "Release primary server must use an HTTPS domain."},
+        {"regional base not a URL", "ZELMORA_API_REGIONAL_HTTPS_BASE_URL=zelmora server",
+            "Release server must use a public HTTP(S) address."},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        const ProgramRun run = runProgram(QStringLiteral("report.json"), {QString::fromUtf8(row.setting)});
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_EQ(run.files, QStringList {QStringLiteral("report.json")});
+        const QJsonObject report = QJsonDocument::fromJson(run.report).object();
+        EXPECT_EQ(report.value("status").toString(), "failed");
+        EXPECT_EQ(report.value("error").toString(), row.reason);
+    }
 }
 
 TEST(StartupSmoke, AnEmptyReportVariableWritesNothing)

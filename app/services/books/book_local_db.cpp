@@ -2,6 +2,7 @@
 
 #include "app/platform/clock.h"
 #include "app/platform/system_clock.h"
+#include "app/storage/db_service.h"
 #include "app/storage/sqlite_database.h"
 #include "app/storage/sqlite_statement.h"
 #include "engine/application_paths.h"
@@ -208,7 +209,7 @@ QString BookLocalDb::defaultDatabasesFolder()
 
 QString BookLocalDb::fallbackFolder()
 {
-    return QDir::currentPath();
+    return DbService::databasesFolder();
 }
 
 QCoro::Task<> BookLocalDb::database()

@@ -54,7 +54,7 @@ public:
     static BookLocalDb &instance();
     // "databases" in the application-support folder; empty when that folder is unknown.
     static QString defaultDatabasesFolder();
-    // Where the file goes when its folder cannot be made: the working folder, as SQLite itself would use.
+    // Where the file goes when its folder cannot be made: the SQLite driver's default databases folder.
     static QString fallbackFolder();
 
     // Opens the connection now rather than on the first query.

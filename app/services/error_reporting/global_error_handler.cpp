@@ -5,10 +5,13 @@
 #include "app/services/server_access/routing_http_client.h"
 
 #include <QDebug>
+#include <QLoggingCategory>
 
 using namespace Qt::StringLiterals;
 
 namespace {
+
+Q_LOGGING_CATEGORY(consoleDump, GlobalErrorHandler::kConsoleCategory)
 
 std::unique_ptr<GlobalErrorHandler> &processHandler()
 {
@@ -85,7 +88,7 @@ void GlobalErrorHandler::handleToolkitError(const QString &error, const std::opt
         return; // a missing picture is not a failure of the application
     if (m_onFailure)
         m_onFailure();
-    qWarning().noquote() << "UI error:" << ErrorReport::sanitizeMessage(error);
+    qCWarning(consoleDump).noquote() << "UI error:" << ErrorReport::sanitizeMessage(error);
     report(error, u"Crash"_s, stackTrace);
 }
 
@@ -102,7 +105,12 @@ bool GlobalErrorHandler::deliverGuarded(const std::function<bool()> &deliver)
     try {
         return deliver();
     } catch (...) {
-        reportException(std::current_exception());
+        // The toolkit caught it while handling an event: painting, layout, input, a slot or a timer.
+        const QString text = describe(std::current_exception());
+        if (GlobalErrorHandler *handler = instance())
+            handler->handleToolkitError(text);
+        else
+            qCWarning(consoleDump).noquote() << "UI error:" << ErrorReport::sanitizeMessage(text);
     }
     return false;
 }
@@ -118,7 +126,19 @@ void GlobalErrorHandler::reportException(std::exception_ptr error)
     if (GlobalErrorHandler *handler = instance())
         handler->handleUncaughtError(text);
     else
-        qWarning().noquote() << "Uncaught error:" << ErrorReport::sanitizeMessage(text);
+        qCWarning(consoleDump).noquote() << "Uncaught error:" << ErrorReport::sanitizeMessage(text);
+}
+
+QString GlobalErrorHandler::imageLoadFailureText(int statusCode, const QUrl &url)
+{
+    return kImageLoadFailureName + u": HTTP request failed, statusCode: "_s + QString::number(statusCode) + u", "_s
+        + url.toString(QUrl::RemoveUserInfo | QUrl::RemoveQuery | QUrl::RemoveFragment);
+}
+
+void GlobalErrorHandler::reportImageLoadFailure(int statusCode, const QUrl &url)
+{
+    if (GlobalErrorHandler *handler = instance())
+        handler->handleToolkitError(imageLoadFailureText(statusCode, url));
 }
 
 bool GlobalErrorHandler::takeRateSlot()

@@ -1,44 +1,34 @@
 #include "app/widgets/shell/app_lifecycle_listener.h"
 
 #include "app/platform/clock.h"
+#include "app/platform/session_lock_monitor.h"
+#include "app/widgets/shell/window_lifecycle_watcher.h"
 
-#include <QGuiApplication>
+#include <QCoreApplication>
 #include <QVBoxLayout>
 
 AppLifecycleListener::AppLifecycleListener(QWidget *child, Clock &clock, LifecycleMaintenance::Hooks hooks,
-    std::function<void()> afterFirstFrame, QWidget *parent)
+    std::function<void()> afterFirstFrame, QWidget *parent, SessionLockMonitor *sessionLock)
     : QWidget(parent)
     , m_clock(clock)
     , m_maintenance(std::make_unique<LifecycleMaintenance>(clock, std::move(hooks)))
+    , m_watcher(new WindowLifecycleWatcher(this, sessionLock ? *sessionLock : SessionLockMonitor::desktop()))
     , m_afterFirstFrame(std::move(afterFirstFrame))
 {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(child);
-    if (auto *application = qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
-        connect(application, &QGuiApplication::applicationStateChanged, this,
-            [this](Qt::ApplicationState state) { m_maintenance->stateChanged(fromQt(state)); });
-        connect(application, &QCoreApplication::aboutToQuit, this,
-            [this]() { m_maintenance->stateChanged(AppLifecycleState::Detached); });
-    }
+    connect(m_watcher, &WindowLifecycleWatcher::stateChanged, this,
+        [this](AppLifecycleState state) { m_maintenance->stateChanged(state); });
+    connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this,
+        [this]() { m_maintenance->stateChanged(AppLifecycleState::Detached); });
     m_maintenance->begin();
 }
 
-AppLifecycleListener::~AppLifecycleListener() = default;
-
-AppLifecycleState AppLifecycleListener::fromQt(Qt::ApplicationState state)
+AppLifecycleListener::~AppLifecycleListener()
 {
-    switch (state) {
-    case Qt::ApplicationActive:
-        return AppLifecycleState::Resumed;
-    case Qt::ApplicationInactive:
-        return AppLifecycleState::Inactive;
-    case Qt::ApplicationHidden:
-        return AppLifecycleState::Hidden;
-    case Qt::ApplicationSuspended:
-        return AppLifecycleState::Paused;
-    }
-    return AppLifecycleState::Inactive;
+    // The watcher goes with the widget's children, after the maintenance: it must not reach it meanwhile.
+    disconnect(m_watcher, nullptr, this, nullptr);
 }
 
 void AppLifecycleListener::paintEvent(QPaintEvent *event)

@@ -8,17 +8,21 @@
 #include <memory>
 
 class Clock;
+class SessionLockMonitor;
+class WindowLifecycleWatcher;
 
-// The application's lifecycle wrapper around the navigator: feeds the application's state changes to the
-// maintenance rules and, after its first frame, lets start-up write its probe report.
+// The application's lifecycle wrapper around the navigator: feeds the application's state changes (its focus,
+// its window and the session lock) to the maintenance rules and, after its first frame, lets start-up write its
+// probe report.
 class AppLifecycleListener : public QWidget {
     Q_OBJECT
 public:
+    // sessionLock: the desktop's unless given.
     AppLifecycleListener(QWidget *child, Clock &clock, LifecycleMaintenance::Hooks hooks,
-        std::function<void()> afterFirstFrame, QWidget *parent = nullptr);
+        std::function<void()> afterFirstFrame, QWidget *parent = nullptr, SessionLockMonitor *sessionLock = nullptr);
     ~AppLifecycleListener() override;
 
-    static AppLifecycleState fromQt(Qt::ApplicationState state);
+    WindowLifecycleWatcher *watcher() const { return m_watcher; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -26,6 +30,7 @@ protected:
 private:
     Clock &m_clock;
     std::unique_ptr<LifecycleMaintenance> m_maintenance;
+    WindowLifecycleWatcher *m_watcher;
     std::function<void()> m_afterFirstFrame;
     ClockTimer m_firstFrameTimer;
     bool m_painted = false;

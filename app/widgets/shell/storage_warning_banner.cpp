@@ -1,16 +1,27 @@
 #include "app/widgets/shell/storage_warning_banner.h"
 
 #include "app/storage/storage_notice.h"
+#include "app/widgets/kit/kit_painting.h"
+#include "app/widgets/zaze_text/zaze_text.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QStyle>
 #include <QVBoxLayout>
 
+namespace {
+
+const QColor kAmber(0xFF, 0xC1, 0x07);
+// The bar floats over the screen below it: a small elevation's shadow sets it apart from the content.
+const BoxShadow kElevation {QColor(0, 0, 0, 0x3D), QPointF(0, 2), 6};
+
+} // namespace
+
 StorageWarningBanner::StorageWarningBanner(QWidget *child, QWidget *parent)
     : QWidget(parent)
     , m_child(child ? child : new QWidget)
     , m_bar(new QWidget(this))
+    , m_text(nullptr)
 {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -19,15 +30,20 @@ StorageWarningBanner::StorageWarningBanner(QWidget *child, QWidget *parent)
     m_bar->setObjectName(QStringLiteral("storageWarningBar"));
     m_bar->setAutoFillBackground(true);
     QPalette palette = m_bar->palette();
-    palette.setColor(QPalette::Window, QColor(0xFF, 0xC1, 0x07));
+    palette.setColor(QPalette::Window, kAmber);
     palette.setColor(QPalette::WindowText, Qt::black);
     m_bar->setPalette(palette);
+    KitPainting::castShadow(m_bar, kElevation);
     auto *barLayout = new QHBoxLayout(m_bar);
     barLayout->setContentsMargins(12, 8, 12, 8);
     auto *icon = new QLabel(m_bar);
     icon->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxInformation).pixmap(18, 18));
     barLayout->addWidget(icon);
-    barLayout->addWidget(new QLabel(kText, m_bar), 1);
+    TextStyle textStyle;
+    textStyle.color = QColor(Qt::black);
+    m_text = new ZazeText(kText, textStyle, m_bar);
+    m_text->setObjectName(QStringLiteral("storageWarningText"));
+    barLayout->addWidget(m_text, 1);
 
     StorageNotice &notice = StorageNotice::instance();
     connect(&notice, &StorageNotice::limitedChanged, this, &StorageWarningBanner::showLimited);
@@ -38,7 +54,7 @@ void StorageWarningBanner::showLimited(bool limited)
 {
     m_bar->setVisible(limited);
     if (limited)
-        m_bar->raise();
+        m_bar->raise(); // above the child, which may have been re-stacked since
 }
 
 void StorageWarningBanner::resizeEvent(QResizeEvent *event)

@@ -2,9 +2,10 @@
 
 #include <QWidget>
 
-class QLabel;
+class ZazeText;
 
-// Lays an amber bar over the top edge of its child while storage is limited; the child is never rebuilt or moved.
+// Lays a raised amber bar over the top edge of its child while storage is limited; the child is never rebuilt or
+// moved. The bar's text goes through the script-aware text element, so it follows the script setting.
 class StorageWarningBanner : public QWidget {
     Q_OBJECT
 public:
@@ -14,6 +15,7 @@ public:
 
     QWidget *child() const { return m_child; }
     QWidget *bar() const { return m_bar; }
+    ZazeText *text() const { return m_text; }
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -23,4 +25,5 @@ private:
 
     QWidget *m_child;
     QWidget *m_bar;
+    ZazeText *m_text;
 };

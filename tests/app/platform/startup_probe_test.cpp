@@ -79,3 +79,19 @@ TEST(StartupProbe, AReportThatCannotBeWrittenIsMissingAndNotRetried)
     EXPECT_FALSE(probe.reportHomeFrame(kPackage, 1));
     EXPECT_TRUE(filesIn(dir.filePath(QStringLiteral("missing"))).isEmpty());
 }
+
+// A start-up that stops before the home screen reports at once, with its reason, instead of never.
+TEST(StartupProbe, AStartupFailureIsReportedAtOnceWithItsReason)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("report.json"));
+    StartupProbe probe(path);
+    EXPECT_TRUE(
+        probe.reportStartupFailure(QStringLiteral("Release server must use a public HTTP(S) address."), kPackage, 9));
+    EXPECT_TRUE(probe.hasFailed());
+    EXPECT_FALSE(probe.reportHomeFrame(kPackage, 9)); // still one report per run
+    EXPECT_EQ(filesIn(dir.path()), QStringList {QStringLiteral("report.json")});
+    EXPECT_EQ(readAll(path),
+        R"({"status":"failed","screen":"home","processId":9,"version":"1.4.2","buildNumber":"37",)"
+        R"("error":"Release server must use a public HTTP(S) address."})");
+}

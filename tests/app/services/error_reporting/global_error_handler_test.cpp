@@ -65,17 +65,25 @@ TEST_F(GlobalErrorHandlerTest, IgnoresAMissingImageAndReportsOtherUiErrorsAsCras
 {
     GlobalErrorHandler &handler = *GlobalErrorHandler::instance();
     handler.handleToolkitError(u"NetworkImageLoadException: HTTP request failed, statusCode: 404, /a.png"_s);
+    GlobalErrorHandler::reportImageLoadFailure(404, QUrl(u"https://cdn.zelmora.kz/covers/b.png?sig=secret"_s));
     EXPECT_TRUE(sent().empty());
     EXPECT_EQ(failures, 0);
 
     handler.handleToolkitError(u"NetworkImageLoadException: HTTP request failed, statusCode: 500"_s, u"#0 paint"_s);
+    GlobalErrorHandler::reportImageLoadFailure(503, QUrl(u"https://cdn.zelmora.kz/covers/b.png?sig=secret"_s));
     const std::vector<ordered_json> bodies = sent();
-    ASSERT_EQ(bodies.size(), 1u);
+    ASSERT_EQ(bodies.size(), 2u);
     EXPECT_EQ(bodies[0]["errorType"], "Crash");
     EXPECT_EQ(bodies[0]["stackTrace"], "#0 paint");
-    EXPECT_EQ(failures, 1);
+    EXPECT_EQ(bodies[1]["errorType"], "Crash");
+    const std::string picture = bodies[1]["errorMessage"];
+    EXPECT_TRUE(picture.starts_with("NetworkImageLoadException: HTTP request failed, statusCode: 503"));
+    EXPECT_EQ(picture.find("secret"), std::string::npos); // the query never goes out
+    EXPECT_EQ(failures, 2);
 }
 
+// What the toolkit caught while delivering an event is a "Crash"; a detached coroutine's failure, which no event
+// handler is left to catch, is an uncaught "Exception".
 TEST_F(GlobalErrorHandlerTest, AnExceptionEscapingACallbackIsReportedAndTheProcessGoesOn)
 {
     const bool delivered
@@ -88,10 +96,11 @@ TEST_F(GlobalErrorHandlerTest, AnExceptionEscapingACallbackIsReportedAndTheProce
     const std::vector<ordered_json> bodies = sent();
     ASSERT_EQ(bodies.size(), 3u);
     EXPECT_EQ(bodies[0]["errorMessage"], "slot failed");
+    EXPECT_EQ(bodies[0]["errorType"], "Crash");
     EXPECT_EQ(bodies[1]["errorMessage"], "detached task failed");
+    EXPECT_EQ(bodies[1]["errorType"], "Exception");
     EXPECT_EQ(bodies[2]["errorMessage"], "token=*** leaked");
-    for (const ordered_json &body : bodies)
-        EXPECT_EQ(body["errorType"], "Exception");
+    EXPECT_EQ(bodies[2]["errorType"], "Exception");
     EXPECT_EQ(failures, 3);
 }
 
@@ -129,6 +138,8 @@ TEST_F(GlobalErrorHandlerTest, TheApplicationObjectGuardsEveryEventDelivery)
     ASSERT_EQ(bodies.size(), 2u);
     EXPECT_EQ(bodies[0]["errorMessage"], "event handler failed");
     EXPECT_EQ(bodies[1]["errorMessage"], "queued slot failed");
+    for (const ordered_json &body : bodies)
+        EXPECT_EQ(body["errorType"], "Crash");
     EXPECT_EQ(failures, 2);
 }
 

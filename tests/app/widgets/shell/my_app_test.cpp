@@ -7,6 +7,7 @@
 #include "app/widgets/shell/my_app.h"
 #include "app/widgets/shell/script_startup_gate.h"
 #include "app/widgets/shell/storage_warning_banner.h"
+#include "app/widgets/zaze_text/zaze_text.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/fake_preferences_sync.h"
 #include "tests/support/qstring_printer.h"
@@ -14,6 +15,7 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QGraphicsDropShadowEffect>
 #include <QLabel>
 #include <QPointer>
 #include <QStackedWidget>
@@ -186,6 +188,36 @@ TEST(StorageWarningBanner, ShowsAndHidesTheBarOverTheSameChild)
     }
     EXPECT_EQ(banner.bar()->geometry().top(), 0);
     EXPECT_EQ(banner.bar()->width(), 500);
-    EXPECT_TRUE(banner.bar()->findChildren<QLabel *>().constLast()->text() == StorageWarningBanner::kText);
+    StorageNotice::instance().setLimited(false);
+}
+
+// The bar is raised over the screen: it takes the clicks and the eye above the child, with an elevation's shadow,
+// and its text follows the script setting as every text does.
+TEST(StorageWarningBanner, RaisesTheBarAndShowsItsTextInTheChosenScript)
+{
+    class Settings : public DisplaySettings {
+    public:
+        bool zaze = false;
+        bool isDarkMode() const override { return false; }
+        bool useZaze() const override { return zaze; }
+        bool isLoaded() const override { return true; }
+    } settings;
+    QWidget root;
+    DisplaySettings::provide(&root, &settings);
+    auto *banner = new StorageWarningBanner(new QLabel(QStringLiteral("screen")), &root);
+    banner->resize(500, 300);
+    root.show();
+    StorageNotice::instance().setLimited(true);
+
+    const QPoint insideBar = banner->bar()->geometry().center();
+    QWidget *hit = banner->childAt(insideBar);
+    EXPECT_TRUE(hit == banner->bar() || banner->bar()->isAncestorOf(hit));
+    EXPECT_NE(qobject_cast<QGraphicsDropShadowEffect *>(banner->bar()->graphicsEffect()), nullptr);
+    EXPECT_EQ(banner->text()->sourceText(), QStringLiteral("Құрылғы storage рұқсаты шектеулі"));
+    EXPECT_EQ(banner->text()->shownText(), banner->text()->sourceText());
+    settings.zaze = true;
+    emit settings.changed();
+    EXPECT_NE(banner->text()->shownText(), banner->text()->sourceText());
+    EXPECT_FALSE(banner->text()->shownText().contains(QStringLiteral("Құрылғы")));
     StorageNotice::instance().setLimited(false);
 }
