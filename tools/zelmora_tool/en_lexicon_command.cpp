@@ -35,5 +35,6 @@ int run(const std::vector<std::string> &args)
     }
 }
 
-const ToolCommand command("en-lexicon", "en-lexicon LEXICON.gz OUT   the English lexicon as its compact table", run);
+const ToolCommand command("en-lexicon", "en-lexicon LEXICON.gz OUT",
+    "Writes the gzipped English pronunciation lexicon as the compact table the program maps in place.", {}, run);
 } // namespace
