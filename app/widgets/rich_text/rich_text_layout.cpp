@@ -1,5 +1,7 @@
 #include "app/widgets/rich_text/rich_text_layout.h"
 
+#include "app/utils/text/number_isolation.h"
+
 #include <QFontMetricsF>
 #include <QGlyphRun>
 #include <QGuiApplication>
@@ -153,8 +155,29 @@ void RichTextLayout::build(const QList<InlineSpan> &spans, const TextStyle &defa
         run.length = int(m_text.size()) - run.start;
         m_runs.append(std::move(run));
     }
+    if (m_options.direction == Qt::RightToLeft)
+        isolateNumbers();
     m_layout = std::make_unique<QTextLayout>(m_text);
     m_layout->setCacheEnabled(true);
+}
+
+void RichTextLayout::isolateNumbers()
+{
+    QList<qsizetype> inserted;
+    QString isolated = NumberIsolation::isolate(m_text, &inserted);
+    if (inserted.isEmpty())
+        return;
+    // An isolate added where two runs meet joins the run that begins there, unless that run is a box: a box is
+    // exactly its two zero-width spaces.
+    qsizetype before = 0;
+    for (Run &run : m_runs) {
+        while (before < inserted.size() && (inserted[before] < run.start || (run.box && inserted[before] == run.start)))
+            ++before;
+        run.start += int(before);
+    }
+    for (qsizetype r = 0; r < m_runs.size(); ++r)
+        m_runs[r].length = (r + 1 < m_runs.size() ? m_runs[r + 1].start : int(isolated.size())) - m_runs[r].start;
+    m_text = std::move(isolated);
 }
 
 void RichTextLayout::prepare(qreal width, QTextOption::WrapMode wrap)

@@ -46,7 +46,8 @@ public:
     QSizeF size() const { return m_size; }
     int lineCount() const { return int(m_lines.size()); }
     bool didExceedMaxLines() const { return m_exceeded; }
-    // The laid-out text: each run's text with line breaks as U+2028, and two zero-width spaces per box.
+    // The laid-out text: each run's text with line breaks as U+2028, two zero-width spaces per box and, right to
+    // left, its numbers isolated (NumberIsolation).
     const QString &text() const { return m_text; }
     // The rectangle of one character of text(), at its line's full height.
     QRectF characterRect(int position) const;
@@ -76,6 +77,8 @@ private:
     };
 
     void build(const QList<InlineSpan> &spans, const TextStyle &defaults);
+    // Right to left, numbers are wrapped in isolates so that their digits and groups read left to right.
+    void isolateNumbers();
     // Sizes the boxes for `width` and hands QTextLayout the formats and options.
     void prepare(qreal width, QTextOption::WrapMode wrap);
     void createLines(qreal width, int limit, qreal lastLineWidth);
