@@ -182,21 +182,33 @@ void RichTextLayout::isolateNumbers()
 
 void RichTextLayout::prepare(qreal width, QTextOption::WrapMode wrap)
 {
-    QList<QTextLayout::FormatRange> formats;
+    // Formats cost a font and a format per run; they change only when a box changes its size.
+    bool boxesResized = false;
     for (Run &run : m_runs) {
-        QTextLayout::FormatRange range {run.start, run.length, formatFor(run.style, run.font)};
-        if (run.box) {
-            run.boxSize = run.box->layout(width);
-            QFont spacer = run.font;
-            spacer.setLetterSpacing(QFont::AbsoluteSpacing, 0);
-            formats.append({run.start, 1, formatFor(run.style, spacer)});
-            spacer.setLetterSpacing(QFont::AbsoluteSpacing, std::max<qreal>(run.boxSize.width(), 0));
-            range = {run.start + 1, 1, formatFor(run.style, spacer)};
-            range.format.setForeground(Qt::transparent);
-        }
-        formats.append(range);
+        if (!run.box)
+            continue;
+        const QSizeF size = run.box->layout(width);
+        boxesResized = boxesResized || size != run.boxSize;
+        run.boxSize = size;
     }
-    m_layout->setFormats(formats);
+    if (!m_formatsSet || boxesResized) {
+        QList<QTextLayout::FormatRange> formats;
+        formats.reserve(m_runs.size() * 2);
+        for (const Run &run : std::as_const(m_runs)) {
+            QTextLayout::FormatRange range {run.start, run.length, formatFor(run.style, run.font)};
+            if (run.box) {
+                QFont spacer = run.font;
+                spacer.setLetterSpacing(QFont::AbsoluteSpacing, 0);
+                formats.append({run.start, 1, formatFor(run.style, spacer)});
+                spacer.setLetterSpacing(QFont::AbsoluteSpacing, std::max<qreal>(run.boxSize.width(), 0));
+                range = {run.start + 1, 1, formatFor(run.style, spacer)};
+                range.format.setForeground(Qt::transparent);
+            }
+            formats.append(range);
+        }
+        m_layout->setFormats(formats);
+        m_formatsSet = true;
+    }
     QTextOption option(qtAlignment(m_options.align, m_options.direction));
     option.setTextDirection(m_options.direction);
     option.setWrapMode(wrap);
@@ -207,6 +219,8 @@ void RichTextLayout::prepare(qreal width, QTextOption::WrapMode wrap)
 void RichTextLayout::layout(qreal width)
 {
     width = std::max<qreal>(width, 0);
+    if (m_laidOutWidth == width)
+        return;
     prepare(width, m_options.softWrap ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
 
     createLines(width, -1, -1);
@@ -223,6 +237,7 @@ void RichTextLayout::layout(qreal width)
         createLines(width, *m_options.maxLines, lastWidth);
     }
     placeLines(width);
+    m_laidOutWidth = width;
 }
 
 void RichTextLayout::createLines(qreal width, int limit, qreal lastLineWidth)
@@ -316,15 +331,23 @@ void RichTextLayout::placeLines(qreal width)
     m_size = QSizeF(width, top);
 }
 
-qreal RichTextLayout::maxIntrinsicWidth()
+QSizeF RichTextLayout::intrinsicSize()
 {
+    if (m_intrinsicSize)
+        return *m_intrinsicSize;
+    // One pass gives both: each pass shapes the whole text again, which is most of its cost.
     prepare(kUnbounded, QTextOption::NoWrap);
     createLines(kUnbounded, -1, -1);
+    m_exceeded = false;
+    m_ellipsis = false;
+    placeLines(kUnbounded);
     qreal widest = 0;
     for (int i = 0; i < m_layout->lineCount(); ++i)
         widest = std::max(widest, m_layout->lineAt(i).naturalTextWidth());
-    m_lines.clear(); // the next layout() places lines again
-    return std::ceil(widest);
+    m_intrinsicSize = QSizeF(std::ceil(widest), m_size.height());
+    // These lines are no layout at any real width: the next layout() places lines again.
+    m_laidOutWidth.reset();
+    return *m_intrinsicSize;
 }
 
 const RichTextLayout::Run *RichTextLayout::runAt(int position) const

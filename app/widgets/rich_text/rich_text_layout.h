@@ -38,10 +38,12 @@ public:
     RichTextLayout(const RichTextLayout &) = delete;
     RichTextLayout &operator=(const RichTextLayout &) = delete;
 
-    // Lays the paragraph out in `width` logical pixels; the queries below describe the last layout.
+    // Lays the paragraph out in `width` logical pixels (nothing to do when the last layout had that width); the
+    // queries below describe the last layout.
     void layout(qreal width);
-    // The width of the widest line when nothing wraps.
-    qreal maxIntrinsicWidth();
+    // The paragraph when nothing wraps: the width of its widest line and the height of all its lines, measured
+    // once.
+    QSizeF intrinsicSize();
 
     QSizeF size() const { return m_size; }
     int lineCount() const { return int(m_lines.size()); }
@@ -95,4 +97,7 @@ private:
     QSizeF m_size;
     bool m_exceeded = false;
     bool m_ellipsis = false;
+    bool m_formatsSet = false;
+    std::optional<qreal> m_laidOutWidth;
+    std::optional<QSizeF> m_intrinsicSize;
 };

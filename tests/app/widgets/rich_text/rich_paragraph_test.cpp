@@ -282,6 +282,19 @@ TEST(RichParagraph, WidgetBoxesAreDrawnWhereTheyFallInTheText)
     EXPECT_EQ(image.pixel(QPoint(int(box.center().x()), int(box.bottom()) + 3)), 0xFFFFFFFF); // top-aligned
 }
 
+TEST(RichParagraph, SizeHintIsTheUnwrappedParagraphAndLeavesLayoutsAtAWidthIntact)
+{
+    Paragraph paragraph({InlineSpan::plain(kLongText + u"\nб"_s),
+        InlineSpan::embedded(std::make_shared<InlineSpacerBox>(QSizeF(30, 60)))});
+    const int wrapped = paragraph.at(300).lineCount();
+    ASSERT_GT(wrapped, 2);
+    const QSize hint = paragraph.widget.sizeHint();
+    EXPECT_EQ(paragraph.at(300).lineCount(), wrapped) << "laid out at 300 again after the size hint";
+    EXPECT_EQ(paragraph.at(300).size().width(), 300);
+    EXPECT_EQ(hint.height(), paragraph.widget.heightForWidth(hint.width())) << "nothing wraps at the hint's width";
+    EXPECT_EQ(paragraph.at(hint.width()).lineCount(), 2);
+}
+
 TEST(RichParagraph, HugeLineHeightsFromContentGiveAPositiveHeight)
 {
     TextStyle tall = kBase;
