@@ -48,6 +48,14 @@ bool isBlock(const QString &name)
     return blocks.contains(name);
 }
 
+// Elements whose content a page never shows: scripts, style sheets, inert templates, fallbacks for pages
+// without scripts, and the document head (a fragment parse drops the head tag itself but keeps its title).
+bool isHidden(const QString &name)
+{
+    static const QStringList hidden {u"script"_s, u"style"_s, u"template"_s, u"noscript"_s, u"head"_s, u"title"_s};
+    return hidden.contains(name);
+}
+
 QString normalizeText(QString text, bool preserveWhitespace)
 {
     text.replace(u'\t', u' ');
@@ -130,6 +138,8 @@ private:
         bool preserveWhitespace, int depth)
     {
         const QString name = elementName(element);
+        if (isHidden(name))
+            return;
         if (name == u"br") {
             output.append(InlineSpan::plain(u"\n"_s, style));
             return;

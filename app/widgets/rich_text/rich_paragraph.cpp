@@ -87,7 +87,6 @@ Qt::LayoutDirection RichParagraph::effectiveDirection() const
 void RichParagraph::invalidate()
 {
     m_layout.reset();
-    m_layoutWidth = -1;
     updateGeometry();
     update();
 }
@@ -123,18 +122,21 @@ QList<InlineSpan> RichParagraph::laidOutSpans() const
     return {indented};
 }
 
-const RichTextLayout &RichParagraph::layoutForWidth(int width) const
+RichTextLayout &RichParagraph::layout() const
 {
     if (!m_layout) {
         RichTextLayout::Options options = m_options;
         options.direction = effectiveDirection();
         m_layout = std::make_unique<RichTextLayout>(laidOutSpans(), defaultStyle(), options);
     }
-    if (m_layoutWidth != width) {
-        m_layout->layout(width);
-        m_layoutWidth = width;
-    }
     return *m_layout;
+}
+
+const RichTextLayout &RichParagraph::layoutForWidth(int width) const
+{
+    RichTextLayout &laidOut = layout();
+    laidOut.layout(width);
+    return laidOut;
 }
 
 int RichParagraph::heightForWidth(int width) const
@@ -144,10 +146,9 @@ int RichParagraph::heightForWidth(int width) const
 
 QSize RichParagraph::sizeHint() const
 {
-    layoutForWidth(0);
-    const int width = widgetExtent(m_layout->maxIntrinsicWidth());
-    m_layoutWidth = -1;
-    return QSize(width, heightForWidth(width));
+    // At its widest line's width nothing wraps, so the height is that of the unwrapped paragraph.
+    const QSizeF natural = layout().intrinsicSize();
+    return QSize(widgetExtent(natural.width()), widgetExtent(natural.height()));
 }
 
 QSize RichParagraph::minimumSizeHint() const

@@ -50,6 +50,8 @@ protected:
 
 private:
     void invalidate();
+    // The layout of the current spans and options, not yet laid out at any width.
+    RichTextLayout &layout() const;
     TextStyle defaultStyle() const;
     QList<InlineSpan> laidOutSpans() const;
 
@@ -58,5 +60,4 @@ private:
     std::optional<Qt::LayoutDirection> m_direction;
     qreal m_firstLineIndent = 0;
     mutable std::unique_ptr<RichTextLayout> m_layout;
-    mutable int m_layoutWidth = -1;
 };

@@ -1,5 +1,7 @@
 #include "app/widgets/rich_text/rich_text_layout.h"
 
+#include "app/utils/text/number_isolation.h"
+
 #include <QFontMetricsF>
 #include <QGlyphRun>
 #include <QGuiApplication>
@@ -153,27 +155,60 @@ void RichTextLayout::build(const QList<InlineSpan> &spans, const TextStyle &defa
         run.length = int(m_text.size()) - run.start;
         m_runs.append(std::move(run));
     }
+    if (m_options.direction == Qt::RightToLeft)
+        isolateNumbers();
     m_layout = std::make_unique<QTextLayout>(m_text);
     m_layout->setCacheEnabled(true);
 }
 
+void RichTextLayout::isolateNumbers()
+{
+    QList<qsizetype> inserted;
+    QString isolated = NumberIsolation::isolate(m_text, &inserted);
+    if (inserted.isEmpty())
+        return;
+    // An isolate added where two runs meet joins the run that begins there, unless that run is a box: a box is
+    // exactly its two zero-width spaces.
+    qsizetype before = 0;
+    for (Run &run : m_runs) {
+        while (before < inserted.size() && (inserted[before] < run.start || (run.box && inserted[before] == run.start)))
+            ++before;
+        run.start += int(before);
+    }
+    for (qsizetype r = 0; r < m_runs.size(); ++r)
+        m_runs[r].length = (r + 1 < m_runs.size() ? m_runs[r + 1].start : int(isolated.size())) - m_runs[r].start;
+    m_text = std::move(isolated);
+}
+
 void RichTextLayout::prepare(qreal width, QTextOption::WrapMode wrap)
 {
-    QList<QTextLayout::FormatRange> formats;
+    // Formats cost a font and a format per run; they change only when a box changes its size.
+    bool boxesResized = false;
     for (Run &run : m_runs) {
-        QTextLayout::FormatRange range {run.start, run.length, formatFor(run.style, run.font)};
-        if (run.box) {
-            run.boxSize = run.box->layout(width);
-            QFont spacer = run.font;
-            spacer.setLetterSpacing(QFont::AbsoluteSpacing, 0);
-            formats.append({run.start, 1, formatFor(run.style, spacer)});
-            spacer.setLetterSpacing(QFont::AbsoluteSpacing, std::max<qreal>(run.boxSize.width(), 0));
-            range = {run.start + 1, 1, formatFor(run.style, spacer)};
-            range.format.setForeground(Qt::transparent);
-        }
-        formats.append(range);
+        if (!run.box)
+            continue;
+        const QSizeF size = run.box->layout(width);
+        boxesResized = boxesResized || size != run.boxSize;
+        run.boxSize = size;
     }
-    m_layout->setFormats(formats);
+    if (!m_formatsSet || boxesResized) {
+        QList<QTextLayout::FormatRange> formats;
+        formats.reserve(m_runs.size() * 2);
+        for (const Run &run : std::as_const(m_runs)) {
+            QTextLayout::FormatRange range {run.start, run.length, formatFor(run.style, run.font)};
+            if (run.box) {
+                QFont spacer = run.font;
+                spacer.setLetterSpacing(QFont::AbsoluteSpacing, 0);
+                formats.append({run.start, 1, formatFor(run.style, spacer)});
+                spacer.setLetterSpacing(QFont::AbsoluteSpacing, std::max<qreal>(run.boxSize.width(), 0));
+                range = {run.start + 1, 1, formatFor(run.style, spacer)};
+                range.format.setForeground(Qt::transparent);
+            }
+            formats.append(range);
+        }
+        m_layout->setFormats(formats);
+        m_formatsSet = true;
+    }
     QTextOption option(qtAlignment(m_options.align, m_options.direction));
     option.setTextDirection(m_options.direction);
     option.setWrapMode(wrap);
@@ -184,6 +219,8 @@ void RichTextLayout::prepare(qreal width, QTextOption::WrapMode wrap)
 void RichTextLayout::layout(qreal width)
 {
     width = std::max<qreal>(width, 0);
+    if (m_laidOutWidth == width)
+        return;
     prepare(width, m_options.softWrap ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
 
     createLines(width, -1, -1);
@@ -200,6 +237,7 @@ void RichTextLayout::layout(qreal width)
         createLines(width, *m_options.maxLines, lastWidth);
     }
     placeLines(width);
+    m_laidOutWidth = width;
 }
 
 void RichTextLayout::createLines(qreal width, int limit, qreal lastLineWidth)
@@ -293,15 +331,23 @@ void RichTextLayout::placeLines(qreal width)
     m_size = QSizeF(width, top);
 }
 
-qreal RichTextLayout::maxIntrinsicWidth()
+QSizeF RichTextLayout::intrinsicSize()
 {
+    if (m_intrinsicSize)
+        return *m_intrinsicSize;
+    // One pass gives both: each pass shapes the whole text again, which is most of its cost.
     prepare(kUnbounded, QTextOption::NoWrap);
     createLines(kUnbounded, -1, -1);
+    m_exceeded = false;
+    m_ellipsis = false;
+    placeLines(kUnbounded);
     qreal widest = 0;
     for (int i = 0; i < m_layout->lineCount(); ++i)
         widest = std::max(widest, m_layout->lineAt(i).naturalTextWidth());
-    m_lines.clear(); // the next layout() places lines again
-    return std::ceil(widest);
+    m_intrinsicSize = QSizeF(std::ceil(widest), m_size.height());
+    // These lines are no layout at any real width: the next layout() places lines again.
+    m_laidOutWidth.reset();
+    return *m_intrinsicSize;
 }
 
 const RichTextLayout::Run *RichTextLayout::runAt(int position) const

@@ -38,15 +38,18 @@ public:
     RichTextLayout(const RichTextLayout &) = delete;
     RichTextLayout &operator=(const RichTextLayout &) = delete;
 
-    // Lays the paragraph out in `width` logical pixels; the queries below describe the last layout.
+    // Lays the paragraph out in `width` logical pixels (nothing to do when the last layout had that width); the
+    // queries below describe the last layout.
     void layout(qreal width);
-    // The width of the widest line when nothing wraps.
-    qreal maxIntrinsicWidth();
+    // The paragraph when nothing wraps: the width of its widest line and the height of all its lines, measured
+    // once.
+    QSizeF intrinsicSize();
 
     QSizeF size() const { return m_size; }
     int lineCount() const { return int(m_lines.size()); }
     bool didExceedMaxLines() const { return m_exceeded; }
-    // The laid-out text: each run's text with line breaks as U+2028, and two zero-width spaces per box.
+    // The laid-out text: each run's text with line breaks as U+2028, two zero-width spaces per box and, right to
+    // left, its numbers isolated (NumberIsolation).
     const QString &text() const { return m_text; }
     // The rectangle of one character of text(), at its line's full height.
     QRectF characterRect(int position) const;
@@ -76,6 +79,8 @@ private:
     };
 
     void build(const QList<InlineSpan> &spans, const TextStyle &defaults);
+    // Right to left, numbers are wrapped in isolates so that their digits and groups read left to right.
+    void isolateNumbers();
     // Sizes the boxes for `width` and hands QTextLayout the formats and options.
     void prepare(qreal width, QTextOption::WrapMode wrap);
     void createLines(qreal width, int limit, qreal lastLineWidth);
@@ -92,4 +97,7 @@ private:
     QSizeF m_size;
     bool m_exceeded = false;
     bool m_ellipsis = false;
+    bool m_formatsSet = false;
+    std::optional<qreal> m_laidOutWidth;
+    std::optional<QSizeF> m_intrinsicSize;
 };

@@ -2,9 +2,9 @@
 
 #include "app/services/cyrillic_to_zaze/kz2zaze_service.h"
 #include "app/theme/display_settings.h"
+#include "app/utils/text/number_isolation.h"
 
 #include <QHash>
-#include <QRegularExpression>
 #include <algorithm>
 
 namespace {
@@ -47,26 +47,7 @@ QString ZazeTextTransformer::convert(const QString &text)
 
 QString ZazeTextTransformer::preserveNumberOrderInRtl(const QString &text)
 {
-    // Digits joined by a point, comma, colon or slash (a time, a date, a decimal) stay one number: isolated
-    // apart, their parts would be laid out right to left ("21:00" shown as "00:21").
-    static const QRegularExpression number(
-        QStringLiteral(R"((?<![0-9])((?:[0-9]{1,3}(?:[\s\x{00A0}][0-9]{3})+|[0-9]+)(?:[.,:/][0-9]+)*)(?![0-9]))"));
-    static const QRegularExpression gap(QStringLiteral(R"((?<=[0-9])\s+(?=[0-9]))"));
-    if (!std::any_of(text.cbegin(), text.cend(), [](QChar c) { return c >= u'0' && c <= u'9'; }))
-        return text;
-    QString result;
-    result.reserve(text.size() + 8);
-    qsizetype at = 0;
-    for (auto it = number.globalMatch(text); it.hasNext();) {
-        const QRegularExpressionMatch match = it.next();
-        result += QStringView(text).mid(at, match.capturedStart() - at);
-        QString digits = match.captured();
-        digits.replace(gap, QStringLiteral("\u00A0"));
-        result += QChar(0x2066) + digits + QChar(0x2069);
-        at = match.capturedEnd();
-    }
-    result += QStringView(text).mid(at);
-    return result;
+    return NumberIsolation::isolate(text);
 }
 
 bool ZazeTextTransformer::containsCyrillic(const QString &text)

@@ -18,8 +18,8 @@ public:
 
     // The memoised Cyrillic-to-Zaze conversion.
     static QString convert(const QString &text);
-    // Every number (a digit run, or one to three digits followed by groups of three separated by one space)
-    // wrapped in left-to-right isolates, with its group separators made no-break spaces.
+    // Every number wrapped in left-to-right isolates, its group separators made no-break spaces: the isolation
+    // that every right-to-left layout uses (NumberIsolation).
     static QString preserveNumberOrderInRtl(const QString &text);
 
     static bool containsCyrillic(const QString &text);

@@ -87,6 +87,29 @@ TEST(HtmlRichTextParser, FlattenedTextOfBlocksListsAndWhitespace)
     }
 }
 
+TEST(HtmlRichTextParser, ContentAPageNeverShowsIsNotDrawn)
+{
+    const struct {
+        const char *name;
+        QString html;
+        QString text;
+    } rows[] = {
+        {"script", u"a<script>var x = 1;</script>b"_s, u"ab"_s},
+        {"style", u"<style>p { color: red }</style><p>a</p>"_s, u"a\n\n"_s},
+        {"template", u"a<template><p>t</p></template>b"_s, u"ab"_s},
+        {"noscript", u"a<noscript><p>n</p></noscript>b"_s, u"ab"_s},
+        {"wholeDocumentHead",
+            u"<html><head><title>T</title><style>s</style><script>j</script></head><body><p>a</p></body></html>"_s,
+            u"a\n\n"_s},
+        {"markersInsideAreIgnored", u"<script>[B]</script>x"_s, u"x"_s},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(text(row.html), row.text);
+    }
+    EXPECT_EQ(runs(u"<script>[B]</script>x"_s), QList {run(u"x"_s, kBase)}) << "a marker in a script opens nothing";
+}
+
 TEST(HtmlRichTextParser, PlainTextIsOneRunInTheBaseStyle)
 {
     const QList<InlineSpan> spans = HtmlRichTextParser::parseHtml(u"plain text"_s, kBase);

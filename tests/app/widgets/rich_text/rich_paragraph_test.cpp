@@ -1,4 +1,5 @@
 #include "app/models/segments/inline_spacer_box.h"
+#include "app/utils/html/html_rich_text_parser.h"
 #include "app/widgets/rich_text/inline_widget_box.h"
 #include "app/widgets/rich_text/rich_paragraph.h"
 #include "app/widgets/shell/widget_snapshot.h"
@@ -124,6 +125,43 @@ TEST(RichParagraph, DirectionOrdersMixedScriptRuns)
     }
 }
 
+TEST(RichParagraph, RightToLeftNumbersReadLeftToRightWhateverTheirSpans)
+{
+    const auto box = std::make_shared<InlineSpacerBox>(QSizeF(24, 10));
+    const struct {
+        const char *name;
+        QList<InlineSpan> spans;
+    } rows[] = {
+        {"htmlFragment", HtmlRichTextParser::parseHtml(u"<span>باعاسى 125 500 تەڭگە، 1 234 567</span>"_s, kBase)},
+        {"numberAcrossElements", HtmlRichTextParser::parseHtml(u"باعاسى <b>125</b> 500 تەڭگە، 1 234 567"_s, kBase)},
+        {"numbersTouchingABox",
+            {InlineSpan::plain(u"باعاسى 125 500"_s), InlineSpan::embedded(box),
+                InlineSpan::plain(u"تەڭگە، 1 234 567"_s)}},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        Paragraph paragraph(row.spans);
+        paragraph.widget.setTextDirection(Qt::RightToLeft);
+        const RichTextLayout &layout = paragraph.at(2000);
+        ASSERT_EQ(layout.lineCount(), 1);
+        const QString text = layout.text();
+        // The middle digit of a group: a cursor at the edge of a run sits on either side of it.
+        auto x = [&](const QString &group) {
+            const qsizetype at = text.indexOf(group);
+            EXPECT_GE(at, 0) << group.toStdString();
+            return layout.characterRect(int(at) + 1).center().x();
+        };
+        EXPECT_LT(x(u"125"_s), x(u"500"_s)) << text.toStdString();
+        EXPECT_LT(x(u"234"_s), x(u"567"_s));
+        EXPECT_GT(x(u"500"_s), x(u"567"_s)) << "the first number read stays to the right";
+        if (row.spans.size() == 3 && row.spans[1].isEmbedded()) {
+            ASSERT_EQ(layout.boxRects().size(), 1);
+            EXPECT_EQ(layout.boxRects().first().size(), QSizeF(24, 10));
+            EXPECT_TRUE(text.contains(u"\u200B\u200B"_s)) << "a box keeps its two characters together";
+        }
+    }
+}
+
 TEST(RichParagraph, DirectionDefaultsToTheWidgetsOwn)
 {
     Paragraph paragraph({InlineSpan::plain(u"abc"_s)});
@@ -242,6 +280,19 @@ TEST(RichParagraph, WidgetBoxesAreDrawnWhereTheyFallInTheText)
     EXPECT_EQ(image.pixel(box.center().toPoint()), 0xFF00AA00);
     ASSERT_GT(paragraph.at(300).lineRect(0).bottom(), box.bottom() + 3);
     EXPECT_EQ(image.pixel(QPoint(int(box.center().x()), int(box.bottom()) + 3)), 0xFFFFFFFF); // top-aligned
+}
+
+TEST(RichParagraph, SizeHintIsTheUnwrappedParagraphAndLeavesLayoutsAtAWidthIntact)
+{
+    Paragraph paragraph({InlineSpan::plain(kLongText + u"\nб"_s),
+        InlineSpan::embedded(std::make_shared<InlineSpacerBox>(QSizeF(30, 60)))});
+    const int wrapped = paragraph.at(300).lineCount();
+    ASSERT_GT(wrapped, 2);
+    const QSize hint = paragraph.widget.sizeHint();
+    EXPECT_EQ(paragraph.at(300).lineCount(), wrapped) << "laid out at 300 again after the size hint";
+    EXPECT_EQ(paragraph.at(300).size().width(), 300);
+    EXPECT_EQ(hint.height(), paragraph.widget.heightForWidth(hint.width())) << "nothing wraps at the hint's width";
+    EXPECT_EQ(paragraph.at(hint.width()).lineCount(), 2);
 }
 
 TEST(RichParagraph, HugeLineHeightsFromContentGiveAPositiveHeight)

@@ -147,6 +147,7 @@ TEST(ZazeText, ZazeRunsRightToLeftWithNumbersReadLeftToRight)
     const QString shown = text.shownText();
     const RichTextLayout &layout = text.layoutForWidth(2000);
     ASSERT_EQ(layout.lineCount(), 1);
+    EXPECT_EQ(layout.text(), shown) << "numbers the text already isolated are not wrapped again";
     // Centres of characters inside runs (a cursor at the edge of a run sits on either side of it).
     auto x = [&](const QString &part, int offset) {
         const qsizetype at = shown.indexOf(part);
