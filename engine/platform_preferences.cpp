@@ -10,11 +10,6 @@
 
 namespace {
 
-std::string storedName(const std::string &key)
-{
-    return std::string(PlatformPreferences::kKeyPrefix) + key;
-}
-
 bool isValidUtf8(const std::string &text)
 {
     try {

@@ -25,6 +25,8 @@ public:
     using Value = nlohmann::ordered_json;
 
     static constexpr std::string_view kKeyPrefix = "zelmora.";
+    // The name an application key is stored under.
+    static std::string storedName(const std::string &key) { return std::string(kKeyPrefix) + key; }
 
     // The process's store, in defaultFilePath(), made on first use.
     static PlatformPreferences &instance();

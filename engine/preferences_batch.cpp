@@ -2,15 +2,6 @@
 
 #include "engine/platform_preferences.h"
 
-namespace {
-
-std::string storedName(const std::string &key)
-{
-    return std::string(PlatformPreferences::kKeyPrefix) + key;
-}
-
-} // namespace
-
 PreferencesBatch::PreferencesBatch(std::map<std::string, Value> &entries)
     : m_entries(entries)
 {
@@ -18,7 +9,7 @@ PreferencesBatch::PreferencesBatch(std::map<std::string, Value> &entries)
 
 std::optional<PreferencesBatch::Value> PreferencesBatch::get(const std::string &key) const
 {
-    const auto found = m_entries.find(storedName(key));
+    const auto found = m_entries.find(PlatformPreferences::storedName(key));
     if (found == m_entries.end())
         return std::nullopt;
     return found->second;
@@ -31,14 +22,14 @@ bool PreferencesBatch::set(const std::string &key, Value value)
     // Integers are kept signed: a parser reads 5 as unsigned, a writer gives int64.
     if (value.is_number_unsigned())
         value = static_cast<std::int64_t>(value.get<std::uint64_t>());
-    m_entries[storedName(key)] = std::move(value);
+    m_entries[PlatformPreferences::storedName(key)] = std::move(value);
     m_changed = true;
     return true;
 }
 
 void PreferencesBatch::remove(const std::string &key)
 {
-    if (m_entries.erase(storedName(key)) > 0)
+    if (m_entries.erase(PlatformPreferences::storedName(key)) > 0)
         m_changed = true;
 }
 

@@ -1,3 +1,5 @@
+#include "tests/support/test_paths.h"
+
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
@@ -28,7 +30,7 @@ ProgramRun runProgram(const QString &reportName, const QStringList &extraEnviron
         environment.insert(entry.section(QLatin1Char('='), 0, 0), entry.section(QLatin1Char('='), 1));
     program.setProcessEnvironment(environment);
     program.setWorkingDirectory(dir.path());
-    program.start(QStringLiteral(ZELMORA_TEST_BUILD_DIR "/bin/Zelmora"), {});
+    program.start(testPaths::build(QStringLiteral("bin/Zelmora")), {});
     ProgramRun run;
     if (!program.waitForStarted() || !program.waitForFinished(180000)) {
         program.kill();

@@ -5,7 +5,7 @@
 #include <iostream>
 
 namespace {
-const ToolCommand command("archive-info", "archive-info FILE",
+const ToolCommand archiveInfoCommand("archive-info", "archive-info FILE",
     "Prints a model archive's header and entries and verifies every entry's digest.", {},
     [](const std::vector<std::string> &args) {
         if (args.size() != 1) {

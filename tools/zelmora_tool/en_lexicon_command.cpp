@@ -11,7 +11,7 @@
 #include <stdexcept>
 
 namespace {
-int run(const std::vector<std::string> &args)
+int runEnLexicon(const std::vector<std::string> &args)
 {
     if (args.size() != 2) {
         std::fputs("usage: zelmora-tool en-lexicon LEXICON.gz OUT\n", stderr);
@@ -35,6 +35,7 @@ int run(const std::vector<std::string> &args)
     }
 }
 
-const ToolCommand command("en-lexicon", "en-lexicon LEXICON.gz OUT",
-    "Writes the gzipped English pronunciation lexicon as the compact table the program maps in place.", {}, run);
+const ToolCommand enLexiconCommand("en-lexicon", "en-lexicon LEXICON.gz OUT",
+    "Writes the gzipped English pronunciation lexicon as the compact table the program maps in place.", {},
+    runEnLexicon);
 } // namespace

@@ -471,7 +471,7 @@ QImage contactSheet(const QList<QPair<QString, QImage>> &pictures)
     return sheet;
 }
 
-int run(const std::vector<std::string> &args)
+int runGallery(const std::vector<std::string> &args)
 {
     std::vector<std::string> paths;
     QString assetRoot = AssetBundle::root().rootDir();
@@ -520,10 +520,10 @@ int run(const std::vector<std::string> &args)
     return 0;
 }
 
-const ToolCommand gallery("gallery", "gallery OUT_DIR [--assets DIR]",
+const ToolCommand galleryCommand("gallery", "gallery OUT_DIR [--assets DIR]",
     "Draws every kit widget and snack bar into PNG files in OUT_DIR: light, dark and high contrast, Cyrillic and "
     "Zaze.",
-    {{"--assets DIR", "the folder holding assets/fonts (default: the bundle beside the program)"}}, run,
+    {{"--assets DIR", "the folder holding assets/fonts (default: the bundle beside the program)"}}, runGallery,
     ToolCommand::Needs::Gui);
 
 } // namespace

@@ -8,7 +8,7 @@
 #include <string>
 
 namespace {
-int run(const std::vector<std::string> &args)
+int runNormalize(const std::vector<std::string> &args)
 {
     bool punctuationProsody = false;
     for (const std::string &arg : args) {
@@ -30,7 +30,7 @@ int run(const std::vector<std::string> &args)
     return std::cout ? 0 : 1;
 }
 
-const ToolCommand normalize("normalize", "normalize [--punctuation-prosody]",
+const ToolCommand normalizeCommand("normalize", "normalize [--punctuation-prosody]",
     "UTF-8 text on stdin, the text as read aloud (numbers, dates, abbreviations in words) on stdout, line by line.",
-    {{"--punctuation-prosody", "for a model that reads punctuation as prosody: parentheses are kept"}}, run);
+    {{"--punctuation-prosody", "for a model that reads punctuation as prosody: parentheses are kept"}}, runNormalize);
 } // namespace

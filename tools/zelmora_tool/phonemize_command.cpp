@@ -64,7 +64,7 @@ void printFitting(const QString &chunk, const ZelmoraTtsG2p::PhonemizeOptions &o
     printFitting(chunk.mid(cut).trimmed(), options);
 }
 
-int run(const std::vector<std::string> &args)
+int runPhonemize(const std::vector<std::string> &args)
 {
     ZelmoraTtsG2p::PhonemizeOptions options;
     for (const std::string &arg : args) {
@@ -92,8 +92,8 @@ int run(const std::vector<std::string> &args)
     return std::cout ? 0 : 1;
 }
 
-const ToolCommand phonemize("phonemize", "phonemize [--prosody]",
+const ToolCommand phonemizeCommand("phonemize", "phonemize [--prosody]",
     "UTF-8 text on stdin, per chunk of each line the synthesiser's symbol ids, their codes and the symbols on stdout.",
-    {{"--prosody", "for a model that reads punctuation as prosody"}}, run);
+    {{"--prosody", "for a model that reads punctuation as prosody"}}, runPhonemize);
 
 } // namespace

@@ -35,7 +35,7 @@ bool readNumber(const std::string &text, int &into)
     return true;
 }
 
-int run(const std::vector<std::string> &args)
+int runRenderHtml(const std::vector<std::string> &args)
 {
     std::vector<std::string> paths;
     int width = 640;
@@ -98,10 +98,10 @@ int run(const std::vector<std::string> &args)
     return 0;
 }
 
-const ToolCommand renderHtml("render-html", "render-html FILE OUT.png [--width N] [--font-size N] [--rtl|--ltr]",
+const ToolCommand renderHtmlCommand("render-html", "render-html FILE OUT.png [--width N] [--font-size N] [--rtl|--ltr]",
     "Draws the HTML fragment in FILE as the reader shows a paragraph, into OUT.png.",
     {{"--width N", "the page width in pixels (default 640)"}, {"--font-size N", "the base font size (default 20)"},
         {"--rtl, --ltr", "the text direction (default: the fragment's own, else by its script)"}},
-    run, ToolCommand::Needs::Gui);
+    runRenderHtml, ToolCommand::Needs::Gui);
 
 } // namespace

@@ -8,7 +8,7 @@
 
 namespace {
 
-int run(const std::vector<std::string> &args)
+int runSegments(const std::vector<std::string> &args)
 {
     if (args.size() != 1) {
         std::fputs("usage: zelmora-tool segments FILE\n", stderr);
@@ -34,7 +34,7 @@ int run(const std::vector<std::string> &args)
     }
 }
 
-const ToolCommand command("segments", "segments FILE",
-    "Prints the segments document in FILE as the article editor writes it back (compact JSON).", {}, run);
+const ToolCommand segmentsCommand("segments", "segments FILE",
+    "Prints the segments document in FILE as the article editor writes it back (compact JSON).", {}, runSegments);
 
 } // namespace

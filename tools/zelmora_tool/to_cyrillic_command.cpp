@@ -10,7 +10,7 @@
 #include <string>
 
 namespace {
-int run(const std::vector<std::string> &args)
+int runToCyrillic(const std::vector<std::string> &args)
 {
     std::string bundlePath;
     for (size_t i = 0; i < args.size(); ++i) {
@@ -41,7 +41,8 @@ int run(const std::vector<std::string> &args)
     }
 }
 
-const ToolCommand toCyrillic("to-cyrillic", "to-cyrillic [--bundle FILE]",
+const ToolCommand toCyrillicCommand("to-cyrillic", "to-cyrillic [--bundle FILE]",
     "UTF-8 Zaze on stdin, Cyrillic on stdout, line by line, converted on the device.",
-    {{"--bundle FILE", "the model bundle, gzipped or not (default: the shipped one beside the program)"}}, run);
+    {{"--bundle FILE", "the model bundle, gzipped or not (default: the shipped one beside the program)"}},
+    runToCyrillic);
 } // namespace

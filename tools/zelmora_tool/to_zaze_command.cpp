@@ -7,7 +7,7 @@
 #include <string>
 
 namespace {
-int run(const std::vector<std::string> &args)
+int runToZaze(const std::vector<std::string> &args)
 {
     bool kazakhOnly = false;
     for (const std::string &arg : args) {
@@ -29,6 +29,7 @@ int run(const std::vector<std::string> &args)
     return std::cout ? 0 : 1;
 }
 
-const ToolCommand toZaze("to-zaze", "to-zaze [--kazakh-only]", "UTF-8 Cyrillic on stdin, Zaze on stdout, line by line.",
-    {{"--kazakh-only", "convert only sentences that read as Kazakh; Russian stays in Cyrillic"}}, run);
+const ToolCommand toZazeCommand("to-zaze", "to-zaze [--kazakh-only]",
+    "UTF-8 Cyrillic on stdin, Zaze on stdout, line by line.",
+    {{"--kazakh-only", "convert only sentences that read as Kazakh; Russian stays in Cyrillic"}}, runToZaze);
 } // namespace

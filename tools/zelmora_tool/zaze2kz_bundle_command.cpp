@@ -11,7 +11,7 @@
 #include <exception>
 
 namespace {
-int run(const std::vector<std::string> &args)
+int runZaze2kzBundle(const std::vector<std::string> &args)
 {
     if (args.size() != 3) {
         std::fputs(
@@ -45,7 +45,7 @@ int run(const std::vector<std::string> &args)
     }
 }
 
-const ToolCommand command("zaze2kz-bundle", "zaze2kz-bundle WEIGHTS.npz MODEL.json OUT[.gz]",
+const ToolCommand zaze2kzBundleCommand("zaze2kz-bundle", "zaze2kz-bundle WEIGHTS.npz MODEL.json OUT[.gz]",
     "Builds the Zaze-to-Cyrillic model bundle from trained weights and lexicon data; OUT ending in .gz is gzipped.", {},
-    run);
+    runZaze2kzBundle);
 } // namespace

@@ -13,7 +13,7 @@
 #include <vector>
 
 namespace {
-int run(const std::vector<std::string> &args)
+int runZaze2kzSkeletons(const std::vector<std::string> &args)
 {
     if (!args.empty()) {
         std::fputs("usage: zelmora-tool zaze2kz-skeletons < WORDS\n", stderr);
@@ -27,6 +27,7 @@ int run(const std::vector<std::string> &args)
     return std::fflush(stdout) == 0 ? 0 : 1;
 }
 
-const ToolCommand command("zaze2kz-skeletons", "zaze2kz-skeletons",
-    "Zaze words on stdin, the key of each word's skeleton in the model bundle's index on stdout.", {}, run);
+const ToolCommand zaze2kzSkeletonsCommand("zaze2kz-skeletons", "zaze2kz-skeletons",
+    "Zaze words on stdin, the key of each word's skeleton in the model bundle's index on stdout.", {},
+    runZaze2kzSkeletons);
 } // namespace

@@ -93,7 +93,7 @@ void report(const char *name, const Score &s)
         s.nanoseconds > 0 ? double(s.words) * 1e9 / double(s.nanoseconds) : 0.0);
 }
 
-int run(const std::vector<std::string> &args)
+int runZazeAccuracy(const std::vector<std::string> &args)
 {
     QString file;
     std::string bundlePath;
@@ -184,10 +184,10 @@ int run(const std::vector<std::string> &args)
     }
 }
 
-const ToolCommand command("zaze-accuracy", "zaze-accuracy FILE [--bundle FILE] [--errors]",
+const ToolCommand zazeAccuracyCommand("zaze-accuracy", "zaze-accuracy FILE [--bundle FILE] [--errors]",
     "Converts each line of the Cyrillic FILE to Zaze and back; prints the word accuracy and speed of the engine and "
     "of two baselines.",
     {{"--bundle FILE", "the model bundle, gzipped or not (default: the shipped one beside the program)"},
         {"--errors", "also print each line the engine gets wrong, before (-) and after (+)"}},
-    run);
+    runZazeAccuracy);
 } // namespace

@@ -66,11 +66,6 @@ BookCategory read(const ordered_json &object, const QDateTime &readTime)
     return category;
 }
 
-ordered_json optionalText(const std::optional<QString> &text)
-{
-    return text ? ordered_json(*text) : ordered_json();
-}
-
 } // namespace
 
 BookCategory BookCategory::fromJson(const ordered_json &object, const QDateTime &readTime)
@@ -89,12 +84,12 @@ ordered_json BookCategory::toJson() const
     ordered_json object = ordered_json::object();
     object["id"] = id;
     object["name"] = name;
-    object["description"] = optionalText(description);
+    object["description"] = bookValues::optionalText(description);
     object["icon"] = icon;
-    object["iconUrl"] = optionalText(iconUrl);
-    object["thumbnailUrl"] = optionalText(thumbnailUrl);
-    object["coverUrl"] = optionalText(coverUrl);
-    object["localCoverPath"] = optionalText(localCoverPath);
+    object["iconUrl"] = bookValues::optionalText(iconUrl);
+    object["thumbnailUrl"] = bookValues::optionalText(thumbnailUrl);
+    object["coverUrl"] = bookValues::optionalText(coverUrl);
+    object["localCoverPath"] = bookValues::optionalText(localCoverPath);
     object["color"] = color;
     object["displayOrder"] = displayOrder;
     object["isActive"] = isActive;

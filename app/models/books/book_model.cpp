@@ -175,11 +175,6 @@ qint64 updatedMillis(const ordered_json &object)
     return 0;
 }
 
-ordered_json optionalText(const std::optional<QString> &text)
-{
-    return text ? ordered_json(*text) : ordered_json();
-}
-
 ordered_json pathList(const QStringList &paths)
 {
     ordered_json list = ordered_json::array();
@@ -254,31 +249,31 @@ ordered_json BookModel::toJson() const
     ordered_json object = ordered_json::object();
     object["id"] = id;
     object["title"] = title;
-    object["categoryId"] = optionalText(categoryId);
+    object["categoryId"] = bookValues::optionalText(categoryId);
     object["category"] = category ? category->toJson() : ordered_json();
-    object["slug"] = optionalText(slug);
-    object["appDisplayName"] = optionalText(appDisplayName);
-    object["thumbnailUrl"] = optionalText(thumbnailUrl);
-    object["coverUrl"] = optionalText(coverUrl);
-    object["localCoverPath"] = optionalText(localCoverPath);
-    object["fileUrl"] = optionalText(fileUrl);
-    object["localFilePath"] = optionalText(localFilePath);
+    object["slug"] = bookValues::optionalText(slug);
+    object["appDisplayName"] = bookValues::optionalText(appDisplayName);
+    object["thumbnailUrl"] = bookValues::optionalText(thumbnailUrl);
+    object["coverUrl"] = bookValues::optionalText(coverUrl);
+    object["localCoverPath"] = bookValues::optionalText(localCoverPath);
+    object["fileUrl"] = bookValues::optionalText(fileUrl);
+    object["localFilePath"] = bookValues::optionalText(localFilePath);
     object["updatedAt"] = updatedAt;
     object["deleted"] = deleted;
     object["isActive"] = isActive;
-    object["author"] = optionalText(author);
+    object["author"] = bookValues::optionalText(author);
     object["createdAt"] = createdAt;
-    object["publishDate"] = optionalText(publishDate);
-    object["bookSegmentsPath"] = optionalText(bookSegmentsPath);
-    object["timelineJsonPath"] = optionalText(timelineJsonPath);
-    object["audioBookPath"] = optionalText(audioBookPath);
+    object["publishDate"] = bookValues::optionalText(publishDate);
+    object["bookSegmentsPath"] = bookValues::optionalText(bookSegmentsPath);
+    object["timelineJsonPath"] = bookValues::optionalText(timelineJsonPath);
+    object["audioBookPath"] = bookValues::optionalText(audioBookPath);
     object["imagePaths"] = pathList(imagePaths);
     object["downloadStatus"] = downloadStatus;
     object["readingStatus"] = readingStatus;
-    object["lastDownloadDate"] = optionalText(lastDownloadDate);
+    object["lastDownloadDate"] = bookValues::optionalText(lastDownloadDate);
     object["progressPercentage"] = progressPercentage;
-    object["lastReadDate"] = optionalText(lastReadDate);
-    object["description"] = optionalText(description);
+    object["lastReadDate"] = bookValues::optionalText(lastReadDate);
+    object["description"] = bookValues::optionalText(description);
     object["isDownloaded"] = isDownloaded;
     object["readingProgress"] = readingProgress;
     return object;
@@ -334,28 +329,28 @@ ordered_json BookModel::toDbMap() const
     ordered_json row = ordered_json::object();
     row["id"] = id;
     row["title"] = title;
-    row["categoryId"] = optionalText(categoryId);
-    row["thumbnailUrl"] = optionalText(thumbnailUrl);
-    row["coverUrl"] = optionalText(coverUrl);
-    row["localCoverPath"] = optionalText(localCoverPath);
-    row["fileUrl"] = optionalText(fileUrl);
-    row["localFilePath"] = optionalText(localFilePath);
+    row["categoryId"] = bookValues::optionalText(categoryId);
+    row["thumbnailUrl"] = bookValues::optionalText(thumbnailUrl);
+    row["coverUrl"] = bookValues::optionalText(coverUrl);
+    row["localCoverPath"] = bookValues::optionalText(localCoverPath);
+    row["fileUrl"] = bookValues::optionalText(fileUrl);
+    row["localFilePath"] = bookValues::optionalText(localFilePath);
     row["updatedAt"] = updatedAt;
     row["deleted"] = deleted ? 1 : 0;
     row["isActive"] = isActive ? 1 : 0;
-    row["author"] = optionalText(author);
+    row["author"] = bookValues::optionalText(author);
     row["createdAt"] = createdAt;
-    row["publishDate"] = optionalText(publishDate);
-    row["bookSegmentsPath"] = optionalText(bookSegmentsPath);
-    row["timelineJsonPath"] = optionalText(timelineJsonPath);
-    row["audioBookPath"] = optionalText(audioBookPath);
+    row["publishDate"] = bookValues::optionalText(publishDate);
+    row["bookSegmentsPath"] = bookValues::optionalText(bookSegmentsPath);
+    row["timelineJsonPath"] = bookValues::optionalText(timelineJsonPath);
+    row["audioBookPath"] = bookValues::optionalText(audioBookPath);
     row["imagePaths"] = json::compact(pathList(imagePaths));
     row["downloadStatus"] = downloadStatus;
     row["readingStatus"] = readingStatus;
-    row["lastDownloadDate"] = optionalText(lastDownloadDate);
+    row["lastDownloadDate"] = bookValues::optionalText(lastDownloadDate);
     row["progressPercentage"] = progressPercentage;
-    row["lastReadDate"] = optionalText(lastReadDate);
-    row["description"] = optionalText(description);
+    row["lastReadDate"] = bookValues::optionalText(lastReadDate);
+    row["description"] = bookValues::optionalText(description);
     row["isDownloaded"] = isDownloaded ? 1 : 0;
     row["readingProgress"] = readingProgress;
     return row;

@@ -158,4 +158,9 @@ QString formatDateTime(const QDateTime &time)
     return time.timeSpec() == Qt::UTC ? json::formatIsoUtc(time) : json::formatIsoLocal(time);
 }
 
+ordered_json optionalText(const std::optional<QString> &text)
+{
+    return text ? ordered_json(*text) : ordered_json();
+}
+
 } // namespace bookValues

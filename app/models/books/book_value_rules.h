@@ -32,6 +32,8 @@ bool storedFlag(const ordered_json &value, bool whenMissing);
 
 // The text form of a value (numbers as written, "true"/"false"), none for null.
 std::optional<QString> textOf(const ordered_json &value);
+// The JSON form of an optional text: the text, or null.
+ordered_json optionalText(const std::optional<QString> &text);
 // An integer as stored, or a text that parses as one; none otherwise.
 std::optional<qint64> storedInteger(const ordered_json &value);
 // A whole integer written as text, allowing a sign and surrounding white space.

@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QSysInfo>
+#include <QVariant>
 
 using namespace Qt::StringLiterals;
 

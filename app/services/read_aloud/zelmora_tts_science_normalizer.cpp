@@ -171,11 +171,6 @@ QString withoutSpaces(const QString &text)
     return out;
 }
 
-bool isAsciiDigit(QChar c)
-{
-    return c >= u'0' && c <= u'9';
-}
-
 } // namespace
 
 QString ZelmoraTtsScienceNormalizer::normalize(const QString &text)
@@ -203,14 +198,14 @@ QString ZelmoraTtsScienceNormalizer::spokenNumber(const QString &text)
     }
     // ^(\d+)(?:[.,](\d+))?$
     qsizetype i = 0;
-    while (i < t.size() && isAsciiDigit(t[i]))
+    while (i < t.size() && ZelmoraTtsWords::isAsciiDigit(t[i]))
         ++i;
     const qsizetype integerEnd = i;
     if (integerEnd == 0)
         return text;
     if (i < t.size() && (t[i] == u'.' || t[i] == u',')) {
         ++i;
-        while (i < t.size() && isAsciiDigit(t[i]))
+        while (i < t.size() && ZelmoraTtsWords::isAsciiDigit(t[i]))
             ++i;
         if (i == integerEnd + 1)
             return text;

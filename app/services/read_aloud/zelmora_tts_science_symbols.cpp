@@ -110,11 +110,6 @@ bool isLatin(QChar c)
     return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
 }
 
-bool isAsciiDigit(QChar c)
-{
-    return c >= u'0' && c <= u'9';
-}
-
 bool isSubscriptDigit(QChar c)
 {
     return c.unicode() >= 0x2080 && c.unicode() <= 0x2089;
@@ -200,7 +195,8 @@ QString ZelmoraTtsScienceNormalizer::formulaWords(const QString &body, bool hasC
             // A run of ASCII digits or of subscript digits, as the formula pattern wrote them.
             const bool subscript = isSubscriptDigit(c);
             qsizetype end = i;
-            while (end < body.size() && (subscript ? isSubscriptDigit(body[end]) : isAsciiDigit(body[end])))
+            while (end < body.size()
+                && (subscript ? isSubscriptDigit(body[end]) : ZelmoraTtsWords::isAsciiDigit(body[end])))
                 ++end;
             if (end == i)
                 return {}; // not a formula body
@@ -318,9 +314,9 @@ QString ZelmoraTtsScienceNormalizer::replaceVariables(const QString &clause)
             ++run;
         for (qsizetype e = run; e > i + 1; --e)
             ends << e;
-        if (i + 2 < n && s[i + 1] == u'_' && isAsciiDigit(s[i + 2]))
+        if (i + 2 < n && s[i + 1] == u'_' && ZelmoraTtsWords::isAsciiDigit(s[i + 2]))
             ends << i + 3;
-        if (i + 1 < n && isAsciiDigit(s[i + 1]))
+        if (i + 1 < n && ZelmoraTtsWords::isAsciiDigit(s[i + 1]))
             ends << i + 2;
         ends << i + 1;
         return ends;

@@ -29,6 +29,11 @@ QString digitsToKazakh(QStringView digits);
 // Every digit read as a one-digit number, joined by single spaces.
 QString eachDigit(QStringView digits);
 
+inline bool isAsciiDigit(QChar c)
+{
+    return c >= u'0' && c <= u'9';
+}
+
 // JavaScript's \s: Unicode white space, line terminators and U+FEFF.
 bool isSpace(char16_t c);
 // JavaScript's String.prototype.trim.

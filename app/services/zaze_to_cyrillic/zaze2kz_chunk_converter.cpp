@@ -38,11 +38,6 @@ constexpr SplitCompoundRule kSplitCompoundRules[] = {
     {u"екі", u"жүзді", u"екі жүз"},
 };
 
-bool isTerminator(QChar c)
-{
-    return c == u'.' || c == u'!' || c == u'?';
-}
-
 bool isOpeningQuote(QChar c)
 {
     return c == u'"' || c == u'\u00AB' || c == u'\u201C';
@@ -95,20 +90,20 @@ bool Zaze2KzChunkConverter::computeIsSentenceStart(
         const QChar c = chunk[i];
         if (isSpace(c))
             continue;
-        if (isTerminator(c))
+        if (Zaze2KzPreNormalizer::isSentenceEnd(c))
             return true;
         if (isOpeningQuote(c)) {
             for (qsizetype j = i - 1; j >= 0; --j) {
                 if (isSpace(chunk[j]))
                     continue;
-                return isTerminator(chunk[j]) || chunk[j] == u':';
+                return Zaze2KzPreNormalizer::isSentenceEnd(chunk[j]) || chunk[j] == u':';
             }
             return chunkStartsSentence;
         }
         if (isDash(c)) {
             // A hyphen inside a compound, not a dash that opens a quoted line.
-            if (i == wordStart - 1 && i > 0 && !isSpace(chunk[i - 1]) && !isTerminator(chunk[i - 1])
-                && chunk[i - 1] != u':')
+            if (i == wordStart - 1 && i > 0 && !isSpace(chunk[i - 1])
+                && !Zaze2KzPreNormalizer::isSentenceEnd(chunk[i - 1]) && chunk[i - 1] != u':')
                 return false;
             dashPassed = true;
             continue;

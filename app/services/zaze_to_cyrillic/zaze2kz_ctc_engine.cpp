@@ -22,10 +22,6 @@ bool isBlank(QStringView text)
     return std::all_of(text.begin(), text.end(), [](QChar c) { return c.isSpace(); });
 }
 
-bool isTerminator(QChar c)
-{
-    return c == u'.' || c == u'!' || c == u'?';
-}
 } // namespace
 
 std::unique_ptr<Zaze2KzCtcEngine> Zaze2KzCtcEngine::fromGzipBytes(QByteArrayView bytes)
@@ -115,7 +111,8 @@ QCoro::Task<QString> Zaze2KzCtcEngine::convertAsync(QString text, Clock &clock)
 qsizetype Zaze2KzCtcEngine::findSafeChunkSplit(QStringView line, qsizetype chunkStart)
 {
     for (qsizetype e = chunkStart + kMaxChunkLength; e >= chunkStart + kSentenceSplitFloor; --e) {
-        if (e < line.size() && isTerminator(line[e - 1]) && Zaze2KzPreNormalizer::isWhitespace(line[e].unicode()))
+        if (e < line.size() && Zaze2KzPreNormalizer::isSentenceEnd(line[e - 1])
+            && Zaze2KzPreNormalizer::isWhitespace(line[e].unicode()))
             return e - chunkStart;
     }
     for (qsizetype p = chunkStart + kMaxChunkLength; p >= chunkStart + kSpaceSplitFloor; --p) {
@@ -131,7 +128,7 @@ bool Zaze2KzCtcEngine::endsWithSentenceTerminator(QStringView line, qsizetype po
         const QChar c = line[i];
         if (Zaze2KzPreNormalizer::isWhitespace(c.unicode()) || c == u'"' || c == u'\u00AB' || c == u'\u201C')
             continue;
-        return isTerminator(c);
+        return Zaze2KzPreNormalizer::isSentenceEnd(c);
     }
     return true;
 }

@@ -13,4 +13,6 @@ public:
     static bool mayContainSpacedTriplet(QStringView text, char16_t a, char16_t b, char16_t c);
     // Tab, line feed, carriage return, space, no-break space and narrow no-break space.
     static bool isWhitespace(char16_t c);
+    // ".", "!" or "?".
+    static bool isSentenceEnd(QChar c) { return c == u'.' || c == u'!' || c == u'?'; }
 };

@@ -1,5 +1,6 @@
 #include "app/utils/async/cancellation.h"
 
+#include <QtGlobal>
 #include <map>
 
 struct CancellationToken::State {

@@ -7,13 +7,6 @@
 
 #include <algorithm>
 
-namespace {
-bool isCyrillic(char16_t c)
-{
-    return c >= 0x400 && c <= 0x4FF;
-}
-} // namespace
-
 FastTrieReplacer::FastTrieReplacer(const std::vector<Rule> &rules, CaseMode caseMode)
     : m_startBytes(1 << 18)
     , m_caseInsensitive(caseMode == CaseMode::Insensitive)
@@ -134,8 +127,8 @@ qsizetype FastTrieReplacer::longestMatch(const char16_t *s, qsizetype p, qsizety
     qsizetype q = p + 1;
     for (;;) {
         if (m_nodeHasValue[node]) {
-            const bool boundaryOk
-                = !m_nodeWordBoundary[node] || ((p == 0 || !isCyrillic(s[p - 1])) && (q >= n || !isCyrillic(s[q])));
+            const bool boundaryOk = !m_nodeWordBoundary[node]
+                || ((p == 0 || !Kz2ZazeTables::isCyrillic(s[p - 1])) && (q >= n || !Kz2ZazeTables::isCyrillic(s[q])));
             if (boundaryOk) {
                 best = q;
                 matchNode = node;

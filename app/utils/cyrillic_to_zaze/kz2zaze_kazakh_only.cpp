@@ -55,11 +55,6 @@ const WordSet &russianTerms()
     return words;
 }
 
-bool isCyrillic(char16_t c)
-{
-    return c >= 0x400 && c <= 0x4FF;
-}
-
 bool isRussianSpecific(char16_t lower)
 {
     return lower == u'ц' || lower == u'щ' || lower == u'ъ' || lower == u'ь' || lower == u'э' || lower == u'ё';
@@ -211,7 +206,7 @@ bool Kz2ZazeKazakhOnly::readsAsKazakh(const char16_t *s, qsizetype n)
     char16_t word[kMaxWordLength];
     qsizetype length = 0;
     for (qsizetype i = 0; i <= n; ++i) {
-        if (i < n && isCyrillic(s[i])) {
+        if (i < n && Kz2ZazeTables::isCyrillic(s[i])) {
             const char16_t lower = t.lower(s[i]);
             if (length < kMaxWordLength)
                 word[length++] = lower;
@@ -234,14 +229,14 @@ bool Kz2ZazeKazakhOnly::shouldPreserveRussianParenthetical(const char16_t *s, qs
     qsizetype lastLength = 0;
     bool lastAllUppercase = false;
     for (qsizetype i = 0; i < n;) {
-        if (!isCyrillic(s[i])) {
+        if (!Kz2ZazeTables::isCyrillic(s[i])) {
             ++i;
             continue;
         }
         const qsizetype start = i;
         bool allUppercase = true;
         char16_t lower[kMaxWordLength];
-        for (; i < n && isCyrillic(s[i]); ++i) {
+        for (; i < n && Kz2ZazeTables::isCyrillic(s[i]); ++i) {
             const quint8 f = t.flags(s[i]);
             if (f & T::KazakhSpecific)
                 return false; // a Kazakh letter makes it part of the Kazakh sentence

@@ -121,17 +121,12 @@ struct LetterPositions {
     int veCount = 0;
 };
 
-bool isCyrillic(char16_t c)
-{
-    return c >= 0x400 && c <= 0x4FF;
-}
-
 // Whether the next letter from `from` on is в; the signs ь and ъ are passed over, anything else not Cyrillic (a
 // separator too) ends the search.
 bool nextLetterIsVe(const LetterTables &l, const char16_t *s, qsizetype from, qsizetype n)
 {
     for (qsizetype i = from; i < n; ++i) {
-        if (!isCyrillic(s[i]))
+        if (!Kz2ZazeTables::isCyrillic(s[i]))
             return false;
         const char16_t lower = l.lower[s[i]];
         if (lower != u'ь' && lower != u'ъ')
@@ -371,7 +366,7 @@ bool SegmentWriter::isLikelyLoanword(const char16_t *s, const LetterPositions &i
         if (length > coreLength)
             continue;
         qsizetype k = 1;
-        while (k < length && isCyrillic(core[k]) && m_t.lower(core[k]) == prefix[k])
+        while (k < length && Kz2ZazeTables::isCyrillic(core[k]) && m_t.lower(core[k]) == prefix[k])
             ++k;
         if (k == length)
             return true;

@@ -14,11 +14,6 @@ namespace {
 
 using ZazeProtectedSpan::isAsciiDigit;
 
-bool isCyrillic(char16_t c)
-{
-    return c >= 0x400 && c <= 0x4FF;
-}
-
 bool isQuotationMark(char16_t c)
 {
     return c == u'"' || c == u'«' || c == u'»' || (c >= 0x201C && c <= 0x201F);
@@ -393,7 +388,7 @@ void Kz2ZazePreProcessor::normalizeRomanLookalikes(ZazeTextFlow &flow)
     auto isLookalike = [](auto c) { return ((c | 0x20) == u'i') | ((c | 0x20) == u'x'); };
     for (qsizetype i = Kz2ZazeScan::findFirst(s, 0, n, isLookalike); i < n;
          i = Kz2ZazeScan::findFirst(s, i + 1, n, isLookalike)) {
-        if ((i > 0 && isCyrillic(s[i - 1])) || (i + 1 < n && isCyrillic(s[i + 1])))
+        if ((i > 0 && Kz2ZazeTables::isCyrillic(s[i - 1])) || (i + 1 < n && Kz2ZazeTables::isCyrillic(s[i + 1])))
             places.append(i);
     }
     if (places.isEmpty())
@@ -412,7 +407,8 @@ void Kz2ZazePreProcessor::hyphenateNumberTimeUnits(ZazeTextFlow &flow)
     const qsizetype n = flow.size();
     char16_t *out = nullptr; // the text itself, made writable at the first change
     auto endsWord = [](char16_t c) {
-        return !isAsciiDigit(c) && !isCyrillic(c) && !((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'));
+        return !isAsciiDigit(c) && !Kz2ZazeTables::isCyrillic(c)
+            && !((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'));
     };
     auto isDigit = [](auto c) { return decltype(c)(c - u'0') < 10; };
     for (qsizetype i = Kz2ZazeScan::findFirst(s, 0, n, isDigit); i < n; i = Kz2ZazeScan::findFirst(s, i, n, isDigit)) {

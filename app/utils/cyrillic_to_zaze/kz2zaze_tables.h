@@ -26,6 +26,9 @@ public:
 
     static const Kz2ZazeTables &instance();
 
+    // True in the Cyrillic block, U+0400 to U+04FF.
+    static constexpr bool isCyrillic(char16_t c) { return c >= 0x400 && c <= 0x4FF; }
+
     // The first code unit of the character's lowercase form.
     char16_t lower(char16_t c) const
     {

@@ -35,13 +35,13 @@ QString strippedMarkup(const QString &html)
     return text;
 }
 
-constexpr qsizetype kMaxParsedTags = 4096;
+constexpr qsizetype kMaxFragmentTags = 4096;
 
 } // namespace
 
 QString htmlFragmentText(const QString &html)
 {
-    if (html.count(u'<') > kMaxParsedTags)
+    if (html.count(u'<') > kMaxFragmentTags)
         return strippedMarkup(html);
     const QByteArray utf8 = html.toUtf8();
     GumboOutput *output = gumbo_parse_with_options(&kGumboDefaultOptions, utf8.constData(), std::size_t(utf8.size()));

@@ -13,7 +13,7 @@ using namespace Qt::StringLiterals;
 namespace {
 
 // Fragments with more tags are not parsed: the parser frees its tree recursively, one frame per level.
-constexpr qsizetype kMaxParsedTags = 20000;
+constexpr qsizetype kMaxRichTextTags = 20000;
 // Deeper elements make the fragment unreadable (shown as its raw text) rather than exhaust the stack.
 constexpr int kMaxDepth = 256;
 
@@ -206,7 +206,7 @@ private:
 
 QList<InlineSpan> walkFragment(const QString &html, const TextStyle &baseStyle)
 {
-    if (html.count(u'<') > kMaxParsedTags)
+    if (html.count(u'<') > kMaxRichTextTags)
         throw std::runtime_error("too many tags");
     const QByteArray utf8 = html.toUtf8();
     GumboOptions options = kGumboDefaultOptions;

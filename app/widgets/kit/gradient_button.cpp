@@ -11,7 +11,7 @@
 #include <QVBoxLayout>
 
 namespace {
-constexpr qreal kRadius = 18;
+constexpr qreal kButtonRadius = 18;
 }
 
 GradientButton::GradientButton(std::function<void()> onPressed, QWidget *child, qreal height, QWidget *parent)
@@ -106,7 +106,7 @@ void GradientButton::paintEvent(QPaintEvent *)
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     QPainterPath shape;
-    shape.addRoundedRect(box, kRadius, kRadius);
+    shape.addRoundedRect(box, kButtonRadius, kButtonRadius);
     painter.fillPath(shape, currentGradient().over(box));
     if (isActive()) {
         if (m_pressed)

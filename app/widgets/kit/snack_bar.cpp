@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr qreal kRadius = 18;
+constexpr qreal kSnackRadius = 18;
 constexpr qreal kIconSize = 24;
 constexpr qreal kGap = 12;
 constexpr qreal kPadH = 16;
@@ -116,7 +116,7 @@ void SnackBar::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath shape;
-    shape.addRoundedRect(QRectF(rect()), kRadius, kRadius);
+    shape.addRoundedRect(QRectF(rect()), kSnackRadius, kSnackRadius);
     painter.fillPath(shape, m_content.background);
 
     const bool rtl = layoutDirection() == Qt::RightToLeft;

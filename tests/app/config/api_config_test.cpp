@@ -1,5 +1,6 @@
 #include "app/config/api_config.h"
 
+#include <QHash>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 

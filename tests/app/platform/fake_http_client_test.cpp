@@ -1,23 +1,11 @@
 #include "tests/support/fake_clock.h"
 #include "tests/support/fake_http_client.h"
+#include "tests/support/network_task.h"
 #include "tests/support/run_task.h"
 
 #include <gtest/gtest.h>
 
 namespace {
-
-// No fake timers run here: runTask waits for the network and the client's own timers.
-template<typename T>
-T run(QCoro::Task<T> task)
-{
-    FakeClock clock;
-    return runTask(clock, std::move(task));
-}
-
-QCoro::Task<QByteArray> readPiece(HttpStream &stream)
-{
-    co_return co_await stream.read();
-}
 
 TEST(FakeHttpClient, AnswersFromTheScriptAndLogsEveryRequest)
 {
@@ -26,15 +14,15 @@ TEST(FakeHttpClient, AnswersFromTheScriptAndLogsEveryRequest)
     fake.answer("POST", u"https://api.zelmora.test/api/log"_qs, FakeHttpAnswer::status(201));
     fake.answer("GET", u"/api/down"_qs, FakeHttpAnswer::error(HttpError::Kind::Network));
 
-    EXPECT_EQ(run(fake.get(QUrl(u"https://a.test/api/books?page=1"_qs))).status, 503);
-    const HttpResponse second = run(fake.get(QUrl(u"https://b.test/api/books"_qs)));
+    EXPECT_EQ(runNetworkTask(fake.get(QUrl(u"https://a.test/api/books?page=1"_qs))).status, 503);
+    const HttpResponse second = runNetworkTask(fake.get(QUrl(u"https://b.test/api/books"_qs)));
     EXPECT_EQ(second.status, 200);
     EXPECT_EQ(second.body, "[1]");
     EXPECT_EQ(second.headers.value("content-type"), "application/json");
-    EXPECT_EQ(run(fake.get(QUrl(u"https://b.test/api/books"_qs))).status, 200); // the last one repeats
-    EXPECT_EQ(run(fake.post(QUrl(u"https://api.zelmora.test/api/log?x=1"_qs), "{}")).status, 201);
-    EXPECT_EQ(run(fake.post(QUrl(u"https://other.test/api/log"_qs), "{}")).status, 404);
-    EXPECT_THROW(run(fake.get(QUrl(u"https://a.test/api/down"_qs))), HttpError);
+    EXPECT_EQ(runNetworkTask(fake.get(QUrl(u"https://b.test/api/books"_qs))).status, 200); // the last one repeats
+    EXPECT_EQ(runNetworkTask(fake.post(QUrl(u"https://api.zelmora.test/api/log?x=1"_qs), "{}")).status, 201);
+    EXPECT_EQ(runNetworkTask(fake.post(QUrl(u"https://other.test/api/log"_qs), "{}")).status, 404);
+    EXPECT_THROW(runNetworkTask(fake.get(QUrl(u"https://a.test/api/down"_qs))), HttpError);
 
     ASSERT_EQ(fake.requests().size(), 6u);
     EXPECT_EQ(fake.requests("GET", u"/api/books"_qs).size(), 3u);
@@ -50,11 +38,12 @@ TEST(FakeHttpClient, StreamsPiecesAndFailsAfterThemWhenScripted)
     cut.failureAfterPieces = HttpError::Kind::Protocol;
     fake.answer("GET", u"/file"_qs, cut);
 
-    const std::unique_ptr<HttpStream> stream = run(fake.open(HttpRequest("GET", QUrl(u"https://x.test/file"_qs))));
-    EXPECT_EQ(run(readPiece(*stream)), "ab");
-    EXPECT_EQ(run(readPiece(*stream)), "cd");
-    EXPECT_THROW(run(readPiece(*stream)), HttpError);
-    EXPECT_THROW(run(fake.get(QUrl(u"https://x.test/file"_qs))), HttpError); // never a short success
+    const std::unique_ptr<HttpStream> stream
+        = runNetworkTask(fake.open(HttpRequest("GET", QUrl(u"https://x.test/file"_qs))));
+    EXPECT_EQ(runNetworkTask(readPiece(*stream)), "ab");
+    EXPECT_EQ(runNetworkTask(readPiece(*stream)), "cd");
+    EXPECT_THROW(runNetworkTask(readPiece(*stream)), HttpError);
+    EXPECT_THROW(runNetworkTask(fake.get(QUrl(u"https://x.test/file"_qs))), HttpError); // never a short success
 }
 
 TEST(FakeHttpClient, HeldCallsWaitForReleaseOrCancel)
@@ -82,7 +71,7 @@ TEST(FakeHttpClient, HeldCallsWaitForReleaseOrCancel)
         const HttpResponse response = co_await std::move(a);
         co_return cancelled + (response.body == "late" ? 10 : 0);
     };
-    EXPECT_EQ(run(both()), 11);
+    EXPECT_EQ(runNetworkTask(both()), 11);
     EXPECT_EQ(fake.heldCount(), 0);
 }
 

@@ -2,6 +2,7 @@
 #include "app/platform/qt_http_client.h"
 #include "tests/support/backend_stand_in.h"
 #include "tests/support/fake_clock.h"
+#include "tests/support/network_task.h"
 #include "tests/support/run_task.h"
 #include "tests/support/silent_listener.h"
 
@@ -11,14 +12,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// No fake timers run here: runTask waits for the network and the client's own timers.
-template<typename T>
-T run(QCoro::Task<T> task)
-{
-    FakeClock clock;
-    return runTask(clock, std::move(task));
-}
-
 // Short limits: a test that trips one waits a fraction of a second, not thirty.
 constexpr std::chrono::milliseconds kShortTimeout = 250ms;
 
@@ -26,7 +19,7 @@ template<typename T>
 std::optional<HttpError::Kind> failureOf(QCoro::Task<T> task)
 {
     try {
-        run(std::move(task));
+        runNetworkTask(std::move(task));
     } catch (const HttpError &error) {
         return error.kind();
     }
@@ -37,16 +30,11 @@ template<typename T>
 bool cancelled(QCoro::Task<T> task)
 {
     try {
-        run(std::move(task));
+        runNetworkTask(std::move(task));
     } catch (const OperationCancelled &) {
         return true;
     }
     return false;
-}
-
-QCoro::Task<QByteArray> readPiece(HttpStream &stream)
-{
-    co_return co_await stream.read();
 }
 
 class QtHttpClientTest : public testing::Test {
@@ -88,7 +76,7 @@ TEST_F(QtHttpClientTest, SendsEachMethodOverTlsToTheProductionHostName)
         HttpRequest request(row.method, standIn.url(u"/api/books?page=2&q=%D0%B0"_qs), row.body);
         request.headers.set("Accept", "application/json");
         request.headers.set("x-client-country", "KZ");
-        const HttpResponse response = run(client.send(request));
+        const HttpResponse response = runNetworkTask(client.send(request));
 
         EXPECT_EQ(response.status, row.status);
         EXPECT_EQ(response.isSuccess(), row.status < 300);
@@ -110,10 +98,10 @@ TEST_F(QtHttpClientTest, SendsEachMethodOverTlsToTheProductionHostName)
 TEST_F(QtHttpClientTest, AnswersASequenceInTurnThenRepeatsTheLast)
 {
     standIn.routeSequence("GET", u"/health"_qs, {StandInAnswer::text("busy", 503), StandInAnswer::text("ok")});
-    EXPECT_EQ(run(client.get(standIn.url(u"/health"_qs))).status, 503);
-    EXPECT_EQ(run(client.get(standIn.url(u"/health"_qs))).status, 200);
-    EXPECT_EQ(run(client.get(standIn.url(u"/health"_qs))).status, 200);
-    EXPECT_EQ(run(client.get(standIn.url(u"/unrouted"_qs))).status, 404);
+    EXPECT_EQ(runNetworkTask(client.get(standIn.url(u"/health"_qs))).status, 503);
+    EXPECT_EQ(runNetworkTask(client.get(standIn.url(u"/health"_qs))).status, 200);
+    EXPECT_EQ(runNetworkTask(client.get(standIn.url(u"/health"_qs))).status, 200);
+    EXPECT_EQ(runNetworkTask(client.get(standIn.url(u"/unrouted"_qs))).status, 404);
 }
 
 TEST_F(QtHttpClientTest, ReadsAStreamedBodyPieceByPieceAsItArrives)
@@ -125,12 +113,12 @@ TEST_F(QtHttpClientTest, ReadsAStreamedBodyPieceByPieceAsItArrives)
     standIn.route("GET", u"/downloads/book.zip"_qs, answer);
 
     const std::unique_ptr<HttpStream> stream
-        = run(client.open(HttpRequest("GET", standIn.url(u"/downloads/book.zip"_qs))));
+        = runNetworkTask(client.open(HttpRequest("GET", standIn.url(u"/downloads/book.zip"_qs))));
     ASSERT_EQ(stream->status(), 200);
-    EXPECT_EQ(run(readPiece(*stream)), "alpha-");
+    EXPECT_EQ(runNetworkTask(readPiece(*stream)), "alpha-");
     answer.gate->open();
-    EXPECT_EQ(run(stream->readAll()), "beta-gamma");
-    EXPECT_EQ(run(readPiece(*stream)), QByteArray());
+    EXPECT_EQ(runNetworkTask(stream->readAll()), "beta-gamma");
+    EXPECT_EQ(runNetworkTask(readPiece(*stream)), QByteArray());
 }
 
 TEST_F(QtHttpClientTest, SendsMultipartParts)
@@ -142,7 +130,7 @@ TEST_F(QtHttpClientTest, SendsMultipartParts)
     HttpRequest request("POST", standIn.url(u"/api/Books/b1/content"_qs));
     request.setMultipart(multipart);
 
-    EXPECT_EQ(run(client.send(request)).status, 200);
+    EXPECT_EQ(runNetworkTask(client.send(request)).status, 200);
     const std::vector<StandInRequest> log = standIn.requests();
     ASSERT_EQ(log.size(), 1u);
     ASSERT_EQ(log[0].parts.size(), 2);
@@ -175,10 +163,10 @@ TEST_F(QtHttpClientTest, RangeRequestIsAnswered206WithTheSlice)
         SCOPED_TRACE(row.name);
         HttpRequest request("GET", standIn.url(u"/uploads/audio.mp3"_qs));
         request.setRange(row.first, row.last);
-        const std::unique_ptr<HttpStream> stream = run(client.open(request));
+        const std::unique_ptr<HttpStream> stream = runNetworkTask(client.open(request));
         EXPECT_EQ(stream->status(), 206);
         EXPECT_EQ(stream->headers().value("content-range"), row.contentRange);
-        EXPECT_EQ(run(stream->readAll()), row.body);
+        EXPECT_EQ(runNetworkTask(stream->readAll()), row.body);
     }
 }
 
@@ -192,8 +180,8 @@ TEST_F(QtHttpClientTest, CancelDuringASlowBodyEndsTheRead)
     HttpRequest request("GET", standIn.url(u"/downloads/slow"_qs));
     CancellationToken cancel = request.cancellation;
 
-    const std::unique_ptr<HttpStream> stream = run(client.open(request));
-    EXPECT_EQ(run(readPiece(*stream)), "first");
+    const std::unique_ptr<HttpStream> stream = runNetworkTask(client.open(request));
+    EXPECT_EQ(runNetworkTask(readPiece(*stream)), "first");
     cancel.cancel();
     EXPECT_TRUE(cancelled(readPiece(*stream)));
     EXPECT_TRUE(cancelled(client.send(request))); // a cancelled token starts nothing
@@ -228,8 +216,8 @@ TEST_F(QtHttpClientTest, ASilentServerTripsTheIdleTimeout)
     stalls.holdAtPiece = 1;
     standIn.route("GET", u"/downloads/stalls"_qs, stalls);
     const std::unique_ptr<HttpStream> stream
-        = run(impatient.open(HttpRequest("GET", standIn.url(u"/downloads/stalls"_qs))));
-    EXPECT_EQ(run(readPiece(*stream)), "first");
+        = runNetworkTask(impatient.open(HttpRequest("GET", standIn.url(u"/downloads/stalls"_qs))));
+    EXPECT_EQ(runNetworkTask(readPiece(*stream)), "first");
     EXPECT_EQ(failureOf(readPiece(*stream)), HttpError::Kind::IdleTimeout);
 }
 
@@ -305,7 +293,7 @@ TEST(QtHttpClientRedirects, FollowsGetRedirectsAndDropsCredentialsOffOrigin)
 
     HttpRequest request("GET", standIn.url(u"/api/old"_qs));
     request.headers.set("Authorization", "Bearer secret");
-    const HttpResponse response = run(client.send(request));
+    const HttpResponse response = runNetworkTask(client.send(request));
 
     EXPECT_EQ(response.status, 200);
     EXPECT_EQ(response.body, "file");
@@ -317,7 +305,7 @@ TEST(QtHttpClientRedirects, FollowsGetRedirectsAndDropsCredentialsOffOrigin)
 
     // A POST is not re-sent elsewhere: the redirect is its answer.
     standIn.route("POST", u"/api/old"_qs, sameOrigin);
-    EXPECT_EQ(run(client.post(standIn.url(u"/api/old"_qs), "x")).status, 302);
+    EXPECT_EQ(runNetworkTask(client.post(standIn.url(u"/api/old"_qs), "x")).status, 302);
 }
 
 TEST(QtHttpClientRedirects, ARequestThatAsksForRedirectsGetsTheRedirectAsItsAnswer)
@@ -331,11 +319,11 @@ TEST(QtHttpClientRedirects, ARequestThatAsksForRedirectsGetsTheRedirectAsItsAnsw
     HttpRequest request("GET", standIn.url(u"/api/old"_qs));
     request.redirects = HttpRequest::Redirects::Return;
 
-    const HttpResponse response = run(client.send(request));
+    const HttpResponse response = runNetworkTask(client.send(request));
     EXPECT_EQ(response.status, 302);
     EXPECT_EQ(response.body, "moved");
     EXPECT_EQ(response.headers.value("Location"), "https://cdn.zelmora.test/files/a.bin");
-    const std::unique_ptr<HttpStream> stream = run(client.open(request));
+    const std::unique_ptr<HttpStream> stream = runNetworkTask(client.open(request));
     EXPECT_EQ(stream->status(), 302);
 
     EXPECT_TRUE(standIn.requests("GET", u"/files/a.bin"_qs).empty());
@@ -356,7 +344,7 @@ TEST(QtHttpClientRedirects, SeeOtherElsewhereCarriesNoCredentialOrIdentityHeader
     for (const QByteArray &name : dropped)
         request.headers.set(name, "secret");
     request.headers.set("Accept", "application/json");
-    EXPECT_EQ(run(client.send(request)).body, "landed");
+    EXPECT_EQ(runNetworkTask(client.send(request)).body, "landed");
 
     const std::vector<StandInRequest> log = standIn.requests();
     ASSERT_EQ(log.size(), 2u);

@@ -21,7 +21,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-class FixedSettings : public DisplaySettings {
+class FixedDisplaySettings : public DisplaySettings {
 public:
     bool dark = false;
     bool isDarkMode() const override { return dark; }
@@ -231,7 +231,7 @@ TEST(AppThemeInstaller, FollowsTheDarkModeSettingAndPutsTheOldLookBack)
     const ThemeGuard guard;
     qApp->setStyleSheet({});
     const QColor before = QApplication::palette().color(QPalette::Window);
-    FixedSettings settings;
+    FixedDisplaySettings settings;
     {
         AppThemeInstaller installer(&settings);
         EXPECT_FALSE(installer.installedDark());

@@ -1,5 +1,6 @@
 #include "archive_test_support.h"
 #include "host/archive/vspl_archive_info.h"
+#include "tests/support/test_paths.h"
 
 #include <QProcess>
 #include <fstream>
@@ -71,7 +72,7 @@ TEST(VsplArchiveInfo, ArchivesOfThePythonWriterOpen)
     const std::filesystem::path archive = scratch.file("python.vspl");
     QProcess python;
     python.start("/usr/bin/python3",
-        {QString(ZELMORA_SOURCE_DIR) + "/tools/vspl_archive.py", QString::fromStdString(archive.string()),
+        {testPaths::source(QStringLiteral("tools/vspl_archive.py")), QString::fromStdString(archive.string()),
             "vospel-asr-v1", QString::fromStdString("vocab_vos.json=" + vocab.string()), "--header",
             "tdtDurations=[]"});
     ASSERT_TRUE(python.waitForFinished(-1));

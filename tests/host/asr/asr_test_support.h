@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tests/support/test_paths.h"
+
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
@@ -18,7 +20,7 @@ inline std::vector<float> rowsPicking(const std::vector<std::int64_t> &ids, std:
 // The recogniser's generated fixtures (tools/make_test_asr_fixtures.py): the tiny archive, its parts and audio.
 inline std::filesystem::path asrFixture(const std::string &name)
 {
-    return std::filesystem::path(ZELMORA_TEST_BUILD_DIR) / "test-models" / "asr" / name;
+    return std::filesystem::path(testPaths::build(QString()).toStdString()) / "test-models" / "asr" / name;
 }
 
 // A 16 kHz mono file of 32-bit float samples, which decodes to exactly these samples.

@@ -1,5 +1,6 @@
 #include "host/tts/split_mix64.h"
 
+#include <cmath>
 #include <gtest/gtest.h>
 #include <vector>
 

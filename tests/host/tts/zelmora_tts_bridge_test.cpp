@@ -7,6 +7,7 @@
 #include "host/zelmora_tts_bridge.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/run_task.h"
+#include "tests/support/test_paths.h"
 
 #include <QTemporaryDir>
 #include <atomic>
@@ -24,7 +25,7 @@ const char *const kInvalidArgs = "Дыбыстау параметрлері то
 
 fs::path tinyArchive()
 {
-    return fs::path(ZELMORA_TEST_BUILD_DIR) / "test-models" / "tts_tiny.vspl";
+    return fs::path(testPaths::build(QString()).toStdString()) / "test-models" / "tts_tiny.vspl";
 }
 
 std::string upperCased(std::string text)

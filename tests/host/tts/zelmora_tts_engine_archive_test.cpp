@@ -2,14 +2,15 @@
 #include "host/archive/zelmora_tts_error.h"
 #include "host/inference/zelmora_ort_run_control.h"
 #include "host/tts/zelmora_tts_engine.h"
+#include "tests/support/test_paths.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 // Written at build time by tools/make_tts_test_archive.py: 4 frames per token, hop 16, 16000 Hz, three voices.
-std::filesystem::path tinyArchive()
+std::filesystem::path tinyArchivePath()
 {
-    return std::filesystem::path(ZELMORA_TEST_BUILD_DIR) / "test-models" / "tts_tiny.vspl";
+    return std::filesystem::path(testPaths::build(QString()).toStdString()) / "test-models" / "tts_tiny.vspl";
 }
 
 const std::vector<std::int64_t> kTokens {1, 10, 11, 12, 6, 2};
@@ -24,10 +25,10 @@ std::vector<std::uint8_t> wavFor(const ZelmoraTtsEngine &engine, std::uint64_t s
 
 TEST(ZelmoraTtsEngineArchive, SynthesisIsByteIdenticalForASeed)
 {
-    const ZelmoraTtsEngine engine(tinyArchive(), ZelmoraTtsArchiveReader::sha256File(tinyArchive()));
-    EXPECT_EQ(engine.modelURL(), tinyArchive());
+    const ZelmoraTtsEngine engine(tinyArchivePath(), ZelmoraTtsArchiveReader::sha256File(tinyArchivePath()));
+    EXPECT_EQ(engine.modelURL(), tinyArchivePath());
     EXPECT_EQ(engine.config().version, "0.3.1-tiny");
-    const ZelmoraTtsEngine second(tinyArchive(), std::nullopt);
+    const ZelmoraTtsEngine second(tinyArchivePath(), std::nullopt);
 
     const std::vector<std::uint8_t> wav = wavFor(engine, 7);
     EXPECT_EQ(wavFor(second, 7), wav);
@@ -38,7 +39,7 @@ TEST(ZelmoraTtsEngineArchive, SynthesisIsByteIdenticalForASeed)
 
 TEST(ZelmoraTtsEngineArchive, ClipIsTrimmedByTheFrontendDurationsAndEndsInAPause)
 {
-    const ZelmoraTtsEngine engine(tinyArchive(), std::nullopt);
+    const ZelmoraTtsEngine engine(tinyArchivePath(), std::nullopt);
     ZelmoraORTRunControl control;
     const ZelmoraTtsEngine::Synthesis result = engine.synthesizeWav(kTokens, kStress, 1, 1.0f, 4, 3, control);
     // 24 frames of 16 samples; every duration is stress + 2: one frame cut at the start, 2 + 2 - 3 at the end.
@@ -56,7 +57,7 @@ TEST(ZelmoraTtsEngineArchive, ClipIsTrimmedByTheFrontendDurationsAndEndsInAPause
 TEST(ZelmoraTtsEngineArchive, ConstructionFailuresComeFromTheReader)
 {
     try {
-        const ZelmoraTtsEngine engine(tinyArchive(), std::string(64, 'a'));
+        const ZelmoraTtsEngine engine(tinyArchivePath(), std::string(64, 'a'));
         ADD_FAILURE() << "built";
     } catch (const ZelmoraTtsError &error) {
         EXPECT_EQ(error.message(), "Zelmora TTS модель файлының бүтіндігі расталмады.");

@@ -1,24 +1,10 @@
-#include <QProcess>
+#include "tests/tools/zelmora_tool/tool_run.h"
+
 #include <gtest/gtest.h>
 
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
-
-struct ToolRun {
-    int exitCode = -1;
-    QByteArray out;
-    QByteArray err;
-};
-
-ToolRun runTool(const QStringList &args)
-{
-    QProcess tool;
-    tool.start(QStringLiteral(ZELMORA_TEST_BUILD_DIR "/bin/zelmora-tool"), args);
-    tool.closeWriteChannel();
-    EXPECT_TRUE(tool.waitForFinished(30000));
-    return ToolRun {tool.exitCode(), tool.readAllStandardOutput(), tool.readAllStandardError()};
-}
 
 TEST(ZelmoraToolHelp, ListsEveryCommandWithItsFlags)
 {

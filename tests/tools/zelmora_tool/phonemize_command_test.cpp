@@ -1,4 +1,5 @@
 #include "app/services/read_aloud/zelmora_tts_g2p.h"
+#include "tests/support/test_paths.h"
 
 #include <QProcess>
 #include <gtest/gtest.h>
@@ -8,8 +9,7 @@ namespace {
 QByteArray runPhonemize(const QByteArray &input, const QStringList &args = {})
 {
     QProcess tool;
-    tool.start(
-        QStringLiteral(ZELMORA_TEST_BUILD_DIR "/bin/zelmora-tool"), QStringList {QStringLiteral("phonemize")} + args);
+    tool.start(testPaths::build(QStringLiteral("bin/zelmora-tool")), QStringList {QStringLiteral("phonemize")} + args);
     tool.write(input);
     tool.closeWriteChannel();
     EXPECT_TRUE(tool.waitForFinished(30000));

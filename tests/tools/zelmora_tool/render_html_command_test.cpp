@@ -1,3 +1,5 @@
+#include "tests/support/test_paths.h"
+
 #include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -10,7 +12,7 @@ namespace {
 int runRenderHtml(const QStringList &args)
 {
     QProcess tool;
-    tool.start(QStringLiteral(ZELMORA_TEST_BUILD_DIR "/bin/zelmora-tool"), QStringList {u"render-html"_s} + args);
+    tool.start(testPaths::build(QStringLiteral("bin/zelmora-tool")), QStringList {u"render-html"_s} + args);
     EXPECT_TRUE(tool.waitForFinished(60000));
     return tool.exitCode();
 }

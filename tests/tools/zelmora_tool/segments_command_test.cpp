@@ -1,16 +1,11 @@
-#include <QProcess>
+#include "tests/tools/zelmora_tool/tool_run.h"
+
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
-
-struct ToolRun {
-    int exitCode = -1;
-    QByteArray out;
-    QByteArray err;
-};
 
 ToolRun runSegments(const QByteArray &content, const QString &outputFile = {})
 {
@@ -20,12 +15,7 @@ ToolRun runSegments(const QByteArray &content, const QString &outputFile = {})
     EXPECT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(content);
     file.close();
-    QProcess tool;
-    if (!outputFile.isEmpty())
-        tool.setStandardOutputFile(outputFile);
-    tool.start(QStringLiteral(ZELMORA_TEST_BUILD_DIR "/bin/zelmora-tool"), {u"segments"_s, path});
-    EXPECT_TRUE(tool.waitForFinished(30000));
-    return ToolRun {tool.exitCode(), tool.readAllStandardOutput(), tool.readAllStandardError()};
+    return runTool({u"segments"_s, path}, outputFile);
 }
 
 } // namespace

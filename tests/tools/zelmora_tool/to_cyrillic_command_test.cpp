@@ -1,3 +1,5 @@
+#include "tests/support/test_paths.h"
+
 #include <QProcess>
 #include <gtest/gtest.h>
 
@@ -8,7 +10,7 @@ namespace {
 
 QString toolPath()
 {
-    return QStringLiteral(ZELMORA_TEST_BUILD_DIR "/bin/zelmora-tool");
+    return testPaths::build(QStringLiteral("bin/zelmora-tool"));
 }
 
 TEST(ToCyrillicCommand, AnswersEachLineBeforeTheInputEnds)

@@ -1,3 +1,5 @@
+#include "tests/support/test_paths.h"
+
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -18,7 +20,7 @@ TEST(ZazeAccuracyCommand, FindsTheShippedBundleFromAnyFolder)
 
     QProcess tool;
     tool.setWorkingDirectory(dir.path());
-    tool.start(QStringLiteral(ZELMORA_TEST_BUILD_DIR "/bin/zelmora-tool"), {u"zaze-accuracy"_s, u"text.txt"_s});
+    tool.start(testPaths::build(QStringLiteral("bin/zelmora-tool")), {u"zaze-accuracy"_s, u"text.txt"_s});
     ASSERT_TRUE(tool.waitForFinished(60000));
     const QByteArray out = tool.readAllStandardOutput();
     EXPECT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();

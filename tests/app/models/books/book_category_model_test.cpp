@@ -12,11 +12,11 @@ void PrintTo(const BookCategory &category, std::ostream *os)
 
 namespace {
 
-const QDateTime kReadTime = QDateTime::fromMSecsSinceEpoch(1'735'689'600'000, Qt::UTC);
+const QDateTime kCategoryReadTime = QDateTime::fromMSecsSinceEpoch(1'735'689'600'000, Qt::UTC);
 
 BookCategory categoryFrom(const char *text)
 {
-    return BookCategory::fromJson(ordered_json::parse(text), kReadTime);
+    return BookCategory::fromJson(ordered_json::parse(text), kCategoryReadTime);
 }
 
 BookCategory fullCategory()
@@ -53,7 +53,7 @@ TEST(BookCategoryJson, WritesFifteenKeysInOrder)
 
 TEST(BookCategoryJson, ReadingWrittenJsonRestoresEveryField)
 {
-    EXPECT_EQ(BookCategory::fromJson(fullCategory().toJson(), kReadTime), fullCategory());
+    EXPECT_EQ(BookCategory::fromJson(fullCategory().toJson(), kCategoryReadTime), fullCategory());
 }
 
 TEST(BookCategoryJson, CreationTimeKeepsWhetherItNamedAZone)
@@ -63,7 +63,7 @@ TEST(BookCategoryJson, CreationTimeKeepsWhetherItNamedAZone)
     EXPECT_EQ(local.toJson()["createdAt"], "2024-05-01T10:00:00.000");
     const BookCategory offset = categoryFrom(R"({"createdAt": "2024-05-01T15:00:00+05:00"})");
     EXPECT_EQ(offset.toJson()["createdAt"], "2024-05-01T10:00:00.000Z");
-    EXPECT_EQ(categoryFrom(R"({"createdAt": "yesterday"})").createdAt, kReadTime);
+    EXPECT_EQ(categoryFrom(R"({"createdAt": "yesterday"})").createdAt, kCategoryReadTime);
 }
 
 TEST(BookCategoryJson, MissingMembersTakeTheirDefaults)
@@ -75,7 +75,7 @@ TEST(BookCategoryJson, MissingMembersTakeTheirDefaults)
     EXPECT_EQ(category.thumbnailUrl, u"/uploads/c.jpg"_s); // cover stands in, relative path kept
     EXPECT_TRUE(category.isActive);
     EXPECT_FALSE(category.deleted);
-    EXPECT_EQ(category.createdAt, kReadTime);
+    EXPECT_EQ(category.createdAt, kCategoryReadTime);
     EXPECT_EQ(category.bookCount, 0);
     EXPECT_EQ(category.updatedAt, 0);
     EXPECT_EQ(category.displayOrder, 0);
@@ -113,7 +113,7 @@ TEST(BookCategoryRow, RoundTripsWithFlagsAsIntegers)
     const ordered_json row = fullCategory().toDbMap();
     EXPECT_EQ(row["isActive"], 0);
     EXPECT_EQ(row["deleted"], 1);
-    EXPECT_EQ(BookCategory::fromDbMap(row, kReadTime), fullCategory());
+    EXPECT_EQ(BookCategory::fromDbMap(row, kCategoryReadTime), fullCategory());
 }
 
 TEST(BookCategoryRow, StoredNullsTakeTheRowDefaults)
@@ -121,7 +121,7 @@ TEST(BookCategoryRow, StoredNullsTakeTheRowDefaults)
     const BookCategory category = BookCategory::fromDbMap(ordered_json::parse(R"({
         "id": null, "icon": null, "color": null, "coverUrl": "/uploads/c.jpg", "thumbnailUrl": null,
         "isActive": null, "bookCount": null, "displayOrder": "2", "updatedAt": "x", "createdAt": null})"),
-        kReadTime);
+        kCategoryReadTime);
     EXPECT_EQ(category.id, u""_s);
     EXPECT_EQ(category.icon, u"fas fa-book"_s);
     EXPECT_EQ(category.color, u"#0d6efd"_s);
@@ -130,5 +130,5 @@ TEST(BookCategoryRow, StoredNullsTakeTheRowDefaults)
     EXPECT_EQ(category.bookCount, 0);
     EXPECT_EQ(category.displayOrder, 2);
     EXPECT_EQ(category.updatedAt, 0);
-    EXPECT_EQ(category.createdAt, kReadTime);
+    EXPECT_EQ(category.createdAt, kCategoryReadTime);
 }

@@ -19,7 +19,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const QString kSubmitUrl = u"https://api.zelmora.kz/api/AppErrorLog/submit"_s;
+const QString kErrorLogUrl = u"https://api.zelmora.kz/api/AppErrorLog/submit"_s;
 
 QCoro::Task<> failingTask()
 {
@@ -31,7 +31,7 @@ class GlobalErrorHandlerTest : public testing::Test, public SessionStandIn {
 protected:
     void SetUp() override
     {
-        fake.answer("POST", kSubmitUrl, FakeHttpAnswer::status(201));
+        fake.answer("POST", kErrorLogUrl, FakeHttpAnswer::status(201));
         GlobalErrorHandler::initialize(
             makeService(), [this] { ++failures; }, &clock);
     }
@@ -52,7 +52,7 @@ protected:
             runPendingEvents();
         }
         std::vector<ordered_json> bodies;
-        for (const HttpRequest &request : fake.requests("POST", kSubmitUrl))
+        for (const HttpRequest &request : fake.requests("POST", kErrorLogUrl))
             bodies.push_back(ordered_json::parse(request.body.toStdString()));
         return bodies;
     }

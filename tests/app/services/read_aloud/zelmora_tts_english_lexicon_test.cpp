@@ -2,6 +2,7 @@
 #include "app/services/zaze_to_cyrillic/zaze2kz_gunzip_io.h"
 #include "app/utils/errors/format_error.h"
 #include "tests/support/qstring_printer.h"
+#include "tests/support/test_paths.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -122,8 +123,8 @@ TEST(ZelmoraTtsEnglishLexicon, CompactFileIsReadInPlace)
 // The build writes the compact table from the committed gzip list; the two must hold the same words.
 TEST(ZelmoraTtsEnglishLexicon, ShippedCompactTableMatchesTheGzipList)
 {
-    QFile gzip(QStringLiteral(ZELMORA_SOURCE_DIR "/assets/runtime/zelmora_tts_en_lexicon.gz"));
-    QFile compact(QStringLiteral(ZELMORA_TEST_BUILD_DIR "/Resources/assets/runtime/zelmora_tts_en_lexicon.bin"));
+    QFile gzip(testPaths::source(QStringLiteral("assets/runtime/zelmora_tts_en_lexicon.gz")));
+    QFile compact(testPaths::build(QStringLiteral("Resources/assets/runtime/zelmora_tts_en_lexicon.bin")));
     ASSERT_TRUE(gzip.open(QIODevice::ReadOnly));
     ASSERT_TRUE(compact.open(QIODevice::ReadOnly));
     const QByteArray fromList = Lexicon::compactFromLines(gunzipZaze2KzBundle(gzip.readAll()));

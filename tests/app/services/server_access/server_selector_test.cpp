@@ -16,9 +16,9 @@ using namespace std::chrono_literals;
 namespace {
 
 // The production primary base with the built-in regional bases (https://203.0.113.10 and its http twin).
-const QString kPrimary = u"https://api.zelmora.kz"_s;
-const QString kRegionalHttps = u"https://203.0.113.10"_s;
-const QString kRegionalHttp = u"http://203.0.113.10"_s;
+const QString kPrimaryBase = u"https://api.zelmora.kz"_s;
+const QString kRegionalHttpsBase = u"https://203.0.113.10"_s;
+const QString kRegionalHttpBase = u"http://203.0.113.10"_s;
 const QByteArray kHealthy = R"({"success":true,"role":"primary"})";
 
 QString ping(const QString &base)
@@ -81,13 +81,13 @@ TEST_F(ServerSelectorTest, JudgesThePingAnswer)
         SCOPED_TRACE(row.name);
         ApiConfig config {ApiSettings {}};
         auto fake = std::make_shared<FakeHttpClient>();
-        fake->answer("GET", ping(kPrimary), FakeHttpAnswer::error(HttpError::Kind::Network));
-        fake->answer("GET", ping(kRegionalHttps), FakeHttpAnswer::status(row.status, row.body));
+        fake->answer("GET", ping(kPrimaryBase), FakeHttpAnswer::error(HttpError::Kind::Network));
+        fake->answer("GET", ping(kRegionalHttpsBase), FakeHttpAnswer::status(row.status, row.body));
         ServerSelector rowSelector {config, clock, [fake] { return fake; }};
 
         runTask(clock, rowSelector.selectFastest());
 
-        EXPECT_EQ(config.readBaseUrl(), row.healthy ? kRegionalHttps : kPrimary);
+        EXPECT_EQ(config.readBaseUrl(), row.healthy ? kRegionalHttpsBase : kPrimaryBase);
     }
 }
 
@@ -107,24 +107,25 @@ TEST_F(ServerSelectorTest, ValidNodesMakeTheRoutingRequestNeedless)
         SCOPED_TRACE(row.name);
         ApiConfig config {ApiSettings {}};
         auto fake = std::make_shared<FakeHttpClient>();
-        fake->answer("GET", kPrimary + u"/api/downloads/nodes"_s, FakeHttpAnswer::json(row.nodes));
+        fake->answer("GET", kPrimaryBase + u"/api/downloads/nodes"_s, FakeHttpAnswer::json(row.nodes));
         ServerSelector rowSelector {config, clock, [fake] { return fake; }};
 
         runTask(clock, rowSelector.selectFastest());
 
-        EXPECT_EQ(fake->requests("GET", kPrimary + u"/api/downloads/nodes"_s).front().url.query(), u"app=zelmora"_s);
-        EXPECT_EQ(fake->requests("GET", kPrimary + u"/api/network/routing"_s).empty(), !row.routingAsked);
+        EXPECT_EQ(
+            fake->requests("GET", kPrimaryBase + u"/api/downloads/nodes"_s).front().url.query(), u"app=zelmora"_s);
+        EXPECT_EQ(fake->requests("GET", kPrimaryBase + u"/api/network/routing"_s).empty(), !row.routingAsked);
         EXPECT_EQ(fake->requests("GET", u"https://node-a.zelmora.kz/api/network/ping"_s).empty(), row.routingAsked);
     }
 }
 
 TEST_F(ServerSelectorTest, TheRegionalHttpsBaseServesWhenThePrimaryAndTheRegionalDomainDoNot)
 {
-    http->answer("GET", kPrimary + u"/api/network/routing"_s,
+    http->answer("GET", kPrimaryBase + u"/api/network/routing"_s,
         FakeHttpAnswer::json(
             R"({"success":true,"chinaDomain":"cn.zelmora.kz",)"
             R"("chinaHttpsBaseUrl":"https://203.0.113.20","chinaHttpFallbackBaseUrl":"http://203.0.113.20"})"));
-    http->answer("GET", ping(kPrimary), FakeHttpAnswer::error(HttpError::Kind::Network));
+    http->answer("GET", ping(kPrimaryBase), FakeHttpAnswer::error(HttpError::Kind::Network));
     http->answer("GET", ping(u"https://cn.zelmora.kz"_s), FakeHttpAnswer::status(502));
     http->answer("GET", ping(u"https://203.0.113.20"_s), FakeHttpAnswer::json(kHealthy));
 
@@ -138,12 +139,12 @@ TEST_F(ServerSelectorTest, TheFirstHealthyAnswerWins)
 {
     FakeHttpAnswer slowPrimary = FakeHttpAnswer::json(kHealthy);
     slowPrimary.held = true;
-    http->answer("GET", ping(kPrimary), slowPrimary);
-    http->answer("GET", ping(kRegionalHttps), FakeHttpAnswer::json(kHealthy));
+    http->answer("GET", ping(kPrimaryBase), slowPrimary);
+    http->answer("GET", ping(kRegionalHttpsBase), FakeHttpAnswer::json(kHealthy));
 
     select();
 
-    EXPECT_EQ(api.readBaseUrl(), kRegionalHttps);
+    EXPECT_EQ(api.readBaseUrl(), kRegionalHttpsBase);
     runPendingEvents();
     EXPECT_EQ(http->heldCount(), 0) << "the slower ping is abandoned";
 }
@@ -152,46 +153,46 @@ TEST_F(ServerSelectorTest, APingGetsThreeSecondsBeforeTheChainMovesOn)
 {
     FakeHttpAnswer silent = FakeHttpAnswer::json(kHealthy);
     silent.held = true;
-    http->answer("GET", ping(kPrimary), FakeHttpAnswer::error(HttpError::Kind::Network));
-    http->answer("GET", ping(kRegionalHttps), silent);
-    http->answer("GET", ping(kRegionalHttp), FakeHttpAnswer::json(kHealthy));
+    http->answer("GET", ping(kPrimaryBase), FakeHttpAnswer::error(HttpError::Kind::Network));
+    http->answer("GET", ping(kRegionalHttpsBase), silent);
+    http->answer("GET", ping(kRegionalHttpBase), FakeHttpAnswer::json(kHealthy));
     const qint64 start = clock.nowUtcMs();
 
     select();
 
-    EXPECT_EQ(api.readBaseUrl(), kRegionalHttp);
+    EXPECT_EQ(api.readBaseUrl(), kRegionalHttpBase);
     EXPECT_EQ(clock.nowUtcMs() - start, 3000);
 }
 
 TEST_F(ServerSelectorTest, EveryPingFailingSelectsThePrimaryBase)
 {
-    api.selectReadBaseUrl(kRegionalHttps);
-    http->answer("GET", ping(kPrimary), FakeHttpAnswer::error(HttpError::Kind::Tls));
-    http->answer("GET", ping(kRegionalHttps), FakeHttpAnswer::status(500));
-    http->answer("GET", ping(kRegionalHttp), FakeHttpAnswer::error(HttpError::Kind::Network));
+    api.selectReadBaseUrl(kRegionalHttpsBase);
+    http->answer("GET", ping(kPrimaryBase), FakeHttpAnswer::error(HttpError::Kind::Tls));
+    http->answer("GET", ping(kRegionalHttpsBase), FakeHttpAnswer::status(500));
+    http->answer("GET", ping(kRegionalHttpBase), FakeHttpAnswer::error(HttpError::Kind::Network));
 
     select();
 
-    EXPECT_EQ(api.readBaseUrl(), kPrimary);
-    EXPECT_EQ(http->requests("GET", ping(kRegionalHttp)).size(), 1u);
+    EXPECT_EQ(api.readBaseUrl(), kPrimaryBase);
+    EXPECT_EQ(http->requests("GET", ping(kRegionalHttpBase)).size(), 1u);
 }
 
 TEST_F(ServerSelectorTest, ConcurrentCallersShareOneSelection)
 {
     FakeHttpAnswer held = FakeHttpAnswer::json(kHealthy);
     held.held = true;
-    http->answer("GET", ping(kPrimary), held);
-    http->answer("GET", ping(kRegionalHttps), FakeHttpAnswer::status(503));
-    http->answer("GET", ping(kRegionalHttp), FakeHttpAnswer::status(503));
+    http->answer("GET", ping(kPrimaryBase), held);
+    http->answer("GET", ping(kRegionalHttpsBase), FakeHttpAnswer::status(503));
+    http->answer("GET", ping(kRegionalHttpBase), FakeHttpAnswer::status(503));
 
     auto both = twoCallers(&selector);
     runPendingEvents();
     http->releaseHeld();
     runTask(clock, std::move(both));
 
-    EXPECT_EQ(api.readBaseUrl(), kPrimary);
-    EXPECT_EQ(http->requests("GET", ping(kPrimary)).size(), 1u);
-    EXPECT_EQ(http->requests("GET", kPrimary + u"/api/network/routing"_s).size(), 1u);
+    EXPECT_EQ(api.readBaseUrl(), kPrimaryBase);
+    EXPECT_EQ(http->requests("GET", ping(kPrimaryBase)).size(), 1u);
+    EXPECT_EQ(http->requests("GET", kPrimaryBase + u"/api/network/routing"_s).size(), 1u);
 }
 
 // Fixed fault: the configuration requests followed redirects, so whoever a redirect named chose the read servers.

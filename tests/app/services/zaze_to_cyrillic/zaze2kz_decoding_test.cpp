@@ -29,7 +29,7 @@ int64_t pairKey(int first, int second)
 
 // Rows of natural-log probabilities: each frame gives the listed symbols their probability and spreads the rest
 // (kept below what the beam considers, so the hypotheses are the ones the test means).
-std::vector<float> frames(int symbolCount, const std::vector<std::map<int, double>> &probabilities)
+std::vector<float> probabilityFrames(int symbolCount, const std::vector<std::map<int, double>> &probabilities)
 {
     std::vector<float> rows;
     for (const auto &frame : probabilities) {
@@ -169,7 +169,7 @@ TEST(Zaze2KzOovCandidates, BeamAndTransliterationReadings)
     const double unknownPrior = 10 * Zaze2KzWordEntries::kFrequencyWeight;
 
     // Hypotheses differing only in case merge, and the transliteration joins them.
-    const std::vector<float> ala = frames(B,
+    const std::vector<float> ala = probabilityFrames(B,
         {{{upper(u'а'), 0.49999}, {lower(u'а'), 0.49999}}, {{0, 0.99999}}, {{lower(u'л'), 0.99999}}, {{0, 0.99999}},
             {{lower(u'а'), 0.99999}}, {{0, 0.99999}}});
     const std::vector<WordCandidate> merged = engine->oovCandidates().buildOovCandidatesForWord(u"الا"_s, ala, 6);
@@ -178,7 +178,7 @@ TEST(Zaze2KzOovCandidates, BeamAndTransliterationReadings)
         merged[0].score, engine->ctc().computeCaseInsensitiveCtcLogProb(ala, 6, u"ала") + unknownPrior - 0.2, 1e-9);
 
     // Spellings that do not fit the word's skeleton leave the transliteration alone.
-    const std::vector<float> bala = frames(B,
+    const std::vector<float> bala = probabilityFrames(B,
         {{{lower(u'б'), 0.99999}}, {{lower(u'а'), 0.99999}}, {{lower(u'л'), 0.99999}}, {{lower(u'а'), 0.99999}},
             {{0, 0.99999}}, {{0, 0.99999}}});
     const std::vector<WordCandidate> fallback = engine->oovCandidates().buildOovCandidatesForWord(u"قاز"_s, bala, 6);
@@ -186,7 +186,7 @@ TEST(Zaze2KzOovCandidates, BeamAndTransliterationReadings)
     EXPECT_EQ(fallback[0].lexiconId, -1);
 
     // A hamza alone has no reading: the word itself comes back.
-    const std::vector<float> blank = frames(B, {{{0, 0.99999}}, {{0, 0.99999}}});
+    const std::vector<float> blank = probabilityFrames(B, {{{0, 0.99999}}, {{0, 0.99999}}});
     const std::vector<WordCandidate> hamza = engine->oovCandidates().buildOovCandidatesForWord(u"ء"_s, blank, 2);
     ASSERT_EQ(hamza.size(), 1u);
     EXPECT_EQ(hamza[0].text, u"ء"_s);
@@ -198,7 +198,7 @@ TEST(Zaze2KzOovCandidates, LexiconReadingsOutrankUnknownOnes)
     const auto engine = testZaze2KzEngine({{{u"бала"_s, 0, 150}}});
     const int B = engine->model().outputSymbolCount;
     // The frames lean to балә, which fits the skeleton as well; the lexicon word still comes first.
-    const std::vector<float> rows = frames(B,
+    const std::vector<float> rows = probabilityFrames(B,
         {{{lower(u'б'), 0.99999}}, {{0, 0.99999}}, {{lower(u'а'), 0.6}, {lower(u'ә'), 0.39999}}, {{0, 0.99999}},
             {{lower(u'л'), 0.99999}}, {{0, 0.99999}}, {{lower(u'ә'), 0.5}, {lower(u'а'), 0.49999}}, {{0, 0.99999}}});
     const std::vector<WordCandidate> found = engine->oovCandidates().buildOovCandidatesForWord(u"بالا"_s, rows, 8);

@@ -16,7 +16,7 @@ const TestLexicon &frequentWords()
     return lexicon;
 }
 
-const QString kChildren = u"بالالار"_s;
+const QString kChildrenWord = u"بالالار"_s;
 const QString kToSchool = u"مەكتەپكە"_s;
 
 bool encoderRan(Zaze2KzCtcEngine &engine)
@@ -29,7 +29,7 @@ bool encoderRan(Zaze2KzCtcEngine &engine)
 TEST(Zaze2KzPipeline, KeepsLineStructureAndEverythingThatIsNotZaze)
 {
     const auto engine = testZaze2KzEngine(frequentWords());
-    const QString sentence = kChildren + u' ' + kToSchool;
+    const QString sentence = kChildrenWord + u' ' + kToSchool;
     const struct {
         const char *name;
         QString input;
@@ -42,7 +42,7 @@ TEST(Zaze2KzPipeline, KeepsLineStructureAndEverythingThatIsNotZaze)
         {"crLfAndEmptyLine", sentence + u"\r\n\r\n"_s + sentence, u"Балалар мектепке\r\n\r\nБалалар мектепке"_s},
         {"lineOpeningWithSpace", u" "_s + sentence, u" балалар мектепке"_s},
         {"punctuationInPlace", u"«"_s + sentence + u"!» 5"_s, u"«Балалар мектепке!» 5"_s},
-        {"afterFullStop", kToSchool + u". "_s + kChildren, u"Мектепке. Балалар"_s},
+        {"afterFullStop", kToSchool + u". "_s + kChildrenWord, u"Мектепке. Балалар"_s},
         {"arabicPunctuation", sentence + u"؟"_s, u"Балалар мектепке?"_s},
     };
     for (const auto &row : rows) {
@@ -75,7 +75,7 @@ TEST(Zaze2KzPipeline, ReadsTheLetterVariantsOfOtherKeyboardsAsZazeLetters)
 TEST(Zaze2KzPipeline, OutOfLexiconWordsRunTheEncoder)
 {
     const auto engine = testZaze2KzEngine(frequentWords());
-    const QString converted = engine->convert(kChildren + u" قاز"_s);
+    const QString converted = engine->convert(kChildrenWord + u" قاز"_s);
     EXPECT_TRUE(encoderRan(*engine));
     EXPECT_TRUE(converted.startsWith(u"Балалар "_s));
     EXPECT_FALSE(converted.contains(u"قاز"_s)); // read as Cyrillic, whatever the random network prefers
@@ -83,7 +83,7 @@ TEST(Zaze2KzPipeline, OutOfLexiconWordsRunTheEncoder)
 
 TEST(Zaze2KzPipeline, LongLinesAreCutIntoChunks)
 {
-    QString sentenceEnd = QString(149, u'x') + u". "_s + kChildren + QString(143, u'y');
+    QString sentenceEnd = QString(149, u'x') + u". "_s + kChildrenWord + QString(143, u'y');
     ASSERT_EQ(sentenceEnd.size(), 301);
     EXPECT_EQ(Zaze2KzCtcEngine::findSafeChunkSplit(sentenceEnd, 0), 150); // just after the full stop
     QString comma = sentenceEnd;
@@ -201,7 +201,7 @@ TEST(Zaze2KzPipeline, AsyncConversionOfLongTextsMatchesTheSynchronousOne)
     const auto engine = testZaze2KzEngine(frequentWords());
     QString text;
     for (int line = 0; line < 800; ++line)
-        text += kChildren + u' ' + kToSchool + u". "_s + kChildren + (line % 3 ? u"\n"_s : u"\r\n\n"_s);
+        text += kChildrenWord + u' ' + kToSchool + u". "_s + kChildrenWord + (line % 3 ? u"\n"_s : u"\r\n\n"_s);
     ASSERT_GT(text.size(), 4 * Zaze2KzCtcEngine::kAsyncDirectLimit);
     FakeClock clock;
     EXPECT_EQ(runTask(clock, engine->convertAsync(text, clock)), engine->convert(text));

@@ -8,6 +8,7 @@
 #include "engine/application_paths.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/run_task.h"
+#include "tests/support/test_paths.h"
 
 #include <QFile>
 #include <QString>
@@ -27,7 +28,7 @@ QByteArray readFile(const QString &path)
 Zaze2KzCtcEngine &shippedEngine()
 {
     static const std::unique_ptr<Zaze2KzCtcEngine> engine = Zaze2KzCtcEngine::fromGzipBytes(
-        readFile(QStringLiteral(ZELMORA_SOURCE_DIR "/assets/runtime/r6_zaze2kz_ctc.gz")));
+        readFile(testPaths::source(QStringLiteral("assets/runtime/r6_zaze2kz_ctc.gz"))));
     return *engine;
 }
 
@@ -100,7 +101,7 @@ TEST(Zaze2KzShippedBundle, SkeletonLookupFindsLexiconWordsFromTheirZaze)
 // computes in floats with its SiLU approximation: they agree to about 1e-5, well inside the tolerance.
 TEST(Zaze2KzShippedBundle, EngineRowsMatchTheTrainersRows)
 {
-    const QByteArray fixture = readFile(QStringLiteral(ZELMORA_TEST_DATA_DIR "/zaze2kz_trainer_rows.json"));
+    const QByteArray fixture = readFile(testPaths::testData(QStringLiteral("zaze2kz_trainer_rows.json")));
     ASSERT_FALSE(fixture.isEmpty());
     const nlohmann::json expected = nlohmann::json::parse(fixture.toStdString());
     const QString text = QString::fromStdString(expected.at("text").get<std::string>());
@@ -141,7 +142,7 @@ TEST(Zaze2KzShippedBundle, EngineRowsMatchTheTrainersRows)
 TEST(Zaze2KzShippedBundle, ApplicationServiceLoadsItFromTheAssetFolder)
 {
     ApplicationPaths::setAssetRoot({});
-    const QByteArray shipped = readFile(QStringLiteral(ZELMORA_SOURCE_DIR "/assets/runtime/r6_zaze2kz_ctc.gz"));
+    const QByteArray shipped = readFile(testPaths::source(QStringLiteral("assets/runtime/r6_zaze2kz_ctc.gz")));
     ASSERT_FALSE(shipped.isEmpty());
     EXPECT_EQ(Zaze2KzCtcService::readApplicationAsset(), shipped);
     EXPECT_EQ(AssetBundle::root().rootDir(), ApplicationPaths::assetRoot());

@@ -1,4 +1,5 @@
 #include "app/utils/text/ecma_regex.h"
+#include "tests/support/test_paths.h"
 
 #include <QFile>
 #include <QThread>
@@ -14,7 +15,7 @@ namespace {
 const json &expectations()
 {
     static const json data = [] {
-        QFile file(QStringLiteral(ZELMORA_TEST_DATA_DIR "/ecma_regex_expectations.json"));
+        QFile file(testPaths::testData(QStringLiteral("ecma_regex_expectations.json")));
         if (!file.open(QIODevice::ReadOnly))
             return json::object();
         return json::parse(file.readAll().toStdString());
