@@ -9,9 +9,9 @@ struct SocialAuthConfig {
     bool googleEnabled = true;
     bool appleEnabled = true;
     bool whatsappEnabled = false;
-    std::optional<QString> googleWebClientId;
-    std::optional<QString> appleWebClientId;
-    std::optional<QString> appleRedirectUri;
+    std::optional<QString> googleWebClientId = std::nullopt;
+    std::optional<QString> appleWebClientId = std::nullopt;
+    std::optional<QString> appleRedirectUri = std::nullopt;
 
     friend bool operator==(const SocialAuthConfig &, const SocialAuthConfig &) = default;
 };

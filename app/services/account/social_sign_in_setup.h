@@ -18,9 +18,9 @@ struct SocialSignInSetup {
     bool appleEnabled = false;
     bool whatsappEnabled = false;
     SignInMode mode = SignInMode::Password;
-    std::optional<QString> googleClientId;
-    std::optional<QString> appleWebClientId;
-    std::optional<QString> appleRedirectUri;
+    std::optional<QString> googleClientId = std::nullopt;
+    std::optional<QString> appleWebClientId = std::nullopt;
+    std::optional<QString> appleRedirectUri = std::nullopt;
 
     friend bool operator==(const SocialSignInSetup &, const SocialSignInSetup &) = default;
 };

@@ -94,7 +94,7 @@ public:
         double lineHeight = 1.7;
         bool isDarkMode = false;
         quint32 backgroundColor = 0xFFFFFFFF; // ARGB
-        std::optional<bool> useZazeScript; // only while the choice is the user's own
+        std::optional<bool> useZazeScript = std::nullopt; // only while the choice is the user's own
     };
 
     // The user as the server has it now, stored and the latch lifted; else the best local answer (the stored
