@@ -155,6 +155,34 @@ TEST_F(UserServiceProfileTest, ARejectedProfileIsReadAgainAfterOneRefresh)
     }
 }
 
+TEST_F(UserServiceProfileTest, WithoutAUsableTokenTheStoredUserIsGivenWithoutAsking)
+{
+    backEnd.route("POST", kRefreshTokenPath, StandInAnswer::json("{}", 503));
+    const struct {
+        const char *name;
+        bool tokens;
+        std::optional<QStringList> roles;
+    } rows[] = {
+        {"expiredAndNotRefreshed", true, QStringList {u"reader"_s, u"admin"_s}},
+        {"noTokens", false, std::nullopt},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        storeUser({{"id", "u0"}, {"roles", {"reader"}}});
+        runTask(session.clock, session.tokens.deleteToken());
+        runTask(session.clock, session.tokens.deleteRefreshToken());
+        if (row.tokens)
+            storeTokens(token({{"sub", "7"}, {"role", "admin"}}, -1h));
+        const std::optional<UserModel> user = run(userService()->getCurrentUser());
+        EXPECT_EQ(user.has_value(), row.roles.has_value());
+        if (user && row.roles) {
+            EXPECT_EQ(user->id, u"u0"_s);
+            EXPECT_EQ(user->roles, *row.roles);
+        }
+    }
+    EXPECT_TRUE(backEnd.requests("GET", kProfilePath).empty());
+}
+
 // A sign-out while the profile or its refresh is on the way wins: nothing is committed or stored, and the
 // answer does not bring the user back (a late profile answer used to lift the latch and store the user again).
 TEST_F(UserServiceProfileTest, ALogoutWhileTheProfileIsPendingCommitsNothing)
