@@ -84,7 +84,8 @@ QCoro::Task<QList<BookContinueReadingEntry>> BookContinueReadingService::loadOnc
     const QList<BookContinueReadingEntry> stored = readList(prefs, ownerId);
     QList<BookContinueReadingEntry> kept;
     for (const BookContinueReadingEntry &entry : stored) {
-        const BookModel &book = library.contains(entry.book.id) ? library[entry.book.id] : entry.book;
+        const auto current = library.constFind(entry.book.id);
+        const BookModel &book = current != library.cend() ? *current : entry.book;
         if (entry.progress >= 1.0)
             continue; // finished
         const bool downloaded = co_await isDownloaded(book.id);
