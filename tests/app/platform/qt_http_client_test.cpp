@@ -243,6 +243,24 @@ TEST_F(QtHttpClientTest, TheCallTimeoutLimitsTheWholeCall)
     EXPECT_EQ(failureOf(client.send(request)), HttpError::Kind::Timeout);
 }
 
+TEST_F(QtHttpClientTest, EveryErrorStatusIsAnAnswer)
+{
+    // Qt reports each of these as an error of its own kind (400 and 418 as protocol errors): still answers.
+    for (const int status : {400, 401, 403, 404, 405, 409, 410, 413, 418, 422, 429, 500, 501, 503}) {
+        SCOPED_TRACE(status);
+        standIn.route("POST", u"/api/books"_qs, StandInAnswer::json(R"({"error":"no"})", status));
+        standIn.route("GET", u"/api/books"_qs, StandInAnswer::json(R"({"error":"no"})", status));
+        const HttpResponse posted
+            = runNetworkTask(client.send(HttpRequest("POST", standIn.url(u"/api/books"_qs), "{}")));
+        EXPECT_EQ(posted.status, status);
+        EXPECT_EQ(posted.body, R"({"error":"no"})");
+        const std::unique_ptr<HttpStream> stream
+            = runNetworkTask(client.open(HttpRequest("GET", standIn.url(u"/api/books"_qs))));
+        EXPECT_EQ(stream->status(), status);
+        EXPECT_EQ(runNetworkTask(stream->readAll()), R"({"error":"no"})");
+    }
+}
+
 TEST_F(QtHttpClientTest, ACutBodyIsAFailureNotAShortAnswer)
 {
     StandInAnswer cut = StandInAnswer::text("0123456789");
