@@ -231,7 +231,7 @@ protected:
 
 TEST_F(BookRemoteApiTest, HealthIsTrueOnlyForA2xxWithinTheTimeout)
 {
-    standIn.routeSequence("GET", u"/health"_s, {StandInAnswer::text("ok", 204), StandInAnswer::text("down", 503)});
+    standIn.routeSequence("GET", u"/health"_s, {StandInAnswer::text({}, 204), StandInAnswer::text("down", 503)});
     EXPECT_TRUE(run(remote->checkHealth(kTimeout)));
     EXPECT_FALSE(run(remote->checkHealth(kTimeout)));
 
