@@ -22,7 +22,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-void logFailure(const QString &prefix, const std::exception &error)
+void logCatalogueFailure(const QString &prefix, const std::exception &error)
 {
     qDebug().noquote() << prefix + QString::fromUtf8(error.what());
 }
@@ -249,7 +249,7 @@ QList<BookCategory> BookRemoteApi::readCategories(const HttpResponse &response, 
         try {
             categories.append(BookCategory::fromJson(item, readTime));
         } catch (const std::exception &error) {
-            logFailure(QString::fromLatin1(malformedLog), error);
+            logCatalogueFailure(QString::fromLatin1(malformedLog), error);
         }
     }
     std::stable_sort(categories.begin(), categories.end(), byDisplayOrder);
@@ -281,7 +281,7 @@ QCoro::Task<QList<BookCategory>> BookRemoteApi::fetchCategories(std::chrono::mil
             if (!categories.isEmpty())
                 co_return categories;
         } catch (const std::exception &error) {
-            logFailure(attempt.failureLog, error);
+            logCatalogueFailure(attempt.failureLog, error);
         }
     }
     try {
@@ -291,7 +291,7 @@ QCoro::Task<QList<BookCategory>> BookRemoteApi::fetchCategories(std::chrono::mil
             co_return QList<BookCategory>();
         co_return readCategories(response, "Skipping malformed fallback category payload: ");
     } catch (const std::exception &error) {
-        logFailure(u"Fallback categories fetch failed: "_s, error);
+        logCatalogueFailure(u"Fallback categories fetch failed: "_s, error);
     }
     co_return QList<BookCategory>();
 }
@@ -311,7 +311,7 @@ QCoro::Task<QList<BookModel>> BookRemoteApi::fetchBooksFromUrl(QUrl url, std::ch
         try {
             books.append(BookModel::fromJson(item, readTime));
         } catch (const std::exception &error) {
-            logFailure(u"Skipping malformed book payload: "_s, error);
+            logCatalogueFailure(u"Skipping malformed book payload: "_s, error);
         }
     }
     co_return books;
@@ -325,7 +325,7 @@ QCoro::Task<QList<BookModel>> BookRemoteApi::fetchBooks(std::chrono::millisecond
         if (!books.isEmpty())
             co_return books;
     } catch (const std::exception &error) {
-        logFailure(u"Scoped books fetch failed: "_s, error);
+        logCatalogueFailure(u"Scoped books fetch failed: "_s, error);
     }
     QCoro::Task<QList<BookModel>> fetching = fetchBooksFromUrl(booksUrl(Listing::Unscoped), timeout);
     QList<BookModel> books = co_await std::move(fetching);
@@ -340,7 +340,7 @@ QCoro::Task<QList<BookModel>> BookRemoteApi::fetchBooksPreview(std::chrono::mill
         if (!books.isEmpty())
             co_return books;
     } catch (const std::exception &error) {
-        logFailure(u"Scoped books preview fetch failed: "_s, error);
+        logCatalogueFailure(u"Scoped books preview fetch failed: "_s, error);
     }
     QCoro::Task<QList<BookModel>> fetching = fetchBooksPreviewFromUrl(booksUrl(Listing::Unscoped), timeout);
     QList<BookModel> books = co_await std::move(fetching);

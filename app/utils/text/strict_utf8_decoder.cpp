@@ -36,7 +36,7 @@ Utf8Lead utf8Lead(unsigned char byte)
     return {0, 0, 0};
 }
 
-bool isContinuation(unsigned char byte)
+bool isUtf8Continuation(unsigned char byte)
 {
     return (byte & 0xC0) == 0x80;
 }
@@ -91,7 +91,7 @@ qsizetype StrictUtf8Decoder::validPrefix(const char *data, qsizetype size)
         const qsizetype available = std::min<qsizetype>(lead.length, size - i);
         bool ok = available < 2 || (bytes[i + 1] >= lead.secondLow && bytes[i + 1] <= lead.secondHigh);
         for (qsizetype k = 2; ok && k < available; ++k)
-            ok = isContinuation(bytes[i + k]);
+            ok = isUtf8Continuation(bytes[i + k]);
         if (!ok) {
             m_error = true;
             return i;
