@@ -95,6 +95,25 @@ TEST_F(QtHttpClientTest, SendsEachMethodOverTlsToTheProductionHostName)
     }
 }
 
+// Fixed fault: Qt reports 400 and 418 as an invalid protocol operation, and such answers were thrown as
+// transport failures, so no caller ever saw a 400 or the restriction code in its body.
+TEST_F(QtHttpClientTest, EveryErrorStatusIsAnAnswerWithItsBody)
+{
+    for (const int status : {400, 401, 403, 405, 409, 410, 418, 422, 429, 501, 503, 507}) {
+        SCOPED_TRACE(status);
+        standIn.route("DELETE", u"/api/account"_qs, StandInAnswer::json(R"({"message":"no"})", status));
+        const HttpResponse response = runNetworkTask(client.deleteResource(standIn.url(u"/api/account"_qs)));
+        EXPECT_EQ(response.status, status);
+        EXPECT_EQ(response.body, R"({"message":"no"})");
+        // A streamed read sees the same answer.
+        standIn.route("GET", u"/api/books"_qs, StandInAnswer::json(R"({"message":"no"})", status));
+        const std::unique_ptr<HttpStream> stream
+            = runNetworkTask(client.open(HttpRequest("GET", standIn.url(u"/api/books"_qs))));
+        EXPECT_EQ(stream->status(), status);
+        EXPECT_EQ(runNetworkTask(stream->readAll()), R"({"message":"no"})");
+    }
+}
+
 TEST_F(QtHttpClientTest, AnswersASequenceInTurnThenRepeatsTheLast)
 {
     standIn.routeSequence("GET", u"/health"_qs, {StandInAnswer::text("busy", 503), StandInAnswer::text("ok")});
@@ -241,24 +260,6 @@ TEST_F(QtHttpClientTest, TheCallTimeoutLimitsTheWholeCall)
     HttpRequest request("GET", standIn.url(u"/api/slow"_qs));
     request.timeout = kShortTimeout;
     EXPECT_EQ(failureOf(client.send(request)), HttpError::Kind::Timeout);
-}
-
-TEST_F(QtHttpClientTest, EveryErrorStatusIsAnAnswer)
-{
-    // Qt reports each of these as an error of its own kind (400 and 418 as protocol errors): still answers.
-    for (const int status : {400, 401, 403, 404, 405, 409, 410, 413, 418, 422, 429, 500, 501, 503}) {
-        SCOPED_TRACE(status);
-        standIn.route("POST", u"/api/books"_qs, StandInAnswer::json(R"({"error":"no"})", status));
-        standIn.route("GET", u"/api/books"_qs, StandInAnswer::json(R"({"error":"no"})", status));
-        const HttpResponse posted
-            = runNetworkTask(client.send(HttpRequest("POST", standIn.url(u"/api/books"_qs), "{}")));
-        EXPECT_EQ(posted.status, status);
-        EXPECT_EQ(posted.body, R"({"error":"no"})");
-        const std::unique_ptr<HttpStream> stream
-            = runNetworkTask(client.open(HttpRequest("GET", standIn.url(u"/api/books"_qs))));
-        EXPECT_EQ(stream->status(), status);
-        EXPECT_EQ(runNetworkTask(stream->readAll()), R"({"error":"no"})");
-    }
 }
 
 TEST_F(QtHttpClientTest, ACutBodyIsAFailureNotAShortAnswer)
