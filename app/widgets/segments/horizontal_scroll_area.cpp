@@ -8,7 +8,7 @@ HorizontalScrollArea::HorizontalScrollArea(QWidget *content, QWidget *parent)
 {
     setFrameShape(QFrame::NoFrame);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     // The content keeps its own size (its size policy is fixed) and sits at the start edge.
     setWidgetResizable(true);
     setAlignment(Qt::AlignLeading | Qt::AlignTop);
@@ -16,7 +16,7 @@ HorizontalScrollArea::HorizontalScrollArea(QWidget *content, QWidget *parent)
     viewport()->setAutoFillBackground(false);
     setWidget(content);
     content->setAutoFillBackground(false);
-    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
 }
@@ -36,6 +36,25 @@ QSize HorizontalScrollArea::sizeHint() const
 QSize HorizontalScrollArea::minimumSizeHint() const
 {
     return QSize(0, widget() != nullptr ? widget()->sizeHint().height() : 0);
+}
+
+bool HorizontalScrollArea::event(QEvent *event)
+{
+    if (event->type() == QEvent::LayoutRequest)
+        updateScrollBar();
+    return QScrollArea::event(event);
+}
+
+void HorizontalScrollArea::resizeEvent(QResizeEvent *event)
+{
+    updateScrollBar();
+    QScrollArea::resizeEvent(event);
+}
+
+void HorizontalScrollArea::updateScrollBar()
+{
+    const bool wider = widget() != nullptr && widget()->sizeHint().width() > width();
+    setHorizontalScrollBarPolicy(wider ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
 }
 
 void HorizontalScrollArea::wheelEvent(QWheelEvent *event)

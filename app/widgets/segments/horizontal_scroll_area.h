@@ -14,5 +14,12 @@ public:
     QSize minimumSizeHint() const override;
 
 protected:
+    bool event(QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
+
+private:
+    // The bar is shown exactly when the content is wider, at once (Qt's own choice waits for the next turn of the
+    // event loop), so the height told to the layout and the bar agree.
+    void updateScrollBar();
 };

@@ -1,10 +1,13 @@
 #include "app/models/segments/segment_model.h"
 #include "app/widgets/segments/table_grid.h"
 #include "app/widgets/segments/table_segment.h"
+#include "app/widgets/shell/widget_snapshot.h"
 #include "app/widgets/zaze_text/zaze_text.h"
 #include "tests/support/qstring_printer.h"
 
 #include <QLayout>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
@@ -102,6 +105,15 @@ TEST(TableSegment, ColumnsWrapPastTheirCapAndAWideTableScrollsSideways)
     const int narrow = table.heightForWidth(320);
     EXPECT_EQ(roomy, grid->sizeHint().height() + 24 + 2) << "the table, its margins and its border";
     EXPECT_GT(narrow, roomy) << "a scroll bar below a table wider than the space";
+
+    for (const int width : {320, 2000}) {
+        SCOPED_TRACE(width);
+        renderWidgetImage(table, width);
+        const auto *area = dynamic_cast<QScrollArea *>(grid->parentWidget()->parentWidget());
+        ASSERT_NE(area, nullptr);
+        EXPECT_EQ(area->horizontalScrollBar()->isVisibleTo(area), width == 320);
+        EXPECT_EQ(area->viewport()->height(), grid->height()) << "the whole height of the table is shown";
+    }
 }
 
 } // namespace
