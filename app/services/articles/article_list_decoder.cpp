@@ -6,12 +6,14 @@
 
 namespace {
 
-bool isJsonSpace(char c)
+bool isReplySpace(char c)
 {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r';
 }
 
-const ordered_json *articleList(const ordered_json &root)
+} // namespace
+
+const ordered_json *ArticleListDecoder::articleList(const ordered_json &root)
 {
     if (root.is_array())
         return &root;
@@ -25,15 +27,27 @@ const ordered_json *articleList(const ordered_json &root)
     return nullptr;
 }
 
-} // namespace
+const ordered_json *ArticleListDecoder::articleObject(const ordered_json &root)
+{
+    if (!root.is_object())
+        return nullptr;
+    for (const char *key : {"data", "result", "item", "article"}) {
+        const auto found = root.find(key);
+        if (found != root.end() && found->is_object())
+            return &*found;
+    }
+    if (root.contains("id") || root.contains("title"))
+        return &root;
+    return nullptr;
+}
 
 std::optional<ordered_json> ArticleListDecoder::parseReply(const QByteArray &body)
 {
     qsizetype begin = 0;
     qsizetype end = body.size();
-    while (begin < end && isJsonSpace(body[begin]))
+    while (begin < end && isReplySpace(body[begin]))
         ++begin;
-    while (end > begin && isJsonSpace(body[end - 1]))
+    while (end > begin && isReplySpace(body[end - 1]))
         --end;
     return json::parse(std::string_view(body.constData() + begin, size_t(end - begin)));
 }

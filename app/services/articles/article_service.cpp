@@ -29,26 +29,10 @@ QString cutSnippet(const QString &text)
     return trimmed;
 }
 
-// The article object of a single-article reply: under "data", "result", "item" or "article", else the reply
-// itself when it names an id or a title.
-std::optional<ordered_json> articleObject(const QByteArray &body)
-{
-    const std::optional<ordered_json> root = ArticleListDecoder::parseReply(body);
-    if (!root || !root->is_object())
-        return std::nullopt;
-    for (const char *key : {"data", "result", "item", "article"}) {
-        const auto found = root->find(key);
-        if (found != root->end() && found->is_object())
-            return *found;
-    }
-    if (root->contains("id") || root->contains("title"))
-        return root;
-    return std::nullopt;
-}
-
 std::optional<ArticleModel> articleFromReply(const QByteArray &body)
 {
-    const std::optional<ordered_json> object = articleObject(body);
+    const std::optional<ordered_json> root = ArticleListDecoder::parseReply(body);
+    const ordered_json *object = root ? ArticleListDecoder::articleObject(*root) : nullptr;
     if (!object)
         return std::nullopt;
     return ArticleModel::fromJson(*object);
