@@ -8,6 +8,7 @@
 #include "app/utils/text/content_text.h"
 
 #include <QDebug>
+#include <algorithm>
 
 namespace {
 

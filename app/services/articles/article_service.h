@@ -66,7 +66,8 @@ public:
         // Null: the process's key-value store and token store.
         std::shared_ptr<KvStore> preferences;
         TokenStore *tokens = nullptr;
-        // Null: no home snapshot to fall back on, no picture files to delete on eviction.
+        // Null: no home snapshot to fall back on, no picture files to delete on eviction. Both must outlive the
+        // cache work the service starts without waiting.
         ArticleSnapshotSource *snapshots = nullptr;
         ArticleThumbnailEraser *thumbnails = nullptr;
 
@@ -90,8 +91,9 @@ public:
     QCoro::Task<QList<ArticleModel>> fetchArticles(int take, ListQuery query = {});
     QCoro::Task<QList<ArticleModel>> fetchArticlesByType(QString type);
     QCoro::Task<QList<ArticleModel>> fetchArticlesByAuthor(QString author);
-    // One article in full, stored offline on the way; none for a blank identifier, an empty or unusable reply, or
-    // a sign-in revoked while it waited. Throws UserError on a status other than 200.
+    // One article in full, stored offline on the way; none for a blank identifier (or "." and "..", which no path
+    // segment holds), an empty or unusable reply, or a sign-in revoked while it waited. Throws UserError on a
+    // status other than 200.
     QCoro::Task<std::optional<ArticleModel>> fetchArticle(QString articleId);
     // Marks the article read; never fails.
     QCoro::Task<> recordRead(QString articleId);

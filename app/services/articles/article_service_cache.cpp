@@ -6,6 +6,7 @@
 #include "app/utils/text/content_text.h"
 
 #include <QDebug>
+#include <algorithm>
 
 namespace {
 
