@@ -64,6 +64,18 @@ QCoro::Task<std::optional<QImage>> PictureSourceLoader::load(QString source)
         QImage image = co_await reading;
         co_return decodedOrNone(std::move(image));
     }
+    if (source.startsWith(u"data:")) {
+        // An inline picture: "data:image/png;base64,..." (or percent-encoded bytes after the comma).
+        const qsizetype comma = source.indexOf(u',');
+        if (comma < 0)
+            co_return std::nullopt;
+        const QByteArray payload = source.mid(comma + 1).toLatin1();
+        const QByteArray bytes = source.left(comma).contains(u";base64") ? QByteArray::fromBase64(payload)
+                                                                         : QByteArray::fromPercentEncoding(payload);
+        QFuture<QImage> decoding = QtConcurrent::run([bytes] { return QImage::fromData(bytes); });
+        QImage image = co_await decoding;
+        co_return decodedOrNone(std::move(image));
+    }
     if (source.startsWith(u"https://") || source.startsWith(u"http://")) {
         QCoro::Task<std::optional<QImage>> downloading = download(source);
         std::optional<QImage> image = co_await std::move(downloading);

@@ -12,8 +12,9 @@ class Clock;
 class HttpClient;
 
 // The one network picture loader: turns a picture source into an image. A source is a shipped asset
-// ("assets/..."), a local file ("file://" followed by its path) or a network address (http or https only); files
-// are read and every picture decoded on a worker. Covers, article thumbnails and content pictures share it.
+// ("assets/..."), a local file ("file://" followed by its path), an inline "data:" picture or a network address
+// (http or https only); files are read and every picture decoded on a worker. Covers, article thumbnails and content
+// pictures share it.
 class PictureSourceLoader {
 public:
     static constexpr std::chrono::seconds kDownloadTimeout {30};
