@@ -287,15 +287,13 @@ TEST_F(EncryptedModelDownloaderTest, AWrongContentRangeOrA416FallsBackToTheWhole
     StandInAnswer wrongRange = StandInAnswer::text("x", 206);
     wrongRange.headers.set("Content-Range", "bytes 0-0/" + QByteArray::number(kRangedSize));
     const StandInAnswer unsatisfiable = StandInAnswer::text({}, 416);
-    for (const StandInAnswer &refusal : {wrongRange, unsatisfiable}) {
-        SCOPED_TRACE(refusal.status);
-        standIn.clearRequests();
-        QFile::remove(destination);
-        standIn.routeSequence("GET", kDownloadPath, {refusal, refusal, refusal, wholeBody(body)});
-        download(kRangedSize, sha256Of(body));
-        EXPECT_EQ(readTestFile(destination), body);
-        EXPECT_EQ(standIn.requests().size(), 4u);
-    }
+    standIn.routeSequence("GET", kDownloadPath, {wrongRange, unsatisfiable, wrongRange, wholeBody(body)});
+    download(kRangedSize, sha256Of(body));
+
+    EXPECT_EQ(readTestFile(destination), body);
+    EXPECT_EQ(rangeHeadersOf(standIn.requests()),
+        sorted(
+            {rangeHeader(kRangedSize, 3, 0), rangeHeader(kRangedSize, 3, 1), rangeHeader(kRangedSize, 3, 2), "none"}));
 }
 
 TEST_F(EncryptedModelDownloaderTest, WaitsOnTheClock30SecondsForAnAnswerAnd60ForEachPiece)
