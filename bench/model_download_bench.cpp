@@ -4,6 +4,7 @@
 // and the ratios are printed at the end with their targets (download at most 6 times the copy, check at most 1.5
 // times sha256sum).
 #include "app/platform/http_client_options.h"
+#include "app/platform/http_stream.h"
 #include "app/platform/qt_http_client.h"
 #include "app/platform/system_clock.h"
 #include "app/services/speech_models/encrypted_model_archive.h"
@@ -94,6 +95,7 @@ struct Figures {
     double copySeconds = 0;
     double downloadSeconds = 0;
     double transferSeconds = 0;
+    double transferFloorSeconds = 0;
     double verifySeconds = 0;
     double verifyCpuSeconds = 0;
     double sha256sumSeconds = 0;
@@ -192,6 +194,55 @@ void BM_DownloadFourRanges(benchmark::State &state)
     hostEnd.shutdown();
 }
 
+// Reads a range of the archive and drops it: the client's and the stand-in's share of the download.
+QCoro::Task<qint64> drainRange(HttpClient &client, QUrl url, qint64 from, qint64 to)
+{
+    HttpRequest request("GET", url);
+    request.headers.set("Accept-Encoding", "identity");
+    request.setRange(from, to);
+    const std::unique_ptr<HttpStream> stream = co_await client.open(std::move(request));
+    qint64 total = 0;
+    for (QByteArray piece = co_await stream->read(); !piece.isEmpty(); piece = co_await stream->read())
+        total += piece.size();
+    co_return total;
+}
+
+QCoro::Task<qint64> drainFourRanges(HttpClient &client, QUrl url)
+{
+    std::vector<QCoro::Task<qint64>> ranges;
+    for (int i = 0; i < 4; ++i)
+        ranges.push_back(drainRange(client, url, kArchiveSize * i / 4, kArchiveSize * (i + 1) / 4 - 1));
+    qint64 total = 0;
+    for (QCoro::Task<qint64> &range : ranges)
+        total += co_await std::move(range);
+    co_return total;
+}
+
+// The floor of the transfer: the same four ranges through the same client, read and dropped, with no file, join or
+// check.
+void BM_FourRangeTransferFloor(benchmark::State &state)
+{
+    const Archive &source = archive();
+    BackendStandIn standIn({QStringLiteral("api.zelmora.kz")});
+    StandInAnswer answer;
+    answer.body = source.bytes;
+    answer.acceptRanges = true;
+    standIn.route("GET", kDownloadPath, answer);
+    QtHttpClient client(standIn.clientOptions(HttpClientOptions::processDefaults()));
+    const QUrl url(QStringLiteral("https://api.zelmora.kz") + kDownloadPath);
+    double total = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        const qint64 received = await(drainFourRanges(client, url));
+        const double elapsed = seconds(std::chrono::steady_clock::now() - start);
+        state.SetIterationTime(elapsed);
+        total += elapsed;
+        if (received != kArchiveSize)
+            state.SkipWithError("the ranges came short");
+    }
+    figures().transferFloorSeconds = total / double(state.iterations());
+}
+
 // The digest check as the downloader makes it: the host's bridge hashes the file on its worker.
 void BM_VerifyThroughHost(benchmark::State &state)
 {
@@ -274,6 +325,7 @@ void BM_Sha256OpenSslReference(benchmark::State &state)
 }
 
 BENCHMARK(BM_PlainCopyFloor)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_FourRangeTransferFloor)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_DownloadFourRanges)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_VerifyThroughHost)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_Sha256sumFloor)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
@@ -294,6 +346,8 @@ int main(int argc, char **argv)
             f.downloadSeconds * 1e3, f.copySeconds * 1e3, f.downloadSeconds / f.copySeconds);
         std::printf("of which the transfer of the four ranges %.0f ms, the join and the check %.0f ms\n",
             f.transferSeconds * 1e3, (f.downloadSeconds - f.transferSeconds) * 1e3);
+        if (f.transferFloorSeconds > 0)
+            std::printf("the same four ranges read and dropped by the client: %.0f ms\n", f.transferFloorSeconds * 1e3);
     }
     if (f.verifySeconds > 0 && f.sha256sumSeconds > 0) {
         std::printf("256 MiB digest check %.0f ms (%.0f ms of CPU), sha256sum %.0f ms (%.0f ms of CPU): %.2f times "
