@@ -131,6 +131,7 @@ BackendStandIn::BackendStandIn(QStringList hostNames)
     d->server->Delete(".*", handler);
     d->server->Options(".*", handler);
     d->server->set_keep_alive_timeout(2);
+    d->server->set_tcp_nodelay(true);
     d->port = d->server->bind_to_any_port("127.0.0.1");
     if (d->port <= 0)
         throw std::runtime_error("back-end stand-in: cannot bind a loopback port");
@@ -328,9 +329,10 @@ void BackendStandIn::Private::sendPieces(const StandInAnswer &answer, httplib::R
             sink.done();
             return true;
         }
-        if (answer.gate && next == answer.holdAtPiece
-            && !answer.gate->wait([&] { return stopping.load() || !sink.is_writable(); }))
-            return false;
+        if (answer.gate && next == answer.holdAtPiece) {
+            if (!answer.gate->wait([&] { return stopping.load() || !sink.is_writable(); }) || answer.cutAtHold)
+                return false;
+        }
         const QByteArray &piece = answer.pieces[next++];
         return sink.write(piece.constData(), size_t(piece.size()));
     });
