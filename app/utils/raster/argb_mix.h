@@ -9,7 +9,7 @@
 // a moved towards b by t, channel by channel, rounded.
 inline QRgb lerpArgb(QRgb a, QRgb b, double t)
 {
-    const auto channel = [t](int x, int y) { return std::clamp(int(std::lround(x + (y - x) * t)), 0, 255); };
+    const auto channel = [t](int x, int y) { return std::clamp(int(std::floor(x + (y - x) * t + 0.5)), 0, 255); };
     return qRgba(channel(qRed(a), qRed(b)), channel(qGreen(a), qGreen(b)), channel(qBlue(a), qBlue(b)),
         channel(qAlpha(a), qAlpha(b)));
 }
@@ -25,5 +25,5 @@ inline QRgb argbOver(QRgb top, QRgb bottom)
     const auto channel
         = [&](int x, int y) { return std::clamp(int(std::lround((x * alpha + y * below) / out)), 0, 255); };
     return qRgba(channel(qRed(top), qRed(bottom)), channel(qGreen(top), qGreen(bottom)),
-        channel(qBlue(top), qBlue(bottom)), int(std::lround(out * 255)));
+        channel(qBlue(top), qBlue(bottom)), int(std::floor(out * 255 + 0.5)));
 }

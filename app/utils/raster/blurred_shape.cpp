@@ -2,6 +2,7 @@
 
 #include "app/utils/raster/device_image.h"
 #include "app/utils/raster/gaussian_blur.h"
+#include "app/utils/raster/mesh_rasterizer.h"
 #include "app/utils/raster/pixel_ops.h"
 
 #include <QImage>
@@ -10,34 +11,39 @@
 #include <algorithm>
 #include <cmath>
 
-void paintBlurredShape(QPainter &painter, const QPainterPath &shape, const QBrush &brush, double sigma)
+void paintBlurredShape(QPainter &painter, const QPainterPath &shape, const QBrush &brush, double sigma, double angle)
 {
     if (shape.isEmpty())
         return;
     const QTransform toDevice = painter.deviceTransform();
+    bool invertible = false;
+    const QTransform toLogical = toDevice.inverted(&invertible);
     const double deviceSigma = sigma * std::sqrt(std::abs(toDevice.determinant()));
-    if (!(deviceSigma > 0.05)) {
+    if (!invertible || !(deviceSigma > 0.05)) {
         painter.fillPath(shape, brush);
         return;
     }
     const int factor = std::max(1, int(deviceSigma / 2));
     const double margin = std::ceil(3 * deviceSigma);
-    QRect box = toDevice.map(shape).boundingRect().adjusted(-margin, -margin, margin, margin).toAlignedRect();
+    // The grid the blur is worked on: device pixels turned by -angle, so that a long shape at that angle lies
+    // along it and its bounds hold little else.
+    const QTransform turn = QTransform().rotateRadians(-angle);
+    QRectF box = turn.map(toDevice.map(shape)).boundingRect().adjusted(-margin, -margin, margin, margin);
     // The blur reaches 3 sigma into what the painter can reach from the shape's part beyond it.
     if (const std::optional<QRect> reach = reachableDeviceRect(painter))
-        box &= reach->adjusted(-int(margin), -int(margin), int(margin), int(margin));
-    box &= QRect(-16384, -16384, 32768, 32768);
+        box &= turn.mapRect(QRectF(reach->adjusted(-int(margin), -int(margin), int(margin), int(margin))));
+    box &= QRectF(-16384, -16384, 32768, 32768);
     if (box.isEmpty())
         return;
-    const QSize size((box.width() + factor - 1) / factor, (box.height() + factor - 1) / factor);
-    // Device pixels of the box to the reduced grid, where both the coverage and the brush are drawn.
-    const QTransform toGrid = toDevice * QTransform::fromTranslate(-box.left(), -box.top())
+    const QPointF origin(std::floor(box.left()), std::floor(box.top()));
+    const QSize size(
+        int(std::ceil((box.right() - origin.x()) / factor)), int(std::ceil((box.bottom() - origin.y()) / factor)));
+    const QTransform gridFromDevice = turn * QTransform::fromTranslate(-origin.x(), -origin.y())
         * QTransform::fromScale(1.0 / factor, 1.0 / factor);
+    const QTransform toGrid = toDevice * gridFromDevice;
 
     QImage coverage(size, QImage::Format_Alpha8);
     coverage.fill(0);
-    QImage colour(size, QImage::Format_ARGB32_Premultiplied);
-    colour.fill(Qt::transparent);
     {
         QPainter mask(&coverage);
         mask.setRenderHint(QPainter::Antialiasing);
@@ -45,7 +51,11 @@ void paintBlurredShape(QPainter &painter, const QPainterPath &shape, const QBrus
         mask.fillPath(shape, Qt::black);
     }
     gaussianBlurAlpha(coverage, deviceSigma / factor);
-    {
+    QImage colour(size, QImage::Format_ARGB32_Premultiplied);
+    if (brush.style() == Qt::SolidPattern) {
+        colour.fill(brush.color());
+    } else {
+        colour.fill(Qt::transparent);
         QPainter fill(&colour);
         fill.setTransform(toGrid);
         fill.fillRect(toGrid.inverted().mapRect(QRectF(colour.rect())), brush);
@@ -57,5 +67,14 @@ void paintBlurredShape(QPainter &painter, const QPainterPath &shape, const QBrus
             line[x] = pixelOps::scaled(line[x], alpha[x]);
     }
 
-    drawAtDevicePixels(painter, colour, box.topLeft(), factor);
+    // Laid back onto the device's pixels, turned back and scaled up bilinearly where it was drawn smaller.
+    const QTransform gridToLogical = gridFromDevice.inverted() * toLogical;
+    const auto corner = [&](double x, double y) {
+        return MeshVertex {gridToLogical.map(QPointF(x, y)), QPointF(x, y), 0xFFFFFFFF};
+    };
+    const double w = size.width();
+    const double h = size.height();
+    const MeshVertex quad[6] = {corner(0, 0), corner(w, 0), corner(w, h), corner(0, 0), corner(w, h), corner(0, h)};
+    MeshRasterizer::paint(
+        painter, quad, {MeshRasterizer::Shading::Modulate, MeshRasterizer::Composite::SourceOver, colour, 0xFFFFFFFF});
 }

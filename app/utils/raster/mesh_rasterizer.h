@@ -4,6 +4,7 @@
 #include <QPointF>
 #include <QRect>
 #include <QTransform>
+#include <optional>
 #include <span>
 
 class QPainter;
@@ -33,6 +34,9 @@ public:
         SourceOver,
         // The target's pixels under a triangle are replaced.
         Source,
+        // The separable blend modes, as a layer of the triangles would be composited with them.
+        Multiply,
+        Screen,
     };
     struct Paint {
         Shading shading = Shading::VertexColour;
@@ -47,9 +51,14 @@ public:
 
     void drawTriangles(std::span<const MeshVertex> vertices, const Paint &paint);
 
-    // Draws with a painter onto whatever it paints on: straight into an ARGB32-premultiplied image it paints on
-    // when its state allows, otherwise through a layer over the triangles' bounds that the painter composites.
-    static void paint(QPainter &painter, std::span<const MeshVertex> vertices, const Paint &paint);
+    // Draws with a painter onto whatever it paints on: straight into the ARGB32-premultiplied image it paints on
+    // when its state allows, otherwise through a layer over the triangles' bounds that the painter composites with
+    // the paint's mode (Source then replaces the layer's whole rectangle). `clip`, in the painter's logical
+    // coordinates, limits the triangles further.
+    static void paint(QPainter &painter, std::span<const MeshVertex> vertices, const Paint &paint,
+        const std::optional<QRectF> &clip = std::nullopt);
+    // Whether paint() draws straight into the painter's image.
+    static bool drawsDirectly(QPainter &painter);
 
 private:
     QImage &m_target;

@@ -206,3 +206,24 @@ std::vector<CurlStroke> curlThicknessEdge(const CurlFrame &frame)
         {across(frame.fold + r), paperEdge(frame, 0.28 * frame.lift + 0.4, 0.24 * frame.lift + 0.28), 2.0});
     return strokes;
 }
+
+std::vector<MeshVertex> curlBandMesh(const CurlBand &band)
+{
+    std::vector<MeshVertex> vertices;
+    if (band.quad.size() != 4 || band.stops.size() < 2)
+        return vertices;
+    vertices.reserve(std::size_t(6 * (band.stops.size() - 1)));
+    const auto at = [&](int from, int to, double f) { return band.quad[from] + (band.quad[to] - band.quad[from]) * f; };
+    for (qsizetype k = 0; k + 1 < band.stops.size(); ++k) {
+        const auto &[f0, c0] = band.stops[k];
+        const auto &[f1, c1] = band.stops[k + 1];
+        const QPointF a = at(0, 3, f0);
+        const QPointF b = at(1, 2, f0);
+        const QPointF c = at(1, 2, f1);
+        const QPointF d = at(0, 3, f1);
+        vertices.insert(vertices.end(),
+            {{a, {}, c0.rgba()}, {b, {}, c0.rgba()}, {c, {}, c1.rgba()}, {a, {}, c0.rgba()}, {c, {}, c1.rgba()},
+                {d, {}, c1.rgba()}});
+    }
+    return vertices;
+}

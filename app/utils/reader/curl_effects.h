@@ -65,3 +65,7 @@ std::optional<CurlStroke> curlFlipCutEdge(const CurlFrame &frame);
 std::optional<CurlBand> curlCreaseShade(const CurlFrame &frame);
 // The blurred shadow line (only with a shadow colour), then the plain paper edge.
 std::vector<CurlStroke> curlThicknessEdge(const CurlFrame &frame);
+
+// A band as triangles whose corner colours are its gradient's stops: a linear gradient along the band is linear
+// between two stops, so Gouraud shading draws it exactly. The stops must run from 0 to 1.
+std::vector<MeshVertex> curlBandMesh(const CurlBand &band);

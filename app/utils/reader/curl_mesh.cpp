@@ -4,6 +4,7 @@
 #include "app/utils/relative_luminance.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <numbers>
 
@@ -93,7 +94,8 @@ void emitFront(CurlMesh &mesh, double pixelRatio, const CurlVertex &a, const Cur
         QRgb colour = 0xFFFFFFFF;
         if (vertex->curled) {
             const double s = std::sin(vertex->wrap);
-            colour = opaqueGrey(0.7 + 0.3 * std::cos(vertex->wrap) + 0.02 * std::pow(s, 4) + 0.06 * std::pow(s, 9));
+            const double sin4 = (s * s) * (s * s);
+            colour = opaqueGrey(0.7 + 0.3 * std::cos(vertex->wrap) + 0.02 * sin4 + 0.06 * sin4 * sin4 * s);
         }
         mesh.front.push_back({vertex->position, vertex->flat * pixelRatio, colour});
     }
@@ -106,8 +108,8 @@ void emitBack(CurlMesh &mesh, const CurlFrame &frame, const CurlPalette &palette
     const double width = frame.size.width();
     for (const CurlVertex *vertex : {&a, &b, &c}) {
         const double s = std::sin(vertex->wrap);
-        const double sin4 = std::pow(s, 4);
-        const double sin9 = std::pow(s, 9);
+        const double sin4 = (s * s) * (s * s);
+        const double sin9 = sin4 * sin4 * s;
         double ripple = 0;
         if (vertex->overrun != 0) {
             ripple = std::clamp(std::exp(-vertex->overrun / (2.5 * r))
@@ -169,4 +171,50 @@ CurlMesh buildCurlMesh(const CurlFrame &frame, double pixelRatio, QSize backImag
             emitFront(mesh, pixelRatio, a, b, c);
     });
     return mesh;
+}
+
+std::vector<MeshVertex> mergedFront(const CurlMesh &mesh, double pixelRatio)
+{
+    const auto at = [&](int i, int j) -> const CurlVertex & { return mesh.grid[std::size_t(i * kCurlColumns + j)]; };
+    const auto flatCell = [&](int i, int j) {
+        return !at(i, j).curled && !at(i, j + 1).curled && !at(i + 1, j).curled && !at(i + 1, j + 1).curled;
+    };
+    std::vector<MeshVertex> vertices;
+    vertices.reserve(mesh.front.size());
+    const auto corner = [&](int i, int j) {
+        const CurlVertex &v = at(i, j);
+        return MeshVertex {v.position, v.flat * pixelRatio, 0xFFFFFFFF};
+    };
+    for (int i = 0; i < kCurlRows - 1; ++i) {
+        for (int j = 0; j < kCurlColumns - 1;) {
+            if (!flatCell(i, j)) {
+                ++j;
+                continue;
+            }
+            int end = j;
+            while (end + 1 < kCurlColumns - 1 && flatCell(i, end + 1))
+                ++end;
+            vertices.insert(vertices.end(),
+                {corner(i, j), corner(i, end + 1), corner(i + 1, end + 1), corner(i, j), corner(i + 1, end + 1),
+                    corner(i + 1, j)});
+            j = end + 1;
+        }
+    }
+    // The rest in order: each front triangle is three consecutive vertices, and a flat one has three white corners
+    // that did not move; only those of flat cells were merged above.
+    for (int i = 0, t = 0; i < kCurlRows - 1; ++i) {
+        for (int j = 0; j < kCurlColumns - 1; ++j) {
+            const std::size_t c = std::size_t(i * kCurlColumns + j);
+            const bool flat = flatCell(i, j);
+            for (const auto &[a, b, d] :
+                {std::array {c, c + 1, c + kCurlColumns + 1}, std::array {c, c + kCurlColumns + 1, c + kCurlColumns}}) {
+                if (classify(mesh.grid[a], mesh.grid[b], mesh.grid[d]) != CurlFace::Front)
+                    continue;
+                if (!flat)
+                    vertices.insert(vertices.end(), mesh.front.begin() + 3 * t, mesh.front.begin() + 3 * t + 3);
+                ++t;
+            }
+        }
+    }
+    return vertices;
 }

@@ -53,3 +53,7 @@ void emitBack(CurlMesh &mesh, const CurlFrame &frame, const CurlPalette &palette
 // The colour of a back vertex from its light, sin⁹ of its wrap, its ripple and its rim darkening.
 QRgb shadeBackPaper(const CurlPalette &palette, QRgb paper, double light, double sin9, double ripple, double rim);
 CurlMesh buildCurlMesh(const CurlFrame &frame, double pixelRatio, QSize backImageSize);
+// The front triangles as they are drawn: the cells of each grid row that lie wholly flat merged into one rectangle
+// (two triangles) per run, then every other front triangle in its order. It covers the same pixels with the same
+// texels as the front list, with far fewer and larger triangles where most of the page is flat.
+std::vector<MeshVertex> mergedFront(const CurlMesh &mesh, double pixelRatio);

@@ -1,7 +1,6 @@
 #include "app/widgets/reader/curl_painter.h"
 
 #include "app/utils/raster/blurred_shape.h"
-#include "app/utils/raster/device_image.h"
 #include "app/utils/raster/mesh_rasterizer.h"
 #include "app/utils/reader/curl_effects.h"
 #include "app/utils/reader/curl_mesh.h"
@@ -10,6 +9,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPainterPathStroker>
+#include <cmath>
 
 CurlPainter::CurlPainter(Inputs inputs)
     : m_inputs(std::move(inputs))
@@ -49,7 +49,7 @@ void CurlPainter::paint(QPainter &painter, QSizeF size) const
     painter.setRenderHint(QPainter::Antialiasing);
     paintCastShadow(painter, *frame);
     if (!mesh.front.empty()) {
-        MeshRasterizer::paint(painter, mesh.front,
+        MeshRasterizer::paint(painter, mergedFront(mesh, m_inputs.pixelRatio),
             {MeshRasterizer::Shading::Modulate, MeshRasterizer::Composite::SourceOver, m_inputs.front, 0xFFFFFFFF});
     }
     paintCylinderFrontHighlight(painter, *frame);
@@ -88,23 +88,15 @@ void CurlPainter::paintBackGhost(QPainter &painter, const CurlFrame &frame, cons
     const std::optional<CurlGhost> ghost = curlBackGhost(frame, mesh.back, !m_inputs.back.isNull());
     if (!ghost)
         return;
-    const QTransform toDevice = painter.deviceTransform();
-    QRect box = toDevice.mapRect(ghost->box).toAlignedRect();
-    if (const std::optional<QRect> reach = reachableDeviceRect(painter))
-        box &= *reach;
-    if (box.isEmpty())
-        return;
-    // The layer holds the ghost alone (written, not blended, by its triangles) and is then laid on the sheet.
-    QImage layer(box.size(), QImage::Format_ARGB32_Premultiplied);
-    layer.fill(Qt::transparent);
-    MeshRasterizer(layer, toDevice * QTransform::fromTranslate(-box.left(), -box.top()), layer.rect())
-        .drawTriangles(mesh.ghost,
-            {MeshRasterizer::Shading::Modulate, MeshRasterizer::Composite::Source, m_inputs.back, 0xFFFFFFFF});
-    painter.save();
-    painter.setCompositionMode(ghost->screen ? QPainter::CompositionMode_Screen : QPainter::CompositionMode_Multiply);
-    painter.setOpacity(painter.opacity() * ghost->opacity);
-    drawAtDevicePixels(painter, layer, box.topLeft());
-    painter.restore();
+    // As a layer of the ghost alone, laid on the sheet with the blend mode at the ghost's opacity: each triangle
+    // is blended straight onto the sheet (the triangles do not overlap), or through a layer when the painter
+    // cannot be drawn on directly.
+    const QRgb opacity = qRgba(255, 255, 255, qRound(ghost->opacity * 255));
+    MeshRasterizer::paint(painter, mesh.ghost,
+        {MeshRasterizer::Shading::Modulate,
+            ghost->screen ? MeshRasterizer::Composite::Screen : MeshRasterizer::Composite::Multiply, m_inputs.back,
+            opacity},
+        ghost->box);
 }
 
 void CurlPainter::paintFlipCutEdge(QPainter &painter, const CurlFrame &frame) const
@@ -127,15 +119,19 @@ void CurlPainter::paintThicknessEdge(QPainter &painter, const CurlFrame &frame) 
 
 void CurlPainter::fillBand(QPainter &painter, const CurlBand &band)
 {
-    QLinearGradient gradient(band.gradient.p1(), band.gradient.p2());
-    gradient.setStops(band.stops);
-    QPainterPath shape;
-    shape.addPolygon(band.quad);
-    shape.closeSubpath();
-    if (band.blur > 0)
-        paintBlurredShape(painter, shape, gradient, band.blur);
-    else
-        painter.fillPath(shape, gradient);
+    if (band.blur > 0) {
+        QLinearGradient gradient(band.gradient.p1(), band.gradient.p2());
+        gradient.setStops(band.stops);
+        QPainterPath shape;
+        shape.addPolygon(band.quad);
+        shape.closeSubpath();
+        paintBlurredShape(painter, shape, gradient, band.blur, std::atan2(band.gradient.dy(), band.gradient.dx()));
+        return;
+    }
+    // Unblurred bands fade to nothing at their ends, and their sides lie outside the page: drawn as shaded
+    // triangles they need no edge smoothing.
+    MeshRasterizer::paint(painter, curlBandMesh(band),
+        {MeshRasterizer::Shading::VertexColour, MeshRasterizer::Composite::SourceOver, {}, 0x00000000});
 }
 
 void CurlPainter::strokeLine(QPainter &painter, const CurlStroke &stroke)
@@ -146,7 +142,8 @@ void CurlPainter::strokeLine(QPainter &painter, const CurlStroke &stroke)
         line.moveTo(stroke.line.p1());
         line.lineTo(stroke.line.p2());
         QPainterPathStroker stroker(pen);
-        paintBlurredShape(painter, stroker.createStroke(line), stroke.colour, stroke.blur);
+        paintBlurredShape(painter, stroker.createStroke(line), stroke.colour, stroke.blur,
+            std::atan2(stroke.line.dy(), stroke.line.dx()));
         return;
     }
     painter.setPen(pen);
