@@ -22,6 +22,7 @@
 #include "app/widgets/shell/widget_snapshot.h"
 #include "app/widgets/zaze_text/zaze_text.h"
 #include "app/widgets/zaze_text/zaze_text_transformer.h"
+#include "curl_fixture.h"
 #include "gallery_segments.h"
 #include "tool_command.h"
 
@@ -504,6 +505,50 @@ QImage contactSheet(const QList<QPair<QString, QImage>> &pictures)
     return sheet;
 }
 
+// The page curl of each paper and script: a forward turn at three stages, left to right and right to left, and
+// the six side by side.
+bool writeCurlFrames(const QDir &out)
+{
+    constexpr double kRatio = 2;
+    constexpr int kGap = 16;
+    for (const curlFixture::Paper &paper : curlFixture::kPapers) {
+        for (const Script &script : kScripts) {
+            const QImage front = curlFixture::page(paper, script.zaze, 1, kRatio);
+            const QImage under = curlFixture::page(paper, script.zaze, 2, kRatio);
+            // The page seen through the sheet is captured at a reduced ratio, as the page-turn view does.
+            const QImage back = curlFixture::page(paper, script.zaze, 2, 1.25);
+            const QSize cell = front.size();
+            QImage sheet(
+                3 * cell.width() + 4 * kGap, 2 * cell.height() + 3 * kGap, QImage::Format_ARGB32_Premultiplied);
+            sheet.fill(QColor(0x80, 0x80, 0x80));
+            QPainter painter(&sheet);
+            for (int row = 0; row < 2; ++row) {
+                for (int column = 0; column < 3; ++column) {
+                    const double progress = curlFixture::kProgresses[column];
+                    const QImage frame = curlFixture::frame(front, back, under, paper, progress, row == 1, kRatio);
+                    const QString name = curlFixture::frameName(paper, script.zaze, row == 1, progress);
+                    if (!frame.save(out.filePath(name + u".png"_s), "PNG")) {
+                        std::fprintf(stderr, "gallery: cannot write %s.png\n", qPrintable(out.filePath(name)));
+                        return false;
+                    }
+                    QImage plain = frame;
+                    plain.setDevicePixelRatio(1);
+                    painter.drawImage(
+                        QPoint(kGap + column * (cell.width() + kGap), kGap + row * (cell.height() + kGap)), plain);
+                }
+            }
+            painter.end();
+            const QString name
+                = QString::fromLatin1(paper.name) + u'-' + QString::fromLatin1(script.name) + u"-page-curl"_s;
+            if (!sheet.save(out.filePath(name + u".png"_s), "PNG")) {
+                std::fprintf(stderr, "gallery: cannot write %s.png\n", qPrintable(out.filePath(name)));
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
 int runGallery(const std::vector<std::string> &args)
 {
     std::vector<std::string> paths;
@@ -550,12 +595,12 @@ int runGallery(const std::vector<std::string> &args)
         }
     }
     DiscoveryGlass::setReducedTransparency(false);
-    return 0;
+    return writeCurlFrames(out) ? 0 : 1;
 }
 
 const ToolCommand galleryCommand("gallery", "gallery OUT_DIR [--assets DIR]",
     "Draws every kit widget, snack bar, dialog, tag callout and table into PNG files in OUT_DIR: light, dark and high "
-    "contrast, Cyrillic and Zaze.",
+    "contrast, Cyrillic and Zaze; and page-curl frames on light and dark paper.",
     {{"--assets DIR", "the folder holding assets/fonts (default: the bundle beside the program)"}}, runGallery,
     ToolCommand::Needs::Gui);
 

@@ -72,6 +72,20 @@ TEST(GalleryCommand, DrawsEveryPieceInEveryLookAndScriptAsPngs)
             EXPECT_EQ(QImageReader(prefix + u".png"_s).format(), "png") << "the contact sheet";
         }
     }
+    // Page-curl frames of a 300 × 420 page at ratio 2, on light and dark paper.
+    for (const char *paper : {"light", "dark"}) {
+        for (const char *script : {"cyrillic", "zaze"}) {
+            const QString prefix = out + u'/' + QLatin1String(paper) + u'-' + QLatin1String(script) + u"-page-curl"_s;
+            for (const char *direction : {"ltr", "rtl"}) {
+                for (const char *progress : {"0.3", "1.0", "1.7"}) {
+                    const QString file
+                        = prefix + u'-' + QLatin1String(direction) + u'-' + QLatin1String(progress) + u".png"_s;
+                    EXPECT_EQ(QImageReader(file).size(), QSize(600, 840)) << file.toStdString();
+                }
+            }
+            EXPECT_EQ(QImageReader(prefix + u".png"_s).format(), "png") << "the frames side by side";
+        }
+    }
 }
 
 TEST(GalleryCommand, RefusesMissingOrUnknownArguments)
