@@ -390,7 +390,8 @@ void whatsAppPanel(const Sample &s, const std::function<void(WhatsAppAuthPanel &
 {
     static SystemClock clock;
     static UserService service;
-    auto *panel = new WhatsAppAuthPanel(service, clock, nullptr);
+    // Made on the page, so that it finds the picture's settings from the start.
+    auto *panel = new WhatsAppAuthPanel(service, clock, nullptr, nullptr, &s.page);
     prepare(*panel);
     s.page.add(panel);
 }

@@ -57,7 +57,8 @@ QIcon panelIcon(PanelIcon kind, QColor color = kWhatsAppGreen)
         bubble.lineTo(box.left() + 3, box.bottom() - 5);
         bubble.lineTo(box.left() + 6, box.bottom() - 2);
         bubble.closeSubpath();
-        painter.fillPath(bubble.simplified(), kWhatsAppGreen);
+        painter.fillPath(bubble.simplified(), color);
+        line.setColor(color == QColor(Qt::white) ? kWhatsAppDeep : QColor(Qt::white));
         painter.setPen(line);
         painter.drawArc(box.adjusted(4.5, 4.5, -4.5, -4.5), 200 * 16, 160 * 16);
         break;
@@ -122,21 +123,35 @@ QLabel *iconLabel(const QIcon &icon)
     return label;
 }
 
-// A gradient button's content: the label with an icon in front, or the busy ring in their place.
-QWidget *buttonContent(ZazeText *label, QWidget *busyRing, std::optional<QIcon> icon)
+// A gradient button's content: its face (an icon and the label, white and bold) or, while busy, the ring alone.
+struct ButtonContent {
+    QWidget *widget;
+    QWidget *face;
+};
+
+ButtonContent buttonContent(ZazeText *label, QWidget *busyRing, std::optional<QIcon> icon)
 {
+    TextStyle style;
+    style.color = QColor(Qt::white);
+    style.fontSize = 16;
+    style.fontWeight = 700;
+    label->setBaseStyle(style);
+    auto *face = new QWidget;
+    auto *faceRow = new QHBoxLayout(face);
+    faceRow->setContentsMargins(0, 0, 0, 0);
+    faceRow->setSpacing(10);
+    if (icon)
+        faceRow->addWidget(iconLabel(*icon), 0, Qt::AlignVCenter);
+    faceRow->addWidget(label, 0, Qt::AlignVCenter);
     auto *content = new QWidget;
     auto *row = new QHBoxLayout(content);
     row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(10);
     row->addStretch();
-    if (icon)
-        row->addWidget(iconLabel(*icon));
-    row->addWidget(label);
+    row->addWidget(face);
     row->addWidget(busyRing);
     row->addStretch();
     busyRing->hide();
-    return content;
+    return {content, face};
 }
 
 GradientButton *whatsAppButton(const QString &name, QWidget *content, std::function<void()> onPressed)
@@ -233,8 +248,9 @@ void WhatsAppAuthPanel::buildPhoneStep()
 
     auto *label = new ZazeText(WhatsAppAuthTexts::sendCode);
     m_sendProgress = new BusyRing;
-    m_sendButton = whatsAppButton(u"whatsapp-send-code-button"_s,
-        buttonContent(label, m_sendProgress, panelIcon(PanelIcon::WhatsApp)), [this] { sendCode(); });
+    const ButtonContent send = buttonContent(label, m_sendProgress, panelIcon(PanelIcon::WhatsApp, Qt::white));
+    m_sendFace = send.face;
+    m_sendButton = whatsAppButton(u"whatsapp-send-code-button"_s, send.widget, [this] { sendCode(); });
     layout->addWidget(m_sendButton);
 }
 
@@ -254,17 +270,18 @@ void WhatsAppAuthPanel::buildCodeStep()
     boxColumn->setContentsMargins(12, 8, 8, 10);
     auto *numberRow = new QHBoxLayout;
     numberRow->setSpacing(10);
-    numberRow->addWidget(iconLabel(panelIcon(PanelIcon::WhatsApp)));
+    numberRow->addWidget(iconLabel(panelIcon(PanelIcon::WhatsApp)), 0, Qt::AlignVCenter);
     TextStyle bold = theme.text.titleMedium;
     bold.fontWeight = QFont::Bold;
     m_challengePhone = styledText({}, bold, colors.text());
     m_challengePhone->setObjectName(u"whatsapp-challenge-phone"_s);
-    numberRow->addWidget(m_challengePhone, 1);
+    m_challengePhone->setPreferredDirection(Qt::LeftToRight); // a number reads left to right in either script
+    numberRow->addWidget(m_challengePhone, 1, Qt::AlignVCenter);
     m_changeButton = new QPushButton(ZazeTextTransformer::transform(this, WhatsAppAuthTexts::changePhone));
     m_changeButton->setObjectName(u"whatsapp-change-phone-button"_s);
     setThemeRole(m_changeButton, ThemeRole::TextButton);
     connect(m_changeButton, &QPushButton::clicked, this, [this] { resetStep(); });
-    numberRow->addWidget(m_changeButton);
+    numberRow->addWidget(m_changeButton, 0, Qt::AlignVCenter);
     boxColumn->addLayout(numberRow);
     m_challengeNote = styledText({}, theme.text.bodySmall, colors.secondaryText());
     m_challengeNote->setObjectName(u"whatsapp-challenge-note"_s);
@@ -313,8 +330,9 @@ void WhatsAppAuthPanel::buildCodeStep()
 
     m_verifyLabel = new ZazeText;
     m_verifyProgress = new BusyRing;
-    m_verifyButton = whatsAppButton(u"whatsapp-verify-button"_s,
-        buttonContent(m_verifyLabel, m_verifyProgress, std::nullopt), [this] { verifyCode(); });
+    const ButtonContent verify = buttonContent(m_verifyLabel, m_verifyProgress, std::nullopt);
+    m_verifyFace = verify.face;
+    m_verifyButton = whatsAppButton(u"whatsapp-verify-button"_s, verify.widget, [this] { verifyCode(); });
     layout->addWidget(m_verifyButton);
     m_resendButton = new QPushButton;
     m_resendButton->setObjectName(u"whatsapp-resend-button"_s);
@@ -344,6 +362,7 @@ void WhatsAppAuthPanel::refresh()
     m_phoneField->setEnabled(!m_busy);
     m_sendButton->setOnPressed(m_busy ? std::function<void()>() : [this] { sendCode(); });
     m_sendProgress->setVisible(m_busy);
+    m_sendFace->setVisible(!m_busy);
 
     if (m_challenge) {
         const bool exists = m_challenge->accountExists;
@@ -357,6 +376,7 @@ void WhatsAppAuthPanel::refresh()
     m_nameField->setEnabled(!m_busy);
     m_verifyButton->setOnPressed(m_busy ? std::function<void()>() : [this] { verifyCode(); });
     m_verifyProgress->setVisible(m_busy);
+    m_verifyFace->setVisible(!m_busy);
     m_resendButton->setText(ZazeTextTransformer::transform(
         this, m_cooldown < 1 ? WhatsAppAuthTexts::resend : WhatsAppAuthTexts::resendIn(m_cooldown)));
     m_resendButton->setEnabled(!m_busy && m_cooldown <= 0);

@@ -75,6 +75,7 @@ private:
     QLabel *m_phoneHelper = nullptr;
     GradientButton *m_sendButton = nullptr;
     QWidget *m_sendProgress = nullptr;
+    QWidget *m_sendFace = nullptr;
     QWidget *m_codeStep = nullptr;
     ZazeText *m_challengePhone = nullptr;
     QPushButton *m_changeButton = nullptr;
@@ -85,5 +86,6 @@ private:
     GradientButton *m_verifyButton = nullptr;
     ZazeText *m_verifyLabel = nullptr;
     QWidget *m_verifyProgress = nullptr;
+    QWidget *m_verifyFace = nullptr;
     QPushButton *m_resendButton = nullptr;
 };
