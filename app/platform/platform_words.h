@@ -10,4 +10,7 @@ inline constexpr const char *kDeviceIdPlatform = "linux";
 // The platform and system family named in error reports.
 inline constexpr const char *kErrorReportPlatform = "Linux";
 
+// The platform the update check asks releases for: no macOS disk image is ever offered to this build.
+inline constexpr const char *kUpdatePlatform = "linux";
+
 } // namespace PlatformWords
