@@ -20,6 +20,7 @@
 #include "app/widgets/kit/snack_bar_host.h"
 #include "app/widgets/progress/bookmark_dialog.h"
 #include "app/widgets/shell/widget_snapshot.h"
+#include "app/widgets/update/update_notification.h"
 #include "app/widgets/zaze_text/zaze_text.h"
 #include "app/widgets/zaze_text/zaze_text_transformer.h"
 #include "tool_command.h"
@@ -381,6 +382,27 @@ void bookmarkDialog(const Sample &s)
     s.page.add(dialog);
 }
 
+// Release notes with every kind of line the card knows: a title, a "##" heading, bullets of the three markers, a
+// short line ending in ":", an unknown section and a 41-character line ending in ":", which stays a body line.
+const QString kReleaseNotes = u"# Zelmora 2.5\n\n## Added\n- Жүктелген кітаптарға арналған офлайн сөре\n"
+                              u"• Іздеуде төте жазу\n\nFixed:\n* Желісіз іске қосқанда құлау\n"
+                              u"Known issues:\n- Ұйқы режимінен кейін дыбыс тоқтауы мүмкін\n"
+                              u"Жаңартудан соң кітаптарды қайта жүктеңіз:"_s;
+
+// The update card as the home page lays it over its bottom, an ordinary and a forced release.
+void updateCard(const Sample &s, bool forced)
+{
+    s.page.removeMargins();
+    const UpdateInfo info {.version = u"2.5.0"_s,
+        .buildNumber = 61,
+        .releaseNotes = kReleaseNotes,
+        .isForceUpdate = forced,
+        .sha256 = u"9f2c"_s};
+    // Made on its page, as the home page makes it, so its texts find the page's script settings.
+    s.page.add(new UpdateNotification(
+        info, [] {}, [] {}, &s.page));
+}
+
 // The snack bars float at the bottom of their page, where their messenger places them at once.
 void snackBar(const Sample &s, const std::function<void(QWidget *)> &show)
 {
@@ -421,6 +443,8 @@ const Item kItems[] = {
     {"theme-fields-focused", 400, 0, [](const Sample &s) { themeFields(s, false); }},
     {"theme-fields-focused-error", 400, 0, [](const Sample &s) { themeFields(s, true); }},
     {"bookmark-dialog", 440, 0, bookmarkDialog},
+    {"update-card", 480, 0, [](const Sample &s) { updateCard(s, false); }},
+    {"update-card-forced", 480, 0, [](const Sample &s) { updateCard(s, true); }},
     {"snack-error", 400, 120,
         [](const Sample &s) {
             snackBar(s, [](QWidget *w) {

@@ -32,7 +32,7 @@ UpdateCardButton::UpdateCardButton(Kind kind, const QString &text, QWidget *pare
         style.color = UpdateCardStyle::laterText;
         style.fontWeight = 500;
     }
-    m_label = new ZazeText(text, style);
+    m_label = new ZazeText(text, style, this);
     m_label->setAttribute(Qt::WA_TransparentForMouseEvents);
     auto *layout = new QHBoxLayout(this);
     if (kind == Kind::Raised)

@@ -5,6 +5,7 @@
 
 #include <QPainter>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 namespace {
@@ -33,25 +34,26 @@ UpdateNotesBox::UpdateNotesBox(const QString &releaseNotes, QWidget *parent)
     , m_scroll(new QScrollArea(this))
 {
     setObjectName(QStringLiteral("update-notes"));
-    auto *column = new QVBoxLayout(m_content);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    for (const ReleaseNoteItem &item : m_items) {
-        column->addSpacing(item.spaceAbove);
-        column->addWidget(new ZazeText(item.text, noteStyle(item.kind)));
-        column->addSpacing(item.spaceBelow);
-    }
-    column->addStretch();
-    m_content->setAutoFillBackground(false);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->setWidgetResizable(true);
+    // The box sizes its page itself (resizeEvent): the scroll area's own sizing reads the texts' minimum sizes,
+    // which assume a narrow column, and would scroll notes that fit.
+    m_scroll->setWidgetResizable(false);
     m_scroll->setWidget(m_content);
     // The box paints the fill; the scroll area and its page stay see-through.
     m_scroll->setStyleSheet(
         QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
     m_scroll->viewport()->setAutoFillBackground(false);
-    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+
+    // The page is in place before the texts are made, so each finds the script settings above it.
+    auto *column = new QVBoxLayout(m_content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    for (const ReleaseNoteItem &item : m_items) {
+        column->addSpacing(item.spaceAbove);
+        column->addWidget(new ZazeText(item.text, noteStyle(item.kind), m_content));
+        column->addSpacing(item.spaceBelow);
+    }
 }
 
 int UpdateNotesBox::heightForWidth(int width) const
@@ -70,7 +72,16 @@ QSize UpdateNotesBox::sizeHint() const
 void UpdateNotesBox::resizeEvent(QResizeEvent *)
 {
     constexpr int padding = UpdateCardStyle::notesPadding;
-    m_scroll->setGeometry(rect().adjusted(padding, padding, -padding, -padding));
+    const QRect inner = rect().adjusted(padding, padding, -padding, -padding);
+    m_scroll->setGeometry(inner);
+    int width = inner.width();
+    int height = m_content->layout()->totalHeightForWidth(width);
+    if (height > inner.height()) {
+        // Longer than the box: the scroll bar takes its room beside the lines.
+        width = std::max(0, width - m_scroll->verticalScrollBar()->sizeHint().width());
+        height = m_content->layout()->totalHeightForWidth(width);
+    }
+    m_content->resize(width, height);
 }
 
 void UpdateNotesBox::paintEvent(QPaintEvent *)

@@ -39,17 +39,17 @@ UpdateNotification::UpdateNotification(
     , m_onUpdate(std::move(onUpdate))
 {
     setObjectName(QStringLiteral("update-card"));
+    // Every piece is made with its parent, so each text finds the page's script settings as it is made.
     auto *column = new QVBoxLayout(this);
     constexpr int inset = kCardMargin + kCardPadding;
     column->setContentsMargins(inset, inset, inset, inset);
     column->setSpacing(0);
     column->addLayout(buildHeader());
     column->addSpacing(12);
-    m_notes = new UpdateNotesBox(m_info.releaseNotes);
+    m_notes = new UpdateNotesBox(m_info.releaseNotes, this);
     column->addWidget(m_notes);
     column->addSpacing(16);
     column->addLayout(buildButtons());
-    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 }
 
 QLayout *UpdateNotification::buildHeader()
@@ -57,17 +57,17 @@ QLayout *UpdateNotification::buildHeader()
     auto *row = new QHBoxLayout;
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
-    row->addWidget(new UpdateCardBadge, 0, Qt::AlignVCenter);
+    row->addWidget(new UpdateCardBadge(this), 0, Qt::AlignVCenter);
     row->addSpacing(12);
     auto *titles = new QVBoxLayout;
     titles->setSpacing(0);
-    titles->addWidget(new ZazeText(UpdateTexts::title, headerStyle(18, 700, UpdateCardStyle::headingText)));
+    titles->addWidget(new ZazeText(UpdateTexts::title, headerStyle(18, 700, UpdateCardStyle::headingText), this));
     titles->addSpacing(4);
     titles->addWidget(new ZazeText(
-        m_info.version + UpdateTexts::versionReleased, headerStyle(14, 400, UpdateCardStyle::versionText)));
+        m_info.version + UpdateTexts::versionReleased, headerStyle(14, 400, UpdateCardStyle::versionText), this));
     row->addLayout(titles, 1);
     if (!m_info.isForceUpdate) {
-        auto *close = new UpdateCardButton(UpdateCardButton::Kind::Close, UpdateTexts::close);
+        auto *close = new UpdateCardButton(UpdateCardButton::Kind::Close, UpdateTexts::close, this);
         close->setObjectName(QStringLiteral("update-close"));
         connect(close, &QAbstractButton::clicked, this, [this] {
             if (m_onDismiss)
@@ -85,7 +85,7 @@ QLayout *UpdateNotification::buildButtons()
     row->setSpacing(0);
     row->addStretch();
     if (!m_info.isForceUpdate) {
-        auto *later = new UpdateCardButton(UpdateCardButton::Kind::Text, UpdateTexts::later);
+        auto *later = new UpdateCardButton(UpdateCardButton::Kind::Text, UpdateTexts::later, this);
         later->setObjectName(QStringLiteral("update-later"));
         connect(later, &QAbstractButton::clicked, this, [this] {
             if (m_onDismiss)
@@ -94,7 +94,7 @@ QLayout *UpdateNotification::buildButtons()
         row->addWidget(later);
     }
     row->addSpacing(8);
-    auto *now = new UpdateCardButton(UpdateCardButton::Kind::Raised, UpdateTexts::updateNow);
+    auto *now = new UpdateCardButton(UpdateCardButton::Kind::Raised, UpdateTexts::updateNow, this);
     now->setObjectName(QStringLiteral("update-now"));
     connect(now, &QAbstractButton::clicked, this, [this] {
         if (m_onUpdate)
