@@ -4,6 +4,7 @@
 #include "app/widgets/shell/first_frame_watcher.h"
 #include "app/widgets/update/update_notification.h"
 
+#include <QEvent>
 #include <QLabel>
 #include <QVBoxLayout>
 
@@ -59,6 +60,8 @@ void HomePage::showUpdateState()
     if (shown && !m_card) {
         m_card = new UpdateNotification(
             *info, [this] { m_updates->dismissUpdateNotification(); }, [this] { m_updates->launchUpdate(); }, this);
+        // Its height follows its texts, which change with the script setting.
+        m_card->installEventFilter(this);
         m_card->show();
     }
     m_scrim->setVisible(m_updates->isUpdateForced());
@@ -75,6 +78,13 @@ void HomePage::placeOverlays()
     const int height = std::min(m_card->heightForWidth(width), std::max(0, this->height() - kCardBottomInset));
     m_card->setGeometry(kCardSideInset, this->height() - kCardBottomInset - height, width, height);
     m_card->raise();
+}
+
+bool HomePage::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_card && event->type() == QEvent::LayoutRequest)
+        placeOverlays();
+    return QWidget::eventFilter(watched, event);
 }
 
 void HomePage::resizeEvent(QResizeEvent *event)
