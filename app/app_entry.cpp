@@ -18,6 +18,8 @@
 #include "app/services/startup/startup_error_reporting.h"
 #include "app/services/startup/startup_permission_service.h"
 #include "app/services/startup/startup_zone.h"
+#include "app/services/update/background_update_service.h"
+#include "app/services/update/update_service.h"
 #include "app/storage/content_cache_setup.h"
 #include "app/storage/db_service.h"
 #include "app/storage/hive_local_store.h"
@@ -185,8 +187,11 @@ void mountRoot()
     FontWarmUp::wait(); // before the first widget lays out text
     KitLayout::setTextScale(platformTextScale());
     DiscoveryGlass::setReducedTransparency(platformHighContrast());
-    auto *root = new MyApp(
-        appRun().clock, std::move(settings), lifecycleHooks(controller), zone().guard(reportHomeFrame), rootArea);
+    auto *root
+        = new MyApp(appRun().clock, std::move(settings), lifecycleHooks(controller), zone().guard(reportHomeFrame),
+            HomePage::Services {
+                HomeUpdateController::Actions::process(BackgroundUpdateService::instance(), UpdateService::instance())},
+            rootArea);
     rootArea->layout()->addWidget(root);
     new FirstFrameWatcher(root, appRun().clock, zone().guard([]() {
         appRun().afterFirstFrame = AppStartup::scheduleAfterFirstFrame(appRun().clock, zone(), deferredSteps());
