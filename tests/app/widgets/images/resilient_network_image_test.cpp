@@ -29,6 +29,7 @@ protected:
         QImage picture(4, 4, QImage::Format_RGB32);
         picture.fill(Qt::red);
         picture.save(m_assets.filePath(u"assets/pictures/good.png"_s), "PNG");
+        picture.save(m_assets.filePath(u"assets/pictures/good.webp"_s), "WEBP");
         QFile broken(m_assets.filePath(u"assets/pictures/broken.png"_s));
         broken.open(QIODevice::WriteOnly);
         broken.write("not a picture at all");
@@ -90,6 +91,15 @@ TEST_F(ResilientImage, MovesOnToTheNextSourceAndEndsOnThePlaceholderOnce)
     image.setSources({inline_});
     settle();
     EXPECT_EQ(image.shownSource(), inline_);
+}
+
+TEST_F(ResilientImage, DrawsWebPPictures)
+{
+    // Qt reads WebP through its image-format plug-ins (installed by scripts/setup); server pictures often are WebP.
+    ResilientNetworkImage image(loader);
+    image.setSources({u"assets/pictures/good.webp"_s});
+    settle();
+    EXPECT_EQ(image.shownSource(), u"assets/pictures/good.webp"_s);
 }
 
 } // namespace
