@@ -17,10 +17,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <map>
-#include <qcoro/qcorofuture.h>
 
 using namespace Qt::StringLiterals;
 
@@ -293,13 +294,9 @@ QCoro::Task<> ImageDownloader::downloadImageWithRetry(std::shared_ptr<State> sta
         throw std::runtime_error(
             (DownloadTexts::imageTooSmallPrefix + QString::number(file.size()) + u" bytes"_s).toStdString());
     }
-    QFuture<QString> committing = QtConcurrent::run([temporary, localPath] {
-        QString error;
-        return PartialFile::commit(temporary, localPath, &error) ? QString() : error;
-    });
-    const QString error = co_await committing;
-    if (!error.isEmpty())
-        throw std::runtime_error(error.toStdString());
+    // A plain rename: a picture is small, and one cut short by a crash fails the picture test and is fetched again.
+    if (::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(localPath).constData()) != 0)
+        throw std::runtime_error(std::strerror(errno));
     file.release();
 }
 

@@ -119,6 +119,20 @@ struct DownloadHarness : SessionStandIn {
         file.open(QIODevice::WriteOnly | QIODevice::Truncate);
         file.write(bytes);
     }
+    // A PNG signature and padding: what the picture test accepts.
+    static QByteArray pngBytes(qsizetype size = 120)
+    {
+        return QByteArray("\x89PNG\r\n\x1a\n").leftJustified(size, '\0');
+    }
+    static StandInAnswer picture(QByteArray bytes, QByteArray type = "image/png", int status = 200)
+    {
+        StandInAnswer answer;
+        answer.status = status;
+        answer.body = std::move(bytes);
+        answer.headers.set("Content-Type", type);
+        return answer;
+    }
+
     // The names in a folder, hidden ones included.
     static QStringList entriesOf(const QString &folder)
     {

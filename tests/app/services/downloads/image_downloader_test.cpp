@@ -9,21 +9,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// A PNG signature and padding: what the picture test accepts.
-QByteArray pngBytes(qsizetype size = 120)
-{
-    return QByteArray("\x89PNG\r\n\x1a\n").leftJustified(size, '\0');
-}
-
-StandInAnswer picture(QByteArray bytes, QByteArray type = "image/png", int status = 200)
-{
-    StandInAnswer answer;
-    answer.status = status;
-    answer.body = std::move(bytes);
-    answer.headers.set("Content-Type", type);
-    return answer;
-}
-
 // Both calls start before either ends; each answers its path or its failure's text.
 QCoro::Task<QStringList> downloadTwice(ImageDownloader &downloader, QString source)
 {
