@@ -125,6 +125,7 @@ BackendStandIn::BackendStandIn(QStringList hostNames)
     d->server->Delete(".*", handler);
     d->server->Options(".*", handler);
     d->server->set_keep_alive_timeout(2);
+    d->server->set_tcp_nodelay(true);
     d->port = d->server->bind_to_any_port("127.0.0.1");
     if (d->port <= 0)
         throw std::runtime_error("back-end stand-in: cannot bind a loopback port");
