@@ -54,4 +54,29 @@ TEST(ZipEntryExtractor, AnEntryLargerThanTheCapIsNeverTaken)
         (QStringList {u"book_segments.json"_s, u"temp.zip"_s}));
 }
 
+TEST(ZipEntryExtractor, AnEncryptedEntryIsNeverTaken)
+{
+    QTemporaryDir folder;
+    const QString archive = folder.filePath(u"temp.zip"_s);
+    const QString target = folder.filePath(u"timeline.json"_s);
+    const auto anyJson = [](QStringView name) { return name.endsWith(u".json"); };
+    const auto write = [&](const std::vector<zipFixture::Entry> &entries) {
+        QFile file(archive);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(zipFixture::zipOf(entries));
+    };
+
+    write({{u"secret.json"_s, "[\"hidden\"]", true}, {u"plain.json"_s, "[\"open\"]"}});
+    EXPECT_EQ(ZipEntryExtractor::extract(archive, anyJson, target, 100).outcome, ZipEntryExtractor::Outcome::Extracted);
+    QFile extracted(target);
+    ASSERT_TRUE(extracted.open(QIODevice::ReadOnly));
+    EXPECT_EQ(extracted.readAll(), QByteArray("[\"open\"]"));
+    extracted.close();
+
+    QFile::remove(target);
+    write({{u"timeline.json"_s, "[\"hidden\"]", true}});
+    EXPECT_EQ(ZipEntryExtractor::extract(archive, anyJson, target, 100).outcome, ZipEntryExtractor::Outcome::NoEntry);
+    EXPECT_FALSE(QFile::exists(target));
+}
+
 } // namespace
