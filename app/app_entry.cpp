@@ -9,6 +9,7 @@
 #include "app/platform/qt_http_client.h"
 #include "app/platform/startup_probe.h"
 #include "app/platform/system_clock.h"
+#include "app/services/articles/article_service.h"
 #include "app/services/downloads/image_cache_manager.h"
 #include "app/services/error_reporting/global_error_handler.h"
 #include "app/services/server_access/server_selector.h"
@@ -103,14 +104,23 @@ ApiSettings settingsFromEnvironment()
     });
 }
 
+// Removes the offline article copies that have expired, on an article service of its own.
+QCoro::Task<> cleanupOfflineArticles(ArticleCacheCleanup mode)
+{
+    ArticleService articles;
+    QCoro::Task<int> cleaning = articles.cleanupExpiredOfflineArticles(mode);
+    co_await std::move(cleaning);
+    articles.dispose();
+}
+
 AppStartup::Deferred deferredSteps()
 {
     AppStartup::Deferred steps;
     steps.selectFastest = []() { return ServerSelector::instance().selectFastest(); };
-    // Book-data bootstrap, article clean-up and background sync are not part of the program yet.
+    // Book-data bootstrap and background sync are not part of the program yet.
     steps.bootstrapBookData = []() -> QCoro::Task<> { co_return; };
     steps.initializeImageCache = []() { return ImageCacheManager::instance().initialize(); };
-    steps.cleanupExpiredArticles = []() -> QCoro::Task<> { co_return; };
+    steps.cleanupExpiredArticles = []() { return cleanupOfflineArticles(ArticleCacheCleanup::Forced); };
     steps.startBackgroundSync = []() {};
     steps.requestStoragePermissions = []() { return StartupPermissionService::requestStoragePermissionsIfNeeded(); };
     return steps;
@@ -138,12 +148,12 @@ QCoro::Task<> checkImageCache()
 LifecycleMaintenance::Hooks lifecycleHooks(QPointer<SettingsController> settings)
 {
     LifecycleMaintenance::Hooks hooks;
-    // The model updater and the article clean-up are not part of the program yet.
+    // The model updater is not part of the program yet.
     hooks.startUpdater = []() {};
     hooks.stopUpdater = []() {};
     hooks.selectFastest = []() { return ServerSelector::instance().selectFastest(); };
     hooks.refreshRegionDefault = [settings]() { return refreshRegionDefault(settings); };
-    hooks.cleanupExpiredArticles = []() -> QCoro::Task<> { co_return; };
+    hooks.cleanupExpiredArticles = []() { return cleanupOfflineArticles(ArticleCacheCleanup::IfDue); };
     hooks.checkImageCache = []() { return checkImageCache(); };
     hooks.start = [](QCoro::Task<> task) { zone().start(std::move(task)); };
     return hooks;

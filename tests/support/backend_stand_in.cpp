@@ -300,9 +300,10 @@ void BackendStandIn::Private::sendPieces(const StandInAnswer &answer, httplib::R
             sink.done();
             return true;
         }
-        if (answer.gate && next == answer.holdAtPiece
-            && !answer.gate->wait([&] { return stopping.load() || !sink.is_writable(); }))
-            return false;
+        if (answer.gate && next == answer.holdAtPiece) {
+            if (!answer.gate->wait([&] { return stopping.load() || !sink.is_writable(); }) || answer.cutAtHold)
+                return false;
+        }
         const QByteArray &piece = answer.pieces[next++];
         return sink.write(piece.constData(), size_t(piece.size()));
     });

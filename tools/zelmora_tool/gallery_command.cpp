@@ -1,6 +1,6 @@
 // zelmora-tool gallery: draws every piece of the glass kit, the three snack bars, a sample of each component of the
-// theme of Qt's own widgets and the dialogs built on them into PNG files, in the light, dark and high-contrast looks
-// and in Cyrillic and Zaze, so that they can be looked at side by side.
+// theme of Qt's own widgets, the dialogs built on them, and the tag callouts and tables of content into PNG files,
+// in the light, dark and high-contrast looks and in Cyrillic and Zaze, so that they can be looked at side by side.
 #include "app/platform/asset_bundle.h"
 #include "app/storage/memory_store.h"
 #include "app/theme/app_fonts.h"
@@ -22,6 +22,7 @@
 #include "app/widgets/shell/widget_snapshot.h"
 #include "app/widgets/zaze_text/zaze_text.h"
 #include "app/widgets/zaze_text/zaze_text_transformer.h"
+#include "gallery_segments.h"
 #include "tool_command.h"
 
 #include <QApplication>
@@ -126,6 +127,12 @@ struct Sample {
     bool dark;
 
     QColor ink() const { return DiscoveryColors(dark).text(); }
+    // The look content is drawn in: the reading page's dark mode and the picture's script.
+    gallerySegments::Look content() const
+    {
+        const DisplaySettings *settings = DisplaySettings::find(&page);
+        return {dark, settings != nullptr && settings->useZaze()};
+    }
 
     ZazeText *text(const QString &text, TextStyle style) const
     {
@@ -437,6 +444,11 @@ const Item kItems[] = {
         }},
     {"snack-success", 400, 100,
         [](const Sample &s) { snackBar(s, [](QWidget *w) { showSuccessSnackBar(w, u"Кітап сөреге қосылды"_s); }); }},
+    {"callouts-flowing", 480, 0, [](const Sample &s) { s.page.add(gallerySegments::flowingCallouts(s.content())); }},
+    {"callouts-blocks", 480, 0, [](const Sample &s) { s.page.add(gallerySegments::blockCallouts(s.content())); }},
+    {"callouts-table-and-flat", 480, 0,
+        [](const Sample &s) { s.page.add(gallerySegments::tableAndFlatCallouts(s.content())); }},
+    {"tables", 480, 0, [](const Sample &s) { s.page.add(gallerySegments::tables(s.content())); }},
 };
 
 QImage renderItem(const Item &item, const Look &look, const Script &script)
@@ -542,9 +554,8 @@ int runGallery(const std::vector<std::string> &args)
 }
 
 const ToolCommand galleryCommand("gallery", "gallery OUT_DIR [--assets DIR]",
-    "Draws every kit widget, snack bar and dialog into PNG files in OUT_DIR: light, dark and high contrast, Cyrillic "
-    "and "
-    "Zaze.",
+    "Draws every kit widget, snack bar, dialog, tag callout and table into PNG files in OUT_DIR: light, dark and high "
+    "contrast, Cyrillic and Zaze.",
     {{"--assets DIR", "the folder holding assets/fonts (default: the bundle beside the program)"}}, runGallery,
     ToolCommand::Needs::Gui);
 

@@ -105,6 +105,12 @@ TEST_F(QtHttpClientTest, EveryErrorStatusIsAnAnswerWithItsBody)
         const HttpResponse response = runNetworkTask(client.deleteResource(standIn.url(u"/api/account"_qs)));
         EXPECT_EQ(response.status, status);
         EXPECT_EQ(response.body, R"({"message":"no"})");
+        // A streamed read sees the same answer.
+        standIn.route("GET", u"/api/books"_qs, StandInAnswer::json(R"({"message":"no"})", status));
+        const std::unique_ptr<HttpStream> stream
+            = runNetworkTask(client.open(HttpRequest("GET", standIn.url(u"/api/books"_qs))));
+        EXPECT_EQ(stream->status(), status);
+        EXPECT_EQ(runNetworkTask(stream->readAll()), R"({"message":"no"})");
     }
 }
 
