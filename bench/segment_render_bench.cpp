@@ -165,6 +165,19 @@ void BM_SegmentLayout(benchmark::State &state)
     state.counters["chars/s"] = plainCharacters() / figures().segmentSeconds;
 }
 
+// The planning share of the above: decisions, marker parsing and span building, no layout.
+void BM_SegmentPlanOnly(benchmark::State &state)
+{
+    if (!haveText(state))
+        return;
+    const RichTextSegmentOptions options = readerOptions();
+    const double seconds = timed(state, [&options] {
+        for (const Segment &segment : segments())
+            benchmark::DoNotOptimize(RichTextSegmentPlanner(segment, options).plan());
+    });
+    state.counters["chars/s"] = plainCharacters() / seconds;
+}
+
 // The read-aloud highlighter's work stands in as a restyle of the first run, as the real one restyles the chunk.
 QList<InlineSpan> fakeKaraoke(const QColor &, const TextStyle &, bool, const ZelmoraTtsKaraokeState &,
     const QList<InlineSpan> &spans, const SegmentRenderOptions::TextTransform &)
@@ -205,6 +218,7 @@ void BM_KaraokeRebuild(benchmark::State &state)
 
 BENCHMARK(BM_PlainLayoutFloor)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_SegmentLayout)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_SegmentPlanOnly)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_KaraokeRebuild)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 } // namespace

@@ -78,7 +78,8 @@ RichTextSegmentPlanner::RichTextSegmentPlanner(Segment segment, RichTextSegmentO
     , m_options(std::move(options))
     , m_ink(m_options.render.settings)
     , m_direction(Qt::LeftToRight)
-    , m_parser(m_options.render.settings.isDarkMode, m_segment.specialTags())
+    , m_tags(m_segment.specialTags())
+    , m_parser(m_options.render.settings.isDarkMode, m_tags)
 {
     if (m_options.render.textDirection) {
         m_direction = *m_options.render.textDirection;
@@ -108,12 +109,12 @@ TextStyle RichTextSegmentPlanner::baseStyle() const
         style.letterSpacing = 0.2;
     }
     for (const QString &tag : decorativeFamilyTags()) {
-        if (m_segment.hasTag(tag)) {
+        if (hasTag(tag)) {
             style.fontFamily = rtl ? AppFonts::ukijChiwerKesme : AppFonts::kzUnbounded;
             break;
         }
     }
-    if (m_segment.hasTag(u"SUBHEADING"_s)) {
+    if (hasTag(u"SUBHEADING"_s)) {
         if (rtl) {
             style.fontFamily = AppFonts::kazakhSoftAsilya;
         } else {
@@ -121,7 +122,7 @@ TextStyle RichTextSegmentPlanner::baseStyle() const
             style.fontWeight = 500;
         }
     }
-    if (m_segment.hasTag(u"QUOTE"_s))
+    if (hasTag(u"QUOTE"_s))
         style.fontFamily = rtl ? AppFonts::headline : AppFonts::sans;
     return style;
 }
@@ -137,7 +138,7 @@ RichTextSegmentPlan RichTextSegmentPlanner::plan() const
 RichTextSegmentPlan RichTextSegmentPlanner::buildOriginalSegment(const TextStyle &base) const
 {
     const std::optional<MarkdownHeading> heading = InlineMarkerParser::extractMarkdownHeading(m_segment.fullText());
-    if ((m_segment.baseType() == u"heading" || heading) && !m_segment.hasTag(u"SUBHEADING"_s)) {
+    if ((m_segment.baseType() == u"heading" || heading) && !hasTag(u"SUBHEADING"_s)) {
         return buildHeading(base, heading ? std::optional<int>(heading->level) : std::nullopt,
             heading ? std::optional<QString>(heading->text) : std::nullopt);
     }
@@ -155,7 +156,7 @@ RichTextSegmentPlan RichTextSegmentPlanner::buildEditedSegment(const TextStyle &
 {
     const QString edited = *m_segment.editedText();
     const std::optional<MarkdownHeading> heading = InlineMarkerParser::extractMarkdownHeading(edited);
-    if ((m_segment.baseType() == u"heading" || heading) && !m_segment.hasTag(u"SUBHEADING"_s))
+    if ((m_segment.baseType() == u"heading" || heading) && !hasTag(u"SUBHEADING"_s))
         return buildHeading(
             base, heading ? std::optional<int>(heading->level) : std::nullopt, heading ? heading->text : edited);
     return buildMarkedUpText(base, edited);
@@ -278,7 +279,7 @@ RichTextSegmentPlan RichTextSegmentPlanner::buildHeading(
     style.fontSize = base.fontSize.value_or(16) * factor;
     style.fontWeight = heading.weight;
     style.color = m_ink.primaryInk();
-    if (m_segment.hasTag(u"TITLE"_s))
+    if (hasTag(u"TITLE"_s))
         style.fontFamily = AppFonts::headline;
     heading.style = style;
 
@@ -336,8 +337,8 @@ RichTextSegmentPlan RichTextSegmentPlanner::buildStyledText(const TextStyle &bas
     plan.align = align;
     plan.indentFirstLine = indentFirstLine;
     plan.firstLineIndent = firstLineIndent;
-    plan.listDot = m_segment.hasTag(u"LIST_DOT"_s);
-    plan.callout = TagCalloutStyles::resolve(m_segment);
+    plan.listDot = hasTag(u"LIST_DOT"_s);
+    plan.callout = TagCalloutStyles::resolve(m_tags);
     plan.segmentText = m_segment.text().value_or(QString());
     const QString cssClass = m_segment.style() ? m_segment.style()->cssClass.value_or(QString()) : QString();
     if (!cssClass.isEmpty()) {
@@ -448,8 +449,8 @@ bool RichTextSegmentPlanner::looksLikeHtml(const QString &text)
 
 bool RichTextSegmentPlanner::hasCalloutTag() const
 {
-    const QStringList tags = m_segment.specialTags();
-    return std::any_of(tags.begin(), tags.end(), [](const QString &tag) { return SegmentTagUtils::isCalloutTag(tag); });
+    return std::any_of(
+        m_tags.begin(), m_tags.end(), [](const QString &tag) { return SegmentTagUtils::isCalloutTag(tag); });
 }
 
 bool RichTextSegmentPlanner::isBodyTextSegment() const
@@ -458,8 +459,7 @@ bool RichTextSegmentPlanner::isBodyTextSegment() const
     if (type == u"heading" || type == u"video" || type == u"table" || m_segment.isImage() || m_segment.isDivider()
         || m_segment.isBookCard())
         return false;
-    if (m_segment.hasTag(u"LIST_DOT"_s) || m_segment.hasTag(u"TITLE"_s) || m_segment.hasTag(u"SUBHEADING"_s)
-        || hasCalloutTag())
+    if (hasTag(u"LIST_DOT"_s) || hasTag(u"TITLE"_s) || hasTag(u"SUBHEADING"_s) || hasCalloutTag())
         return false;
     return !m_segment.fullText().trimmed().isEmpty();
 }
@@ -471,7 +471,7 @@ bool RichTextSegmentPlanner::isProseTextSegment() const
     if (m_segment.baseType() == u"heading" || !hasCalloutTag())
         return false;
     const QStringList &excluded = nonProseTags();
-    return std::none_of(excluded.begin(), excluded.end(), [this](const QString &tag) { return m_segment.hasTag(tag); });
+    return std::none_of(excluded.begin(), excluded.end(), [this](const QString &tag) { return hasTag(tag); });
 }
 
 TextAlign RichTextSegmentPlanner::resolveTextAlign(TextAlign fallback) const
@@ -561,6 +561,5 @@ double RichTextSegmentPlanner::resolveIndentWidth(const TextStyle &style) const
 
 bool RichTextSegmentPlanner::shouldIndent(TextAlign align, double width) const
 {
-    return width > 0 && !m_segment.hasTag(u"LIST_DOT"_s) && !hasCalloutTag() && isBodyTextSegment()
-        && align != TextAlign::Center;
+    return width > 0 && !hasTag(u"LIST_DOT"_s) && !hasCalloutTag() && isBodyTextSegment() && align != TextAlign::Center;
 }

@@ -60,9 +60,13 @@ private:
     QString transformed(const QString &text) const { return m_options.render.applyTextTransform(text); }
     RichTextSegmentPlan::Box cssClassBox(const QString &cssClass) const;
 
+    // The segment's special tags, read once: each reading parses the segment's opening again.
+    bool hasTag(const QString &canonicalName) const { return m_tags.contains(canonicalName); }
+
     Segment m_segment;
     RichTextSegmentOptions m_options;
     SegmentInk m_ink;
     Qt::LayoutDirection m_direction;
+    QStringList m_tags;
     InlineMarkerParser m_parser;
 };
