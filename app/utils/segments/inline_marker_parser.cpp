@@ -255,6 +255,39 @@ QString InlineMarkerParser::normalizeInlineMarkerTokens(const QString &text)
     return out;
 }
 
+QString InlineMarkerParser::transformOutsideMarkers(
+    const QString &text, const std::function<QString(const QString &)> &transform)
+{
+    // A text that already holds a marker keeps it as typed: restoring would turn it into a token.
+    if (!text.contains(u'[') || text.contains(u"__TAGMK"))
+        return transform(text);
+    QStringList tokens;
+    QString guarded;
+    guarded.reserve(text.size());
+    qsizetype i = 0;
+    while (i < text.size()) {
+        const qsizetype close = text[i] == u'[' ? text.indexOf(u']', i + 1) : -1;
+        if (close < 0 || close - i > kMaxMarkerTokenInside + 1) {
+            guarded += text[i++];
+            continue;
+        }
+        const std::optional<QString> canonical = canonicalizeInlineMarkerToken(text.sliced(i, close - i + 1));
+        if (!canonical) {
+            guarded += text[i++];
+            continue;
+        }
+        guarded += u"__TAGMK"_s + QString::number(tokens.size()) + u"__"_s;
+        tokens += *canonical;
+        i = close + 1;
+    }
+    if (tokens.isEmpty())
+        return transform(text);
+    QString out = transform(guarded);
+    for (qsizetype n = 0; n < tokens.size(); ++n)
+        out.replace(u"__TAGMK"_s + QString::number(n) + u"__"_s, tokens[n]);
+    return out;
+}
+
 QString InlineMarkerParser::stripLeadingMetadataMarkers(const QString &input)
 {
     QString text = trimmedStartJs(input);

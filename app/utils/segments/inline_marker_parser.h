@@ -46,6 +46,11 @@ public:
     static std::optional<QString> canonicalizeInlineMarkerToken(const QString &token);
     static QString stripLeadingMetadataMarkers(const QString &text);
     static QString stripBidiControls(const QString &text);
+    // `transform` of the text with its marker tokens kept out of it: each token that has a canonical form is
+    // replaced by a "__TAGMK<n>__" marker (which the script converter copies as it is) and comes back in its
+    // canonical form. A converted name such as [Кеңес] would otherwise no longer be a callout.
+    static QString transformOutsideMarkers(
+        const QString &text, const std::function<QString(const QString &)> &transform);
     // The inline callout names, written form to canonical tag, in their fixed order.
     static const QList<std::pair<QString, QString>> &calloutAliases();
     static std::optional<QString> calloutAlias(const QString &name);

@@ -442,6 +442,14 @@ std::optional<QString> RichTextSegmentPlanner::resolveHtmlSource() const
     return std::nullopt;
 }
 
+QString RichTextSegmentPlanner::transformed(const QString &text) const
+{
+    const SegmentRenderOptions &render = m_options.render;
+    if (!render.textTransform || text.isEmpty())
+        return text;
+    return InlineMarkerParser::transformOutsideMarkers(text, render.textTransform);
+}
+
 bool RichTextSegmentPlanner::looksLikeHtml(const QString &text)
 {
     return text.contains(u'<') && htmlTagPattern().test(text);

@@ -57,7 +57,8 @@ private:
     TextAlign textAlignFor(TextAlign fallback) const;
     bool shouldIndent(TextAlign align, double width) const;
     TextStyle signatureTextStyle(const TextStyle &style) const;
-    QString transformed(const QString &text) const { return m_options.render.applyTextTransform(text); }
+    // Through the script transform, marker tokens kept out of it.
+    QString transformed(const QString &text) const;
     RichTextSegmentPlan::Box cssClassBox(const QString &cssClass) const;
 
     // The segment's special tags, read once: each reading parses the segment's opening again.

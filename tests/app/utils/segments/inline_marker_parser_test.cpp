@@ -236,6 +236,23 @@ TEST(InlineMarkerParser, ASelfNamingPlaceholderIsDropped)
     EXPECT_EQ(shown(parse(u"a___BOLD_9___b___QUOTE_0___c___bold_0___d"_s)), u"abcd"_s);
 }
 
+TEST(InlineMarkerParser, TheScriptTransformLeavesMarkerTokensAlone)
+{
+    // Stands in for the Zaze conversion: every Cyrillic letter becomes another script's letter.
+    const auto convert = [](const QString &text) {
+        QString out = text;
+        for (QChar &c : out) {
+            if (c.unicode() >= 0x0400 && c.unicode() <= 0x04FF)
+                c = QChar(u'\u0627');
+        }
+        return out;
+    };
+    EXPECT_EQ(InlineMarkerParser::transformOutsideMarkers(u"[Кеңес]ас[/ кеңес ] [В]б[/В] [сөз]"_s, convert),
+        u"[TIP]اا[/TIP] [B]ا[/B] [ااا]"_s);
+    // A marker typed in the text is not a token to restore.
+    EXPECT_EQ(InlineMarkerParser::transformOutsideMarkers(u"[B]__TAGMK0__"_s, convert), u"[B]__TAGMK0__"_s);
+}
+
 namespace {
 
 // The extraction as first written: after every match the search starts again from the beginning.

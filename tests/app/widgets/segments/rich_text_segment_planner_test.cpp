@@ -302,6 +302,26 @@ TEST(RichTextSegmentPlanner, EveryPathShowsTextThroughTheTransform)
     }
 }
 
+// The conversion would turn a Kazakh callout name into letters of another script; the callout must survive it.
+TEST(RichTextSegmentPlanner, KazakhCalloutNamesSurviveTheScriptTransform)
+{
+    const Inputs zaze {.direction = Qt::RightToLeft, .transform = [](const QString &text) {
+                           QString out = text;
+                           for (QChar &c : out) {
+                               if (c.unicode() >= 0x0400 && c.unicode() <= 0x04FF)
+                                   c = QChar(u'\u0627');
+                           }
+                           return out;
+                       }};
+    const RichTextSegmentPlan plan = zaze.plan({.type = u"paragraph"_s, .text = u"а [Кеңес]б[/кеңес] в"_s});
+    QStringList tags;
+    for (const StyledRun &run : flattenSpans(plan.spans)) {
+        if (const auto *callout = dynamic_cast<const InlineCalloutBox *>(run.box.get()))
+            tags += callout->tag() + u':' + callout->content();
+    }
+    EXPECT_EQ(tags, QStringList {u"TIP:\u0627"_s});
+}
+
 TEST(RichTextSegmentPlanner, KaraokeSeesParagraphAndHeadingSpansOnly)
 {
     QList<QString> seen;
