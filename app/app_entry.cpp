@@ -10,11 +10,8 @@
 #include "app/platform/startup_probe.h"
 #include "app/platform/system_clock.h"
 #include "app/services/articles/article_service.h"
-<<<<<<< HEAD
 #include "app/services/articles/article_thumbnail_cache_service.h"
-=======
 #include "app/services/downloads/image_cache_manager.h"
->>>>>>> main
 #include "app/services/error_reporting/global_error_handler.h"
 #include "app/services/server_access/server_selector.h"
 #include "app/services/startup/app_startup.h"
