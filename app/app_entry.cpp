@@ -9,6 +9,7 @@
 #include "app/platform/qt_http_client.h"
 #include "app/platform/startup_probe.h"
 #include "app/platform/system_clock.h"
+#include "app/services/articles/article_service.h"
 #include "app/services/error_reporting/global_error_handler.h"
 #include "app/services/server_access/server_selector.h"
 #include "app/services/startup/app_startup.h"
@@ -101,14 +102,23 @@ ApiSettings settingsFromEnvironment()
     });
 }
 
+// Removes the offline article copies that have expired, on an article service of its own.
+QCoro::Task<> cleanupOfflineArticles(ArticleCacheCleanup mode)
+{
+    ArticleService articles;
+    QCoro::Task<int> cleaning = articles.cleanupExpiredOfflineArticles(mode);
+    co_await std::move(cleaning);
+    articles.dispose();
+}
+
 AppStartup::Deferred deferredSteps()
 {
     AppStartup::Deferred steps;
     steps.selectFastest = []() { return ServerSelector::instance().selectFastest(); };
-    // Book-data bootstrap, image cache, article clean-up and background sync are not part of the program yet.
+    // Book-data bootstrap, image cache and background sync are not part of the program yet.
     steps.bootstrapBookData = []() -> QCoro::Task<> { co_return; };
     steps.initializeImageCache = []() -> QCoro::Task<> { co_return; };
-    steps.cleanupExpiredArticles = []() -> QCoro::Task<> { co_return; };
+    steps.cleanupExpiredArticles = []() { return cleanupOfflineArticles(ArticleCacheCleanup::Forced); };
     steps.startBackgroundSync = []() {};
     steps.requestStoragePermissions = []() { return StartupPermissionService::requestStoragePermissionsIfNeeded(); };
     return steps;
@@ -125,12 +135,12 @@ QCoro::Task<> refreshRegionDefault(QPointer<SettingsController> settings)
 LifecycleMaintenance::Hooks lifecycleHooks(QPointer<SettingsController> settings)
 {
     LifecycleMaintenance::Hooks hooks;
-    // The model updater and the cache checks are not part of the program yet.
+    // The model updater and the image cache check are not part of the program yet.
     hooks.startUpdater = []() {};
     hooks.stopUpdater = []() {};
     hooks.selectFastest = []() { return ServerSelector::instance().selectFastest(); };
     hooks.refreshRegionDefault = [settings]() { return refreshRegionDefault(settings); };
-    hooks.cleanupExpiredArticles = []() -> QCoro::Task<> { co_return; };
+    hooks.cleanupExpiredArticles = []() { return cleanupOfflineArticles(ArticleCacheCleanup::IfDue); };
     hooks.checkImageCache = []() -> QCoro::Task<> { co_return; };
     hooks.start = [](QCoro::Task<> task) { zone().start(std::move(task)); };
     return hooks;

@@ -6,14 +6,11 @@
 
 class UserService;
 
-// The reading preferences on the server, through a session service of its own: GET and PUT
-// "/api/User/preferences?appType=BookReading" with the standard headers, one retry after a refreshed token.
-// Failures answer none or false; only an account restriction is passed on.
+// The reading preferences on the server, through a session service of its own (its preference calls: GET and PUT
+// "/api/User/preferences?appType=BookReading", one retry after a refreshed token, the script on the profile of
+// an older server). Failures answer none or false; only an account restriction is passed on.
 class UserPreferencesSync : public PreferencesSync {
 public:
-    static inline const QString kPreferencesPath = QStringLiteral("/api/User/preferences?appType=BookReading");
-    static inline const QString kProfilePath = QStringLiteral("/api/User/profile");
-
     // Over a session service of the process.
     UserPreferencesSync();
     explicit UserPreferencesSync(std::unique_ptr<UserService> user);
@@ -24,14 +21,10 @@ public:
     QCoro::Task<bool> updatePreferences(Update update) override;
     void dispose() override;
 
-    // The answer with the entries of its `settings` lifted to the top level where the top level lacks them; the
-    // script flag of `settings` wins, and the sizes, dark mode and background are taken under their other names.
+    // The session service's readers, for the settings' own names.
     static ordered_json normalizePreferencesPayload(const ordered_json &payload);
-    // The PUT body: the script pair first when given, then the sizes, dark mode, background and direction.
     static ordered_json preferencesBody(const Update &update);
 
 private:
-    QCoro::Task<std::optional<ordered_json>> readOnce();
-
     std::unique_ptr<UserService> m_user;
 };

@@ -10,4 +10,10 @@ inline constexpr const char *kDeviceIdPlatform = "linux";
 // The platform and system family named in error reports.
 inline constexpr const char *kErrorReportPlatform = "Linux";
 
+// The platform under which the back end files the speech models (and their commands and acknowledgements) this
+// build can run: they are platform-neutral, and the back end offers them to "macos".
+inline constexpr const char *kSpeechModelPlatform = "macos";
+// A release for every platform.
+inline constexpr const char *kAllPlatforms = "all";
+
 } // namespace PlatformWords

@@ -117,8 +117,10 @@ void QtHttpExchange::throwIfFailed() const
     const QString detail = m_description + QStringLiteral(": Qt network error ") + QString::number(int(error));
     const bool answered = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
     // Content and server errors (2xx and 4xx codes) are answers with a status; the rest mean the transfer
-    // itself failed, even when a status line had arrived before the connection broke.
-    const bool transportError = error < 200 || (error >= 300 && error < 400);
+    // itself failed, even when a status line had arrived before the connection broke. Qt gives an answered 400
+    // or 418 the protocol code "invalid operation": that is an answer too.
+    const bool answeredProtocolCode = error == QNetworkReply::ProtocolInvalidOperationError;
+    const bool transportError = error < 200 || (error >= 300 && error < 400 && !answeredProtocolCode);
     if (answered && !transportError)
         return;
     if (error == QNetworkReply::SslHandshakeFailedError)

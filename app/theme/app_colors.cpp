@@ -1,5 +1,6 @@
 #include "app/theme/app_colors.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -12,6 +13,13 @@ QColor withOpacity(QColor colour, double percent)
 {
     colour.setAlpha(int(std::lround(percent / 100.0 * 255)));
     return colour;
+}
+
+QColor lerpColour(const QColor &from, const QColor &to, double t)
+{
+    const auto channel = [t](int a, int b) { return int(std::clamp(std::lround(a + (b - a) * t), 0L, 255L)); };
+    return QColor(channel(from.red(), to.red()), channel(from.green(), to.green()), channel(from.blue(), to.blue()),
+        channel(from.alpha(), to.alpha()));
 }
 
 QColor AppColors::panelBackground()

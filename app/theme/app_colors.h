@@ -8,6 +8,9 @@
 
 // A colour with its opacity replaced: `percent` of full opacity.
 QColor withOpacity(QColor colour, double percent);
+// The colour `t` of the way from `from` to `to` (0 gives `from`, 1 gives `to`), every channel and the opacity
+// interpolated alike.
+QColor lerpColour(const QColor &from, const QColor &to, double t);
 
 // The fixed colours, shadows and gradient of the light panel look.
 class AppColors {

@@ -12,7 +12,8 @@ namespace {
 
 const QStringList kFontFiles {u"NotoSans-Regular.ttf"_s, u"NotoSans-Bold.ttf"_s, u"NotoSerif-Regular.ttf"_s,
     u"NotoSerif-Bold.ttf"_s, u"NotoSansArabic-Regular.ttf"_s, u"NotoSansArabic-Bold.ttf"_s,
-    u"NotoNaskhArabic-Regular.ttf"_s, u"NotoNaskhArabic-Bold.ttf"_s};
+    u"NotoNaskhArabic-Regular.ttf"_s, u"NotoNaskhArabic-Bold.ttf"_s, u"NotoSansMono-Regular.ttf"_s,
+    u"NotoSansMono-Bold.ttf"_s, u"UKIJKesme.ttf"_s, u"UKIJKesme-b.ttf"_s, u"MaterialIcons-Regular.ttf"_s};
 
 } // namespace
 
@@ -26,6 +27,16 @@ QStringList AppFonts::familiesFor(const QString &role)
         return {u"Noto Serif"_s, u"Noto Naskh Arabic"_s};
     if (role == headline)
         return {u"Noto Sans"_s, u"Noto Sans Arabic"_s};
+    if (role == icons)
+        return {u"Material Icons"_s};
+    // The serif and script faces content names have no free equal; Noto Serif stands in for them.
+    if (role == georgia || role == genericSerif || role == dessertScript)
+        return {u"Noto Serif"_s, u"Noto Naskh Arabic"_s};
+    if (role == monospace)
+        return {u"Noto Sans Mono"_s, u"Noto Sans Arabic"_s};
+    // UKIJ Kesme shapes every Zaze letter; Noto Sans Arabic fills the few it lacks and Noto Sans the Latin ones.
+    if (role == kazakhSoftAsilya)
+        return {u"UKIJ Kesme"_s, u"Noto Sans Arabic"_s, u"Noto Sans"_s};
     return {role};
 }
 
@@ -46,7 +57,8 @@ QStringList AppFonts::install(const AssetBundle &bundle)
 void AppFonts::ensureRoleSubstitutions()
 {
     static const bool done = [] {
-        for (const QString &role : {zaze, sans, serif, headline})
+        for (const QString &role :
+            {zaze, sans, serif, headline, icons, georgia, genericSerif, monospace, dessertScript, kazakhSoftAsilya})
             QFont::insertSubstitutions(role, familiesFor(role));
         return true;
     }();

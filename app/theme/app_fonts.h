@@ -18,6 +18,14 @@ public:
     static inline const QString sans = QStringLiteral("NotoSans");
     static inline const QString serif = QStringLiteral("NotoSerif");
     static inline const QString headline = QStringLiteral("VarureZedIvi");
+    // The Material Icons glyph font (MaterialIcons).
+    static inline const QString icons = QStringLiteral("MaterialIcons");
+    // The families content styles name.
+    static inline const QString georgia = QStringLiteral("Georgia");
+    static inline const QString genericSerif = QStringLiteral("serif");
+    static inline const QString monospace = QStringLiteral("monospace");
+    static inline const QString dessertScript = QStringLiteral("DessertScriptW05-Regular");
+    static inline const QString kazakhSoftAsilya = QStringLiteral("KazakhSoft Asilya");
 
     // The installed families behind a role name; a name that is no role stands for itself.
     static QStringList familiesFor(const QString &role);

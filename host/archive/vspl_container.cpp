@@ -8,7 +8,9 @@
 #include <cstring>
 #include <fcntl.h>
 #include <limits>
+#include <memory>
 #include <nlohmann/json.hpp>
+#include <openssl/evp.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -191,7 +193,11 @@ std::string VsplContainer::sha256File(const std::filesystem::path &file, const V
     const FileDescriptor fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
     if (fd.get() < 0)
         fail(texts, texts.notFound);
-    QCryptographicHash hash(QCryptographicHash::Sha256);
+    // OpenSSL's digest rather than QCryptographicHash: it uses the processor's SHA instructions, and whole archives
+    // of several GiB are checked here before every install.
+    const std::unique_ptr<EVP_MD_CTX, void (*)(EVP_MD_CTX *)> hash(EVP_MD_CTX_new(), EVP_MD_CTX_free);
+    if (!hash || EVP_DigestInit_ex(hash.get(), EVP_sha256(), nullptr) != 1)
+        fail(texts, withErrno(texts.digest, ENOMEM)); // the digest could not be set up or finished
     std::vector<char> buffer(kDigestBuffer);
     for (;;) {
         const ssize_t got = ::read(fd.get(), buffer.data(), buffer.size());
@@ -202,7 +208,11 @@ std::string VsplContainer::sha256File(const std::filesystem::path &file, const V
         }
         if (got == 0)
             break;
-        hash.addData(QByteArrayView(buffer.data(), got));
+        EVP_DigestUpdate(hash.get(), buffer.data(), std::size_t(got));
     }
-    return hex(hash.result());
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    if (EVP_DigestFinal_ex(hash.get(), digest, &length) != 1)
+        fail(texts, withErrno(texts.digest, ENOMEM)); // the digest could not be set up or finished
+    return hex(QByteArray(reinterpret_cast<const char *>(digest), int(length)));
 }

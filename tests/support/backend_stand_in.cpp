@@ -13,6 +13,10 @@
 
 namespace {
 
+// Bodies from this size on are sent from the answer's bytes in pieces rather than copied into the response.
+constexpr qsizetype kStreamedBodyBytes = 1024 * 1024;
+constexpr size_t kStreamedPieceBytes = 1024 * 1024;
+
 struct Route {
     std::vector<StandInAnswer> answers;
     size_t next = 0;
@@ -100,6 +104,8 @@ struct BackendStandIn::Private {
     void handle(const httplib::Request &request, httplib::Response &response);
     std::optional<StandInAnswer> answerFor(const httplib::Request &request);
     void sendPieces(const StandInAnswer &answer, httplib::Response &response);
+    void sendSlice(const QByteArray &body, qsizetype offset, qsizetype length, const std::string &type,
+        httplib::Response &response);
     void sendCut(const StandInAnswer &answer, httplib::Response &response);
 };
 
@@ -125,6 +131,7 @@ BackendStandIn::BackendStandIn(QStringList hostNames)
     d->server->Delete(".*", handler);
     d->server->Options(".*", handler);
     d->server->set_keep_alive_timeout(2);
+    d->server->set_tcp_nodelay(true);
     d->port = d->server->bind_to_any_port("127.0.0.1");
     if (d->port <= 0)
         throw std::runtime_error("back-end stand-in: cannot bind a loopback port");
@@ -266,6 +273,9 @@ void BackendStandIn::Private::handle(const httplib::Request &request, httplib::R
         if (name.compare("Content-Type", Qt::CaseInsensitive) != 0)
             response.set_header(name.toStdString(), value.toStdString());
     }
+    // The part of the body to send: all of it, or the range asked for.
+    qsizetype offset = 0;
+    qsizetype length = answer->body.size();
     if (answer->acceptRanges && answer->status == 200) {
         response.set_header("Accept-Ranges", "bytes");
         if (request.has_header("Range")) {
@@ -274,21 +284,41 @@ void BackendStandIn::Private::handle(const httplib::Request &request, httplib::R
                 response.status = 206;
                 response.set_header("Content-Range",
                     QStringLiteral("bytes %1-%2/%3").arg(range->first).arg(range->second).arg(size).toStdString());
-                answer->body = answer->body.mid(range->first, range->second - range->first + 1);
+                offset = range->first;
+                length = range->second - range->first + 1;
             } else {
                 response.status = 416;
                 response.set_header("Content-Range", QStringLiteral("bytes */%1").arg(size).toStdString());
-                answer->body.clear();
+                length = 0;
             }
         }
     }
-    if (answer->cutAfterBytes)
-        sendCut(*answer, response);
-    else if (!answer->pieces.isEmpty())
-        sendPieces(*answer, response);
-    else
-        response.set_content(answer->body.toStdString(),
-            answer->headers.value("Content-Type").value_or("application/octet-stream").toStdString());
+    const std::string type = answer->headers.value("Content-Type").value_or("application/octet-stream").toStdString();
+    if (answer->cutAfterBytes || !answer->pieces.isEmpty()) {
+        answer->body = answer->body.mid(offset, length);
+        if (answer->cutAfterBytes)
+            sendCut(*answer, response);
+        else
+            sendPieces(*answer, response);
+    } else if (length >= kStreamedBodyBytes) {
+        sendSlice(answer->body, offset, length, type, response);
+    } else {
+        response.set_content(std::string(answer->body.constData() + offset, size_t(length)), type);
+    }
+}
+
+void BackendStandIn::Private::sendSlice(
+    const QByteArray &body, qsizetype offset, qsizetype length, const std::string &type, httplib::Response &response)
+{
+    // Sent from the answer's own bytes, a piece at a time: a large archive is neither copied nor held twice, and a
+    // client that hangs up stops the sending.
+    response.set_content_provider(
+        size_t(length), type, [this, body, offset](size_t from, size_t remaining, httplib::DataSink &sink) {
+            if (stopping)
+                return false;
+            const size_t piece = std::min<size_t>(remaining, kStreamedPieceBytes);
+            return sink.write(body.constData() + offset + qsizetype(from), piece);
+        });
 }
 
 void BackendStandIn::Private::sendPieces(const StandInAnswer &answer, httplib::Response &response)
@@ -299,9 +329,10 @@ void BackendStandIn::Private::sendPieces(const StandInAnswer &answer, httplib::R
             sink.done();
             return true;
         }
-        if (answer.gate && next == answer.holdAtPiece
-            && !answer.gate->wait([&] { return stopping.load() || !sink.is_writable(); }))
-            return false;
+        if (answer.gate && next == answer.holdAtPiece) {
+            if (!answer.gate->wait([&] { return stopping.load() || !sink.is_writable(); }) || answer.cutAtHold)
+                return false;
+        }
         const QByteArray &piece = answer.pieces[next++];
         return sink.write(piece.constData(), size_t(piece.size()));
     });

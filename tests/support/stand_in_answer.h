@@ -20,6 +20,9 @@ struct StandInAnswer {
     // Holds before piece number holdAtPiece (0: before the status line) until the gate opens.
     std::shared_ptr<StandInGate> gate;
     int holdAtPiece = 0;
+    // When the gate at a piece opens, drops the connection instead of sending the rest: a body cut after what the
+    // client has certainly read.
+    bool cutAtHold = false;
     // Announces the whole body's length, sends this many bytes and closes the connection.
     std::optional<qsizetype> cutAfterBytes;
     // Answers a one-range Range request with 206 and that slice of the body.

@@ -1,7 +1,8 @@
-// zelmora-tool gallery: draws every piece of the glass kit, the three snack bars and a sample of each component of
-// the theme of Qt's own widgets into PNG files, in the light, dark and high-contrast looks and in Cyrillic and Zaze,
-// so that they can be looked at side by side.
+// zelmora-tool gallery: draws every piece of the glass kit, the three snack bars, a sample of each component of the
+// theme of Qt's own widgets, the dialogs built on them, and the tag callouts and tables of content into PNG files,
+// in the light, dark and high-contrast looks and in Cyrillic and Zaze, so that they can be looked at side by side.
 #include "app/platform/asset_bundle.h"
+#include "app/storage/memory_store.h"
 #include "app/theme/app_fonts.h"
 #include "app/theme/app_theme.h"
 #include "app/theme/discovery_colors.h"
@@ -17,9 +18,11 @@
 #include "app/widgets/kit/glass_tab_bar.h"
 #include "app/widgets/kit/gradient_button.h"
 #include "app/widgets/kit/snack_bar_host.h"
+#include "app/widgets/progress/bookmark_dialog.h"
 #include "app/widgets/shell/widget_snapshot.h"
 #include "app/widgets/zaze_text/zaze_text.h"
 #include "app/widgets/zaze_text/zaze_text_transformer.h"
+#include "gallery_segments.h"
 #include "tool_command.h"
 
 #include <QApplication>
@@ -30,6 +33,7 @@
 #include <QLineEdit>
 #include <QList>
 #include <QPainter>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QTabBar>
@@ -123,6 +127,12 @@ struct Sample {
     bool dark;
 
     QColor ink() const { return DiscoveryColors(dark).text(); }
+    // The look content is drawn in: the reading page's dark mode and the picture's script.
+    gallerySegments::Look content() const
+    {
+        const DisplaySettings *settings = DisplaySettings::find(&page);
+        return {dark, settings != nullptr && settings->useZaze()};
+    }
 
     ZazeText *text(const QString &text, TextStyle style) const
     {
@@ -361,6 +371,23 @@ void themeFields(const Sample &s, bool error)
     s.page.focusWhenShown(focused);
 }
 
+QCoro::Task<std::shared_ptr<KvStore>> emptyBookmarkStore()
+{
+    co_return std::make_shared<MemoryStore>();
+}
+
+// The bookmark dialog as the reader opens it over a page of "Абай жолы", with a note typed in.
+void bookmarkDialog(const Sample &s)
+{
+    s.page.removeMargins();
+    auto *dialog = new BookmarkDialog(
+        BookModel {.id = u"abai-joly"_s, .title = u"Абай жолы"_s}, 1480.0, nullptr, emptyBookmarkStore, &s.page);
+    dialog->setWindowFlags(Qt::Widget);
+    dialog->findChild<QPlainTextEdit *>(u"bookmarkNoteField"_s)
+        ->setPlainText(u"Абай мен Тоғжан алғаш кездесетін тұс, қайта оқу керек"_s);
+    s.page.add(dialog);
+}
+
 // The snack bars float at the bottom of their page, where their messenger places them at once.
 void snackBar(const Sample &s, const std::function<void(QWidget *)> &show)
 {
@@ -400,6 +427,7 @@ const Item kItems[] = {
     {"theme-dialog", 400, 0, themeDialog},
     {"theme-fields-focused", 400, 0, [](const Sample &s) { themeFields(s, false); }},
     {"theme-fields-focused-error", 400, 0, [](const Sample &s) { themeFields(s, true); }},
+    {"bookmark-dialog", 440, 0, bookmarkDialog},
     {"snack-error", 400, 120,
         [](const Sample &s) {
             snackBar(s, [](QWidget *w) {
@@ -416,6 +444,11 @@ const Item kItems[] = {
         }},
     {"snack-success", 400, 100,
         [](const Sample &s) { snackBar(s, [](QWidget *w) { showSuccessSnackBar(w, u"Кітап сөреге қосылды"_s); }); }},
+    {"callouts-flowing", 480, 0, [](const Sample &s) { s.page.add(gallerySegments::flowingCallouts(s.content())); }},
+    {"callouts-blocks", 480, 0, [](const Sample &s) { s.page.add(gallerySegments::blockCallouts(s.content())); }},
+    {"callouts-table-and-flat", 480, 0,
+        [](const Sample &s) { s.page.add(gallerySegments::tableAndFlatCallouts(s.content())); }},
+    {"tables", 480, 0, [](const Sample &s) { s.page.add(gallerySegments::tables(s.content())); }},
 };
 
 QImage renderItem(const Item &item, const Look &look, const Script &script)
@@ -521,8 +554,8 @@ int runGallery(const std::vector<std::string> &args)
 }
 
 const ToolCommand galleryCommand("gallery", "gallery OUT_DIR [--assets DIR]",
-    "Draws every kit widget and snack bar into PNG files in OUT_DIR: light, dark and high contrast, Cyrillic and "
-    "Zaze.",
+    "Draws every kit widget, snack bar, dialog, tag callout and table into PNG files in OUT_DIR: light, dark and high "
+    "contrast, Cyrillic and Zaze.",
     {{"--assets DIR", "the folder holding assets/fonts (default: the bundle beside the program)"}}, runGallery,
     ToolCommand::Needs::Gui);
 

@@ -121,6 +121,37 @@ bool UserService::isExpired(const QString &token, std::chrono::seconds skew) con
     return isJwtExpired(token, m_context.routing.clock.nowUtcMs(), skew);
 }
 
+// ---- requests ----
+
+QCoro::Task<HttpResponse> UserService::send(HttpRequest request)
+{
+    const std::shared_ptr<HttpClient> client = m_client; // stays open while this waits
+    if (!client)
+        throw OperationCancelled();
+    QCoro::Task<HttpResponse> sending
+        = sendWithin(*client, m_context.routing.clock, kRequestTimeout, std::move(request));
+    HttpResponse response = co_await std::move(sending);
+    co_return response;
+}
+
+QCoro::Task<HttpRequest> UserService::standardRequest(QByteArray method, QString path)
+{
+    QCoro::Task<HttpHeaders> building = getHeaders();
+    HttpRequest request(std::move(method), QUrl(m_baseUrl + path));
+    request.headers = co_await std::move(building);
+    co_return request;
+}
+
+bool UserService::isJsonAnswer(const HttpResponse &response)
+{
+    return response.headers.value("Content-Type").value_or(QByteArray()).toLower().contains("application/json");
+}
+
+std::optional<ordered_json> UserService::decodeBody(const HttpResponse &response)
+{
+    return json::parse(std::string_view(response.body.constData(), size_t(response.body.size())));
+}
+
 // ---- session ----
 
 QCoro::Task<std::optional<QString>> UserService::getAuthToken()

@@ -2,11 +2,13 @@
 
 #include "app/models/account/user_model.h"
 #include "app/platform/http_headers.h"
+#include "app/services/account/social_auth_config.h"
 #include "app/services/account/user_session.h"
 #include "app/services/server_access/routing_http_client.h"
 
 #include <QString>
 #include <chrono>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -28,6 +30,13 @@ public:
     static constexpr int kMaxTokenDepth = 6;
     static inline const QString kRefreshTokenPath = QStringLiteral("/api/Auth/refresh-token");
     static inline const QString kRefreshPath = QStringLiteral("/api/Auth/refresh");
+    static constexpr std::chrono::seconds kRequestTimeout {30};
+    static inline const QString kProfilePath = QStringLiteral("/api/User/profile");
+    static inline const QString kPreferencesPath = QStringLiteral("/api/User/preferences?appType=BookReading");
+    static inline const QString kFavoritesPath = QStringLiteral("/api/User/favorites");
+    static inline const QString kLikesPath = QStringLiteral("/api/User/likes");
+    static inline const QString kDeepSeekUsagePath = QStringLiteral("/api/rate-limit/deepseek");
+    static inline const QString kSocialConfigPath = QStringLiteral("/api/Auth/social-config");
 
     struct Context {
         RoutingHttpClient::Context routing;
@@ -35,6 +44,8 @@ public:
         // Null: the process's stores.
         TokenStore *tokens = nullptr;
         std::shared_ptr<KvStore> preferences;
+        // Makes the plain client of a region check (no routing, no client headers); null: a platform client.
+        std::function<std::shared_ptr<HttpClient>()> plainClient = nullptr;
 
         static Context process();
     };
@@ -73,8 +84,57 @@ public:
     QCoro::Task<> clearRefreshToken();
     // Builds and stores the session of a sign-in reply; throws UserError when it has no token or no user.
     QCoro::Task<UserModel> finalizeAuth(HttpHeaders headers, ordered_json body, QString authTraceLabel = {});
-    // Sets the latch, removes both tokens and the stored user and announces the change.
+    // Sets the latch, removes both tokens and the stored user and announces the change. Local only: the back end
+    // has no endpoint that revokes a token.
     QCoro::Task<> logout();
+
+    // The reading preferences as the server keeps them.
+    struct ReadingPreferences {
+        double fontSize = 20;
+        double lineHeight = 1.7;
+        bool isDarkMode = false;
+        quint32 backgroundColor = 0xFFFFFFFF; // ARGB
+        std::optional<bool> useZazeScript = std::nullopt; // only while the choice is the user's own
+    };
+
+    // The user as the server has it now, stored and the latch lifted; else the best local answer (the stored
+    // user with the token's roles) or none. Never fails; a restriction sets the latch and gives none.
+    QCoro::Task<std::optional<UserModel>> getCurrentUser();
+    // Puts the script flag on the profile and stores the user the server returns; every failure is passed on.
+    QCoro::Task<UserModel> updateProfile(bool useZazeScript);
+    // The server's preferences, normalised; none when signed out, refused or unreadable. Passes on only
+    // AccountRestrictionException, as do the two writers below, which answer false for every other failure.
+    QCoro::Task<std::optional<ordered_json>> getPreferences();
+    // True when the server stored them; an older server without the endpoint gets the script on the profile.
+    QCoro::Task<bool> updatePreferences(ReadingPreferences preferences);
+    QCoro::Task<bool> updateTtsVoicePreference(QString voice);
+    // The entries of `settings` lifted to the top level where the top level lacks them; the script flag of
+    // `settings` wins, and the sizes, dark mode and background are taken under their other names.
+    static ordered_json normalizePreferencesPayload(const ordered_json &payload);
+    // The PUT body: the script pair first when given, then the sizes, dark mode, background and direction.
+    static ordered_json preferencesBody(const ReadingPreferences &preferences);
+
+    // The user's favourites and likes as the server lists them; an empty list for every failure. The AI
+    // assistant's quota object, or none. All three pass on only AccountRestrictionException.
+    QCoro::Task<ordered_json> getFavorites();
+    QCoro::Task<ordered_json> getLikes();
+    QCoro::Task<std::optional<ordered_json>> getDeepSeekUsage();
+
+    // Asks the back end to delete the account over its deletion endpoints in turn and signs out when one does;
+    // throws UserError with the text to show otherwise (AccountRestrictionException as it comes).
+    QCoro::Task<> deleteAccount();
+    // The text to show for a failed answer (a server text, or the friendly text of the status), or none.
+    static std::optional<QString> parseErrorMessage(const QString &body, int status);
+    static std::optional<QString> statusToFriendlyMessage(int status);
+    static bool looksLikeHtml(const QString &text);
+
+    // The back end's switches of social sign-in; none when it cannot tell. Sends only "Accept".
+    QCoro::Task<std::optional<SocialAuthConfig>> fetchSocialAuthConfig();
+    // Social sign-in is offered only where the country is known and is not China.
+    QCoro::Task<bool> canUseSocialAuthInCurrentRegion();
+    // A switch of the server: booleans, numbers (0 is false) and the words true/false, 1/0, yes/no in any case;
+    // anything else, or no value (null), gives the fallback.
+    static bool toBool(const ordered_json *value, bool fallback = false);
 
     // Readers of tokens, claims and replies (no state).
     static std::optional<QString> normalizeToken(const std::optional<QString> &value);
@@ -93,6 +153,25 @@ public:
     static bool looksLikeUserMap(const ordered_json &map);
 
 private:
+    // Through the client chain within kRequestTimeout; throws HttpError when the service has been disposed of,
+    // so nothing goes out over a closed chain.
+    QCoro::Task<HttpResponse> send(HttpRequest request);
+    // A request to the base with the standard headers.
+    QCoro::Task<HttpRequest> standardRequest(QByteArray method, QString path);
+    static bool isJsonAnswer(const HttpResponse &response);
+    // The body as JSON, or none when it does not parse.
+    static std::optional<ordered_json> decodeBody(const HttpResponse &response);
+    QCoro::Task<HttpResponse> getProfile();
+    UserModel buildProfileUser(
+        const ordered_json &body, const QString &token, const std::optional<UserModel> &stored) const;
+    QCoro::Task<std::optional<UserModel>> acceptProfileAnswer(
+        HttpResponse response, QString token, std::optional<UserModel> stored, quint64 revocationGeneration);
+    QCoro::Task<std::optional<UserModel>> readProfile(QString token, std::optional<UserModel> stored);
+    QCoro::Task<std::optional<ordered_json>> readPreferencesAnswer(HttpResponse response);
+    QCoro::Task<ordered_json> getUserList(QString path, QString failedText, QString nonJsonText, QString logPrefix);
+    QCoro::Task<HttpResponse> sendAccountDeletionRequest(
+        std::optional<ordered_json> body, QString path, QByteArray method, bool allowRefresh = true);
+
     QCoro::Task<TokenStore *> tokens();
     QCoro::Task<std::shared_ptr<KvStore>> preferences();
     QCoro::Task<bool> sessionRevoked();

@@ -1,5 +1,6 @@
 #include "app/widgets/rich_text/inline_widget_box.h"
 
+#include <QImage>
 #include <QLayout>
 #include <QPainter>
 #include <QThread>
@@ -42,5 +43,14 @@ void InlineWidgetBox::paint(QPainter &painter, const QRectF &rect)
 {
     if (m_widget->size() != rect.size().toSize())
         m_widget->resize(rect.size().toSize());
-    m_widget->render(&painter, rect.topLeft().toPoint(), QRegion(), QWidget::DrawChildren);
+    if (m_widget->size().isEmpty())
+        return;
+    // Drawn into a picture of its own first: the paragraph paints inside its own paint event, where a widget
+    // rendered onto the paragraph's painter gets no painter of its own and its paint event draws nothing.
+    const qreal ratio = painter.device() != nullptr ? painter.device()->devicePixelRatioF() : 1;
+    QImage picture((QSizeF(m_widget->size()) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+    picture.setDevicePixelRatio(ratio);
+    picture.fill(Qt::transparent);
+    m_widget->render(&picture, QPoint(), QRegion(), QWidget::DrawChildren);
+    painter.drawImage(rect.topLeft().toPoint(), picture);
 }

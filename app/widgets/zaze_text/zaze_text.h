@@ -26,6 +26,8 @@ public:
     void setPreferredDirection(std::optional<Qt::LayoutDirection> direction);
 
     const QString &sourceText() const { return m_text; }
+    const std::optional<InlineSpan> &textSpan() const { return m_span; }
+    const std::optional<TextStyle> &baseStyle() const { return m_style; }
     // What is shown, after conversion.
     QString shownText() const { return spanText({span()}); }
 

@@ -77,7 +77,9 @@ TEST(AppFonts, RolesResolveToFacesThatCoverTheirScript)
         QString role;
         const QString &letters;
     } cases[] = {{AppFonts::zaze, zaze}, {AppFonts::sans, cyrillic}, {AppFonts::serif, cyrillic},
-        {AppFonts::headline, cyrillic}};
+        {AppFonts::headline, cyrillic}, {AppFonts::georgia, cyrillic}, {AppFonts::genericSerif, cyrillic},
+        {AppFonts::dessertScript, cyrillic}, {AppFonts::monospace, cyrillic}, {AppFonts::kazakhSoftAsilya, zaze},
+        {AppFonts::icons, u"\ue90f\ue893\uf10d"_s}};
     for (const auto &c : cases) {
         const QFontMetrics metrics(QFont(AppFonts::familiesFor(c.role).front()));
         for (const QChar letter : c.letters)

@@ -50,6 +50,10 @@ TEST(GalleryCommand, DrawsEveryPieceInEveryLookAndScriptAsPngs)
         {"snack-info", 400, 100},
         {"snack-info-action", 400, 100},
         {"snack-success", 400, 100},
+        {"callouts-flowing", 480, 0},
+        {"callouts-blocks", 480, 0},
+        {"callouts-table-and-flat", 480, 0},
+        {"tables", 480, 0},
     };
     for (const char *look : {"light", "dark", "contrast"}) {
         for (const char *script : {"cyrillic", "zaze"}) {

@@ -5,6 +5,8 @@
 #include "app/widgets/shell/widget_snapshot.h"
 #include "tests/support/qstring_printer.h"
 
+#include <QPainter>
+#include <QVBoxLayout>
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
@@ -280,6 +282,32 @@ TEST(RichParagraph, WidgetBoxesAreDrawnWhereTheyFallInTheText)
     EXPECT_EQ(image.pixel(box.center().toPoint()), 0xFF00AA00);
     ASSERT_GT(paragraph.at(300).lineRect(0).bottom(), box.bottom() + 3);
     EXPECT_EQ(image.pixel(QPoint(int(box.center().x()), int(box.bottom()) + 3)), 0xFFFFFFFF); // top-aligned
+}
+
+// A box that draws itself in its paint event, as icon chips do.
+class PaintedBox : public QWidget {
+public:
+    PaintedBox() { setFixedSize(20, 16); }
+
+protected:
+    void paintEvent(QPaintEvent *) override { QPainter(this).fillRect(rect(), QColor::fromRgba(0xFFAA0055)); }
+};
+
+TEST(RichParagraph, WidgetBoxesThatPaintThemselvesAreDrawnInsideOtherWidgets)
+{
+    // Fixed: a box rendered onto the painter of a paragraph that was itself drawn as a child drew nothing of its
+    // paint event.
+    QWidget card;
+    auto *paragraph = new RichParagraph;
+    paragraph->setSpans({InlineSpan::plain(u"мәтін "_s),
+                            InlineSpan::embedded(std::make_shared<InlineWidgetBox>(std::make_unique<PaintedBox>()))},
+        kBase);
+    auto *column = new QVBoxLayout(&card);
+    column->setContentsMargins(10, 10, 10, 10);
+    column->addWidget(paragraph);
+    const QImage image = renderWidgetImage(card, 300, 2);
+    const QRectF box = paragraph->layoutForWidth(paragraph->width()).boxRects().value(0).translated(10, 10);
+    EXPECT_EQ(image.pixel((box.center() * 2).toPoint()), 0xFFAA0055);
 }
 
 TEST(RichParagraph, SizeHintIsTheUnwrappedParagraphAndLeavesLayoutsAtAWidthIntact)

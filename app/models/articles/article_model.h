@@ -1,0 +1,124 @@
+#pragma once
+
+#include "app/models/articles/article_category_slim_model.h"
+#include "app/utils/json/json.h"
+
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <initializer_list>
+#include <optional>
+#include <vector>
+
+// The one record of an article. fromJson reads every back-end and cache form (camelCase, PascalCase and
+// snake_case keys, synonyms, nested objects, pictures found only inside the content); toJson writes the one form
+// that the offline cache and the home snapshot store. Immutable, built with designated initializers; nothing is
+// derived at construction, every getter recomputes from the fields.
+struct ArticleModel {
+    static inline const QString kGeneralFamily = QStringLiteral("general");
+    static inline const QString kStoryFamily = QStringLiteral("story");
+    static inline const QString kCurrentAffairsFamily = QStringLiteral("current_affairs");
+
+    // Trimmed; may be empty.
+    QString id {};
+    // As received, not trimmed.
+    QString title {};
+    std::optional<QString> summary {};
+    // Normalised media paths of the small and the large picture.
+    std::optional<QString> thumbnailUrl {};
+    std::optional<QString> coverImageUrl {};
+    std::optional<QString> author {};
+    // As a rule a segments document as JSON text, else any text or HTML.
+    std::optional<QString> contentJson {};
+    // Plain text, or the JSON text of a list or object.
+    std::optional<QString> tags {};
+    std::optional<QString> contentTags {};
+    std::optional<QString> categoryId {};
+    std::optional<QString> categoryName {};
+    std::optional<QString> articleType {};
+    bool isFeatured = false;
+    bool isSpecial = false;
+    bool isActive = true;
+    qint64 viewCount = 0;
+    // The three times as received, not parsed.
+    std::optional<QString> publishedAt {};
+    std::optional<QString> createdAt {};
+    std::optional<QString> updatedAt {};
+    QList<ArticleCategorySlimModel> categories {};
+
+    // Never fails on missing, null or oddly typed members; throws ArticleFormatError when "categories" (or
+    // "Categories") holds something other than a list.
+    static ArticleModel fromJson(const ordered_json &object);
+    // Every field in declaration order, absent ones as null; "categories" last and only when not empty.
+    ordered_json toJson() const;
+
+    bool hasContent() const;
+    // The sanitised title, "Мақала" when that is empty.
+    QString displayTitle() const;
+    // The sanitised summary; none when it is absent, blank or empty after sanitising.
+    std::optional<QString> displaySummary() const;
+    // Canonical tag tokens, each once, in order of first appearance.
+    QStringList normalizedCategories() const;
+    QStringList normalizedTags() const;
+    // The type's tokens without the generic ones (article, post, content, news).
+    QStringList normalizedTypes() const;
+
+    // The family: "general", "story" or "current_affairs", inferred from categories, type and tags.
+    QString articleFamily() const;
+    // A free text naming a family (English or Kazakh, any case and spacing) as a family key.
+    static QString normalizeArticleFamilyKey(const QString &text);
+    bool belongsToArticleFamily(const QString &family) const;
+    bool isStoryArticle() const;
+    bool isGeneralArticle() const;
+    bool isSameArticleFamily(const ArticleModel &other) const;
+    // Marked special or featured, or tagged with one of the special words.
+    bool isSpecialArticle() const;
+    // The type tokens, then the category tokens, then the tag tokens, each once.
+    QStringList articleFamilyTokens() const;
+    QStringList articleCategoryFamilyTokens() const;
+    // The type's tokens, generic words included.
+    QStringList articleTypeFamilyTokens() const;
+
+    bool operator==(const ArticleModel &) const = default;
+
+private:
+    using Keys = std::initializer_list<const char *>;
+
+    // Value readers of the reply.
+    static std::optional<qint64> parseInt(const ordered_json &value);
+    static bool parseBool(const ordered_json &value, bool fallback);
+    static std::optional<QString> pickString(const ordered_json &object, Keys keys);
+    static std::optional<QString> pickScalarString(const ordered_json &object, Keys keys);
+    static std::optional<QString> pickNestedString(const ordered_json &value, Keys keys);
+
+    // Pictures.
+    static std::optional<QString> pickMediaString(const ordered_json &object, Keys keys);
+    static std::optional<QString> extractMediaString(const ordered_json &value, int depth = 0);
+    static std::optional<QString> normalizeMediaPath(const std::optional<QString> &text);
+    static bool looksLikeMediaPath(const QString &text);
+    static std::optional<QString> extractFirstImageFromContent(const std::optional<QString> &text);
+    static std::optional<QString> extractFirstImageFromDynamic(const ordered_json &value, int depth = 0);
+
+    // Tag tokens.
+    static QStringList collectUniqueTokens(const std::vector<std::optional<QString>> &values);
+    static void collectTagTokensFromText(const QString &text, QStringList &tokens);
+    static void collectTagTokensFromDynamic(const ordered_json &value, QStringList &tokens);
+
+    // Families.
+    static QSet<QString> buildNormalizedTokenSet(std::initializer_list<const char16_t *> words);
+    static const QSet<QString> &generalArticleFamilyTokens();
+    static const QSet<QString> &storyArticleFamilyTokens();
+    static const QSet<QString> &strictCurrentAffairsArticleFamilyTokens();
+    static const QSet<QString> &weakCurrentAffairsArticleFamilyTokens();
+    static const QSet<QString> &genericArticleTypeTokens();
+    static const QSet<QString> &specialArticleTokens();
+    static bool containsAnyToken(const QStringList &tokens, const QSet<QString> &set);
+    static bool hasStoryFamilySignal(const QStringList &tokens);
+    static bool hasGeneralFamilySignal(const QStringList &tokens);
+    static bool hasStrictCurrentAffairsFamilySignal(const QStringList &tokens);
+    static bool hasWeakCurrentAffairsFamilySignal(const QStringList &tokens);
+    static QString resolveArticleFamily(
+        const QStringList &categoryTokens, const QStringList &tagTokens, const QStringList &typeTokens);
+    static std::optional<QString> resolveConflictWithinSource(const QStringList &tokens);
+};

@@ -1,0 +1,12 @@
+#pragma once
+
+#include <QString>
+#include <qcoro/qcorotask.h>
+
+// Removes the picture files kept for an article when the offline cache evicts its copy.
+class ArticleThumbnailEraser {
+public:
+    virtual ~ArticleThumbnailEraser() = default;
+
+    virtual QCoro::Task<> deleteThumbnailForArticle(QString articleId) = 0;
+};

@@ -1,0 +1,36 @@
+#pragma once
+
+// Code points of the Material Icons font (the AppFonts::icons role) for the icons the interface draws. Where
+// the font has no outlined or rounded variant of an icon, the plain one stands in for it.
+namespace MaterialIcons {
+
+inline constexpr char16_t notes = 0xe26c;
+inline constexpr char16_t formatQuote = 0xe244;
+inline constexpr char16_t reportGmailerrorred = 0xf052;
+inline constexpr char16_t warningAmber = 0xf083;
+inline constexpr char16_t starOutline = 0xf06f;
+inline constexpr char16_t lightbulbOutline = 0xe90f;
+inline constexpr char16_t checkCircleOutline = 0xe92d;
+inline constexpr char16_t infoOutline = 0xe88f;
+inline constexpr char16_t book = 0xe865;
+inline constexpr char16_t science = 0xea4b;
+inline constexpr char16_t autoAwesome = 0xe65f;
+inline constexpr char16_t help = 0xe887;
+inline constexpr char16_t bookmark = 0xe866;
+inline constexpr char16_t textFields = 0xe262;
+inline constexpr char16_t checkCircle = 0xe86c;
+inline constexpr char16_t emojiEvents = 0xea23;
+inline constexpr char16_t mood = 0xe7f2;
+inline constexpr char16_t visibilityOff = 0xe8f5;
+inline constexpr char16_t autoStories = 0xe666;
+inline constexpr char16_t chatBubbleOutline = 0xe0cb;
+inline constexpr char16_t playCircleOutline = 0xe039;
+inline constexpr char16_t code = 0xe86f;
+inline constexpr char16_t taskAlt = 0xe2e6;
+inline constexpr char16_t list = 0xe896;
+inline constexpr char16_t tableChart = 0xe265;
+inline constexpr char16_t labelOutline = 0xe893;
+inline constexpr char16_t check = 0xe5ca;
+inline constexpr char16_t pushPin = 0xf10d;
+
+} // namespace MaterialIcons

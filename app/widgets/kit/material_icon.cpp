@@ -1,0 +1,34 @@
+#include "app/widgets/kit/material_icon.h"
+
+#include "app/theme/app_fonts.h"
+
+#include <QPainter>
+#include <cmath>
+
+MaterialIcon::MaterialIcon(char16_t icon, qreal size, QColor color, QWidget *parent)
+    : QWidget(parent)
+    , m_icon(icon)
+    , m_size(size)
+    , m_color(color)
+{
+    AppFonts::ensureRoleSubstitutions();
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+QSize MaterialIcon::sizeHint() const
+{
+    const int side = int(std::ceil(m_size));
+    return {side, side};
+}
+
+void MaterialIcon::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QFont font;
+    font.setFamilies(AppFonts::familiesFor(AppFonts::icons));
+    font.setPixelSize(qMax(1, qRound(m_size)));
+    painter.setFont(font);
+    painter.setPen(m_color);
+    painter.drawText(QRectF(rect()), Qt::AlignCenter, QString(QChar(m_icon)));
+}

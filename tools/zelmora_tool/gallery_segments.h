@@ -1,0 +1,23 @@
+#pragma once
+
+class QWidget;
+
+// The content pieces of the gallery: tag callouts and table segments on a reading page, drawn with fixture
+// segments as the reader would draw them.
+namespace gallerySegments {
+
+struct Look {
+    bool dark;
+    bool zaze;
+};
+
+// A short Kazakh paragraph in every flowing callout style, the grey card of an unknown tag among them.
+QWidget *flowingCallouts(Look look);
+// The quote card, subheading banner, lead, conclusion, code, poem, dialogue, story and task boxes.
+QWidget *blockCallouts(Look look);
+// A table callout and a bulleted tip, then the flat forms of a tip, a quote and a table.
+QWidget *tableAndFlatCallouts(Look look);
+// Table segments: from markdown, from HTML, flat, and one row wide enough to scroll.
+QWidget *tables(Look look);
+
+} // namespace gallerySegments
