@@ -20,6 +20,11 @@ const QDateTime kReadTime = QDateTime::fromMSecsSinceEpoch(1735689600000, Qt::UT
 ordered_json expectedReread(ordered_json written)
 {
     written.erase("category");
+    // Each of the two images stands in for the other when it is missing.
+    if (written["thumbnailUrl"].is_null())
+        written["thumbnailUrl"] = written["coverUrl"];
+    else if (written["coverUrl"].is_null())
+        written["coverUrl"] = written["thumbnailUrl"];
     // Without an identifier of its own the book takes its category's: compared apart.
     if (written["categoryId"].is_null())
         written.erase("categoryId");
