@@ -12,6 +12,7 @@
 #include "app/services/articles/article_service.h"
 #include "app/services/error_reporting/global_error_handler.h"
 #include "app/services/server_access/server_selector.h"
+#include "app/services/speech_models/unified_model_updater_service.h"
 #include "app/services/startup/app_startup.h"
 #include "app/services/startup/debug_print_filter.h"
 #include "app/services/startup/startup_error_reporting.h"
@@ -132,12 +133,22 @@ QCoro::Task<> refreshRegionDefault(QPointer<SettingsController> settings)
     co_await std::move(refreshing);
 }
 
+// The listener does not wait for the model checks: their failures are the services' own status.
+QCoro::Task<> runModelUpdater()
+{
+    try {
+        QCoro::Task<> checks = UnifiedModelUpdaterService::instance().start();
+        co_await std::move(checks);
+    } catch (const std::exception &) {
+    }
+}
+
 LifecycleMaintenance::Hooks lifecycleHooks(QPointer<SettingsController> settings)
 {
     LifecycleMaintenance::Hooks hooks;
-    // The model updater and the image cache check are not part of the program yet.
-    hooks.startUpdater = []() {};
-    hooks.stopUpdater = []() {};
+    // The image cache check is not part of the program yet.
+    hooks.startUpdater = []() { zone().start(runModelUpdater()); };
+    hooks.stopUpdater = []() { UnifiedModelUpdaterService::instance().stop(); };
     hooks.selectFastest = []() { return ServerSelector::instance().selectFastest(); };
     hooks.refreshRegionDefault = [settings]() { return refreshRegionDefault(settings); };
     hooks.cleanupExpiredArticles = []() { return cleanupOfflineArticles(ArticleCacheCleanup::IfDue); };
