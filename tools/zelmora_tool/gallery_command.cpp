@@ -2,12 +2,15 @@
 // theme of Qt's own widgets, the dialogs built on them, and the tag callouts and tables of content into PNG files,
 // in the light, dark and high-contrast looks and in Cyrillic and Zaze, so that they can be looked at side by side.
 #include "app/platform/asset_bundle.h"
+#include "app/platform/system_clock.h"
+#include "app/services/account/user_service.h"
 #include "app/storage/memory_store.h"
 #include "app/theme/app_fonts.h"
 #include "app/theme/app_theme.h"
 #include "app/theme/discovery_colors.h"
 #include "app/theme/display_settings.h"
 #include "app/theme/theme_role.h"
+#include "app/widgets/account/whatsapp_auth_panel.h"
 #include "app/widgets/kit/app_panel.h"
 #include "app/widgets/kit/discovery_backdrop.h"
 #include "app/widgets/kit/discovery_glass.h"
@@ -21,8 +24,10 @@
 #include "app/widgets/progress/bookmark_dialog.h"
 #include "app/widgets/shell/widget_snapshot.h"
 #include "app/widgets/speech_models/ai_secretary_model_panel.h"
+#include "app/widgets/update/update_notification.h"
 #include "app/widgets/zaze_text/zaze_text.h"
 #include "app/widgets/zaze_text/zaze_text_transformer.h"
+#include "curl_fixture.h"
 #include "gallery_segments.h"
 #include "tool_command.h"
 
@@ -417,6 +422,46 @@ void bookmarkDialog(const Sample &s)
     s.page.add(dialog);
 }
 
+// The WhatsApp sign-in panel as the sign-in screen embeds it, in the state `prepare` leaves it in. Nothing is sent:
+// the pictures are drawn before any button could be pressed.
+void whatsAppPanel(const Sample &s, const std::function<void(WhatsAppAuthPanel &)> &prepare)
+{
+    static SystemClock clock;
+    static UserService service;
+    // Made on the page, so that it finds the picture's settings from the start.
+    auto *panel = new WhatsAppAuthPanel(service, clock, nullptr, nullptr, &s.page);
+    prepare(*panel);
+    s.page.add(panel);
+}
+
+const WhatsAppOtpChallengeInfo kGalleryChallenge {u"gallery"_s, u"+77071234567"_s, true, 60};
+
+void typePhone(WhatsAppAuthPanel &panel, const QString &typed)
+{
+    panel.findChild<QLineEdit *>(u"whatsapp-phone-field"_s)->setText(typed);
+}
+
+// Release notes with every kind of line the card knows: a title, a "##" heading, bullets of the three markers, a
+// short line ending in ":", an unknown section and a 41-character line ending in ":", which stays a body line.
+const QString kReleaseNotes = u"# Zelmora 2.5\n\n## Added\n- Жүктелген кітаптарға арналған офлайн сөре\n"
+                              u"• Іздеуде төте жазу\n\nFixed:\n* Желісіз іске қосқанда құлау\n"
+                              u"Known issues:\n- Ұйқы режимінен кейін дыбыс тоқтауы мүмкін\n"
+                              u"Жаңартудан соң кітаптарды қайта жүктеңіз:"_s;
+
+// The update card as the home page lays it over its bottom, an ordinary and a forced release.
+void updateCard(const Sample &s, bool forced)
+{
+    s.page.removeMargins();
+    const UpdateInfo info {.version = u"2.5.0"_s,
+        .buildNumber = 61,
+        .releaseNotes = kReleaseNotes,
+        .isForceUpdate = forced,
+        .sha256 = u"9f2c"_s};
+    // Made on its page, as the home page makes it, so its texts find the page's script settings.
+    s.page.add(new UpdateNotification(
+        info, [] {}, [] {}, &s.page));
+}
+
 // The snack bars float at the bottom of their page, where their messenger places them at once.
 void snackBar(const Sample &s, const std::function<void(QWidget *)> &show)
 {
@@ -463,6 +508,46 @@ const Item kItems[] = {
     {"model-panel-nothing-available", 420, 0, [](const Sample &s) { modelPanel(s, modelFacts("nothing")); }},
     {"model-panel-unavailable", 420, 0, [](const Sample &s) { modelPanel(s, modelFacts("unavailable")); }},
     {"model-panel-error", 420, 0, [](const Sample &s) { modelPanel(s, modelFacts("error")); }},
+    {"whatsapp-phone-empty", 420, 0, [](const Sample &s) { whatsAppPanel(s, [](WhatsAppAuthPanel &) {}); }},
+    {"whatsapp-phone-recognised", 420, 0,
+        [](const Sample &s) { whatsAppPanel(s, [](WhatsAppAuthPanel &p) { typePhone(p, u"8 707 123 45 67"_s); }); }},
+    {"whatsapp-phone-error", 420, 0,
+        [](const Sample &s) {
+            whatsAppPanel(s, [](WhatsAppAuthPanel &p) {
+                typePhone(p, u"607 123 45"_s);
+                p.setErrorText(u"WhatsApp нөмірін дұрыс енгізіңіз (мысалы: 707 123 45 67, 8 707 123 45 67 немесе "
+                               u"+7 707 123 45 67)."_s);
+            });
+        }},
+    {"whatsapp-code-existing", 420, 0,
+        [](const Sample &s) {
+            whatsAppPanel(s, [](WhatsAppAuthPanel &p) {
+                p.showChallenge(kGalleryChallenge);
+                p.findChild<QLineEdit *>(u"whatsapp-otp-field"_s)->setText(u"4829"_s);
+            });
+        }},
+    {"whatsapp-code-new-account", 420, 0,
+        [](const Sample &s) {
+            whatsAppPanel(s, [](WhatsAppAuthPanel &p) {
+                WhatsAppOtpChallengeInfo challenge = kGalleryChallenge;
+                challenge.accountExists = false;
+                challenge.retryAfterSeconds = 0;
+                p.showChallenge(challenge);
+                p.findChild<QLineEdit *>(u"whatsapp-name-field"_s)->setText(u"Сәрдин"_s);
+            });
+        }},
+    {"whatsapp-code-error", 420, 0,
+        [](const Sample &s) {
+            whatsAppPanel(s, [](WhatsAppAuthPanel &p) {
+                WhatsAppOtpChallengeInfo challenge = kGalleryChallenge;
+                challenge.retryAfterSeconds = 42;
+                p.showChallenge(challenge);
+                p.findChild<QLineEdit *>(u"whatsapp-otp-field"_s)->setText(u"482913"_s);
+                p.setErrorText(u"Растау коды қате немесе мерзімі өтіп кетті"_s);
+            });
+        }},
+    {"update-card", 480, 0, [](const Sample &s) { updateCard(s, false); }},
+    {"update-card-forced", 480, 0, [](const Sample &s) { updateCard(s, true); }},
     {"snack-error", 400, 120,
         [](const Sample &s) {
             snackBar(s, [](QWidget *w) {
@@ -484,6 +569,9 @@ const Item kItems[] = {
     {"callouts-table-and-flat", 480, 0,
         [](const Sample &s) { s.page.add(gallerySegments::tableAndFlatCallouts(s.content())); }},
     {"tables", 480, 0, [](const Sample &s) { s.page.add(gallerySegments::tables(s.content())); }},
+    {"rich-segments", 480, 0, [](const Sample &s) { s.page.add(gallerySegments::richSegments(s.content())); }},
+    {"rich-segment-callouts", 480, 0,
+        [](const Sample &s) { s.page.add(gallerySegments::richSegmentCallouts(s.content())); }},
 };
 
 QImage renderItem(const Item &item, const Look &look, const Script &script)
@@ -539,6 +627,50 @@ QImage contactSheet(const QList<QPair<QString, QImage>> &pictures)
     return sheet;
 }
 
+// The page curl of each paper and script: a forward turn at three stages, left to right and right to left, and
+// the six side by side.
+bool writeCurlFrames(const QDir &out)
+{
+    constexpr double kRatio = 2;
+    constexpr int kGap = 16;
+    for (const curlFixture::Paper &paper : curlFixture::kPapers) {
+        for (const Script &script : kScripts) {
+            const QImage front = curlFixture::page(paper, script.zaze, 1, kRatio);
+            const QImage under = curlFixture::page(paper, script.zaze, 2, kRatio);
+            // The page seen through the sheet is captured at a reduced ratio, as the page-turn view does.
+            const QImage back = curlFixture::page(paper, script.zaze, 2, 1.25);
+            const QSize cell = front.size();
+            QImage sheet(
+                3 * cell.width() + 4 * kGap, 2 * cell.height() + 3 * kGap, QImage::Format_ARGB32_Premultiplied);
+            sheet.fill(QColor(0x80, 0x80, 0x80));
+            QPainter painter(&sheet);
+            for (int row = 0; row < 2; ++row) {
+                for (int column = 0; column < 3; ++column) {
+                    const double progress = curlFixture::kProgresses[column];
+                    const QImage frame = curlFixture::frame(front, back, under, paper, progress, row == 1, kRatio);
+                    const QString name = curlFixture::frameName(paper, script.zaze, row == 1, progress);
+                    if (!frame.save(out.filePath(name + u".png"_s), "PNG")) {
+                        std::fprintf(stderr, "gallery: cannot write %s.png\n", qPrintable(out.filePath(name)));
+                        return false;
+                    }
+                    QImage plain = frame;
+                    plain.setDevicePixelRatio(1);
+                    painter.drawImage(
+                        QPoint(kGap + column * (cell.width() + kGap), kGap + row * (cell.height() + kGap)), plain);
+                }
+            }
+            painter.end();
+            const QString name
+                = QString::fromLatin1(paper.name) + u'-' + QString::fromLatin1(script.name) + u"-page-curl"_s;
+            if (!sheet.save(out.filePath(name + u".png"_s), "PNG")) {
+                std::fprintf(stderr, "gallery: cannot write %s.png\n", qPrintable(out.filePath(name)));
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
 int runGallery(const std::vector<std::string> &args)
 {
     std::vector<std::string> paths;
@@ -585,12 +717,12 @@ int runGallery(const std::vector<std::string> &args)
         }
     }
     DiscoveryGlass::setReducedTransparency(false);
-    return 0;
+    return writeCurlFrames(out) ? 0 : 1;
 }
 
 const ToolCommand galleryCommand("gallery", "gallery OUT_DIR [--assets DIR]",
     "Draws every kit widget, snack bar, dialog, tag callout and table into PNG files in OUT_DIR: light, dark and high "
-    "contrast, Cyrillic and Zaze.",
+    "contrast, Cyrillic and Zaze; and page-curl frames on light and dark paper.",
     {{"--assets DIR", "the folder holding assets/fonts (default: the bundle beside the program)"}}, runGallery,
     ToolCommand::Needs::Gui);
 

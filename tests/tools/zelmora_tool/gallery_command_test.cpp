@@ -46,6 +46,12 @@ TEST(GalleryCommand, DrawsEveryPieceInEveryLookAndScriptAsPngs)
         {"gradient-button", 400, 0},
         {"gradient-button-disabled", 400, 0},
         {"zaze-text", 400, 0},
+        {"whatsapp-phone-empty", 420, 0},
+        {"whatsapp-phone-recognised", 420, 0},
+        {"whatsapp-phone-error", 420, 0},
+        {"whatsapp-code-existing", 420, 0},
+        {"whatsapp-code-new-account", 420, 0},
+        {"whatsapp-code-error", 420, 0},
         {"snack-error", 400, 120},
         {"snack-info", 400, 100},
         {"snack-info-action", 400, 100},
@@ -54,6 +60,8 @@ TEST(GalleryCommand, DrawsEveryPieceInEveryLookAndScriptAsPngs)
         {"callouts-blocks", 480, 0},
         {"callouts-table-and-flat", 480, 0},
         {"tables", 480, 0},
+        {"rich-segments", 480, 0},
+        {"rich-segment-callouts", 480, 0},
     };
     for (const char *look : {"light", "dark", "contrast"}) {
         for (const char *script : {"cyrillic", "zaze"}) {
@@ -70,6 +78,20 @@ TEST(GalleryCommand, DrawsEveryPieceInEveryLookAndScriptAsPngs)
                     EXPECT_GE(size.height(), 2 * 48) << file.toStdString() << ": room for the piece and its margins";
             }
             EXPECT_EQ(QImageReader(prefix + u".png"_s).format(), "png") << "the contact sheet";
+        }
+    }
+    // Page-curl frames of a 300 × 420 page at ratio 2, on light and dark paper.
+    for (const char *paper : {"light", "dark"}) {
+        for (const char *script : {"cyrillic", "zaze"}) {
+            const QString prefix = out + u'/' + QLatin1String(paper) + u'-' + QLatin1String(script) + u"-page-curl"_s;
+            for (const char *direction : {"ltr", "rtl"}) {
+                for (const char *progress : {"0.3", "1.0", "1.7"}) {
+                    const QString file
+                        = prefix + u'-' + QLatin1String(direction) + u'-' + QLatin1String(progress) + u".png"_s;
+                    EXPECT_EQ(QImageReader(file).size(), QSize(600, 840)) << file.toStdString();
+                }
+            }
+            EXPECT_EQ(QImageReader(prefix + u".png"_s).format(), "png") << "the frames side by side";
         }
     }
 }
