@@ -4,6 +4,7 @@
 #include "app/services/speech_models/ai_secretary_model_panel_texts.h"
 #include "app/services/speech_models/ai_secretary_model_service.h"
 #include "app/theme/app_theme.h"
+#include "app/theme/discovery_colors.h"
 #include "app/theme/material_icons.h"
 #include "app/widgets/kit/gradient_button.h"
 #include "app/widgets/kit/material_icon.h"
@@ -20,10 +21,8 @@ namespace texts = AiSecretaryModelPanelTexts;
 
 namespace {
 
-// A text in the card's own colour (the palette's), so it follows light and dark.
-ZazeText *cardText(const QString &text, TextStyle style, const QString &objectName)
+ZazeText *cardText(const QString &text, const TextStyle &style, const QString &objectName)
 {
-    style.color = QColor();
     auto *label = new ZazeText(text, style);
     label->setObjectName(objectName);
     return label;
@@ -124,8 +123,24 @@ void AiSecretaryModelPanel::refresh()
         show(AiSecretaryModelPanelState::from(AiSecretaryModelPanelState::factsOf(*m_service)));
 }
 
+void AiSecretaryModelPanel::applyInk()
+{
+    // Glass follows dark mode, so its texts do too; read when drawn, as the card may be placed after it is made.
+    const QColor ink = DiscoveryColors::of(this).text();
+    for (ZazeText *label : findChildren<ZazeText *>()) {
+        if (label == m_mainLabel)
+            continue; // the gradient button colours its own label
+        std::optional<TextStyle> style = label->baseStyle();
+        if (style && style->color != ink) {
+            style->color = ink;
+            label->setBaseStyle(style);
+        }
+    }
+}
+
 void AiSecretaryModelPanel::show(const AiSecretaryModelPanelState &state)
 {
+    applyInk();
     m_status->setText(state.status);
     m_explanation->setText(state.explanation);
     m_updateAvailable->setVisible(state.updateAvailable);

@@ -22,6 +22,7 @@ public:
 
 private:
     void refresh();
+    void applyInk();
 
     QPointer<AiSecretaryModelService> m_service;
     ZazeText *m_status;
