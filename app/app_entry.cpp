@@ -14,6 +14,7 @@
 #include "app/services/downloads/image_cache_manager.h"
 #include "app/services/error_reporting/global_error_handler.h"
 #include "app/services/server_access/server_selector.h"
+#include "app/services/speech_models/unified_model_updater_service.h"
 #include "app/services/startup/app_startup.h"
 #include "app/services/startup/debug_print_filter.h"
 #include "app/services/startup/startup_error_reporting.h"
@@ -137,6 +138,16 @@ QCoro::Task<> refreshRegionDefault(QPointer<SettingsController> settings)
     co_await std::move(refreshing);
 }
 
+// The listener does not wait for the model checks: their failures are the services' own status.
+QCoro::Task<> runModelUpdater()
+{
+    try {
+        QCoro::Task<> checks = UnifiedModelUpdaterService::instance().start();
+        co_await std::move(checks);
+    } catch (const std::exception &) {
+    }
+}
+
 // The cache health check: the image cache kept under its cap, and its size in the debug log.
 QCoro::Task<> checkImageCache()
 {
@@ -151,9 +162,8 @@ QCoro::Task<> checkImageCache()
 LifecycleMaintenance::Hooks lifecycleHooks(QPointer<SettingsController> settings)
 {
     LifecycleMaintenance::Hooks hooks;
-    // The model updater is not part of the program yet.
-    hooks.startUpdater = []() {};
-    hooks.stopUpdater = []() {};
+    hooks.startUpdater = []() { zone().start(runModelUpdater()); };
+    hooks.stopUpdater = []() { UnifiedModelUpdaterService::instance().stop(); };
     hooks.selectFastest = []() { return ServerSelector::instance().selectFastest(); };
     hooks.refreshRegionDefault = [settings]() { return refreshRegionDefault(settings); };
     hooks.cleanupExpiredArticles = []() { return cleanupOfflineArticles(ArticleCacheCleanup::IfDue); };

@@ -32,5 +32,7 @@ inline constexpr char16_t tableChart = 0xe265;
 inline constexpr char16_t labelOutline = 0xe893;
 inline constexpr char16_t check = 0xe5ca;
 inline constexpr char16_t pushPin = 0xf10d;
+inline constexpr char16_t fileDownload = 0xe2c4;
+inline constexpr char16_t refresh = 0xe5d5;
 
 } // namespace MaterialIcons

@@ -23,6 +23,7 @@
 #include "app/widgets/kit/snack_bar_host.h"
 #include "app/widgets/progress/bookmark_dialog.h"
 #include "app/widgets/shell/widget_snapshot.h"
+#include "app/widgets/speech_models/ai_secretary_model_panel.h"
 #include "app/widgets/update/update_notification.h"
 #include "app/widgets/zaze_text/zaze_text.h"
 #include "app/widgets/zaze_text/zaze_text_transformer.h"
@@ -382,6 +383,34 @@ QCoro::Task<std::shared_ptr<KvStore>> emptyBookmarkStore()
     co_return std::make_shared<MemoryStore>();
 }
 
+// The speech recognition model card in the states a user meets, from fixture facts.
+void modelPanel(const Sample &s, const AiSecretaryModelPanelState::Facts &facts)
+{
+    auto *panel = new AiSecretaryModelPanel(nullptr);
+    s.page.add(panel); // under the picture's settings before its texts are set
+    panel->show(AiSecretaryModelPanelState::from(facts));
+}
+
+AiSecretaryModelPanelState::Facts modelFacts(const char *state)
+{
+    const std::string name = state;
+    AiSecretaryModelPanelState::Facts facts;
+    facts.availableSizeBytes = 157286400; // 150 MiB
+    facts.available = name != "nothing";
+    facts.availableRuntimeSupported = name != "unavailable" && name != "nothing";
+    facts.incompatibleUpdate = name == "unavailable";
+    facts.installed = name == "pending" || name == "update" || name == "error";
+    facts.localRuntimeAvailable = facts.installed;
+    facts.needsUpdate = facts.available && name != "error";
+    facts.canDownloadAvailable = facts.needsUpdate && facts.availableRuntimeSupported;
+    facts.updatePending = name == "pending";
+    facts.downloading = facts.busy = name == "downloading";
+    facts.downloadProgress = 0.37;
+    if (name == "error")
+        facts.error = u"Network unreachable"_s;
+    return facts;
+}
+
 // The bookmark dialog as the reader opens it over a page of "Абай жолы", with a note typed in.
 void bookmarkDialog(const Sample &s)
 {
@@ -474,6 +503,12 @@ const Item kItems[] = {
     {"theme-fields-focused", 400, 0, [](const Sample &s) { themeFields(s, false); }},
     {"theme-fields-focused-error", 400, 0, [](const Sample &s) { themeFields(s, true); }},
     {"bookmark-dialog", 440, 0, bookmarkDialog},
+    {"model-panel-downloading", 420, 0, [](const Sample &s) { modelPanel(s, modelFacts("downloading")); }},
+    {"model-panel-update-pending", 420, 0, [](const Sample &s) { modelPanel(s, modelFacts("pending")); }},
+    {"model-panel-installed-with-update", 420, 0, [](const Sample &s) { modelPanel(s, modelFacts("update")); }},
+    {"model-panel-nothing-available", 420, 0, [](const Sample &s) { modelPanel(s, modelFacts("nothing")); }},
+    {"model-panel-unavailable", 420, 0, [](const Sample &s) { modelPanel(s, modelFacts("unavailable")); }},
+    {"model-panel-error", 420, 0, [](const Sample &s) { modelPanel(s, modelFacts("error")); }},
     {"whatsapp-phone-empty", 420, 0, [](const Sample &s) { whatsAppPanel(s, [](WhatsAppAuthPanel &) {}); }},
     {"whatsapp-phone-recognised", 420, 0,
         [](const Sample &s) { whatsAppPanel(s, [](WhatsAppAuthPanel &p) { typePhone(p, u"8 707 123 45 67"_s); }); }},

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <qcoro/qcorotask.h>
+
+// Runs the foreground check of both speech models whenever the application comes to the front: the synthesis
+// model's synchronisation and the recognition model's update check, side by side, each never overlapping its own
+// previous run. A stop keeps runs that have not started yet from starting.
+class UnifiedModelUpdaterService {
+public:
+    using Action = std::function<QCoro::Task<>()>;
+
+    UnifiedModelUpdaterService(Action synthesisSync, Action recognitionCheck);
+    ~UnifiedModelUpdaterService();
+
+    // The process's updater over the two model services.
+    static UnifiedModelUpdaterService &instance();
+
+    // Completes when both runs of this start have; a second start before a stop returns the same completion. The
+    // first failure of an action reaches only this completion.
+    QCoro::Task<> start();
+    void stop();
+
+private:
+    struct Run;
+    struct Joint;
+    struct TokenCell;
+
+    static QCoro::Task<> drive(std::shared_ptr<TokenCell> cell, std::shared_ptr<void> token,
+        std::shared_ptr<Run> previous, std::shared_ptr<Run> run, Action action, std::shared_ptr<Joint> joint);
+    static QCoro::Task<> awaitJoint(std::shared_ptr<Joint> joint);
+
+    std::array<Action, 2> m_actions;
+    std::array<std::shared_ptr<Run>, 2> m_lastRuns;
+    std::shared_ptr<TokenCell> m_cell;
+    std::shared_ptr<Joint> m_joint;
+};

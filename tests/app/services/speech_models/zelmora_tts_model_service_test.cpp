@@ -1,0 +1,269 @@
+#include "app/config/api_settings.h"
+#include "app/platform/qt_http_client.h"
+#include "app/services/account/auth_required_exception.h"
+#include "app/services/speech_models/zelmora_tts_model_service.h"
+#include "app/services/speech_models/zelmora_tts_model_storage.h"
+#include "app/services/speech_models/zelmora_tts_runtime_exception.h"
+#include "tests/app/services/speech_models/model_archive_bytes.h"
+#include "tests/support/backend_stand_in.h"
+#include "tests/support/fake_clock.h"
+#include "tests/support/qstring_printer.h"
+#include "tests/support/run_task.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
+
+namespace {
+
+const QString kCommands = u"/api/downloads/models/commands"_s;
+const QString kDownload = u"/api/downloads/models/download/"_s;
+
+struct SynthesisFixture {
+    ZelmoraTtsModelRelease release;
+    QByteArray archive;
+};
+
+SynthesisFixture synthesis(char digit, const QString &version)
+{
+    QByteArray archive = modelArchiveBytes(4096);
+    archive[4095] = digit;
+    ZelmoraTtsModelRelease release;
+    release.id = QString(32, QChar::fromLatin1(digit));
+    release.version = version;
+    release.sizeBytes = archive.size();
+    release.sha256 = sha256Of(archive);
+    return {release, archive};
+}
+
+QByteArray commandsAnswer(
+    const SynthesisFixture &model, qint64 revision = 3, bool autoUpdate = true, const std::string &commandId = {})
+{
+    ordered_json release = model.release.toJson();
+    release["family"] = "zelmora-tts";
+    ordered_json root = {{"success", true}, {"catalogRevision", revision}, {"activeModels", {release}}};
+    if (!autoUpdate)
+        root["autoUpdateEnabled"] = false;
+    if (!commandId.empty())
+        root["commands"] = {{{"family", "Zelmora-TTS"}, {"commandId", commandId}, {"release", release}}};
+    return QByteArray::fromStdString(json::compact(root));
+}
+
+class ZelmoraTtsModelServiceTest : public testing::Test {
+protected:
+    ZelmoraTtsModelServiceTest()
+        : m_previousSettings(ApiSettings::current())
+    {
+        ApiSettings settings;
+        settings.primaryBaseUrl = u"https://api.zelmora.kz"_s;
+        ApiSettings::install(settings);
+        client = std::make_shared<QtHttpClient>(standIn.clientOptions());
+    }
+    ~ZelmoraTtsModelServiceTest() override { ApiSettings::install(m_previousSettings); }
+
+    // The application's built-in voice: the manifest and the archive the host copies.
+    void shipBuiltIn(const SynthesisFixture &model, qint64 revision = 1)
+    {
+        ordered_json manifest = model.release.toJson();
+        manifest["catalogRevision"] = revision;
+        writeTestFile(
+            assets.filePath(u"assets/offline/tts/release.json"_s), QByteArray::fromStdString(json::compact(manifest)));
+        writeTestFile(assets.filePath(u"assets/offline/tts/model.vspl"_s), model.archive);
+    }
+
+    std::unique_ptr<ZelmoraTtsModelService> makeService()
+    {
+        ZelmoraTtsModelService::Context context;
+        context.client = client;
+        context.clock = &clock;
+        context.storage = std::make_unique<ZelmoraTtsModelStorage>(
+            std::nullopt, [path = support.path()]() -> QCoro::Task<std::optional<QString>> { co_return path; });
+        context.accessToken = [this]() -> QCoro::Task<std::optional<QString>> {
+            std::optional<QString> copy = token;
+            co_return copy;
+        };
+        context.identityHeaders = []() -> QCoro::Task<std::map<QString, QString>> {
+            co_return std::map<QString, QString> {{u"X-Device-ID"_s, u"dev_linux_1"_s}, {u"X-Install-ID"_s, u"i1"_s}};
+        };
+        context.deviceId = []() -> QCoro::Task<QString> { co_return u"dev_linux_1"_s; };
+        const QString manifest = assets.filePath(u"assets/offline/tts/release.json"_s);
+        context.bundledManifest = [manifest]() -> std::optional<QByteArray> {
+            return QFileInfo::exists(manifest) ? std::optional(readTestFile(manifest)) : std::nullopt;
+        };
+        const QString archive = assets.filePath(u"assets/offline/tts/model.vspl"_s);
+        context.copyBundledArchive = [archive](QString destination) -> QCoro::Task<> {
+            if (!QFile::copy(archive, destination))
+                throw std::runtime_error("no bundled archive");
+            co_return;
+        };
+        return std::make_unique<ZelmoraTtsModelService>(std::move(context));
+    }
+
+    template<typename T>
+    T run(QCoro::Task<T> task)
+    {
+        RunTaskOptions options;
+        options.outsideWorkPending = [this] { return client->activeRequestCount() > 0; };
+        return runTask(clock, std::move(task), options);
+    }
+
+    void serve(const SynthesisFixture &model)
+    {
+        StandInAnswer archive;
+        archive.body = model.archive;
+        standIn.route("GET", kDownload + model.release.id, archive);
+    }
+    size_t downloads() const
+    {
+        size_t count = 0;
+        for (const StandInRequest &request : standIn.requests())
+            count += request.path.startsWith(kDownload) ? 1 : 0;
+        return count;
+    }
+    QString file(const QString &name) const { return support.filePath(u"zelmora_tts_models/"_s + name); }
+
+    ApiSettings m_previousSettings;
+    BackendStandIn standIn {{u"api.zelmora.kz"_s}};
+    std::shared_ptr<QtHttpClient> client;
+    FakeClock clock;
+    QTemporaryDir support;
+    QTemporaryDir assets;
+    std::optional<QString> token = u"token-1"_s;
+};
+
+} // namespace
+
+TEST_F(ZelmoraTtsModelServiceTest, AFirstStartOfflineInstallsTheBuiltInModelWithoutAnError)
+{
+    const SynthesisFixture builtIn = synthesis('1', u"1.0.0"_s);
+    shipBuiltIn(builtIn);
+    standIn.route("GET", kCommands, StandInAnswer::text("unavailable", 503));
+    std::unique_ptr<ZelmoraTtsModelService> service = makeService();
+
+    run(service->syncOnForeground());
+    ASSERT_TRUE(service->installed());
+    EXPECT_EQ(service->installed()->release, builtIn.release);
+    EXPECT_EQ(readTestFile(service->installed()->archivePath), builtIn.archive);
+    EXPECT_EQ(service->error(), std::nullopt);
+    EXPECT_FALSE(QFileInfo::exists(file(builtIn.release.id + u".vspl.bundled.tmp"_s)));
+    EXPECT_TRUE(run(service->isModelReady()));
+    // Installed, a forced check asks nothing.
+    standIn.clearRequests();
+    run(service->checkForUpdates(true));
+    EXPECT_TRUE(standIn.requests().empty());
+}
+
+TEST_F(ZelmoraTtsModelServiceTest, OnlyAForcedCheckDownloadsForASignedOutUserOrWithAutomaticUpdatesOff)
+{
+    const SynthesisFixture offered = synthesis('2', u"1.1.0"_s);
+    serve(offered);
+    const struct {
+        const char *name;
+        bool signedIn;
+        bool autoUpdate;
+    } rows[] = {{"signedOut", false, true}, {"autoUpdateOff", true, false}};
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        QDir(file({})).removeRecursively();
+        standIn.clearRequests();
+        token = row.signedIn ? std::optional(u"token-1"_s) : std::nullopt;
+        standIn.route("GET", kCommands, StandInAnswer::json(commandsAnswer(offered, 3, row.autoUpdate)));
+        std::unique_ptr<ZelmoraTtsModelService> service = makeService(); // no built-in manifest: none
+
+        run(service->syncOnForeground());
+        EXPECT_FALSE(service->installed());
+        EXPECT_EQ(downloads(), 0u);
+        ASSERT_EQ(standIn.requests("GET", kCommands).size(), 1u);
+        EXPECT_EQ(standIn.requests("GET", kCommands)[0].headers.contains("Authorization"), row.signedIn);
+
+        run(service->ensureInstalled({}, {}));
+        ASSERT_TRUE(service->installed());
+        EXPECT_EQ(service->installed()->release, offered.release);
+        EXPECT_EQ(downloads(), 1u);
+    }
+}
+
+TEST_F(ZelmoraTtsModelServiceTest, AcknowledgesDownloadingThenTheOutcomeInOrderAndNeverTheInstalledRelease)
+{
+    const SynthesisFixture builtIn = synthesis('1', u"1.0.0"_s);
+    const SynthesisFixture offered = synthesis('3', u"1.2.0"_s);
+    shipBuiltIn(builtIn);
+    serve(offered);
+    standIn.route("GET", kCommands, StandInAnswer::json(commandsAnswer(offered, 4, true, "cmd 7")));
+    const QString ackPath = u"/api/downloads/models/commands/cmd 7/ack"_s;
+    standIn.route("POST", ackPath, StandInAnswer::json("{}"));
+    std::unique_ptr<ZelmoraTtsModelService> service = makeService();
+
+    run(service->syncOnForeground());
+    run(service->acknowledgementsSent());
+    EXPECT_EQ(service->installed()->release, offered.release);
+    std::vector<std::string> statuses;
+    for (const StandInRequest &request : standIn.requests("POST", ackPath)) {
+        const ordered_json body = ordered_json::parse(request.body.toStdString());
+        EXPECT_EQ(body["app"], "zelmora");
+        EXPECT_EQ(body["platform"], "macos");
+        EXPECT_EQ(body["deviceId"], "dev_linux_1");
+        EXPECT_EQ(body["version"], "1.2.0");
+        EXPECT_TRUE(body["error"].is_null());
+        EXPECT_FALSE(request.headers.contains("Authorization"));
+        statuses.push_back(body["status"].get<std::string>());
+    }
+    EXPECT_EQ(statuses, (std::vector<std::string> {"downloading", "activated"}));
+
+    run(service->syncOnForeground());
+    run(service->acknowledgementsSent());
+    EXPECT_EQ(standIn.requests("POST", ackPath).size(), 2u);
+    EXPECT_EQ(downloads(), 1u);
+}
+
+TEST_F(ZelmoraTtsModelServiceTest, KeepsTheHigherStoredRevisionAndSendsIt)
+{
+    writeTestFile(file(u"catalog-revision"_s), "7");
+    standIn.route("GET", kCommands, StandInAnswer::json(commandsAnswer(synthesis('4', u"1.0.0"_s), 5, false)));
+    std::unique_ptr<ZelmoraTtsModelService> service = makeService();
+
+    run(service->syncOnForeground());
+    ASSERT_EQ(standIn.requests("GET", kCommands).size(), 1u);
+    EXPECT_EQ(standIn.requests("GET", kCommands)[0].queryValue(u"sinceRevision"_s), u"7"_s);
+    EXPECT_EQ(service->catalogRevision(), 7);
+    EXPECT_EQ(readTestFile(file(u"catalog-revision"_s)).trimmed(), "7");
+}
+
+TEST_F(ZelmoraTtsModelServiceTest, ALeaseKeepsADownloadStagedUntilItIsReleased)
+{
+    const SynthesisFixture builtIn = synthesis('1', u"1.0.0"_s);
+    const SynthesisFixture offered = synthesis('5', u"1.3.0"_s);
+    shipBuiltIn(builtIn);
+    standIn.route("GET", kCommands, StandInAnswer::text("offline", 503));
+    std::unique_ptr<ZelmoraTtsModelService> service = makeService();
+    run(service->syncOnForeground());
+
+    const ZelmoraTtsInstalledModel leased = run(service->acquireLease());
+    EXPECT_EQ(leased.release, builtIn.release);
+    serve(offered);
+    standIn.route("GET", kCommands, StandInAnswer::json(commandsAnswer(offered)));
+    run(service->syncOnForeground());
+    ASSERT_TRUE(service->pending());
+    EXPECT_EQ(service->pending()->release, offered.release);
+    EXPECT_EQ(service->installed()->release, builtIn.release);
+
+    run(service->releaseLease());
+    EXPECT_EQ(service->installed()->release, offered.release);
+    EXPECT_FALSE(service->pending());
+}
+
+TEST_F(ZelmoraTtsModelServiceTest, ARollbackWithoutAVerifiedPreviousModelAnswersFalseAndChangesNothing)
+{
+    const SynthesisFixture builtIn = synthesis('1', u"1.0.0"_s);
+    shipBuiltIn(builtIn);
+    standIn.route("GET", kCommands, StandInAnswer::text("offline", 503));
+    std::unique_ptr<ZelmoraTtsModelService> service = makeService();
+    run(service->syncOnForeground());
+    const ZelmoraTtsInstalledModel installed = *service->installed();
+
+    EXPECT_FALSE(run(service->restoreAfterPreparationFailure(installed)));
+    EXPECT_EQ(service->installed(), installed);
+    EXPECT_FALSE(QFileInfo::exists(file(u"rejected-sha256"_s)));
+}
