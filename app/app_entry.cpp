@@ -213,7 +213,8 @@ void mountRoot()
     auto *root
         = new MyApp(appRun().clock, std::move(settings), lifecycleHooks(controller), zone().guard(reportHomeFrame),
             HomePage::Services {
-                HomeUpdateController::Actions::process(BackgroundUpdateService::instance(), UpdateService::instance())},
+                HomeUpdateController::Actions::process(BackgroundUpdateService::instance(), UpdateService::instance()),
+                DesktopUpdateLaunch::Steps::process()},
             rootArea);
     rootArea->layout()->addWidget(root);
     new FirstFrameWatcher(root, appRun().clock, zone().guard([]() {

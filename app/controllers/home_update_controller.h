@@ -27,7 +27,7 @@ public:
         // Starts the update ("Қазір жаңарту"); none does nothing.
         std::function<void(const UpdateInfo &info)> launch;
 
-        // The process's update services; the launch stays empty until the self-update exists.
+        // The process's update services; the launch is left to the page, which runs the desktop update.
         static Actions process(BackgroundUpdateService &background, UpdateService &updates);
     };
 

@@ -24,6 +24,7 @@
 #include "app/widgets/progress/bookmark_dialog.h"
 #include "app/widgets/shell/widget_snapshot.h"
 #include "app/widgets/speech_models/ai_secretary_model_panel.h"
+#include "app/widgets/update/update_download_dialog.h"
 #include "app/widgets/update/update_notification.h"
 #include "app/widgets/zaze_text/zaze_text.h"
 #include "app/widgets/zaze_text/zaze_text_transformer.h"
@@ -463,6 +464,16 @@ void updateCard(const Sample &s, bool forced)
         info, [] {}, [] {}, &s.page));
 }
 
+// The dialog "Қазір жаңарту" opens while the release downloads, before a size is known and at 0.426.
+void updateDownloadDialog(const Sample &s, double fraction)
+{
+    s.page.removeMargins();
+    auto *dialog = new UpdateDownloadDialog([] {}, &s.page);
+    dialog->setWindowFlags(Qt::Widget);
+    dialog->setProgress(fraction);
+    s.page.add(dialog);
+}
+
 // The snack bars float at the bottom of their page, where their messenger places them at once.
 void snackBar(const Sample &s, const std::function<void(QWidget *)> &show)
 {
@@ -549,6 +560,8 @@ const Item kItems[] = {
         }},
     {"update-card", 480, 0, [](const Sample &s) { updateCard(s, false); }},
     {"update-card-forced", 480, 0, [](const Sample &s) { updateCard(s, true); }},
+    {"update-download", 400, 0, [](const Sample &s) { updateDownloadDialog(s, 0.0); }},
+    {"update-download-43", 400, 0, [](const Sample &s) { updateDownloadDialog(s, 0.426); }},
     {"snack-error", 400, 120,
         [](const Sample &s) {
             snackBar(s, [](QWidget *w) {

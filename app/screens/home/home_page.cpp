@@ -43,6 +43,11 @@ HomePage::HomePage(Clock &clock, Services services, QWidget *parent)
 
     if (!services.updates)
         return;
+    if (services.desktopUpdate && !services.updates->launch) {
+        services.updates->launch = [this, &clock, steps = *services.desktopUpdate](const UpdateInfo &info) {
+            GlobalErrorHandler::startGuarded(DesktopUpdateLaunch::run(this, clock, info, steps));
+        };
+    }
     m_updates = new HomeUpdateController(std::move(*services.updates), this);
     connect(m_updates, &HomeUpdateController::changed, this, &HomePage::showUpdateState);
     new FirstFrameWatcher(this, clock, [this] { GlobalErrorHandler::startGuarded(m_updates->checkForUpdates()); });

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/controllers/home_update_controller.h"
+#include "app/screens/home/desktop_update_launch.h"
 #include "app/widgets/update/update_notification.h"
 
 #include <QPointer>
@@ -17,6 +18,8 @@ public:
     struct Services {
         // None: no update check (a page built without the process's services).
         std::optional<HomeUpdateController::Actions> updates;
+        // What "Қазір жаңарту" runs when the actions bring no launch of their own.
+        std::optional<DesktopUpdateLaunch::Steps> desktopUpdate;
     };
 
     explicit HomePage(Clock &clock, Services services = {}, QWidget *parent = nullptr);

@@ -8,6 +8,9 @@
 #include "app/utils/json/json.h"
 #include "app/utils/network/url_origin.h"
 
+#include <algorithm>
+#include <stdexcept>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -48,7 +51,19 @@ bool isHealthyPing(const ordered_json &body)
         && body.value("replicaHealthy", ordered_json()) == true;
 }
 
+bool isSampleContentType(const HttpHeaders &headers)
+{
+    const QByteArray type = headers.value("content-type").value_or(QByteArray()).toLower();
+    return !type.contains("text/html") && !type.contains("json");
+}
+
 } // namespace
+
+struct ServerSelector::DownloadProbe {
+    std::optional<qint64> micros;
+    int index = 0;
+    QString url;
+};
 
 ServerSelector::ServerSelector(ApiConfig &api, Clock &clock, ClientFactory makeClient)
     : m_api(api)
@@ -162,5 +177,117 @@ QCoro::Task<bool> ServerSelector::probeReadServer(
         co_return body &&isHealthyPing(*body);
     } catch (const std::exception &) {
         co_return false;
+    }
+}
+
+QCoro::Task<DownloadServerChoice> ServerSelector::selectFastestDownload(QString url)
+{
+    QStringList candidates;
+    for (const QString &candidate : m_api.publicDownloadCandidates(url, DownloadScheme::HttpsOnly)) {
+        if (!candidate.trimmed().isEmpty())
+            candidates.append(candidate);
+    }
+    if (candidates.isEmpty())
+        throw std::invalid_argument("No secure update download source");
+    if (candidates.size() == 1)
+        co_return DownloadServerChoice {candidates.front(), QString(), {}};
+
+    // A regional fallback is probed behind its own origin, not as a rival of it.
+    QStringList fallbacks;
+    for (const QString &candidate : candidates) {
+        if (const std::optional<QUrl> uri = urlOrigin::parse(candidate)) {
+            for (const QUrl &fallback : m_api.regionalReadFallbacks(*uri))
+                fallbacks.append(fallback.toString());
+        }
+    }
+    QStringList probed;
+    for (const QString &candidate : candidates) {
+        if (!fallbacks.contains(candidate))
+            probed.append(candidate);
+    }
+
+    std::vector<QCoro::Task<DownloadProbe>> running; // tasks start at once, so the probes overlap
+    for (int index = 0; index < probed.size(); ++index)
+        running.push_back(probeDownloadChain(index, probed.at(index), candidates));
+    std::vector<DownloadProbe> records;
+    for (QCoro::Task<DownloadProbe> &task : running)
+        records.push_back(co_await std::move(task));
+
+    std::vector<DownloadProbe> successes;
+    std::copy_if(records.begin(), records.end(), std::back_inserter(successes),
+        [](const DownloadProbe &record) { return record.micros.has_value(); });
+    std::stable_sort(successes.begin(), successes.end(),
+        [](const DownloadProbe &a, const DownloadProbe &b) { return *a.micros < *b.micros; });
+
+    DownloadServerChoice choice;
+    if (successes.empty()) {
+        choice.rankedUrls = probed;
+    } else {
+        for (const DownloadProbe &record : successes)
+            choice.rankedUrls.append(record.url);
+        for (const QString &candidate : probed) {
+            if (!choice.rankedUrls.contains(candidate))
+                choice.rankedUrls.append(candidate);
+        }
+    }
+    choice.primaryUrl = choice.rankedUrls.front();
+    if (choice.rankedUrls.size() > 1 && choice.rankedUrls.at(1) != choice.primaryUrl)
+        choice.secondaryUrl = choice.rankedUrls.at(1);
+    co_return choice;
+}
+
+QCoro::Task<ServerSelector::DownloadProbe> ServerSelector::probeDownloadChain(
+    int index, QString url, QStringList candidates)
+{
+    QStringList chain {url};
+    if (const std::optional<QUrl> uri = urlOrigin::parse(url)) {
+        for (const QUrl &fallback : m_api.regionalReadFallbacks(*uri)) {
+            if (fallback.scheme() == u"https" && candidates.contains(fallback.toString()))
+                chain.append(fallback.toString());
+        }
+    }
+    for (const QString &attempt : chain) {
+        QCoro::Task<std::optional<qint64>> probe = probeDownload(m_makeClient(), m_clock, attempt);
+        const std::optional<qint64> micros = co_await std::move(probe);
+        if (micros)
+            co_return DownloadProbe {micros, index, attempt};
+    }
+    co_return DownloadProbe {std::nullopt, index, url};
+}
+
+QCoro::Task<std::optional<qint64>> ServerSelector::probeDownload(
+    std::shared_ptr<HttpClient> client, Clock &clock, QString url)
+{
+    const qint64 started = clock.steadyMicros();
+    const qint64 budget = std::chrono::duration_cast<std::chrono::microseconds>(kDownloadProbeLimit).count();
+    HttpRequest request("GET", QUrl(url));
+    request.setRange(0, kDownloadSampleBytes - 1);
+    request.headers.set("Cache-Control", "no-cache");
+    CancellationToken cut;
+    request.cancellation = cut;
+    // The whole attempt, body included, ends at the budget.
+    const ClockTimer deadline = clock.singleShot(kDownloadProbeLimit, [cut]() mutable { cut.cancel(); });
+    try {
+        QCoro::Task<std::unique_ptr<HttpStream>> opening = openWithin(*client, clock, kDownloadProbeLimit, request);
+        std::unique_ptr<HttpStream> stream = co_await std::move(opening);
+        if ((stream->status() != 200 && stream->status() != 206) || !isSampleContentType(stream->headers()))
+            co_return std::nullopt;
+        if (budget - (clock.steadyMicros() - started) <= 0)
+            co_return std::nullopt;
+        qint64 received = 0;
+        while (received < kDownloadSampleBytes && !cut.isCancelled()) {
+            QCoro::Task<QByteArray> reading = stream->read();
+            const QByteArray piece = co_await std::move(reading);
+            if (piece.isEmpty())
+                break;
+            received += piece.size();
+        }
+        if (cut.isCancelled() || received == 0)
+            co_return std::nullopt;
+        const qint64 elapsed = clock.steadyMicros() - started;
+        stream.reset(); // the sample is in: the rest is not wanted
+        co_return elapsed;
+    } catch (const std::exception &) {
+        co_return std::nullopt;
     }
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/services/server_access/download_server_choice.h"
 #include "app/utils/async/single_flight.h"
 
 #include <QString>
@@ -35,8 +36,21 @@ public:
     // Completes once the selection is stored in the configuration; never fails.
     QCoro::Task<> selectFastest();
 
+    static constexpr std::chrono::seconds kDownloadProbeLimit {8};
+    static constexpr qint64 kDownloadSampleBytes = 131072;
+
+    // Ranks the HTTPS origins that serve the file by how fast each delivers a sample of it (all probed at once; a
+    // lone candidate is taken without asking). Throws std::invalid_argument when the URL has no HTTPS candidate.
+    QCoro::Task<DownloadServerChoice> selectFastestDownload(QString url);
+
 private:
+    struct DownloadProbe;
+
     QCoro::Task<> select();
+    QCoro::Task<DownloadProbe> probeDownloadChain(int index, QString url, QStringList candidates);
+    // Microseconds until the first bytes of the sample were in, or none.
+    static QCoro::Task<std::optional<qint64>> probeDownload(
+        std::shared_ptr<HttpClient> client, Clock &clock, QString url);
     QCoro::Task<> refreshRoutingSettings(std::shared_ptr<HttpClient> client);
     static QCoro::Task<std::optional<QString>> probeChain(
         std::shared_ptr<HttpClient> client, Clock &clock, QStringList chain, CancellationToken cancellation);

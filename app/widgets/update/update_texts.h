@@ -20,4 +20,12 @@ inline const QString fixed = u"Түзетілді"_s;
 inline const QString changed = u"Өзгертілді"_s;
 inline const QString security = u"Қауіпсіздік"_s;
 
+// The download before an installation.
+inline const QString downloading = u"Жаңа нұсқа жүктелуде"_s;
+inline const QString preparing = u"Дайындалуда…"_s;
+inline const QString cancel = u"Болдырмау"_s;
+inline const QString downloadFailed = u"Жаңарту файлын қолданба ішінде жүктеу сәтсіз болды"_s;
+inline const QString installing = u"Жаңарту орнатылып, қолданба қайта іске қосылады…"_s;
+inline const QString installNotStarted = u"Жаңартуды автоматты орнату басталмады"_s;
+
 } // namespace UpdateTexts

@@ -105,6 +105,29 @@ TEST_F(HomePageTest, ChecksOnceAfterTheFirstFrameAndLaysTheCardOverTheBottom)
     EXPECT_EQ(updates.launched, QList<UpdateInfo> {release(false)});
 }
 
+TEST_F(HomePageTest, UpdateNowRunsTheDesktopUpdateWithTheFoundRelease)
+{
+    updates.answer = release(false);
+    HomeUpdateController::Actions actions = updates.actions();
+    actions.launch = nullptr;
+    QList<UpdateInfo> downloaded;
+    DesktopUpdateLaunch::Steps steps {
+        [&downloaded](UpdateInfo info, std::function<void(double)>) -> QCoro::Task<std::optional<QString>> {
+            downloaded.append(info);
+            co_return std::nullopt;
+        },
+        [] {},
+        [](QString) -> QCoro::Task<bool> { co_return false; },
+    };
+    HomePage page(clock, {actions, steps});
+    showAndAnswer(page);
+
+    page.updateCard()->findChild<QAbstractButton *>(u"update-now"_s)->click();
+    clock.advance(0ms);
+
+    EXPECT_EQ(downloaded, QList<UpdateInfo> {release(false)});
+}
+
 TEST_F(HomePageTest, NothingFoundShowsNoCard)
 {
     HomePage page(clock, {updates.actions()});

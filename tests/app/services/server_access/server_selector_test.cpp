@@ -237,3 +237,118 @@ TEST(ServerSelectorStandIn, ConfigurationRequestsDoNotFollowRedirects)
 }
 
 } // namespace
+
+namespace {
+
+const QString kReleasePath = u"/downloads/Zelmora-2.5.0.tar.gz"_s;
+
+FakeHttpAnswer sampleAnswer(int status = 206, QByteArray type = "application/octet-stream")
+{
+    FakeHttpAnswer answer = FakeHttpAnswer::status(status, {}, {{"Content-Type", type}});
+    answer.pieces = {QByteArray(65536, 'a'), QByteArray(65536, 'b'), QByteArray(65536, 'c')};
+    return answer;
+}
+
+FakeHttpAnswer heldSample()
+{
+    FakeHttpAnswer answer = sampleAnswer();
+    answer.held = true;
+    return answer;
+}
+
+class DownloadProbingTest : public ServerSelectorTest {
+protected:
+    DownloadServerChoice choose(const QString &url) { return runTask(clock, selector.selectFastestDownload(url)); }
+
+    const QString primary = kPrimaryBase + kReleasePath;
+    const QString regional = kRegionalHttpsBase + kReleasePath;
+};
+
+} // namespace
+
+TEST_F(DownloadProbingTest, OutsideHttpsUrlIsTakenAloneWithoutProbing)
+{
+    const DownloadServerChoice choice = choose(u"https://cdn.example.org/Zelmora.tar.gz"_s);
+
+    EXPECT_TRUE(http->requests().empty());
+    EXPECT_EQ(choice.primaryUrl, u"https://cdn.example.org/Zelmora.tar.gz"_s);
+    EXPECT_TRUE(choice.secondaryUrl.isEmpty());
+    EXPECT_TRUE(choice.rankedUrls.isEmpty());
+    EXPECT_EQ(choice.orderedUrls(), QStringList {choice.primaryUrl});
+}
+
+TEST_F(DownloadProbingTest, UrlWithoutSecureCandidateIsRefused)
+{
+    for (const QString &url : {u"http://cdn.example.org/Zelmora.tar.gz"_s, QString()}) {
+        SCOPED_TRACE(url.toStdString());
+        try {
+            choose(url);
+            ADD_FAILURE() << "no error";
+        } catch (const std::invalid_argument &error) {
+            EXPECT_STREQ(error.what(), "No secure update download source");
+        }
+        EXPECT_TRUE(http->requests().empty());
+    }
+}
+
+TEST_F(DownloadProbingTest, ProbesEveryOriginWithARangedSampleAndPutsTheFasterFirst)
+{
+    http->answer("GET", primary, heldSample());
+    http->answer("GET", regional, sampleAnswer());
+    const ClockTimer release = clock.singleShot(2s, [this] { http->releaseHeld(); });
+
+    const DownloadServerChoice choice = choose(kReleasePath);
+
+    EXPECT_EQ(choice.rankedUrls, (QStringList {regional, primary}));
+    EXPECT_EQ(choice.primaryUrl, regional);
+    EXPECT_EQ(choice.secondaryUrl, primary);
+    ASSERT_EQ(http->requests().size(), 2u);
+    for (const HttpRequest &request : http->requests()) {
+        EXPECT_EQ(request.headers.value("Range"), QByteArray("bytes=0-131071"));
+        EXPECT_EQ(request.headers.value("Cache-Control"), QByteArray("no-cache"));
+    }
+}
+
+TEST_F(DownloadProbingTest, RanksFailuresLastAndTiesByCandidateOrder)
+{
+    const struct {
+        const char *name;
+        FakeHttpAnswer primaryAnswer;
+        FakeHttpAnswer regionalAnswer;
+        QStringList ranked;
+    } rows[] = {
+        {"htmlPageFails", sampleAnswer(200, "text/html; charset=utf-8"), sampleAnswer(), {regional, primary}},
+        {"jsonBodyFails", sampleAnswer(200, "application/json"), sampleAnswer(), {regional, primary}},
+        {"notFoundFails", FakeHttpAnswer::status(404), sampleAnswer(200), {regional, primary}},
+        {"emptyBodyFails", FakeHttpAnswer::status(200, {}, {{"Content-Type", "application/gzip"}}), sampleAnswer(),
+            {regional, primary}},
+        {"allFailKeepCandidateOrder", FakeHttpAnswer::error(HttpError::Kind::Network), FakeHttpAnswer::status(500),
+            {primary, regional}},
+        {"equalTimesKeepCandidateOrder", sampleAnswer(), sampleAnswer(), {primary, regional}},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        auto fake = std::make_shared<FakeHttpClient>();
+        fake->answer("GET", primary, row.primaryAnswer);
+        fake->answer("GET", regional, row.regionalAnswer);
+        ServerSelector rowSelector {api, clock, [fake] { return fake; }};
+
+        const DownloadServerChoice choice = runTask(clock, rowSelector.selectFastestDownload(kReleasePath));
+
+        EXPECT_EQ(choice.rankedUrls, row.ranked);
+        EXPECT_EQ(choice.primaryUrl, row.ranked.at(0));
+        EXPECT_EQ(choice.secondaryUrl, row.ranked.at(1));
+    }
+}
+
+TEST_F(DownloadProbingTest, StalledProbeIsCutAtEightSeconds)
+{
+    http->answer("GET", primary, heldSample());
+    http->answer("GET", regional, sampleAnswer());
+    const qint64 started = clock.steadyMicros();
+
+    const DownloadServerChoice choice = choose(kReleasePath);
+
+    EXPECT_EQ(choice.rankedUrls, (QStringList {regional, primary}));
+    EXPECT_EQ(clock.steadyMicros() - started, 8'000'000);
+}
