@@ -32,5 +32,9 @@ inline constexpr char16_t tableChart = 0xe265;
 inline constexpr char16_t labelOutline = 0xe893;
 inline constexpr char16_t check = 0xe5ca;
 inline constexpr char16_t pushPin = 0xf10d;
+inline constexpr char16_t swapVert = 0xe8d5;
+inline constexpr char16_t menuBook = 0xea19;
+inline constexpr char16_t close = 0xe5cd;
+inline constexpr char16_t settings = 0xe8b8;
 
 } // namespace MaterialIcons
