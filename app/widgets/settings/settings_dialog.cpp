@@ -1,5 +1,6 @@
 #include "app/widgets/settings/settings_dialog.h"
 
+#include "app/controllers/settings_controller.h"
 #include "app/widgets/settings/settings_style.h"
 
 #include <QApplication>
@@ -39,6 +40,11 @@ SettingsDialog::SettingsDialog(QWidget *window, SettingsController &controller, 
     setObjectName(u"settings-dialog"_s);
     setAttribute(Qt::WA_DeleteOnClose);
     setFocusPolicy(Qt::StrongFocus);
+    // The layer lies on the window itself, above the script gate that gives the pages their direction.
+    const auto followScript
+        = [this, &controller] { setLayoutDirection(controller.useZaze() ? Qt::RightToLeft : Qt::LeftToRight); };
+    followScript();
+    connect(&controller, &DisplaySettings::changed, this, followScript);
     m_scroll->setObjectName(u"settings-scroll"_s);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);

@@ -64,6 +64,9 @@ TEST_F(SettingsDialogTest, CoversTheWindowWithThePanelAtMost340WideInTheMiddle)
     EXPECT_EQ(dialog->panelGeometry().width(), 340);
     EXPECT_EQ(dialog->panelGeometry().left(), (800 - 340) / 2);
     EXPECT_EQ(dialog->panel()->findChild<QWidget *>(u"settings-format-scroll"_s), nullptr);
+    EXPECT_EQ(dialog->layoutDirection(), Qt::LeftToRight);
+    runTask(clock, controller->setUseZazeScript(true)); // the window under the pages keeps its own direction
+    EXPECT_EQ(dialog->layoutDirection(), Qt::RightToLeft);
     window.resize(300, 400);
     EXPECT_EQ(dialog->panelGeometry().width(), 300 - 80);
     EXPECT_LE(dialog->panelGeometry().height(), 400 - 48);
