@@ -34,5 +34,9 @@ inline constexpr char16_t check = 0xe5ca;
 inline constexpr char16_t pushPin = 0xf10d;
 inline constexpr char16_t fileDownload = 0xe2c4;
 inline constexpr char16_t refresh = 0xe5d5;
+inline constexpr char16_t swapVert = 0xe8d5;
+inline constexpr char16_t menuBook = 0xea19;
+inline constexpr char16_t close = 0xe5cd;
+inline constexpr char16_t settings = 0xe8b8;
 
 } // namespace MaterialIcons

@@ -1,6 +1,7 @@
 // zelmora-tool gallery: draws every piece of the glass kit, the three snack bars, a sample of each component of the
 // theme of Qt's own widgets, the dialogs built on them, and the tag callouts and tables of content into PNG files,
 // in the light, dark and high-contrast looks and in Cyrillic and Zaze, so that they can be looked at side by side.
+#include "app/controllers/settings_controller.h"
 #include "app/platform/asset_bundle.h"
 #include "app/platform/system_clock.h"
 #include "app/services/account/user_service.h"
@@ -22,6 +23,7 @@
 #include "app/widgets/kit/gradient_button.h"
 #include "app/widgets/kit/snack_bar_host.h"
 #include "app/widgets/progress/bookmark_dialog.h"
+#include "app/widgets/settings/settings_panel.h"
 #include "app/widgets/shell/widget_snapshot.h"
 #include "app/widgets/speech_models/ai_secretary_model_panel.h"
 #include "app/widgets/update/update_download_dialog.h"
@@ -474,6 +476,29 @@ void updateDownloadDialog(const Sample &s, double fraction)
     s.page.add(dialog);
 }
 
+// The settings panel over a controller of its own whose store holds the picture's script and, in the dark look,
+// the dark surface; with the reading format as the book reader opens it, or without as the home page does.
+void settingsPanel(const Sample &s, bool withFormat)
+{
+    static SystemClock clock;
+    const DisplaySettings *shown = DisplaySettings::find(&s.page);
+    auto store = std::make_shared<MemoryStore>();
+    // The memory store writes at once, so each task has finished when it returns.
+    (void)store->setBool(u"global_useZazeScript"_s, shown != nullptr && shown->useZaze());
+    (void)store->setBool(u"global_isDarkMode"_s, s.dark);
+    (void)store->setInt(
+        u"global_backgroundColor"_s, s.dark ? SettingsController::kDarkSurface : SettingsController::kWhite);
+    auto *controller = new SettingsController(
+        {.clock = clock, .store = store, .sync = nullptr, .detectCountry = nullptr, .adoptRemoteVoice = nullptr},
+        &s.page);
+    for (int turn = 0; turn < 1000 && !controller->isLoaded(); ++turn)
+        QCoreApplication::processEvents();
+    SettingsPanel::OnPageTurnModeChanged onChanged;
+    if (withFormat)
+        onChanged = [](bool) {};
+    s.page.add(new SettingsPanel(*controller, true, onChanged), Qt::AlignHCenter);
+}
+
 // The snack bars float at the bottom of their page, where their messenger places them at once.
 void snackBar(const Sample &s, const std::function<void(QWidget *)> &show)
 {
@@ -562,6 +587,8 @@ const Item kItems[] = {
     {"update-card-forced", 480, 0, [](const Sample &s) { updateCard(s, true); }},
     {"update-download", 400, 0, [](const Sample &s) { updateDownloadDialog(s, 0.0); }},
     {"update-download-43", 400, 0, [](const Sample &s) { updateDownloadDialog(s, 0.426); }},
+    {"settings-panel", 388, 0, [](const Sample &s) { settingsPanel(s, false); }},
+    {"settings-panel-format", 388, 0, [](const Sample &s) { settingsPanel(s, true); }},
     {"snack-error", 400, 120,
         [](const Sample &s) {
             snackBar(s, [](QWidget *w) {

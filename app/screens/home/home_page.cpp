@@ -1,10 +1,17 @@
 #include "app/screens/home/home_page.h"
 
+#include "app/controllers/settings_controller.h"
 #include "app/services/error_reporting/global_error_handler.h"
+#include "app/theme/app_fonts.h"
+#include "app/theme/material_icons.h"
+#include "app/widgets/kit/glass_icon_button.h"
+#include "app/widgets/settings/settings_dialog.h"
+#include "app/widgets/settings/settings_texts.h"
 #include "app/widgets/shell/first_frame_watcher.h"
 #include "app/widgets/update/update_notification.h"
 
 #include <QEvent>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
 
@@ -24,6 +31,10 @@ HomePage::HomePage(Clock &clock, Services services, QWidget *parent)
     setObjectName(QStringLiteral("homePage"));
     m_content->setObjectName(QStringLiteral("home-content"));
     auto *contentLayout = new QVBoxLayout(m_content);
+    auto *header = new QHBoxLayout;
+    header->addStretch();
+    header->addWidget(buildSettingsButton());
+    contentLayout->addLayout(header);
     auto *title = new QLabel(QStringLiteral("Zelmora"), m_content);
     title->setAlignment(Qt::AlignCenter);
     QFont font = title->font();
@@ -51,6 +62,22 @@ HomePage::HomePage(Clock &clock, Services services, QWidget *parent)
     m_updates = new HomeUpdateController(std::move(*services.updates), this);
     connect(m_updates, &HomeUpdateController::changed, this, &HomePage::showUpdateState);
     new FirstFrameWatcher(this, clock, [this] { GlobalErrorHandler::startGuarded(m_updates->checkForUpdates()); });
+}
+
+QWidget *HomePage::buildSettingsButton()
+{
+    auto *button = new GlassIconButton(
+        QString(QChar(MaterialIcons::settings)), [this] { openSettings(); }, SettingsTexts::openSettings);
+    button->setObjectName(QStringLiteral("home-settings"));
+    button->setIcon(QString(QChar(MaterialIcons::settings)), AppFonts::familiesFor(AppFonts::icons));
+    return button;
+}
+
+void HomePage::openSettings()
+{
+    // The one controller the root provides; the home page offers no reading format.
+    if (auto *settings = qobject_cast<SettingsController *>(DisplaySettings::find(this)))
+        SettingsDialog::show(this, *settings);
 }
 
 void HomePage::showUpdateState()

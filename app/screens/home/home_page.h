@@ -10,8 +10,8 @@
 
 class Clock;
 
-// The first screen. For now it shows the application's name, and the update card over it once the update check
-// that runs after the page's first frame has found a release.
+// The first screen. For now it shows the application's name under a header holding the settings button, and the
+// update card over it once the update check that runs after the page's first frame has found a release.
 class HomePage : public QWidget {
     Q_OBJECT
 public:
@@ -34,6 +34,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    QWidget *buildSettingsButton();
+    void openSettings();
     void showUpdateState();
     void placeOverlays();
 

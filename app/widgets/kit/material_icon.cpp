@@ -15,6 +15,14 @@ MaterialIcon::MaterialIcon(char16_t icon, qreal size, QColor color, QWidget *par
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
+void MaterialIcon::setColor(const QColor &color)
+{
+    if (m_color == color)
+        return;
+    m_color = color;
+    update();
+}
+
 QSize MaterialIcon::sizeHint() const
 {
     const int side = int(std::ceil(m_size));

@@ -11,6 +11,7 @@ public:
     char16_t icon() const { return m_icon; }
     const QColor &color() const { return m_color; }
     qreal iconSize() const { return m_size; }
+    void setColor(const QColor &color);
     QSize sizeHint() const override;
 
 protected:

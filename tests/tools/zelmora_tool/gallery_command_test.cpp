@@ -52,6 +52,8 @@ TEST(GalleryCommand, DrawsEveryPieceInEveryLookAndScriptAsPngs)
         {"whatsapp-code-existing", 420, 0},
         {"whatsapp-code-new-account", 420, 0},
         {"whatsapp-code-error", 420, 0},
+        {"settings-panel", 388, 0},
+        {"settings-panel-format", 388, 0},
         {"snack-error", 400, 120},
         {"snack-info", 400, 100},
         {"snack-info-action", 400, 100},

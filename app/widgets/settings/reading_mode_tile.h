@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QWidget>
+#include <functional>
+
+class MaterialIcon;
+class ZazeText;
+
+// One reading format of the settings dialog: an icon above its label in a rounded box, in the accent colour while
+// selected. A tap runs the action whatever the selection; the panel decides what it means.
+class ReadingModeTile : public QWidget {
+    Q_OBJECT
+
+public:
+    ReadingModeTile(char16_t icon, const QString &label, std::function<void()> onTap, QWidget *parent = nullptr);
+
+    void setState(bool selected, bool dark);
+    bool isSelected() const { return m_selected; }
+    void click();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    QColor accent() const;
+    QColor base() const;
+
+    MaterialIcon *m_icon;
+    ZazeText *m_label;
+    std::function<void()> m_onTap;
+    bool m_selected = false;
+    bool m_dark = false;
+};
