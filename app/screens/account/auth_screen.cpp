@@ -3,6 +3,7 @@
 #include "app/services/account/user_service.h"
 #include "app/theme/app_theme.h"
 #include "app/theme/discovery_colors.h"
+#include "app/theme/display_settings.h"
 #include "app/theme/theme_role.h"
 #include "app/widgets/account/auth_icons.h"
 #include "app/widgets/account/auth_method_selector.h"
@@ -14,6 +15,7 @@
 #include "app/widgets/kit/busy_ring.h"
 #include "app/widgets/kit/gradient_button.h"
 #include "app/widgets/shell/navigator.h"
+#include "app/widgets/zaze_text/script_texts.h"
 #include "app/widgets/zaze_text/zaze_text.h"
 #include "app/widgets/zaze_text/zaze_text_transformer.h"
 
@@ -38,6 +40,18 @@ AuthScreen::~AuthScreen()
     // Requests still out hold the service until they end; nothing new goes out over it.
     if (m_users)
         m_users->dispose();
+}
+
+void AuthScreen::showEvent(QShowEvent *event)
+{
+    // Built before it had a place under the settings: its plain texts take the reader's script now, and follow it.
+    ScriptTexts::refresh(this);
+    if (!m_settingsChanged) {
+        if (DisplaySettings *settings = DisplaySettings::find(this))
+            m_settingsChanged
+                = connect(settings, &DisplaySettings::changed, this, [this] { ScriptTexts::refresh(this); });
+    }
+    QWidget::showEvent(event);
 }
 
 void AuthScreen::buildSharedParts(const SharedParts &parts)
@@ -211,7 +225,8 @@ QWidget *AuthScreen::legalLinks()
         {LegalDocumentType::termsOfUse, u"auth-terms-link"_s}};
     for (const auto &document : documents) {
         const QString title = legalDocumentContent(document.type, {}).title;
-        auto *link = new QPushButton(ZazeTextTransformer::transform(this, title));
+        auto *link = new QPushButton;
+        ScriptTexts::setText(link, title);
         link->setObjectName(document.key);
         setThemeRole(link, ThemeRole::TextButton);
         connect(link, &QPushButton::clicked, this, [this, type = document.type] {
@@ -283,7 +298,8 @@ QWidget *AuthScreen::linkRow(const QString &question, const QString &linkLabel, 
     TextStyle style = AppTheme::forDarkMode(DiscoveryColors::isDark(this)).text.bodyMedium;
     style.color = DiscoveryColors::of(this).secondaryText();
     row->addWidget(new ZazeText(question, style), 0, Qt::AlignVCenter);
-    link = new QPushButton(ZazeTextTransformer::transform(this, linkLabel));
+    link = new QPushButton;
+    ScriptTexts::setText(link, linkLabel);
     link->setObjectName(key);
     setThemeRole(link, ThemeRole::TextButton);
     QFont bold = link->font();

@@ -37,6 +37,8 @@ public:
     void setBusyForPicture(bool busy) { setLoadingSafely(busy); }
 
 protected:
+    void showEvent(QShowEvent *event) override;
+
     AuthScreen(AuthScreenKind kind, AuthScreenDependencies dependencies, QWidget *parent);
 
     // Builds the shared pieces; the screen arranges them in its form.
@@ -105,4 +107,5 @@ protected:
 
 private:
     QCoro::Task<> loadSocialSetup();
+    QMetaObject::Connection m_settingsChanged;
 };

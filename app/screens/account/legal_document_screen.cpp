@@ -9,6 +9,7 @@
 #include "app/widgets/kit/glass_scaffold.h"
 #include "app/widgets/kit/snack_bar_host.h"
 #include "app/widgets/shell/navigator.h"
+#include "app/widgets/zaze_text/script_texts.h"
 #include "app/widgets/zaze_text/zaze_text.h"
 #include "app/widgets/zaze_text/zaze_text_transformer.h"
 
@@ -108,8 +109,8 @@ QWidget *LegalDocumentScreen::buildBody()
     if (m_content.linkLabel && m_content.linkAddress) {
         column->addSpacing(8);
         const QUrl address = *m_content.linkAddress;
-        auto *link = new QPushButton(AuthIcons::glyphIcon(AuthIcons::openInNew, Qt::white),
-            ZazeTextTransformer::transform(parentWidget(), *m_content.linkLabel));
+        auto *link = new QPushButton(AuthIcons::glyphIcon(AuthIcons::openInNew, Qt::white), QString());
+        ScriptTexts::setText(link, *m_content.linkLabel);
         link->setObjectName(u"legal-document-link-button"_s);
         link->setFixedHeight(52);
         link->setStyleSheet(u"QPushButton { background: %1; color: white; border: none; border-radius: 14px; "
@@ -127,6 +128,12 @@ QWidget *LegalDocumentScreen::buildBody()
     scroll->setWidget(list);
     scroll->setStyleSheet(u"QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"_s);
     return scroll;
+}
+
+void LegalDocumentScreen::showEvent(QShowEvent *event)
+{
+    ScriptTexts::refresh(this); // the button was labelled before the page had its settings
+    QWidget::showEvent(event);
 }
 
 void LegalDocumentScreen::openExternalUri(const QUrl &address)

@@ -28,6 +28,9 @@ public:
     // Opens an https address outside the program; any other address, or a failed open, says so for 4 s.
     void openExternalUri(const QUrl &address);
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
     QWidget *buildBody();
 

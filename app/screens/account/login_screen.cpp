@@ -15,6 +15,7 @@
 #include "app/widgets/kit/gradient_button.h"
 #include "app/widgets/kit/snack_bar_host.h"
 #include "app/widgets/shell/navigator.h"
+#include "app/widgets/zaze_text/script_texts.h"
 #include "app/widgets/zaze_text/zaze_text.h"
 #include "app/widgets/zaze_text/zaze_text_transformer.h"
 
@@ -94,7 +95,8 @@ QWidget *LoginScreen::buildForm()
         AuthIcons::lock, AuthTextField::Kind::Password, this);
     connect(m_password->input(), &QLineEdit::returnPressed, this, [this] { handleLogin(); });
     password->addWidget(m_password);
-    auto *forgot = new QPushButton(ZazeTextTransformer::transform(this, AuthTexts::forgotPassword));
+    auto *forgot = new QPushButton;
+    ScriptTexts::setText(forgot, AuthTexts::forgotPassword);
     forgot->setObjectName(u"login-forgot-password"_s);
     setThemeRole(forgot, ThemeRole::TextButton);
     connect(forgot, &QPushButton::clicked, this, [this] { showInfoSnackBar(this, AuthTexts::resetUnavailable); });
@@ -108,8 +110,9 @@ QWidget *LoginScreen::buildForm()
 
     column->addWidget(linkRow(AuthTexts::noAccount, AuthTexts::registerLink, u"login-register-link"_s, m_registerLink,
         [this] { openRegisterScreen(); }));
-    m_guestButton = new QPushButton(AuthIcons::glyphIcon(AuthIcons::explore, palette().color(QPalette::ButtonText)),
-        ZazeTextTransformer::transform(this, AuthTexts::guestMode));
+    m_guestButton
+        = new QPushButton(AuthIcons::glyphIcon(AuthIcons::explore, palette().color(QPalette::ButtonText)), QString());
+    ScriptTexts::setText(m_guestButton, AuthTexts::guestMode);
     m_guestButton->setObjectName(u"login-guest-button"_s);
     m_guestButton->setMinimumHeight(48);
     setThemeRole(m_guestButton, ThemeRole::OutlinedButton);

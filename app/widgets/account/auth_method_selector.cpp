@@ -4,6 +4,7 @@
 #include "app/theme/discovery_colors.h"
 #include "app/widgets/account/auth_icons.h"
 #include "app/widgets/account/auth_texts.h"
+#include "app/widgets/zaze_text/script_texts.h"
 #include "app/widgets/zaze_text/zaze_text_transformer.h"
 
 #include <QHBoxLayout>
@@ -22,7 +23,8 @@ AuthMethodSelector::AuthMethodSelector(
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
     auto makePart = [&](const QString &name, const QString &label, const QIcon &icon, bool first) {
-        auto *part = new QPushButton(icon, ZazeTextTransformer::transform(parent, label));
+        auto *part = new QPushButton(icon, QString());
+        ScriptTexts::setText(part, label);
         part->setObjectName(key + u'-' + name);
         part->setCheckable(true);
         part->setMinimumHeight(44);

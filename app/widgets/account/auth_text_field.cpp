@@ -5,6 +5,7 @@
 #include "app/theme/theme_role.h"
 #include "app/widgets/account/auth_icons.h"
 #include "app/widgets/account/auth_texts.h"
+#include "app/widgets/zaze_text/script_texts.h"
 #include "app/widgets/zaze_text/zaze_text.h"
 #include "app/widgets/zaze_text/zaze_text_transformer.h"
 
@@ -31,7 +32,7 @@ AuthTextField::AuthTextField(
     m_input = new QLineEdit;
     m_input->setObjectName(key);
     m_input->setMinimumHeight(48);
-    m_input->setPlaceholderText(ZazeTextTransformer::transform(parent, hint));
+    ScriptTexts::setPlaceholder(m_input, hint);
     m_input->addAction(AuthIcons::glyphIcon(icon, colors.secondaryText()), QLineEdit::LeadingPosition);
     if (kind == Kind::Email)
         m_input->setInputMethodHints(Qt::ImhEmailCharactersOnly);
@@ -67,7 +68,7 @@ void AuthTextField::setError(const std::optional<QString> &message)
 {
     m_error = message;
     setInputError(m_input, message.has_value());
-    m_errorLabel->setText(message ? ZazeTextTransformer::transform(this, *message) : QString());
+    ScriptTexts::setText(m_errorLabel, message.value_or(QString()));
     m_errorLabel->setVisible(message.has_value());
 }
 

@@ -4,6 +4,7 @@
 #include "app/theme/theme_role.h"
 #include "app/widgets/account/auth_icons.h"
 #include "app/widgets/account/auth_texts.h"
+#include "app/widgets/zaze_text/script_texts.h"
 #include "app/widgets/zaze_text/zaze_text_transformer.h"
 
 #include <QBoxLayout>
@@ -56,8 +57,8 @@ void SocialButtonsRow::setWays(bool google, bool apple)
 
 void SocialButtonsRow::setBusy(bool busy)
 {
-    m_google->setText(ZazeTextTransformer::transform(this, busy ? AuthTexts::loading : m_labels.google));
-    m_apple->setText(ZazeTextTransformer::transform(this, busy ? AuthTexts::loading : m_labels.apple));
+    ScriptTexts::setText(m_google, busy ? AuthTexts::loading : m_labels.google);
+    ScriptTexts::setText(m_apple, busy ? AuthTexts::loading : m_labels.apple);
     m_google->setEnabled(!busy);
     m_apple->setEnabled(!busy);
 }
