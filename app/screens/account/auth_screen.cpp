@@ -90,6 +90,7 @@ void AuthScreen::buildSharedParts(const SharedParts &parts)
 
 void AuthScreen::start()
 {
+    ScriptTexts::refresh(this);
     m_setupLoad.emplace(loadSocialSetup());
 }
 

@@ -50,18 +50,34 @@ LegalDocumentScreen::LegalDocumentScreen(LegalDocumentType type, Options options
     auto *title = new ZazeText(m_content.title, titleStyle);
     title->setObjectName(u"legal-app-bar-title"_s);
     bar->addWidget(title, 1, Qt::AlignVCenter);
-    auto *scaffold = new GlassScaffold({.appBar = appBar, .body = buildBody()}, this);
+    QWidget *body = buildBody();
+    auto *scaffold = new GlassScaffold({.appBar = appBar, .body = body}, this);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->addWidget(scaffold);
+    fillBody(body->findChild<QWidget *>(u"legal-document-body"_s));
+    ScriptTexts::refresh(this);
 }
 
 QWidget *LegalDocumentScreen::buildBody()
 {
-    const DiscoveryColors colors = DiscoveryColors::of(parentWidget());
-    const AppTheme &theme = AppTheme::forDarkMode(colors.dark());
+    auto *scroll = new QScrollArea;
+    scroll->setObjectName(u"legal-document-scroll"_s);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setStyleSheet(u"QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"_s);
     auto *list = new QWidget;
     list->setObjectName(u"legal-document-body"_s);
+    scroll->setWidget(list);
+    return scroll;
+}
+
+// Filled once the list has its place under the page, so that every text finds the reader's script at once.
+void LegalDocumentScreen::fillBody(QWidget *list)
+{
+    const DiscoveryColors colors = DiscoveryColors::of(parentWidget());
+    const AppTheme &theme = AppTheme::forDarkMode(colors.dark());
     auto *column = new QVBoxLayout(list);
     column->setContentsMargins(20, 20, 20, 28);
     column->setSpacing(12);
@@ -119,15 +135,6 @@ QWidget *LegalDocumentScreen::buildBody()
         column->addWidget(link);
     }
     column->addStretch();
-
-    auto *scroll = new QScrollArea;
-    scroll->setObjectName(u"legal-document-scroll"_s);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setWidget(list);
-    scroll->setStyleSheet(u"QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"_s);
-    return scroll;
 }
 
 void LegalDocumentScreen::showEvent(QShowEvent *event)

@@ -33,6 +33,7 @@ protected:
 
 private:
     QWidget *buildBody();
+    void fillBody(QWidget *list);
 
     LegalDocumentContent m_content;
     Options m_options;

@@ -7,7 +7,6 @@
 #include "app/widgets/zaze_text/script_texts.h"
 #include "app/widgets/zaze_text/zaze_text_transformer.h"
 
-#include <QBoxLayout>
 #include <QPushButton>
 
 using namespace Qt::StringLiterals;
@@ -19,22 +18,16 @@ SocialButtonsRow::SocialButtonsRow(const QString &keyPrefix, Labels labels, std:
 {
     setObjectName(keyPrefix + u"-social-buttons"_s);
     const bool dark = DiscoveryColors::isDark(parent);
-    m_row = new QBoxLayout(QBoxLayout::TopToBottom, this);
-    m_row->setContentsMargins(0, 0, 0, 0);
-    m_row->setSpacing(12);
     auto makeButton = [&](const QString &name, const QIcon &icon, std::function<void()> onPressed) {
-        auto *button = new QPushButton(icon, QString());
+        auto *button = new QPushButton(icon, QString(), this);
         button->setObjectName(keyPrefix + u'-' + name);
         setThemeRole(button, ThemeRole::OutlinedButton);
         button->setIconSize(QSize(18, 18));
         button->setMinimumHeight(50);
-        // Icon and label from the start edge.
-        button->setStyleSheet(u"text-align: left; padding-left: 16px; padding-right: 16px;"_s);
         connect(button, &QPushButton::clicked, this, [onPressed = std::move(onPressed)] {
             if (onPressed)
                 onPressed();
         });
-        m_row->addWidget(button, 1);
         return button;
     };
     m_google = makeButton(
@@ -53,6 +46,7 @@ void SocialButtonsRow::setWays(bool google, bool apple)
     m_google->setVisible(google);
     m_apple->setVisible(apple);
     updateGeometry();
+    arrange();
 }
 
 void SocialButtonsRow::setBusy(bool busy)
@@ -68,29 +62,60 @@ int SocialButtonsRow::shownCount() const
     return int(m_googleEnabled) + int(m_appleEnabled);
 }
 
+int SocialButtonsRow::buttonHeight() const
+{
+    return std::max(m_google->sizeHint().height(), m_google->minimumHeight());
+}
+
 int SocialButtonsRow::heightForWidth(int width) const
 {
-    const int buttonHeight = std::max(m_google->sizeHint().height(), m_google->minimumHeight());
     const int count = shownCount();
     if (count == 0)
         return 0;
     if (width >= kSideBySideWidth)
-        return buttonHeight;
-    return count * buttonHeight + (count - 1) * m_row->spacing();
+        return buttonHeight();
+    return count * buttonHeight() + (count - 1) * kGap;
+}
+
+QSize SocialButtonsRow::sizeHint() const
+{
+    return {kSideBySideWidth, heightForWidth(kSideBySideWidth - 1)};
 }
 
 void SocialButtonsRow::resizeEvent(QResizeEvent *event)
 {
-    arrangeFor(width());
+    arrange();
     QWidget::resizeEvent(event);
 }
 
-void SocialButtonsRow::arrangeFor(int width)
+// Placed by hand rather than by a box layout, so that the arrangement always matches the width of this moment.
+void SocialButtonsRow::arrange()
 {
-    const bool beside = width >= kSideBySideWidth;
-    if (beside == m_sideBySide)
+    m_sideBySide = width() >= kSideBySideWidth;
+    QList<QPushButton *> shown;
+    if (m_googleEnabled)
+        shown << m_google;
+    if (m_appleEnabled)
+        shown << m_apple;
+    if (shown.isEmpty())
         return;
-    m_sideBySide = beside;
-    m_row->setDirection(beside ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
-    updateGeometry();
+    const int height = buttonHeight();
+    const bool rtl = layoutDirection() == Qt::RightToLeft;
+    // Icon and label from the start edge.
+    const QString alignment = rtl ? u"text-align: right; padding: 0 16px;"_s : u"text-align: left; padding: 0 16px;"_s;
+    for (QPushButton *button : shown) {
+        if (button->styleSheet() != alignment)
+            button->setStyleSheet(alignment);
+    }
+    if (m_sideBySide) {
+        const int count = int(shown.size());
+        const int each = (width() - (count - 1) * kGap) / count;
+        for (int i = 0; i < count; ++i) {
+            const int x = i * (each + kGap);
+            shown[i]->setGeometry(rtl ? width() - x - each : x, 0, each, height);
+        }
+    } else {
+        for (int i = 0; i < shown.size(); ++i)
+            shown[i]->setGeometry(0, i * (height + kGap), width(), height);
+    }
 }

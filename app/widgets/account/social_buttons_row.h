@@ -3,7 +3,6 @@
 #include <QWidget>
 #include <functional>
 
-class QBoxLayout;
 class QPushButton;
 
 // The outlined Google and Apple buttons of the sign-in and registration screens, Google first: side by side in
@@ -12,6 +11,7 @@ class QPushButton;
 class SocialButtonsRow : public QWidget {
 public:
     static constexpr int kSideBySideWidth = 430;
+    static constexpr int kGap = 12;
 
     struct Labels {
         QString google;
@@ -26,16 +26,17 @@ public:
     bool sideBySide() const { return m_sideBySide; }
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
-    void arrangeFor(int width);
+    void arrange();
     int shownCount() const;
+    int buttonHeight() const;
 
     Labels m_labels;
-    QBoxLayout *m_row;
     QPushButton *m_google;
     QPushButton *m_apple;
     bool m_googleEnabled = false;

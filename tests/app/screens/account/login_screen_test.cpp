@@ -144,7 +144,6 @@ TEST_F(LoginScreenTest, TheSocialButtonsShareARowFrom430)
         host.show();
         buttons->show();
         buttons->resize(row.width, buttons->heightForWidth(row.width));
-        buttons->layout()->activate();
         runPendingEvents();
         const QWidget *google = buttons->findChild<QWidget *>(u"t-google-button"_s);
         const QWidget *apple = buttons->findChild<QWidget *>(u"t-apple-button"_s);
