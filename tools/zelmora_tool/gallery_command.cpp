@@ -27,6 +27,7 @@
 #include "app/widgets/kit/snack_bar_host.h"
 #include "app/widgets/progress/bookmark_dialog.h"
 #include "app/widgets/shell/widget_snapshot.h"
+#include "app/widgets/update/update_notification.h"
 #include "app/widgets/zaze_text/zaze_text.h"
 #include "app/widgets/zaze_text/zaze_text_transformer.h"
 #include "curl_fixture.h"
@@ -472,6 +473,28 @@ void legalDocument(const Sample &s, LegalDocumentType type)
     s.page.removeMargins();
     s.page.add(
         new LegalDocumentScreen(type, {[](const QUrl &) { return false; }, u"https://example.com/licence"_s}, &s.page));
+    s.page.focusWhenShown(s.page.findChild<LegalDocumentScreen *>());
+}
+
+// Release notes with every kind of line the card knows: a title, a "##" heading, bullets of the three markers, a
+// short line ending in ":", an unknown section and a 41-character line ending in ":", which stays a body line.
+const QString kReleaseNotes = u"# Zelmora 2.5\n\n## Added\n- Жүктелген кітаптарға арналған офлайн сөре\n"
+                              u"• Іздеуде төте жазу\n\nFixed:\n* Желісіз іске қосқанда құлау\n"
+                              u"Known issues:\n- Ұйқы режимінен кейін дыбыс тоқтауы мүмкін\n"
+                              u"Жаңартудан соң кітаптарды қайта жүктеңіз:"_s;
+
+// The update card as the home page lays it over its bottom, an ordinary and a forced release.
+void updateCard(const Sample &s, bool forced)
+{
+    s.page.removeMargins();
+    const UpdateInfo info {.version = u"2.5.0"_s,
+        .buildNumber = 61,
+        .releaseNotes = kReleaseNotes,
+        .isForceUpdate = forced,
+        .sha256 = u"9f2c"_s};
+    // Made on its page, as the home page makes it, so its texts find the page's script settings.
+    s.page.add(new UpdateNotification(
+        info, [] {}, [] {}, &s.page));
 }
 
 // The snack bars float at the bottom of their page, where their messenger places them at once.
@@ -578,6 +601,8 @@ const Item kItems[] = {
     {"auth-header-420", 512, 0, authHeader},
     {"legal-privacy-policy", 480, 1500, [](const Sample &s) { legalDocument(s, LegalDocumentType::privacyPolicy); }},
     {"legal-terms-of-use", 480, 760, [](const Sample &s) { legalDocument(s, LegalDocumentType::termsOfUse); }},
+    {"update-card", 480, 0, [](const Sample &s) { updateCard(s, false); }},
+    {"update-card-forced", 480, 0, [](const Sample &s) { updateCard(s, true); }},
     {"snack-error", 400, 120,
         [](const Sample &s) {
             snackBar(s, [](QWidget *w) {
@@ -599,6 +624,9 @@ const Item kItems[] = {
     {"callouts-table-and-flat", 480, 0,
         [](const Sample &s) { s.page.add(gallerySegments::tableAndFlatCallouts(s.content())); }},
     {"tables", 480, 0, [](const Sample &s) { s.page.add(gallerySegments::tables(s.content())); }},
+    {"rich-segments", 480, 0, [](const Sample &s) { s.page.add(gallerySegments::richSegments(s.content())); }},
+    {"rich-segment-callouts", 480, 0,
+        [](const Sample &s) { s.page.add(gallerySegments::richSegmentCallouts(s.content())); }},
 };
 
 QImage renderItem(const Item &item, const Look &look, const Script &script)
