@@ -4,6 +4,9 @@
 #include "app/controllers/settings_controller.h"
 #include "app/platform/asset_bundle.h"
 #include "app/platform/system_clock.h"
+#include "app/screens/account/legal_document_screen.h"
+#include "app/screens/account/login_screen.h"
+#include "app/screens/account/register_screen.h"
 #include "app/services/account/user_service.h"
 #include "app/storage/memory_store.h"
 #include "app/theme/app_fonts.h"
@@ -11,6 +14,7 @@
 #include "app/theme/discovery_colors.h"
 #include "app/theme/display_settings.h"
 #include "app/theme/theme_role.h"
+#include "app/widgets/account/auth_header_content.h"
 #include "app/widgets/account/whatsapp_auth_panel.h"
 #include "app/widgets/kit/app_panel.h"
 #include "app/widgets/kit/discovery_backdrop.h"
@@ -445,6 +449,66 @@ void typePhone(WhatsAppAuthPanel &panel, const QString &typed)
     panel.findChild<QLineEdit *>(u"whatsapp-phone-field"_s)->setText(typed);
 }
 
+// The sign-in and registration screens over a service that sends nothing: the configuration is applied as if the
+// back end had answered, and the loader itself answers "no" at once.
+QCoro::Task<std::optional<SocialSignInSetup>> noSocialSetup(std::shared_ptr<UserService>, std::function<bool()>)
+{
+    co_return std::nullopt;
+}
+
+AuthScreenDependencies galleryAuthDependencies()
+{
+    static SystemClock clock;
+    static const std::shared_ptr<UserService> service = std::make_shared<UserService>();
+    return {
+        .clock = &clock,
+        .makeUserService = [] { return service; },
+        .loadSocialSetup = noSocialSetup,
+        .socialSignIn = nullptr,
+        .openLegalDocument = nullptr,
+    };
+}
+
+template<typename Screen>
+void authScreen(const Sample &s, std::optional<SocialSignInSetup> setup, const std::function<void(Screen &)> &prepare)
+{
+    s.page.removeMargins();
+    // Made on the page, so that it finds the picture's settings from the start.
+    auto *screen = new Screen(galleryAuthDependencies(), &s.page);
+    if (setup)
+        screen->applySocialSetup(*setup);
+    if (prepare)
+        prepare(*screen);
+    s.page.add(screen);
+    // Shown, as on screen, so that every text finds the picture's script.
+    s.page.focusWhenShown(screen);
+}
+
+const SocialSignInSetup kEveryWay {
+    .googleEnabled = true, .appleEnabled = true, .whatsappEnabled = true, .mode = SignInMode::WhatsApp};
+
+// The header card alone, so that its inside is exactly as wide as the picture's name says.
+void authHeader(const Sample &s)
+{
+    auto *badge = new AppIconBadge(QString(QChar(0xea77)));
+    badge->setIconFamilies(AppFonts::familiesFor(AppFonts::icons));
+    auto *header = new AuthHeaderContent(badge, u"Кіру"_s,
+        u"Аккаунтыңызға қауіпсіз кіріп, кітап, медия және AI құралдарын бір жерден жалғастырыңыз."_s,
+        {new AppInfoChip(u"Қауіпсіз кіру"_s, u"★"_s), new AppInfoChip(u"WhatsApp / Google / Apple"_s, u"★"_s),
+            new AppInfoChip(u"Жылдам бастау"_s, u"★"_s)},
+        &s.page);
+    s.page.add(new AppPanel(header, {.padding = {22, 22, 22, 22}, .radius = 28}));
+    s.page.focusWhenShown(header);
+}
+
+void legalDocument(const Sample &s, LegalDocumentType type)
+{
+    s.page.removeMargins();
+    s.page.add(
+        new LegalDocumentScreen(type, {[](const QUrl &) { return false; }, u"https://example.com/licence"_s}, &s.page));
+    s.page.focusWhenShown(s.page.findChild<LegalDocumentScreen *>());
+}
+
 // Release notes with every kind of line the card knows: a title, a "##" heading, bullets of the three markers, a
 // short line ending in ":", an unknown section and a 41-character line ending in ":", which stays a body line.
 const QString kReleaseNotes = u"# Zelmora 2.5\n\n## Added\n- Жүктелген кітаптарға арналған офлайн сөре\n"
@@ -583,6 +647,32 @@ const Item kItems[] = {
                 p.setErrorText(u"Растау коды қате немесе мерзімі өтіп кетті"_s);
             });
         }},
+    {"sign-in-password", 480, 1180, [](const Sample &s) { authScreen<LoginScreen>(s, std::nullopt, nullptr); }},
+    {"sign-in-every-way", 480, 1320, [](const Sample &s) { authScreen<LoginScreen>(s, kEveryWay, nullptr); }},
+    {"sign-in-busy", 480, 1320,
+        [](const Sample &s) {
+            authScreen<LoginScreen>(
+                s, SocialSignInSetup {.googleEnabled = true, .appleEnabled = true}, [](LoginScreen &screen) {
+                    screen.findChild<QLineEdit *>(u"login-username-field"_s)->setText(u"asel"_s);
+                    screen.findChild<QLineEdit *>(u"login-password-field"_s)->setText(u"secret1"_s);
+                    screen.setBusyForPicture(true);
+                });
+        }},
+    {"register-field-errors", 480, 1500,
+        [](const Sample &s) {
+            authScreen<RegisterScreen>(s, std::nullopt, [](RegisterScreen &screen) {
+                screen.findChild<QLineEdit *>(u"register-username-field"_s)->setText(u"  ab  "_s);
+                screen.findChild<QLineEdit *>(u"register-email-field"_s)->setText(u"a@b"_s);
+                screen.findChild<QLineEdit *>(u"register-password-field"_s)->setText(u"secret1"_s);
+                screen.findChild<QLineEdit *>(u"register-confirm-field"_s)->setText(u"secret1 "_s);
+                screen.validate();
+            });
+        }},
+    // The page's margins (24) and the card's padding (22) leave the header 419 and 420 wide.
+    {"auth-header-419", 511, 0, authHeader},
+    {"auth-header-420", 512, 0, authHeader},
+    {"legal-privacy-policy", 480, 1500, [](const Sample &s) { legalDocument(s, LegalDocumentType::privacyPolicy); }},
+    {"legal-terms-of-use", 480, 760, [](const Sample &s) { legalDocument(s, LegalDocumentType::termsOfUse); }},
     {"update-card", 480, 0, [](const Sample &s) { updateCard(s, false); }},
     {"update-card-forced", 480, 0, [](const Sample &s) { updateCard(s, true); }},
     {"update-download", 400, 0, [](const Sample &s) { updateDownloadDialog(s, 0.0); }},
@@ -642,6 +732,8 @@ QImage renderItem(const Item &item, const Look &look, const Script &script)
         qInstallMessageHandler(previous);
         QApplication::setActiveWindow(&page);
         focus->setFocus();
+        // Scroll areas show their contents through posted events; those texts then find the picture's script.
+        QApplication::processEvents();
     }
     return renderWidgetImage(page, item.width, kPixelRatio);
 }

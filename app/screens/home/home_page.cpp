@@ -1,9 +1,12 @@
 #include "app/screens/home/home_page.h"
 
 #include "app/controllers/settings_controller.h"
+#include "app/screens/account/sign_in_page.h"
 #include "app/services/error_reporting/global_error_handler.h"
 #include "app/theme/app_fonts.h"
 #include "app/theme/material_icons.h"
+#include "app/theme/theme_role.h"
+#include "app/widgets/account/auth_texts.h"
 #include "app/widgets/kit/glass_icon_button.h"
 #include "app/widgets/settings/settings_dialog.h"
 #include "app/widgets/settings/settings_texts.h"
@@ -13,6 +16,7 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -42,6 +46,13 @@ HomePage::HomePage(Clock &clock, Services services, QWidget *parent)
     font.setBold(true);
     title->setFont(font);
     contentLayout->addWidget(title);
+    // The way in until the profile tab takes it over.
+    auto *signIn = new QPushButton(AuthTexts::homeSignIn, m_content);
+    signIn->setObjectName(QStringLiteral("home-sign-in"));
+    signIn->setMinimumHeight(44);
+    setThemeRole(signIn, ThemeRole::OutlinedButton);
+    connect(signIn, &QPushButton::clicked, this, [this] { GlobalErrorHandler::startGuarded(openSignIn()); });
+    contentLayout->addWidget(signIn, 0, Qt::AlignHCenter);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_content);
@@ -78,6 +89,12 @@ void HomePage::openSettings()
     // The one controller the root provides; the home page offers no reading format.
     if (auto *settings = qobject_cast<SettingsController *>(DisplaySettings::find(this)))
         SettingsDialog::show(this, *settings);
+}
+
+QCoro::Task<> HomePage::openSignIn()
+{
+    QCoro::Task<std::optional<bool>> opening = openSignInPage(this);
+    co_await std::move(opening);
 }
 
 void HomePage::showUpdateState()

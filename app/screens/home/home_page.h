@@ -7,11 +7,13 @@
 #include <QPointer>
 #include <QWidget>
 #include <optional>
+#include <qcoro/qcorotask.h>
 
 class Clock;
 
-// The first screen. For now it shows the application's name under a header holding the settings button, and the
-// update card over it once the update check that runs after the page's first frame has found a release.
+// The first screen. For now it shows the application's name under a header holding the settings button, the way to
+// sign in, and the update card over it once the update check that runs after the page's first frame has found a
+// release.
 class HomePage : public QWidget {
     Q_OBJECT
 public:
@@ -36,6 +38,7 @@ protected:
 private:
     QWidget *buildSettingsButton();
     void openSettings();
+    QCoro::Task<> openSignIn();
     void showUpdateState();
     void placeOverlays();
 

@@ -10,6 +10,7 @@
 #include "app/utils/async/operation_cancelled.h"
 #include "app/utils/errors/diagnostic_sanitizer.h"
 #include "app/widgets/account/whatsapp_auth_texts.h"
+#include "app/widgets/kit/busy_ring.h"
 #include "app/widgets/kit/gradient_button.h"
 #include "app/widgets/kit/snack_bar_host.h"
 #include "app/widgets/zaze_text/zaze_text.h"
@@ -95,25 +96,6 @@ QIcon panelIcon(PanelIcon kind, QColor color = kWhatsAppGreen)
     }
     return QIcon(pixmap);
 }
-
-// The small white ring a gradient button shows while its request runs.
-class BusyRing : public QWidget {
-public:
-    BusyRing()
-    {
-        setFixedSize(20, 20);
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(QPen(Qt::white, 2.4, Qt::SolidLine, Qt::RoundCap));
-        painter.drawArc(QRectF(rect()).adjusted(2, 2, -2, -2), 90 * 16, 270 * 16);
-    }
-};
 
 QLabel *iconLabel(const QIcon &icon)
 {
@@ -247,7 +229,7 @@ void WhatsAppAuthPanel::buildPhoneStep()
     layout->addSpacing(8);
 
     auto *label = new ZazeText(WhatsAppAuthTexts::sendCode);
-    m_sendProgress = new BusyRing;
+    m_sendProgress = new BusyRing(Qt::white, 2.4);
     const ButtonContent send = buttonContent(label, m_sendProgress, panelIcon(PanelIcon::WhatsApp, Qt::white));
     m_sendFace = send.face;
     m_sendButton = whatsAppButton(u"whatsapp-send-code-button"_s, send.widget, [this] { sendCode(); });
@@ -329,7 +311,7 @@ void WhatsAppAuthPanel::buildCodeStep()
     layout->addSpacing(8);
 
     m_verifyLabel = new ZazeText;
-    m_verifyProgress = new BusyRing;
+    m_verifyProgress = new BusyRing(Qt::white, 2.4);
     const ButtonContent verify = buttonContent(m_verifyLabel, m_verifyProgress, std::nullopt);
     m_verifyFace = verify.face;
     m_verifyButton = whatsAppButton(u"whatsapp-verify-button"_s, verify.widget, [this] { verifyCode(); });

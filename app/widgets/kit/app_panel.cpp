@@ -84,6 +84,13 @@ AppInfoChip::AppInfoChip(QString label, QString icon, std::optional<QColor> colo
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
+void AppInfoChip::setLabel(QString label)
+{
+    m_label = std::move(label);
+    updateGeometry();
+    update();
+}
+
 QColor AppInfoChip::color() const
 {
     return m_color.value_or(DiscoveryColors::of(this).text());
@@ -119,7 +126,7 @@ void AppInfoChip::paintEvent(QPaintEvent *)
     const QRectF icon(
         rtl ? inner.right() - kChipIcon : inner.left(), inner.center().y() - kChipIcon / 2, kChipIcon, kChipIcon);
     QFont iconFont = font();
-    iconFont.setFamilies(AppFonts::familiesFor(AppFonts::sans));
+    iconFont.setFamilies(m_iconFamilies.isEmpty() ? AppFonts::familiesFor(AppFonts::sans) : m_iconFamilies);
     iconFont.setPixelSize(int(kChipIcon));
     painter.setFont(iconFont);
     painter.setPen(color());
@@ -154,8 +161,8 @@ void AppIconBadge::paintEvent(QPaintEvent *)
     painter.setPen(QPen(withOpacity(Qt::white, 26), 1.2));
     painter.drawPath(shape);
     QFont iconFont = font();
-    iconFont.setFamilies(AppFonts::familiesFor(AppFonts::sans));
-    iconFont.setPixelSize(30);
+    iconFont.setFamilies(m_iconFamilies.isEmpty() ? AppFonts::familiesFor(AppFonts::sans) : m_iconFamilies);
+    iconFont.setPixelSize(m_iconFamilies.isEmpty() ? 30 : 36);
     painter.setFont(iconFont);
     painter.setPen(Qt::white);
     painter.drawText(placed, Qt::AlignCenter, m_icon);

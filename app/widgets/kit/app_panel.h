@@ -45,8 +45,12 @@ public:
     AppInfoChip(QString label, QString icon, std::optional<QColor> color = std::nullopt, QWidget *parent = nullptr);
 
     QString shownLabel() const;
+    const QString &label() const { return m_label; }
+    void setLabel(QString label);
     QColor color() const;
     QSize sizeHint() const override;
+    // The font families the icon glyph is drawn in (the sans font by default).
+    void setIconFamilies(QStringList families) { m_iconFamilies = std::move(families); }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -55,6 +59,7 @@ private:
     QString m_label;
     QString m_icon;
     std::optional<QColor> m_color;
+    QStringList m_iconFamilies;
 };
 
 // A 72 by 72 rounded square filled with a warm gradient, with a white icon in the middle; its shadow falls
@@ -65,6 +70,8 @@ public:
         QString icon, std::optional<RelativeLinearGradient> gradient = std::nullopt, QWidget *parent = nullptr);
 
     QSize sizeHint() const override { return {72, 72}; }
+    // The font families the icon glyph is drawn in (the sans font by default).
+    void setIconFamilies(QStringList families) { m_iconFamilies = std::move(families); }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -72,4 +79,5 @@ protected:
 private:
     QString m_icon;
     std::optional<RelativeLinearGradient> m_gradient;
+    QStringList m_iconFamilies;
 };

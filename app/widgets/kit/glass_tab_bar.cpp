@@ -15,7 +15,7 @@
 
 namespace {
 constexpr int kTabHeight = 44;
-constexpr int kGlassPadding = 4;
+constexpr int kTabGlassPadding = 4;
 constexpr int kCompactTabPadding = 16;
 } // namespace
 
@@ -128,7 +128,7 @@ GlassTabBar::GlassTabBar(QStringList tabs, QWidget *parent)
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(16, 8, 16, 12);
     outer->addWidget(new DiscoveryGlass(m_strip,
-        {.padding = {kGlassPadding, kGlassPadding, kGlassPadding, kGlassPadding}, .radius = 28, .blur = true}));
+        {.padding = {kTabGlassPadding, kTabGlassPadding, kTabGlassPadding, kTabGlassPadding}, .radius = 28, .blur = true}));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setFixedHeight(extent());
 }
@@ -149,7 +149,7 @@ bool GlassTabBar::isCompact() const
 
 int GlassTabBar::extent()
 {
-    return kTabHeight + 2 * kGlassPadding + 8 + 12;
+    return kTabHeight + 2 * kTabGlassPadding + 8 + 12;
 }
 
 QSize GlassTabBar::sizeHint() const

@@ -4,13 +4,13 @@
 #include "app/screens/home/home_page.h"
 #include "app/theme/app_theme_installer.h"
 #include "app/widgets/shell/app_lifecycle_listener.h"
+#include "app/widgets/shell/navigator.h"
 #include "app/widgets/shell/script_startup_gate.h"
 #include "app/widgets/shell/storage_warning_banner.h"
 
-#include <QStackedWidget>
 #include <QVBoxLayout>
 
-QPointer<QStackedWidget> MyApp::s_navigator;
+QPointer<Navigator> MyApp::s_navigator;
 
 MyApp::MyApp(Clock &clock, std::unique_ptr<SettingsController> settings, LifecycleMaintenance::Hooks hooks,
     std::function<void()> afterFirstFrame, HomePage::Services home, QWidget *parent)
@@ -27,7 +27,7 @@ MyApp::MyApp(Clock &clock, std::unique_ptr<SettingsController> settings, Lifecyc
     // The lifecycle wrapper below the gate starts (and start-up reports its first frame) only after the load.
     auto buildNavigator
         = [&clock, hooks = std::move(hooks), afterFirstFrame = std::move(afterFirstFrame), home = std::move(home)]() {
-              auto *navigator = new QStackedWidget;
+              auto *navigator = new Navigator;
               navigator->setObjectName(QStringLiteral("navigator"));
               navigator->addWidget(new HomePage(clock, home));
               s_navigator = navigator;
@@ -47,7 +47,7 @@ MyApp::~MyApp()
     m_settings->releaseWhenIdle();
 }
 
-QStackedWidget *MyApp::navigator()
+Navigator *MyApp::navigator()
 {
     return s_navigator;
 }

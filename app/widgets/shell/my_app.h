@@ -2,6 +2,7 @@
 
 #include "app/screens/home/home_page.h"
 #include "app/services/startup/lifecycle_maintenance.h"
+#include "app/widgets/shell/navigator.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -9,7 +10,6 @@
 #include <memory>
 
 class Clock;
-class QStackedWidget;
 class SettingsController;
 
 // The root of the interface: provides the one settings controller to every widget below it, and holds the
@@ -27,9 +27,9 @@ public:
     SettingsController *settings() const { return m_settings; }
 
     // The process's navigator, for code outside the widget tree; null until the gate has built it.
-    static QStackedWidget *navigator();
+    static Navigator *navigator();
 
 private:
     SettingsController *m_settings;
-    static QPointer<QStackedWidget> s_navigator;
+    static QPointer<Navigator> s_navigator;
 };

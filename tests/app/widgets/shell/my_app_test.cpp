@@ -70,10 +70,9 @@ TEST(MyApp, WrapsTheNavigatorInGateBannerAndLifecycleWithTheHomePageFirst)
         (std::vector<std::string> {"ScriptStartupGate", "StorageWarningBanner", "AppLifecycleListener"}));
     // A screen pushed later sits inside the same wrappers.
     auto *pushed = new QWidget;
-    navigator->setCurrentIndex(navigator->addWidget(pushed));
+    MyApp::navigator()->push(pushed);
     EXPECT_EQ(wrappersAbove(pushed, &app),
-        (std::vector<std::string> {
-            "ScriptStartupGate", "StorageWarningBanner", "AppLifecycleListener", "QStackedWidget"}));
+        (std::vector<std::string> {"ScriptStartupGate", "StorageWarningBanner", "AppLifecycleListener", "Navigator"}));
 }
 
 TEST(MyApp, ShowsOnlyTheStartScreenUntilTheSettingsHaveLoaded)

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "app/models/account/legal_document_content.h"
+#include "app/models/account/user_model.h"
+#include "app/services/account/social_sign_in_setup.h"
+
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <qcoro/qcorotask.h>
+
+class Clock;
+class UserService;
+
+enum class SocialProvider { Google, Apple };
+enum class AuthScreenKind { SignIn, Registration };
+
+// What a Google or Apple button hands to the flow that signs in with it: the screen's own service and
+// configuration, its busy switch and the screen's success steps for that way.
+struct SocialSignInRequest {
+    SocialProvider provider;
+    AuthScreenKind screen;
+    QPointer<QWidget> page;
+    std::shared_ptr<UserService> users;
+    SocialSignInSetup setup;
+    std::function<void(bool busy)> setBusy;
+    std::function<void(const UserModel &user)> succeed;
+};
+
+// What the sign-in and registration screens are built over; tests give fakes.
+struct AuthScreenDependencies {
+    using SetupLoader = std::function<QCoro::Task<std::optional<SocialSignInSetup>>(
+        std::shared_ptr<UserService> users, std::function<bool()> userPickedMode)>;
+
+    Clock *clock = nullptr;
+    // A new service for each screen, which the screen owns and disposes of.
+    std::function<std::shared_ptr<UserService>()> makeUserService;
+    SetupLoader loadSocialSetup;
+    std::function<void(SocialSignInRequest request)> socialSignIn;
+    // Opens a legal document above `from`.
+    std::function<void(QWidget *from, LegalDocumentType type)> openLegalDocument;
+
+    // The process's: its clock and services, the real loader, and Google and Apple buttons that say they are not
+    // available yet.
+    static AuthScreenDependencies process();
+};

@@ -1,0 +1,153 @@
+#include "app/widgets/shell/navigator.h"
+
+#include "app/utils/async/completion_gate.h"
+#include "app/utils/async/next_turn.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+
+namespace {
+
+const char *const kPoppedProperty = "zelmoraNavigatorPopped";
+
+} // namespace
+
+struct Navigator::Route {
+    CompletionGate gate;
+    QVariant result;
+};
+
+Navigator::Navigator(QWidget *parent)
+    : QStackedWidget(parent)
+{
+    qApp->installEventFilter(this);
+}
+
+Navigator::~Navigator()
+{
+    // Whoever still waits on a page learns that it closed without a result.
+    for (auto &[page, route] : std::exchange(m_routes, {}))
+        runOnNextTurn([route = route] { route->gate.open(); });
+}
+
+Navigator *Navigator::of(const QWidget *widget)
+{
+    for (QWidget *at = widget != nullptr ? widget->parentWidget() : nullptr; at != nullptr; at = at->parentWidget()) {
+        if (auto *navigator = qobject_cast<Navigator *>(at))
+            return navigator;
+    }
+    return nullptr;
+}
+
+void Navigator::push(QWidget *page)
+{
+    m_routes[page] = std::make_shared<Route>();
+    // A page deleted without a pop closes without a result.
+    connect(page, &QObject::destroyed, this, [this, page] {
+        const auto found = m_routes.find(page);
+        if (found == m_routes.end())
+            return;
+        runOnNextTurn([route = found->second] { route->gate.open(); });
+        m_routes.erase(found);
+        m_guards.erase(page);
+    });
+    setCurrentIndex(addWidget(page));
+    page->setFocus();
+}
+
+QCoro::Task<QVariant> Navigator::pushForResult(QWidget *page)
+{
+    push(page);
+    const std::shared_ptr<Route> route = m_routes[page];
+    co_await route->gate.wait();
+    QVariant result = route->result;
+    co_return result;
+}
+
+QWidget *Navigator::pageHolding(const QWidget *widget) const
+{
+    for (const QWidget *at = widget; at != nullptr; at = at->parentWidget()) {
+        if (at->parentWidget() == this && indexOf(const_cast<QWidget *>(at)) >= 0)
+            return const_cast<QWidget *>(at);
+    }
+    return nullptr;
+}
+
+bool Navigator::pop(const QWidget *widget, QVariant result)
+{
+    QWidget *page = pageHolding(widget);
+    const auto found = m_routes.find(page);
+    if (page == nullptr || found == m_routes.end())
+        return false; // the first page, or not on this stack
+    const std::shared_ptr<Route> route = found->second;
+    m_routes.erase(found);
+    m_guards.erase(page);
+    route->result = std::move(result);
+    page->setProperty(kPoppedProperty, true);
+    removeWidget(page);
+    page->hide();
+    page->deleteLater();
+    if (QWidget *top = currentWidget())
+        top->setFocus();
+    // The waiter goes on after the handler that popped has returned.
+    runOnNextTurn([route] { route->gate.open(); });
+    return true;
+}
+
+bool Navigator::maybePop()
+{
+    QWidget *top = currentWidget();
+    if (top == nullptr || !m_routes.contains(top))
+        return false;
+    const auto guard = m_guards.find(top);
+    if (guard != m_guards.end() && guard->second && !guard->second())
+        return false;
+    return pop(top);
+}
+
+void Navigator::setPopGuard(QWidget *page, PopGuard guard)
+{
+    m_guards[page] = std::move(guard);
+}
+
+bool Navigator::isPopped(const QWidget *widget)
+{
+    for (const QWidget *at = widget; at != nullptr; at = at->parentWidget()) {
+        if (at->property(kPoppedProperty).toBool())
+            return true;
+    }
+    return false;
+}
+
+void Navigator::closePage(QWidget *widget, QVariant result)
+{
+    if (Navigator *navigator = of(widget); navigator != nullptr && navigator->pop(widget, std::move(result)))
+        return;
+    if (widget->isWindow())
+        widget->close();
+}
+
+bool Navigator::isBackEvent(QEvent *event) const
+{
+    if (event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        return key->key() == Qt::Key_Escape || (key->key() == Qt::Key_Left && key->modifiers() == Qt::AltModifier);
+    }
+    if (event->type() == QEvent::MouseButtonPress)
+        return static_cast<QMouseEvent *>(event)->button() == Qt::BackButton;
+    return false;
+}
+
+bool Navigator::eventFilter(QObject *watched, QEvent *event)
+{
+    if (isBackEvent(event) && watched->isWidgetType()) {
+        QWidget *top = currentWidget();
+        auto *target = static_cast<QWidget *>(watched);
+        if (top != nullptr && (target == top || top->isAncestorOf(target)) && m_routes.contains(top)) {
+            maybePop();
+            return true;
+        }
+    }
+    return QStackedWidget::eventFilter(watched, event);
+}

@@ -1,0 +1,59 @@
+#include "app/widgets/zaze_text/script_texts.h"
+
+#include "app/widgets/zaze_text/zaze_text_transformer.h"
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QLineEdit>
+#include <QVariant>
+
+namespace {
+
+const char *const kSourceText = "zelmoraScriptText";
+const char *const kSourceHint = "zelmoraScriptHint";
+
+void show(QWidget *widget)
+{
+    const QVariant text = widget->property(kSourceText);
+    if (text.isValid()) {
+        const QString shown = ZazeTextTransformer::transform(widget, text.toString());
+        if (auto *button = qobject_cast<QAbstractButton *>(widget))
+            button->setText(shown);
+        else if (auto *label = qobject_cast<QLabel *>(widget))
+            label->setText(shown);
+    }
+    const QVariant hint = widget->property(kSourceHint);
+    if (auto *field = qobject_cast<QLineEdit *>(widget); field != nullptr && hint.isValid())
+        field->setPlaceholderText(ZazeTextTransformer::transform(widget, hint.toString()));
+}
+
+} // namespace
+
+namespace ScriptTexts {
+
+void setText(QAbstractButton *button, const QString &text)
+{
+    button->setProperty(kSourceText, text);
+    show(button);
+}
+
+void setText(QLabel *label, const QString &text)
+{
+    label->setProperty(kSourceText, text);
+    show(label);
+}
+
+void setPlaceholder(QLineEdit *field, const QString &hint)
+{
+    field->setProperty(kSourceHint, hint);
+    show(field);
+}
+
+void refresh(QWidget *root)
+{
+    show(root);
+    for (QWidget *widget : root->findChildren<QWidget *>())
+        show(widget);
+}
+
+} // namespace ScriptTexts

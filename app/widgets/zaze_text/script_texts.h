@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QString>
+
+class QAbstractButton;
+class QLabel;
+class QLineEdit;
+class QWidget;
+
+// Plain widget texts (button labels, hints, field messages) kept in Cyrillic and shown in the reader's script.
+// A widget built before it has a place under the settings is set again by refreshScriptTexts once it has one.
+namespace ScriptTexts {
+
+void setText(QAbstractButton *button, const QString &text);
+void setText(QLabel *label, const QString &text);
+void setPlaceholder(QLineEdit *field, const QString &hint);
+// Shows every text set above under `root` in the script of the settings above `root`.
+void refresh(QWidget *root);
+
+} // namespace ScriptTexts

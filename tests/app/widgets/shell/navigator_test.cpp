@@ -1,0 +1,85 @@
+#include "app/widgets/shell/navigator.h"
+#include "tests/support/fake_clock.h"
+#include "tests/support/run_task.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPointer>
+#include <gtest/gtest.h>
+
+namespace {
+
+class NavigatorTest : public testing::Test {
+protected:
+    NavigatorTest()
+    {
+        navigator.addWidget(new QWidget);
+        navigator.show();
+    }
+
+    QVariant finish(QCoro::Task<QVariant> &task)
+    {
+        runPendingEvents();
+        EXPECT_TRUE(task.isReady());
+        return runTask(clock, std::move(task));
+    }
+
+    FakeClock clock;
+    Navigator navigator;
+};
+
+TEST_F(NavigatorTest, APushedPageHandsItsResultToTheWaiterAfterItsHandler)
+{
+    auto *page = new QWidget;
+    auto *inner = new QWidget(page);
+    QCoro::Task<QVariant> waiting = navigator.pushForResult(page);
+    EXPECT_EQ(navigator.currentWidget(), page);
+
+    EXPECT_TRUE(navigator.pop(inner, true)); // any widget inside the page closes it
+    EXPECT_FALSE(waiting.isReady()); // the waiter goes on only on the next turn
+    EXPECT_TRUE(Navigator::isPopped(inner));
+    EXPECT_EQ(finish(waiting), QVariant(true));
+    EXPECT_EQ(navigator.count(), 1);
+    EXPECT_FALSE(navigator.pop(navigator.currentWidget())); // the first page stays
+}
+
+TEST_F(NavigatorTest, BackPopsWithoutAResultUnlessTheGuardRefuses)
+{
+    const struct {
+        const char *name;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+    } rows[] = {{"escape", Qt::Key_Escape, Qt::NoModifier}, {"altLeft", Qt::Key_Left, Qt::AltModifier}};
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        auto *page = new QWidget;
+        auto *field = new QLineEdit(page);
+        bool allow = false;
+        navigator.setPopGuard(page, [&allow] { return allow; });
+        QCoro::Task<QVariant> waiting = navigator.pushForResult(page);
+        QKeyEvent refused(QEvent::KeyPress, row.key, row.modifiers);
+        QApplication::sendEvent(field, &refused);
+        runPendingEvents();
+        EXPECT_EQ(navigator.currentWidget(), page);
+        allow = true;
+        QKeyEvent allowed(QEvent::KeyPress, row.key, row.modifiers);
+        QApplication::sendEvent(field, &allowed);
+        EXPECT_FALSE(finish(waiting).isValid());
+    }
+}
+
+TEST_F(NavigatorTest, APageDeletedOrANavigatorGoneEndsTheWaitWithoutAResult)
+{
+    auto *page = new QWidget;
+    QCoro::Task<QVariant> waiting = navigator.pushForResult(page);
+    delete page;
+    EXPECT_FALSE(finish(waiting).isValid());
+
+    auto *other = new Navigator;
+    QCoro::Task<QVariant> orphan = other->pushForResult(new QWidget);
+    delete other;
+    EXPECT_FALSE(finish(orphan).isValid());
+}
+
+} // namespace
