@@ -225,6 +225,12 @@ bool BookPageTurnView::handleInput(QEvent *event)
     }
 }
 
+void BookPageTurnView::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    syncPlatform();
+}
+
 void BookPageTurnView::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
@@ -235,7 +241,6 @@ void BookPageTurnView::resizeEvent(QResizeEvent *event)
 
 void BookPageTurnView::paintEvent(QPaintEvent *)
 {
-    syncPlatform();
     // Paper under everything: an empty book, or the blank page beyond either end during a turn.
     QPainter(this).fillRect(rect(), m_options.paper);
 }

@@ -54,13 +54,15 @@ public:
 
 protected:
     bool event(QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
 
 private:
     class CurlLayer;
 
-    // What the build reads from the platform every time: the device ratio and the reduce-motion flag.
+    // What the view reads from the platform when it is shown, resized, moved to a screen or pressed: the device
+    // ratio and the reduce-motion flag.
     void syncPlatform();
     // Mouse and touch, whether they reach the view or the layer over the pages.
     bool handleInput(QEvent *event);
