@@ -11,6 +11,7 @@
 #include "app/platform/startup_probe.h"
 #include "app/platform/system_clock.h"
 #include "app/services/articles/article_service.h"
+#include "app/services/downloads/image_cache_manager.h"
 #include "app/services/error_reporting/global_error_handler.h"
 #include "app/services/server_access/server_selector.h"
 #include "app/services/startup/app_startup.h"
@@ -18,6 +19,8 @@
 #include "app/services/startup/startup_error_reporting.h"
 #include "app/services/startup/startup_permission_service.h"
 #include "app/services/startup/startup_zone.h"
+#include "app/services/update/background_update_service.h"
+#include "app/services/update/update_service.h"
 #include "app/storage/content_cache_setup.h"
 #include "app/storage/db_service.h"
 #include "app/storage/hive_local_store.h"
@@ -30,6 +33,7 @@
 #include "app/widgets/shell/startup_failure_view.h"
 
 #include <QCoreApplication>
+#include <QDebug>
 #include <QGuiApplication>
 #include <QLayout>
 #include <QPointer>
@@ -116,9 +120,9 @@ AppStartup::Deferred deferredSteps()
 {
     AppStartup::Deferred steps;
     steps.selectFastest = []() { return ServerSelector::instance().selectFastest(); };
-    // Book-data bootstrap, image cache and background sync are not part of the program yet.
+    // Book-data bootstrap and background sync are not part of the program yet.
     steps.bootstrapBookData = []() -> QCoro::Task<> { co_return; };
-    steps.initializeImageCache = []() -> QCoro::Task<> { co_return; };
+    steps.initializeImageCache = []() { return ImageCacheManager::instance().initialize(); };
     steps.cleanupExpiredArticles = []() { return cleanupOfflineArticles(ArticleCacheCleanup::Forced); };
     steps.startBackgroundSync = []() {};
     steps.requestStoragePermissions = []() { return StartupPermissionService::requestStoragePermissionsIfNeeded(); };
@@ -133,16 +137,27 @@ QCoro::Task<> refreshRegionDefault(QPointer<SettingsController> settings)
     co_await std::move(refreshing);
 }
 
+// The cache health check: the image cache kept under its cap, and its size in the debug log.
+QCoro::Task<> checkImageCache()
+{
+    ImageCacheManager &cache = ImageCacheManager::instance();
+    QCoro::Task<> cleaning = cache.checkAndCleanCache();
+    co_await std::move(cleaning);
+    QCoro::Task<qint64> measuring = cache.getCacheSize();
+    const qint64 size = co_await std::move(measuring);
+    qDebug().noquote() << "Image cache size:" << QString::number(double(size) / 1048576.0, 'f', 2) << "MB";
+}
+
 LifecycleMaintenance::Hooks lifecycleHooks(QPointer<SettingsController> settings)
 {
     LifecycleMaintenance::Hooks hooks;
-    // The model updater and the image cache check are not part of the program yet.
+    // The model updater is not part of the program yet.
     hooks.startUpdater = []() {};
     hooks.stopUpdater = []() {};
     hooks.selectFastest = []() { return ServerSelector::instance().selectFastest(); };
     hooks.refreshRegionDefault = [settings]() { return refreshRegionDefault(settings); };
     hooks.cleanupExpiredArticles = []() { return cleanupOfflineArticles(ArticleCacheCleanup::IfDue); };
-    hooks.checkImageCache = []() -> QCoro::Task<> { co_return; };
+    hooks.checkImageCache = []() { return checkImageCache(); };
     hooks.start = [](QCoro::Task<> task) { zone().start(std::move(task)); };
     return hooks;
 }
@@ -184,8 +199,11 @@ void mountRoot()
     KitLayout::setTextScale(platformTextScale());
     DiscoveryGlass::setReducedTransparency(platformHighContrast());
     ReduceMotion::setEnabled(ReduceMotion::readFromPlatform());
-    auto *root = new MyApp(
-        appRun().clock, std::move(settings), lifecycleHooks(controller), zone().guard(reportHomeFrame), rootArea);
+    auto *root
+        = new MyApp(appRun().clock, std::move(settings), lifecycleHooks(controller), zone().guard(reportHomeFrame),
+            HomePage::Services {
+                HomeUpdateController::Actions::process(BackgroundUpdateService::instance(), UpdateService::instance())},
+            rootArea);
     rootArea->layout()->addWidget(root);
     new FirstFrameWatcher(root, appRun().clock, zone().guard([]() {
         appRun().afterFirstFrame = AppStartup::scheduleAfterFirstFrame(appRun().clock, zone(), deferredSteps());

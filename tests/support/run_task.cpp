@@ -6,6 +6,8 @@
 #include <QCoreApplication>
 #include <QThreadPool>
 #include <QTimer>
+#include <array>
+#include <functional>
 
 namespace {
 
@@ -16,19 +18,20 @@ public:
     ~EventCounter() override { QCoreApplication::instance()->removeEventFilter(this); }
 
     quint64 count() const { return m_count; }
-    void ignore(const QObject *receiver) { m_ignored = receiver; }
+    // The waiting loop's own timers, whose events say nothing about the task.
+    void ignore(const QObject *first, const QObject *second = nullptr) { m_ignored = {first, second}; }
 
 protected:
     bool eventFilter(QObject *receiver, QEvent *) override
     {
-        if (receiver != m_ignored)
+        if (receiver != m_ignored[0] && receiver != m_ignored[1])
             ++m_count;
         return false;
     }
 
 private:
     quint64 m_count = 0;
-    const QObject *m_ignored = nullptr;
+    std::array<const QObject *, 2> m_ignored {};
 };
 
 // One pass over what is queued now; true when anything was delivered.
@@ -41,20 +44,29 @@ bool runQueuedOnce(const EventCounter &counter)
     return counter.count() != before;
 }
 
-// Blocks until an outside event arrives or the quiet limit passes; false when nothing came.
-bool waitForOutsideEvent(EventCounter &counter, std::chrono::milliseconds limit)
+// Blocks until an outside event arrives, the outside work waited for ends (when workPending is given), or the
+// quiet limit passes; false only when the limit passed. A pool thread still counts as active for a moment after it
+// handed over its result, and may then end without posting anything: the wait looks again every few milliseconds.
+bool waitForOutsideEvent(
+    EventCounter &counter, std::chrono::milliseconds limit, const std::function<bool()> &workPending = nullptr)
 {
     bool timedOut = false;
     QTimer guard;
     guard.setSingleShot(true);
     QObject::connect(&guard, &QTimer::timeout, [&timedOut] { timedOut = true; });
-    counter.ignore(&guard);
+    QTimer recheck;
+    counter.ignore(&guard, &recheck);
     guard.start(limit);
+    if (workPending)
+        recheck.start(std::chrono::milliseconds(5));
     const quint64 before = counter.count();
-    while (!timedOut && counter.count() == before)
+    bool workEnded = false;
+    while (!timedOut && counter.count() == before && !workEnded) {
         QAbstractEventDispatcher::instance()->processEvents(QEventLoop::WaitForMoreEvents);
+        workEnded = workPending && !workPending();
+    }
     counter.ignore(nullptr);
-    return counter.count() != before;
+    return counter.count() != before || workEnded;
 }
 
 } // namespace
@@ -69,8 +81,11 @@ void drive(Clock &clock, const Progress &progress, const RunTaskOptions &options
     while (!progress.done) {
         if (runQueuedOnce(counter))
             continue;
-        const bool outsideWork = QThreadPool::globalInstance()->activeThreadCount() > 0
-            || (options.outsideWorkPending && options.outsideWorkPending());
+        const auto outsideWorkNow = [&options] {
+            return QThreadPool::globalInstance()->activeThreadCount() > 0
+                || (options.outsideWorkPending && options.outsideWorkPending());
+        };
+        const bool outsideWork = outsideWorkNow();
         if (!outsideWork && fake && fake->pendingTimerCount() > 0) {
             if (++timerSteps > options.maxTimerSteps)
                 throw TaskStuck("runTask: the task did not finish after " + std::to_string(options.maxTimerSteps)
@@ -78,7 +93,8 @@ void drive(Clock &clock, const Progress &progress, const RunTaskOptions &options
             fake->advanceToNextTimer();
             continue;
         }
-        if (!waitForOutsideEvent(counter, options.quietLimit) && !progress.done)
+        if (!waitForOutsideEvent(counter, options.quietLimit, outsideWork ? outsideWorkNow : std::function<bool()> {})
+            && !progress.done)
             throw TaskStuck(std::string("runTask: the task cannot finish: ")
                 + (outsideWork ? "outside work is said to be under way but nothing arrived for "
                                : "no event is queued, no timer is pending and nothing arrived for ")

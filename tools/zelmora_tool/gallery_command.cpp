@@ -2,12 +2,15 @@
 // theme of Qt's own widgets, the dialogs built on them, and the tag callouts and tables of content into PNG files,
 // in the light, dark and high-contrast looks and in Cyrillic and Zaze, so that they can be looked at side by side.
 #include "app/platform/asset_bundle.h"
+#include "app/platform/system_clock.h"
+#include "app/services/account/user_service.h"
 #include "app/storage/memory_store.h"
 #include "app/theme/app_fonts.h"
 #include "app/theme/app_theme.h"
 #include "app/theme/discovery_colors.h"
 #include "app/theme/display_settings.h"
 #include "app/theme/theme_role.h"
+#include "app/widgets/account/whatsapp_auth_panel.h"
 #include "app/widgets/kit/app_panel.h"
 #include "app/widgets/kit/discovery_backdrop.h"
 #include "app/widgets/kit/discovery_glass.h"
@@ -20,6 +23,7 @@
 #include "app/widgets/kit/snack_bar_host.h"
 #include "app/widgets/progress/bookmark_dialog.h"
 #include "app/widgets/shell/widget_snapshot.h"
+#include "app/widgets/update/update_notification.h"
 #include "app/widgets/zaze_text/zaze_text.h"
 #include "app/widgets/zaze_text/zaze_text_transformer.h"
 #include "curl_fixture.h"
@@ -390,6 +394,46 @@ void bookmarkDialog(const Sample &s)
     s.page.add(dialog);
 }
 
+// The WhatsApp sign-in panel as the sign-in screen embeds it, in the state `prepare` leaves it in. Nothing is sent:
+// the pictures are drawn before any button could be pressed.
+void whatsAppPanel(const Sample &s, const std::function<void(WhatsAppAuthPanel &)> &prepare)
+{
+    static SystemClock clock;
+    static UserService service;
+    // Made on the page, so that it finds the picture's settings from the start.
+    auto *panel = new WhatsAppAuthPanel(service, clock, nullptr, nullptr, &s.page);
+    prepare(*panel);
+    s.page.add(panel);
+}
+
+const WhatsAppOtpChallengeInfo kGalleryChallenge {u"gallery"_s, u"+77071234567"_s, true, 60};
+
+void typePhone(WhatsAppAuthPanel &panel, const QString &typed)
+{
+    panel.findChild<QLineEdit *>(u"whatsapp-phone-field"_s)->setText(typed);
+}
+
+// Release notes with every kind of line the card knows: a title, a "##" heading, bullets of the three markers, a
+// short line ending in ":", an unknown section and a 41-character line ending in ":", which stays a body line.
+const QString kReleaseNotes = u"# Zelmora 2.5\n\n## Added\n- Жүктелген кітаптарға арналған офлайн сөре\n"
+                              u"• Іздеуде төте жазу\n\nFixed:\n* Желісіз іске қосқанда құлау\n"
+                              u"Known issues:\n- Ұйқы режимінен кейін дыбыс тоқтауы мүмкін\n"
+                              u"Жаңартудан соң кітаптарды қайта жүктеңіз:"_s;
+
+// The update card as the home page lays it over its bottom, an ordinary and a forced release.
+void updateCard(const Sample &s, bool forced)
+{
+    s.page.removeMargins();
+    const UpdateInfo info {.version = u"2.5.0"_s,
+        .buildNumber = 61,
+        .releaseNotes = kReleaseNotes,
+        .isForceUpdate = forced,
+        .sha256 = u"9f2c"_s};
+    // Made on its page, as the home page makes it, so its texts find the page's script settings.
+    s.page.add(new UpdateNotification(
+        info, [] {}, [] {}, &s.page));
+}
+
 // The snack bars float at the bottom of their page, where their messenger places them at once.
 void snackBar(const Sample &s, const std::function<void(QWidget *)> &show)
 {
@@ -430,6 +474,46 @@ const Item kItems[] = {
     {"theme-fields-focused", 400, 0, [](const Sample &s) { themeFields(s, false); }},
     {"theme-fields-focused-error", 400, 0, [](const Sample &s) { themeFields(s, true); }},
     {"bookmark-dialog", 440, 0, bookmarkDialog},
+    {"whatsapp-phone-empty", 420, 0, [](const Sample &s) { whatsAppPanel(s, [](WhatsAppAuthPanel &) {}); }},
+    {"whatsapp-phone-recognised", 420, 0,
+        [](const Sample &s) { whatsAppPanel(s, [](WhatsAppAuthPanel &p) { typePhone(p, u"8 707 123 45 67"_s); }); }},
+    {"whatsapp-phone-error", 420, 0,
+        [](const Sample &s) {
+            whatsAppPanel(s, [](WhatsAppAuthPanel &p) {
+                typePhone(p, u"607 123 45"_s);
+                p.setErrorText(u"WhatsApp нөмірін дұрыс енгізіңіз (мысалы: 707 123 45 67, 8 707 123 45 67 немесе "
+                               u"+7 707 123 45 67)."_s);
+            });
+        }},
+    {"whatsapp-code-existing", 420, 0,
+        [](const Sample &s) {
+            whatsAppPanel(s, [](WhatsAppAuthPanel &p) {
+                p.showChallenge(kGalleryChallenge);
+                p.findChild<QLineEdit *>(u"whatsapp-otp-field"_s)->setText(u"4829"_s);
+            });
+        }},
+    {"whatsapp-code-new-account", 420, 0,
+        [](const Sample &s) {
+            whatsAppPanel(s, [](WhatsAppAuthPanel &p) {
+                WhatsAppOtpChallengeInfo challenge = kGalleryChallenge;
+                challenge.accountExists = false;
+                challenge.retryAfterSeconds = 0;
+                p.showChallenge(challenge);
+                p.findChild<QLineEdit *>(u"whatsapp-name-field"_s)->setText(u"Сәрдин"_s);
+            });
+        }},
+    {"whatsapp-code-error", 420, 0,
+        [](const Sample &s) {
+            whatsAppPanel(s, [](WhatsAppAuthPanel &p) {
+                WhatsAppOtpChallengeInfo challenge = kGalleryChallenge;
+                challenge.retryAfterSeconds = 42;
+                p.showChallenge(challenge);
+                p.findChild<QLineEdit *>(u"whatsapp-otp-field"_s)->setText(u"482913"_s);
+                p.setErrorText(u"Растау коды қате немесе мерзімі өтіп кетті"_s);
+            });
+        }},
+    {"update-card", 480, 0, [](const Sample &s) { updateCard(s, false); }},
+    {"update-card-forced", 480, 0, [](const Sample &s) { updateCard(s, true); }},
     {"snack-error", 400, 120,
         [](const Sample &s) {
             snackBar(s, [](QWidget *w) {
@@ -451,6 +535,9 @@ const Item kItems[] = {
     {"callouts-table-and-flat", 480, 0,
         [](const Sample &s) { s.page.add(gallerySegments::tableAndFlatCallouts(s.content())); }},
     {"tables", 480, 0, [](const Sample &s) { s.page.add(gallerySegments::tables(s.content())); }},
+    {"rich-segments", 480, 0, [](const Sample &s) { s.page.add(gallerySegments::richSegments(s.content())); }},
+    {"rich-segment-callouts", 480, 0,
+        [](const Sample &s) { s.page.add(gallerySegments::richSegmentCallouts(s.content())); }},
 };
 
 QImage renderItem(const Item &item, const Look &look, const Script &script)

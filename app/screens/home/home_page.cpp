@@ -1,18 +1,94 @@
 #include "app/screens/home/home_page.h"
 
+#include "app/services/error_reporting/global_error_handler.h"
+#include "app/widgets/shell/first_frame_watcher.h"
+#include "app/widgets/update/update_notification.h"
+
+#include <QEvent>
 #include <QLabel>
 #include <QVBoxLayout>
 
-HomePage::HomePage(QWidget *parent)
+namespace {
+
+// Where the update card lies over the page.
+constexpr int kCardSideInset = 16;
+constexpr int kCardBottomInset = 24;
+
+} // namespace
+
+HomePage::HomePage(Clock &clock, Services services, QWidget *parent)
     : QWidget(parent)
+    , m_content(new QWidget(this))
+    , m_scrim(new QWidget(this))
 {
     setObjectName(QStringLiteral("homePage"));
-    auto *layout = new QVBoxLayout(this);
-    auto *title = new QLabel(QStringLiteral("Zelmora"), this);
+    m_content->setObjectName(QStringLiteral("home-content"));
+    auto *contentLayout = new QVBoxLayout(m_content);
+    auto *title = new QLabel(QStringLiteral("Zelmora"), m_content);
     title->setAlignment(Qt::AlignCenter);
     QFont font = title->font();
     font.setPointSize(28);
     font.setBold(true);
     title->setFont(font);
-    layout->addWidget(title);
+    contentLayout->addWidget(title);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_content);
+
+    // Over the content while an update is forced: it darkens the page and takes every click meant for it.
+    m_scrim->setObjectName(QStringLiteral("update-scrim"));
+    m_scrim->setAttribute(Qt::WA_StyledBackground);
+    m_scrim->setStyleSheet(QStringLiteral("#update-scrim { background: rgba(0, 0, 0, 115); }"));
+    m_scrim->hide();
+
+    if (!services.updates)
+        return;
+    m_updates = new HomeUpdateController(std::move(*services.updates), this);
+    connect(m_updates, &HomeUpdateController::changed, this, &HomePage::showUpdateState);
+    new FirstFrameWatcher(this, clock, [this] { GlobalErrorHandler::startGuarded(m_updates->checkForUpdates()); });
+}
+
+void HomePage::showUpdateState()
+{
+    const std::optional<UpdateInfo> &info = m_updates->updateInfo();
+    const bool shown = m_updates->showUpdateNotification() && info.has_value();
+    if (m_card && (!shown || m_card->info() != *info)) {
+        m_card->hide();
+        m_card->deleteLater();
+        m_card = nullptr;
+    }
+    if (shown && !m_card) {
+        m_card = new UpdateNotification(
+            *info, [this] { m_updates->dismissUpdateNotification(); }, [this] { m_updates->launchUpdate(); }, this);
+        // Its height follows its texts, which change with the script setting.
+        m_card->installEventFilter(this);
+        m_card->show();
+    }
+    m_scrim->setVisible(m_updates->isUpdateForced());
+    placeOverlays();
+}
+
+void HomePage::placeOverlays()
+{
+    m_scrim->setGeometry(rect());
+    m_scrim->raise();
+    if (!m_card)
+        return;
+    const int width = std::max(0, this->width() - 2 * kCardSideInset);
+    const int height = std::min(m_card->heightForWidth(width), std::max(0, this->height() - kCardBottomInset));
+    m_card->setGeometry(kCardSideInset, this->height() - kCardBottomInset - height, width, height);
+    m_card->raise();
+}
+
+bool HomePage::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_card && event->type() == QEvent::LayoutRequest)
+        placeOverlays();
+    return QWidget::eventFilter(watched, event);
+}
+
+void HomePage::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    placeOverlays();
 }

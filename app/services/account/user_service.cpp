@@ -244,13 +244,19 @@ QCoro::Task<> UserService::saveUserData(UserModel user)
 
 QCoro::Task<> UserService::saveAuthToken(QString token)
 {
+    QCoro::Task<> writing = writeAuthToken(std::move(token));
+    co_await std::move(writing);
+    m_session.changes.add({});
+}
+
+QCoro::Task<> UserService::writeAuthToken(QString token)
+{
     m_session.signedOut = false;
     m_session.refreshRejected = false;
     const std::shared_ptr<KvStore> prefs = co_await preferences();
     co_await prefs->remove(AccountSecurityClient::kSessionRevokedKey);
     TokenStore *store = co_await tokens();
     co_await store->writeToken(token);
-    m_session.changes.add({});
 }
 
 QCoro::Task<> UserService::saveRefreshToken(QString token)
@@ -296,45 +302,52 @@ QCoro::Task<UserModel> UserService::finalizeAuth(HttpHeaders headers, ordered_js
         throw UserError(UserServiceTexts::noAccessToken);
 
     std::optional<ordered_json> map = extractUserDataFromResponse(body);
-    if (!map && body.is_object() && (body.contains("userId") || body.contains("username") || body.contains("email"))) {
-        ordered_json own = ordered_json::object();
-        for (const char *key : {"id", "username", "email", "avatar", "phone", "roles"}) {
-            if (const auto it = body.find(key); it != body.end())
-                own[key] = *it;
-        }
-        map = std::move(own);
-    }
     if (!map) {
         if (const std::optional<UserModel> fromToken = buildUserFromToken(*access))
             map = fromToken->toJson();
     }
     if (!map)
         throw UserError(UserServiceTexts::unreadableUser);
-    const auto fill = [&](const char *key, const char *alternative) {
-        if ((!map->contains(key) || (*map)[key].is_null()) && map->contains(alternative))
-            (*map)[key] = (*map)[alternative];
+    const UserModel user = userFromReplyMap(std::move(*map));
+    const bool refreshSaved = refresh.has_value();
+    QCoro::Task<> storing = storeSignIn(*access, std::move(refresh), user);
+    co_await std::move(storing);
+    if (!authTraceLabel.isEmpty())
+        qDebug().noquote() << u"[%1] finalizeAuth tokenSaved=true refreshSaved=%2 sessionEstablished=true"_s.arg(
+            authTraceLabel, refreshSaved ? u"true"_s : u"false"_s);
+    co_return user;
+}
+
+UserModel UserService::userFromReplyMap(ordered_json map)
+{
+    const auto fill = [&map](const char *key, const char *alternative) {
+        if ((!map.contains(key) || map[key].is_null()) && map.contains(alternative))
+            map[key] = map[alternative];
     };
     fill("id", "userId");
     fill("username", "userName");
     for (const std::vector<std::string> *keys : {&kAccessTokenKeys, &kRefreshTokenKeys}) {
         for (const std::string &key : *keys)
-            map->erase(key);
+            map.erase(key);
     }
-    UserModel user;
+    map.erase("expiresIn");
     try {
-        user = UserModel::fromJson(*map);
+        return UserModel::fromJson(map);
     } catch (const UserModel::FormatError &) {
         throw UserError(UserServiceTexts::unreadableUser);
     }
-    co_await saveAuthToken(*access);
+}
+
+QCoro::Task<> UserService::storeSignIn(QString access, std::optional<QString> refresh, UserModel user)
+{
+    co_await writeAuthToken(access);
     if (refresh)
         co_await saveRefreshToken(*refresh);
     else
         co_await clearRefreshToken();
     co_await saveUserData(user);
     m_session.signedOut = false;
-    qDebug().noquote() << "Signed in" << authTraceLabel;
-    co_return user;
+    m_session.changes.add({});
 }
 
 // ---- refresh ----

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/models/account/user_model.h"
+#include "app/models/account/whatsapp_otp_challenge_info.h"
 #include "app/platform/http_headers.h"
 #include "app/services/account/social_auth_config.h"
 #include "app/services/account/user_session.h"
@@ -37,6 +38,10 @@ public:
     static inline const QString kLikesPath = QStringLiteral("/api/User/likes");
     static inline const QString kDeepSeekUsagePath = QStringLiteral("/api/rate-limit/deepseek");
     static inline const QString kSocialConfigPath = QStringLiteral("/api/Auth/social-config");
+    static inline const QString kLoginPath = QStringLiteral("/api/Auth/login");
+    static inline const QString kWhatsAppRequestCodePath = QStringLiteral("/api/Auth/whatsapp/request-code");
+    static inline const QString kWhatsAppVerifyPath = QStringLiteral("/api/Auth/whatsapp/verify");
+    static inline const QString kDefaultProfileImagePath = QStringLiteral("/images/default_profile.png");
 
     struct Context {
         RoutingHttpClient::Context routing;
@@ -84,6 +89,18 @@ public:
     QCoro::Task<> clearRefreshToken();
     // Builds and stores the session of a sign-in reply; throws UserError when it has no token or no user.
     QCoro::Task<UserModel> finalizeAuth(HttpHeaders headers, ordered_json body, QString authTraceLabel = {});
+    // Password sign-in: the name as given, the password exactly as typed. Stores the session and returns the user;
+    // throws UserError with the text to show (a restriction and other failures of the request as they come).
+    QCoro::Task<UserModel> login(QString username, QString password);
+    // Opens an account over the registration endpoints and body shapes in turn, then its session: the user, or
+    // none when the account was made but no sign-in succeeded. The password is sent as typed, at registration and
+    // at the sign-in after it, so that it later signs in from the sign-in screen too.
+    QCoro::Task<std::optional<UserModel>> registerUser(QString email, QString password, QString username);
+    // Sends a one-time code to the WhatsApp number; the challenge to verify it against.
+    QCoro::Task<WhatsAppOtpChallengeInfo> requestWhatsAppCode(QString phoneNumber);
+    // Signs in (or opens the account, with a name) with the code; a restriction signs the session out first.
+    QCoro::Task<UserModel> verifyWhatsAppCode(
+        QString challengeId, QString code, std::optional<QString> name, QString phoneNumber);
     // Sets the latch, removes both tokens and the stored user and announces the change. Local only: the back end
     // has no endpoint that revokes a token.
     QCoro::Task<> logout();
@@ -153,6 +170,18 @@ public:
     static bool looksLikeUserMap(const ordered_json &map);
 
 private:
+    // A POST of the JSON body with the identity headers and no token: sign-in asks for a session, it has none yet.
+    QCoro::Task<HttpRequest> signInRequest(QString path, ordered_json body);
+    QCoro::Task<std::optional<UserModel>> tryLoginAfterRegister(
+        std::optional<QString> email, QString password, QString username);
+    // True when a registration failure text says nothing specific, so a later specific one replaces it.
+    static bool isGenericErrorText(const QString &text);
+    // The reply's user map made readable: id and username from their other spellings, token fields dropped.
+    static UserModel userFromReplyMap(ordered_json map);
+    // Stores a complete sign-in and announces it once, after the user record is stored, so that a listener
+    // reads the new user.
+    QCoro::Task<> storeSignIn(QString access, std::optional<QString> refresh, UserModel user);
+    QCoro::Task<> writeAuthToken(QString token);
     // Through the client chain within kRequestTimeout; throws HttpError when the service has been disposed of,
     // so nothing goes out over a closed chain.
     QCoro::Task<HttpResponse> send(HttpRequest request);

@@ -31,3 +31,44 @@ inline QString serverUnavailable(int status)
     return QStringLiteral("Сервер уақытша қолжетімсіз (%1)").arg(status);
 }
 } // namespace UserServiceTexts
+
+// Password sign-in and registration. The English sentences are the back end's own wording for these failures.
+namespace SignInTexts {
+inline const QString loginNotJson = QStringLiteral("Login API returned non-JSON format");
+inline const QString loginUserUnreadable = QStringLiteral("Unable to parse user data, format: ");
+inline const QString invalidCredentials = QStringLiteral("Invalid username or password");
+inline const QString loginEndpointNotFound = QStringLiteral("Login endpoint not found");
+inline const QString connectionTimedOut = QStringLiteral("Connection timed out");
+inline QString loginFailed(int status)
+{
+    return QStringLiteral("Кіру сәтсіз аяқталды (%1)").arg(status);
+}
+inline const QString registrationFieldsMissing = QStringLiteral("Тіркелу үшін логин мен құпиясөзді толтырыңыз");
+inline const QString registrationConflict = QStringLiteral("Бұл логин немесе email бұрын тіркелген");
+inline const QString serverTimedOut = QStringLiteral("Серверге қосылу уақыты аяқталды");
+inline const QString registrationUnavailable = QStringLiteral("Тіркелу сервисі қазір қолжетімсіз");
+inline QString registrationFailed(int status)
+{
+    return QStringLiteral("Тіркелу қатесі (%1)").arg(status);
+}
+
+// WhatsApp code sign-in.
+inline const QString whatsAppNumberMissing = QStringLiteral("WhatsApp нөмірін енгізіңіз");
+inline const QString whatsAppChallengeUnreadable = QStringLiteral("WhatsApp растау коды жауабы танылмады");
+inline QString whatsAppCodeRequestFailed(int status)
+{
+    return QStringLiteral("WhatsApp кодын жіберу сәтсіз (%1)").arg(status);
+}
+inline const QString whatsAppCodeMalformed = QStringLiteral("6 цифрлы растау кодын енгізіңіз");
+inline const QString whatsAppVerifyNotJson = QStringLiteral("WhatsApp кіру API JSON емес жауап берді");
+inline const QString whatsAppVerifyUnreadable = QStringLiteral("WhatsApp кіру жауабы танылмады");
+inline QString whatsAppVerifyFailed(int status)
+{
+    return QStringLiteral("WhatsApp растау сәтсіз (%1)").arg(status);
+}
+
+// What a failure with nothing to say reads, by where it is shown.
+inline const QString signInFailedTryAgain = QStringLiteral("Қате шықты, қайтадан байқап көріңіз");
+inline const QString registrationFailedTryAgain = QStringLiteral("Тіркелу кезінде қате шықты");
+inline const QString appleFailedTryAgain = QStringLiteral("Қате шықты, қайтадан көріңіз.");
+} // namespace SignInTexts

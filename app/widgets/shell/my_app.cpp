@@ -13,7 +13,7 @@
 QPointer<QStackedWidget> MyApp::s_navigator;
 
 MyApp::MyApp(Clock &clock, std::unique_ptr<SettingsController> settings, LifecycleMaintenance::Hooks hooks,
-    std::function<void()> afterFirstFrame, QWidget *parent)
+    std::function<void()> afterFirstFrame, HomePage::Services home, QWidget *parent)
     : QWidget(parent)
     , m_settings(settings.release())
 {
@@ -25,14 +25,15 @@ MyApp::MyApp(Clock &clock, std::unique_ptr<SettingsController> settings, Lifecyc
     new AppThemeInstaller(m_settings, this);
 
     // The lifecycle wrapper below the gate starts (and start-up reports its first frame) only after the load.
-    auto buildNavigator = [&clock, hooks = std::move(hooks), afterFirstFrame = std::move(afterFirstFrame)]() {
-        auto *navigator = new QStackedWidget;
-        navigator->setObjectName(QStringLiteral("navigator"));
-        navigator->addWidget(new HomePage);
-        s_navigator = navigator;
-        auto *lifecycle = new AppLifecycleListener(navigator, clock, hooks, afterFirstFrame);
-        return static_cast<QWidget *>(new StorageWarningBanner(lifecycle));
-    };
+    auto buildNavigator
+        = [&clock, hooks = std::move(hooks), afterFirstFrame = std::move(afterFirstFrame), home = std::move(home)]() {
+              auto *navigator = new QStackedWidget;
+              navigator->setObjectName(QStringLiteral("navigator"));
+              navigator->addWidget(new HomePage(clock, home));
+              s_navigator = navigator;
+              auto *lifecycle = new AppLifecycleListener(navigator, clock, hooks, afterFirstFrame);
+              return static_cast<QWidget *>(new StorageWarningBanner(lifecycle));
+          };
     auto *gate = new ScriptStartupGate(clock, std::move(buildNavigator));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -46,6 +46,12 @@ TEST(GalleryCommand, DrawsEveryPieceInEveryLookAndScriptAsPngs)
         {"gradient-button", 400, 0},
         {"gradient-button-disabled", 400, 0},
         {"zaze-text", 400, 0},
+        {"whatsapp-phone-empty", 420, 0},
+        {"whatsapp-phone-recognised", 420, 0},
+        {"whatsapp-phone-error", 420, 0},
+        {"whatsapp-code-existing", 420, 0},
+        {"whatsapp-code-new-account", 420, 0},
+        {"whatsapp-code-error", 420, 0},
         {"snack-error", 400, 120},
         {"snack-info", 400, 100},
         {"snack-info-action", 400, 100},
@@ -54,6 +60,8 @@ TEST(GalleryCommand, DrawsEveryPieceInEveryLookAndScriptAsPngs)
         {"callouts-blocks", 480, 0},
         {"callouts-table-and-flat", 480, 0},
         {"tables", 480, 0},
+        {"rich-segments", 480, 0},
+        {"rich-segment-callouts", 480, 0},
     };
     for (const char *look : {"light", "dark", "contrast"}) {
         for (const char *script : {"cyrillic", "zaze"}) {

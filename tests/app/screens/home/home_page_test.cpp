@@ -1,0 +1,193 @@
+#include "app/screens/home/home_page.h"
+#include "app/widgets/update/update_notification.h"
+#include "tests/support/fake_clock.h"
+#include "tests/support/qstring_printer.h"
+#include "tests/support/run_task.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
+
+namespace home_page_test {
+namespace {
+
+// Update services whose answers take a second of the fake clock.
+struct FakeUpdates {
+    FakeClock &clock;
+    std::optional<UpdateInfo> answer;
+    int checks = 0;
+    QList<UpdateInfo> dismissed;
+    QList<UpdateInfo> launched;
+
+    HomeUpdateController::Actions actions()
+    {
+        HomeUpdateController::Actions actions;
+        actions.check = [this](bool) -> QCoro::Task<std::optional<UpdateInfo>> {
+            ++checks;
+            co_await clock.delay(1s);
+            co_return answer;
+        };
+        actions.dismiss = [this](UpdateInfo info) -> QCoro::Task<> {
+            co_await clock.delay(1s);
+            dismissed.append(info);
+        };
+        actions.launch = [this](const UpdateInfo &info) { launched.append(info); };
+        return actions;
+    }
+};
+
+UpdateInfo release(bool forced)
+{
+    return {.version = u"2.0.0"_s,
+        .buildNumber = 7,
+        .releaseNotes = u"## Fixed\n- Crash on start"_s,
+        .isForceUpdate = forced,
+        .sha256 = u"ab"_s};
+}
+
+void click(QWidget *target, QPoint at)
+{
+    QMouseEvent press(QEvent::MouseButtonPress, at, target->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, {});
+    QMouseEvent release(QEvent::MouseButtonRelease, at, target->mapToGlobal(at), Qt::LeftButton, {}, {});
+    QApplication::sendEvent(target, &press);
+    QApplication::sendEvent(target, &release);
+}
+
+class HomePageTest : public testing::Test {
+protected:
+    // Shows the page and lets its first frame pass; the check then runs to its answer.
+    void showAndAnswer(HomePage &page)
+    {
+        page.resize(480, 800);
+        page.show();
+        page.grab();
+        clock.advance(0ms);
+        clock.advance(1s);
+    }
+
+    FakeClock clock;
+    FakeUpdates updates {clock};
+};
+
+TEST_F(HomePageTest, ChecksOnceAfterTheFirstFrameAndLaysTheCardOverTheBottom)
+{
+    updates.answer = release(false);
+    HomePage page(clock, {updates.actions()});
+    page.resize(480, 800);
+    page.show();
+    EXPECT_EQ(updates.checks, 0);
+    page.grab();
+    clock.advance(0ms);
+    EXPECT_EQ(updates.checks, 1);
+    EXPECT_TRUE(page.updates()->checkingForUpdates());
+    runTask(clock, page.updates()->checkForUpdates());
+    EXPECT_EQ(updates.checks, 1) << "a check while one runs does nothing";
+
+    clock.advance(1s);
+    UpdateNotification *card = page.updateCard();
+    ASSERT_NE(card, nullptr);
+    EXPECT_FALSE(page.updates()->checkingForUpdates());
+    EXPECT_TRUE(card->isVisible());
+    EXPECT_EQ(card->geometry().left(), 16);
+    EXPECT_EQ(card->geometry().right(), 480 - 16 - 1);
+    EXPECT_EQ(card->geometry().bottom(), 800 - 24 - 1);
+    EXPECT_FALSE(page.findChild<QWidget *>(u"update-scrim"_s)->isVisible());
+    page.grab();
+    clock.advance(10s);
+    EXPECT_EQ(updates.checks, 1) << "later frames start no check";
+
+    card->findChild<QAbstractButton *>(u"update-now"_s)->click();
+    EXPECT_EQ(updates.launched, QList<UpdateInfo> {release(false)});
+}
+
+TEST_F(HomePageTest, NothingFoundShowsNoCard)
+{
+    HomePage page(clock, {updates.actions()});
+    showAndAnswer(page);
+    EXPECT_EQ(page.updateCard(), nullptr);
+    EXPECT_FALSE(page.updates()->updateInfo().has_value());
+}
+
+TEST_F(HomePageTest, DismissingHidesTheCardAtOnceAndRecordsTheUpdateAfterwards)
+{
+    updates.answer = release(false);
+    HomePage page(clock, {updates.actions()});
+    showAndAnswer(page);
+    ASSERT_NE(page.updateCard(), nullptr);
+
+    page.updateCard()->findChild<QAbstractButton *>(u"update-close"_s)->click();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(page.updateCard(), nullptr);
+    EXPECT_TRUE(updates.dismissed.isEmpty()) << "not awaited";
+    clock.advance(1s);
+    EXPECT_EQ(updates.dismissed, QList<UpdateInfo> {release(false)});
+}
+
+TEST_F(HomePageTest, AForcedUpdateCoversThePageAndOnlyTheCardTakesInput)
+{
+    updates.answer = release(true);
+    HomePage page(clock, {updates.actions()});
+    auto *probe = new QPushButton(u"probe"_s, page.findChild<QWidget *>(u"home-content"_s));
+    probe->setGeometry(0, 0, 480, 400);
+    int probeClicks = 0;
+    QObject::connect(probe, &QPushButton::clicked, [&] { ++probeClicks; });
+    showAndAnswer(page);
+
+    UpdateNotification *card = page.updateCard();
+    ASSERT_NE(card, nullptr);
+    EXPECT_EQ(card->findChild<QWidget *>(u"update-close"_s), nullptr);
+    EXPECT_EQ(card->findChild<QWidget *>(u"update-later"_s), nullptr);
+    QWidget *scrim = page.findChild<QWidget *>(u"update-scrim"_s);
+    EXPECT_TRUE(scrim->isVisible());
+    EXPECT_EQ(scrim->geometry(), page.rect());
+
+    const QPoint onProbe(240, 100);
+    QWidget *hit = page.childAt(onProbe);
+    EXPECT_EQ(hit, scrim);
+    click(hit, hit->mapFrom(&page, onProbe));
+    EXPECT_EQ(probeClicks, 0);
+
+    auto *now = card->findChild<QAbstractButton *>(u"update-now"_s);
+    const QPoint onNow = now->mapTo(&page, now->rect().center());
+    EXPECT_EQ(page.childAt(onNow), now);
+    click(now, now->rect().center());
+    EXPECT_EQ(updates.launched.size(), 1);
+
+    page.updates()->dismissUpdateNotification();
+    clock.advance(1s);
+    EXPECT_EQ(page.updateCard(), card) << "a forced update cannot be dismissed";
+    EXPECT_TRUE(updates.dismissed.isEmpty());
+}
+
+TEST_F(HomePageTest, AnAnswerAfterThePageIsGoneIsDropped)
+{
+    updates.answer = release(false);
+    auto page = std::make_unique<HomePage>(clock, HomePage::Services {updates.actions()});
+    page->resize(480, 800);
+    page->show();
+    page->grab();
+    clock.advance(0ms);
+    ASSERT_EQ(updates.checks, 1);
+    page.reset();
+    clock.advance(1s); // the answer comes to nobody
+    EXPECT_EQ(updates.checks, 1);
+}
+
+TEST_F(HomePageTest, APageWithoutUpdateServicesChecksNothing)
+{
+    HomePage page(clock);
+    page.resize(480, 800);
+    page.show();
+    page.grab();
+    clock.advance(10s);
+    EXPECT_EQ(page.updates(), nullptr);
+    EXPECT_EQ(page.updateCard(), nullptr);
+}
+
+} // namespace
+} // namespace home_page_test
