@@ -7,6 +7,7 @@
 #include "app/platform/asset_bundle.h"
 #include "app/platform/http_overrides.h"
 #include "app/platform/qt_http_client.h"
+#include "app/platform/reduce_motion.h"
 #include "app/platform/startup_probe.h"
 #include "app/platform/system_clock.h"
 #include "app/services/articles/article_service.h"
@@ -210,6 +211,7 @@ void mountRoot()
     FontWarmUp::wait(); // before the first widget lays out text
     KitLayout::setTextScale(platformTextScale());
     DiscoveryGlass::setReducedTransparency(platformHighContrast());
+    ReduceMotion::setEnabled(ReduceMotion::readFromPlatform());
     auto *root
         = new MyApp(appRun().clock, std::move(settings), lifecycleHooks(controller), zone().guard(reportHomeFrame),
             HomePage::Services {

@@ -36,6 +36,7 @@
 #include "app/widgets/zaze_text/zaze_text_transformer.h"
 #include "curl_fixture.h"
 #include "gallery_articles.h"
+#include "gallery_page_turn.h"
 #include "gallery_segments.h"
 #include "tool_command.h"
 
@@ -856,12 +857,13 @@ int runGallery(const std::vector<std::string> &args)
         }
     }
     DiscoveryGlass::setReducedTransparency(false);
-    return writeCurlFrames(out) ? 0 : 1;
+    return writeCurlFrames(out) && galleryPageTurn::writePageTurnViews(out) ? 0 : 1;
 }
 
 const ToolCommand galleryCommand("gallery", "gallery OUT_DIR [--assets DIR]",
     "Draws every kit widget, snack bar, dialog, tag callout, table and article thumbnail into PNG files in OUT_DIR: "
-    "light, dark and high contrast, Cyrillic and Zaze; and page-curl frames on light and dark paper.",
+    "light, dark and high contrast, Cyrillic and Zaze; page-curl frames and the page-turn view at rest and mid-turn "
+    "on light and dark paper.",
     {{"--assets DIR", "the folder holding assets/fonts (default: the bundle beside the program)"}}, runGallery,
     ToolCommand::Needs::Gui);
 

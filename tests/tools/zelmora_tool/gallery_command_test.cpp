@@ -94,6 +94,10 @@ TEST(GalleryCommand, DrawsEveryPieceInEveryLookAndScriptAsPngs)
                 }
             }
             EXPECT_EQ(QImageReader(prefix + u".png"_s).format(), "png") << "the frames side by side";
+            // The page-turn view of the same pages, at rest and held mid-turn.
+            const QString view = out + u'/' + QLatin1String(paper) + u'-' + QLatin1String(script) + u"-page-turn-"_s;
+            for (const char *stage : {"rest", "mid"})
+                EXPECT_EQ(QImageReader(view + QLatin1String(stage) + u".png"_s).size(), QSize(600, 840)) << stage;
         }
     }
 }

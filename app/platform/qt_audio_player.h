@@ -1,0 +1,36 @@
+#pragma once
+
+#include "app/platform/audio_player.h"
+
+#include <QString>
+#include <memory>
+
+class QAudioOutput;
+class QMediaPlayer;
+
+// The Linux audio player: Qt Multimedia on the default output. Desktop Linux has no audio session to activate,
+// so the player never asks for one.
+class QtAudioPlayer : public AudioPlayer {
+public:
+    QtAudioPlayer();
+    ~QtAudioPlayer() override;
+
+    QCoro::Task<> setAsset(QString key) override;
+    QCoro::Task<> setVolume(double volume) override;
+    QCoro::Task<> play() override;
+    QCoro::Task<> pause() override;
+    QCoro::Task<> stop() override;
+    QCoro::Task<> seek(std::chrono::milliseconds position) override;
+    QCoro::Task<> dispose() override;
+
+    static AudioPlayerFactory factory();
+
+private:
+    // Made on first use, so a player that never sounds opens no output.
+    QMediaPlayer &media();
+
+    std::unique_ptr<QAudioOutput> m_output;
+    std::unique_ptr<QMediaPlayer> m_player;
+    double m_volume = 1;
+    bool m_disposed = false;
+};

@@ -1,0 +1,316 @@
+#include "app/widgets/reader/book_page_turn_view.h"
+
+#include "app/platform/reduce_motion.h"
+#include "app/widgets/reader/book_page_turn_accessible.h"
+#include "app/widgets/reader/curl_painter.h"
+
+#include <QAccessible>
+#include <QLayout>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QTouchEvent>
+#include <algorithm>
+
+namespace {
+
+// Moves older than this do not count towards a release's velocity.
+constexpr quint64 kVelocityWindowMs = 100;
+constexpr int kMousePointer = 0;
+
+} // namespace
+
+// The top layer: paints the curl while a page turns and takes every press, as the pages beneath are pictures
+// here, not controls.
+class BookPageTurnView::CurlLayer : public QWidget {
+public:
+    explicit CurlLayer(BookPageTurnView &view)
+        : QWidget(&view)
+        , m_view(view)
+    {
+        setObjectName(QStringLiteral("bookPageTurnLayer"));
+        setAttribute(Qt::WA_NoSystemBackground);
+        setAttribute(Qt::WA_AcceptTouchEvents);
+    }
+
+protected:
+    bool event(QEvent *event) override { return m_view.handleInput(event) || QWidget::event(event); }
+
+    void paintEvent(QPaintEvent *) override
+    {
+        const std::optional<PageTurnEngine::Curl> curl = m_view.engine().curl();
+        if (!curl)
+            return;
+        const BookPageTurnView::Options &options = m_view.m_options;
+        CurlPainter::Inputs inputs;
+        inputs.front = curl->front;
+        inputs.back = curl->back;
+        inputs.progress = curl->progress;
+        inputs.angle = curl->angle;
+        inputs.rightToLeft = options.rightToLeft;
+        inputs.paper = options.paper.rgba();
+        inputs.shadow = options.shadow.rgba();
+        inputs.pixelRatio = m_view.engine().pixelRatio();
+        QPainter painter(this);
+        CurlPainter(inputs).paint(painter, QSizeF(size()));
+    }
+
+private:
+    BookPageTurnView &m_view;
+};
+
+BookPageTurnView::BookPageTurnView(Clock &clock, AudioPlayerFactory playerFactory, Options options, QWidget *parent)
+    : QWidget(parent)
+    , m_options(std::move(options))
+{
+    setObjectName(QStringLiteral("bookPageTurnView"));
+    setAttribute(Qt::WA_AcceptTouchEvents);
+    setFocusPolicy(Qt::StrongFocus);
+    BookPageTurnAccessible::install();
+    for (QWidget *page : std::as_const(m_options.pages))
+        page->setParent(this);
+    PageTurnEngine::Hooks hooks;
+    hooks.capture = [this](PageSlot slot, double ratio) { return capturePage(slot, ratio); };
+    hooks.pageChanged = [this](int index) {
+        if (m_options.onPageChanged)
+            m_options.onPageChanged(index);
+    };
+    hooks.changed = [this] {
+        arrangePages();
+        update();
+        m_layer->update();
+    };
+    hooks.contentTap = [this] {
+        if (m_options.onContentTap)
+            m_options.onContentTap();
+    };
+    m_layer = new CurlLayer(*this);
+    m_engine = std::make_unique<PageTurnEngine>(clock, std::move(playerFactory), engineInputs(), std::move(hooks));
+    syncPlatform();
+    arrangePages();
+}
+
+BookPageTurnView::~BookPageTurnView()
+{
+    // The engine detaches the controller and disposes the sound before the pages go.
+    m_engine.reset();
+}
+
+PageTurnEngine::Inputs BookPageTurnView::engineInputs() const
+{
+    PageTurnEngine::Inputs inputs;
+    inputs.pageCount = static_cast<int>(m_options.pages.size());
+    inputs.initialIndex = m_options.initialIndex;
+    inputs.rightToLeft = m_options.rightToLeft;
+    inputs.soundOn = m_options.soundOn;
+    inputs.paper = m_options.paper.rgba();
+    inputs.shadow = m_options.shadow.rgba();
+    inputs.controller = m_options.controller;
+    return inputs;
+}
+
+void BookPageTurnView::updateOptions(Options options)
+{
+    for (QWidget *page : std::as_const(m_options.pages)) {
+        if (!options.pages.contains(page))
+            delete page;
+    }
+    m_options = std::move(options);
+    for (QWidget *page : std::as_const(m_options.pages))
+        page->setParent(this);
+    m_engine->updateInputs(engineInputs());
+    arrangePages();
+    update();
+}
+
+QWidget *BookPageTurnView::pageAt(int index) const
+{
+    return index >= 0 && index < m_options.pages.size() ? m_options.pages.at(index) : nullptr;
+}
+
+void BookPageTurnView::syncPlatform()
+{
+    m_engine->setPixelRatio(std::min(devicePixelRatioF(), kMaxPixelRatio));
+    m_engine->setReduceMotion(ReduceMotion::isEnabled());
+}
+
+// Idle: the current page over its two neighbours, all laid out at the view's size. Turning: only the page beneath
+// the curl (or bare paper past either end), the curl painted over it.
+void BookPageTurnView::arrangePages()
+{
+    const int current = m_engine->currentIndex();
+    const std::optional<PageTurnEngine::Curl> curl = m_engine->curl();
+    for (int i = 0; i < m_options.pages.size(); ++i) {
+        QWidget *page = m_options.pages.at(i);
+        if (page->geometry() != rect())
+            page->setGeometry(rect());
+        const bool neighbour = i == current - 1 || i == current + 1;
+        const bool shown = curl ? curl->underIndex == i : (i == current || neighbour);
+        page->setVisible(shown);
+    }
+    if (!curl) {
+        if (QWidget *page = pageAt(current))
+            page->raise();
+    }
+    m_layer->setGeometry(rect());
+    m_layer->raise();
+}
+
+QImage BookPageTurnView::capturePage(PageSlot slot, double pixelRatio)
+{
+    const int offset = slot == PageSlot::Previous ? -1 : (slot == PageSlot::Next ? 1 : 0);
+    QWidget *page = pageAt(m_engine->currentIndex() + offset);
+    if (page == nullptr || width() <= 0 || height() <= 0)
+        return {};
+    if (page->geometry() != rect())
+        page->setGeometry(rect());
+    if (QLayout *layout = page->layout())
+        layout->activate();
+    QImage image(
+        QSize(std::ceil(width() * pixelRatio), std::ceil(height() * pixelRatio)), QImage::Format_ARGB32_Premultiplied);
+    if (image.isNull())
+        return {};
+    image.setDevicePixelRatio(pixelRatio);
+    image.fill(m_options.paper);
+    page->render(&image, QPoint(), QRegion(), QWidget::DrawChildren | QWidget::DrawWindowBackground);
+    return image;
+}
+
+bool BookPageTurnView::event(QEvent *event)
+{
+    if (event->type() == QEvent::ScreenChangeInternal) {
+        // Another screen may have another ratio: the captures of a turn under way no longer fit.
+        syncPlatform();
+        update();
+    }
+    return handleInput(event) || QWidget::event(event);
+}
+
+bool BookPageTurnView::handleInput(QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseMove:
+    case QEvent::MouseButtonRelease: {
+        auto *mouse = static_cast<QMouseEvent *>(event);
+        if (event->type() == QEvent::MouseMove && (mouse->buttons() & Qt::LeftButton))
+            moved(kMousePointer, mouse->position(), mouse->timestamp());
+        else if (event->type() == QEvent::MouseButtonPress && mouse->button() == Qt::LeftButton)
+            pressed(kMousePointer, mouse->position(), mouse->timestamp());
+        else if (event->type() == QEvent::MouseButtonRelease && mouse->button() == Qt::LeftButton)
+            released(kMousePointer, mouse->position(), mouse->timestamp());
+        return true;
+    }
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd: {
+        auto *touch = static_cast<QTouchEvent *>(event);
+        for (const QEventPoint &point : touch->points()) {
+            // Touch points are told apart from the mouse by an offset id.
+            const int pointer = point.id() + 1;
+            if (point.state() == QEventPoint::Pressed)
+                pressed(pointer, point.position(), touch->timestamp());
+            else if (point.state() == QEventPoint::Updated)
+                moved(pointer, point.position(), touch->timestamp());
+            else if (point.state() == QEventPoint::Released)
+                released(pointer, point.position(), touch->timestamp());
+        }
+        return true;
+    }
+    case QEvent::TouchCancel:
+        if (m_press)
+            cancelled(m_press->pointer);
+        return true;
+    default:
+        return false;
+    }
+}
+
+void BookPageTurnView::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    syncPlatform();
+}
+
+void BookPageTurnView::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    syncPlatform();
+    m_engine->setViewSize(QSizeF(size()));
+    arrangePages();
+}
+
+void BookPageTurnView::paintEvent(QPaintEvent *)
+{
+    // Paper under everything: an empty book, or the blank page beyond either end during a turn.
+    QPainter(this).fillRect(rect(), m_options.paper);
+}
+
+void BookPageTurnView::pressed(int pointer, QPointF position, quint64 timestampMs)
+{
+    m_engine->pointerDown(pointer, position.y());
+    if (m_press)
+        return; // a second finger joins nothing
+    syncPlatform();
+    m_press = Press {pointer, position, position.x(), false, {{timestampMs, position.x()}}};
+}
+
+void BookPageTurnView::moved(int pointer, QPointF position, quint64 timestampMs)
+{
+    m_engine->pointerMove(pointer, position.y());
+    if (!m_press || m_press->pointer != pointer)
+        return;
+    m_press->samples.append({timestampMs, position.x()});
+    while (m_press->samples.size() > 2 && timestampMs - m_press->samples.constFirst().first > kVelocityWindowMs)
+        m_press->samples.removeFirst();
+    if (!m_press->dragging) {
+        const QPointF moved = position - m_press->start;
+        // A horizontal drag once the press has clearly moved sideways; a vertical move stays a press.
+        if (std::abs(moved.x()) <= kTouchSlop || std::abs(moved.x()) < std::abs(moved.y()))
+            return;
+        m_press->dragging = true;
+        m_press->lastX = position.x();
+        m_engine->dragStart();
+        return;
+    }
+    const double delta = position.x() - m_press->lastX;
+    m_press->lastX = position.x();
+    m_engine->dragUpdate(delta);
+}
+
+void BookPageTurnView::released(int pointer, QPointF position, quint64 timestampMs)
+{
+    if (m_press && m_press->pointer == pointer) {
+        m_press->samples.append({timestampMs, position.x()});
+        if (m_press->dragging) {
+            if (position.x() != m_press->lastX)
+                m_engine->dragUpdate(position.x() - m_press->lastX);
+            m_engine->dragEnd(releaseVelocity());
+        } else if ((position - m_press->start).manhattanLength() <= kTouchSlop) {
+            m_engine->tapUp(position);
+        }
+        m_press.reset();
+    }
+    m_engine->pointerFinished(pointer);
+}
+
+void BookPageTurnView::cancelled(int pointer)
+{
+    if (m_press && m_press->pointer == pointer && m_press->dragging)
+        m_engine->dragCancel();
+    m_press.reset();
+    m_engine->pointerFinished(pointer);
+}
+
+double BookPageTurnView::releaseVelocity() const
+{
+    // From the moves of the last 100 ms, in logical pixels per second.
+    const QList<std::pair<quint64, double>> &samples = m_press->samples;
+    if (samples.size() < 2)
+        return 0;
+    const auto &[lastTime, lastX] = samples.constLast();
+    const auto first = std::find_if(samples.cbegin(), samples.cend(),
+        [lastTime](const auto &sample) { return lastTime - sample.first <= kVelocityWindowMs; });
+    if (first == samples.cend() || first->first >= lastTime)
+        return 0;
+    return (lastX - first->second) * 1000.0 / static_cast<double>(lastTime - first->first);
+}

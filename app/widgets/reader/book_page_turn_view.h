@@ -1,0 +1,92 @@
+#pragma once
+
+#include "app/controllers/reader/page_turn_engine.h"
+
+#include <QColor>
+#include <QElapsedTimer>
+#include <QList>
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+#include <memory>
+
+class BookPageTurnController;
+class Clock;
+class QPointerEvent;
+
+// The page mode of the reader: the book's ready-made page views, one shown at a time, turned like paper with a
+// curl. The current page lies over its laid-out neighbours so that a turn captures them at once; while a page
+// turns, the page beneath shows under the curl. Mouse and touch drags turn pages, taps in the outer 28 % turn
+// them, a tap in the middle goes to the reader. The turn rules live in PageTurnEngine. UI thread.
+class BookPageTurnView : public QWidget {
+    Q_OBJECT
+public:
+    struct Options {
+        // Owned by the view from here on.
+        QList<QWidget *> pages;
+        int initialIndex = 0;
+        std::function<void(int index)> onPageChanged;
+        QColor paper = QColor(0xFF, 0xFF, 0xFF);
+        QColor shadow = QColor(0, 0, 0, 41);
+        // On while the Zaze script is shown.
+        bool rightToLeft = false;
+        // The navigation sound setting.
+        bool soundOn = true;
+        std::function<void()> onContentTap;
+        BookPageTurnController *controller = nullptr;
+    };
+
+    BookPageTurnView(Clock &clock, AudioPlayerFactory playerFactory, Options options, QWidget *parent = nullptr);
+    ~BookPageTurnView() override;
+
+    // New inputs from the reader: pages no longer listed are deleted; a turn under way is cancelled where the
+    // pages, the direction or the colours changed.
+    void updateOptions(Options options);
+
+    PageTurnEngine &engine() { return *m_engine; }
+    const PageTurnEngine &engine() const { return *m_engine; }
+    QWidget *pageAt(int index) const;
+
+    // The largest ratio pages are captured at.
+    static constexpr double kMaxPixelRatio = 2;
+    // Movement before a press becomes a drag, logical pixels.
+    static constexpr double kTouchSlop = 18;
+
+protected:
+    bool event(QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    class CurlLayer;
+
+    // What the view reads from the platform when it is shown, resized, moved to a screen or pressed: the device
+    // ratio and the reduce-motion flag.
+    void syncPlatform();
+    // Mouse and touch, whether they reach the view or the layer over the pages.
+    bool handleInput(QEvent *event);
+    void arrangePages();
+    QImage capturePage(PageSlot slot, double pixelRatio);
+    PageTurnEngine::Inputs engineInputs() const;
+
+    void pressed(int pointer, QPointF position, quint64 timestampMs);
+    void moved(int pointer, QPointF position, quint64 timestampMs);
+    void released(int pointer, QPointF position, quint64 timestampMs);
+    void cancelled(int pointer);
+    double releaseVelocity() const;
+
+    Options m_options;
+    std::unique_ptr<PageTurnEngine> m_engine;
+    CurlLayer *m_layer = nullptr;
+
+    // The press being followed: where it went down, the last x fed to a drag, and recent moves for the velocity.
+    struct Press {
+        int pointer = -1;
+        QPointF start;
+        double lastX = 0;
+        bool dragging = false;
+        QList<std::pair<quint64, double>> samples;
+    };
+    std::optional<Press> m_press;
+};
