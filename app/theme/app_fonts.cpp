@@ -32,10 +32,13 @@ QStringList AppFonts::familiesFor(const QString &role)
     // The serif and script faces content names have no free equal; Noto Serif stands in for them.
     if (role == georgia || role == genericSerif || role == dessertScript)
         return {u"Noto Serif"_s, u"Noto Naskh Arabic"_s};
+    // The rounded display face of Latin and Cyrillic text has no free equal; Noto Sans stands in for it.
+    if (role == kzUnbounded)
+        return {u"Noto Sans"_s, u"Noto Sans Arabic"_s};
     if (role == monospace)
         return {u"Noto Sans Mono"_s, u"Noto Sans Arabic"_s};
     // UKIJ Kesme shapes every Zaze letter; Noto Sans Arabic fills the few it lacks and Noto Sans the Latin ones.
-    if (role == kazakhSoftAsilya)
+    if (role == kazakhSoftAsilya || role == ukijChiwerKesme)
         return {u"UKIJ Kesme"_s, u"Noto Sans Arabic"_s, u"Noto Sans"_s};
     return {role};
 }
@@ -57,8 +60,8 @@ QStringList AppFonts::install(const AssetBundle &bundle)
 void AppFonts::ensureRoleSubstitutions()
 {
     static const bool done = [] {
-        for (const QString &role :
-            {zaze, sans, serif, headline, icons, georgia, genericSerif, monospace, dessertScript, kazakhSoftAsilya})
+        for (const QString &role : {zaze, sans, serif, headline, icons, georgia, genericSerif, monospace, dessertScript,
+                 kazakhSoftAsilya, ukijChiwerKesme, kzUnbounded})
             QFont::insertSubstitutions(role, familiesFor(role));
         return true;
     }();

@@ -26,6 +26,9 @@ public:
     static inline const QString monospace = QStringLiteral("monospace");
     static inline const QString dessertScript = QStringLiteral("DessertScriptW05-Regular");
     static inline const QString kazakhSoftAsilya = QStringLiteral("KazakhSoft Asilya");
+    // The decorative faces of story, dialogue, warning, list, example and definition segments.
+    static inline const QString ukijChiwerKesme = QStringLiteral("ukij chiwer kesme");
+    static inline const QString kzUnbounded = QStringLiteral("KZ Unbounded Regular");
 
     // The installed families behind a role name; a name that is no role stands for itself.
     static QStringList familiesFor(const QString &role);

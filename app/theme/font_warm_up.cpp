@@ -4,6 +4,7 @@
 #include "app/platform/asset_bundle.h"
 #include "app/theme/app_fonts.h"
 
+#include <QCoreApplication>
 #include <QFontMetrics>
 #include <QFuture>
 #include <QMutex>
@@ -42,8 +43,13 @@ void warmUp(const AssetBundle &bundle)
 void FontWarmUp::start(const AssetBundle &bundle)
 {
     const QMutexLocker guard(&lock());
-    if (!work())
-        work() = QtConcurrent::run([bundle]() { warmUp(bundle); });
+    if (work())
+        return;
+    work() = QtConcurrent::run([bundle]() { warmUp(bundle); });
+    // A process that ends early (a failed start-up, a test) must not take the font database away under the
+    // worker: the application's destructor waits for it while the database still stands.
+    if (QCoreApplication::instance())
+        qAddPostRoutine(&FontWarmUp::wait);
 }
 
 void FontWarmUp::wait()

@@ -534,6 +534,9 @@ const Item kItems[] = {
     {"callouts-table-and-flat", 480, 0,
         [](const Sample &s) { s.page.add(gallerySegments::tableAndFlatCallouts(s.content())); }},
     {"tables", 480, 0, [](const Sample &s) { s.page.add(gallerySegments::tables(s.content())); }},
+    {"rich-segments", 480, 0, [](const Sample &s) { s.page.add(gallerySegments::richSegments(s.content())); }},
+    {"rich-segment-callouts", 480, 0,
+        [](const Sample &s) { s.page.add(gallerySegments::richSegmentCallouts(s.content())); }},
 };
 
 QImage renderItem(const Item &item, const Look &look, const Script &script)

@@ -5,6 +5,7 @@
 #include "app/theme/app_fonts.h"
 #include "app/utils/segments/tag_callout_styles.h"
 #include "app/widgets/rich_text/rich_paragraph.h"
+#include "app/widgets/segments/rich_text_segment.h"
 #include "app/widgets/segments/table_segment.h"
 #include "app/widgets/segments/tag_callout_builder.h"
 #include "app/widgets/zaze_text/zaze_text.h"
@@ -196,4 +197,76 @@ QWidget *gallerySegments::tables(Look look)
                          u"| Абай жолы | Мұхтар Әуезов | Роман-эпопея | 1942 | 1 456 | Жазушы | Қазақша |"_s;
     return readerPage(look,
         {table({.text = markdown}), table({.html = html}), table({.text = markdown}, true), table({.text = wide})});
+}
+
+namespace {
+
+QWidget *richPage(gallerySegments::Look look, const QList<SegmentFields> &segments, bool flat = false)
+{
+    RichTextSegmentOptions options;
+    options.render = readerOptions(look, flat);
+    QList<QWidget *> views;
+    for (const SegmentFields &fields : segments)
+        views += new RichTextSegment(Segment(fields), options);
+    return readerPage(look, views);
+}
+
+QList<Sentence> sentenceList(std::initializer_list<QString> texts)
+{
+    QList<Sentence> list;
+    for (const QString &text : texts)
+        list += Sentence {list.size(), text};
+    return list;
+}
+
+} // namespace
+
+QWidget *gallerySegments::richSegments(Look look)
+{
+    return richPage(look,
+        {
+            {.type = u"heading [!TITLE]"_s, .text = u"Абай жолы"_s, .level = 1},
+            {.type = u"paragraph"_s, .text = u"## Бірінші тарау"_s},
+            {.type = u"paragraph [!SUBHEADING]"_s, .text = u"## Жолға шығу"_s},
+            {.type = u"paragraph"_s,
+                .text = u"Абай [B]қалың сөз[/B], [TERM]термин[/TERM], [I]ерекше[/I], **маңызды** және *көлбеу* "
+                        u"сөздерді «дәйексөз» арқылы көрсетеді."_s,
+                .style = SegmentStyle {.textIndent = u"2em"_s}},
+            {.type = u"paragraph"_s,
+                .sentences = sentenceList(
+                    {u"Қалың сөз [B]осында басталып,"_s, u"келесі сөйлемде[/B] аяқталады."_s, u"Үшінші сөйлем."_s})},
+            {.type = u"paragraph"_s,
+                .text = u"Сұрақ-жауап бөлімі: оқу қалай жүреді?"_s,
+                .style = SegmentStyle {.cssClass = u"qa-section"_s}},
+            {.type = u"paragraph"_s,
+                .text = u"Бүйірдегі қосымша мәлімет."_s,
+                .style = SegmentStyle {.cssClass = u"sidebar"_s}},
+            {.type = u"paragraph"_s, .text = u"Ескерту қорабы."_s, .style = SegmentStyle {.cssClass = u"warning"_s}},
+            {.type = u"paragraph"_s, .text = u"Басқа класты қорап."_s, .style = SegmentStyle {.cssClass = u"aside"_s}},
+        });
+}
+
+QWidget *gallerySegments::richSegmentCallouts(Look look)
+{
+    QWidget *flat = richPage(look,
+        {{.type = u"paragraph"_s, .text = u"Жалпақ түрі: [TIP]кеңес[/TIP] мен [B]қалың[/B] сөз."_s},
+            {.type = u"paragraph"_s,
+                .text = u"Бүйірдегі мәлімет."_s,
+                .style = SegmentStyle {.cssClass = u"sidebar"_s}}},
+        true);
+    QWidget *page = richPage(look,
+        {
+            {.type = u"paragraph"_s,
+                .text = u"Абзац ішінде [Кеңес]күн сайын жиырма минут оқыңыз[/кеңес] деген кеңес және "
+                        u"[NOTE]Абай 1845 жылы туған[/NOTE] деген ескертпе бар."_s},
+            {.type = u"paragraph"_s, .text = u"[TIP]Бірінші кеңес[/TIP] [NOTE]Екінші ескертпе[/NOTE]"_s},
+            {.type = u"paragraph"_s, .text = u"[TIP]Тұтас кеңес мәтіні[/TIP]"_s},
+            {.type = u"paragraph"_s, .text = u"> [!NOTE]: Тізім ішінде [LIST_DOT]бірінші тармақ[/LIST_DOT] келеді."_s},
+            {.type = u"paragraph [!LIST_DOT]"_s, .text = u"Тізімнің жеке жолы"_s},
+            {.type = u"paragraph [!POEM]"_s,
+                .text = u"— Абай Құнанбайұлы"_s,
+                .style = SegmentStyle {.alignment = u"right"_s}},
+        });
+    page->layout()->addWidget(flat);
+    return page;
 }

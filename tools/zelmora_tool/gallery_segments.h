@@ -19,5 +19,11 @@ QWidget *blockCallouts(Look look);
 QWidget *tableAndFlatCallouts(Look look);
 // Table segments: from markdown, from HTML, flat, and one row wide enough to scroll.
 QWidget *tables(Look look);
+// Text segments through the rich-text segment view: heading cards, the subheading banner, inline markers,
+// sentences, an indented paragraph and the css-class boxes.
+QWidget *richSegments(Look look);
+// Inline callouts inside paragraphs, a paragraph of callouts only, list items, a signature line and the flat
+// forms.
+QWidget *richSegmentCallouts(Look look);
 
 } // namespace gallerySegments

@@ -60,6 +60,8 @@ TEST(GalleryCommand, DrawsEveryPieceInEveryLookAndScriptAsPngs)
         {"callouts-blocks", 480, 0},
         {"callouts-table-and-flat", 480, 0},
         {"tables", 480, 0},
+        {"rich-segments", 480, 0},
+        {"rich-segment-callouts", 480, 0},
     };
     for (const char *look : {"light", "dark", "contrast"}) {
         for (const char *script : {"cyrillic", "zaze"}) {

@@ -34,7 +34,7 @@ TEST(ZelmoraToolHelp, DescribesOneCommand)
             "  --bundle FILE   the model bundle, gzipped or not (default: the shipped one beside the program)\n"},
         {"flagAmongArguments", {u"zaze-accuracy"_s, u"text.txt"_s, u"-h"_s}, "  --errors        also print each line"},
         {"helpCommand", {u"help"_s, u"to-zaze"_s}, "  --kazakh-only   "},
-        {"commandWithoutFlags", {u"segments"_s, u"--help"_s}, "usage: zelmora-tool segments FILE\n"},
+        {"commandWithoutFlags", {u"archive-info"_s, u"--help"_s}, "usage: zelmora-tool archive-info FILE\n"},
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.name);

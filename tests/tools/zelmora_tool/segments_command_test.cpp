@@ -53,3 +53,30 @@ TEST(SegmentsCommand, FailsWhenTheDocumentCannotBeWritten)
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_TRUE(run.err.contains("cannot write")) << run.err.toStdString();
 }
+
+TEST(SegmentsCommand, ParsePrintsTheEditorsReadingOrItsError)
+{
+    const auto parse = [](const QByteArray &content) {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(u"content.txt"_s);
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(content);
+        file.close();
+        return runTool({u"segments"_s, u"--parse"_s, path});
+    };
+    const QByteArray json = R"({"segments": [{"type": "paragraph", "text": "a"}]})";
+    const ToolRun asGiven = parse(json);
+    EXPECT_EQ(asGiven.exitCode, 0) << asGiven.err.toStdString();
+    EXPECT_EQ(asGiven.out, json); // JSON is kept as it was written
+
+    const ToolRun markup = parse("[!TIP] Күн сайын оқыңыз.\n");
+    EXPECT_EQ(markup.exitCode, 0) << markup.err.toStdString();
+    EXPECT_TRUE(markup.out.startsWith(R"({"segments":[)")) << markup.out.toStdString();
+    EXPECT_TRUE(markup.out.contains("TIP"));
+
+    const ToolRun empty = parse(R"({"segments": []})");
+    EXPECT_EQ(empty.exitCode, 1);
+    EXPECT_TRUE(empty.out.isEmpty());
+    EXPECT_EQ(QString::fromUtf8(empty.err).trimmed(), u"segments: Segments бос"_s);
+}
