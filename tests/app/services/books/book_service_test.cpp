@@ -267,6 +267,15 @@ TEST_F(BookServiceTest, TheCachedListIsReadFromTheFirstKeyPresent)
     }
 }
 
+TEST_F(BookServiceTest, AfterDisposeRequestsFailAsOfflineAndTheCacheStillAnswers)
+{
+    storeCachedList(BookService::kCachedBooksListKey, kCachedOne);
+    service->dispose();
+    EXPECT_EQ(idsOf(run(service->getBooks())), (QStringList {u"cached1"_s}));
+    EXPECT_TRUE(run(service->getMyBooks()).isEmpty());
+    EXPECT_TRUE(sent.empty());
+}
+
 // ---- the user's books ----
 
 TEST_F(BookServiceTest, MyBooksAreReadLenientlyAndAnyFailureAnswersNoBooksNotTheCatalogueCopy)
