@@ -10,6 +10,7 @@
 #include "app/platform/startup_probe.h"
 #include "app/platform/system_clock.h"
 #include "app/services/articles/article_service.h"
+#include "app/services/articles/article_thumbnail_cache_service.h"
 #include "app/services/downloads/image_cache_manager.h"
 #include "app/services/error_reporting/global_error_handler.h"
 #include "app/services/server_access/server_selector.h"
@@ -193,6 +194,8 @@ void mountRoot()
     // The one settings controller. It starts loading (its store, the country, the server) while the fonts are
     // still being read on their worker; the root's gate waits for it.
     auto settings = std::make_unique<SettingsController>(SettingsController::processDependencies(appRun().clock));
+    // The picture files' keeper, made once here and handed out by instance() to cards and the offline cache.
+    ArticleThumbnailCacheService::instance();
     const QPointer<SettingsController> controller = settings.get();
     FontWarmUp::wait(); // before the first widget lays out text
     KitLayout::setTextScale(platformTextScale());

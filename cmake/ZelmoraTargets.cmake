@@ -45,7 +45,7 @@ function(zelmora_unity target batch)
   set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
   # g++ takes every file included into a batch for a header, and so warns when a coroutine frame of one file holds
   # a type private to that file (a lambda, an anonymous-namespace class): true of any batched file, never a fault.
-  target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+  target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
 endfunction()
 
 # The read-aloud English lexicon as the compact table the program maps in place, written by zelmora-tool into

@@ -59,6 +59,8 @@ public:
 private:
     void open(const AVFrame &frame)
     {
+        if (frame.sample_rate < AudioFileDecoder::kMinInputRate || frame.sample_rate > AudioFileDecoder::kMaxInputRate)
+            throw VospelError(VospelAsrTexts::unreadableAudio);
         av_channel_layout_uninit(&m_layout);
         if (frame.ch_layout.order == AV_CHANNEL_ORDER_UNSPEC || av_channel_layout_check(&frame.ch_layout) == 0)
             av_channel_layout_default(&m_layout, std::max(frame.ch_layout.nb_channels, 1));

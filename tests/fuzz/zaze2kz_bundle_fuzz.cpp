@@ -1,4 +1,4 @@
-// libFuzzer target for the model bundle loader, built outside the main build by run_zaze2kz_bundle_fuzz.sh.
+// libFuzzer target for the model bundle loader.
 // Every input must either load or fail with FormatError / std::out_of_range; bundles that load are (in part) run
 // through the encoder and the CTC decoder, so that odd but accepted dimensions cannot index out of bounds.
 #include "app/services/zaze_to_cyrillic/zaze2kz_bundle_reader.h"

@@ -1,4 +1,4 @@
-// Writes a few small valid bundles as the fuzzer's starting corpus (see run_zaze2kz_bundle_fuzz.sh).
+// Writes a few small valid bundles as the bundle fuzzer's starting corpus.
 #include "tools/zelmora_tool/zaze2kz_bundle_writer.h"
 #include "tools/zelmora_tool/zaze2kz_random_bundle.h"
 

@@ -27,6 +27,7 @@
 #include "app/widgets/zaze_text/zaze_text.h"
 #include "app/widgets/zaze_text/zaze_text_transformer.h"
 #include "curl_fixture.h"
+#include "gallery_articles.h"
 #include "gallery_segments.h"
 #include "tool_command.h"
 
@@ -537,6 +538,12 @@ const Item kItems[] = {
     {"rich-segments", 480, 0, [](const Sample &s) { s.page.add(gallerySegments::richSegments(s.content())); }},
     {"rich-segment-callouts", 480, 0,
         [](const Sample &s) { s.page.add(gallerySegments::richSegmentCallouts(s.content())); }},
+    {"article-thumbnails", 480, 0,
+        [](const Sample &s) {
+            s.page.add(galleryArticles::thumbnails(
+                {s.body(u"Сақталған көшірме"_s), s.body(u"Қосымшадағы сурет"_s), s.body(u"Суреті жоқ"_s)}));
+            galleryArticles::waitForPictures();
+        }},
 };
 
 QImage renderItem(const Item &item, const Look &look, const Script &script)
@@ -686,8 +693,8 @@ int runGallery(const std::vector<std::string> &args)
 }
 
 const ToolCommand galleryCommand("gallery", "gallery OUT_DIR [--assets DIR]",
-    "Draws every kit widget, snack bar, dialog, tag callout and table into PNG files in OUT_DIR: light, dark and high "
-    "contrast, Cyrillic and Zaze; and page-curl frames on light and dark paper.",
+    "Draws every kit widget, snack bar, dialog, tag callout, table and article thumbnail into PNG files in OUT_DIR: "
+    "light, dark and high contrast, Cyrillic and Zaze; and page-curl frames on light and dark paper.",
     {{"--assets DIR", "the folder holding assets/fonts (default: the bundle beside the program)"}}, runGallery,
     ToolCommand::Needs::Gui);
 

@@ -80,6 +80,19 @@ struct ArticleModel {
     // The type's tokens, generic words included.
     QStringList articleTypeFamilyTokens() const;
 
+    // Two records of one article as one: the better record (a later explicit update, content, pictures, richness,
+    // date, in that order) with its gaps filled from the other. Records of different articles are not combined:
+    // the better one comes back unchanged, and a record without an identifier gives way to the other.
+    static ArticleModel mergeDuplicates(const ArticleModel &a, const ArticleModel &b);
+    // Picture addresses in the order image views try them: each stored path as given, on the primary base, and
+    // in its upload forms; each address once.
+    QStringList getThumbnailUrlCandidates() const;
+    QStringList getCoverUrlCandidates() const;
+    // The pictures an article may have among the shipped assets (".jpg", ".jpeg", ".png", ".webp").
+    QStringList bundledImageCandidates() const;
+    // The first candidate of the stored pictures, else of the content's first image; empty when there is none.
+    QString getValidThumbnailUrl() const;
+
     bool operator==(const ArticleModel &) const = default;
 
 private:
@@ -99,6 +112,23 @@ private:
     static bool looksLikeMediaPath(const QString &text);
     static std::optional<QString> extractFirstImageFromContent(const std::optional<QString> &text);
     static std::optional<QString> extractFirstImageFromDynamic(const ordered_json &value, int depth = 0);
+
+    // Duplicates.
+    static int compareDuplicatePriority(const ArticleModel &a, const ArticleModel &b);
+    static std::optional<qint64> explicitUpdatedAtTimestamp(const ArticleModel &article);
+    // UTC epoch microseconds; the epoch when the first time present does not parse.
+    static qint64 duplicateTimestamp(const ArticleModel &article);
+    int mergeRichnessScore() const;
+    ArticleModel mergedWithFallback(const ArticleModel &other) const;
+    static std::optional<QString> preferText(const std::optional<QString> &first, const std::optional<QString> &second);
+    static std::optional<QString> preferMedia(std::initializer_list<std::optional<QString>> paths);
+
+    // Picture addresses.
+    static QStringList resolveUrlCandidates(std::initializer_list<std::optional<QString>> paths);
+    static QStringList buildResolvedCandidates(const QString &path);
+    static QString resolveAgainstBase(const QString &path);
+    static std::optional<QString> extractPotentialMediaId(const QString &path);
+    static QStringList bundledImageCandidatesOf(const ArticleModel &article);
 
     // Tag tokens.
     static QStringList collectUniqueTokens(const std::vector<std::optional<QString>> &values);

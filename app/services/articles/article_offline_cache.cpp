@@ -144,7 +144,7 @@ QCoro::Task<> ArticleOfflineCache::removeCachedArticleById(QString articleId)
     co_await std::move(saving);
 
     if (m_thumbnails) {
-        QCoro::Task<> deleting = m_thumbnails->deleteThumbnailForArticle(articleId);
+        QCoro::Task<bool> deleting = m_thumbnails->deleteThumbnailForArticle(articleId);
         co_await std::move(deleting);
     }
 }

@@ -8,5 +8,6 @@ class ArticleThumbnailEraser {
 public:
     virtual ~ArticleThumbnailEraser() = default;
 
-    virtual QCoro::Task<> deleteThumbnailForArticle(QString articleId) = 0;
+    // True when a file was deleted.
+    virtual QCoro::Task<bool> deleteThumbnailForArticle(QString articleId) = 0;
 };

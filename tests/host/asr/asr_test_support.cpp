@@ -17,7 +17,7 @@ void put16(std::ofstream &out, std::uint16_t value)
 }
 } // namespace
 
-void writeFloatWav(const std::filesystem::path &path, const std::vector<float> &samples)
+void writeFloatWav(const std::filesystem::path &path, const std::vector<float> &samples, std::uint32_t sampleRate)
 {
     std::ofstream out(path, std::ios::binary);
     const auto dataBytes = static_cast<std::uint32_t>(samples.size() * sizeof(float));
@@ -28,8 +28,8 @@ void writeFloatWav(const std::filesystem::path &path, const std::vector<float> &
     put32(out, 18);
     put16(out, 3); // IEEE float
     put16(out, 1);
-    put32(out, 16000);
-    put32(out, 16000 * 4);
+    put32(out, sampleRate);
+    put32(out, sampleRate * 4);
     put16(out, 4);
     put16(out, 32);
     put16(out, 0);

@@ -24,4 +24,5 @@ inline std::filesystem::path asrFixture(const std::string &name)
 }
 
 // A 16 kHz mono file of 32-bit float samples, which decodes to exactly these samples.
-void writeFloatWav(const std::filesystem::path &path, const std::vector<float> &samples);
+void writeFloatWav(
+    const std::filesystem::path &path, const std::vector<float> &samples, std::uint32_t sampleRate = 16000);

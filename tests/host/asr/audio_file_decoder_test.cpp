@@ -36,6 +36,39 @@ TEST(AudioFileDecoder, KeepsFloatSamplesAt16kExactly)
     EXPECT_EQ(AudioFileDecoder::decodeTo16kMono(path, {}), samples);
 }
 
+// A header may claim any rate: one no sound has fails at once instead of resampling for minutes or multiplying
+// the samples without bound.
+TEST(AudioFileDecoder, RefusesSampleRatesNoSoundHas)
+{
+    QTemporaryDir dir;
+    const std::vector<float> tone(800, 0.25f);
+    const struct {
+        const char *name;
+        std::uint32_t rate;
+        std::size_t decoded; // 0: refused
+    } rows[] = {
+        {"farAbove", 536886912, 0},
+        {"justAbove", AudioFileDecoder::kMaxInputRate + 1, 0},
+        {"farBelow", 10, 0},
+        {"lowest", AudioFileDecoder::kMinInputRate, 800 * 16},
+        {"telephone", 8000, 800 * 2},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::filesystem::path path
+            = std::filesystem::path(dir.path().toStdString()) / (std::string(row.name) + ".wav");
+        writeFloatWav(path, tone, row.rate);
+        try {
+            const std::vector<float> samples = AudioFileDecoder::decodeTo16kMono(path, {});
+            EXPECT_NE(row.decoded, 0u) << "decoded";
+            EXPECT_NEAR(double(samples.size()), double(row.decoded), double(row.decoded) * 0.02);
+        } catch (const VospelError &error) {
+            EXPECT_EQ(row.decoded, 0u) << error.message();
+            EXPECT_EQ(error.message(), "Аудио файл оқылмады.");
+        }
+    }
+}
+
 TEST(AudioFileDecoder, FailsWithoutSoundAndWhenCancelled)
 {
     QTemporaryDir dir;

@@ -211,7 +211,7 @@ TEST_F(UserServiceTest, TriesTheSecondEndpointOnlyAfterAnAnswerThatAllowsIt)
         const std::vector<HttpRequest> seconds = backEnd.requests("POST", kRefreshUrl);
         ASSERT_EQ(seconds.size(), row.triesSecond ? 1u : 0u);
         EXPECT_EQ(token, row.triesSecond ? std::optional(u"second"_s) : std::nullopt);
-        const HttpRequest &first = backEnd.requests("POST", kRefreshTokenUrl).front();
+        const HttpRequest first = backEnd.requests("POST", kRefreshTokenUrl).front(); // a copy: the list is a temporary
         EXPECT_EQ(first.body, R"({"refreshToken":"r1"})");
         EXPECT_EQ(first.headers.value("X-Refresh-Token"), "r1");
         EXPECT_FALSE(first.headers.contains("Authorization")); // the expired token is not sent

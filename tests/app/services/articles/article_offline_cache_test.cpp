@@ -39,11 +39,12 @@ public:
         : m_clock(clock)
     {
     }
-    QCoro::Task<> deleteThumbnailForArticle(QString articleId) override
+    QCoro::Task<bool> deleteThumbnailForArticle(QString articleId) override
     {
         if (pause > 0ms)
             co_await m_clock.delay(pause);
         deleted.append(articleId);
+        co_return false;
     }
 
     QStringList deleted;

@@ -204,7 +204,8 @@ TEST_F(ScriptConversionFallback, DisposedWhileTheServerConvertsTheCallStillEnds)
     held.gate = std::make_shared<StandInGate>();
     answer(held);
     QObject context;
-    held.gate->whenReached(&context, [this, gate = held.gate] {
+    // The gate keeps its callback: a shared pointer to the gate in it would keep both alive for ever.
+    held.gate->whenReached(&context, [this, gate = held.gate.get()] {
         m_service.dispose();
         gate->open();
     });

@@ -146,6 +146,10 @@ TEST(MyApp, ReportsTheFirstFrameOnceAfterItIsDrawn)
     app.grab();
     clock.advance(std::chrono::milliseconds(0));
     EXPECT_EQ(frames, 1);
+    // The shown window resumed the application, which started the staggered maintenance on this clock: it ends
+    // here, before the clock goes, or its suspended run would outlive the test.
+    clock.advance(std::chrono::seconds(2));
+    EXPECT_EQ(clock.pendingTimerCount(), 0);
 }
 
 TEST(MyApp, InstallsTheThemeOfTheDarkModeSettingAndSwitchesItWithTheSetting)

@@ -1,0 +1,266 @@
+#include "app/services/articles/article_thumbnail_cache_service.h"
+
+#include "app/config/api_config.h"
+#include "app/platform/clock.h"
+#include "app/platform/http_time_limit.h"
+#include "app/storage/token_store.h"
+#include "app/utils/books/book_id.h"
+#include "app/utils/files/atomic_file.h"
+#include "app/utils/json/json.h"
+#include "app/utils/network/network_url_sanitizer.h"
+#include "app/utils/text/content_text.h"
+#include "engine/application_paths.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr qint64 kCorruptedSizeLimit = 24;
+constexpr qint64 kSignatureBytes = 64;
+constexpr qsizetype kHtmlProbeBytes = 220;
+
+bool startsWithBytes(QByteArrayView bytes, QByteArrayView prefix)
+{
+    return bytes.size() >= prefix.size() && bytes.first(prefix.size()) == prefix;
+}
+
+} // namespace
+
+ArticleThumbnailCacheService::Context ArticleThumbnailCacheService::Context::process()
+{
+    return Context {RoutingHttpClient::Context::process(), nullptr, nullptr, ApplicationPaths::supportDirectory};
+}
+
+ArticleThumbnailCacheService::ArticleThumbnailCacheService(Context context, std::unique_ptr<HttpClient> transport)
+    : m_context(std::move(context))
+    , m_client(
+          RoutingHttpClient::create(m_context.routing, std::move(transport), {m_context.preferences, m_context.tokens}))
+{
+}
+
+ArticleThumbnailCacheService::~ArticleThumbnailCacheService() = default;
+
+ArticleThumbnailCacheService &ArticleThumbnailCacheService::instance()
+{
+    // Never destroyed: the offline cache and the elements may still hold it while the process ends.
+    static auto *service = new ArticleThumbnailCacheService(Context::process());
+    return *service;
+}
+
+std::optional<QString> ArticleThumbnailCacheService::localThumbnailPath(const QString &articleId) const
+{
+    const QString id = contentText::trimmed(articleId);
+    // The identifier comes from the server and becomes a file name: only a plain name may.
+    if (id.isEmpty() || !isValidBookId(id))
+        return std::nullopt;
+    const QString support = m_context.supportDirectory ? m_context.supportDirectory() : QString();
+    if (support.isEmpty())
+        return std::nullopt;
+    return QDir::cleanPath(support + u'/' + kFolderName + u'/' + id + kFileExtension);
+}
+
+std::optional<QUrl> ArticleThumbnailCacheService::pickNetworkSource(const ArticleModel &article) const
+{
+    for (const QString &candidate : article.getThumbnailUrlCandidates()) {
+        const QString trimmed = contentText::trimmed(candidate);
+        if (trimmed.isEmpty())
+            continue;
+        bool local = false;
+        for (const QStringView prefix : {u"assets/", u"file://", u"data:", u"blob:"})
+            local = local || trimmed.startsWith(prefix);
+        if (local)
+            continue;
+        const std::optional<QString> sanitized
+            = sanitizeNetworkUrl(trimmed, m_context.routing.api.primaryBaseUrl(), RelativeUrl::PrependBase);
+        if (!sanitized || sanitized->isEmpty())
+            continue;
+        const QUrl url(*sanitized);
+        if (url.isValid() && (url.scheme() == u"http" || url.scheme() == u"https"))
+            return url;
+    }
+    return std::nullopt;
+}
+
+bool ArticleThumbnailCacheService::hasImageSignature(QByteArrayView bytes)
+{
+    if (startsWithBytes(bytes, "\xFF\xD8\xFF") || startsWithBytes(bytes, "\x89PNG\r\n\x1A\n")
+        || startsWithBytes(bytes, "GIF8") || startsWithBytes(bytes, "BM"))
+        return true;
+    if (bytes.size() >= 12 && startsWithBytes(bytes, "RIFF") && bytes.sliced(8, 4) == "WEBP")
+        return true;
+    return bytes.size() >= 12 && bytes.sliced(4, 8) == "ftypavif";
+}
+
+bool ArticleThumbnailCacheService::looksLikeHtml(QByteArrayView bytes)
+{
+    if (bytes.isEmpty())
+        return false;
+    const QByteArray head = bytes.first(std::min(bytes.size(), kHtmlProbeBytes)).toByteArray().toLower();
+    return head.contains("<html") || head.contains("<!doctype html") || head.contains("<body");
+}
+
+bool ArticleThumbnailCacheService::looksLikeImagePayload(const HttpResponse &response)
+{
+    const QByteArray type = response.headers.value("content-type").value_or(QByteArray()).trimmed().toLower();
+    if (type.startsWith("image/"))
+        return true;
+    if (type.contains("application/octet-stream") && hasImageSignature(response.body))
+        return true;
+    if (looksLikeHtml(response.body))
+        return false;
+    return hasImageSignature(response.body);
+}
+
+bool ArticleThumbnailCacheService::isCorruptedThumbnail(const QString &path)
+{
+    QFile file(path);
+    if (!file.exists() || file.size() <= kCorruptedSizeLimit || !file.open(QIODevice::ReadOnly))
+        return true;
+    const QByteArray head = file.read(kSignatureBytes);
+    if (head.isEmpty())
+        return true;
+    if (hasImageSignature(head))
+        return false;
+    return looksLikeHtml(head);
+}
+
+std::optional<QDateTime> ArticleThumbnailCacheService::parseUpdatedAt(const ArticleModel &article)
+{
+    for (const std::optional<QString> *time : {&article.updatedAt, &article.publishedAt, &article.createdAt}) {
+        if (!*time || contentText::isBlank(**time))
+            continue;
+        if (std::optional<QDateTime> parsed = json::parseIsoTime(contentText::trimmed(**time)))
+            return parsed;
+    }
+    return std::nullopt;
+}
+
+bool ArticleThumbnailCacheService::isStale(const ArticleModel &article, const QString &path)
+{
+    const std::optional<QDateTime> updatedAt = parseUpdatedAt(article);
+    if (!updatedAt)
+        return false;
+    const QFileInfo info(path);
+    if (!info.exists())
+        return true;
+    const QDateTime modified = info.lastModified().toUTC();
+    return !modified.isValid() || modified < updatedAt->toUTC();
+}
+
+QCoro::Task<std::optional<QString>> ArticleThumbnailCacheService::readAccessToken()
+{
+    TokenStore *tokens = m_context.tokens;
+    if (!tokens)
+        tokens = co_await TokenStore::getInstance();
+    std::optional<QString> token = co_await tokens->readToken();
+    co_return token;
+}
+
+QCoro::Task<HttpHeaders> ArticleThumbnailCacheService::requestHeaders(QUrl url)
+{
+    HttpHeaders headers;
+    headers.set("Accept", kAccept);
+    // The token goes only to the back end's own origins, and only encrypted: isAppOrigin also accepts plain HTTP.
+    if (url.scheme() != u"https" || !m_context.routing.api.isAppOrigin(url))
+        co_return headers;
+    try {
+        const std::optional<QString> token = co_await readAccessToken();
+        const QString trimmed = token ? contentText::trimmed(*token) : QString();
+        if (!trimmed.isEmpty())
+            headers.set("Authorization", "Bearer " + trimmed.toUtf8());
+    } catch (const std::exception &) {
+        // Without a token the picture may still be public.
+    }
+    co_return headers;
+}
+
+QCoro::Task<bool> ArticleThumbnailCacheService::cacheThumbnailIfNeeded(ArticleModel article)
+{
+    const std::optional<QUrl> source = pickNetworkSource(article);
+    if (!source)
+        co_return false;
+    const std::optional<QString> path = localThumbnailPath(article.id);
+    if (!path)
+        co_return false;
+    if (QFileInfo::exists(*path)) {
+        if (isCorruptedThumbnail(*path))
+            QFile::remove(*path);
+        else if (!isStale(article, *path))
+            co_return false;
+    }
+    try {
+        if (!QDir().mkpath(QFileInfo(*path).absolutePath()))
+            co_return false;
+        HttpRequest request("GET", *source);
+        request.headers = co_await requestHeaders(*source);
+        QCoro::Task<HttpResponse> sending
+            = sendWithin(*m_client, m_context.routing.clock, kDownloadTimeout, std::move(request));
+        const HttpResponse response = co_await std::move(sending);
+        if (!response.isSuccess() || response.body.isEmpty() || !looksLikeImagePayload(response))
+            co_return false;
+        QString error;
+        if (!writeFileAtomically(*path, response.body, &error)) {
+            qWarning().noquote() << "Article thumbnail write failed:" << error;
+            co_return false;
+        }
+        co_return true;
+    } catch (const HttpError &error) {
+        if (error.kind() == HttpError::Kind::Timeout)
+            qInfo().noquote() << "Article thumbnail download timeout";
+        co_return false;
+    } catch (const std::exception &) {
+        co_return false;
+    }
+}
+
+QCoro::Task<bool> ArticleThumbnailCacheService::cacheThumbnailForArticle(ArticleModel article)
+{
+    if (contentText::trimmed(article.id).isEmpty())
+        co_return false;
+    QCoro::Task<bool> caching = cacheThumbnailIfNeeded(std::move(article));
+    const bool written = co_await std::move(caching);
+    co_return written;
+}
+
+QCoro::Task<int> ArticleThumbnailCacheService::cacheMissingThumbnails(QList<ArticleModel> articles, int limit)
+{
+    if (articles.isEmpty() || limit < 1)
+        co_return 0;
+    QList<ArticleModel> gathered;
+    QStringList ids;
+    for (const ArticleModel &article : articles) {
+        if (ids.size() >= limit)
+            break;
+        const QString id = contentText::trimmed(article.id);
+        if (id.isEmpty())
+            continue;
+        // A later record of an article replaces the earlier one in its place.
+        if (const qsizetype at = ids.indexOf(id); at >= 0) {
+            gathered[at] = article;
+            continue;
+        }
+        ids << id;
+        gathered << article;
+    }
+    int written = 0;
+    for (const ArticleModel &article : gathered) {
+        QCoro::Task<bool> caching = cacheThumbnailIfNeeded(article);
+        if (co_await std::move(caching))
+            ++written;
+        co_await m_context.routing.clock.delay(kBatchPause);
+    }
+    co_return written;
+}
+
+QCoro::Task<bool> ArticleThumbnailCacheService::deleteThumbnailForArticle(QString articleId)
+{
+    const std::optional<QString> path = localThumbnailPath(articleId);
+    if (!path || !QFileInfo::exists(*path))
+        co_return false;
+    co_return QFile::remove(*path);
+}
