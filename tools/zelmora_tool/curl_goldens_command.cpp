@@ -1,9 +1,8 @@
 // zelmora-tool curl-goldens: writes the golden images the page-curl painter's tests compare with: the fixture pages
 // and one frame for each of the gallery's curl pictures, at pixel ratio 1, with a list of the inputs of each.
-#include "app/platform/asset_bundle.h"
-#include "app/theme/app_fonts.h"
 #include "app/utils/json/json.h"
 #include "curl_fixture.h"
+#include "picture_folder.h"
 #include "tool_command.h"
 
 #include <QDir>
@@ -39,30 +38,10 @@ QImage reread(const QDir &out, const QString &name)
 
 int runCurlGoldens(const std::vector<std::string> &args)
 {
-    std::vector<std::string> paths;
-    QString assetRoot = AssetBundle::root().rootDir();
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        if (args[i] == "--assets" && i + 1 < args.size()) {
-            assetRoot = QString::fromStdString(args[++i]);
-        } else if (args[i].starts_with("--")) {
-            std::fprintf(stderr, "curl-goldens: unknown argument %s\n", args[i].c_str());
-            return 2;
-        } else {
-            paths.push_back(args[i]);
-        }
-    }
-    if (paths.size() != 1) {
-        std::fputs("curl-goldens: give the folder to write the images to\n", stderr);
-        return 2;
-    }
-    const QDir out(QString::fromStdString(paths[0]));
-    if (!QDir().mkpath(out.path())) {
-        std::fprintf(stderr, "curl-goldens: cannot make %s\n", paths[0].c_str());
-        return 1;
-    }
-    if (AppFonts::install(AssetBundle(assetRoot)).isEmpty())
-        std::fprintf(
-            stderr, "curl-goldens: no fonts under %s/assets/fonts; using the system's\n", qPrintable(assetRoot));
+    const PictureFolder folder = PictureFolder::open("curl-goldens", args, "images");
+    if (folder.failure != 0)
+        return folder.failure;
+    const QDir &out = folder.out;
 
     ordered_json frames = ordered_json::array();
     for (const curlFixture::Paper &paper : curlFixture::kPapers) {

@@ -2,7 +2,6 @@
 // theme of Qt's own widgets, the dialogs built on them, and the tag callouts and tables of content into PNG files,
 // in the light, dark and high-contrast looks and in Cyrillic and Zaze, so that they can be looked at side by side.
 #include "app/controllers/settings_controller.h"
-#include "app/platform/asset_bundle.h"
 #include "app/platform/system_clock.h"
 #include "app/screens/account/legal_document_screen.h"
 #include "app/screens/account/login_screen.h"
@@ -38,6 +37,7 @@
 #include "gallery_articles.h"
 #include "gallery_page_turn.h"
 #include "gallery_segments.h"
+#include "picture_folder.h"
 #include "tool_command.h"
 
 #include <QApplication>
@@ -813,29 +813,10 @@ bool writeCurlFrames(const QDir &out)
 
 int runGallery(const std::vector<std::string> &args)
 {
-    std::vector<std::string> paths;
-    QString assetRoot = AssetBundle::root().rootDir();
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        if (args[i] == "--assets" && i + 1 < args.size()) {
-            assetRoot = QString::fromStdString(args[++i]);
-        } else if (args[i].starts_with("--")) {
-            std::fprintf(stderr, "gallery: unknown argument %s\n", args[i].c_str());
-            return 2;
-        } else {
-            paths.push_back(args[i]);
-        }
-    }
-    if (paths.size() != 1) {
-        std::fputs("gallery: give the folder to write the pictures to\n", stderr);
-        return 2;
-    }
-    const QDir out(QString::fromStdString(paths[0]));
-    if (!QDir().mkpath(out.path())) {
-        std::fprintf(stderr, "gallery: cannot make %s\n", paths[0].c_str());
-        return 1;
-    }
-    if (AppFonts::install(AssetBundle(assetRoot)).isEmpty())
-        std::fprintf(stderr, "gallery: no fonts under %s/assets/fonts; using the system's\n", qPrintable(assetRoot));
+    const PictureFolder folder = PictureFolder::open("gallery", args, "pictures");
+    if (folder.failure != 0)
+        return folder.failure;
+    const QDir &out = folder.out;
 
     for (const Look &look : kLooks) {
         for (const Script &script : kScripts) {
