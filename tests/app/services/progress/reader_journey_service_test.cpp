@@ -39,12 +39,15 @@ protected:
             std::move(wire));
     }
 
+    // heldAtServer: how many of the requests under way the server holds on purpose.
     template<typename T>
-    T run(QCoro::Task<T> task)
+    T run(QCoro::Task<T> task, std::function<int()> heldAtServer = {})
     {
         RunTaskOptions options;
-        options.outsideWorkPending
-            = [this] { return m_wire->activeRequestCount() > 0 || m_userWire->activeRequestCount() > 0; };
+        options.outsideWorkPending = [this, heldAtServer] {
+            const int held = heldAtServer ? heldAtServer() : 0;
+            return m_wire->activeRequestCount() > held || m_userWire->activeRequestCount() > 0;
+        };
         if constexpr (std::is_void_v<T>) {
             runTask(clock, std::move(task), options);
             runPendingEvents();
@@ -271,6 +274,39 @@ TEST_F(ReaderJourneyStandIn, TheLeaderboardIsCachedUntilItsRefreshTime)
     standIn.route("GET", ReaderJourneyService::kLeaderboardPath, StandInAnswer::json(R"({"top":[{"userName":"Z"}]})"));
     EXPECT_EQ(run(service->fetchLeaderboard())->top.at(0).userName, u"Z"_s); // a bare board
     EXPECT_EQ(run(service->loadCachedLeaderboard())->top.at(0).userName, u"Z"_s);
+}
+
+TEST_F(ReaderJourneyStandIn, AnAnswerLaterThanTheLimitGivesTheCacheAndEndsAPushQuietly)
+{
+    signIn();
+    standIn.route(
+        "GET", ReaderJourneyService::kLeaderboardPath, StandInAnswer::json(boardAnswer(R"([{"userId":"u"}])")));
+    const std::optional<ReaderLeaderboard> cached = run(service->fetchLeaderboard());
+    ASSERT_TRUE(cached.has_value());
+    clock.advance(13h);
+
+    // The server holds each answer until the test ends: the 15 s limit, on the fake clock, ends the wait.
+    const auto silentAt = [this](const QByteArray &method, const QString &path) {
+        StandInAnswer silent = StandInAnswer::json("{}");
+        silent.gate = std::make_shared<StandInGate>();
+        standIn.route(method, path, silent);
+        return silent.gate;
+    };
+    const auto heldBy = [](std::shared_ptr<StandInGate> gate) {
+        return std::function<int()>([gate] { return gate->isReached() && !gate->isOpen() ? 1 : 0; });
+    };
+    const std::shared_ptr<StandInGate> board = silentAt("GET", ReaderJourneyService::kLeaderboardPath);
+    const qint64 startedMs = clock.nowUtcMs();
+    EXPECT_EQ(run(service->fetchLeaderboard(), heldBy(board)), cached);
+    EXPECT_TRUE(board->isReached());
+    EXPECT_LE(clock.nowUtcMs() - startedMs, 15000);
+
+    routeRefresh(); // the access token ran out meanwhile
+    const std::shared_ptr<StandInGate> push = silentAt("POST", ReaderJourneyService::kPushPath);
+    EXPECT_NO_THROW(run(service->pushContentReadProgress(u"b1"_s, u"book"_s, 50, 5), heldBy(push)));
+    EXPECT_TRUE(push->isReached());
+    board->open();
+    push->open();
 }
 
 TEST_F(ReaderJourneyStandIn, InsightsNeedATokenAndFallBackToTheCache)
