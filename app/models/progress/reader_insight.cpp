@@ -23,7 +23,10 @@ ordered_json ReaderInsight::toJson() const
 {
     ordered_json object = ordered_json::object();
     object["fullReadsLast30Days"] = fullReadsLast30Days;
-    object["percentileMoreThanReaders"] = percentileMoreThanReaders;
+    // Null when unknown: the flag is derived from this member when the object is read back, so a written 0 would
+    // turn an unknown percentile into a known one.
+    object["percentileMoreThanReaders"]
+        = hasPercentileMoreThanReaders ? ordered_json(percentileMoreThanReaders) : ordered_json();
     object["hasPercentileMoreThanReaders"] = hasPercentileMoreThanReaders;
     object["motivationMessage"] = motivationMessage;
     object["savedCount"] = savedCount;

@@ -16,6 +16,7 @@ struct ReaderInsight {
 
     // Never fails: counts truncate reals toward zero, and a missing or unreadable field keeps its default.
     static ReaderInsight fromJson(const ordered_json &object);
+    // The percentile is written as null when unknown, so that it reads back as unknown.
     ordered_json toJson() const;
 
     bool operator==(const ReaderInsight &) const = default;

@@ -391,7 +391,7 @@ QCoro::Task<ArticleActionSnapshot> ReaderJourneyService::loadActionSnapshot()
 
         QList<ArticleActionMemory> memories;
         for (const ArticleActionMemory &memory : decodedMemories(*kv)) {
-            if (!contentText::isBlank(memory.articleId) && !contentText::isBlank(memory.action))
+            if (!contentText::isBlank(memory.articleId) && !memory.action.isEmpty())
                 memories.append(memory);
         }
         std::stable_sort(

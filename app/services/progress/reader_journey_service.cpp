@@ -113,8 +113,9 @@ ReaderJourneyService::~ReaderJourneyService() = default;
 
 ReaderJourneyService &ReaderJourneyService::instance()
 {
-    static ReaderJourneyService service;
-    return service;
+    // Never destroyed: its network objects must not outlive the application object at exit.
+    static auto *service = new ReaderJourneyService();
+    return *service;
 }
 
 void ReaderJourneyService::dispose()

@@ -132,16 +132,19 @@ TEST(ReaderInsight, CountsTruncateWhileLeaderboardCountsRound)
     EXPECT_EQ(ReaderLeaderboardItem::fromJson({{"booksDownloaded", 3.5}, {"xp", -2.5}}).booksDownloaded, 4);
     EXPECT_EQ(ReaderLeaderboardItem::fromJson({{"booksDownloaded", 3.5}, {"xp", -2.5}}).xp, -3);
 
-    // The written flag is not read back: it is derived from the percentile again.
+    // The written flag is not read back: it is derived from the percentile again. Fixed fault: an unknown
+    // percentile was written as 0 and came back from the cache as a known 0.
     const ReaderInsight stored = ReaderInsight::fromJson(ordered_json::parse(
         R"({"savedCount":2,"LikesCount":"5","motivationMessage":42,"hasPercentileMoreThanReaders":true})"));
     EXPECT_FALSE(stored.hasPercentileMoreThanReaders);
     EXPECT_EQ(stored.motivationMessage, u"42"_s);
-    EXPECT_EQ(ReaderInsight::fromJson(stored.toJson()).percentileMoreThanReaders, 0);
-    EXPECT_TRUE(ReaderInsight::fromJson(stored.toJson()).hasPercentileMoreThanReaders); // 0 is a readable percentile
     EXPECT_EQ(json::compact(stored.toJson()),
-        R"({"fullReadsLast30Days":0,"percentileMoreThanReaders":0.0,"hasPercentileMoreThanReaders":false,)"
+        R"({"fullReadsLast30Days":0,"percentileMoreThanReaders":null,"hasPercentileMoreThanReaders":false,)"
         R"("motivationMessage":"42","savedCount":2,"likesCount":5})");
+    EXPECT_EQ(ReaderInsight::fromJson(stored.toJson()), stored);
+    const ReaderInsight known = ReaderInsight::fromJson({{"percentileMoreThanReaders", 0}});
+    EXPECT_EQ(ReaderInsight::fromJson(known.toJson()), known);
+    EXPECT_TRUE(known.hasPercentileMoreThanReaders);
 }
 
 } // namespace
