@@ -1,6 +1,7 @@
 #include "app/platform/qt_http_client.h"
 #include "app/services/progress/reader_journey_service.h"
 #include "tests/support/backend_stand_in.h"
+#include "tests/support/captured_debug_output.h"
 #include "tests/support/qstring_printer.h"
 #include "tests/support/run_task.h"
 #include "tests/support/session_stand_in.h"
@@ -278,7 +279,9 @@ TEST_F(ReaderJourneyStandIn, TheLeaderboardIsCachedUntilItsRefreshTime)
 
 TEST_F(ReaderJourneyStandIn, AnAnswerLaterThanTheLimitGivesTheCacheAndEndsAPushQuietly)
 {
+    CapturedDebugOutput log;
     signIn();
+    const QString firstToken = accessToken();
     standIn.route(
         "GET", ReaderJourneyService::kLeaderboardPath, StandInAnswer::json(boardAnswer(R"([{"userId":"u"}])")));
     const std::optional<ReaderLeaderboard> cached = run(service->fetchLeaderboard());
@@ -301,12 +304,16 @@ TEST_F(ReaderJourneyStandIn, AnAnswerLaterThanTheLimitGivesTheCacheAndEndsAPushQ
     EXPECT_TRUE(board->isReached());
     EXPECT_LE(clock.nowUtcMs() - startedMs, 15000);
 
-    routeRefresh(); // the access token ran out meanwhile
+    const QString fresh = routeRefresh(); // the access token ran out meanwhile
     const std::shared_ptr<StandInGate> push = silentAt("POST", ReaderJourneyService::kPushPath);
     EXPECT_NO_THROW(run(service->pushContentReadProgress(u"b1"_s, u"book"_s, 50, 5), heldBy(push)));
     EXPECT_TRUE(push->isReached());
     board->open();
     push->open();
+    // The failures were logged, without the tokens.
+    EXPECT_FALSE(log.linesContaining(u"[ReaderJourney]"_s).isEmpty());
+    EXPECT_TRUE(log.linesContaining(firstToken).isEmpty());
+    EXPECT_TRUE(log.linesContaining(fresh).isEmpty());
 }
 
 TEST_F(ReaderJourneyStandIn, InsightsNeedATokenAndFallBackToTheCache)
