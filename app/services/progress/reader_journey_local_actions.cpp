@@ -5,6 +5,7 @@
 
 #include <QDebug>
 #include <QHash>
+#include <QStringList>
 #include <algorithm>
 
 // The local side of the reader journey. Every operation takes the store first, then reads its list, changes it

@@ -11,7 +11,6 @@
 #include "app/utils/text/content_text.h"
 
 #include <QDebug>
-#include <QUrlQuery>
 #include <algorithm>
 
 using namespace Qt::StringLiterals;
