@@ -130,6 +130,24 @@ QCoro::Task<> SupportNotificationService::syncAccount()
     bindUser(std::move(user));
 }
 
+QCoro::Task<> SupportNotificationService::followCurrentAccount()
+{
+    const QPointer<SupportNotificationService> self = this;
+    start();
+    std::optional<UserModel> stored;
+    try {
+        QCoro::Task<std::optional<UserModel>> loading = m_user->loadLocalUserData();
+        stored = co_await std::move(loading);
+    } catch (const std::exception &) {
+        // The server's user follows below.
+    }
+    if (!self)
+        co_return;
+    bindUser(std::move(stored));
+    QCoro::Task<> syncing = syncAccount();
+    co_await std::move(syncing);
+}
+
 void SupportNotificationService::bindUser(std::optional<UserModel> user)
 {
     start();

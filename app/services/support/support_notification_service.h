@@ -74,6 +74,8 @@ public:
     void bindUser(std::optional<UserModel> user);
     // Binds the user the server (or, failing it, the store) has now.
     QCoro::Task<> syncAccount();
+    // The home page's start: binds the stored user at once, then the server's.
+    QCoro::Task<> followCurrentAccount();
     // One summary refresh; a refresh already running makes this return at once.
     QCoro::Task<> refresh();
     // Asks for permission and enables notifications for the bound user: the sentence to show. Never fails.

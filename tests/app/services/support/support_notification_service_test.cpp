@@ -209,4 +209,53 @@ TEST_F(SupportNotificationServiceTest, DropsASummaryThatArrivesAfterAnAccountSwi
     EXPECT_EQ(notifiedFor(u"u2"_s), 3);
 }
 
+TEST_F(SupportNotificationServiceTest, PollsWhileTheWindowIsOpenFocusedOrNot)
+{
+    backEnd.route("GET", kSummaryPath, StandInAnswer::json(summaryJson(0)));
+    service->bindUser(userNamed(u"u1"_s));
+    waitUntil([this] { return service->isPolling(); });
+    const struct {
+        const char *name;
+        AppLifecycleState state;
+        bool polling;
+    } steps[] = {{"unfocused", AppLifecycleState::Inactive, true}, {"hidden", AppLifecycleState::Hidden, false},
+        {"shownUnfocused", AppLifecycleState::Inactive, true}, {"paused", AppLifecycleState::Paused, false},
+        {"focused", AppLifecycleState::Resumed, true}, {"detached", AppLifecycleState::Detached, false}};
+    for (const auto &step : steps) {
+        SCOPED_TRACE(step.name);
+        service->didChangeAppLifecycleState(step.state);
+        EXPECT_EQ(service->isPolling(), step.polling);
+    }
+    // Hidden when an account is bound: it is prepared without a poll.
+    service->bindUser(userNamed(u"u2"_s));
+    run(session.clock.delay(100ms));
+    EXPECT_FALSE(service->isPolling());
+}
+
+TEST_F(SupportNotificationServiceTest, BindsTheStoredUserAtOnceAndThenTheServersOne)
+{
+    backEnd.route("GET", kSummaryPath, StandInAnswer::json(summaryJson(0)));
+    storeUser({{"id", "u1"}, {"username", "asel"}});
+    auto held = std::make_shared<StandInGate>();
+    StandInAnswer profile = StandInAnswer::json(R"({"id":"u1","username":"asel","roles":["Admin"]})");
+    profile.gate = held;
+    backEnd.route("GET", u"/api/User/profile"_s, profile);
+    std::optional<UserModel> boundWhileAsking;
+    QObject context;
+    held->whenReached(&context, [this, held, &boundWhileAsking] {
+        boundWhileAsking = service->boundUser();
+        held->open();
+    });
+    int changes = 0;
+    Subscription listener = service->accountChanges().listen([&changes](const auto &) { ++changes; });
+    run(service->followCurrentAccount());
+    ASSERT_TRUE(boundWhileAsking.has_value());
+    EXPECT_EQ(boundWhileAsking->id, u"u1"_s);
+    EXPECT_FALSE(boundWhileAsking->isAdmin());
+    ASSERT_TRUE(service->boundUser().has_value());
+    EXPECT_TRUE(service->boundUser()->isAdmin());
+    runPendingEvents();
+    EXPECT_EQ(changes, 1); // the role changed
+}
+
 } // namespace
