@@ -92,8 +92,11 @@ QCoro::Task<std::optional<OfficialContact>> OfficialContactService::fetchFromSer
             co_return std::nullopt;
         HttpRequest request("GET", QUrl(m_baseUrl + kPath));
         request.headers.set("Accept", "application/json");
-        if (token && !token->isEmpty())
+        if (token && !token->isEmpty()) {
             request.headers.set("Authorization", "Bearer " + token->toUtf8());
+            // The token goes to the back end only: a redirect elsewhere is an answer here, not followed.
+            request.redirects = HttpRequest::Redirects::Return;
+        }
         const std::shared_ptr<HttpClient> client = m_context.plainClient
             ? std::shared_ptr<HttpClient>(m_context.plainClient())
             : std::make_shared<QtHttpClient>();

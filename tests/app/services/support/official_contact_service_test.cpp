@@ -79,4 +79,17 @@ TEST_F(OfficialContactServiceTest, KeepsTheStoredCopyWhenTheServerFailsAndFallsB
     EXPECT_EQ(stored(), uR"({"email":"help@zelmora.kz"})"_s);
 }
 
+// The token goes to the back end only: a redirect elsewhere is not followed with it.
+TEST_F(OfficialContactServiceTest, DoesNotFollowARedirectWithTheToken)
+{
+    storeTokens(token({{"sub", "u1"}}));
+    StandInAnswer moved = StandInAnswer::text("", 302);
+    moved.headers.set("Location", "https://geo.zelmora.test/contact");
+    backEnd.route("GET", kContactPath, moved);
+    backEnd.route("GET", u"/contact"_s, StandInAnswer::json(R"({"email":"x@y.z"})"));
+    EXPECT_FALSE(run(service.fetchContact()).has_value());
+    EXPECT_TRUE(backEnd.requests("GET", u"/contact"_s).empty());
+    EXPECT_FALSE(stored().has_value());
+}
+
 } // namespace

@@ -258,4 +258,24 @@ TEST_F(SupportNotificationServiceTest, BindsTheStoredUserAtOnceAndThenTheServers
     EXPECT_EQ(changes, 1); // the role changed
 }
 
+TEST_F(SupportNotificationServiceTest, ASignInOfAnotherAccountUnbindsBeforeTheNewUserIsFetched)
+{
+    backEnd.route("GET", kSummaryPath, StandInAnswer::json(summaryJson(0)));
+    backEnd.route("GET", u"/api/User/profile"_s, StandInAnswer::json(R"({"id":"u2","username":"dana"})"));
+    service->bindUser(userNamed(u"u1"_s));
+    waitUntil([this] { return service->isPolling(); });
+    // The bound account at every change, once per account.
+    QList<std::optional<QString>> seen {u"u1"_s};
+    QObject::connect(service.get(), &SupportNotificationService::changed, [this, &seen] {
+        const std::optional<QString> id = service->boundUser() ? service->boundUser()->id : std::nullopt;
+        if (seen.last() != id)
+            seen << id;
+    });
+    const std::unique_ptr<UserService> other = userService();
+    run(other->saveAuthToken(token({{"sub", "u2"}})));
+    waitUntil([this] { return service->boundUser() && service->boundUser()->id == u"u2"_s; });
+    EXPECT_EQ(seen, QList<std::optional<QString>>({u"u1"_s, std::nullopt, u"u2"_s}));
+    other->dispose();
+}
+
 } // namespace
