@@ -397,8 +397,10 @@ QStringList BookRepository::coverSourceCandidates(const BookModel &book, const Q
 
 QCoro::Task<QSet<QString>> BookRepository::ensureBundledCoverIds()
 {
-    if (m_packedCoverIds)
-        co_return *m_packedCoverIds;
+    if (m_packedCoverIds) {
+        QSet<QString> ids = *m_packedCoverIds; // a copy: co_return moves from the name it is given
+        co_return ids;
+    }
     QCoro::Task<QSet<QString>> loading = m_packedCoverIdsLoading.run([this] { return loadBundledCoverIds(); });
     QSet<QString> ids = co_await std::move(loading);
     co_return ids;
