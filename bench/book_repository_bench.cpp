@@ -73,7 +73,12 @@ struct Setup {
     BookRepository repository {BookRepository::Context {{api, region, deviceIds, clock}, &db, preferences, nullptr,
         [path = folder.path()] { return folderOf(path); }, folder.path()}};
 
-    Setup() { await(db.upsertBooks(catalogue(1'714'557'600'000))); }
+    Setup()
+    {
+        await(db.upsertBooks(catalogue(1'714'557'600'000)));
+        // One unchanged merge first, so every figure reads from a warm page cache.
+        await(repository.mergeIncomingBooks(catalogue(1'714'557'600'000)));
+    }
 };
 
 void BM_MergeUnchanged(benchmark::State &state)
@@ -123,9 +128,9 @@ public:
 
 } // namespace
 
-BENCHMARK(BM_MergeUnchanged)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_MergeAllChanged)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_UpsertBooks)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MergeUnchanged)->Iterations(8)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MergeAllChanged)->Iterations(8)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UpsertBooks)->Iterations(8)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {

@@ -218,8 +218,12 @@ QCoro::Task<> BookRepository::mergeBooks(BookList incoming, DeleteMissing delete
     const QMap<QString, BookModel> stored = co_await std::move(reading);
     QCoro::Task<QString> locating = supportDirectory();
     const QString support = co_await std::move(locating);
-    BookCatalogueMerge::BookPlan plan
-        = BookCatalogueMerge::planBooks(incoming, stored, deleteMissing == DeleteMissing::Yes, support);
+    // Ten thousand books take longer than a frame to compare: the plan is made on a worker.
+    QFuture<BookCatalogueMerge::BookPlan> planning = QtConcurrent::run(
+        [incoming = std::move(incoming), stored, deleting = deleteMissing == DeleteMissing::Yes, support] {
+            return BookCatalogueMerge::planBooks(incoming, stored, deleting, support);
+        });
+    BookCatalogueMerge::BookPlan plan = co_await std::move(planning);
     if (!plan.writes.isEmpty()) {
         QCoro::Task<> writing = m_db.upsertBooks(std::move(plan.writes));
         co_await std::move(writing);
