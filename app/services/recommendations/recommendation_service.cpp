@@ -61,6 +61,11 @@ QString claimText(const ordered_json &object, const char *key)
     return contentText::trimmed(contentText::textForm(*found));
 }
 
+QCoro::Task<> noReplay()
+{
+    co_return;
+}
+
 } // namespace
 
 RecommendationService::Context RecommendationService::Context::process()
@@ -301,6 +306,12 @@ QCoro::Task<> RecommendationService::flushPendingEvents(QString token)
         co_return;
     QCoro::Task<> replaying = m_replay.run([this, trimmed] { return replay(trimmed); });
     co_await std::move(replaying);
+}
+
+QCoro::Task<> RecommendationService::replayFinished()
+{
+    QCoro::Task<> joining = m_replay.run([] { return noReplay(); });
+    co_await std::move(joining);
 }
 
 QCoro::Task<> RecommendationService::replay(QString token)

@@ -104,6 +104,8 @@ public:
     // A call while a replay runs on this instance joins it.
     QCoro::Task<> flushPendingEvents(QString token);
     bool isReplaying() const { return m_replay.isRunning(); }
+    // Completes once the replay running on this instance, if any, has ended; starts none.
+    QCoro::Task<> replayFinished();
 
     // The feed (take clamped to 6..60), else the reader's cached feed, else none; never throws for the network,
     // a status or a reply it cannot read.
