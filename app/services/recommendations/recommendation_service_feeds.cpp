@@ -127,7 +127,8 @@ QCoro::Task<std::optional<RecommendationFeedResult>> RecommendationService::fetc
     co_await request->done.wait();
     if (request->error)
         std::rethrow_exception(request->error);
-    co_return request->value;
+    std::optional<RecommendationFeedResult> shared = request->value; // QCoro moves from the name it returns
+    co_return shared;
 }
 
 QCoro::Task<> RecommendationService::runDailyRequest(std::shared_ptr<DailyRequest> request)
