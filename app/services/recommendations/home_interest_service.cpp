@@ -65,9 +65,9 @@ double affinityOf(const QHash<QString, double> &affinity, const QString &key)
     return key.isEmpty() ? 0.0 : affinity.value(key, 0.0);
 }
 
-std::map<QString, const BookModel *> interestBooksById(const QList<BookModel> &books)
+QHash<QString, const BookModel *> interestBooksById(const QList<BookModel> &books)
 {
-    std::map<QString, const BookModel *> byId;
+    QHash<QString, const BookModel *> byId;
     for (const BookModel &book : books)
         byId[book.id] = &book; // a later book with the same id replaces an earlier one
     return byId;
@@ -78,12 +78,12 @@ std::map<QString, const BookModel *> interestBooksById(const QList<BookModel> &b
 InterestAffinityProfile HomeInterestService::affinityProfile(
     const QList<BookModel> &books, const QList<BookCategory> &categories) const
 {
-    const ordered_json events = eventsOf(m_owner);
+    const ordered_json &events = ownerEvents();
     const qint64 now = m_clock.nowUtcMs();
     InterestAffinityProfile profile;
     const qint64 cutoff = now - HomeInterestService::kRetentionMs;
     const qint64 recent = now - HomeInterestService::kRecentMs;
-    const std::map<QString, const BookModel *> booksById = interestBooksById(books);
+    const QHash<QString, const BookModel *> booksById = interestBooksById(books);
     QHash<QString, QString> categoryNames;
     for (const BookCategory &category : categories) {
         const QString id = contentText::trimmed(category.id);
@@ -109,8 +109,7 @@ InterestAffinityProfile HomeInterestService::affinityProfile(
         const double age = std::max(0.0, double(now - time) / double(HomeInterestService::kDayMs));
         const double contribution = weight * std::pow(0.5, age / HomeInterestService::kHalfLifeDays);
 
-        const auto found = kind == u"book" ? booksById.find(id) : booksById.end();
-        const BookModel *book = found == booksById.end() ? nullptr : found->second;
+        const BookModel *book = kind == u"book" ? booksById.value(id, nullptr) : nullptr;
         QString categoryId = interestText(event, "c");
         if (categoryId.isEmpty() && book)
             categoryId = trimmedOf(book->categoryId);
@@ -321,6 +320,13 @@ void HomeInterestService::recordMediaSummary(const QString &contentId)
     record(ordered_json {{"k", "media"}, {"id", contentId}});
 }
 
+const ordered_json &HomeInterestService::ownerEvents() const
+{
+    static const ordered_json none = ordered_json::array();
+    const auto found = m_log.find(m_owner.toStdString());
+    return found == m_log.end() ? none : *found;
+}
+
 ordered_json HomeInterestService::eventsOf(const QString &owner) const
 {
     const std::string key = owner.toStdString();
@@ -424,7 +430,7 @@ QList<InterestScore> HomeInterestService::articleScores(
 }
 
 std::optional<HomeInterest> HomeInterestService::classify(const ordered_json &event,
-    const std::map<QString, const BookModel *> &books, const QList<BookCategory> &categories) const
+    const QHash<QString, const BookModel *> &books, const QList<BookCategory> &categories) const
 {
     const QString kind = interestText(event, "k");
     if (kind == u"article")
@@ -433,8 +439,7 @@ std::optional<HomeInterest> HomeInterestService::classify(const ordered_json &ev
         return HomeInterest::MediaSummary;
     if (kind != u"book" || !m_shelves)
         return std::nullopt; // stories count only in the affinities
-    const auto found = books.find(interestText(event, "id"));
-    const BookModel *book = found == books.end() ? nullptr : found->second;
+    const BookModel *book = books.value(interestText(event, "id"), nullptr);
     std::optional<QString> categoryId = book ? book->categoryId : std::nullopt;
     if (!categoryId && event.contains("c"))
         categoryId = interestText(event, "c");
@@ -453,9 +458,9 @@ std::optional<HomeInterest> HomeInterestService::dominant(
     if (!m_loaded)
         return std::nullopt;
     const qint64 cutoff = m_clock.nowUtcMs() - kRetentionMs;
-    const std::map<QString, const BookModel *> booksById = interestBooksById(books);
+    const QHash<QString, const BookModel *> booksById = interestBooksById(books);
     std::map<HomeInterest, QSet<QString>> seen; // interest to its distinct "id|day" pairs
-    for (const ordered_json &event : eventsOf(m_owner)) {
+    for (const ordered_json &event : ownerEvents()) {
         const qint64 time = interestEventTime(event);
         if (time < cutoff)
             continue;

@@ -118,7 +118,9 @@ private:
     void record(ordered_json event);
     QCoro::Task<> recordAsync(ordered_json event);
     QCoro::Task<> storeLog(QString text);
-    std::optional<HomeInterest> classify(const ordered_json &event, const std::map<QString, const BookModel *> &books,
+    // The current owner's events, without a copy.
+    const ordered_json &ownerEvents() const;
+    std::optional<HomeInterest> classify(const ordered_json &event, const QHash<QString, const BookModel *> &books,
         const QList<BookCategory> &categories) const;
 
     std::shared_ptr<KvStore> m_store;
