@@ -166,6 +166,16 @@ TEST_F(RecommendationEvents, A401IsRepeatedOnceWithAFreshTokenAndDroppedWhenTheR
     ASSERT_EQ(sent.size(), 2u);
     EXPECT_EQ(sent[1].headers.value("Authorization"), "Bearer " + fresh.toUtf8());
     EXPECT_EQ(queued(), QStringList {eventText(u"b2"_s)}); // the repeat's answer decides
+
+    // A refused refresh gives no token: the event is dropped, not queued.
+    storeQueue({});
+    standIn.clearRequests();
+    standIn.route("POST", kEvents, StandInAnswer::json("{}", 401));
+    standIn.route("POST", u"/api/Auth/refresh-token"_s, StandInAnswer::json("{}", 401));
+    track(u"b3"_s);
+    EXPECT_EQ(events().size(), 1u);
+    EXPECT_EQ(standIn.requests("POST", u"/api/Auth/refresh-token"_s).size(), 1u);
+    EXPECT_TRUE(queued().isEmpty());
 }
 
 TEST_F(RecommendationEvents, WithoutATokenOnlyAReaderWithASubjectQueues)
