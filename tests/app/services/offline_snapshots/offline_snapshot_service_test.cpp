@@ -176,8 +176,10 @@ TEST(OfflineSnapshotPreviewBooks, AtMostSixtyDistinctReadyBooksNewestFirst)
     given += coverBook(u"net"_s, u"https://cdn.example/net.png"_s);
     const QList<BookModel> books = h.run(Testing::prepareBooksForPreview(*h.service, {}, {}, given));
     EXPECT_EQ(books.size(), 60);
-    EXPECT_EQ(QSet<QString>(idsOf(books).begin(), idsOf(books).end()).size(), 60);
-    EXPECT_FALSE(idsOf(books).contains(u"net"_s));
+    const QStringList ids = idsOf(books);
+    EXPECT_EQ(QSet<QString>(ids.begin(), ids.end()).size(), 60);
+    EXPECT_FALSE(ids.contains(u"net"_s));
+    EXPECT_EQ(ids.front(), u"b59"_s); // newest first
 }
 
 TEST(OfflineSnapshotPreviewBooks, AStoredCopyLendsItsOfflineCoverAndFillsUp)
