@@ -17,6 +17,15 @@ constexpr qint64 kSecondsLimit = 10'000'000'000;
 constexpr std::array<const char *, 4> kHomeArticleFields {
     "articles", "authorArticles", "storyArticles", "currentAffairsArticles"};
 
+bool isArticleBodyField(const std::string &key)
+{
+    for (const char *body : {"contentJson", "ContentJson", "content_json", "content", "Content", "body", "Body"}) {
+        if (key == body)
+            return true;
+    }
+    return false;
+}
+
 qint64 sortMillisFromInteger(qint64 value)
 {
     return value <= kSecondsLimit ? value * 1000 : value;
@@ -120,8 +129,15 @@ bool OfflineSnapshotService::isBlankField(const ordered_json &object, const char
 
 QString OfflineSnapshotService::rawArticleFamily(const ordered_json &object)
 {
+    // The family comes from the type, categories and tags: the record is built without the body, which can be
+    // long and which reading would scan for pictures.
+    ordered_json light = ordered_json::object();
+    for (auto member = object.begin(); member != object.end(); ++member) {
+        if (!isArticleBodyField(member.key()))
+            light[member.key()] = member.value();
+    }
     try {
-        return ArticleModel::fromJson(object).articleFamily();
+        return ArticleModel::fromJson(light).articleFamily();
     } catch (const std::exception &) {
         return {}; // matches no family
     }
@@ -166,10 +182,10 @@ QCoro::Task<std::optional<ordered_json>> OfflineSnapshotService::decodeStoredHom
     if (!text || contentText::isBlank(*text))
         co_return std::nullopt;
     ++m_decodeCount;
-    QFuture<snapshotCodec::Decoded> decoding
-        = QtConcurrent::run([text = *text] { return snapshotCodec::decodeOffThread(text); });
-    snapshotCodec::Decoded decoded = co_await decoding;
-    co_return std::move(decoded.document);
+    QFuture<std::shared_ptr<snapshotCodec::Decoded>> decoding = QtConcurrent::run(
+        [text = *text] { return std::make_shared<snapshotCodec::Decoded>(snapshotCodec::decodeOffThread(text)); });
+    const std::shared_ptr<snapshotCodec::Decoded> decoded = co_await decoding;
+    co_return std::move(decoded->document);
 }
 
 QCoro::Task<std::optional<ordered_json>> OfflineSnapshotService::decodeStoredFullAsPreview()
@@ -180,14 +196,14 @@ QCoro::Task<std::optional<ordered_json>> OfflineSnapshotService::decodeStoredFul
     if (!text || contentText::isBlank(*text))
         co_return std::nullopt;
     ++m_decodeCount;
-    QFuture<snapshotCodec::Decoded> decoding = QtConcurrent::run([text = *text] {
-        snapshotCodec::Decoded decoded = snapshotCodec::decodeOffThread(text);
-        if (decoded.document)
-            decoded.document = snapshotCodec::homePreviewForm(std::move(*decoded.document));
+    QFuture<std::shared_ptr<snapshotCodec::Decoded>> decoding = QtConcurrent::run([text = *text] {
+        auto decoded = std::make_shared<snapshotCodec::Decoded>(snapshotCodec::decodeOffThread(text));
+        if (decoded->document)
+            decoded->document = snapshotCodec::homePreviewForm(std::move(*decoded->document));
         return decoded;
     });
-    snapshotCodec::Decoded decoded = co_await decoding;
-    co_return std::move(decoded.document);
+    const std::shared_ptr<snapshotCodec::Decoded> decoded = co_await decoding;
+    co_return std::move(decoded->document);
 }
 
 QCoro::Task<HomeSnapshotData> OfflineSnapshotService::readHomePreview()
@@ -323,6 +339,37 @@ ordered_json OfflineSnapshotService::limitRawArticlesForPreview(const ordered_js
     return limited;
 }
 
+void OfflineSnapshotService::applyHomeLists(ordered_json &document, const HomeSnapshotUpdate &update)
+{
+    const QSet<QString> general = idsOf(update.articles) + idsOf(update.authorArticles);
+    const QSet<QString> story = idsOf(update.storyArticles);
+    const QSet<QString> currentAffairs = idsOf(update.currentAffairsArticles);
+    const struct {
+        const char *field;
+        const std::optional<QList<ArticleModel>> &given;
+        QString family;
+        QSet<QString> excluded;
+    } lists[] = {
+        {"articles", update.articles, ArticleModel::kGeneralFamily, story + currentAffairs},
+        {"authorArticles", update.authorArticles, ArticleModel::kGeneralFamily, story + currentAffairs},
+        {"storyArticles", update.storyArticles, ArticleModel::kStoryFamily, general + currentAffairs},
+        {"currentAffairsArticles", update.currentAffairsArticles, ArticleModel::kCurrentAffairsFamily, general + story},
+    };
+    for (const auto &list : lists) {
+        const auto found = document.find(list.field);
+        const ordered_json *stored = found == document.end() ? nullptr : &*found;
+        if (list.given)
+            document[list.field]
+                = limitRawArticlesForPreview(mergeHomeArticles(list.excluded, stored, list.family, *list.given));
+        else if (!list.excluded.isEmpty())
+            document[list.field] = evictRawArticlesByIdOrFamily(list.excluded, stored, list.family);
+    }
+    if (update.recommendedBookIds)
+        document["recommendedBookIds"] = stringList(dedupeStringList(*update.recommendedBookIds));
+    if (update.recommendedArticleIds)
+        document["recommendedArticleIds"] = stringList(dedupeStringList(*update.recommendedArticleIds));
+}
+
 QCoro::Task<> OfflineSnapshotService::runSaveHomeSnapshot(HomeSnapshotUpdate update)
 {
     try {
@@ -347,38 +394,19 @@ QCoro::Task<> OfflineSnapshotService::runSaveHomeSnapshot(HomeSnapshotUpdate upd
                     stored == document.end() ? ordered_json() : *stored, *update.books);
             document["books"] = jsonList(co_await std::move(preparing));
         }
-        const QSet<QString> general = idsOf(update.articles) + idsOf(update.authorArticles);
-        const QSet<QString> story = idsOf(update.storyArticles);
-        const QSet<QString> currentAffairs = idsOf(update.currentAffairsArticles);
-        const struct {
-            const char *field;
-            const std::optional<QList<ArticleModel>> &given;
-            QString family;
-            QSet<QString> excluded;
-        } lists[] = {
-            {"articles", update.articles, ArticleModel::kGeneralFamily, story + currentAffairs},
-            {"authorArticles", update.authorArticles, ArticleModel::kGeneralFamily, story + currentAffairs},
-            {"storyArticles", update.storyArticles, ArticleModel::kStoryFamily, general + currentAffairs},
-            {"currentAffairsArticles", update.currentAffairsArticles, ArticleModel::kCurrentAffairsFamily,
-                general + story},
+        // Merging the article lists walks every stored body: it runs on the worker with the encoding.
+        struct Finished {
+            std::shared_ptr<const ordered_json> document;
+            snapshotCodec::EncodedHome texts;
         };
-        for (const auto &list : lists) {
-            const auto found = document.find(list.field);
-            const ordered_json *stored = found == document.end() ? nullptr : &*found;
-            if (list.given)
-                document[list.field]
-                    = limitRawArticlesForPreview(mergeHomeArticles(list.excluded, stored, list.family, *list.given));
-            else if (!list.excluded.isEmpty())
-                document[list.field] = evictRawArticlesByIdOrFamily(list.excluded, stored, list.family);
-        }
-        if (update.recommendedBookIds)
-            document["recommendedBookIds"] = stringList(dedupeStringList(*update.recommendedBookIds));
-        if (update.recommendedArticleIds)
-            document["recommendedArticleIds"] = stringList(dedupeStringList(*update.recommendedArticleIds));
-        auto shared = std::make_shared<const ordered_json>(std::move(document));
-        QFuture<snapshotCodec::EncodedHome> encoding
-            = QtConcurrent::run([shared] { return snapshotCodec::encodeHome(*shared); });
-        const snapshotCodec::EncodedHome texts = co_await encoding;
+        QFuture<Finished> finishing = QtConcurrent::run([document = std::move(document), update]() mutable {
+            applyHomeLists(document, update);
+            auto shared = std::make_shared<const ordered_json>(std::move(document));
+            return Finished {shared, snapshotCodec::encodeHome(*shared)};
+        });
+        const Finished finished = co_await finishing;
+        const snapshotCodec::EncodedHome &texts = finished.texts;
+        const std::shared_ptr<const ordered_json> &shared = finished.document;
         QCoro::Task<PrefsStore> choosing = prefs();
         PrefsStore store = co_await std::move(choosing);
         QCoro::Task<bool> storingFull = store.setString(kHomeSnapshotKey, texts.full);

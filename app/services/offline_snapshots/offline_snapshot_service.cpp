@@ -98,12 +98,46 @@ QCoro::Task<ordered_json> OfflineSnapshotService::decodeText(QString text)
     ++m_decodeCount;
     if (text.size() <= kForegroundDecodeLimit)
         co_return snapshotCodec::decodeDocument(text);
-    QFuture<snapshotCodec::Decoded> decoding
-        = QtConcurrent::run([text = std::move(text)] { return snapshotCodec::decodeOffThread(text); });
-    snapshotCodec::Decoded decoded = co_await decoding;
-    if (!decoded.document)
-        throw std::runtime_error(decoded.error.toStdString());
-    co_return std::move(*decoded.document);
+    QFuture<std::shared_ptr<snapshotCodec::Decoded>> decoding = QtConcurrent::run([text = std::move(text)] {
+        return std::make_shared<snapshotCodec::Decoded>(snapshotCodec::decodeOffThread(text));
+    });
+    const std::shared_ptr<snapshotCodec::Decoded> decoded = co_await decoding;
+    if (!decoded->document)
+        throw std::runtime_error(decoded->error.toStdString());
+    co_return std::move(*decoded->document);
+}
+
+QCoro::Task<std::optional<ordered_json>> OfflineSnapshotService::decodeAndRemember(QString text, SnapshotSlot slot)
+{
+    CachedSnapshot *cache = cacheFor(slot);
+    if (cache == nullptr) {
+        QCoro::Task<ordered_json> decoding = decodeText(text);
+        ordered_json document = co_await std::move(decoding);
+        co_return document;
+    }
+    ++m_decodeCount;
+    if (text.size() <= kForegroundDecodeLimit) {
+        ordered_json document = snapshotCodec::decodeDocument(text);
+        *cache = {text, std::make_shared<const ordered_json>(document)};
+        co_return document;
+    }
+    // The cache's own copy of a long document is made on the worker too: copying it would hold up a frame.
+    struct DecodedCopy {
+        snapshotCodec::Decoded decoded;
+        std::shared_ptr<const ordered_json> cached;
+    };
+    QFuture<std::shared_ptr<DecodedCopy>> decoding = QtConcurrent::run([text] {
+        auto result = std::make_shared<DecodedCopy>(DecodedCopy {snapshotCodec::decodeOffThread(text), nullptr});
+        if (result->decoded.document)
+            result->cached = std::make_shared<const ordered_json>(*result->decoded.document);
+        return result;
+    });
+    const std::shared_ptr<DecodedCopy> result = co_await decoding;
+    if (!result->decoded.document)
+        throw std::runtime_error(result->decoded.error.toStdString());
+    if (CachedSnapshot *current = cacheFor(slot))
+        *current = {text, result->cached};
+    co_return std::move(result->decoded.document);
 }
 
 QCoro::Task<std::optional<ordered_json>> OfflineSnapshotService::readRuntimeSnapshot(QString key)
@@ -122,15 +156,14 @@ QCoro::Task<std::optional<ordered_json>> OfflineSnapshotService::readRuntimeSnap
             // The caller may change its copy: the cached document itself is never handed out.
             if (text.size() <= kForegroundDecodeLimit)
                 co_return ordered_json(*cache->document);
-            QFuture<ordered_json> copying
-                = QtConcurrent::run([document = cache->document] { return ordered_json(*document); });
-            ordered_json copy = co_await copying;
-            co_return copy;
+            // Handed back behind a pointer: a future's result is copied out of it, and that copy would be deep.
+            QFuture<std::shared_ptr<ordered_json>> copying
+                = QtConcurrent::run([document = cache->document] { return std::make_shared<ordered_json>(*document); });
+            const std::shared_ptr<ordered_json> copy = co_await copying;
+            co_return std::move(*copy);
         }
-        QCoro::Task<ordered_json> decoding = decodeText(text);
-        ordered_json document = co_await std::move(decoding);
-        if (CachedSnapshot *cache = cacheFor(slot))
-            *cache = {text, std::make_shared<const ordered_json>(document)};
+        QCoro::Task<std::optional<ordered_json>> decoding = decodeAndRemember(text, slot);
+        std::optional<ordered_json> document = co_await std::move(decoding);
         co_return document;
     } catch (const std::exception &error) {
         qDebug().noquote() << "Offline runtime snapshot read failed: " + QString::fromUtf8(error.what());

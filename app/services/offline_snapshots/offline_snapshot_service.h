@@ -98,6 +98,7 @@ private:
     QCoro::Task<std::optional<ordered_json>> readRuntimeSnapshot(QString key);
     QCoro::Task<std::optional<ordered_json>> readBundledSnapshot(QString asset);
     QCoro::Task<ordered_json> decodeText(QString text);
+    QCoro::Task<std::optional<ordered_json>> decodeAndRemember(QString text, SnapshotSlot slot);
     CachedSnapshot *cacheFor(SnapshotSlot slot);
     static SnapshotSlot slotOf(const QString &key);
     QString nowIso() const;
@@ -140,6 +141,8 @@ private:
 
     // Home.
     QCoro::Task<> runSaveHomeSnapshot(HomeSnapshotUpdate update);
+    // The article lists and identifiers of a save, applied to the loaded document; pure, so it runs on a worker.
+    static void applyHomeLists(ordered_json &document, const HomeSnapshotUpdate &update);
     static ordered_json mergeHomeArticles(const QSet<QString> &excluded, const ordered_json *stored,
         const QString &family, const QList<ArticleModel> &given);
     static ordered_json evictRawArticlesByIdOrFamily(
