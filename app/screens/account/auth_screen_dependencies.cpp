@@ -69,19 +69,23 @@ SocialSignInHandler::Screen handlerScreen(const SocialSignInRequest &request)
 
 } // namespace
 
+std::function<void(SocialSignInRequest request)> AuthScreenDependencies::socialSignInThrough(
+    SocialSignInHandler &handler)
+{
+    return [&handler](SocialSignInRequest request) {
+        SocialSignInHandler::Screen screen = handlerScreen(request);
+        handler.start(request.provider == SocialProvider::Google ? handler.signInWithGoogle(std::move(screen))
+                                                                 : handler.signInWithApple(std::move(screen)));
+    };
+}
+
 AuthScreenDependencies AuthScreenDependencies::process()
 {
     return {
         .clock = &UserService::Context::process().routing.clock,
         .makeUserService = [] { return std::make_shared<UserService>(); },
         .loadSocialSetup = loadSocialSignInSetup,
-        .socialSignIn =
-            [](SocialSignInRequest request) {
-                SocialSignInHandler &handler = processSocialSignIn();
-                SocialSignInHandler::Screen screen = handlerScreen(request);
-                handler.start(request.provider == SocialProvider::Google ? handler.signInWithGoogle(std::move(screen))
-                                                                         : handler.signInWithApple(std::move(screen)));
-            },
+        .socialSignIn = socialSignInThrough(processSocialSignIn()),
         .openLegalDocument =
             [](QWidget *from, LegalDocumentType type) {
                 if (Navigator *navigator = Navigator::of(from))

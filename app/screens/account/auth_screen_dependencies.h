@@ -12,6 +12,7 @@
 #include <qcoro/qcorotask.h>
 
 class Clock;
+class SocialSignInHandler;
 class UserService;
 
 enum class SocialProvider { Google, Apple };
@@ -49,4 +50,6 @@ struct AuthScreenDependencies {
     // The process's: its clock and services, the real loader, and Google and Apple buttons over the desktop's
     // Google sign-in and the platform's (absent) Sign in with Apple.
     static AuthScreenDependencies process();
+    // Google and Apple buttons run by the handler, with the snack bars on the page; the handler outlives them.
+    static std::function<void(SocialSignInRequest request)> socialSignInThrough(SocialSignInHandler &handler);
 };
