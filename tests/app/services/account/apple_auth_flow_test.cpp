@@ -117,8 +117,9 @@ TEST(AppleAuthFlow, TurnsEveryOutcomeIntoAResult)
         EXPECT_EQ(steps.log.first(), u"Apple credential request started"_s);
         EXPECT_EQ(steps.log[steps.log.size() - 2], row.lastStageLine);
         EXPECT_EQ(steps.log.last(), u"Flow completed"_s);
-        if (row.backendWait > 45s)
+        if (row.backendWait > 45s) {
             EXPECT_EQ(clock.nowUtcMs() - start, 45'000);
+        }
     }
 }
 
