@@ -78,6 +78,7 @@ void FakeAudioPlayer::finish()
     m_playing = false;
     m_playedBefore = m_length;
     m_log->finished.append(m_fileName);
+    m_log->endTimesMs.append(m_clock->steadyMicros() / 1000);
     m_positions.emitLater(m_length);
     setState(ProcessingState::Completed);
 }
@@ -115,6 +116,7 @@ QCoro::Task<> FakeAudioPlayer::play()
     }
     m_playing = true;
     m_playStartMicros = m_clock->steadyMicros();
+    m_log->playTimesMs.append(m_playStartMicros / 1000);
     m_end = m_clock->singleShot(m_length - m_playedBefore, [this] { finish(); });
 }
 

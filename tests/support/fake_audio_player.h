@@ -30,8 +30,10 @@ public:
         // play reports this error event instead of playing, while errorsLeft says.
         QString playError;
         int playErrorsLeft = 0;
-        // The files played to their end, by name.
+        // The files played to their end, by name, and when (steady clock, ms) each play started and each file ended.
         QStringList finished;
+        QList<qint64> playTimesMs;
+        QList<qint64> endTimesMs;
 
         int count(const QString &call) const { return static_cast<int>(calls.count(call)); }
         void hold(const QString &call)
