@@ -2,8 +2,10 @@
 
 #include "app/platform/asset_bundle.h"
 
+#include <QAudioDevice>
 #include <QAudioOutput>
 #include <QFileInfo>
+#include <QMediaDevices>
 #include <QMediaPlayer>
 #include <QUrl>
 #include <algorithm>
@@ -101,6 +103,9 @@ QCoro::Task<> QtAudioPlayer::setVolume(double volume)
 
 QCoro::Task<> QtAudioPlayer::play()
 {
+    // Qt's FFmpeg back end crashes when it plays with no output device at all: fail like a broken file instead.
+    if (QMediaDevices::audioOutputs().isEmpty())
+        throw std::runtime_error("Дыбыс шығаратын құрылғы табылмады.");
     media().play();
     co_return;
 }

@@ -37,11 +37,11 @@ class ZelmoraTtsBookReader : public QObject {
 public:
     struct Options {
         // The book identifier under which the voice choice is remembered.
-        std::optional<QString> voiceMemoryKey;
+        std::optional<QString> voiceMemoryKey {};
         // A speaker to select instead of the remembered one.
-        std::optional<QString> initialVoiceName;
+        std::optional<QString> initialVoiceName {};
         // A fixed pause after every segment's last clip, instead of the computed one.
-        std::optional<std::chrono::milliseconds> interSegmentPause;
+        std::optional<std::chrono::milliseconds> interSegmentPause {};
     };
 
     struct Dependencies {
