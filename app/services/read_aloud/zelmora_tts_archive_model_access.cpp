@@ -36,7 +36,8 @@ QCoro::Task<ZelmoraTtsInstalledModel> ZelmoraTtsArchiveModelAccess::acquireLease
         throw ZelmoraTtsRuntimeException(
             QStringLiteral("Zelmora TTS моделі әлі жүктелмеген."), QStringLiteral("model_missing"));
     ++m_held;
-    co_return m_model;
+    ZelmoraTtsInstalledModel model = m_model; // a copy: co_return moves from the name it is given
+    co_return model;
 }
 
 QCoro::Task<> ZelmoraTtsArchiveModelAccess::releaseLease()
