@@ -445,3 +445,24 @@ TEST_F(ZelmoraTtsBookReaderTest, InstallationFailuresAndAnUnsafeClipFolderFailTh
     EXPECT_EQ(host.count(u"prepare"_s), 0);
     QFile::remove(clipFolder());
 }
+
+TEST_F(ZelmoraTtsBookReaderTest, PauseHoldsTheClipAndResumeFinishesIt)
+{
+    make();
+    start({paragraph(0, u"Бір."_s)});
+    runUntil([this] { return reader->state().phase == Phase::playing; });
+    runTask(clock, reader->startOrToggle({}, 0)); // the play button while playing pauses
+    EXPECT_EQ(reader->state().phase, Phase::paused);
+    clock.advance(10s);
+    EXPECT_TRUE(playerLog->finished.isEmpty());
+    runTask(clock, reader->skipNext()); // the last segment while paused restarts it
+    runUntil([this] { return reader->state().phase == Phase::playing; });
+    runTask(clock, reader->skipNext()); // ... and while playing does nothing
+    EXPECT_EQ(reader->state().phase, Phase::playing);
+    runTask(clock, reader->pause());
+    runTask(clock, reader->resume());
+    EXPECT_EQ(reader->state().phase, Phase::playing);
+    readToTheEnd();
+    EXPECT_TRUE(reader->state().completedNaturally);
+    EXPECT_EQ(playerLog->finished.size(), 1);
+}
