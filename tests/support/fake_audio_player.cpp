@@ -5,6 +5,11 @@
 #include <QtEndian>
 #include <stdexcept>
 
+FakeAudioPlayer::~FakeAudioPlayer()
+{
+    *m_alive = false;
+}
+
 FakeAudioPlayer::FakeAudioPlayer(std::shared_ptr<Log> log, Clock *clock)
     : m_log(std::move(log))
     , m_clock(clock)
@@ -49,7 +54,10 @@ QCoro::Task<std::optional<std::chrono::milliseconds>> FakeAudioPlayer::setFilePa
     m_end.cancel();
     m_playing = false;
     m_fileName = QFileInfo(path).fileName();
+    const std::shared_ptr<bool> alive = m_alive;
     co_await call(m_log, QStringLiteral("setFile ") + m_fileName);
+    if (!*alive)
+        co_return std::nullopt;
     if (!QFileInfo(path).isFile())
         throw std::runtime_error("missing audio file");
     const std::optional<std::chrono::milliseconds> own = wavDuration(path);
@@ -106,7 +114,10 @@ QCoro::Task<> FakeAudioPlayer::setVolume(double volume)
 
 QCoro::Task<> FakeAudioPlayer::play()
 {
+    const std::shared_ptr<bool> alive = m_alive;
     co_await call(m_log, QStringLiteral("play"));
+    if (!*alive)
+        co_return;
     if (m_clock == nullptr || m_fileName.isEmpty() || m_playing || m_state == ProcessingState::Completed)
         co_return;
     if (m_log->playErrorsLeft > 0) {
@@ -122,7 +133,10 @@ QCoro::Task<> FakeAudioPlayer::play()
 
 QCoro::Task<> FakeAudioPlayer::pause()
 {
+    const std::shared_ptr<bool> alive = m_alive;
     co_await call(m_log, QStringLiteral("pause"));
+    if (!*alive)
+        co_return;
     m_playedBefore = position();
     m_playing = false;
     m_end.cancel();
@@ -130,7 +144,10 @@ QCoro::Task<> FakeAudioPlayer::pause()
 
 QCoro::Task<> FakeAudioPlayer::stop()
 {
+    const std::shared_ptr<bool> alive = m_alive;
     co_await call(m_log, QStringLiteral("stop"));
+    if (!*alive)
+        co_return;
     m_end.cancel();
     m_playing = false;
     m_playedBefore = std::chrono::milliseconds(0);

@@ -45,6 +45,7 @@ public:
     };
 
     explicit FakeAudioPlayer(std::shared_ptr<Log> log, Clock *clock = nullptr);
+    ~FakeAudioPlayer() override;
 
     QCoro::Task<> setAsset(QString key) override;
     QCoro::Task<std::optional<std::chrono::milliseconds>> setFilePath(QString path) override;
@@ -71,6 +72,8 @@ private:
     void finish();
 
     std::shared_ptr<Log> m_log;
+    // A call held open may end after the player is gone: it then touches nothing of it.
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
     Clock *m_clock = nullptr;
     QString m_fileName;
     std::chrono::milliseconds m_length {0};
