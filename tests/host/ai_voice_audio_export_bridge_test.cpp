@@ -85,7 +85,7 @@ private:
     std::size_t m_mergedBefore = mergedFileCount();
 };
 
-void expectError(const MethodResponse &response, const std::string &message)
+void expectExportError(const MethodResponse &response, const std::string &message)
 {
     ASSERT_TRUE(response.isError());
     EXPECT_EQ(response.error().code, "audio_export");
@@ -121,13 +121,14 @@ TEST(AiVoiceAudioExportBridge, RefusesBadCallsAtOnce)
         {"notAllText", notText}};
     for (const auto &row : rows) {
         SCOPED_TRACE(row.name);
-        expectError(fixture.call("mergeAudio", row.arguments), kChooseOrWait);
+        expectExportError(fixture.call("mergeAudio", row.arguments), kChooseOrWait);
     }
     EXPECT_TRUE(fixture.call("MergeAudio").isNotImplemented());
     // 1001 paths pass the bridge and are refused by the joiner.
-    expectError(
+    expectExportError(
         fixture.call("mergeAudio", pathsArgument(std::vector<fs::path>(1001, a))), "Аудио жазбаларды таңдаңыз.");
-    expectError(fixture.call("mergeAudio", pathsArgument({a, "/nowhere/clip.mov"})), "clip.mov: дыбыс жолы табылмады.");
+    expectExportError(
+        fixture.call("mergeAudio", pathsArgument({a, "/nowhere/clip.mov"})), "clip.mov: дыбыс жолы табылмады.");
     EXPECT_EQ(fixture.mergedFiles(), 0u);
     EXPECT_TRUE(fixture.call("mergeAudio", pathsArgument({a})).isSuccess()); // not left busy
 }
@@ -138,7 +139,7 @@ TEST(AiVoiceAudioExportBridge, SecondMergeWhileBusyIsRefusedAndTheFirstCompletes
     const fs::path a = fixture.tone("a.wav", 0.5);
     QCoro::Task<MethodResponse> first = fixture.app.invokeMethod("mergeAudio", pathsArgument({a}));
     fixture.gate.processEventsUntilEntered();
-    expectError(fixture.call("mergeAudio", pathsArgument({a})), kChooseOrWait);
+    expectExportError(fixture.call("mergeAudio", pathsArgument({a})), kChooseOrWait);
     fixture.gate.open();
     const MethodResponse response = fixture.wait(std::move(first));
     ASSERT_TRUE(response.isSuccess());
@@ -154,7 +155,7 @@ TEST(AiVoiceAudioExportBridge, CancelDuringTheSecondOfThreeLeavesNoOutput)
     fixture.gate.processEventsUntilEntered();
     EXPECT_TRUE(fixture.call("cancelExport").isSuccess());
     fixture.gate.open();
-    expectError(fixture.wait(std::move(merge)), kCancelled);
+    expectExportError(fixture.wait(std::move(merge)), kCancelled);
     EXPECT_EQ(fixture.mergedFiles(), 0u);
     EXPECT_EQ(readPcm16Wav(inputs[1]).data.size(), 44100u * 2 * 2);
     EXPECT_EQ(readPcm16Wav(inputs[2]).data.size(), 32000u);
