@@ -153,6 +153,9 @@ AudioStreamDecoder::Ending AudioStreamDecoder::decode(
     if (avformat_open_input(&opened, file.c_str(), nullptr, nullptr) < 0)
         throw Error(Failure::NoAudioTrack);
     const std::unique_ptr<AVFormatContext, FormatCloser> format(opened);
+    // Reading straight through never seeks: the seek index that some demuxers build as they read (up to 1 MiB)
+    // would only make memory grow with the length of the file.
+    format->max_index_size = 1 << 14;
     if (avformat_find_stream_info(format.get(), nullptr) < 0)
         throw Error(Failure::NoAudioTrack);
 
