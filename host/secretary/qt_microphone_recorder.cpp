@@ -44,6 +44,7 @@ public:
     ~Converter() { swr_free(&m_swr); }
 
     bool isValid() const { return m_swr && m_bytesPerFrame > 0; }
+    int bytesPerFrame() const { return m_bytesPerFrame; }
 
     std::span<const std::int16_t> convert(const QByteArray &bytes)
     {
@@ -115,6 +116,7 @@ void QtMicrophoneRecorder::stop()
         m_source->stop();
         m_source.reset();
         m_input = nullptr;
+        m_pending.clear();
     }
     m_tap.close();
 }
@@ -123,9 +125,14 @@ void QtMicrophoneRecorder::readAvailable()
 {
     if (!m_input)
         return;
-    const QByteArray bytes = m_input->readAll();
-    if (bytes.isEmpty())
+    m_pending += m_input->readAll();
+    // Whole frames only: a read may end inside one, whose rest comes with the next.
+    const qsizetype frameBytes = m_converter ? m_converter->bytesPerFrame() : 2;
+    const qsizetype whole = m_pending.size() / frameBytes * frameBytes;
+    if (whole == 0)
         return;
+    const QByteArray bytes = m_pending.left(whole);
+    m_pending.remove(0, whole);
     if (m_converter) {
         m_tap.append(m_converter->convert(bytes));
     } else {

@@ -4,6 +4,7 @@
 #include "host/secretary/recording_tap.h"
 
 #include <QAudioDevice>
+#include <QByteArray>
 #include <memory>
 
 class QAudioSource;
@@ -30,5 +31,6 @@ private:
     std::unique_ptr<QAudioSource> m_source;
     std::unique_ptr<Converter> m_converter;
     QIODevice *m_input = nullptr;
+    QByteArray m_pending;
     RecordingTap m_tap;
 };
