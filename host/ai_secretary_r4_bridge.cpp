@@ -3,6 +3,7 @@
 #include "engine/private_temp_dir.h"
 #include "host/archive/vospel_error.h"
 #include "host/asr/unicode_text.h"
+#include "host/channel_arguments.h"
 #include "host/host_log.h"
 #include "host/inference/zelmora_memory.h"
 #include "host/inference/zelmora_ort_run_control.h"
@@ -59,22 +60,10 @@ struct JobReply {
     }
 };
 
-const EncodableValue *argument(const EncodableMap &arguments, const char *key)
-{
-    const auto found = arguments.find(EncodableValue(key));
-    return found == arguments.end() ? nullptr : &found->second;
-}
-
-const std::string *stringArgument(const EncodableMap &arguments, const char *key)
-{
-    const EncodableValue *value = argument(arguments, key);
-    return value ? value->getIf<std::string>() : nullptr;
-}
-
 // A list whose every element is a string; nothing otherwise.
 std::optional<std::vector<std::string>> stringListArgument(const EncodableMap &arguments, const char *key)
 {
-    const EncodableValue *value = argument(arguments, key);
+    const EncodableValue *value = channelArguments::find(arguments, key);
     const EncodableList *list = value ? value->getIf<EncodableList>() : nullptr;
     if (!list)
         return std::nullopt;
@@ -226,13 +215,13 @@ void AiSecretaryR4Bridge::State::handle(const MethodCall &call, const MethodResu
 
     if (call.method == "prepare") {
         const JobToken token = newJob();
-        const std::string *path = stringArgument(arguments, "modelPath");
-        const std::string *sha = stringArgument(arguments, "expectedSha256");
+        const std::string *path = channelArguments::string(arguments, "modelPath");
+        const std::string *sha = channelArguments::string(arguments, "expectedSha256");
         if (!path || path->empty() || !sha || unicodeText::characterCount(*sha) != 64) {
             result.error("model_missing", texts::modelMissing);
             return;
         }
-        const std::string *name = stringArgument(arguments, "modelName");
+        const std::string *name = channelArguments::string(arguments, "modelName");
         m_queue.async([weak, token, path = *path, sha = *sha, name = name ? *name : texts::defaultModelName, result] {
             if (const std::shared_ptr<State> state = weak.lock())
                 state->prepareEngine(token, path, sha, name, result);
@@ -259,7 +248,7 @@ void AiSecretaryR4Bridge::State::handle(const MethodCall &call, const MethodResu
         cancelEverything();
         result.success();
     } else if (call.method == "transcribeFile") {
-        const std::string *path = stringArgument(arguments, "path");
+        const std::string *path = channelArguments::string(arguments, "path");
         if (!path) {
             result.error("file_missing", texts::fileMissing);
             return;
@@ -491,16 +480,16 @@ JobReply AiSecretaryR4Bridge::State::transcribeBatch(
                         progress.emplace("partial", lastCharacters(joinedWithSpaces(textsSoFar) + " " + partial, 180));
                         postEvent(std::move(progress));
                     });
-                const EncodableValue *text = argument(result, "text");
+                const EncodableValue *text = channelArguments::find(result, "text");
                 const std::string fileText = text && text->getIf<std::string>() ? *text->getIf<std::string>() : "";
                 if (!fileText.empty())
                     textsSoFar.push_back(fileText);
-                const EncodableValue *raw = argument(result, "rawText");
+                const EncodableValue *raw = channelArguments::find(result, "rawText");
                 const std::string rawText = raw && raw->getIf<std::string>() ? *raw->getIf<std::string>() : fileText;
                 if (!rawText.empty())
                     rawTexts.push_back(rawText);
                 offset += durations[i]; // the container's duration, not the recogniser's
-                if (const EncodableValue *count = argument(result, "segments")) {
+                if (const EncodableValue *count = channelArguments::find(result, "segments")) {
                     if (const std::int64_t *value = count->getIf<std::int64_t>())
                         segments += *value;
                 }
