@@ -10,6 +10,7 @@
 #include "app/platform/reduce_motion.h"
 #include "app/platform/startup_probe.h"
 #include "app/platform/system_clock.h"
+#include "app/services/account/user_service.h"
 #include "app/services/articles/article_service.h"
 #include "app/services/articles/article_thumbnail_cache_service.h"
 #include "app/services/downloads/image_cache_manager.h"
@@ -21,6 +22,8 @@
 #include "app/services/startup/startup_error_reporting.h"
 #include "app/services/startup/startup_permission_service.h"
 #include "app/services/startup/startup_zone.h"
+#include "app/services/support/official_contact_service.h"
+#include "app/services/support/support_notification_service.h"
 #include "app/services/update/background_update_service.h"
 #include "app/services/update/update_service.h"
 #include "app/storage/content_cache_setup.h"
@@ -216,7 +219,8 @@ void mountRoot()
         = new MyApp(appRun().clock, std::move(settings), lifecycleHooks(controller), zone().guard(reportHomeFrame),
             HomePage::Services {
                 HomeUpdateController::Actions::process(BackgroundUpdateService::instance(), UpdateService::instance()),
-                DesktopUpdateLaunch::Steps::process()},
+                DesktopUpdateLaunch::Steps::process(), &SupportNotificationService::instance,
+                [] { return std::make_unique<OfficialContactService>(); }},
             rootArea);
     rootArea->layout()->addWidget(root);
     new FirstFrameWatcher(root, appRun().clock, zone().guard([]() {

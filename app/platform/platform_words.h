@@ -15,6 +15,9 @@ inline constexpr const char *kErrorReportPlatform = "Linux";
 inline constexpr const char *kSpeechModelPlatform = "macos";
 // A release for every platform.
 inline constexpr const char *kAllPlatforms = "all";
+// The platform a support push device is registered for.
+inline constexpr const char *kSupportDevicePlatform = "Linux";
+
 // The platform the update check asks releases for: no macOS disk image is ever offered to this build.
 inline constexpr const char *kUpdatePlatform = "linux";
 

@@ -54,6 +54,11 @@ std::unique_ptr<UserService> AccountStandIn::userService()
     return std::make_unique<UserService>(context, std::make_unique<OwnedClient>(newClient()));
 }
 
+std::unique_ptr<HttpClient> AccountStandIn::transport()
+{
+    return std::make_unique<OwnedClient>(newClient());
+}
+
 RunTaskOptions AccountStandIn::options() const
 {
     RunTaskOptions options;

@@ -22,6 +22,8 @@ public:
 
     // A user service over a platform client of its own; its region checks make their own clients here too.
     std::unique_ptr<UserService> userService();
+    // A platform client of its own for a service's chain, watched like the user services' clients.
+    std::unique_ptr<HttpClient> transport();
 
     // Runs the task; the fake clock stands still while a client made here has a request out.
     template<typename T>

@@ -86,6 +86,10 @@ void drive(Clock &clock, const Progress &progress, const RunTaskOptions &options
                 || (options.outsideWorkPending && options.outsideWorkPending());
         };
         const bool outsideWork = outsideWorkNow();
+        // Work that ended between the pass above and the check posted its result first: deliver it before time
+        // moves, or a timer would fire ahead of a result that was already there.
+        if (!outsideWork && runQueuedOnce(counter))
+            continue;
         if (!outsideWork && fake && fake->pendingTimerCount() > 0) {
             if (++timerSteps > options.maxTimerSteps)
                 throw TaskStuck("runTask: the task did not finish after " + std::to_string(options.maxTimerSteps)

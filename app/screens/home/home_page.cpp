@@ -3,6 +3,8 @@
 #include "app/controllers/settings_controller.h"
 #include "app/screens/account/sign_in_page.h"
 #include "app/services/error_reporting/global_error_handler.h"
+#include "app/services/support/official_contact_service.h"
+#include "app/services/support/support_notification_service.h"
 #include "app/theme/app_fonts.h"
 #include "app/theme/material_icons.h"
 #include "app/theme/theme_role.h"
@@ -63,6 +65,13 @@ HomePage::HomePage(Clock &clock, Services services, QWidget *parent)
     m_scrim->setStyleSheet(QStringLiteral("#update-scrim { background: rgba(0, 0, 0, 115); }"));
     m_scrim->hide();
 
+    if (services.support)
+        GlobalErrorHandler::startGuarded(services.support().followCurrentAccount());
+    if (services.officialContact) {
+        m_officialContact = services.officialContact();
+        new FirstFrameWatcher(this, clock, [this] { GlobalErrorHandler::startGuarded(fetchOfficialContact()); });
+    }
+
     if (!services.updates)
         return;
     if (services.desktopUpdate && !services.updates->launch) {
@@ -73,6 +82,19 @@ HomePage::HomePage(Clock &clock, Services services, QWidget *parent)
     m_updates = new HomeUpdateController(std::move(*services.updates), this);
     connect(m_updates, &HomeUpdateController::changed, this, &HomePage::showUpdateState);
     new FirstFrameWatcher(this, clock, [this] { GlobalErrorHandler::startGuarded(m_updates->checkForUpdates()); });
+}
+
+HomePage::~HomePage()
+{
+    if (m_officialContact)
+        m_officialContact->dispose();
+}
+
+QCoro::Task<> HomePage::fetchOfficialContact()
+{
+    // Fills and refreshes the stored copy; nothing on this page shows it yet.
+    QCoro::Task<std::optional<OfficialContact>> fetching = m_officialContact->fetchContact();
+    co_await std::move(fetching);
 }
 
 QWidget *HomePage::buildSettingsButton()

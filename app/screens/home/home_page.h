@@ -6,10 +6,14 @@
 
 #include <QPointer>
 #include <QWidget>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <qcoro/qcorotask.h>
 
 class Clock;
+class OfficialContactService;
+class SupportNotificationService;
 
 // The first screen. For now it shows the application's name under a header holding the settings button, the way to
 // sign in, and the update card over it once the update check that runs after the page's first frame has found a
@@ -22,9 +26,15 @@ public:
         std::optional<HomeUpdateController::Actions> updates;
         // What "Қазір жаңарту" runs when the actions bring no launch of their own.
         std::optional<DesktopUpdateLaunch::Steps> desktopUpdate;
+        // Gives the process's support service, which the page starts and binds to the stored, then the server's
+        // user; null: the page follows no support account.
+        std::function<SupportNotificationService &()> support;
+        // Makes the page's official-contact service, which fetches once after the first frame; null: none.
+        std::function<std::unique_ptr<OfficialContactService>()> officialContact;
     };
 
     explicit HomePage(Clock &clock, Services services = {}, QWidget *parent = nullptr);
+    ~HomePage() override;
 
     // Null when the page has no update services.
     HomeUpdateController *updates() const { return m_updates; }
@@ -39,6 +49,7 @@ private:
     QWidget *buildSettingsButton();
     void openSettings();
     QCoro::Task<> openSignIn();
+    QCoro::Task<> fetchOfficialContact();
     void showUpdateState();
     void placeOverlays();
 
@@ -46,4 +57,5 @@ private:
     QWidget *m_scrim;
     HomeUpdateController *m_updates = nullptr;
     QPointer<UpdateNotification> m_card;
+    std::unique_ptr<OfficialContactService> m_officialContact;
 };

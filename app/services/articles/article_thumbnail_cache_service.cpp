@@ -6,6 +6,7 @@
 #include "app/storage/token_store.h"
 #include "app/utils/books/book_id.h"
 #include "app/utils/files/atomic_file.h"
+#include "app/utils/files/image_bytes.h"
 #include "app/utils/json/json.h"
 #include "app/utils/network/network_url_sanitizer.h"
 #include "app/utils/text/content_text.h"
@@ -22,12 +23,6 @@ namespace {
 
 constexpr qint64 kCorruptedSizeLimit = 24;
 constexpr qint64 kSignatureBytes = 64;
-constexpr qsizetype kHtmlProbeBytes = 220;
-
-bool startsWithBytes(QByteArrayView bytes, QByteArrayView prefix)
-{
-    return bytes.size() >= prefix.size() && bytes.first(prefix.size()) == prefix;
-}
 
 } // namespace
 
@@ -88,32 +83,18 @@ std::optional<QUrl> ArticleThumbnailCacheService::pickNetworkSource(const Articl
 
 bool ArticleThumbnailCacheService::hasImageSignature(QByteArrayView bytes)
 {
-    if (startsWithBytes(bytes, "\xFF\xD8\xFF") || startsWithBytes(bytes, "\x89PNG\r\n\x1A\n")
-        || startsWithBytes(bytes, "GIF8") || startsWithBytes(bytes, "BM"))
-        return true;
-    if (bytes.size() >= 12 && startsWithBytes(bytes, "RIFF") && bytes.sliced(8, 4) == "WEBP")
-        return true;
-    return bytes.size() >= 12 && bytes.sliced(4, 8) == "ftypavif";
+    return imageBytes::hasKnownImageSignature(bytes);
 }
 
 bool ArticleThumbnailCacheService::looksLikeHtml(QByteArrayView bytes)
 {
-    if (bytes.isEmpty())
-        return false;
-    const QByteArray head = bytes.first(std::min(bytes.size(), kHtmlProbeBytes)).toByteArray().toLower();
-    return head.contains("<html") || head.contains("<!doctype html") || head.contains("<body");
+    return imageBytes::looksLikeHtml(bytes);
 }
 
 bool ArticleThumbnailCacheService::looksLikeImagePayload(const HttpResponse &response)
 {
-    const QByteArray type = response.headers.value("content-type").value_or(QByteArray()).trimmed().toLower();
-    if (type.startsWith("image/"))
-        return true;
-    if (type.contains("application/octet-stream") && hasImageSignature(response.body))
-        return true;
-    if (looksLikeHtml(response.body))
-        return false;
-    return hasImageSignature(response.body);
+    return imageBytes::looksLikeImagePayload(
+        response.headers.value("content-type").value_or(QByteArray()), response.body);
 }
 
 bool ArticleThumbnailCacheService::isCorruptedThumbnail(const QString &path)

@@ -30,8 +30,21 @@ public:
     }
     SingleSubscriptionStream(const SingleSubscriptionStream &) = delete;
     SingleSubscriptionStream &operator=(const SingleSubscriptionStream &) = delete;
-    // A consumer still waiting learns that the stream ended.
-    ~SingleSubscriptionStream() { close(); }
+    // A consumer still waiting learns that the stream ended; a producer's cancel hook lets go of its sources.
+    ~SingleSubscriptionStream()
+    {
+        close();
+        runCancelHook(*m_state);
+    }
+
+    // Runs once, when the consumer starts listening or pulling: a producer that subscribes to its sources only
+    // once someone consumes.
+    void setOnListen(std::function<void()> hook) { m_state->onListen = std::move(hook); }
+    // Runs once, when the listening consumer cancels its subscription or the stream is destroyed: the producer
+    // lets go of its sources.
+    void setOnCancel(std::function<void()> hook) { m_state->onCancel = std::move(hook); }
+    // The consumer cancelled, or took the end: nothing added now reaches anyone.
+    bool isCancelled() const { return m_state->mode == Mode::Cancelled; }
 
     void add(T event) { push(Item {std::optional<T>(std::move(event)), nullptr}); }
     void addError(std::exception_ptr error) { push(Item {std::nullopt, std::move(error)}); }
@@ -52,8 +65,10 @@ public:
         m_state->onDone = std::move(onDone);
         scheduleDelivery(m_state);
         return Subscription([weak = std::weak_ptr<State>(m_state)] {
-            if (const std::shared_ptr<State> state = weak.lock())
+            if (const std::shared_ptr<State> state = weak.lock()) {
                 state->mode = Mode::Cancelled;
+                runCancelHook(*state);
+            }
         });
     }
 
@@ -98,6 +113,8 @@ private:
         OnEvent onEvent;
         OnError onError;
         OnDone onDone;
+        std::function<void()> onListen;
+        std::function<void()> onCancel;
         std::coroutine_handle<> waiting;
     };
 
@@ -114,6 +131,14 @@ private:
         if (m_state->mode != Mode::None)
             throw std::logic_error("a single-subscription stream has one consumer");
         m_state->mode = mode;
+        if (std::function<void()> hook = std::exchange(m_state->onListen, nullptr))
+            hook();
+    }
+
+    static void runCancelHook(State &state)
+    {
+        if (std::function<void()> hook = std::exchange(state.onCancel, nullptr))
+            hook();
     }
 
     void push(Item item)

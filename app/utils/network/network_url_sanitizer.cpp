@@ -95,7 +95,10 @@ std::optional<QString> NetworkUrlSanitizer::sanitize(
         QString origin = migrateLegacyAppUrl(baseUrl);
         while (origin.endsWith(u'/'))
             origin.chop(1);
-        return origin + path;
+        // Encoded as an absolute address is, so that cleaning the result again leaves it as it is.
+        const QString joined = origin + path;
+        const std::optional<QUrl> url = urlOrigin::parse(joined);
+        return url && !url->host().isEmpty() ? urlOrigin::toText(*url) : joined;
     }
     if (parsed->host().isEmpty())
         return value;

@@ -2,11 +2,13 @@
 
 #include "app/controllers/settings_controller.h"
 #include "app/screens/home/home_page.h"
+#include "app/services/support/support_notification_service.h"
 #include "app/theme/app_theme_installer.h"
 #include "app/widgets/shell/app_lifecycle_listener.h"
 #include "app/widgets/shell/navigator.h"
 #include "app/widgets/shell/script_startup_gate.h"
 #include "app/widgets/shell/storage_warning_banner.h"
+#include "app/widgets/shell/window_lifecycle_watcher.h"
 
 #include <QVBoxLayout>
 
@@ -32,6 +34,13 @@ MyApp::MyApp(Clock &clock, std::unique_ptr<SettingsController> settings, Lifecyc
               navigator->addWidget(new HomePage(clock, home));
               s_navigator = navigator;
               auto *lifecycle = new AppLifecycleListener(navigator, clock, hooks, afterFirstFrame);
+              if (home.support) {
+                  SupportNotificationService *support = &home.support();
+                  // The support poll follows the window: it runs while the window is open and stops while hidden.
+                  QObject::connect(lifecycle->watcher(), &WindowLifecycleWatcher::stateChanged, support,
+                      &SupportNotificationService::didChangeAppLifecycleState);
+                  support->didChangeAppLifecycleState(lifecycle->watcher()->state());
+              }
               return static_cast<QWidget *>(new StorageWarningBanner(lifecycle));
           };
     auto *gate = new ScriptStartupGate(clock, std::move(buildNavigator));

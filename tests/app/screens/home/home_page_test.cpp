@@ -1,8 +1,11 @@
 #include "app/screens/home/home_page.h"
+#include "app/services/support/official_contact_service.h"
 #include "app/widgets/update/update_notification.h"
 #include "tests/support/fake_clock.h"
+#include "tests/support/fake_http_client.h"
 #include "tests/support/qstring_printer.h"
 #include "tests/support/run_task.h"
+#include "tests/support/session_stand_in.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -213,4 +216,30 @@ TEST_F(HomePageTest, APageWithoutUpdateServicesChecksNothing)
 }
 
 } // namespace
+TEST(HomePageOfficialContact, IsFetchedOnceAfterTheFirstFrameIntoTheStoredCopy)
+{
+    SessionStandIn session;
+    FakeHttpClient http;
+    const QByteArray body = R"({"organizationName":"Zelmora"})";
+    http.answer("GET", u"/api/OfficialContact"_s, FakeHttpAnswer::json(body));
+    HomePage::Services services;
+    services.officialContact = [&session, &http] {
+        return std::make_unique<OfficialContactService>(
+            OfficialContactService::Context {session.api, session.clock, session.preferences,
+                [&http] { return std::make_unique<SharedHttpClient>(http); }},
+            session.userServiceOver(http));
+    };
+    HomePage page(session.clock, std::move(services));
+    page.resize(480, 800);
+    page.show();
+    EXPECT_TRUE(http.requests().empty());
+    page.grab();
+    session.clock.advance(0ms);
+    runTask(session.clock, session.clock.delay(1s));
+    page.grab();
+    runTask(session.clock, session.clock.delay(1s));
+    EXPECT_EQ(http.requests("GET", u"/api/OfficialContact"_s).size(), 1u);
+    EXPECT_EQ(session.preferences->getString(OfficialContactService::kCacheKey), QString::fromUtf8(body));
+}
+
 } // namespace home_page_test

@@ -88,3 +88,33 @@ TEST(SingleSubscriptionStream, CancellingTheSubscriptionStopsDeliveries)
     runPendingEvents();
     EXPECT_EQ(seen, (std::vector<int> {1}));
 }
+
+TEST(SingleSubscriptionStream, TheProducersHooksRunWhenTheConsumerArrivesAndWhenItLeaves)
+{
+    const struct {
+        const char *name;
+        bool cancelByDestroying;
+    } rows[] = {{"cancelled", false}, {"destroyed", true}};
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        int listens = 0;
+        int cancels = 0;
+        auto stream = std::make_unique<SingleSubscriptionStream<int>>();
+        stream->setOnListen([&listens] { ++listens; });
+        stream->setOnCancel([&cancels] { ++cancels; });
+        EXPECT_EQ(listens, 0);
+
+        Subscription subscription = stream->listen([](int) {});
+        EXPECT_EQ(listens, 1);
+        if (row.cancelByDestroying)
+            stream.reset();
+        else
+            subscription.cancel();
+
+        EXPECT_EQ(cancels, 1);
+        if (stream)
+            EXPECT_TRUE(stream->isCancelled());
+        stream.reset();
+        EXPECT_EQ(cancels, 1) << "the cancel hook runs once";
+    }
+}

@@ -44,12 +44,25 @@ TEST(NetworkUrlSanitizer, CleansWrittenForms)
         {"relativeOnBlankBase", u"uploads/a.jpg"_s, u"  "_s, prepend, u"/uploads/a.jpg"_s},
         {"relativeOnLegacyBase", u"uploads/a.jpg"_s, u"http://strova.kz//"_s, prepend,
             u"https://api.zelmora.kz/uploads/a.jpg"_s},
+        {"relativeEncodedOnBase", u"uploads/a b\"].jpg"_s, u"https://media.example.com"_s, prepend,
+            u"https://media.example.com/uploads/a%20b%22].jpg"_s},
         {"relativeKept", u"uploads/a.jpg"_s, u"https://media.example.com"_s, keep, u"uploads/a.jpg"_s},
         {"otherSchemeKept", u"mailto:a@b.kz"_s, {}, keep, u"mailto:a@b.kz"_s},
         {"httpWithoutHost", u"http:/foo"_s, {}, keep, u"http:/foo"_s},
         {"schemeRelative", u"//cdn.example.com/a.png?x=1"_s, {}, keep, u"https://cdn.example.com/a.png?x=1"_s},
         {"spacesEncoded", u" https://cdn.example.com/a b.jpg "_s, {}, keep, u"https://cdn.example.com/a%20b.jpg"_s},
     });
+}
+
+// Records store the cleaned address and clean it again when read back: that must not change it.
+TEST(NetworkUrlSanitizer, CleaningARelativeAddressTwiceChangesNothing)
+{
+    for (const QString &value : {u"\\uploads\\t.pn.png\"]"_s, u"uploads/a b.jpg"_s, u"/uploads/кітап.png?v=1#f"_s}) {
+        SCOPED_TRACE(value.toStdString());
+        const std::optional<QString> once = sanitizer.sanitize(value, u"https://api.zelmora.kz"_s, prepend);
+        ASSERT_TRUE(once);
+        EXPECT_EQ(sanitizer.sanitize(*once, u"https://api.zelmora.kz"_s, prepend), once);
+    }
 }
 
 TEST(NetworkUrlSanitizer, PlaceholdersAndAssets)

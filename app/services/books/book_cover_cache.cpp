@@ -1,0 +1,603 @@
+// The cover cache of the book repository: one cover file per book in <support>/book_covers, found among the
+// server's upload paths, the record's addresses and the covers packed with the application.
+
+#include "app/config/api_config.h"
+#include "app/platform/asset_bundle.h"
+#include "app/platform/clock.h"
+#include "app/platform/http_error.h"
+#include "app/platform/http_stream.h"
+#include "app/services/books/book_local_db.h"
+#include "app/services/books/book_repository.h"
+#include "app/services/error_reporting/global_error_handler.h"
+#include "app/storage/token_store.h"
+#include "app/utils/books/book_id.h"
+#include "app/utils/files/atomic_file.h"
+#include "app/utils/files/image_bytes.h"
+#include "app/utils/json/json.h"
+#include "app/utils/network/network_url_sanitizer.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QtConcurrent/QtConcurrentRun>
+#include <algorithm>
+#include <qcoro/qcorofuture.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr qint64 kDamagedCoverMaxBytes = 24;
+constexpr qint64 kCoverProbeBytes = 64;
+const QByteArray kCoverAccept = "image/*,*/*;q=0.8";
+
+QString shortBookId(const QString &id)
+{
+    const QString trimmed = id.trimmed();
+    if (trimmed.isEmpty())
+        return u"?"_s;
+    return trimmed.size() > 8 ? trimmed.left(8) : trimmed;
+}
+
+QString shortBookTitle(const QString &title)
+{
+    const QString trimmed = title.trimmed();
+    if (trimmed.isEmpty())
+        return u"<untitled>"_s;
+    return trimmed.size() > 32 ? trimmed.left(29) + u'…' : trimmed;
+}
+
+QString shortenSource(const QString &source)
+{
+    return source.size() > 80 ? u'…' + source.right(79) : source;
+}
+
+void logCover(const BookModel &book, const QString &message)
+{
+    qDebug().noquote() << u"[Cover] "_s + shortBookId(book.id) + u" \""_s + shortBookTitle(book.title) + u"\": "_s
+            + message;
+}
+
+QString coverFailureText(const std::exception &error)
+{
+    return QString::fromUtf8(error.what());
+}
+
+// The identifier as text, whatever JSON kind the snapshot gives it in.
+QString idText(const ordered_json &value)
+{
+    if (value.is_null())
+        return {};
+    if (value.is_string())
+        return QString::fromStdString(value.get<std::string>());
+    return QString::fromStdString(value.dump());
+}
+
+struct PackedIdsRead {
+    QSet<QString> ids;
+    QString failure;
+};
+
+PackedIdsRead readPackedCoverIds(const QString &assetRoot, const QString &key)
+{
+    PackedIdsRead read;
+    try {
+        const QByteArray text = AssetBundle(assetRoot).load(key);
+        const std::optional<ordered_json> root = json::parse(text.toStdString());
+        if (!root)
+            throw std::runtime_error("The snapshot is not JSON");
+        if (root->is_object() && root->contains("books") && (*root)["books"].is_array()) {
+            for (const ordered_json &book : (*root)["books"]) {
+                if (!book.is_object())
+                    continue;
+                const QString id = idText(book.contains("id") ? book["id"] : ordered_json()).trimmed();
+                if (!id.isEmpty())
+                    read.ids.insert(id);
+            }
+        }
+    } catch (const std::exception &error) {
+        read.failure = coverFailureText(error);
+    }
+    return read;
+}
+
+struct CoverWrite {
+    bool written = false;
+    QString failure;
+};
+
+CoverWrite writeCoverFile(const QString &path, const QByteArray &bytes)
+{
+    CoverWrite write;
+    write.written = writeFileAtomically(path, bytes, &write.failure);
+    return write;
+}
+
+} // namespace
+
+// ---- order and queue ----
+
+BookRepository::BookList BookRepository::prioritizeCoverWarmBooks(const BookList &books)
+{
+    QStringList order;
+    QHash<QString, BookModel> byId;
+    for (const BookModel &book : books) {
+        const QString id = book.id.trimmed();
+        if (id.isEmpty())
+            continue;
+        if (!byId.contains(id))
+            order.append(id);
+        byId.insert(id, book);
+    }
+    struct Ranked {
+        qint64 created;
+        BookModel book;
+    };
+    std::vector<Ranked> ranked;
+    ranked.reserve(order.size());
+    for (const QString &id : order) {
+        const BookModel &book = byId[id];
+        ranked.push_back({std::max<qint64>(book.createdDateMillis(), 0), book});
+    }
+    std::stable_sort(ranked.begin(), ranked.end(), [](const Ranked &a, const Ranked &b) {
+        if (a.created != b.created)
+            return a.created > b.created;
+        if (a.book.updatedAt != b.book.updatedAt)
+            return a.book.updatedAt > b.book.updatedAt;
+        return a.book.id < b.book.id;
+    });
+    BookList result;
+    result.reserve(qsizetype(ranked.size()));
+    for (Ranked &entry : ranked)
+        result.append(std::move(entry.book));
+    return result;
+}
+
+QCoro::Task<> BookRepository::cacheMissingCovers(BookList books, int limit)
+{
+    if (books.isEmpty())
+        co_return;
+    const BookList chosen = prioritizeCoverWarmBooks(books).mid(0, std::max(limit, 0));
+    for (const BookModel &book : chosen) {
+        if (!m_coverQueue.contains(book.id))
+            m_coverQueueOrder.append(book.id);
+        m_coverQueue.insert(book.id, book);
+    }
+    if (!m_coverBackfillRunning && !m_coverQueueOrder.isEmpty()) {
+        m_coverBackfillRunning = true;
+        drainCoverBackfillQueue();
+    }
+}
+
+void BookRepository::drainCoverBackfillQueue()
+{
+    GlobalErrorHandler::startGuarded(runCoverDrain());
+}
+
+QCoro::Task<> BookRepository::runCoverDrain()
+{
+    const std::shared_ptr<bool> alive = m_alive;
+    try {
+        while (!m_coverQueueOrder.isEmpty()) {
+            BookList step;
+            for (const QString &id : m_coverQueueOrder.mid(0, kCoverBatchSize))
+                step.append(m_coverQueue.take(id));
+            m_coverQueueOrder.remove(0, step.size());
+            QCoro::Task<int> caching = cacheCoversTogether(std::move(step));
+            co_await std::move(caching);
+            if (!*alive)
+                co_return;
+            QCoro::Task<> pause = m_context.routing.clock.delay(kCoverDrainPause);
+            co_await std::move(pause);
+            if (!*alive)
+                co_return;
+        }
+        m_coverBackfillRunning = false;
+    } catch (const std::exception &error) {
+        if (!*alive)
+            co_return;
+        qDebug().noquote() << "[Cover] background drain failed:" << error.what();
+        m_coverBackfillRunning = false;
+        if (!m_coverQueueOrder.isEmpty()) {
+            m_coverBackfillRunning = true;
+            drainCoverBackfillQueue();
+        }
+    }
+}
+
+QCoro::Task<int> BookRepository::cacheCoversTogether(BookList books)
+{
+    std::vector<QCoro::Task<bool>> running;
+    running.reserve(size_t(books.size()));
+    for (const BookModel &book : books)
+        running.push_back(cacheCoverForBook(book, false));
+    int saved = 0;
+    std::exception_ptr failure;
+    for (QCoro::Task<bool> &task : running) {
+        try {
+            if (co_await std::move(task))
+                ++saved;
+        } catch (const std::exception &) {
+            if (!failure)
+                failure = std::current_exception();
+        }
+    }
+    if (failure)
+        std::rethrow_exception(failure);
+    co_return saved;
+}
+
+QCoro::Task<int> BookRepository::warmCoverCache(BookList books, int limit)
+{
+    if (limit <= 0)
+        co_return 0;
+    const BookList chosen = prioritizeCoverWarmBooks(books).mid(0, limit);
+    const std::shared_ptr<bool> alive = m_alive;
+    int saved = 0;
+    for (qsizetype at = 0; at < chosen.size(); at += kCoverBatchSize) {
+        QCoro::Task<int> caching = cacheCoversTogether(chosen.mid(at, kCoverBatchSize));
+        saved += co_await std::move(caching);
+        QCoro::Task<> pause = m_context.routing.clock.delay(kCoverWarmPause);
+        co_await std::move(pause);
+        if (!*alive)
+            co_return saved;
+    }
+    co_return saved;
+}
+
+// ---- one book ----
+
+QCoro::Task<bool> BookRepository::cacheCoverForBook(BookModel book, bool forceRefresh)
+{
+    const QString id = book.id;
+    std::shared_ptr<SingleFlight<bool>> &slot = m_coverInFlight[id];
+    if (!slot)
+        slot = std::make_shared<SingleFlight<bool>>();
+    const std::shared_ptr<SingleFlight<bool>> flight = slot;
+    const std::shared_ptr<bool> alive = m_alive;
+    // A call that joins a running download shares its answer; its own force flag plays no part.
+    QCoro::Task<bool> joining
+        = flight->run([this, book = std::move(book), forceRefresh] { return cacheCoverIfNeeded(book, forceRefresh); });
+    std::exception_ptr failure;
+    bool saved = false;
+    try {
+        saved = co_await std::move(joining);
+    } catch (const std::exception &) {
+        failure = std::current_exception();
+    }
+    if (*alive && !flight->isRunning()) {
+        const auto entry = m_coverInFlight.find(id);
+        if (entry != m_coverInFlight.end() && entry->second == flight)
+            m_coverInFlight.erase(entry);
+    }
+    if (failure)
+        std::rethrow_exception(failure);
+    co_return saved;
+}
+
+QCoro::Task<std::optional<QString>> BookRepository::localCoverPathForBook(QString bookId)
+{
+    QCoro::Task<std::optional<BookModel>> reading = m_db.getBookById(std::move(bookId));
+    const std::optional<BookModel> book = co_await std::move(reading);
+    const QString path = book && book->localCoverPath ? book->localCoverPath->trimmed() : QString();
+    if (path.isEmpty())
+        co_return std::nullopt;
+    co_return path;
+}
+
+QCoro::Task<bool> BookRepository::cacheCoverIfNeeded(BookModel book, bool forceRefresh)
+{
+    const std::shared_ptr<bool> alive = m_alive;
+    QCoro::Task<QSet<QString>> loadingIds = ensureBundledCoverIds();
+    const QSet<QString> packedIds = co_await std::move(loadingIds);
+    if (!*alive)
+        co_return false;
+    const QStringList candidates = coverSourceCandidates(book, packedIds);
+    if (candidates.isEmpty()) {
+        logCover(book, u"no cover sources — skipping"_s);
+        co_return false;
+    }
+
+    // A failure reading the stored path reaches the caller.
+    QCoro::Task<std::optional<QString>> readingPath = localCoverPathForBook(book.id);
+    const std::optional<QString> storedPath = co_await std::move(readingPath);
+    if (!*alive)
+        co_return false;
+    const QString current = storedPath.value_or(book.localCoverPath.value_or(QString()));
+
+    try {
+        QCoro::Task<QString> locating = supportDirectory();
+        const QString support = co_await std::move(locating);
+        if (!*alive)
+            co_return false;
+        const QString coverFolder = support.isEmpty() ? QString() : support + u'/' + kCoverFolder;
+        if (!current.isEmpty() && QFileInfo::exists(current)) {
+            if (isCorruptedCoverFile(current)) {
+                logCover(book, u"cached file is corrupted, re-downloading"_s);
+                // Only our own cache files are ours to delete; a path from elsewhere is left alone.
+                const QString cleanCurrent = QDir::cleanPath(QFileInfo(current).absoluteFilePath());
+                if (!coverFolder.isEmpty() && cleanCurrent.startsWith(QDir::cleanPath(coverFolder) + u'/'))
+                    QFile::remove(cleanCurrent);
+            } else if (!forceRefresh && !isBookCoverStale(book, current)) {
+                co_return false;
+            }
+        }
+        if (support.isEmpty()) {
+            logCover(book, u"no app support path; cannot cache"_s);
+            co_return false;
+        }
+        const QString fileStem = book.id.trimmed();
+        // The identifier comes from the server and becomes a file name.
+        if (!isValidBookId(fileStem)) {
+            logCover(book, u"identifier cannot name a cover file; skipping"_s);
+            co_return false;
+        }
+        if (!QDir().mkpath(coverFolder))
+            throw std::runtime_error("cannot create " + coverFolder.toStdString());
+        const qsizetype count = candidates.size();
+        for (qsizetype i = 0; i < count; ++i) {
+            const QString &candidate = candidates[i];
+            const QString target = coverFolder + u'/' + fileStem + resolveCoverExtension(candidate);
+            logCover(book, u"try %1/%2 "_s.arg(i + 1).arg(count) + shortenSource(candidate));
+            QCoro::Task<bool> fetching = cacheCoverFromSource(book, target, candidate);
+            const bool saved = co_await std::move(fetching);
+            if (!*alive)
+                co_return saved;
+            if (saved) {
+                logCover(book, u"✓ saved to "_s + shortenSource(target));
+                notifyBooksChangedDebounced();
+                co_return true;
+            }
+        }
+        logCover(book, u"✗ all %1 source(s) failed"_s.arg(count));
+        co_return false;
+    } catch (const std::exception &error) {
+        logCover(book, u"✗ unexpected error: "_s + coverFailureText(error));
+        co_return false;
+    }
+}
+
+// ---- sources ----
+
+QStringList BookRepository::coverSourceCandidates(const BookModel &book, const QSet<QString> &packedIds) const
+{
+    QString base = m_context.routing.api.primaryBaseUrl();
+    while (base.endsWith(u'/'))
+        base.chop(1);
+    QStringList candidates;
+    const auto offer = [&candidates, &base](const std::optional<QString> &value) {
+        if (!value)
+            return;
+        const std::optional<QString> cleaned = sanitizeNetworkUrl(*value, base, RelativeUrl::PrependBase);
+        QString candidate = cleaned.value_or(*value).trimmed();
+        if (candidate.isEmpty())
+            return;
+        if (candidate.startsWith(u"/assets/"))
+            candidate.remove(0, 1);
+        const bool usable
+            = candidate.startsWith(u"assets/") || candidate.startsWith(u"http://") || candidate.startsWith(u"https://");
+        if (usable && !candidates.contains(candidate))
+            candidates.append(candidate);
+    };
+    const QString id = book.id.trimmed();
+    if (!id.isEmpty()) {
+        offer(base + u"/uploads/"_s + id + u"/cover.png"_s);
+        offer(base + u"/uploads/"_s + id + u"/cover.jpg"_s);
+    }
+    offer(book.getValidThumbnailUrl());
+    offer(book.coverUrl);
+    offer(book.thumbnailUrl);
+    if (!id.isEmpty() && packedIds.contains(id)) {
+        for (const QString &extension : {u".png"_s, u".jpg"_s, u".jpeg"_s, u".webp"_s})
+            offer(kPackedCoverPrefix + id + extension);
+    }
+    return candidates;
+}
+
+QCoro::Task<QSet<QString>> BookRepository::ensureBundledCoverIds()
+{
+    if (m_packedCoverIds) {
+        QSet<QString> ids = *m_packedCoverIds; // a copy: co_return moves from the name it is given
+        co_return ids;
+    }
+    QCoro::Task<QSet<QString>> loading = m_packedCoverIdsLoading.run([this] { return loadBundledCoverIds(); });
+    QSet<QString> ids = co_await std::move(loading);
+    co_return ids;
+}
+
+QCoro::Task<QSet<QString>> BookRepository::loadBundledCoverIds()
+{
+    const std::shared_ptr<bool> alive = m_alive;
+    const QString root = m_context.assetRoot.isEmpty() ? AssetBundle::root().rootDir() : m_context.assetRoot;
+    QFuture<PackedIdsRead> reading = QtConcurrent::run([root] { return readPackedCoverIds(root, kSnapshotAsset); });
+    PackedIdsRead read = co_await std::move(reading);
+    if (!read.failure.isEmpty())
+        qDebug().noquote() << u"[Cover] failed to load bundled cover id set: "_s + read.failure;
+    // Kept after a failure too: the asset is read once.
+    if (*alive)
+        m_packedCoverIds = read.ids;
+    qDebug().noquote() << u"[Cover] bundled cover id set ready: %1 entries"_s.arg(read.ids.size());
+    co_return read.ids;
+}
+
+QCoro::Task<bool> BookRepository::cacheCoverFromSource(BookModel book, QString targetPath, QString candidate)
+{
+    const QString shortSource = shortenSource(candidate);
+    try {
+        if (candidate.startsWith(u"assets/")) {
+            const QString root = m_context.assetRoot.isEmpty() ? AssetBundle::root().rootDir() : m_context.assetRoot;
+            QFuture<QByteArray> loading
+                = QtConcurrent::run([root, candidate] { return AssetBundle(root).load(candidate); });
+            QByteArray bytes = co_await std::move(loading);
+            QCoro::Task<bool> recording = recordCover(book.id, targetPath, std::move(bytes));
+            const bool recorded = co_await std::move(recording);
+            co_return recorded;
+        }
+        const QUrl url(candidate, QUrl::StrictMode);
+        if (!url.isValid() || (url.scheme() != u"http" && url.scheme() != u"https")) {
+            logCover(book, u"invalid URL "_s + shortSource);
+            co_return false;
+        }
+        QCoro::Task<bool> downloading = downloadCover(book, targetPath, url, shortSource);
+        const bool saved = co_await std::move(downloading);
+        co_return saved;
+    } catch (const std::exception &error) {
+        logCover(book, u"error on "_s + shortSource + u" → "_s + coverFailureText(error));
+        co_return false;
+    }
+}
+
+QCoro::Task<bool> BookRepository::downloadCover(BookModel book, QString targetPath, QUrl url, QString shortSource)
+{
+    const std::shared_ptr<bool> alive = m_alive;
+    QCoro::Task<HttpHeaders> building = coverRequestHeaders(url);
+    HttpRequest request("GET", url);
+    request.headers = co_await std::move(building);
+    if (!*alive)
+        co_return false;
+    // One limit for the whole answer, body included: the stream is read under the same cancellation.
+    CancellationToken cancellation = request.cancellation;
+    auto timedOut = std::make_shared<bool>(false);
+    const ClockTimer limit = m_context.routing.clock.singleShot(kCoverTimeout, [timedOut, cancellation]() mutable {
+        *timedOut = true;
+        cancellation.cancel();
+    });
+    QByteArray body;
+    QByteArray contentType;
+    try {
+        QCoro::Task<std::unique_ptr<HttpStream>> opening = m_coverClient->open(std::move(request));
+        const std::unique_ptr<HttpStream> stream = co_await std::move(opening);
+        if (!stream->isSuccess()) {
+            logCover(book, u"HTTP %1 for "_s.arg(stream->status()) + shortSource);
+            co_return false;
+        }
+        contentType = stream->headers().value("content-type").value_or(QByteArray());
+        bool tooLarge = stream->headers().value("content-length").value_or("0").trimmed().toLongLong() > kMaxCoverBytes;
+        while (!tooLarge) {
+            QCoro::Task<QByteArray> reading = stream->read();
+            const QByteArray piece = co_await std::move(reading);
+            if (piece.isEmpty())
+                break;
+            body += piece;
+            tooLarge = body.size() > kMaxCoverBytes;
+        }
+        if (tooLarge) {
+            cancellation.cancel();
+            logCover(book,
+                u"non-image payload (content-type=\"%1\", bytes>%2) from "_s
+                        .arg(QString::fromLatin1(contentType.trimmed().toLower()))
+                        .arg(kMaxCoverBytes)
+                    + shortSource);
+            co_return false;
+        }
+    } catch (const std::exception &error) {
+        if (*timedOut)
+            logCover(book, u"timeout (12s) on "_s + shortSource);
+        else
+            logCover(book, u"error on "_s + shortSource + u" → "_s + coverFailureText(error));
+        co_return false;
+    }
+    if (!*alive)
+        co_return false;
+    if (body.isEmpty()) {
+        logCover(book, u"empty body from "_s + shortSource);
+        co_return false;
+    }
+    if (!imageBytes::looksLikeImagePayload(contentType, body)) {
+        logCover(book,
+            u"non-image payload (content-type=\"%1\", bytes=%2) from "_s
+                    .arg(QString::fromLatin1(contentType.trimmed().toLower()))
+                    .arg(body.size())
+                + shortSource);
+        co_return false;
+    }
+    QCoro::Task<bool> recording = recordCover(book.id, targetPath, std::move(body));
+    const bool recorded = co_await std::move(recording);
+    co_return recorded;
+}
+
+QCoro::Task<bool> BookRepository::recordCover(QString bookId, QString targetPath, QByteArray bytes)
+{
+    QFuture<CoverWrite> writing
+        = QtConcurrent::run([targetPath, bytes = std::move(bytes)] { return writeCoverFile(targetPath, bytes); });
+    const CoverWrite write = co_await std::move(writing);
+    if (!write.written) {
+        qDebug().noquote() << u"[Cover] write failed: "_s + write.failure;
+        co_return false;
+    }
+    QCoro::Task<> storing = m_db.updateBookLocalState(bookId, BookLocalState {.localCoverPath = targetPath});
+    co_await std::move(storing);
+    co_return true;
+}
+
+QCoro::Task<HttpHeaders> BookRepository::coverRequestHeaders(QUrl url)
+{
+    HttpHeaders headers;
+    headers.set("Accept", kCoverAccept);
+    // The token goes only to the back end's own origins, and only encrypted: isAppOrigin also accepts plain HTTP.
+    if (url.scheme() != u"https" || !m_context.routing.api.isAppOrigin(url))
+        co_return headers;
+    try {
+        TokenStore *tokens = m_context.tokens;
+        if (!tokens) {
+            QCoro::Task<TokenStore *> opening = TokenStore::getInstance();
+            tokens = co_await std::move(opening);
+        }
+        QCoro::Task<std::optional<QString>> reading = tokens->readToken();
+        const std::optional<QString> token = co_await std::move(reading);
+        const QString trimmed = token.value_or(QString()).trimmed();
+        if (!trimmed.isEmpty())
+            headers.set("Authorization", "Bearer " + trimmed.toUtf8());
+    } catch (const std::exception &) {
+        // Without a token the cover may still be public.
+    }
+    co_return headers;
+}
+
+// ---- file rules ----
+
+QString BookRepository::resolveCoverExtension(const QString &candidate)
+{
+    static const QStringList known {u".png"_s, u".jpg"_s, u".jpeg"_s, u".webp"_s, u".gif"_s, u".bmp"_s, u".avif"_s};
+    QString path;
+    if (candidate.startsWith(u"assets/")) {
+        path = candidate;
+    } else {
+        const QUrl url(candidate, QUrl::StrictMode);
+        if (!url.isValid())
+            return u".jpg"_s;
+        path = url.path();
+    }
+    const QString name = path.mid(path.lastIndexOf(u'/') + 1);
+    const qsizetype dot = name.lastIndexOf(u'.');
+    if (dot <= 0)
+        return u".jpg"_s;
+    // Only a picture extension may end a cover file's name.
+    const QString extension = name.mid(dot).toLower();
+    return known.contains(extension) ? extension : u".jpg"_s;
+}
+
+bool BookRepository::isBookCoverStale(const BookModel &book, const QString &path)
+{
+    if (book.updatedAt <= 0)
+        return false;
+    const QFileInfo info(path);
+    if (!info.exists())
+        return true;
+    const QDateTime modified = info.lastModified().toUTC();
+    return !modified.isValid() || modified.toMSecsSinceEpoch() < book.updatedAt;
+}
+
+bool BookRepository::isCorruptedCoverFile(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return true;
+    if (file.size() <= kDamagedCoverMaxBytes)
+        return true;
+    const QByteArray head = file.read(kCoverProbeBytes);
+    if (imageBytes::hasKnownImageSignature(head))
+        return false;
+    return imageBytes::looksLikeHtml(head);
+}

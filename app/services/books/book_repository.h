@@ -1,0 +1,196 @@
+#pragma once
+
+#include "app/models/books/book_category_model.h"
+#include "app/models/books/book_model.h"
+#include "app/models/books/transfer_job.h"
+#include "app/platform/clock_timer.h"
+#include "app/services/books/refresh_result.h"
+#include "app/services/books/transfer_job_recorder.h"
+#include "app/services/server_access/routing_http_client.h"
+#include "app/utils/async/broadcast_stream.h"
+#include "app/utils/async/single_flight.h"
+#include "app/utils/async/single_subscription_stream.h"
+
+#include <QHash>
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <chrono>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <qcoro/qcorotask.h>
+#include <variant>
+
+class BookLocalDb;
+class BookRemoteApi;
+class BookService;
+class KvStore;
+class TokenStore;
+
+// The offline-first front of the book catalogue. Screens watch the library database through its streams; it keeps
+// that database fresh by merging what the back end lists without losing what only the device knows, owns the
+// transfer-job rows, announces every write, resets the offline catalogue, and keeps the cover cache (one file per
+// book in "book_covers"). One for the program; tests build their own. Everything runs on the UI thread; database
+// statements run on the library's worker.
+class BookRepository final : public TransferJobRecorder {
+public:
+    using BookList = QList<BookModel>;
+    using BookStream = SingleSubscriptionStream<BookList>;
+    using CategoryStream = SingleSubscriptionStream<QList<BookCategory>>;
+    using JobStream = SingleSubscriptionStream<QList<TransferJob>>;
+    using SupportPath = std::function<QCoro::Task<std::optional<QString>>()>;
+
+    static constexpr std::chrono::seconds kRetryPause {2};
+    static constexpr std::chrono::seconds kNewestBooksTimeout {30};
+    static constexpr std::chrono::seconds kHomeCategoriesTimeout {12};
+    static constexpr std::chrono::seconds kStreamFallbackTimeout {8};
+    static constexpr std::chrono::milliseconds kBooksNoticeDelay {280};
+    static constexpr qint64 kStalledAfterMs = 30000;
+    static constexpr int kHomeNewestBooks = 48;
+    static constexpr int kHomeBooksPerCategory = 18;
+
+    static constexpr int kCoverBatchSize = 3;
+    static constexpr std::chrono::milliseconds kCoverDrainPause {90};
+    static constexpr std::chrono::milliseconds kCoverWarmPause {70};
+    static constexpr std::chrono::seconds kCoverTimeout {12};
+    // Larger answers are refused like a page that is not a picture.
+    static constexpr qint64 kMaxCoverBytes = 20 * 1024 * 1024;
+    static inline const QString kCoverFolder = QStringLiteral("book_covers");
+    static inline const QString kSnapshotAsset = QStringLiteral("assets/offline/bookshelf_snapshot.json");
+    static inline const QString kPackedCoverPrefix = QStringLiteral("assets/offline/images/books/");
+
+    struct Context {
+        RoutingHttpClient::Context routing;
+        // Null: the process's library database.
+        BookLocalDb *db = nullptr;
+        // Null: the process's key-value store and token store.
+        std::shared_ptr<KvStore> preferences {};
+        TokenStore *tokens = nullptr;
+        // Empty: the application-support folder.
+        SupportPath supportPath {};
+        // Empty: the process's asset bundle folder.
+        QString assetRoot {};
+
+        static Context process();
+    };
+    // The plain clients under the repository's three client chains (new platform clients where null).
+    struct Transports {
+        std::unique_ptr<HttpClient> catalogue;
+        std::unique_ptr<HttpClient> bookService;
+        std::unique_ptr<HttpClient> covers;
+    };
+
+    explicit BookRepository(Context context = Context::process(), Transports transports = {});
+    ~BookRepository() override;
+    BookRepository(const BookRepository &) = delete;
+    BookRepository &operator=(const BookRepository &) = delete;
+
+    // The program's repository, made on first use and never destroyed.
+    static BookRepository &instance();
+
+    // ---- catalogue ----
+    // Health check, whole books and categories (each tried twice, 2 s apart), merge with soft deletion.
+    QCoro::Task<RefreshResult> refreshAll(std::chrono::milliseconds timeout);
+    // The streamed preview of the newest books, merged without deletions.
+    QCoro::Task<RefreshResult> refreshPreview(std::chrono::milliseconds timeout);
+    QCoro::Task<> mergeIncomingBooks(BookList books);
+    QCoro::Task<BookList> fetchNewestBooks();
+    QCoro::Task<> refreshHomeCategories(std::chrono::milliseconds timeout = kHomeCategoriesTimeout);
+    // Trimmed, empty and repeated identifiers dropped; only stored books that are active and not deleted.
+    QCoro::Task<BookList> getBooksByIds(QStringList ids);
+    QCoro::Task<> updateBookLocalState(QString bookId, std::optional<bool> isDownloaded = std::nullopt,
+        std::optional<QString> localFilePath = std::nullopt, std::optional<double> readingProgress = std::nullopt);
+
+    // ---- streams: each lives until its consumer cancels or drops it ----
+    std::shared_ptr<BookStream> watchBooks();
+    std::shared_ptr<BookStream> watchHomeBooks();
+    std::shared_ptr<CategoryStream> watchCategories();
+    std::shared_ptr<JobStream> watchJobs();
+
+    // ---- transfer jobs ----
+    QCoro::Task<> upsertJob(TransferJob job) override;
+    QCoro::Task<> updateJobProgress(QString jobId, qint64 completed, qint64 total) override;
+    QCoro::Task<> markJobStatus(QString jobId, QString status, std::optional<QString> message) override;
+    QCoro::Task<> markStalledJobs();
+
+    // Empties the catalogue tables and deletes the cover, article-thumbnail and image caches.
+    QCoro::Task<> resetOfflineStorage();
+
+    // ---- cover cache ----
+    // Queues the first `limit` books (newest first) for background download; returns once they are queued.
+    QCoro::Task<> cacheMissingCovers(BookList books, int limit);
+    // Downloads the covers of the first `limit` distinct books, 3 at a time; the number of files saved.
+    QCoro::Task<int> warmCoverCache(BookList books, int limit);
+    // True when a new cover file was saved and recorded. Calls for one book at the same time share one download.
+    QCoro::Task<bool> cacheCoverForBook(BookModel book, bool forceRefresh = false);
+    QCoro::Task<std::optional<QString>> localCoverPathForBook(QString bookId);
+
+    // The order covers are fetched in: one book per trimmed identifier, newest first.
+    static BookList prioritizeCoverWarmBooks(const BookList &books);
+    // The places a book's cover may come from, in order: upload paths, record addresses, packed covers.
+    QStringList coverSourceCandidates(const BookModel &book, const QSet<QString> &packedIds) const;
+    // The cover file's extension for a candidate (".jpg" unless a known picture extension).
+    static QString resolveCoverExtension(const QString &candidate);
+    static bool isBookCoverStale(const BookModel &book, const QString &path);
+    static bool isCorruptedCoverFile(const QString &path);
+    // "Accept" always; "Authorization" with the stored token only for HTTPS on the back end's own origins.
+    QCoro::Task<HttpHeaders> coverRequestHeaders(QUrl url);
+
+private:
+    enum class DeleteMissing { No, Yes };
+    struct EmitState;
+
+    QCoro::Task<RefreshResult> runRefreshAll(std::chrono::milliseconds timeout);
+    QCoro::Task<RefreshResult> runRefreshPreview(std::chrono::milliseconds timeout);
+    template<typename T>
+    QCoro::Task<T> retry(std::function<QCoro::Task<T>()> action);
+    QCoro::Task<> mergeBooks(BookList incoming, DeleteMissing deleteMissing);
+    QCoro::Task<> mergeCategories(QList<BookCategory> incoming);
+    QCoro::Task<QString> supportDirectory();
+    void notifyBooksChanged();
+    void notifyBooksChangedDebounced();
+
+    void emitBooks(std::weak_ptr<BookStream> stream, std::shared_ptr<EmitState> state);
+    QCoro::Task<> runBooksEmit(std::weak_ptr<BookStream> stream, std::shared_ptr<EmitState> state);
+    QCoro::Task<BookList> readBooksForStream();
+    void emitHomeBooks(std::weak_ptr<BookStream> stream, std::shared_ptr<EmitState> state);
+    QCoro::Task<> runHomeBooksEmit(std::weak_ptr<BookStream> stream, std::shared_ptr<EmitState> state);
+    QCoro::Task<BookList> readHomeBooks();
+    QCoro::Task<> runCategoriesEmit(std::weak_ptr<CategoryStream> stream);
+    QCoro::Task<> runJobsEmit(std::weak_ptr<JobStream> stream);
+
+    void drainCoverBackfillQueue();
+    QCoro::Task<> runCoverDrain();
+    QCoro::Task<bool> cacheCoverIfNeeded(BookModel book, bool forceRefresh);
+    QCoro::Task<QSet<QString>> ensureBundledCoverIds();
+    QCoro::Task<QSet<QString>> loadBundledCoverIds();
+    QCoro::Task<bool> cacheCoverFromSource(BookModel book, QString targetPath, QString candidate);
+    QCoro::Task<bool> downloadCover(BookModel book, QString targetPath, QUrl url, QString shortSource);
+    QCoro::Task<bool> recordCover(QString bookId, QString targetPath, QByteArray bytes);
+    QCoro::Task<int> cacheCoversTogether(BookList books);
+
+    Context m_context;
+    BookLocalDb &m_db;
+    std::unique_ptr<BookRemoteApi> m_remote;
+    std::unique_ptr<BookService> m_bookService;
+    std::unique_ptr<RoutingHttpClient> m_coverClient;
+
+    BroadcastStream<std::monostate> m_booksChanged;
+    BroadcastStream<std::monostate> m_categoriesChanged;
+    BroadcastStream<std::monostate> m_jobsChanged;
+    bool m_refreshRunning = false;
+    ClockTimer m_booksChangedTimer;
+
+    // Books waiting for a background cover download, in queue order.
+    QStringList m_coverQueueOrder;
+    QHash<QString, BookModel> m_coverQueue;
+    bool m_coverBackfillRunning = false;
+    std::map<QString, std::shared_ptr<SingleFlight<bool>>> m_coverInFlight;
+    std::optional<QSet<QString>> m_packedCoverIds;
+    SingleFlight<QSet<QString>> m_packedCoverIdsLoading;
+    // Cleared when the repository goes, so late continuations of its own background work stop.
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+};
