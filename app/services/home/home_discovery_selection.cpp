@@ -2,6 +2,7 @@
 
 #include "app/services/cyrillic_to_zaze/kz2zaze_service.h"
 #include "app/utils/text/content_text.h"
+#include "app/utils/text/fnv.h"
 
 #include <QHash>
 #include <QSet>
@@ -192,4 +193,80 @@ QList<BookModel> HomeDiscoverySelection::previewBooks(
     for (qsizetype i = 0; i < std::min<qsizetype>(limit, order.size()); ++i)
         result += chosen.value(order[i]);
     return result;
+}
+
+QList<BookModel> HomeDiscoverySelection::coverReadyBooks(const QList<BookModel> &candidates,
+    const std::function<bool(const BookModel &)> &presentable, const QList<BookModel> &fallback)
+{
+    QHash<QString, BookModel> fallbackById;
+    for (const BookModel &book : fallback)
+        fallbackById.insert(book.id, book);
+    QList<BookModel> ready;
+    for (const BookModel &candidate : candidates) {
+        if (!candidate.isActive || candidate.deleted)
+            continue;
+        if (presentable(candidate)) {
+            ready += candidate;
+            continue;
+        }
+        const auto found = fallbackById.constFind(candidate.id);
+        if (found == fallbackById.constEnd() || !presentable(*found))
+            continue;
+        BookModel copy = candidate;
+        if (found->thumbnailUrl)
+            copy.thumbnailUrl = found->thumbnailUrl;
+        if (found->coverUrl)
+            copy.coverUrl = found->coverUrl;
+        if (found->localCoverPath)
+            copy.localCoverPath = found->localCoverPath;
+        ready += copy;
+    }
+    return ready;
+}
+
+std::optional<QString> HomeDiscoverySelection::sectionFor(const QList<BookCategory> &categories,
+    const std::optional<QString> &categoryId, const std::optional<QString> &categoryName)
+{
+    const QString id = contentText::trimmed(categoryId.value_or(QString()));
+    for (const QString &shelf : shelfNames()) {
+        if (categoryName && matchesCategory(shelf, *categoryName))
+            return shelf;
+        if (id.isEmpty())
+            continue;
+        for (const BookCategory &category : categoriesFor(shelf, categories)) {
+            if (contentText::trimmed(category.id) == id)
+                return shelf;
+        }
+    }
+    return std::nullopt;
+}
+
+QString HomeDiscoverySelection::dayKey(const QDateTime &time)
+{
+    const QDate date = time.date();
+    return u"%1-%2-%3"_s.arg(date.year()).arg(date.month()).arg(date.day());
+}
+
+QString HomeDiscoverySelection::slotKey(const QDateTime &time)
+{
+    return dayKey(time) + u'-' + QString::number(time.time().hour() / 3);
+}
+
+quint32 HomeDiscoverySelection::_stableHash(const QString &text)
+{
+    return fnv::hash31(text);
+}
+
+qsizetype HomeDiscoverySelection::rotationOffset(qsizetype length, int count, const QDateTime &time, int rotation)
+{
+    const qint64 step = std::max(1, count);
+    const qint64 offset = (step * (time.time().hour() / 3 + qint64(rotation))) % length;
+    return offset < 0 ? offset + length : offset;
+}
+
+QList<BookModel> HomeDiscoverySelection::select(const QList<BookModel> &books, const QDateTime &time, int count,
+    const QStringList &preferredIds, const QStringList &previousIds, int rotation)
+{
+    return selectById<BookModel>(
+        books, time, count, [](const BookModel &book) { return book.id; }, previousIds, preferredIds, rotation);
 }

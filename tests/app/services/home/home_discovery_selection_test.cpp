@@ -102,5 +102,124 @@ TEST(HomeDiscoverySelection, CategoryNamesMatchInEitherScriptAndSpelling)
     EXPECT_EQ(HomeDiscoverySelection::poolFor(shelf, {embedded}, {}).size(), 1);
 }
 
+TEST(HomeDiscoverySelection, StableHashIsThirtyOneBitFnv)
+{
+    EXPECT_EQ(HomeDiscoverySelection::_stableHash(QString()), 0x811c9dc5u);
+    EXPECT_EQ(HomeDiscoverySelection::_stableHash(u"Абай"_s), 0x379d5da5u);
+}
+
+TEST(HomeDiscoverySelection, DayAndSlotKeysAreLocalAndUnpadded)
+{
+    EXPECT_EQ(HomeDiscoverySelection::dayKey(QDateTime(QDate(2025, 1, 9), QTime(23, 59))), u"2025-1-9"_s);
+    EXPECT_EQ(HomeDiscoverySelection::slotKey(QDateTime(QDate(2025, 3, 5), QTime(13, 40))), u"2025-3-5-4"_s);
+    EXPECT_EQ(HomeDiscoverySelection::slotKey(QDateTime(QDate(2025, 3, 5), QTime(0, 0))), u"2025-3-5-0"_s);
+}
+
+TEST(HomeDiscoverySelection, SectionTriesEachShelfByNameThenIdBeforeTheNext)
+{
+    const QList<BookCategory> categories {
+        {.id = u"cat-proza"_s, .name = u"Жеке даму"_s},
+        {.id = u"w"_s, .name = u"Шетел әдебиеті"_s},
+    };
+    const struct {
+        const char *name;
+        std::optional<QString> id;
+        std::optional<QString> categoryName;
+        std::optional<QString> shelf;
+    } rows[] = {
+        {"shelfOnesNameBeatsShelfTwosId", u" cat-proza "_s, std::nullopt, HomeDiscoverySelection::kPersonalGrowthShelf},
+        {"nameAlone", std::nullopt, u"Мировая литература"_s, HomeDiscoverySelection::kWorldLiteratureShelf},
+        {"standInId", u"cat-satira"_s, std::nullopt, HomeDiscoverySelection::kKazakhLiteratureShelf},
+        {"unknown", u"nope"_s, u"Поэзия"_s, std::nullopt},
+        {"nothing", std::nullopt, std::nullopt, std::nullopt},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(HomeDiscoverySelection::sectionFor(categories, row.id, row.categoryName), row.shelf);
+    }
+}
+
+TEST(HomeDiscoverySelection, CoverReadyBooksBorrowTheFallbacksCoverOrDropTheBook)
+{
+    QList<BookModel> candidates {
+        {.id = u"ok"_s, .coverUrl = u"c-ok"_s},
+        {.id = u"borrow"_s, .thumbnailUrl = u"own-thumb"_s},
+        {.id = u"none"_s},
+        {.id = u"gone"_s, .coverUrl = u"c"_s},
+    };
+    candidates[3].deleted = true;
+    const QList<BookModel> fallback {
+        {.id = u"borrow"_s, .coverUrl = u"old"_s},
+        {.id = u"borrow"_s, .coverUrl = u"newer"_s, .localCoverPath = u"/covers/b.jpg"_s},
+        {.id = u"none"_s},
+    };
+    const auto presentable = [](const BookModel &book) { return book.coverUrl.has_value(); };
+    const QList<BookModel> ready = HomeDiscoverySelection::coverReadyBooks(candidates, presentable, fallback);
+    ASSERT_EQ(bookIdsOf(ready), (QStringList {u"ok"_s, u"borrow"_s}));
+    EXPECT_EQ(ready[1].coverUrl, u"newer"_s);
+    EXPECT_EQ(ready[1].localCoverPath, u"/covers/b.jpg"_s);
+    EXPECT_EQ(ready[1].thumbnailUrl, u"own-thumb"_s) << "a missing fallback field keeps the candidate's own";
+}
+
+QStringList select(const QStringList &ids, const QDateTime &time, int count, const QStringList &previous = {},
+    const QStringList &preferred = {}, int rotation = 0)
+{
+    return HomeDiscoverySelection::selectById<QString>(
+        ids, time, count, [](const QString &id) { return id; }, previous, preferred, rotation);
+}
+
+const QStringList kIds {u"a"_s, u"b"_s, u"c"_s, u"d"_s, u"e"_s, u"f"_s, u"g"_s};
+
+TEST(HomeDiscoverySelection, SelectionKeepsEveryItemOnceAndPutsPreviousOnesLast)
+{
+    const QDateTime noon(QDate(2025, 3, 5), QTime(12, 0));
+    const QStringList all = select(kIds, noon, 100);
+    EXPECT_EQ(all.size(), kIds.size()) << "a count above the item count gives every item once";
+    EXPECT_EQ(QSet<QString>(all.begin(), all.end()), QSet<QString>(kIds.begin(), kIds.end()));
+
+    EXPECT_EQ(select(kIds, noon, 100, kIds), all) << "all previous: none dropped, same order";
+
+    const QStringList withPrevious = select(kIds, noon, 100, {all[0], all[1]});
+    EXPECT_EQ(withPrevious.mid(0, 5), all.mid(2));
+    EXPECT_EQ(withPrevious.mid(5), all.mid(0, 2));
+
+    EXPECT_TRUE(select({QString(), QString()}, noon, 3).isEmpty()) << "empty ids never appear";
+    EXPECT_EQ(select({u""_s, u"x"_s}, noon, 3), QStringList {u"x"_s});
+    EXPECT_TRUE(select(kIds, noon, 0).isEmpty());
+}
+
+TEST(HomeDiscoverySelection, PreferredIdsLeadInRankOrder)
+{
+    const QDateTime midnight(QDate(2025, 3, 5), QTime(0, 30));
+    const QStringList picked = select(kIds, midnight, 7, {}, {u"f"_s, u"c"_s, u"f"_s, u"zz"_s});
+    EXPECT_EQ(picked.mid(0, 2), (QStringList {u"c"_s, u"f"_s})) << "a repeated preferred id keeps its last rank";
+}
+
+TEST(HomeDiscoverySelection, OrderIsStableAllDayAndAdvancesEveryThreeHours)
+{
+    const QDate day(2025, 3, 5);
+    const int count = 2;
+    const QStringList early = select(kIds, QDateTime(day, QTime(0, 0)), 7);
+    const QStringList beforeThree = select(kIds, QDateTime(day, QTime(2, 59)), 7);
+    EXPECT_EQ(early, beforeThree);
+    // At 03:00 the step is the count: the width-2 shelf starts two places further on in the same day order.
+    const QStringList atThree = select(kIds, QDateTime(day, QTime(3, 0)), count);
+    EXPECT_EQ(atThree, early.mid(count, count));
+    EXPECT_EQ(select(kIds, QDateTime(day, QTime(0, 0)), count, {}, {}, 1), atThree) << "a rotation is one step";
+
+    QStringList nextDay = select(kIds, QDateTime(day.addDays(1), QTime(0, 0)), 7);
+    EXPECT_NE(nextDay, early) << "the day order changes at midnight";
+    std::sort(nextDay.begin(), nextDay.end());
+    EXPECT_EQ(nextDay, kIds);
+}
+
+TEST(HomeDiscoverySelection, SelectUsesBookIds)
+{
+    const QList<BookModel> books {shelfBook(u"b1"_s, {}), shelfBook(u"b2"_s, {}), shelfBook(u"b1"_s, {})};
+    const QList<BookModel> picked
+        = HomeDiscoverySelection::select(books, QDateTime(QDate(2025, 1, 1), QTime(9, 0)), 5, {u"b2"_s});
+    EXPECT_EQ(bookIdsOf(picked), (QStringList {u"b2"_s, u"b1"_s}));
+}
+
 } // namespace
 } // namespace home_discovery_selection_test
