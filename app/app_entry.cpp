@@ -16,9 +16,10 @@
 #include "app/services/articles/article_thumbnail_cache_service.h"
 #include "app/services/downloads/image_cache_manager.h"
 #include "app/services/error_reporting/global_error_handler.h"
+#include "app/services/home/home_discovery_selection.h"
+#include "app/services/offline_snapshots/offline_snapshot_service.h"
 #include "app/services/recommendations/home_interest_service.h"
 #include "app/services/recommendations/interest_owner_binding.h"
-#include "app/services/offline_snapshots/offline_snapshot_service.h"
 #include "app/services/server_access/server_selector.h"
 #include "app/services/speech_models/unified_model_updater_service.h"
 #include "app/services/startup/app_startup.h"
@@ -184,6 +185,8 @@ QCoro::Task<std::optional<QString>> readSignedInReaderId()
 // The interest log follows the signed-in reader from the start; the recommendation client records into it.
 void bindInterestOwner()
 {
+    // A read book counts towards the shelf the home page would show it on.
+    HomeInterestService::instance().setShelfLookup(&HomeDiscoverySelection::sectionFor);
     static InterestOwnerBinding binding(HomeInterestService::instance(), UserSession::process(), readSignedInReaderId,
         [](QCoro::Task<> task) { zone().start(std::move(task)); });
     zone().start(binding.refresh());

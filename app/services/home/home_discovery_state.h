@@ -1,0 +1,110 @@
+#pragma once
+
+#include "app/models/articles/article_model.h"
+#include "app/models/books/book_category_model.h"
+#include "app/models/books/book_model.h"
+#include "app/platform/clock_timer.h"
+#include "app/services/recommendations/home_interest_service.h"
+#include "app/utils/async/serial_chain.h"
+
+#include <QCoro/QCoroTask>
+#include <QDateTime>
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class Clock;
+class KvStore;
+
+// Which items the discovery view's shelves show: per shelf an ordered list of ids, filled from the day-stable
+// selection, rotated every three hours and on request, remembering what was shown so that the next rotation leads
+// with fresher items. Widget-free; everything runs on the UI thread.
+class HomeDiscoveryState {
+public:
+    static inline const QString kStoreKey = QStringLiteral("home.shelf.selection.v1");
+    static inline const QString kDailyShelf = QStringLiteral("daily");
+    static inline const QString kSummaryShelf = QStringLiteral("Кітапбаян");
+    static inline const QString kArticleShelf = QStringLiteral("Мақалалар");
+    static inline const QString kStoryShelf = QStringLiteral("Әңгімелер");
+    static constexpr int kHistoryLimit = 24;
+    static constexpr int kRotationSeconds = 10800;
+
+    struct Inputs {
+        QList<BookModel> books;
+        QList<BookCategory> categories;
+        QList<ArticleModel> articles;
+        QList<ArticleModel> storyArticles;
+        QStringList recommendedBookIds;
+        QStringList recommendedArticleIds;
+        QString ownerKey = QStringLiteral("guest");
+        int refreshTick = 0;
+    };
+    // The dominant interest for the books and categories given.
+    using InterestSource
+        = std::function<std::optional<HomeInterest>(const QList<BookModel> &, const QList<BookCategory> &)>;
+
+    HomeDiscoveryState(std::shared_ptr<KvStore> store, Clock &clock, InterestSource interest,
+        std::function<void()> onRefresh, Inputs inputs);
+    ~HomeDiscoveryState();
+
+    // Reads the stored record once; until then no shelf is filled.
+    QCoro::Task<> restore();
+    // The view was rebuilt with new inputs.
+    void setInputs(Inputs inputs);
+    // The dominant interest may have changed.
+    void onInterestChanged();
+    // Moves every shelf on: what is visible now becomes previous.
+    void rotate();
+    // The column counts the last layout used.
+    void setColumns(int bookColumns);
+
+    const QHash<QString, QStringList> &selection() const { return m_selection; }
+    QList<BookModel> selected(const QString &shelf) const;
+    std::optional<HomeInterest> interest() const { return m_interest; }
+    int rotation() const { return m_rotation; }
+    bool isRestored() const { return m_restored; }
+    int bookRows(const QString &shelf) const;
+    int textCount(const QString &shelf) const;
+    int visibleLimit(const QString &shelf) const;
+    QList<ArticleModel> eligibleShelfItems(const QString &shelf, const QList<ArticleModel> &items) const;
+    QStringList effectivePreviousFor(const QString &shelf, qsizetype poolSize, int limit) const;
+
+    // Finishes once every write started so far has landed.
+    QCoro::Task<> persisted();
+
+private:
+    bool updateInterest();
+    void indexBooks();
+    void selectMissing();
+    bool store(const QString &shelf, const QStringList &ids);
+    void recordVisibleIntoHistory(QHash<QString, QStringList> &history) const;
+    void scheduleRotation();
+    void persist();
+    int maxCardCount(const QString &shelf) const;
+
+    std::shared_ptr<KvStore> m_store;
+    Clock &m_clock;
+    InterestSource m_interestSource;
+    std::function<void()> m_onRefresh;
+    Inputs m_inputs;
+
+    QHash<QString, QStringList> m_selection;
+    QHash<QString, QStringList> m_previousShelves;
+    QHash<QString, QStringList> m_history;
+    QHash<QString, BookModel> m_booksById;
+    std::optional<HomeInterest> m_interest;
+    int m_rotation = 1;
+    QDateTime m_now;
+    int m_bookColumns = 3;
+    ClockTimer m_rotationTimer;
+    bool m_restored = false;
+    int m_restoreGeneration = 0;
+
+    // Writes land in the order they were started, so an older selection never overwrites a newer one.
+    std::shared_ptr<SerialChain> m_writes = std::make_shared<SerialChain>();
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+};
