@@ -1,6 +1,7 @@
 #include "app/services/home/home_discovery_state.h"
 
 #include "app/platform/clock.h"
+#include "app/services/home/daily_discovery_service.h"
 #include "app/services/home/home_discovery_selection.h"
 #include "app/storage/kv_store.h"
 
@@ -248,6 +249,70 @@ void HomeDiscoveryState::selectMissing()
     }
     if (changed)
         persist();
+    loadDailyCopy();
+}
+
+void HomeDiscoveryState::setDailyCopySource(std::shared_ptr<DailyDiscoveryService> daily, QueueTask queueTask)
+{
+    m_daily = std::move(daily);
+    m_queueTask = std::move(queueTask);
+}
+
+void HomeDiscoveryState::loadDailyCopy()
+{
+    if (!m_daily || !m_queueTask || m_inputs.books.isEmpty())
+        return;
+    const QString key = m_inputs.ownerKey + u':' + HomeDiscoverySelection::dayKey(m_now);
+    if (m_dailyCopyKey == key)
+        return;
+    m_dailyCopyKey = key;
+    const std::shared_ptr<bool> alive = m_alive;
+    QCoro::Task<> queued = m_queueTask(u"daily-copy:"_s + key, [this, alive, key]() -> QCoro::Task<> {
+        if (*alive)
+            return fetchDailyCopy(key);
+        return []() -> QCoro::Task<> { co_return; }();
+    });
+    Q_UNUSED(queued);
+}
+
+QCoro::Task<> HomeDiscoveryState::fetchDailyCopy(QString key)
+{
+    // Starts the ask and returns: waiting here would hold the home queue, and every refresh behind it, for as
+    // long as the assistant takes.
+    if (m_dailyCopyKey != key)
+        co_return;
+    QDateTime midnight = m_now;
+    midnight.setTime(QTime(0, 0));
+    QList<BookModel> books = selected(kDailyShelf);
+    QSet<QString> seen;
+    for (const BookModel &book : books)
+        seen.insert(book.id);
+    for (const BookModel &book :
+        HomeDiscoverySelection::select(m_inputs.books, midnight, 16, m_inputs.recommendedBookIds)) {
+        if (!seen.contains(book.id)) {
+            seen.insert(book.id);
+            books += book;
+        }
+    }
+    QList<DailyDiscoveryCandidate> candidates;
+    for (const BookModel &book : books)
+        candidates += DailyDiscoveryCandidate {
+            .id = book.id, .title = book.title, .author = book.author, .description = book.description};
+    applyDailyCopy(key, m_daily->load(candidates, m_now, m_inputs.ownerKey, u"books"_s));
+}
+
+QCoro::Task<> HomeDiscoveryState::applyDailyCopy(QString key, QCoro::Task<DailyDiscoveryCopy> loading)
+{
+    const std::shared_ptr<bool> alive = m_alive;
+    DailyDiscoveryCopy copy;
+    try {
+        copy = co_await std::move(loading);
+    } catch (const std::exception &) {
+        co_return; // the store could not be reached: no reason today
+    }
+    // A copy for an owner, day or view that has moved on is dropped.
+    if (*alive && m_dailyCopyKey == key)
+        m_dailyCopy = copy;
 }
 
 void HomeDiscoveryState::recordVisibleIntoHistory(QHash<QString, QStringList> &history) const
@@ -319,6 +384,10 @@ void HomeDiscoveryState::setInputs(Inputs inputs)
     const bool booksChanged = old.books != m_inputs.books;
     const bool categoriesChanged = old.categories != m_inputs.categories;
     const bool ownerChanged = old.ownerKey != m_inputs.ownerKey;
+    if (ownerChanged) {
+        m_dailyCopy = DailyDiscoveryCopy::empty();
+        m_dailyCopyKey.reset();
+    }
     if (booksChanged)
         indexBooks();
     bool interestChanged = false;

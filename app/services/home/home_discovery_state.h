@@ -3,6 +3,7 @@
 #include "app/models/articles/article_model.h"
 #include "app/models/books/book_category_model.h"
 #include "app/models/books/book_model.h"
+#include "app/models/home/daily_discovery_copy.h"
 #include "app/platform/clock_timer.h"
 #include "app/services/recommendations/home_interest_service.h"
 #include "app/utils/async/serial_chain.h"
@@ -18,6 +19,7 @@
 #include <optional>
 
 class Clock;
+class DailyDiscoveryService;
 class KvStore;
 
 // Which items the discovery view's shelves show: per shelf an ordered list of ids, filled from the day-stable
@@ -51,6 +53,11 @@ public:
         std::function<void()> onRefresh, Inputs inputs);
     ~HomeDiscoveryState();
 
+    // Runs a named task on the home background queue at priority 1.
+    using QueueTask = std::function<QCoro::Task<>(QString name, std::function<QCoro::Task<>()> task)>;
+    // Where the daily pick's reason comes from; without it the daily card has none.
+    void setDailyCopySource(std::shared_ptr<DailyDiscoveryService> daily, QueueTask queueTask);
+
     // Reads the stored record once; until then no shelf is filled.
     QCoro::Task<> restore();
     // The view was rebuilt with new inputs.
@@ -66,6 +73,7 @@ public:
     QList<BookModel> selected(const QString &shelf) const;
     std::optional<HomeInterest> interest() const { return m_interest; }
     int rotation() const { return m_rotation; }
+    const DailyDiscoveryCopy &dailyCopy() const { return m_dailyCopy; }
     bool isRestored() const { return m_restored; }
     int bookRows(const QString &shelf) const;
     int textCount(const QString &shelf) const;
@@ -85,6 +93,9 @@ private:
     void scheduleRotation();
     void persist();
     int maxCardCount(const QString &shelf) const;
+    void loadDailyCopy();
+    QCoro::Task<> fetchDailyCopy(QString key);
+    QCoro::Task<> applyDailyCopy(QString key, QCoro::Task<DailyDiscoveryCopy> loading);
 
     std::shared_ptr<KvStore> m_store;
     Clock &m_clock;
@@ -103,6 +114,11 @@ private:
     ClockTimer m_rotationTimer;
     bool m_restored = false;
     int m_restoreGeneration = 0;
+
+    std::shared_ptr<DailyDiscoveryService> m_daily;
+    QueueTask m_queueTask;
+    DailyDiscoveryCopy m_dailyCopy;
+    std::optional<QString> m_dailyCopyKey;
 
     // Writes land in the order they were started, so an older selection never overwrites a newer one.
     std::shared_ptr<SerialChain> m_writes = std::make_shared<SerialChain>();

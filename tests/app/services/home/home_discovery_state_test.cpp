@@ -1,10 +1,14 @@
 #include "app/platform/clock.h"
+#include "app/platform/qt_http_client.h"
+#include "app/services/ai_hub/ai_assistant_service.h"
+#include "app/services/home/daily_discovery_service.h"
 #include "app/services/home/home_discovery_selection.h"
 #include "app/services/home/home_discovery_state.h"
 #include "app/storage/memory_store.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/qstring_printer.h"
 #include "tests/support/run_task.h"
+#include "tests/support/session_stand_in.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -215,6 +219,54 @@ TEST(HomeDiscoveryState, HistoryKeepsTheNewestTwentyFourVisibleIds)
     const QStringList history = record.value(u"history"_s).toObject().value(kWorld).toVariant().toStringList();
     EXPECT_EQ(history.size(), HomeDiscoveryState::kHistoryLimit);
     EXPECT_EQ(history.mid(0, 3), state->selection().value(kWorld).mid(0, 3)) << "the visible ids lead";
+}
+
+TEST(HomeDiscoveryState, TheDailyCopyFollowsTheOwnerThroughTheQueue)
+{
+    // Today's records are stored, so the assistant is never asked.
+    SessionStandIn session;
+    Fixture fixture;
+    fixture.store = session.preferences;
+    const QString day = HomeDiscoverySelection::dayKey(fixture.clock.nowLocal());
+    for (const auto &[owner, reason] : {std::pair {u"guest"_s, u"Қонаққа"_s}, std::pair {u"u1"_s, u"Оқырманға"_s}}) {
+        const QJsonObject record {{u"day"_s, day}, {u"reasons"_s, QJsonObject {{u"w1"_s, reason}}}};
+        runTask(fixture.clock,
+            fixture.store->setString(
+                u"discovery.daily.v1.books."_s + owner, QString::fromUtf8(QJsonDocument(record).toJson())));
+    }
+    auto assistant = std::make_shared<AiAssistantService>(
+        AiAssistantService::Context {
+            {session.api, session.region, session.deviceIds, session.clock}, session.preferences, &session.tokens},
+        std::make_unique<QtHttpClient>());
+    QStringList queued;
+    std::vector<std::function<QCoro::Task<>()>> held;
+    bool runAtOnce = true;
+    HomeDiscoveryState::Inputs inputs {.books = worldBooks(1)};
+    auto state = std::make_unique<HomeDiscoveryState>(
+        fixture.store, fixture.clock, [](const auto &, const auto &) { return std::nullopt; }, [] {}, inputs);
+    state->setDailyCopySource(std::make_shared<DailyDiscoveryService>(fixture.store, assistant),
+        [&](QString name, std::function<QCoro::Task<>()> task) -> QCoro::Task<> {
+            queued += name;
+            if (runAtOnce)
+                return task();
+            held.push_back(task);
+            return []() -> QCoro::Task<> { co_return; }();
+        });
+    runTask(fixture.clock, state->restore());
+    EXPECT_EQ(queued, QStringList {u"daily-copy:guest:"_s + day});
+    EXPECT_EQ(state->dailyCopy().reasons.value(u"w1"_s), u"Қонаққа"_s);
+
+    inputs.ownerKey = u"u1"_s;
+    runAtOnce = false;
+    state->setInputs(inputs);
+    EXPECT_EQ(queued.size(), 2);
+    EXPECT_FALSE(state->dailyCopy().hasAny()) << "the previous owner's copy is cleared at once";
+    ASSERT_EQ(held.size(), 1u);
+    runTask(fixture.clock, held[0]());
+    EXPECT_EQ(state->dailyCopy().reasons.value(u"w1"_s), u"Оқырманға"_s);
+
+    state->setInputs(inputs);
+    EXPECT_EQ(queued.size(), 2) << "the same owner and day is not queued again";
 }
 
 } // namespace
