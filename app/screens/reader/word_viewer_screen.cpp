@@ -7,6 +7,7 @@
 #include "app/widgets/kit/snack_bar.h"
 #include "app/widgets/kit/snack_bar_host.h"
 #include "app/widgets/shell/navigator.h"
+#include "app/widgets/zaze_text/zaze_text_transformer.h"
 
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -59,31 +60,36 @@ WordViewerScreen::WordViewerScreen(
     , m_pages(new QStackedWidget(this))
     , m_loading(new QLabel(ReaderTexts::loading, m_pages))
     , m_scroll(new QScrollArea(m_pages))
-    , m_text(new QLabel(m_scroll))
+    , m_text(new QLabel)
+    , m_title(new QLabel(m_topBar))
+    , m_bookTitle(book.title)
 {
     setObjectName(u"wordViewerScreen"_s);
     auto *back = new QPushButton(u"←"_s, m_topBar);
     back->setObjectName(u"reader-back"_s);
     back->setToolTip(ReaderTexts::back);
     back->setAccessibleName(ReaderTexts::back);
-    auto *title = new QLabel(book.title, m_topBar);
-    title->setObjectName(u"reader-title"_s);
-    QFont titleFont = title->font();
+    m_title->setObjectName(u"reader-title"_s);
+    QFont titleFont = m_title->font();
     titleFont.setBold(true);
-    title->setFont(titleFont);
+    m_title->setFont(titleFont);
     auto *barLayout = new QHBoxLayout(m_topBar);
     barLayout->addWidget(back);
-    barLayout->addWidget(title, 1);
+    barLayout->addWidget(m_title, 1);
 
     m_loading->setObjectName(u"reader-loading"_s);
     m_loading->setAlignment(Qt::AlignCenter);
     m_text->setObjectName(u"reader-text"_s);
     m_text->setWordWrap(true);
     m_text->setTextInteractionFlags(Qt::NoTextInteraction);
-    m_text->setAlignment(Qt::AlignTop | Qt::AlignLeft);
-    m_text->setContentsMargins(24, 16, 24, 48);
+    m_text->setAlignment(Qt::AlignTop | Qt::AlignLeading);
+    auto *column = new QWidget;
+    auto *columnLayout = new QVBoxLayout(column);
+    columnLayout->setContentsMargins(24, 16, 24, 48);
+    columnLayout->addWidget(m_text);
+    columnLayout->addStretch();
     m_scroll->setObjectName(u"reader-scroll"_s);
-    m_scroll->setWidget(m_text);
+    m_scroll->setWidget(column);
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->viewport()->installEventFilter(this);
@@ -191,7 +197,8 @@ void WordViewerScreen::refresh()
             paragraphs.append(*segment.text());
     }
     // Plain paragraphs until the reading area draws segments with their styles.
-    m_text->setText(paragraphs.join(u"\n\n"_s));
+    m_text->setText(ZazeTextTransformer::transform(this, paragraphs.join(u"\n\n"_s)));
+    m_title->setText(ZazeTextTransformer::transform(this, m_bookTitle));
 }
 
 void WordViewerScreen::showBar(const QString &text, QColor colour, std::chrono::seconds duration)

@@ -45,6 +45,8 @@ private:
     QLabel *m_loading;
     QScrollArea *m_scroll;
     QLabel *m_text;
+    QLabel *m_title;
+    QString m_bookTitle;
     ClockTimer m_startTimer;
     bool m_started = false;
     bool m_guarded = false;

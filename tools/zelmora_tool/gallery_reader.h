@@ -1,0 +1,11 @@
+#pragma once
+
+class QWidget;
+
+namespace galleryReader {
+
+// The reader screen with a short fixture book loaded from a scratch folder: its top bar and the opening
+// paragraphs of "Абай жолы". Nothing is fetched: the folder holds the content and every report goes nowhere.
+QWidget *loadedReader();
+
+} // namespace galleryReader
