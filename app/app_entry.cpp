@@ -11,10 +11,14 @@
 #include "app/platform/startup_probe.h"
 #include "app/platform/system_clock.h"
 #include "app/services/account/user_service.h"
+#include "app/services/account/user_session.h"
 #include "app/services/articles/article_service.h"
 #include "app/services/articles/article_thumbnail_cache_service.h"
 #include "app/services/downloads/image_cache_manager.h"
 #include "app/services/error_reporting/global_error_handler.h"
+#include "app/services/recommendations/home_interest_service.h"
+#include "app/services/recommendations/interest_owner_binding.h"
+#include "app/services/offline_snapshots/offline_snapshot_service.h"
 #include "app/services/server_access/server_selector.h"
 #include "app/services/speech_models/unified_model_updater_service.h"
 #include "app/services/startup/app_startup.h"
@@ -125,8 +129,8 @@ AppStartup::Deferred deferredSteps()
 {
     AppStartup::Deferred steps;
     steps.selectFastest = []() { return ServerSelector::instance().selectFastest(); };
-    // Book-data bootstrap and background sync are not part of the program yet.
-    steps.bootstrapBookData = []() -> QCoro::Task<> { co_return; };
+    steps.bootstrapBookData = []() { return OfflineSnapshotService::instance().bootstrapBookDataIfNeeded(); };
+    // The background sync is not part of the program yet.
     steps.initializeImageCache = []() { return ImageCacheManager::instance().initialize(); };
     steps.cleanupExpiredArticles = []() { return cleanupOfflineArticles(ArticleCacheCleanup::Forced); };
     steps.startBackgroundSync = []() {};
@@ -161,6 +165,28 @@ QCoro::Task<> checkImageCache()
     QCoro::Task<qint64> measuring = cache.getCacheSize();
     const qint64 size = co_await std::move(measuring);
     qDebug().noquote() << "Image cache size:" << QString::number(double(size) / 1048576.0, 'f', 2) << "MB";
+}
+
+// The signed-in reader's id from the stored user, or none while signed out.
+QCoro::Task<std::optional<QString>> readSignedInReaderId()
+{
+    UserService users;
+    std::optional<QString> id;
+    if (!users.isSignedOut()) {
+        QCoro::Task<std::optional<UserModel>> loading = users.loadLocalUserData();
+        const std::optional<UserModel> user = co_await std::move(loading);
+        id = user ? user->id : std::nullopt;
+    }
+    users.dispose();
+    co_return id;
+}
+
+// The interest log follows the signed-in reader from the start; the recommendation client records into it.
+void bindInterestOwner()
+{
+    static InterestOwnerBinding binding(HomeInterestService::instance(), UserSession::process(), readSignedInReaderId,
+        [](QCoro::Task<> task) { zone().start(std::move(task)); });
+    zone().start(binding.refresh());
 }
 
 LifecycleMaintenance::Hooks lifecycleHooks(QPointer<SettingsController> settings)
@@ -210,6 +236,7 @@ void mountRoot()
     auto settings = std::make_unique<SettingsController>(SettingsController::processDependencies(appRun().clock));
     // The picture files' keeper, made once here and handed out by instance() to cards and the offline cache.
     ArticleThumbnailCacheService::instance();
+    bindInterestOwner();
     const QPointer<SettingsController> controller = settings.get();
     FontWarmUp::wait(); // before the first widget lays out text
     KitLayout::setTextScale(platformTextScale());
