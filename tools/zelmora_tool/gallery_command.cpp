@@ -624,7 +624,7 @@ const Item kItems[] = {
     {"reader-loaded", 420, 640,
         [](const Sample &s) {
             s.page.removeMargins();
-            s.page.add(galleryReader::loadedReader());
+            s.page.add(galleryReader::loadedReader(&s.page));
         }},
     {"model-panel-downloading", 420, 0, [](const Sample &s) { modelPanel(s, modelFacts("downloading")); }},
     {"model-panel-update-pending", 420, 0, [](const Sample &s) { modelPanel(s, modelFacts("pending")); }},

@@ -39,7 +39,7 @@ const char *const kFixtureBook = R"([
 
 namespace galleryReader {
 
-QWidget *loadedReader()
+QWidget *loadedReader(QWidget *page)
 {
     static SystemClock clock;
     static QTemporaryDir support;
@@ -58,7 +58,7 @@ QWidget *loadedReader()
             [](QString, QString) -> QCoro::Task<> { co_return; }},
         {}, {}, [] { return std::optional<QString>(); }, {}};
     auto *screen = new WordViewerScreen(
-        BookModel {.id = u"abai-joly"_s, .title = u"Абай жолы"_s}, clock, std::move(dependencies));
+        BookModel {.id = u"abai-joly"_s, .title = u"Абай жолы"_s}, clock, std::move(dependencies), page);
     screen->setMinimumHeight(560);
     screen->start();
     // The content is read on a worker; the picture waits for it (briefly).

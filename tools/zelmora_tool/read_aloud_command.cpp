@@ -11,7 +11,7 @@
 #include "app/services/read_aloud/zelmora_tts_runtime.h"
 #include "app/services/read_aloud/zelmora_tts_voice_preferences.h"
 #include "app/storage/memory_store.h"
-#include "app/utils/files/private_temp_dir.h"
+#include "engine/private_temp_dir.h"
 #include "host/zelmora_tts_bridge.h"
 #include "tool_command.h"
 

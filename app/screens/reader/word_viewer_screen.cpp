@@ -92,6 +92,7 @@ WordViewerScreen::WordViewerScreen(
     m_scroll->setWidget(column);
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->viewport()->installEventFilter(this);
     m_pages->addWidget(m_loading);
     m_pages->addWidget(m_scroll);

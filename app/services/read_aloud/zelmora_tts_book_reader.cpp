@@ -12,8 +12,8 @@
 #include "app/services/speech_models/zelmora_tts_runtime_exception.h"
 #include "app/utils/async/completion_gate.h"
 #include "app/utils/async/one_shot_signal.h"
-#include "app/utils/files/private_temp_dir.h"
 #include "engine/platform_exception.h"
+#include "engine/private_temp_dir.h"
 
 #include <QDir>
 #include <QFile>
