@@ -2,9 +2,12 @@
 
 #include "app/services/books/book_repository.h"
 #include "app/services/books/book_service.h"
+#include "app/services/error_reporting/global_error_handler.h"
 #include "app/services/progress/book_continue_reading_service.h"
 #include "app/services/progress/daily_reading_goal_service.h"
 #include "app/services/progress/reader_journey_service.h"
+#include "app/services/recommendations/home_interest_service.h"
+#include "app/services/recommendations/recommendation_service.h"
 
 #include <QDebug>
 
@@ -79,12 +82,12 @@ QCoro::Task<> ProcessReadingPlaceServices::recordReminderSession(
 
 void ProcessReadingPlaceServices::recordInterest(const BookModel &book, int weight)
 {
-    qDebug().noquote() << "Reader: interest in" << book.id << "weight" << weight;
+    HomeInterestService::instance().recordBook(book, weight);
 }
 
 void ProcessReadingPlaceServices::trackEvent(
     const QString &bookId, const QString &eventType, const ordered_json &metadata, qint64 percent, qint64 seconds)
 {
-    qDebug().noquote() << "Reader: event" << eventType << bookId << percent << "%" << seconds << "s"
-                       << json::compactText(metadata);
+    GlobalErrorHandler::startGuarded(RecommendationService::instance().trackEvent(
+        bookId, u"book"_s, eventType, metadata, u"word_viewer"_s, {.percent = percent, .seconds = seconds}));
 }
