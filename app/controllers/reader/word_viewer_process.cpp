@@ -39,7 +39,9 @@ QCoro::Task<WordViewerState::Dependencies> processWordViewerDependencies(Clock &
         QCoro::Task<std::optional<UserModel>> loading = users->loadLocalUserData();
         const std::optional<UserModel> user = co_await std::move(loading);
         *currentOwner = user ? user->id : std::nullopt;
-        co_return *currentOwner;
+        // A copy: co_return would move out of the shared value.
+        const std::optional<QString> owner = *currentOwner;
+        co_return owner;
     };
     co_return WordViewerState::Dependencies {clock, store, std::make_shared<ProcessReadingPlaceServices>(), nullptr,
         std::move(content), makeImageDownloader, loadOwnerId, [currentOwner] { return *currentOwner; },

@@ -26,7 +26,8 @@ public:
         const auto found = articles.find(articleId.trimmed());
         if (found == articles.end())
             co_return std::nullopt;
-        co_return found->second;
+        const ArticleModel article = found->second; // co_return would move out of the map
+        co_return article;
     }
 
     std::map<QString, ArticleModel> articles;
