@@ -5,6 +5,7 @@
 #include "app/services/account/profile_texts.h"
 #include "app/services/error_reporting/global_error_handler.h"
 #include "app/theme/material_icons.h"
+#include "app/theme/theme_role.h"
 #include "app/widgets/kit/app_panel.h"
 #include "app/widgets/kit/busy_ring.h"
 #include "app/widgets/kit/confirm_dialog.h"
@@ -65,6 +66,7 @@ ProfileScreen::ProfileScreen(Clock &clock, ProfileController::Sources sources, Q
     m_scroll = new QScrollArea(page);
     m_scroll->setObjectName(u"profile-scroll"_s);
     m_scroll->setWidgetResizable(true);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setStyleSheet(u"QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"_s);
     m_stack->addWidget(m_loading);
@@ -126,7 +128,8 @@ QWidget *ProfileScreen::sectionPlace(const char *name)
 {
     auto *place = new QWidget;
     place->setObjectName(QString::fromLatin1(name));
-    place->setFixedHeight(0);
+    // Hidden, so it takes no gap, until its section fills it.
+    place->hide();
     return place;
 }
 
@@ -207,7 +210,7 @@ QWidget *ProfileScreen::buildLoginPrompt()
     auto *registration = new QPushButton(content);
     registration->setObjectName(u"profile-register"_s);
     registration->setMinimumHeight(48);
-    registration->setStyleSheet(u"QPushButton { color: #2F654B; border: 1.5px solid #2F654B; border-radius: 14px; }"_s);
+    setThemeRole(registration, ThemeRole::OutlinedButton);
     ScriptTexts::setText(registration, ProfileTexts::registration);
     // The sign-in page holds both ways in; it opens on registration's side from its own switch.
     connect(registration, &QPushButton::clicked, this, [this] { GlobalErrorHandler::startGuarded(navigateToLogin()); });
