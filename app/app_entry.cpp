@@ -19,6 +19,7 @@
 #include "app/services/error_reporting/global_error_handler.h"
 #include "app/services/recommendations/home_interest_service.h"
 #include "app/services/recommendations/interest_owner_binding.h"
+#include "app/services/offline_snapshots/offline_snapshot_service.h"
 #include "app/services/server_access/server_selector.h"
 #include "app/services/speech_models/unified_model_updater_service.h"
 #include "app/services/startup/app_startup.h"
@@ -129,8 +130,8 @@ AppStartup::Deferred deferredSteps()
 {
     AppStartup::Deferred steps;
     steps.selectFastest = []() { return ServerSelector::instance().selectFastest(); };
-    // Book-data bootstrap and background sync are not part of the program yet.
-    steps.bootstrapBookData = []() -> QCoro::Task<> { co_return; };
+    steps.bootstrapBookData = []() { return OfflineSnapshotService::instance().bootstrapBookDataIfNeeded(); };
+    // The background sync is not part of the program yet.
     steps.initializeImageCache = []() { return ImageCacheManager::instance().initialize(); };
     steps.cleanupExpiredArticles = []() { return cleanupOfflineArticles(ArticleCacheCleanup::Forced); };
     steps.startBackgroundSync = []() {};

@@ -90,7 +90,7 @@ void AppDelegate::configureGoogleConfigChannel()
             result.notImplemented();
             return;
         }
-        const std::optional<std::string> clientId = resolveGoogleClientId();
+        const std::optional<std::string> clientId = resolveGoogleClientId(m_bundle);
         result.success(clientId ? EncodableValue(*clientId) : EncodableValue());
     });
 
@@ -99,15 +99,15 @@ void AppDelegate::configureGoogleConfigChannel()
         [this](const MethodCall &call, MethodResult result) { removeLegacyContentKeys(call, std::move(result)); });
 }
 
-std::optional<std::string> AppDelegate::resolveGoogleClientId() const
+std::optional<std::string> AppDelegate::resolveGoogleClientId(const BundleInfo &bundle)
 {
-    if (const std::optional<BundleInfo::Value> value = m_bundle.infoValue("GIDClientID"); value && value->is_string()) {
+    if (const std::optional<BundleInfo::Value> value = bundle.infoValue("GIDClientID"); value && value->is_string()) {
         const std::string clientId = trimmed(value->get<std::string>());
         if (!clientId.empty() && !clientId.starts_with("$(")
             && clientId.find("GOOGLE_IOS_CLIENT_ID") == std::string::npos)
             return clientId;
     }
-    if (const std::optional<BundleInfo::Value> info = m_bundle.resourceDictionary("GoogleService-Info", "json")) {
+    if (const std::optional<BundleInfo::Value> info = bundle.resourceDictionary("GoogleService-Info", "json")) {
         const auto found = info->find("CLIENT_ID");
         if (found != info->end() && found->is_string()) {
             const std::string clientId = trimmed(found->get<std::string>());

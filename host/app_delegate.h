@@ -34,10 +34,13 @@ public:
     MethodChannel *googleConfigChannel() const { return m_googleConfigChannel.get(); }
     MethodChannel *contentCacheChannel() const { return m_contentCacheChannel.get(); }
 
+    // The application's Google client identifier as the sign-in configuration channel answers it: the bundle's
+    // GIDClientID unless blank or an unexpanded placeholder, else GoogleService-Info's CLIENT_ID.
+    static std::optional<std::string> resolveGoogleClientId(const BundleInfo &bundle);
+
 private:
     void configureGoogleConfigChannel();
     EngineViewController *findEngineViewController() const;
-    std::optional<std::string> resolveGoogleClientId() const;
     void removeLegacyContentKeys(const MethodCall &call, MethodResult result);
 
     BundleInfo m_bundle;

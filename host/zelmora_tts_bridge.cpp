@@ -3,6 +3,7 @@
 #include "engine/application_paths.h"
 #include "host/archive/vspl_archive_reader.h"
 #include "host/archive/zelmora_tts_error.h"
+#include "host/channel_arguments.h"
 #include "host/inference/zelmora_memory.h"
 #include "host/inference/zelmora_ort_run_control.h"
 #include "host/serial_dispatch_queue.h"
@@ -62,18 +63,6 @@ private:
     S &m_state;
 };
 
-const EncodableValue *argument(const EncodableMap &arguments, const char *key)
-{
-    const auto it = arguments.find(EncodableValue(key));
-    return it == arguments.end() ? nullptr : &it->second;
-}
-
-const std::string *stringArgument(const EncodableMap &arguments, const char *key)
-{
-    const EncodableValue *value = argument(arguments, key);
-    return value ? value->getIf<std::string>() : nullptr;
-}
-
 // Characters, not bytes: a digest of 64 characters that are not all ASCII is still 64 characters long.
 std::size_t characterCount(const std::string &text)
 {
@@ -82,7 +71,7 @@ std::size_t characterCount(const std::string &text)
 
 std::optional<std::string> expectedSha256Of(const EncodableMap &arguments)
 {
-    const std::string *sha = stringArgument(arguments, "expectedSha256");
+    const std::string *sha = channelArguments::string(arguments, "expectedSha256");
     if (!sha || characterCount(*sha) != 64)
         return std::nullopt;
     return *sha;
@@ -90,7 +79,7 @@ std::optional<std::string> expectedSha256Of(const EncodableMap &arguments)
 
 std::optional<std::string> modelPathOf(const EncodableMap &arguments)
 {
-    const std::string *path = stringArgument(arguments, "modelPath");
+    const std::string *path = channelArguments::string(arguments, "modelPath");
     if (!path || path->empty())
         return std::nullopt;
     return *path;
@@ -288,7 +277,7 @@ void ZelmoraTtsBridge::handle(const MethodCall &call, MethodResult result)
             result.success(matches);
         });
     } else if (call.method == "copyBundledTtsArchive") {
-        const std::string *destination = stringArgument(arguments, "destination");
+        const std::string *destination = channelArguments::string(arguments, "destination");
         QThreadPool::globalInstance()->start(
             [destination = destination ? std::optional<std::string>(*destination) : std::nullopt, result] {
                 if (copyBundledArchive(destination))
@@ -332,18 +321,21 @@ void ZelmoraTtsBridge::handle(const MethodCall &call, MethodResult result)
             result.success(engineInformation(*state->engine));
         });
     } else if (call.method == "synthesizeToFile") {
-        const std::optional<std::vector<std::int64_t>> tokens = integerListOf(argument(arguments, "tokens"));
-        const std::optional<std::vector<std::int64_t>> stress = integerListOf(argument(arguments, "stress"));
-        const std::string *outputPath = stringArgument(arguments, "outputPath");
+        const std::optional<std::vector<std::int64_t>> tokens
+            = integerListOf(channelArguments::find(arguments, "tokens"));
+        const std::optional<std::vector<std::int64_t>> stress
+            = integerListOf(channelArguments::find(arguments, "stress"));
+        const std::string *outputPath = channelArguments::string(arguments, "outputPath");
         if (!tokens || !stress || !outputPath || tokens->empty() || tokens->size() != stress->size()
             || outputPath->empty()) {
             result.error("invalid_args", ZelmoraTtsTexts::invalidArgs);
             return;
         }
-        const std::int64_t voiceIndex = integerOf(argument(arguments, "voiceIndex")).value_or(0);
-        const float speed = static_cast<float>(realOf(argument(arguments, "speed")).value_or(1.0));
-        const std::optional<std::int64_t> nfe = integerOf(argument(arguments, "nfe"));
-        const std::int64_t seed = std::max<std::int64_t>(integerOf(argument(arguments, "seed")).value_or(42), 1);
+        const std::int64_t voiceIndex = integerOf(channelArguments::find(arguments, "voiceIndex")).value_or(0);
+        const float speed = static_cast<float>(realOf(channelArguments::find(arguments, "speed")).value_or(1.0));
+        const std::optional<std::int64_t> nfe = integerOf(channelArguments::find(arguments, "nfe"));
+        const std::int64_t seed
+            = std::max<std::int64_t>(integerOf(channelArguments::find(arguments, "seed")).value_or(42), 1);
         // Cleared when a call arrives, even while an earlier synthesis still runs.
         m_state->control.reset();
         m_state->queue.async(

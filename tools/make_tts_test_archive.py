@@ -1,10 +1,14 @@
 #!/usr/bin/python3
 """Writes the tiny speech-synthesis archive that the synthesiser's tests and benchmark load.
 
-Usage: make_tts_test_archive.py OUTPUT_DIR
+Usage: make_tts_test_archive.py OUTPUT_DIR [--realistic]
 
-Writes OUTPUT_DIR/tts_tiny.vspl ("zelmora-tts-v1") holding "tts_config.json" and three tiny ONNX graphs with the
-synthesiser's input and output names and shapes:
+With --realistic it writes OUTPUT_DIR/tts_bench.vspl instead: the same graphs widened to the sizes of a real voice
+(256-wide conditioning, 100 mels, hop 256 at 24 kHz, 8 frames per token, the 86-symbol vocabulary), so that a
+benchmark's synthesis moves realistic amounts of data.
+
+Otherwise it writes OUTPUT_DIR/tts_tiny.vspl ("zelmora-tts-v1") holding "tts_config.json" and three tiny ONNX
+graphs with the synthesiser's input and output names and shapes:
   tts_frontend: tokens, stress int64 [1, N]; voice int64 [1]; speed float [1]
                 -> cond, uncond float [1, T, C]; spk_cond, uncond_spk float [1, C]; prior_mel float [1, T, M];
                    durations int64 [1, N]  (T = 4 N frames, C = 4)
@@ -160,10 +164,20 @@ def vocoder(rng):
     return model_bytes(helper.make_graph(nodes, "tts_vocoder", inputs, outputs, initializers))
 
 
+def widen():
+    global WIDTH, MELS, HOP, FRAMES_PER_TOKEN
+    WIDTH, MELS, HOP, FRAMES_PER_TOKEN = 256, 100, 256, 8
+    CONFIG.update({"version": "0.3.1-bench", "sampleRate": 24000, "hopLength": HOP, "vocosMels": MELS,
+                   "vocabSize": 86, "maxTokens": 512, "maxFrames": 4096})
+
+
 def main():
-    if len(sys.argv) != 2:
+    realistic = sys.argv[2:] == ["--realistic"]
+    if len(sys.argv) != 2 and not realistic:
         sys.exit(__doc__)
     out = sys.argv[1]
+    if realistic:
+        widen()
     os.makedirs(out, exist_ok=True)
     rng = np.random.default_rng(17)
     entries = [
@@ -172,7 +186,8 @@ def main():
         ("tts_flow.onnx", flow(rng)),
         ("tts_vocoder.onnx", vocoder(rng)),
     ]
-    write_archive(os.path.join(out, "tts_tiny.vspl"), "zelmora-tts-v1", entries, model_name="tiny-voice",
+    name = "tts_bench.vspl" if realistic else "tts_tiny.vspl"
+    write_archive(os.path.join(out, name), "zelmora-tts-v1", entries, model_name="tiny-voice",
                   version=CONFIG["version"])
 
 

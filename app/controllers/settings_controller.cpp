@@ -3,6 +3,7 @@
 #include "app/controllers/settings_value_parsing.h"
 #include "app/controllers/user_preferences_sync.h"
 #include "app/platform/clock.h"
+#include "app/services/read_aloud/zelmora_tts_voice_preferences.h"
 #include "app/services/server_access/network_region_service.h"
 #include "app/storage/kv_store.h"
 #include "app/storage/prefs_store.h"
@@ -103,6 +104,15 @@ QCoro::Task<std::optional<ServerAnswer>> serverReadLimit(Clock &clock, Cancellat
     co_return std::optional<ServerAnswer>(ServerAnswer {});
 }
 
+// Hands the server's voice to the read-aloud preferences without waiting; only a string can be a voice name.
+void adoptRemoteVoice(const ordered_json &value)
+{
+    std::optional<QString> name;
+    if (value.is_string())
+        name = QString::fromStdString(value.get<std::string>());
+    QCoro::Task<> adopting = ZelmoraTtsVoicePreferences::instance().adoptRemoteChoice(name); // never throws
+}
+
 } // namespace
 
 SettingsController::Dependencies SettingsController::processDependencies(Clock &clock)
@@ -112,7 +122,7 @@ SettingsController::Dependencies SettingsController::processDependencies(Clock &
         .store = nullptr,
         .sync = std::make_shared<UserPreferencesSync>(),
         .detectCountry = [region](bool forceRefresh) { return detectWith(region, forceRefresh); },
-        .adoptRemoteVoice = nullptr};
+        .adoptRemoteVoice = adoptRemoteVoice};
 }
 
 SettingsController::SettingsController(Dependencies dependencies, QObject *parent)

@@ -1,21 +1,29 @@
 #pragma once
 
+#include "app/utils/async/subscription.h"
+
+#include <QString>
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <qcoro/qcorotask.h>
-
-class QString;
 
 // A player of one short sound or spoken clip at a time: the interface sounds, narration and speech play through
 // it. Each call may fail (a missing asset, a broken file); callers that want silence on failure catch it.
 // Used on the UI thread.
 class AudioPlayer {
 public:
+    // Where the player is with its source: nothing loaded, loading, buffering, ready to play (or playing), or
+    // played to its end.
+    enum class ProcessingState { Idle, Loading, Buffering, Ready, Completed };
+
     virtual ~AudioPlayer() = default;
 
     // Makes the bundled file behind an asset key ("assets/sounds/page_turn.wav") the player's source.
     virtual QCoro::Task<> setAsset(QString key) = 0;
+    // Makes a local audio file the source and gives its duration once loaded, or none when the file does not say.
+    virtual QCoro::Task<std::optional<std::chrono::milliseconds>> setFilePath(QString path) = 0;
     // 0 silent, 1 full.
     virtual QCoro::Task<> setVolume(double volume) = 0;
     // Starts playing and returns once playback has started; it does not wait for the end.
@@ -25,6 +33,13 @@ public:
     virtual QCoro::Task<> seek(std::chrono::milliseconds position) = 0;
     // Releases the output; nothing plays afterwards.
     virtual QCoro::Task<> dispose() = 0;
+
+    virtual ProcessingState processingState() const = 0;
+    virtual std::chrono::milliseconds position() const = 0;
+    // Listeners are called from the event loop, never inside the call that caused the change.
+    [[nodiscard]] virtual Subscription onProcessingState(std::function<void(ProcessingState)> listener) = 0;
+    [[nodiscard]] virtual Subscription onError(std::function<void(const QString &)> listener) = 0;
+    [[nodiscard]] virtual Subscription onPosition(std::function<void(std::chrono::milliseconds)> listener) = 0;
 };
 
 using AudioPlayerFactory = std::function<std::unique_ptr<AudioPlayer>()>;

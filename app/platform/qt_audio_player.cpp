@@ -2,12 +2,42 @@
 
 #include "app/platform/asset_bundle.h"
 
+#include <QAudioDevice>
 #include <QAudioOutput>
 #include <QFileInfo>
+#include <QMediaDevices>
 #include <QMediaPlayer>
 #include <QUrl>
 #include <algorithm>
+#include <qcoro/qcorosignal.h>
 #include <stdexcept>
+
+namespace {
+
+// A file that never finishes loading must not hold its caller for ever.
+constexpr std::chrono::seconds kLoadLimit {10};
+
+AudioPlayer::ProcessingState stateOf(QMediaPlayer::MediaStatus status)
+{
+    switch (status) {
+    case QMediaPlayer::NoMedia:
+    case QMediaPlayer::InvalidMedia:
+        return AudioPlayer::ProcessingState::Idle;
+    case QMediaPlayer::LoadingMedia:
+        return AudioPlayer::ProcessingState::Loading;
+    case QMediaPlayer::BufferingMedia:
+    case QMediaPlayer::StalledMedia:
+        return AudioPlayer::ProcessingState::Buffering;
+    case QMediaPlayer::LoadedMedia:
+    case QMediaPlayer::BufferedMedia:
+        return AudioPlayer::ProcessingState::Ready;
+    case QMediaPlayer::EndOfMedia:
+        return AudioPlayer::ProcessingState::Completed;
+    }
+    return AudioPlayer::ProcessingState::Idle;
+}
+
+} // namespace
 
 QtAudioPlayer::QtAudioPlayer() = default;
 
@@ -27,6 +57,12 @@ QMediaPlayer &QtAudioPlayer::media()
         m_output->setVolume(static_cast<float>(m_volume));
         m_player = std::make_unique<QMediaPlayer>();
         m_player->setAudioOutput(m_output.get());
+        QObject::connect(m_player.get(), &QMediaPlayer::mediaStatusChanged, m_player.get(),
+            [this](QMediaPlayer::MediaStatus status) { m_states.emitLater(stateOf(status)); });
+        QObject::connect(m_player.get(), &QMediaPlayer::errorOccurred, m_player.get(),
+            [this](QMediaPlayer::Error, const QString &text) { m_errors.emitLater(text); });
+        QObject::connect(m_player.get(), &QMediaPlayer::positionChanged, m_player.get(),
+            [this](qint64 position) { m_positions.emitLater(std::chrono::milliseconds(position)); });
     }
     return *m_player;
 }
@@ -40,6 +76,23 @@ QCoro::Task<> QtAudioPlayer::setAsset(QString key)
     co_return;
 }
 
+QCoro::Task<std::optional<std::chrono::milliseconds>> QtAudioPlayer::setFilePath(QString path)
+{
+    if (!QFileInfo(path).isFile())
+        throw std::runtime_error("missing audio file: " + path.toStdString());
+    QMediaPlayer &player = media();
+    player.setSource(QUrl::fromLocalFile(path));
+    while (player.mediaStatus() == QMediaPlayer::LoadingMedia) {
+        const auto changed = co_await qCoro(&player, &QMediaPlayer::mediaStatusChanged, kLoadLimit);
+        if (!changed)
+            throw std::runtime_error("the audio file did not load: " + path.toStdString());
+    }
+    if (player.mediaStatus() == QMediaPlayer::InvalidMedia)
+        throw std::runtime_error("unreadable audio file: " + player.errorString().toStdString());
+    const qint64 duration = player.duration();
+    co_return duration > 0 ? std::optional(std::chrono::milliseconds(duration)) : std::nullopt;
+}
+
 QCoro::Task<> QtAudioPlayer::setVolume(double volume)
 {
     m_volume = std::clamp(volume, 0.0, 1.0);
@@ -50,6 +103,9 @@ QCoro::Task<> QtAudioPlayer::setVolume(double volume)
 
 QCoro::Task<> QtAudioPlayer::play()
 {
+    // Qt's FFmpeg back end crashes when it plays with no output device at all: fail like a broken file instead.
+    if (QMediaDevices::audioOutputs().isEmpty())
+        throw std::runtime_error("Дыбыс шығаратын құрылғы табылмады.");
     media().play();
     co_return;
 }
@@ -80,6 +136,32 @@ QCoro::Task<> QtAudioPlayer::dispose()
     m_output.reset();
     m_disposed = true;
     co_return;
+}
+
+AudioPlayer::ProcessingState QtAudioPlayer::processingState() const
+{
+    return m_player ? stateOf(m_player->mediaStatus()) : ProcessingState::Idle;
+}
+
+std::chrono::milliseconds QtAudioPlayer::position() const
+{
+    return std::chrono::milliseconds(m_player ? m_player->position() : 0);
+}
+
+Subscription QtAudioPlayer::onProcessingState(std::function<void(ProcessingState)> listener)
+{
+    return m_states.listen([listener = std::move(listener)](const ProcessingState &state) { listener(state); });
+}
+
+Subscription QtAudioPlayer::onError(std::function<void(const QString &)> listener)
+{
+    return m_errors.listen(std::move(listener));
+}
+
+Subscription QtAudioPlayer::onPosition(std::function<void(std::chrono::milliseconds)> listener)
+{
+    return m_positions.listen(
+        [listener = std::move(listener)](const std::chrono::milliseconds &position) { listener(position); });
 }
 
 AudioPlayerFactory QtAudioPlayer::factory()

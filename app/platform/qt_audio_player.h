@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/platform/audio_player.h"
+#include "app/utils/async/listener_list.h"
 
 #include <QString>
 #include <memory>
@@ -16,12 +17,19 @@ public:
     ~QtAudioPlayer() override;
 
     QCoro::Task<> setAsset(QString key) override;
+    QCoro::Task<std::optional<std::chrono::milliseconds>> setFilePath(QString path) override;
     QCoro::Task<> setVolume(double volume) override;
     QCoro::Task<> play() override;
     QCoro::Task<> pause() override;
     QCoro::Task<> stop() override;
     QCoro::Task<> seek(std::chrono::milliseconds position) override;
     QCoro::Task<> dispose() override;
+
+    ProcessingState processingState() const override;
+    std::chrono::milliseconds position() const override;
+    Subscription onProcessingState(std::function<void(ProcessingState)> listener) override;
+    Subscription onError(std::function<void(const QString &)> listener) override;
+    Subscription onPosition(std::function<void(std::chrono::milliseconds)> listener) override;
 
     static AudioPlayerFactory factory();
 
@@ -31,6 +39,9 @@ private:
 
     std::unique_ptr<QAudioOutput> m_output;
     std::unique_ptr<QMediaPlayer> m_player;
+    ListenerList<ProcessingState> m_states;
+    ListenerList<QString> m_errors;
+    ListenerList<std::chrono::milliseconds> m_positions;
     double m_volume = 1;
     bool m_disposed = false;
 };

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "host/asr/audio_stream_decoder.h"
+
 #include <filesystem>
 #include <functional>
 #include <vector>
@@ -10,11 +12,10 @@
 // recogniser's messages.
 class AudioFileDecoder {
 public:
-    static constexpr int kSampleRate = 16000;
-    // Input rates outside these fail as unreadable audio: resampling from a rate far above cost time and memory
-    // that grow with the ratio, and one far below multiplies the samples by it.
-    static constexpr int kMinInputRate = 1000;
-    static constexpr int kMaxInputRate = 768000;
+    static constexpr int kSampleRate = AudioStreamDecoder::kSampleRate;
+    // Input rates outside these fail as unreadable audio.
+    static constexpr int kMinInputRate = AudioStreamDecoder::kMinInputRate;
+    static constexpr int kMaxInputRate = AudioStreamDecoder::kMaxInputRate;
 
     // cancelled is asked before each packet; a true answer throws "Тану тоқтатылды.".
     static std::vector<float> decodeTo16kMono(

@@ -21,9 +21,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     HtmlRichTextParser::extractTextAlign(html);
     HtmlRichTextParser::extractTextDirection(html);
     const QString text = htmlFragmentText(html);
-    // The HTML parser drops control characters other than tab and line feed, as browsers do.
-    const bool controls = std::any_of(html.begin(), html.end(),
-        [](QChar c) { return c.category() == QChar::Other_Control && c != u'\t' && c != u'\n'; });
+    // The HTML parser drops control characters other than tab and line feed, as browsers do, and replaces
+    // noncharacters such as U+FFFF.
+    const bool controls = std::any_of(html.begin(), html.end(), [](QChar c) {
+        return (c.category() == QChar::Other_Control && c != u'\t' && c != u'\n') || c.isNonCharacter();
+    });
     if (!html.contains(u'<') && !html.contains(u'&') && !controls)
         fuzz::check(html.contains(text), "text without markup keeps its characters", text);
     return 0;

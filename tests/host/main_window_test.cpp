@@ -33,13 +33,10 @@ TEST(MainWindow, RegistersThePluginsAndCreatesTheBridges)
     EXPECT_NE(host.window.voiceAudioExport(), nullptr);
     EXPECT_NE(host.window.zelmoraTts(), nullptr);
 
-    // Nothing behind these channels is built yet: every method is not implemented.
-    for (const char *channel :
-        {"zelmora_video_translate_plugin", "com.zelmora.app/secretary_r4", "com.zelmora.app/voice_audio"}) {
-        SCOPED_TRACE(channel);
-        EXPECT_TRUE(host.call(channel, "prepare").isNotImplemented());
-    }
-    // The synthesis bridge answers on its channel.
+    EXPECT_TRUE(host.call("zelmora_video_translate_plugin", "prepare").isNotImplemented());
+    // The speech bridges answer on their channels.
+    EXPECT_EQ(host.call("com.zelmora.app/secretary_r4", "prepare").error().code, "model_missing");
+    EXPECT_EQ(host.call("com.zelmora.app/voice_audio", "mergeAudio").error().code, "audio_export");
     EXPECT_EQ(host.call("com.zelmora.app/zelmora_tts", "prepare").error().code, "model_missing");
 }
 

@@ -497,6 +497,22 @@ void authScreen(const Sample &s, std::optional<SocialSignInSetup> setup, const s
     s.page.focusWhenShown(screen);
 }
 
+// The Apple button pressed on a screen wired as the program wires it: on Linux the platform has no Sign in with
+// Apple, so the retry offer says so.
+template<typename Screen>
+void appleUnavailable(const Sample &s, const QString &keyPrefix)
+{
+    s.page.removeMargins();
+    AuthScreenDependencies dependencies = galleryAuthDependencies();
+    dependencies.socialSignIn = AuthScreenDependencies::process().socialSignIn;
+    auto *screen = new Screen(dependencies, &s.page);
+    screen->applySocialSetup(SocialSignInSetup {.googleEnabled = true, .appleEnabled = true});
+    s.page.add(screen);
+    s.page.focusWhenShown(screen);
+    if (auto *apple = screen->template findChild<QPushButton *>(keyPrefix + u"-apple-button"_s))
+        apple->click();
+}
+
 const SocialSignInSetup kEveryWay {
     .googleEnabled = true, .appleEnabled = true, .whatsappEnabled = true, .mode = SignInMode::WhatsApp};
 
@@ -671,6 +687,9 @@ const Item kItems[] = {
                     screen.setBusyForPicture(true);
                 });
         }},
+    {"sign-in-apple-unavailable", 480, 1180, [](const Sample &s) { appleUnavailable<LoginScreen>(s, u"login"_s); }},
+    {"register-apple-unavailable", 480, 1500,
+        [](const Sample &s) { appleUnavailable<RegisterScreen>(s, u"register"_s); }},
     {"register-field-errors", 480, 1500,
         [](const Sample &s) {
             authScreen<RegisterScreen>(s, std::nullopt, [](RegisterScreen &screen) {

@@ -209,6 +209,12 @@ void AuthScreen::runSocial(SocialProvider provider)
                 if (self && self->stillShown())
                     self->onSocialSignedIn(provider, user);
             },
+        .stillShown = [self] { return self && self->stillShown(); },
+        .retry =
+            [self, provider] {
+                if (self && self->stillShown())
+                    self->runSocial(provider);
+            },
     });
 }
 

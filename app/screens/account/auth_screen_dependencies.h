@@ -12,6 +12,7 @@
 #include <qcoro/qcorotask.h>
 
 class Clock;
+class SocialSignInHandler;
 class UserService;
 
 enum class SocialProvider { Google, Apple };
@@ -27,6 +28,10 @@ struct SocialSignInRequest {
     SocialSignInSetup setup;
     std::function<void(bool busy)> setBusy;
     std::function<void(const UserModel &user)> succeed;
+    // The page is open and has not closed meanwhile.
+    std::function<bool()> stillShown;
+    // Presses the same button again (ignored while the page is busy).
+    std::function<void()> retry;
 };
 
 // What the sign-in and registration screens are built over; tests give fakes.
@@ -42,7 +47,9 @@ struct AuthScreenDependencies {
     // Opens a legal document above `from`.
     std::function<void(QWidget *from, LegalDocumentType type)> openLegalDocument;
 
-    // The process's: its clock and services, the real loader, and Google and Apple buttons that say they are not
-    // available yet.
+    // The process's: its clock and services, the real loader, and Google and Apple buttons over the desktop's
+    // Google sign-in and the platform's (absent) Sign in with Apple.
     static AuthScreenDependencies process();
+    // Google and Apple buttons run by the handler, with the snack bars on the page; the handler outlives them.
+    static std::function<void(SocialSignInRequest request)> socialSignInThrough(SocialSignInHandler &handler);
 };

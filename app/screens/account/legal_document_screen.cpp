@@ -1,6 +1,7 @@
 #include "app/screens/account/legal_document_screen.h"
 
 #include "app/config/legal_settings.h"
+#include "app/platform/desktop_url_opener.h"
 #include "app/theme/app_theme.h"
 #include "app/theme/discovery_colors.h"
 #include "app/widgets/account/auth_icons.h"
@@ -13,7 +14,6 @@
 #include "app/widgets/zaze_text/zaze_text.h"
 #include "app/widgets/zaze_text/zaze_text_transformer.h"
 
-#include <QDesktopServices>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QPushButton>
@@ -25,7 +25,7 @@ using namespace std::chrono_literals;
 
 LegalDocumentScreen::Options LegalDocumentScreen::Options::process()
 {
-    return {[](const QUrl &address) { return QDesktopServices::openUrl(address); },
+    return {[](const QUrl &address) { return DesktopUrlOpener().open(address); },
         LegalSettings::current().vendorLicenceUrl};
 }
 

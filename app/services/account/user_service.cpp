@@ -123,13 +123,12 @@ bool UserService::isExpired(const QString &token, std::chrono::seconds skew) con
 
 // ---- requests ----
 
-QCoro::Task<HttpResponse> UserService::send(HttpRequest request)
+QCoro::Task<HttpResponse> UserService::send(HttpRequest request, std::chrono::milliseconds limit)
 {
     const std::shared_ptr<HttpClient> client = m_client; // stays open while this waits
     if (!client)
         throw OperationCancelled();
-    QCoro::Task<HttpResponse> sending
-        = sendWithin(*client, m_context.routing.clock, kRequestTimeout, std::move(request));
+    QCoro::Task<HttpResponse> sending = sendWithin(*client, m_context.routing.clock, limit, std::move(request));
     HttpResponse response = co_await std::move(sending);
     co_return response;
 }

@@ -42,6 +42,29 @@ public:
     static inline const QString kWhatsAppRequestCodePath = QStringLiteral("/api/Auth/whatsapp/request-code");
     static inline const QString kWhatsAppVerifyPath = QStringLiteral("/api/Auth/whatsapp/verify");
     static inline const QString kDefaultProfileImagePath = QStringLiteral("/images/default_profile.png");
+    static inline const QString kGoogleConfigPath = QStringLiteral("/api/Auth/google-config");
+    static inline const QString kAppleLoginPath = QStringLiteral("/api/Auth/apple-login");
+    // The Apple exchange's whole budget, measured on the clock from its start.
+    static constexpr std::chrono::seconds kAppleLoginBudget {45};
+    // The Google exchange's endpoints, in the order they are tried.
+    static const QStringList &googleLoginPaths();
+
+    // What Google gave for the account; the tokens may be absent or blank, one of them must be usable.
+    struct GoogleSignInTokens {
+        std::optional<QString> accessToken = std::nullopt;
+        std::optional<QString> displayName = std::nullopt;
+        QString email;
+        std::optional<QString> idToken = std::nullopt;
+    };
+    // What the Apple credential gave, and the Apple web client identifier of the social configuration.
+    struct AppleSignInTokens {
+        std::optional<QString> authorizationCode = std::nullopt;
+        std::optional<QString> clientId = std::nullopt;
+        std::optional<QString> displayName = std::nullopt;
+        std::optional<QString> email = std::nullopt;
+        std::optional<QString> identityToken = std::nullopt;
+        std::optional<QString> userIdentifier = std::nullopt;
+    };
 
     struct Context {
         RoutingHttpClient::Context routing;
@@ -101,6 +124,16 @@ public:
     // Signs in (or opens the account, with a name) with the code; a restriction signs the session out first.
     QCoro::Task<UserModel> verifyWhatsAppCode(
         QString challengeId, QString code, std::optional<QString> name, QString phoneNumber);
+    // Exchanges Google's tokens for a session over every endpoint and body shape in turn; the last recorded
+    // failure when none opens one. A restriction passes through at once.
+    QCoro::Task<UserModel> loginWithGoogle(GoogleSignInTokens tokens);
+    // The client identifier of the back end's Google configuration, or none; only a restriction passes.
+    QCoro::Task<std::optional<QString>> fetchGoogleClientId(bool preferWeb = false);
+    // Exchanges an Apple identity token for a session within kAppleLoginBudget; a time-out throws
+    // TimeLimitExceeded or HttpError, and a restriction signs the session out before it passes on.
+    QCoro::Task<UserModel> loginWithApple(AppleSignInTokens tokens);
+    // Debug line "[AppleAuth] " + text: addresses, statuses and booleans only.
+    static void logAppleAuth(const QString &text);
     // Sets the latch, removes both tokens and the stored user and announces the change. Local only: the back end
     // has no endpoint that revokes a token.
     QCoro::Task<> logout();
@@ -182,9 +215,10 @@ private:
     // reads the new user.
     QCoro::Task<> storeSignIn(QString access, std::optional<QString> refresh, UserModel user);
     QCoro::Task<> writeAuthToken(QString token);
-    // Through the client chain within kRequestTimeout; throws HttpError when the service has been disposed of,
+    // Through the client chain within the limit; throws OperationCancelled when the service has been disposed of,
     // so nothing goes out over a closed chain.
-    QCoro::Task<HttpResponse> send(HttpRequest request);
+    QCoro::Task<HttpResponse> send(HttpRequest request, std::chrono::milliseconds limit = kRequestTimeout);
+
     // A request to the base with the standard headers.
     QCoro::Task<HttpRequest> standardRequest(QByteArray method, QString path);
     static bool isJsonAnswer(const HttpResponse &response);

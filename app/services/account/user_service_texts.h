@@ -72,3 +72,23 @@ inline const QString signInFailedTryAgain = QStringLiteral("Қате шықты,
 inline const QString registrationFailedTryAgain = QStringLiteral("Тіркелу кезінде қате шықты");
 inline const QString appleFailedTryAgain = QStringLiteral("Қате шықты, қайтадан көріңіз.");
 } // namespace SignInTexts
+
+// Google and Apple sign-in at the back end.
+namespace SocialSignInServiceTexts {
+inline const QString googleTokenMissing = QStringLiteral("Google токені алынбады");
+inline const QString googleReplyUnreadable = QStringLiteral("Google арқылы кіру жауабы танылмады");
+inline const QString googleReplyNotJson = QStringLiteral("Google арқылы кіру API JSON емес жауап берді");
+inline const QString googleNotConfigured = QStringLiteral("Google арқылы кіру сервисі бапталмаған");
+inline QString googleFailed(int status)
+{
+    return QStringLiteral("Google арқылы кіру сәтсіз (%1)").arg(status);
+}
+inline const QString appleTokenMissing = QStringLiteral("Apple токені алынбады");
+inline const QString appleReplyUnreadable = QStringLiteral("Apple арқылы кіру жауабы танылмады");
+inline const QString appleReplyNotJson = QStringLiteral("Apple арқылы кіру API JSON емес жауап берді");
+inline const QString appleNotConfigured = QStringLiteral("Apple арқылы кіру сервисі бапталмаған");
+inline QString appleFailed(int status)
+{
+    return QStringLiteral("Apple арқылы кіру сәтсіз (%1)").arg(status);
+}
+} // namespace SocialSignInServiceTexts

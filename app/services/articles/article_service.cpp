@@ -6,6 +6,7 @@
 #include "app/services/account/user_service.h"
 #include "app/services/articles/article_list_decoder.h"
 #include "app/services/articles/article_thumbnail_cache_service.h"
+#include "app/services/offline_snapshots/offline_snapshot_service.h"
 #include "app/storage/token_store.h"
 #include "app/utils/errors/diagnostic_sanitizer.h"
 #include "app/utils/errors/user_error.h"
@@ -73,9 +74,9 @@ std::optional<QString> nonBlankToken(const std::optional<QString> &token)
 
 ArticleService::Context ArticleService::Context::process()
 {
-    // The picture files of an evicted copy go with it; the home snapshot fallback is not part of the program yet.
-    return Context {
-        RoutingHttpClient::Context::process(), nullptr, nullptr, nullptr, &ArticleThumbnailCacheService::instance()};
+    // The picture files of an evicted copy go with it; an article with no copy is looked up in the home snapshot.
+    return Context {RoutingHttpClient::Context::process(), nullptr, nullptr, &OfflineSnapshotService::instance(),
+        &ArticleThumbnailCacheService::instance()};
 }
 
 ArticleService::ArticleService(Context context, UserService *userService, std::unique_ptr<HttpClient> transport)

@@ -1,12 +1,14 @@
 #include "app/services/home/home_discovery_selection.h"
 
 #include "app/services/cyrillic_to_zaze/kz2zaze_service.h"
+#include "app/utils/text/content_text.h"
 
-#include <QDate>
 #include <QHash>
 #include <QSet>
+#include <algorithm>
+#include <vector>
 
-using namespace Qt::StringLiterals;
+using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
@@ -16,9 +18,9 @@ struct Shelf {
     QStringList aliases;
 };
 
-const QList<Shelf> &shelves()
+const std::vector<Shelf> &shelves()
 {
-    static const QList<Shelf> table {
+    static const std::vector<Shelf> table {
         {HomeDiscoverySelection::kPersonalGrowthShelf, {u"37b9ce3d-17e9-4fb9-b6c1-6ebd9f83a000"_s},
             {u"Тұлғалық даму"_s, u"Жеке даму"_s, u"Өзін-өзі дамыту"_s}},
         {HomeDiscoverySelection::kKazakhLiteratureShelf,
@@ -31,7 +33,7 @@ const QList<Shelf> &shelves()
     return table;
 }
 
-const Shelf *findShelf(const QString &name)
+const Shelf *shelfNamed(const QString &name)
 {
     for (const Shelf &shelf : shelves()) {
         if (shelf.name == name)
@@ -40,95 +42,154 @@ const Shelf *findShelf(const QString &name)
     return nullptr;
 }
 
-// White space as the pattern's \s reads it, hyphen-minus, en dash and underscore.
 bool isCategorySeparator(QChar c)
 {
-    return c.isSpace() || c == u'\uFEFF' || c == u'-' || c == u'\u2013' || c == u'_';
+    return contentText::isPatternSpace(c) || c == u'-' || c == u'\u2013' || c == u'_';
+}
+
+BookCategory standInCategory(const QString &id, const QString &shelf)
+{
+    return BookCategory {.id = id,
+        .name = shelf,
+        .icon = QString(),
+        .color = QString(),
+        .displayOrder = 0,
+        .isActive = true,
+        .createdAt = QDateTime(QDate(2000, 1, 1), QTime(0, 0), Qt::LocalTime),
+        .bookCount = 0,
+        .updatedAt = 0,
+        .deleted = false};
 }
 
 } // namespace
 
 const QStringList &HomeDiscoverySelection::shelfNames()
 {
-    static const QStringList names {kPersonalGrowthShelf, kKazakhLiteratureShelf, kWorldLiteratureShelf};
+    static const QStringList names = [] {
+        QStringList list;
+        for (const Shelf &shelf : shelves())
+            list += shelf.name;
+        return list;
+    }();
     return names;
 }
 
 QString HomeDiscoverySelection::normalize(const QString &text)
 {
     const QString lower = text.toLower();
-    QString result;
-    result.reserve(lower.size());
+    QString out;
+    out.reserve(lower.size());
     bool inSeparator = false;
     for (const QChar c : lower) {
         if (isCategorySeparator(c)) {
             inSeparator = true;
             continue;
         }
-        if (inSeparator && !result.isEmpty())
-            result += u' ';
+        if (inSeparator && !out.isEmpty())
+            out += u' ';
         inSeparator = false;
-        result += c;
+        out += c;
     }
-    return result;
+    return out;
 }
 
-bool HomeDiscoverySelection::matchesCategory(const QString &shelfName, const QString &categoryName)
+bool HomeDiscoverySelection::matchesCategory(const QString &shelf, const QString &categoryName)
 {
-    // Aliases are kept in both scripts, so names stored in either match.
+    // Names stored in either script match: every alias is kept in its Cyrillic and its Zaze form.
     static const QHash<QString, QSet<QString>> aliases = [] {
         QHash<QString, QSet<QString>> table;
-        for (const Shelf &shelf : shelves()) {
-            QSet<QString> &set = table[shelf.name];
-            for (const QString &alias : shelf.aliases) {
+        for (const Shelf &each : shelves()) {
+            QSet<QString> &set = table[each.name];
+            for (const QString &alias : each.aliases) {
                 set.insert(normalize(alias));
                 set.insert(normalize(Kz2ZazeService::kz2zaze(alias)));
             }
         }
         return table;
     }();
-    const QString normalized = normalize(categoryName);
-    const auto found = aliases.constFind(shelfName);
+    const QString name = normalize(categoryName);
+    const auto found = aliases.constFind(shelf);
     if (found != aliases.constEnd())
-        return found->contains(normalized);
-    return normalized == normalize(shelfName) || normalized == normalize(Kz2ZazeService::kz2zaze(shelfName));
+        return found->contains(name);
+    return name == normalize(shelf) || name == normalize(Kz2ZazeService::kz2zaze(shelf));
 }
 
 QList<BookCategory> HomeDiscoverySelection::categoriesFor(
     const QString &shelfName, const QList<BookCategory> &categories)
 {
-    const Shelf *shelf = findShelf(shelfName);
-    if (!shelf)
+    const Shelf *shelf = shelfNamed(shelfName);
+    if (shelf == nullptr)
         return {};
     QList<BookCategory> result;
-    QSet<QString> presentIds;
     for (const BookCategory &category : categories) {
-        const QString id = category.id.trimmed();
-        presentIds.insert(id);
         if (category.deleted)
             continue;
-        if (shelf->fixedIds.contains(id) || matchesCategory(shelf->name, category.name))
-            result.append(category);
+        if (matchesCategory(shelf->name, category.name) || shelf->fixedIds.contains(contentText::trimmed(category.id)))
+            result += category;
     }
-    // A fixed id missing from the whole list (deleted rows included) still names the shelf's books.
     for (const QString &fixedId : shelf->fixedIds) {
-        if (presentIds.contains(fixedId))
-            continue;
-        result.append(BookCategory {.id = fixedId,
-            .name = shelf->name,
-            .description = std::nullopt,
-            .icon = QString(),
-            .iconUrl = std::nullopt,
-            .thumbnailUrl = std::nullopt,
-            .coverUrl = std::nullopt,
-            .localCoverPath = std::nullopt,
-            .color = QString(),
-            .displayOrder = 0,
-            .isActive = true,
-            .createdAt = QDateTime(QDate(2000, 1, 1), QTime(0, 0), Qt::LocalTime),
-            .bookCount = 0,
-            .updatedAt = 0,
-            .deleted = false});
+        const bool present = std::any_of(categories.begin(), categories.end(),
+            [&](const BookCategory &category) { return contentText::trimmed(category.id) == fixedId; });
+        if (!present)
+            result += standInCategory(fixedId, shelf->name);
     }
+    return result;
+}
+
+QList<BookModel> HomeDiscoverySelection::poolFor(
+    const QString &shelfName, const QList<BookModel> &books, const QList<BookCategory> &categories)
+{
+    const Shelf *shelf = shelfNamed(shelfName);
+    if (shelf == nullptr)
+        return {};
+    QSet<QString> shelfIds;
+    for (const BookCategory &category : categoriesFor(shelfName, categories)) {
+        const QString id = contentText::trimmed(category.id);
+        if (!id.isEmpty())
+            shelfIds.insert(id);
+    }
+    QList<BookModel> pool;
+    for (const BookModel &book : books) {
+        if (!book.isActive || book.deleted)
+            continue;
+        QString categoryId = book.categoryId.value_or(QString());
+        if (!book.categoryId && book.category)
+            categoryId = book.category->id;
+        categoryId = contentText::trimmed(categoryId);
+        const QString categoryName = book.category ? book.category->name : QString();
+        if ((!categoryId.isEmpty() && shelfIds.contains(categoryId)) || matchesCategory(shelf->name, categoryName))
+            pool += book;
+    }
+    return pool;
+}
+
+QList<BookModel> HomeDiscoverySelection::previewBooks(
+    const QList<BookModel> &books, const QList<BookCategory> &categories, int limit)
+{
+    if (limit < 1)
+        return {};
+    const int share = std::clamp(limit / 3, 1, 12);
+    // Insertion-ordered: a later duplicate replaces the value but keeps the first position.
+    QStringList order;
+    QHash<QString, BookModel> chosen;
+    const auto put = [&](const BookModel &book) {
+        if (!chosen.contains(book.id))
+            order += book.id;
+        chosen.insert(book.id, book);
+    };
+    for (const QString &shelf : shelfNames()) {
+        const QList<BookModel> pool = poolFor(shelf, books, categories);
+        for (qsizetype i = 0; i < std::min<qsizetype>(share, pool.size()); ++i)
+            put(pool[i]);
+    }
+    for (const BookModel &book : books) {
+        if (chosen.size() >= limit)
+            break;
+        if (book.isActive && !book.deleted && !chosen.contains(book.id))
+            put(book);
+    }
+    QList<BookModel> result;
+    for (qsizetype i = 0; i < std::min<qsizetype>(limit, order.size()); ++i)
+        result += chosen.value(order[i]);
     return result;
 }

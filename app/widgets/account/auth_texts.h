@@ -32,7 +32,6 @@ inline const QString guestMode = QStringLiteral("Қонақ режимі");
 inline const QString guestContinues = QStringLiteral("Қонақ режимінде жалғастырасыз");
 inline const QString welcome = QStringLiteral("Қош келдіңіз, ");
 inline const QString unnamedUser = QStringLiteral("未登录");
-inline const QString socialUnavailable = QStringLiteral("Бұл кіру тәсілі әзірге қолжетімсіз");
 
 // Fields.
 inline const QString usernameLabel = QStringLiteral("Пайдаланушы аты");

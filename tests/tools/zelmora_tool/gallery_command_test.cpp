@@ -13,7 +13,9 @@ int runGallery(const QStringList &args)
 {
     QProcess tool;
     tool.start(testPaths::build(QStringLiteral("bin/zelmora-tool")), QStringList {u"gallery"_s} + args);
-    EXPECT_TRUE(tool.waitForFinished(180000));
+    // No limit of its own: on a loaded machine the whole gallery can take minutes, and ctest's test time-out still
+    // stops a hang.
+    EXPECT_TRUE(tool.waitForFinished(-1));
     return tool.exitCode();
 }
 

@@ -1,5 +1,5 @@
 #include "app/utils/files/atomic_file.h"
-#include "app/utils/files/private_temp_dir.h"
+#include "engine/private_temp_dir.h"
 
 #include <QDir>
 #include <QFile>

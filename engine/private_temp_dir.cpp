@@ -1,4 +1,4 @@
-#include "app/utils/files/private_temp_dir.h"
+#include "engine/private_temp_dir.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,0 +1,234 @@
+// The bookshelf snapshot, the seeding of the snapshot keys from the assets, and the book-data bootstrap.
+#include "app/services/books/book_local_db.h"
+#include "app/services/offline_snapshots/offline_snapshot_service.h"
+#include "app/storage/prefs_store.h"
+#include "app/utils/books/book_id.h"
+#include "app/utils/text/content_text.h"
+
+#include <QDebug>
+#include <QHash>
+#include <QtConcurrent/QtConcurrentRun>
+#include <qcoro/qcorofuture.h>
+
+namespace {
+
+bool startsWithAssets(const std::optional<QString> &url)
+{
+    return url && contentText::trimmed(*url).startsWith(u"assets/");
+}
+
+// Snapshot books reach the library only with an identifier that may name a book folder.
+QList<BookModel> booksWithValidIds(const QList<BookModel> &books)
+{
+    QList<BookModel> valid;
+    for (const BookModel &book : books) {
+        if (isValidBookId(book.id))
+            valid += book;
+    }
+    return valid;
+}
+
+} // namespace
+
+BookshelfSnapshotData OfflineSnapshotService::parseBookshelfSnapshot(const ordered_json &document)
+{
+    BookshelfSnapshotData data;
+    data.categories = parseCategories(json::findAny(document, {"categories"}));
+    data.books = parseBooks(json::findAny(document, {"books"}));
+    data.recommendedBookIds = parseStringList(json::findAny(document, {"recommendedBookIds"}));
+    return data;
+}
+
+QCoro::Task<BookshelfSnapshotData> OfflineSnapshotService::readBookshelfSnapshot(bool preferBundledAsset)
+{
+    QCoro::Task<std::optional<ordered_json>> loading
+        = loadSnapshotMap(kBookshelfSnapshotAsset, kBookshelfSnapshotKey, preferBundledAsset);
+    const std::optional<ordered_json> document = co_await std::move(loading);
+    if (!document)
+        co_return BookshelfSnapshotData {};
+    co_return parseBookshelfSnapshot(*document);
+}
+
+QCoro::Task<> OfflineSnapshotService::saveBookshelfSnapshot(BookshelfSnapshotUpdate update)
+{
+    QCoro::Task<> step = m_bookshelfWriteChain.run<void>(
+        [this, update = std::move(update)]() { return runSaveBookshelfSnapshot(update); });
+    co_await std::move(step);
+}
+
+QCoro::Task<> OfflineSnapshotService::runSaveBookshelfSnapshot(BookshelfSnapshotUpdate update)
+{
+    try {
+        QCoro::Task<std::optional<ordered_json>> loading
+            = loadSnapshotMap(kBookshelfSnapshotAsset, kBookshelfSnapshotKey);
+        ordered_json document = (co_await std::move(loading)).value_or(ordered_json::object());
+        if (!document.contains("schemaVersion"))
+            document["schemaVersion"] = 1;
+        document["generatedAt"] = nowIso();
+        if (update.categories)
+            document["categories"] = jsonList(*update.categories);
+        if (update.books) {
+            const ordered_json *storedBooks = json::findAny(document, {"books"});
+            QCoro::Task<QList<BookModel>> preparing
+                = prepareBooksForPreview(parseCategories(json::findAny(document, {"categories"})),
+                    storedBooks ? *storedBooks : ordered_json(), *update.books);
+            document["books"] = jsonList(co_await std::move(preparing));
+        }
+        if (update.recommendedBookIds)
+            document["recommendedBookIds"] = stringList(dedupeStringList(*update.recommendedBookIds));
+        auto shared = std::make_shared<const ordered_json>(std::move(document));
+        QFuture<QString> encoding = QtConcurrent::run([shared] { return json::compactText(*shared); });
+        const QString text = co_await encoding;
+        QCoro::Task<PrefsStore> choosing = prefs();
+        PrefsStore store = co_await std::move(choosing);
+        QCoro::Task<bool> storing = store.setString(kBookshelfSnapshotKey, text);
+        if (!co_await std::move(storing))
+            throw std::runtime_error("the store refused the bookshelf snapshot");
+        m_bookshelfSnapshot = {text, shared};
+    } catch (const std::exception &error) {
+        qDebug().noquote() << "Offline bookshelf snapshot save failed: " + QString::fromUtf8(error.what());
+    }
+}
+
+QCoro::Task<> OfflineSnapshotService::bootstrapBookDataIfNeeded()
+{
+    if (m_bootstrapStarted && !m_bootstrapRun.isRunning())
+        co_return; // this run's bootstrap has finished
+    m_bootstrapStarted = true;
+    QCoro::Task<> joining = m_bootstrapRun.run([this]() { return runBootstrapBookData(); });
+    co_await std::move(joining);
+}
+
+QCoro::Task<> OfflineSnapshotService::runBootstrapBookData()
+{
+    try {
+        QCoro::Task<PrefsStore> choosing = prefs();
+        PrefsStore store = co_await std::move(choosing);
+        QCoro::Task<> seeding = seedRuntimeSnapshotsIfMissing(store);
+        co_await std::move(seeding);
+        const bool seeded = store.getBool(kSeededFlagKey).value_or(false);
+        QCoro::Task<BookshelfSnapshotData> reading = readBookshelfSnapshot(true);
+        const BookshelfSnapshotData snapshot = co_await std::move(reading);
+        QCoro::Task<QList<BookModel>> readingBooks
+            = library().getBooks(BookQuery {.includeDeleted = true, .includeInactive = true});
+        const QList<BookModel> libraryBooks = co_await std::move(readingBooks);
+        QCoro::Task<QList<BookCategory>> readingCategories
+            = library().getCategories(CategoryQuery {.includeDeleted = true});
+        const QList<BookCategory> libraryCategories = co_await std::move(readingCategories);
+        QCoro::Task<> backfilling = backfillBundledPreviewMedia(libraryBooks, snapshot);
+        co_await std::move(backfilling);
+        if (!libraryBooks.isEmpty() && !libraryCategories.isEmpty()) {
+            if (!seeded) {
+                QCoro::Task<bool> flagging = store.setBool(kSeededFlagKey, true);
+                co_await std::move(flagging);
+            }
+            co_return;
+        }
+        if (snapshot.books.isEmpty() && snapshot.categories.isEmpty())
+            co_return;
+        const QList<BookModel> books = booksWithValidIds(snapshot.books);
+        if (!snapshot.categories.isEmpty()) {
+            QCoro::Task<> writing = library().upsertCategories(snapshot.categories);
+            co_await std::move(writing);
+        }
+        if (!books.isEmpty()) {
+            QCoro::Task<> writing = library().upsertBooks(books);
+            co_await std::move(writing);
+        }
+        QCoro::Task<bool> flagging = store.setBool(kSeededFlagKey, true);
+        co_await std::move(flagging);
+        qDebug().noquote() << QStringLiteral("Offline snapshot seeded: books=%1, categories=%2")
+                                  .arg(books.size())
+                                  .arg(snapshot.categories.size());
+    } catch (const std::exception &error) {
+        qDebug().noquote() << "Offline snapshot bootstrap skipped: " + QString::fromUtf8(error.what());
+    }
+}
+
+QCoro::Task<> OfflineSnapshotService::seedRuntimeSnapshotsIfMissing(PrefsStore store)
+{
+    QCoro::Task<> home = m_homeWriteChain.run<void>([this, store]() { return seedHomeSnapshots(store); });
+    QCoro::Task<> bookshelf = m_bookshelfWriteChain.run<void>([this, store]() { return seedBookshelfSnapshot(store); });
+    co_await std::move(home);
+    co_await std::move(bookshelf);
+}
+
+QCoro::Task<> OfflineSnapshotService::seedHomeSnapshots(PrefsStore store)
+{
+    // The preview is seeded only beside a wholly missing full snapshot: a preview of other content would mislead.
+    if (!store.getString(kHomeSnapshotKey)) {
+        QCoro::Task<> preview = seedRuntimeSnapshotIfMissing(kHomePreviewAsset, store, kHomePreviewKey);
+        co_await std::move(preview);
+    }
+    QCoro::Task<> full = seedRuntimeSnapshotIfMissing(kHomeSnapshotAsset, store, kHomeSnapshotKey);
+    co_await std::move(full);
+}
+
+QCoro::Task<> OfflineSnapshotService::seedBookshelfSnapshot(PrefsStore store)
+{
+    QCoro::Task<> seeding = seedRuntimeSnapshotIfMissing(kBookshelfSnapshotAsset, store, kBookshelfSnapshotKey);
+    co_await std::move(seeding);
+}
+
+QCoro::Task<> OfflineSnapshotService::seedRuntimeSnapshotIfMissing(QString asset, PrefsStore store, QString key)
+{
+    try {
+        if (!contentText::isBlank(store.getString(key).value_or(QString())))
+            co_return;
+        const QString text = contentText::trimmed(QString::fromUtf8(m_context.assets.load(asset)));
+        if (text.isEmpty())
+            co_return;
+        QCoro::Task<bool> storing = store.setString(key, text);
+        if (!co_await std::move(storing))
+            throw std::runtime_error("the store refused the seed");
+        if (key == kHomeSnapshotKey) {
+            m_homeSnapshot = {};
+            forgetHomeArticleIndex();
+        } else if (key == kBookshelfSnapshotKey) {
+            m_bookshelfSnapshot = {};
+        }
+    } catch (const std::exception &error) {
+        qDebug().noquote() << "Offline snapshot runtime seed failed (" + asset
+                + "): " + QString::fromUtf8(error.what());
+    }
+}
+
+QCoro::Task<> OfflineSnapshotService::backfillBundledPreviewMedia(
+    QList<BookModel> libraryBooks, BookshelfSnapshotData snapshot)
+{
+    if (snapshot.books.isEmpty())
+        co_return;
+    QHash<QString, BookModel> byId;
+    for (const BookModel &book : libraryBooks) {
+        const QString id = contentText::trimmed(book.id);
+        if (!id.isEmpty())
+            byId.insert(id, book);
+    }
+    QList<BookModel> queued;
+    for (const BookModel &entry : snapshot.books) {
+        const QString id = contentText::trimmed(entry.id);
+        if (!isValidBookId(id))
+            continue;
+        const auto found = byId.constFind(id);
+        if (found == byId.constEnd()) {
+            queued += entry;
+            continue;
+        }
+        const BookModel &book = *found;
+        const bool hasOfflineCover = (book.localCoverPath && !contentText::isBlank(*book.localCoverPath))
+            || startsWithAssets(book.thumbnailUrl) || startsWithAssets(book.coverUrl);
+        if (hasOfflineCover || (!startsWithAssets(entry.thumbnailUrl) && !startsWithAssets(entry.coverUrl)))
+            continue;
+        const auto pick = [](const std::optional<QString> &snapshotUrl, const std::optional<QString> &own) {
+            return snapshotUrl && !contentText::isBlank(*snapshotUrl) ? snapshotUrl : own;
+        };
+        BookModel updated = book;
+        updated.thumbnailUrl = pick(entry.thumbnailUrl, book.thumbnailUrl);
+        updated.coverUrl = pick(entry.coverUrl, book.coverUrl);
+        queued += updated;
+    }
+    if (queued.isEmpty())
+        co_return;
+    QCoro::Task<> writing = library().upsertBooks(queued);
+    co_await std::move(writing);
+}

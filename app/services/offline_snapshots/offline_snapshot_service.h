@@ -1,0 +1,167 @@
+#pragma once
+
+#include "app/models/offline_snapshots/bookshelf_snapshot_data.h"
+#include "app/models/offline_snapshots/bookshelf_snapshot_update.h"
+#include "app/models/offline_snapshots/home_snapshot_data.h"
+#include "app/models/offline_snapshots/home_snapshot_update.h"
+#include "app/platform/asset_bundle.h"
+#include "app/services/articles/article_snapshot_source.h"
+#include "app/utils/async/serial_chain.h"
+#include "app/utils/async/single_flight.h"
+#include "app/utils/json/json.h"
+
+#include <QHash>
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <qcoro/qcorotask.h>
+
+class BookLocalDb;
+class Clock;
+class KvStore;
+class PrefsStore;
+
+// Keeps JSON snapshots of what the home page and the bookshelf last showed, so both fill at once and without a
+// network, seeds them from the bundled asset files, and fills an empty book library from the bookshelf snapshot
+// once per run. Reads answer a value and never fail; writes are queued on a home and a bookshelf chain so that
+// each sees the one before it, and every step swallows its own failure. Used on the UI thread; long texts are
+// decoded and documents encoded on worker threads.
+class OfflineSnapshotService : public ArticleSnapshotSource {
+public:
+    static inline const QString kHomeSnapshotKey = QStringLiteral("offline.home_snapshot.v2");
+    static inline const QString kHomePreviewKey = QStringLiteral("offline.home_preview.v1");
+    static inline const QString kBookshelfSnapshotKey = QStringLiteral("offline.bookshelf_snapshot.v2");
+    static inline const QString kSeededFlagKey = QStringLiteral("offline.seeded_from_assets.v2");
+    static inline const QString kHomeSnapshotAsset = QStringLiteral("assets/offline/home_snapshot.json");
+    static inline const QString kHomePreviewAsset = QStringLiteral("assets/offline/home_preview.json");
+    static inline const QString kBookshelfSnapshotAsset = QStringLiteral("assets/offline/bookshelf_snapshot.json");
+    static inline const QString kBookImagesFolder = QStringLiteral("assets/offline/images/books/");
+    // Longer texts are decoded on a worker: decoding them would hold up a frame.
+    static constexpr qsizetype kForegroundDecodeLimit = 65536;
+    static constexpr int kMaxPreviewBooks = 60;
+    static constexpr int kMaxPreviewArticles = 60;
+
+    struct Context {
+        const Clock *clock = nullptr;
+        // Null: the process's store, once it has been chosen.
+        std::shared_ptr<KvStore> preferences;
+        // Null: BookLocalDb::instance().
+        BookLocalDb *library = nullptr;
+        AssetBundle assets = AssetBundle::root();
+    };
+
+    explicit OfflineSnapshotService(Context context);
+    ~OfflineSnapshotService() override;
+    OfflineSnapshotService(const OfflineSnapshotService &) = delete;
+    OfflineSnapshotService &operator=(const OfflineSnapshotService &) = delete;
+
+    // The process's service: the system clock, the chosen store, the library and the bundled assets.
+    static OfflineSnapshotService &instance();
+
+    QCoro::Task<BookshelfSnapshotData> readBookshelfSnapshot(bool preferBundledAsset = false);
+    // Completes once this save's step of the bookshelf chain has run; never fails.
+    QCoro::Task<> saveBookshelfSnapshot(BookshelfSnapshotUpdate update);
+    // One run per process: every call, concurrent or later, waits for that same run. Never fails.
+    QCoro::Task<> bootstrapBookDataIfNeeded();
+
+    QCoro::Task<HomeSnapshotData> readHomeSnapshot();
+    // The light document: stored preview, else the stored full snapshot reduced, else the preview asset.
+    QCoro::Task<HomeSnapshotData> readHomePreview();
+    // Completes once this save's step of the home chain has run; never fails.
+    QCoro::Task<> saveHomeSnapshot(HomeSnapshotUpdate update);
+    QCoro::Task<std::optional<ArticleModel>> findHomeArticleById(QString articleId) override;
+    QCoro::Task<> warmHomeArticleIndex();
+
+    // How many stored or bundled texts have been decoded so far (cache hits decode nothing).
+    int decodeCount() const { return m_decodeCount; }
+
+private:
+    friend struct OfflineSnapshotServiceTesting;
+
+    using Builder = std::function<void(const ordered_json &)>;
+    using ArticleIndex = QHash<QString, ordered_json>;
+    enum class SnapshotSlot { None, Home, Bookshelf };
+    struct CachedSnapshot {
+        QString text;
+        std::shared_ptr<const ordered_json> document;
+    };
+
+    // Loading.
+    QCoro::Task<PrefsStore> prefs();
+    BookLocalDb &library();
+    QCoro::Task<std::optional<ordered_json>> loadSnapshotMap(
+        QString asset, QString key, bool preferBundledAsset = false);
+    QCoro::Task<std::optional<ordered_json>> readRuntimeSnapshot(QString key);
+    QCoro::Task<std::optional<ordered_json>> readBundledSnapshot(QString asset);
+    QCoro::Task<ordered_json> decodeText(QString text);
+    QCoro::Task<std::optional<ordered_json>> decodeAndRemember(QString text, SnapshotSlot slot);
+    CachedSnapshot *cacheFor(SnapshotSlot slot);
+    static SnapshotSlot slotOf(const QString &key);
+    QString nowIso() const;
+
+    // Parsing rules shared by both snapshots.
+    static void parseList(const ordered_json *raw, const Builder &build);
+    static QStringList parseStringList(const ordered_json *raw);
+    static QStringList dedupeStringList(const QStringList &texts);
+    static std::optional<QDateTime> parseGeneratedAt(const ordered_json *raw);
+    static qint64 parseSortDate(const ordered_json *value);
+    static qint64 rawSortDate(const ordered_json &object);
+    static QString rawArticleId(const ordered_json &object);
+    static bool rawArticleHasContent(const ordered_json &object);
+    static bool isBlankField(const ordered_json &object, const char *key);
+    static QString rawArticleFamily(const ordered_json &object);
+    static HomeSnapshotData parseHomeSnapshot(const ordered_json &document);
+    static BookshelfSnapshotData parseBookshelfSnapshot(const ordered_json &document);
+    static QList<BookModel> parseBooks(const ordered_json *raw);
+    static QList<BookCategory> parseCategories(const ordered_json *raw);
+    static ordered_json jsonList(const QList<BookModel> &books);
+    static ordered_json jsonList(const QList<BookCategory> &categories);
+    static ordered_json stringList(const QStringList &texts);
+
+    // Preview books.
+    QCoro::Task<QList<BookModel>> prepareBooksForPreview(
+        QList<BookCategory> categories, ordered_json rawBooks, QList<BookModel> givenBooks);
+    std::optional<BookModel> normalizeBookForReadyPreview(const BookModel &book);
+    bool assetExists(const QString &assetPath);
+    static QList<BookModel> limitBooksForPreview(const QList<BookModel> &books, int limit);
+    static qint64 bookSortDate(const BookModel &book);
+
+    // Bookshelf and bootstrap.
+    QCoro::Task<> runSaveBookshelfSnapshot(BookshelfSnapshotUpdate update);
+    QCoro::Task<> runBootstrapBookData();
+    QCoro::Task<> seedRuntimeSnapshotsIfMissing(PrefsStore store);
+    QCoro::Task<> seedHomeSnapshots(PrefsStore store);
+    QCoro::Task<> seedBookshelfSnapshot(PrefsStore store);
+    QCoro::Task<> seedRuntimeSnapshotIfMissing(QString asset, PrefsStore store, QString key);
+    QCoro::Task<> backfillBundledPreviewMedia(QList<BookModel> libraryBooks, BookshelfSnapshotData snapshot);
+
+    // Home.
+    QCoro::Task<> runSaveHomeSnapshot(HomeSnapshotUpdate update);
+    // The article lists and identifiers of a save, applied to the loaded document; pure, so it runs on a worker.
+    static void applyHomeLists(ordered_json &document, const HomeSnapshotUpdate &update);
+    static ordered_json mergeHomeArticles(const QSet<QString> &excluded, const ordered_json *stored,
+        const QString &family, const QList<ArticleModel> &given);
+    static ordered_json evictRawArticlesByIdOrFamily(
+        const QSet<QString> &excluded, const ordered_json *stored, const QString &family);
+    static ordered_json limitRawArticlesForPreview(const ordered_json &articles);
+    QCoro::Task<std::optional<ordered_json>> decodeStoredHomePreview();
+    QCoro::Task<std::optional<ordered_json>> decodeStoredFullAsPreview();
+    QCoro::Task<ArticleIndex> loadHomeArticleRawIndex();
+    void forgetHomeArticleIndex();
+
+    Context m_context;
+    SingleFlight<> m_bootstrapRun;
+    bool m_bootstrapStarted = false;
+    SerialChain m_homeWriteChain;
+    SerialChain m_bookshelfWriteChain;
+    std::optional<ArticleIndex> m_homeArticleIndex;
+    quint64 m_homeIndexGeneration = 0;
+    CachedSnapshot m_homeSnapshot;
+    CachedSnapshot m_bookshelfSnapshot;
+    QHash<QString, bool> m_assetExistsCache;
+    int m_decodeCount = 0;
+};

@@ -1,0 +1,180 @@
+#pragma once
+
+#include "app/models/read_aloud/zelmora_tts_book_segment.h"
+#include "app/models/read_aloud/zelmora_tts_karaoke_state.h"
+#include "app/models/read_aloud/zelmora_tts_reader_state.h"
+#include "app/platform/audio_player.h"
+#include "app/platform/clock_timer.h"
+#include "app/services/read_aloud/zelmora_tts_engine_info.h"
+#include "app/services/read_aloud/zelmora_tts_prepared_chunk.h"
+
+#include <QList>
+#include <QObject>
+#include <QSet>
+#include <chrono>
+#include <deque>
+#include <map>
+#include <memory>
+#include <optional>
+#include <qcoro/qcorotask.h>
+
+class Clock;
+class OneShotSignal;
+class ZelmoraTtsModelAccess;
+class ZelmoraTtsPhonemized;
+class ZelmoraTtsRuntime;
+class ZelmoraTtsVoicePreferences;
+struct ZelmoraTtsInstalledModel;
+
+// Reads the open book aloud with the on-device synthesiser: makes sure a model is installed, prepares the host's
+// engine, chooses the voice, then runs a session in which a producer synthesises clips ahead of playback and a
+// consumer plays them with pauses between them. Publishes a reader state and a karaoke state. Each run has a
+// session number; every step checks it (and disposal) after each wait, so superseded work ends silently and
+// releases what it holds. UI thread only.
+class ZelmoraTtsBookReader : public QObject {
+    Q_OBJECT
+
+public:
+    struct Options {
+        // The book identifier under which the voice choice is remembered.
+        std::optional<QString> voiceMemoryKey {};
+        // A speaker to select instead of the remembered one.
+        std::optional<QString> initialVoiceName {};
+        // A fixed pause after every segment's last clip, instead of the computed one.
+        std::optional<std::chrono::milliseconds> interSegmentPause {};
+    };
+
+    struct Dependencies {
+        ZelmoraTtsModelAccess &models;
+        ZelmoraTtsRuntime &runtime;
+        ZelmoraTtsVoicePreferences &voices;
+        Clock &clock;
+        AudioPlayerFactory makePlayer;
+        // The private folder the clip folder "zelmora_tts_cache" is made in (empty when none can be made).
+        std::function<QString()> tempRoot;
+        std::function<QCoro::Task<>()> loadEnglishLexicon;
+        int processorCount = 1;
+
+        static Dependencies process(Clock &clock);
+    };
+
+    static inline const QString kCacheFolderName = QStringLiteral("zelmora_tts_cache");
+    static constexpr std::chrono::milliseconds kKaraokeTick {33};
+
+    explicit ZelmoraTtsBookReader(Options options, Dependencies dependencies, QObject *parent = nullptr);
+    ~ZelmoraTtsBookReader() override;
+
+    const ZelmoraTtsReaderState &state() const { return m_state; }
+    const std::optional<ZelmoraTtsKaraokeState> &karaoke() const { return m_karaoke; }
+    bool isDisposed() const;
+
+    QCoro::Task<> startReading(QList<ZelmoraTtsBookSegment> segments, int startSegmentPosition = 0);
+    QCoro::Task<> startOrToggle(QList<ZelmoraTtsBookSegment> segments, int startSegmentPosition);
+    QCoro::Task<> stop();
+    QCoro::Task<> pause();
+    QCoro::Task<> resume();
+    QCoro::Task<> skipNext();
+    QCoro::Task<> skipPrevious();
+    QCoro::Task<> setSpeed(double speed);
+    QCoro::Task<> setVoiceIndex(int index);
+    // Ends the engine at once; the session winds down and the player is released after it.
+    void dispose();
+    // Completes once the disposal's wind-down has released the player.
+    QCoro::Task<> disposed();
+
+    // The Kazakh label of a speaker code.
+    static QString speakerDisplayName(const QString &code);
+    static QString humanizeSpeakerSlug(const QString &slug);
+    static int computePrefetchSegmentLimit(
+        int availableMemoryMb, int processorCores, std::optional<double> synthesisRatio, int totalMemoryMb);
+    static std::chrono::milliseconds computePauseDuration(const ZelmoraTtsBookSegment &segment, bool isLastInSegment,
+        const std::optional<ZelmoraTtsBookSegment> &next, const QString &text, double speed);
+
+    // The clip files not yet deleted, and the measured synthesis ratio and NFE cap (for tests and the tool).
+    QStringList pendingClipFiles() const { return QStringList(m_tempFiles.begin(), m_tempFiles.end()); }
+    std::optional<double> synthesisRatio() const { return m_synthesisRatio; }
+
+signals:
+    void stateChanged();
+    void karaokeChanged();
+
+private:
+    struct Life;
+    struct LoopRun;
+    using Signal = std::shared_ptr<OneShotSignal>;
+
+    static bool gone(const std::shared_ptr<Life> &life, quint64 session);
+    void emitState(ZelmoraTtsReaderState next);
+    void update(const ZelmoraTtsReaderState::Changes &changes);
+    void setKaraoke(std::optional<ZelmoraTtsKaraokeState> karaoke);
+    void emitIdle(bool completedNaturally);
+    void publishError(const QString &message, bool authRequired);
+
+    QCoro::Task<quint64> cancelActiveSession();
+    void cancelActivePause();
+    static void completeAndClear(Signal &slot);
+    QCoro::Task<> releaseLeaseIfHeld(quint64 session);
+    QCoro::Task<> restartAtCurrentEntry();
+    QCoro::Task<> windDownAfterDispose();
+    QCoro::Task<> prepareSession(quint64 session, int startIndex);
+
+    // Preparing the host's engine (synthesis channel client side).
+    QCoro::Task<ZelmoraTtsEngineInfo> prepareEngine(ZelmoraTtsInstalledModel model);
+    QCoro::Task<std::optional<ZelmoraTtsEngineInfo>> prepareWithFallback(quint64 session);
+
+    // The reading loop.
+    QCoro::Task<> runReadingLoop(quint64 session, int startIndex);
+    QCoro::Task<> runProducer(quint64 session, int startIndex, std::shared_ptr<LoopRun> run);
+    QCoro::Task<> waitWhilePaused(quint64 session);
+    QCoro::Task<std::optional<ZelmoraTtsSynthesizedClip>> synthesizeChunk(
+        quint64 session, ZelmoraTtsPhonemized phonemized, int requestNumber);
+    QCoro::Task<ZelmoraTtsSynthesizedClip> sendSynthesis(ZelmoraTtsPhonemized phonemized, QString path, int seed);
+    QCoro::Task<> playClipUntilDone(quint64 session, ZelmoraTtsPreparedChunk chunk, ZelmoraTtsKaraokeState karaoke);
+    QCoro::Task<> playNativeClipUntilDone(
+        quint64 session, ZelmoraTtsPreparedChunk chunk, ZelmoraTtsKaraokeState karaoke, Signal clipSignal);
+    QCoro::Task<> playAudio(Signal clipSignal);
+    QCoro::Task<> waitInterruptiblePause(quint64 session, std::chrono::milliseconds duration);
+    void recordSynthesisSpeed(const ZelmoraTtsSynthesizedClip &clip);
+    int recomputePrefetchLimit();
+    int effectiveNfeForDevice();
+    int activeBufferedSegments(const LoopRun &run) const;
+    void signalItemReady(quint64 session);
+    void signalSlotFreed(quint64 session);
+    void failRun(quint64 session, const QString &message);
+
+    // Clip files.
+    QString ensureTempDir();
+    void tryDeleteFile(const QString &path);
+    void cleanupTempFiles();
+
+    static QString errorText(std::exception_ptr error);
+
+    Options m_options;
+    Dependencies m_deps;
+    std::unique_ptr<AudioPlayer> m_player;
+    std::shared_ptr<Life> m_life;
+    ZelmoraTtsReaderState m_state;
+    std::optional<ZelmoraTtsKaraokeState> m_karaoke;
+    QList<ZelmoraTtsBookSegment> m_segments;
+    std::map<quint64, ZelmoraTtsInstalledModel> m_leases;
+    std::optional<ZelmoraTtsEngineInfo> m_engineInfo;
+    QList<int> m_voiceEngineIndices;
+    std::optional<double> m_synthesisRatio;
+    std::optional<int> m_nfeCap;
+    int m_prefetchLimit = 2;
+    bool m_paused = false;
+    std::optional<ZelmoraTtsPlaybackPhase> m_pausedPhase;
+    Signal m_resumeSignal;
+    Signal m_clipDone;
+    Signal m_slotFreed;
+    Signal m_itemReady;
+    Signal m_pauseSignal;
+    ClockTimer m_pauseTimer;
+    ClockTimer m_karaokeTimer;
+    std::optional<quint64> m_synthesizingSession;
+    QString m_tempDir;
+    QSet<QString> m_tempFiles;
+    int m_readerNumber = 0;
+    int m_clipCounter = 0;
+    std::shared_ptr<class CompletionGate> m_windDown;
+};
