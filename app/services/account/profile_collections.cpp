@@ -5,8 +5,11 @@
 #include "app/services/books/book_service.h"
 
 #include <QDebug>
+#include <QFileInfo>
+#include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 #include <cmath>
+#include <qcoro/qcorofuture.h>
 
 using namespace Qt::StringLiterals;
 
@@ -20,13 +23,38 @@ QCoro::Task<QList<BookModel>> collectDownloadedReadingBooks(BookLocalDb &library
         query.includeInactive = true;
         QCoro::Task<QList<BookModel>> reading = library.getBooks(query);
         const QList<BookModel> all = co_await std::move(reading);
-        // One book at a time: each check touches the disk, and hundreds at once would flood the file system.
+        // The folders are named here, on this thread; the disk is asked on a worker, one book after another, so
+        // a library of thousands of books never holds up a frame.
+        QList<BookModel> flagged;
+        QStringList folders;
         for (const BookModel &book : all) {
             if (!book.isDownloaded)
                 continue;
-            QCoro::Task<bool> checking = books.checkBookDownloaded(book.id);
-            if (!co_await std::move(checking))
+            std::optional<QString> folder;
+            try {
+                QCoro::Task<std::optional<QString>> locating = books.getBookDirectory(book.id);
+                folder = co_await std::move(locating);
+            } catch (const std::exception &) {
+                continue; // an identifier that cannot name a folder has nothing on disk
+            }
+            if (!folder)
                 continue;
+            flagged.append(book);
+            folders.append(*folder);
+        }
+        QFuture<QList<bool>> checking = QtConcurrent::run([folders] {
+            QList<bool> present;
+            present.reserve(folders.size());
+            for (const QString &folder : folders)
+                present.append(QFileInfo::exists(folder + u"/segments/book_segments.json"_s)
+                    || QFileInfo::exists(folder + u".json"_s));
+            return present;
+        });
+        const QList<bool> present = co_await std::move(checking);
+        for (qsizetype i = 0; i < flagged.size(); ++i) {
+            if (!present.value(i))
+                continue;
+            const BookModel &book = flagged[i];
             QCoro::Task<double> progressing = books.getReadingProgress(book.id);
             const double stored = co_await std::move(progressing);
             BookModel copy = book;

@@ -14,8 +14,9 @@ class BookService;
 // its sheets show.
 namespace ProfileCollections {
 
-// Every library book flagged downloaded whose content is on disk, with its stored progress, highest progress
-// first, then by title ignoring case. Never fails: any failure gives an empty list.
+// Every library book flagged downloaded whose content is on disk (the content document, or the older single
+// <id>.json beside the folder), with its stored progress, highest progress first, then by title ignoring case.
+// The disk is asked on a worker. Never fails: any failure gives an empty list.
 QCoro::Task<QList<BookModel>> collectDownloadedReadingBooks(BookLocalDb &library, BookService &books);
 
 // The stored fraction when given, else the record's; at or below 0 the percentage stands in; clamped to 0..1.
