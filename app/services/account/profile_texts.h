@@ -56,6 +56,8 @@ inline const QString saved = QStringLiteral("Сақталғандар");
 inline const QString likedEmpty = QStringLiteral("Ұнатылған мақала әлі жоқ");
 inline const QString savedEmpty = QStringLiteral("Сақталған мазмұн әлі жоқ");
 
+inline const QString bookDeleteFailedPrefix = QStringLiteral("Кітапты өшіру мүмкін болмады: ");
+
 inline const QString justStarted = QStringLiteral("Жаңа басталды");
 inline const QString percentReadSuffix = QStringLiteral("% оқылды");
 inline const QString finished = QStringLiteral("Аяқталды");
