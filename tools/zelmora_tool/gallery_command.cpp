@@ -739,6 +739,8 @@ const Item kItems[] = {
     {"profile-signed-in", 430, 1100, [](const Sample &s) { profilePage(s, galleryProfile::State::SignedIn); }},
     {"profile-signed-in-update", 430, 1100,
         [](const Sample &s) { profilePage(s, galleryProfile::State::SignedInWithUpdate); }},
+    {"profile-liked-sheet", 430, 0, [](const Sample &s) { s.page.add(galleryProfile::likedSheet()); }},
+    {"profile-saved-sheet", 430, 0, [](const Sample &s) { s.page.add(galleryProfile::savedSheet()); }},
     {"article-thumbnails", 480, 0,
         [](const Sample &s) {
             s.page.add(galleryArticles::thumbnails(

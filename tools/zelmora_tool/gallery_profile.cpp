@@ -2,6 +2,9 @@
 
 #include "app/platform/system_clock.h"
 #include "app/screens/profile/profile_screen.h"
+#include "app/widgets/profile/profile_collection_sheet.h"
+
+#include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
 
@@ -67,6 +70,59 @@ QWidget *page(State state)
     auto *screen = new ProfileScreen(clock, fixtureSources(data));
     screen->start();
     return screen;
+}
+
+namespace {
+
+// 7 March 2025, 09:05 UTC.
+constexpr qint64 kGalleryTimeMicros = 1'741'338'300'000'000;
+
+// A white panel with rounded top corners around the sheet's content, as the sheet shows it.
+QWidget *sheetPanel(QWidget *content)
+{
+    auto *panel = new QWidget;
+    panel->setObjectName(u"gallery-sheet"_s);
+    panel->setAttribute(Qt::WA_StyledBackground);
+    panel->setStyleSheet(u"#gallery-sheet { background: white; border-top-left-radius: 24px; "
+                         u"border-top-right-radius: 24px; }"_s);
+    auto *layout = new QVBoxLayout(panel);
+    layout->addWidget(content);
+    panel->setMinimumHeight(520);
+    return panel;
+}
+
+} // namespace
+
+QWidget *likedSheet()
+{
+    LikedArticleEntry first;
+    first.articleId = u"a1"_s;
+    first.articleTitle = u"Абайдың қара сөздері: бүгінгі оқырманға не айтады?"_s;
+    first.likedAtUtcMicros = kGalleryTimeMicros;
+    first.readPercent = 64;
+    LikedArticleEntry second;
+    second.articleId = u"a2"_s;
+    second.articleTitle = u"Қазақ тілінің дыбыстары"_s;
+    second.likedAtUtcMicros = kGalleryTimeMicros - 86'400'000'000LL;
+    return sheetPanel(new ProfileCollectionSheet(QList<LikedArticleEntry> {first, second}, {}));
+}
+
+QWidget *savedSheet()
+{
+    BookModel abai;
+    abai.id = u"abai"_s;
+    abai.title = u"Абай жолы"_s;
+    abai.author = u"Мұхтар Әуезов"_s;
+    abai.readingProgress = 0.4;
+    BookModel untitled;
+    untitled.id = u"kan"_s;
+    untitled.title = u"Қан мен тер"_s;
+    untitled.readingProgress = 0.996;
+    SavedArticleEntry article;
+    article.articleId = u"s1"_s;
+    article.articleTitle = u"Ұлттық ойындар тарихы"_s;
+    article.savedAtUtcMicros = kGalleryTimeMicros;
+    return sheetPanel(new ProfileCollectionSheet(ProfileSavedSheetModel({abai, untitled}, {article}), {}));
 }
 
 } // namespace galleryProfile

@@ -10,5 +10,8 @@ enum class State { Guest, SignedIn, SignedInWithUpdate };
 // The profile page in the state, loaded and laid out; a parent with the picture's settings is given before its
 // texts are shown.
 QWidget *page(State state);
+// The liked-articles and saved-items sheets' panels with fixture entries.
+QWidget *likedSheet();
+QWidget *savedSheet();
 
 } // namespace galleryProfile

@@ -274,3 +274,42 @@ void ProfileController::forgetDownloadedBook(const QString &bookId)
     m_local.downloadedBooks.removeIf([&](const BookModel &book) { return book.id == bookId; });
     emit changed();
 }
+
+QCoro::Task<bool> ProfileController::removeLikedArticle(LikedArticleEntry entry)
+{
+    const QString id = entry.articleId.trimmed();
+    if (id.isEmpty() || !m_sources.removeLikedArticle)
+        co_return false;
+    QPointer self = this;
+    QCoro::Task<> removing = m_sources.removeLikedArticle(entry);
+    co_await std::move(removing);
+    if (self)
+        forgetLikedArticle(id);
+    co_return true;
+}
+
+QCoro::Task<bool> ProfileController::removeSavedArticle(SavedArticleEntry entry)
+{
+    const QString id = entry.articleId.trimmed();
+    if (id.isEmpty() || !m_sources.removeSavedArticle)
+        co_return false;
+    QPointer self = this;
+    QCoro::Task<> removing = m_sources.removeSavedArticle(entry);
+    co_await std::move(removing);
+    if (self)
+        forgetSavedArticle(id);
+    co_return true;
+}
+
+QCoro::Task<bool> ProfileController::deleteDownloadedBook(BookModel book)
+{
+    if (!m_sources.deleteDownloadedBook)
+        co_return false;
+    QPointer self = this;
+    const QString id = book.id;
+    QCoro::Task<> deleting = m_sources.deleteDownloadedBook(std::move(book));
+    co_await std::move(deleting);
+    if (self)
+        forgetDownloadedBook(id);
+    co_return true;
+}

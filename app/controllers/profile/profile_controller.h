@@ -46,6 +46,10 @@ public:
         std::function<QCoro::Task<std::optional<UpdateInfo>>(bool force)> checkForUpdates;
         std::function<QCoro::Task<>()> logout;
         std::function<QCoro::Task<>()> deleteAccount;
+        // The collections' removals: each throws UserError with the text to show when it fails.
+        std::function<QCoro::Task<>(LikedArticleEntry)> removeLikedArticle;
+        std::function<QCoro::Task<>(SavedArticleEntry)> removeSavedArticle;
+        std::function<QCoro::Task<>(BookModel)> deleteDownloadedBook;
     };
 
     ProfileController(Clock &clock, Sources sources, QObject *parent = nullptr);
@@ -84,6 +88,13 @@ public:
     static QString formattedAppVersionLabel(const QString &version, const QString &build);
     // The red snack bar's text for a failed deletion: a plain failure renders itself as "Exception: " and its text.
     static QString deletionFailureText(const std::exception &error);
+
+    // Removes the entry locally and then on the server; true when removed. A blank identifier does nothing.
+    QCoro::Task<bool> removeLikedArticle(LikedArticleEntry entry);
+    QCoro::Task<bool> removeSavedArticle(SavedArticleEntry entry);
+    // Throws the failure's UserError; true when deleted.
+    QCoro::Task<bool> deleteDownloadedBook(BookModel book);
+    ProfileController::Sources &sources() { return m_sources; }
 
     // The screen's lists lose what the collections removed.
     void forgetLikedArticle(const QString &articleId);

@@ -1,6 +1,13 @@
 #include "app/controllers/profile/profile_sources.h"
 
 #include "app/platform/startup_probe.h"
+#include "app/services/account/profile_book_removal.h"
+#include "app/services/account/profile_texts.h"
+#include "app/utils/errors/user_error.h"
+
+#include <QDebug>
+
+using namespace Qt::StringLiterals;
 #include "app/services/account/profile_collections.h"
 #include "app/services/account/profile_service.h"
 #include "app/services/account/user_service.h"
@@ -17,6 +24,7 @@ struct ProfileOwnedServices {
     UserService user;
     ProfileService profile;
     BookService books;
+    ProfileBookRemoval removal {books, BookLocalDb::instance(), &ReaderJourneyService::instance()};
 
     ~ProfileOwnedServices()
     {
@@ -55,6 +63,36 @@ QCoro::Task<ProfileLocalStats> loadProfileLocalStats(std::shared_ptr<ProfileOwne
     co_return stats;
 }
 
+enum class ArticleList { Liked, Saved };
+
+// The local flag and list first, then the action memory; the server follows in the background.
+QCoro::Task<> removeArticle(ArticleList list, QString articleId, QString title, std::optional<qint64> readPercent,
+    std::optional<ordered_json> metadata)
+{
+    ReaderJourneyService &journey = ReaderJourneyService::instance();
+    const QString id = articleId.trimmed();
+    const bool liked = list == ArticleList::Liked;
+    try {
+        QCoro::Task<> flagging = liked
+            ? journey.setArticleLikedLocal(id, title, false, metadata.value_or(ordered_json::object()))
+            : journey.setArticleSavedLocal(id, title, false, metadata.value_or(ordered_json::object()));
+        co_await std::move(flagging);
+        ordered_json memory = ordered_json::object();
+        if (readPercent)
+            memory["readPercent"] = *readPercent;
+        QCoro::Task<> remembering = journey.recordLocalAction(liked ? u"dislike"_s : u"unsave"_s, id, title, memory,
+            liked ? u"profile_liked_dislike"_s : u"profile_saved_unsave"_s);
+        co_await std::move(remembering);
+    } catch (const std::exception &error) {
+        qDebug().noquote() << (liked ? ProfileTexts::likedRemoveFailedLog : ProfileTexts::savedRemoveFailedLog)
+                + QString::fromUtf8(error.what());
+        throw UserError((liked ? ProfileTexts::likedRemoveFailed : ProfileTexts::savedRemoveFailed)
+            + QString::fromUtf8(error.what()));
+    }
+    // Not waited for: its outcome is not looked at.
+    liked ? journey.toggleArticleLike(id, false) : journey.toggleArticleSave(id, false);
+}
+
 } // namespace
 
 ProfileController::Sources processProfileSources()
@@ -75,5 +113,16 @@ ProfileController::Sources processProfileSources()
     };
     sources.logout = [services] { return holding(services, services->user.logout()); };
     sources.deleteAccount = [services] { return holding(services, services->user.deleteAccount()); };
+    sources.removeLikedArticle = [](LikedArticleEntry entry) {
+        return removeArticle(
+            ArticleList::Liked, entry.articleId, entry.articleTitle, entry.readPercent, entry.metadata);
+    };
+    sources.removeSavedArticle = [](SavedArticleEntry entry) {
+        return removeArticle(
+            ArticleList::Saved, entry.articleId, entry.articleTitle, entry.readPercent, entry.metadata);
+    };
+    sources.deleteDownloadedBook = [services](BookModel book) {
+        return holding(services, services->removal.deleteDownloadedBook(std::move(book)));
+    };
     return sources;
 }

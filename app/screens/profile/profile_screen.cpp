@@ -6,13 +6,16 @@
 #include "app/services/error_reporting/global_error_handler.h"
 #include "app/theme/material_icons.h"
 #include "app/theme/theme_role.h"
+#include "app/utils/errors/user_error.h"
 #include "app/widgets/kit/app_panel.h"
 #include "app/widgets/kit/busy_ring.h"
 #include "app/widgets/kit/confirm_dialog.h"
 #include "app/widgets/kit/discovery_backdrop.h"
+#include "app/widgets/kit/draggable_bottom_sheet.h"
 #include "app/widgets/kit/gradient_button.h"
 #include "app/widgets/kit/material_icon.h"
 #include "app/widgets/kit/snack_bar_host.h"
+#include "app/widgets/profile/profile_collection_sheet.h"
 #include "app/widgets/profile/profile_menu_row.h"
 #include "app/widgets/settings/settings_dialog.h"
 #include "app/widgets/shell/pending_screen_page.h"
@@ -336,7 +339,97 @@ QCoro::Task<> ProfileScreen::openCollection(bool saved)
         showInfoSnackBar(this, saved ? ProfileTexts::savedEmpty : ProfileTexts::likedEmpty);
         co_return;
     }
+    ProfileCollectionSheet::Actions actions;
+    actions.removeLiked = [self](LikedArticleEntry entry, std::function<void(bool)> done) {
+        if (self)
+            GlobalErrorHandler::startGuarded(self->removeArticle(std::move(entry), std::move(done)));
+    };
+    actions.removeSaved = [self](SavedArticleEntry entry, std::function<void(bool)> done) {
+        if (self)
+            GlobalErrorHandler::startGuarded(self->removeArticle(std::move(entry), std::move(done)));
+    };
+    actions.removeBook = [self](BookModel book, std::function<void(bool)> done) {
+        if (self)
+            GlobalErrorHandler::startGuarded(self->confirmRemoveDownloadedBook(std::move(book), std::move(done)));
+    };
+    // The readers open as pages named for them until they land; the sheet closes first.
+    auto shown = std::make_shared<QPointer<DraggableBottomSheet>>();
+    const auto openReaderPage = [self, shown](QString screenName) {
+        if (*shown)
+            (*shown)->dismiss();
+        if (self)
+            GlobalErrorHandler::startGuarded(self->openReader(std::move(screenName)));
+    };
+    actions.openArticle = [openReaderPage](QString articleId) {
+        if (!articleId.trimmed().isEmpty())
+            openReaderPage(u"ArticleReaderScreen"_s);
+    };
+    actions.openBook = [openReaderPage](BookModel) { openReaderPage(u"WordViewerScreen"_s); };
+    auto *content = saved ? new ProfileCollectionSheet(
+                        ProfileSavedSheetModel(local.downloadedBooks, local.savedArticles), std::move(actions))
+                          : new ProfileCollectionSheet(local.likedArticles, std::move(actions));
+    auto *sheet = new DraggableBottomSheet(window(), content);
+    *shown = sheet;
+    ScriptTexts::refresh(sheet);
     emit collectionRequested(saved);
+}
+
+QCoro::Task<> ProfileScreen::openReader(QString screenName)
+{
+    QPointer self = this;
+    QCoro::Task<> opening = PendingScreenPage::open(this, screenName);
+    co_await std::move(opening);
+    if (!self)
+        co_return;
+    QCoro::Task<> syncing = m_controller->syncUserStats(false);
+    co_await std::move(syncing);
+}
+
+template<typename Entry>
+QCoro::Task<> ProfileScreen::removeArticle(Entry entry, std::function<void(bool)> done)
+{
+    QPointer self = this;
+    constexpr bool liked = std::is_same_v<Entry, LikedArticleEntry>;
+    const QString title = entry.articleTitle;
+    try {
+        QCoro::Task<bool> removing;
+        if constexpr (liked)
+            removing = m_controller->removeLikedArticle(std::move(entry));
+        else
+            removing = m_controller->removeSavedArticle(std::move(entry));
+        const bool removed = co_await std::move(removing);
+        if (removed && self)
+            showInfoSnackBar(this, u"«"_s + title + (liked ? ProfileTexts::likedRemoved : ProfileTexts::savedRemoved));
+        done(removed);
+    } catch (const UserError &error) {
+        if (self)
+            showErrorSnackBar(this, error.message());
+        done(false);
+    }
+}
+
+QCoro::Task<> ProfileScreen::confirmRemoveDownloadedBook(BookModel book, std::function<void(bool)> done)
+{
+    QPointer self = this;
+    QCoro::Task<bool> asking = showConfirmDialog(this,
+        {ProfileTexts::bookDeleteTitle, u"«"_s + book.title + ProfileTexts::bookDeleteQuestion, ProfileTexts::cancel,
+            ProfileTexts::bookDeleteButton});
+    if (!co_await std::move(asking) || !self) {
+        done(false);
+        co_return;
+    }
+    const QString title = book.title;
+    try {
+        QCoro::Task<bool> deleting = m_controller->deleteDownloadedBook(std::move(book));
+        const bool deleted = co_await std::move(deleting);
+        if (deleted && self)
+            showInfoSnackBar(this, u"«"_s + title + ProfileTexts::bookRemoved);
+        done(deleted);
+    } catch (const UserError &error) {
+        if (self)
+            showErrorSnackBar(this, error.message());
+        done(false);
+    }
 }
 
 void ProfileScreen::openSettingsDialog()

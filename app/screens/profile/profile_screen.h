@@ -43,6 +43,10 @@ private:
     void openSettingsDialog();
     QCoro::Task<> handleLogout();
     QCoro::Task<> handleDeleteAccount();
+    QCoro::Task<> openReader(QString screenName);
+    template<typename Entry>
+    QCoro::Task<> removeArticle(Entry entry, std::function<void(bool)> done);
+    QCoro::Task<> confirmRemoveDownloadedBook(BookModel book, std::function<void(bool)> done);
 
     ProfileController *m_controller;
     QStackedLayout *m_stack;

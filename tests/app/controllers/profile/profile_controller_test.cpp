@@ -200,4 +200,25 @@ TEST(ProfileController, LogoutResetsAndAFailedDeletionKeepsTheUser)
     EXPECT_FALSE(controller.isStatsTimerRunning());
 }
 
+TEST(ProfileController, AnEntryWithABlankIdentifierCannotBeRemoved)
+{
+    FakeClock clock;
+    ScriptedSources script {clock, signedInUser(u"Асел"_s), signedInUser(u"Асел"_s)};
+    ProfileController::Sources sources = script.sources();
+    int removals = 0;
+    sources.removeLikedArticle = [&removals](LikedArticleEntry) -> QCoro::Task<> {
+        ++removals;
+        co_return;
+    };
+    ProfileController controller(clock, std::move(sources));
+    LikedArticleEntry blank;
+    blank.articleId = u"  "_s;
+    EXPECT_FALSE(runTask(clock, controller.removeLikedArticle(blank)));
+    EXPECT_EQ(removals, 0);
+    LikedArticleEntry entry;
+    entry.articleId = u"a1"_s;
+    EXPECT_TRUE(runTask(clock, controller.removeLikedArticle(entry)));
+    EXPECT_EQ(removals, 1);
+}
+
 } // namespace
