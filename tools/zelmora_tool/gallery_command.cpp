@@ -174,6 +174,13 @@ void profilePage(const Sample &s, galleryProfile::State state)
     ScriptTexts::refresh(screen);
 }
 
+// A profile sheet's panel, its texts in the picture's script.
+void sheetPicture(const Sample &s, QWidget *sheet)
+{
+    s.page.add(sheet);
+    ScriptTexts::refresh(sheet);
+}
+
 struct Item {
     const char *name;
     int width;
@@ -739,8 +746,8 @@ const Item kItems[] = {
     {"profile-signed-in", 430, 1100, [](const Sample &s) { profilePage(s, galleryProfile::State::SignedIn); }},
     {"profile-signed-in-update", 430, 1100,
         [](const Sample &s) { profilePage(s, galleryProfile::State::SignedInWithUpdate); }},
-    {"profile-liked-sheet", 430, 0, [](const Sample &s) { s.page.add(galleryProfile::likedSheet()); }},
-    {"profile-saved-sheet", 430, 0, [](const Sample &s) { s.page.add(galleryProfile::savedSheet()); }},
+    {"profile-liked-sheet", 430, 0, [](const Sample &s) { sheetPicture(s, galleryProfile::likedSheet()); }},
+    {"profile-saved-sheet", 430, 0, [](const Sample &s) { sheetPicture(s, galleryProfile::savedSheet()); }},
     {"article-thumbnails", 480, 0,
         [](const Sample &s) {
             s.page.add(galleryArticles::thumbnails(

@@ -126,7 +126,8 @@ void ProfileCollectionSheet::rebuild()
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto *cards = new QWidget;
-    cards->setStyleSheet(u"background: white;"_s);
+    cards->setObjectName(u"profile-sheet-cards"_s);
+    cards->setStyleSheet(u"#profile-sheet-cards { background: white; }"_s);
     auto *column = new QVBoxLayout(cards);
     column->setSpacing(8);
     if (m_liked) {
