@@ -2,6 +2,7 @@
 
 #include "app/controllers/settings_controller.h"
 #include "app/screens/account/sign_in_page.h"
+#include "app/screens/reader/word_viewer_opener.h"
 #include "app/services/account/profile_texts.h"
 #include "app/services/error_reporting/global_error_handler.h"
 #include "app/theme/material_icons.h"
@@ -55,6 +56,7 @@ QLabel *profileLabel(QWidget *parent, const QString &text, qreal scale = 1.0, bo
 
 ProfileScreen::ProfileScreen(Clock &clock, ProfileController::Sources sources, QWidget *parent)
     : QWidget(parent)
+    , m_clock(clock)
     , m_controller(new ProfileController(clock, std::move(sources), this))
 {
     setObjectName(u"profile-screen"_s);
@@ -352,7 +354,7 @@ QCoro::Task<> ProfileScreen::openCollection(bool saved)
         if (self)
             GlobalErrorHandler::startGuarded(self->confirmRemoveDownloadedBook(std::move(book), std::move(done)));
     };
-    // The readers open as pages named for them until they land; the sheet closes first.
+    // The article reader opens as a page named for it until it lands; the sheet closes first.
     auto shown = std::make_shared<QPointer<DraggableBottomSheet>>();
     const auto openReaderPage = [self, shown](QString screenName) {
         if (*shown)
@@ -364,7 +366,12 @@ QCoro::Task<> ProfileScreen::openCollection(bool saved)
         if (!articleId.trimmed().isEmpty())
             openReaderPage(u"ArticleReaderScreen"_s);
     };
-    actions.openBook = [openReaderPage](BookModel) { openReaderPage(u"WordViewerScreen"_s); };
+    actions.openBook = [self, shown](BookModel book) {
+        if (*shown)
+            (*shown)->dismiss();
+        if (self)
+            GlobalErrorHandler::startGuarded(self->openDownloadedReadingBook(std::move(book)));
+    };
     auto *content = saved ? new ProfileCollectionSheet(
                         ProfileSavedSheetModel(local.downloadedBooks, local.savedArticles), std::move(actions))
                           : new ProfileCollectionSheet(local.likedArticles, std::move(actions));
@@ -379,6 +386,17 @@ QCoro::Task<> ProfileScreen::openReader(QString screenName)
     QPointer self = this;
     QCoro::Task<> opening = PendingScreenPage::open(this, screenName);
     co_await std::move(opening);
+    if (!self)
+        co_return;
+    QCoro::Task<> syncing = m_controller->syncUserStats(false);
+    co_await std::move(syncing);
+}
+
+QCoro::Task<> ProfileScreen::openDownloadedReadingBook(BookModel book)
+{
+    QPointer self = this;
+    QCoro::Task<> reading = openWordViewer(this, m_clock, std::move(book));
+    co_await std::move(reading);
     if (!self)
         co_return;
     QCoro::Task<> syncing = m_controller->syncUserStats(false);

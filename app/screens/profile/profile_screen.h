@@ -44,10 +44,12 @@ private:
     QCoro::Task<> handleLogout();
     QCoro::Task<> handleDeleteAccount();
     QCoro::Task<> openReader(QString screenName);
+    QCoro::Task<> openDownloadedReadingBook(BookModel book);
     template<typename Entry>
     QCoro::Task<> removeArticle(Entry entry, std::function<void(bool)> done);
     QCoro::Task<> confirmRemoveDownloadedBook(BookModel book, std::function<void(bool)> done);
 
+    Clock &m_clock;
     ProfileController *m_controller;
     QStackedLayout *m_stack;
     QWidget *m_loading;
