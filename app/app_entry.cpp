@@ -2,6 +2,7 @@
 
 #include "app/config/api_config.h"
 #include "app/config/api_settings.h"
+#include "app/controllers/profile/profile_sources.h"
 #include "app/controllers/settings_controller.h"
 #include "app/models/error_reporting/error_report_model.h"
 #include "app/platform/asset_bundle.h"
@@ -250,7 +251,7 @@ void mountRoot()
             HomePage::Services {
                 HomeUpdateController::Actions::process(BackgroundUpdateService::instance(), UpdateService::instance()),
                 DesktopUpdateLaunch::Steps::process(), &SupportNotificationService::instance,
-                [] { return std::make_unique<OfficialContactService>(); }},
+                [] { return std::make_unique<OfficialContactService>(); }, &processProfileSources},
             rootArea);
     rootArea->layout()->addWidget(root);
     new FirstFrameWatcher(root, appRun().clock, zone().guard([]() {

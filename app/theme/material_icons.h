@@ -38,5 +38,15 @@ inline constexpr char16_t swapVert = 0xe8d5;
 inline constexpr char16_t menuBook = 0xea19;
 inline constexpr char16_t close = 0xe5cd;
 inline constexpr char16_t settings = 0xe8b8;
+inline constexpr char16_t shoppingBag = 0xf1cc;
+inline constexpr char16_t favorite = 0xe87d;
+inline constexpr char16_t deleteForever = 0xe92b;
+inline constexpr char16_t logout = 0xe9ba;
+inline constexpr char16_t chevronRight = 0xe5cc;
+inline constexpr char16_t verified = 0xef76;
+inline constexpr char16_t systemUpdate = 0xe62a;
+inline constexpr char16_t login = 0xea77;
+inline constexpr char16_t personAdd = 0xe7fe;
+inline constexpr char16_t person = 0xe7fd;
 
 } // namespace MaterialIcons

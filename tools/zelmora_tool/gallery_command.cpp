@@ -31,11 +31,13 @@
 #include "app/widgets/speech_models/ai_secretary_model_panel.h"
 #include "app/widgets/update/update_download_dialog.h"
 #include "app/widgets/update/update_notification.h"
+#include "app/widgets/zaze_text/script_texts.h"
 #include "app/widgets/zaze_text/zaze_text.h"
 #include "app/widgets/zaze_text/zaze_text_transformer.h"
 #include "curl_fixture.h"
 #include "gallery_articles.h"
 #include "gallery_page_turn.h"
+#include "gallery_profile.h"
 #include "gallery_reader.h"
 #include "gallery_segments.h"
 #include "picture_folder.h"
@@ -162,6 +164,23 @@ struct Sample {
     // A text for one of Qt's own widgets, in the picture's script.
     QString shown(const QString &text) const { return ZazeTextTransformer::transform(&page, text); }
 };
+
+// The profile tab filling the picture, its texts in the picture's script.
+void profilePage(const Sample &s, galleryProfile::State state)
+{
+    s.page.removeMargins();
+    QWidget *screen = galleryProfile::page(state);
+    s.page.add(screen);
+    screen->setMinimumHeight(s.page.fixedHeight());
+    ScriptTexts::refresh(screen);
+}
+
+// A profile sheet's panel, its texts in the picture's script.
+void sheetPicture(const Sample &s, QWidget *sheet)
+{
+    s.page.add(sheet);
+    ScriptTexts::refresh(sheet);
+}
 
 struct Item {
     const char *name;
@@ -729,6 +748,12 @@ const Item kItems[] = {
     {"rich-segments", 480, 0, [](const Sample &s) { s.page.add(gallerySegments::richSegments(s.content())); }},
     {"rich-segment-callouts", 480, 0,
         [](const Sample &s) { s.page.add(gallerySegments::richSegmentCallouts(s.content())); }},
+    {"profile-guest", 430, 900, [](const Sample &s) { profilePage(s, galleryProfile::State::Guest); }},
+    {"profile-signed-in", 430, 1100, [](const Sample &s) { profilePage(s, galleryProfile::State::SignedIn); }},
+    {"profile-signed-in-update", 430, 1100,
+        [](const Sample &s) { profilePage(s, galleryProfile::State::SignedInWithUpdate); }},
+    {"profile-liked-sheet", 430, 0, [](const Sample &s) { sheetPicture(s, galleryProfile::likedSheet()); }},
+    {"profile-saved-sheet", 430, 0, [](const Sample &s) { sheetPicture(s, galleryProfile::savedSheet()); }},
     {"article-thumbnails", 480, 0,
         [](const Sample &s) {
             s.page.add(galleryArticles::thumbnails(

@@ -1,24 +1,19 @@
 #include "app/screens/home/home_page.h"
 
-#include "app/controllers/settings_controller.h"
-#include "app/screens/account/sign_in_page.h"
+#include "app/controllers/profile/profile_sources.h"
+#include "app/screens/profile/profile_screen.h"
+#include "app/services/account/profile_texts.h"
 #include "app/services/error_reporting/global_error_handler.h"
 #include "app/services/support/official_contact_service.h"
 #include "app/services/support/support_notification_service.h"
-#include "app/theme/app_fonts.h"
-#include "app/theme/material_icons.h"
-#include "app/theme/theme_role.h"
-#include "app/widgets/account/auth_texts.h"
-#include "app/widgets/kit/glass_icon_button.h"
-#include "app/widgets/settings/settings_dialog.h"
-#include "app/widgets/settings/settings_texts.h"
+#include "app/widgets/kit/glass_tab_bar.h"
 #include "app/widgets/shell/first_frame_watcher.h"
 #include "app/widgets/update/update_notification.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPushButton>
+#include <QStackedWidget>
 #include <QVBoxLayout>
 
 namespace {
@@ -31,16 +26,16 @@ constexpr int kCardBottomInset = 24;
 
 HomePage::HomePage(Clock &clock, Services services, QWidget *parent)
     : QWidget(parent)
+    , m_clock(clock)
+    , m_profileSources(services.profile ? std::move(services.profile) : &processProfileSources)
+    , m_tabs(new QStackedWidget(this))
+    , m_tabBar(new GlassTabBar({ProfileTexts::homeTab, ProfileTexts::tabTitle}, this))
     , m_content(new QWidget(this))
     , m_scrim(new QWidget(this))
 {
     setObjectName(QStringLiteral("homePage"));
     m_content->setObjectName(QStringLiteral("home-content"));
     auto *contentLayout = new QVBoxLayout(m_content);
-    auto *header = new QHBoxLayout;
-    header->addStretch();
-    header->addWidget(buildSettingsButton());
-    contentLayout->addLayout(header);
     auto *title = new QLabel(QStringLiteral("Zelmora"), m_content);
     title->setAlignment(Qt::AlignCenter);
     QFont font = title->font();
@@ -48,16 +43,17 @@ HomePage::HomePage(Clock &clock, Services services, QWidget *parent)
     font.setBold(true);
     title->setFont(font);
     contentLayout->addWidget(title);
-    // The way in until the profile tab takes it over.
-    auto *signIn = new QPushButton(AuthTexts::homeSignIn, m_content);
-    signIn->setObjectName(QStringLiteral("home-sign-in"));
-    signIn->setMinimumHeight(44);
-    setThemeRole(signIn, ThemeRole::OutlinedButton);
-    connect(signIn, &QPushButton::clicked, this, [this] { GlobalErrorHandler::startGuarded(openSignIn()); });
-    contentLayout->addWidget(signIn, 0, Qt::AlignHCenter);
+    m_tabs->setObjectName(QStringLiteral("home-tabs"));
+    m_tabs->addWidget(m_content);
+    // The profile's place: the tab is built when first opened.
+    m_tabs->addWidget(new QWidget(m_tabs));
+    m_tabBar->setObjectName(QStringLiteral("home-tab-bar"));
+    connect(m_tabBar, &GlassTabBar::currentChanged, this, &HomePage::showTab);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_content);
+    layout->setSpacing(0);
+    layout->addWidget(m_tabs, 1);
+    layout->addWidget(m_tabBar);
 
     // Over the content while an update is forced: it darkens the page and takes every click meant for it.
     m_scrim->setObjectName(QStringLiteral("update-scrim"));
@@ -97,26 +93,19 @@ QCoro::Task<> HomePage::fetchOfficialContact()
     co_await std::move(fetching);
 }
 
-QWidget *HomePage::buildSettingsButton()
+void HomePage::showTab(int index)
 {
-    auto *button = new GlassIconButton(
-        QString(QChar(MaterialIcons::settings)), [this] { openSettings(); }, SettingsTexts::openSettings);
-    button->setObjectName(QStringLiteral("home-settings"));
-    button->setIcon(QString(QChar(MaterialIcons::settings)), AppFonts::familiesFor(AppFonts::icons));
-    return button;
-}
-
-void HomePage::openSettings()
-{
-    // The one controller the root provides; the home page offers no reading format.
-    if (auto *settings = qobject_cast<SettingsController *>(DisplaySettings::find(this)))
-        SettingsDialog::show(this, *settings);
-}
-
-QCoro::Task<> HomePage::openSignIn()
-{
-    QCoro::Task<std::optional<bool>> opening = openSignInPage(this);
-    co_await std::move(opening);
+    if (index == 1 && !m_profile) {
+        m_profile = new ProfileScreen(m_clock, m_profileSources(), m_tabs);
+        QWidget *place = m_tabs->widget(1);
+        m_tabs->insertWidget(1, m_profile);
+        m_tabs->removeWidget(place);
+        place->deleteLater();
+        m_profile->start();
+    }
+    m_tabs->setCurrentIndex(index);
+    if (m_tabBar->currentIndex() != index)
+        m_tabBar->setCurrentIndex(index);
 }
 
 void HomePage::showUpdateState()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/controllers/home_update_controller.h"
+#include "app/controllers/profile/profile_controller.h"
 #include "app/screens/home/desktop_update_launch.h"
 #include "app/widgets/update/update_notification.h"
 
@@ -12,12 +13,15 @@
 #include <qcoro/qcorotask.h>
 
 class Clock;
+class GlassTabBar;
 class OfficialContactService;
+class ProfileScreen;
+class QStackedWidget;
 class SupportNotificationService;
 
-// The first screen. For now it shows the application's name under a header holding the settings button, the way to
-// sign in, and the update card over it once the update check that runs after the page's first frame has found a
-// release.
+// The first screen: the root navigation's stack of tabs (home and profile) over a glass tab bar, and the update card
+// over it once the update check that runs after the page's first frame has found a release. The profile tab is built
+// the first time it is opened and kept afterwards.
 class HomePage : public QWidget {
     Q_OBJECT
 public:
@@ -31,6 +35,8 @@ public:
         std::function<SupportNotificationService &()> support;
         // Makes the page's official-contact service, which fetches once after the first frame; null: none.
         std::function<std::unique_ptr<OfficialContactService>()> officialContact;
+        // Makes the profile tab's sources when the tab is first opened; null: the process's services.
+        std::function<ProfileController::Sources()> profile;
     };
 
     explicit HomePage(Clock &clock, Services services = {}, QWidget *parent = nullptr);
@@ -40,19 +46,25 @@ public:
     HomeUpdateController *updates() const { return m_updates; }
     // The card while it is shown, else null.
     UpdateNotification *updateCard() const { return m_card; }
+    GlassTabBar *tabBar() const { return m_tabBar; }
+    // Null until the profile tab has been opened.
+    ProfileScreen *profileScreen() const { return m_profile; }
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    QWidget *buildSettingsButton();
-    void openSettings();
-    QCoro::Task<> openSignIn();
+    void showTab(int index);
     QCoro::Task<> fetchOfficialContact();
     void showUpdateState();
     void placeOverlays();
 
+    Clock &m_clock;
+    std::function<ProfileController::Sources()> m_profileSources;
+    QStackedWidget *m_tabs;
+    GlassTabBar *m_tabBar;
+    ProfileScreen *m_profile = nullptr;
     QWidget *m_content;
     QWidget *m_scrim;
     HomeUpdateController *m_updates = nullptr;

@@ -1,14 +1,18 @@
 #include "app/screens/home/home_page.h"
+#include "app/screens/profile/profile_screen.h"
 #include "app/services/support/official_contact_service.h"
+#include "app/widgets/kit/glass_tab_bar.h"
 #include "app/widgets/update/update_notification.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/fake_http_client.h"
+#include "tests/support/fake_profile_sources.h"
 #include "tests/support/qstring_printer.h"
 #include "tests/support/run_task.h"
 #include "tests/support/session_stand_in.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <gtest/gtest.h>
@@ -240,6 +244,46 @@ TEST(HomePageOfficialContact, IsFetchedOnceAfterTheFirstFrameIntoTheStoredCopy)
     runTask(session.clock, session.clock.delay(1s));
     EXPECT_EQ(http.requests("GET", u"/api/OfficialContact"_s).size(), 1u);
     EXPECT_EQ(session.preferences->getString(OfficialContactService::kCacheKey), QString::fromUtf8(body));
+}
+
+
+TEST_F(HomePageTest, TheProfileTabIsBuiltOnItsFirstVisitAndKept)
+{
+    int made = 0;
+    HomePage::Services services;
+    services.profile = [&made] {
+        ++made;
+        return fakeProfileSources({fakeProfileUser()});
+    };
+    HomePage page(clock, services);
+    EXPECT_EQ(page.profileScreen(), nullptr);
+    page.tabBar()->setCurrentIndex(1);
+    ProfileScreen *profile = page.profileScreen();
+    ASSERT_NE(profile, nullptr);
+    EXPECT_TRUE(profile->controller().isSignedIn());
+    EXPECT_NE(profile->findChild<QWidget *>(u"profile-menu"_s), nullptr);
+    page.tabBar()->setCurrentIndex(0);
+    page.tabBar()->setCurrentIndex(1);
+    EXPECT_EQ(page.profileScreen(), profile);
+    EXPECT_EQ(made, 1);
+    // The temporary ways in are gone: sign-in and settings live in the profile tab.
+    EXPECT_EQ(page.findChild<QWidget *>(u"home-sign-in"_s), nullptr);
+    EXPECT_EQ(page.findChild<QWidget *>(u"home-settings"_s), nullptr);
+}
+
+TEST_F(HomePageTest, AGuestsProfileShowsTheSignInPromptAndTheVersionCard)
+{
+    HomePage::Services services;
+    services.profile = [] { return fakeProfileSources({}); };
+    HomePage page(clock, services);
+    page.tabBar()->setCurrentIndex(1);
+    ProfileScreen *profile = page.profileScreen();
+    ASSERT_NE(profile, nullptr);
+    EXPECT_NE(profile->findChild<QWidget *>(u"profile-login-prompt"_s), nullptr);
+    EXPECT_EQ(profile->findChild<QWidget *>(u"profile-menu"_s), nullptr);
+    auto *title = profile->findChild<QLabel *>(u"profile-version-title"_s);
+    ASSERT_NE(title, nullptr);
+    EXPECT_TRUE(title->text().endsWith(u"v1.4.2 (57)"_s));
 }
 
 } // namespace home_page_test

@@ -13,7 +13,7 @@ using namespace Qt::StringLiterals;
 namespace {
 
 const QString kIdentityToken = u"apple-identity-token"_s;
-const QString kCode = u"apple-code"_s;
+const QString kAppleCode = u"apple-code"_s;
 
 class UserServiceAppleTest : public testing::Test, public AccountStandIn {
 protected:
@@ -21,7 +21,7 @@ protected:
 
     void TearDown() override
     {
-        for (const QString &secret : {kIdentityToken, kCode, m_session})
+        for (const QString &secret : {kIdentityToken, kAppleCode, m_session})
             EXPECT_EQ(debug.linesContaining(secret), QStringList()) << secret.toStdString();
     }
 
@@ -48,8 +48,8 @@ TEST_F(UserServiceAppleTest, SendsWhatTheCredentialGaveAndOpensTheSession)
         UserService::AppleSignInTokens tokens;
         ordered_json body;
     } rows[] = {
-        {"everything", {kCode, u" web.client "_s, u" Ерлан Сәт "_s, u" e@x.kz "_s, kIdentityToken, u"u1"_s},
-            {{"provider", "apple"}, {"idToken", kIdentityToken}, {"authorizationCode", kCode}, {"userIdentifier", "u1"},
+        {"everything", {kAppleCode, u" web.client "_s, u" Ерлан Сәт "_s, u" e@x.kz "_s, kIdentityToken, u"u1"_s},
+            {{"provider", "apple"}, {"idToken", kIdentityToken}, {"authorizationCode", kAppleCode}, {"userIdentifier", "u1"},
                 {"email", "e@x.kz"}, {"displayName", "Ерлан Сәт"}, {"clientId", "web.client"}}},
         {"blanksLeftOut", {u" "_s, u""_s, u"  "_s, std::nullopt, u"Bearer "_s + kIdentityToken, std::nullopt},
             {{"provider", "apple"}, {"idToken", kIdentityToken}}},
@@ -92,7 +92,7 @@ TEST_F(UserServiceAppleTest, SaysWhyTheExchangeFailed)
         backEnd.clearRequests();
         if (row.answer)
             backEnd.route("POST", UserService::kAppleLoginPath, *row.answer);
-        EXPECT_EQ(failureOf({kCode, {}, {}, {}, row.identityToken, {}}), row.failure);
+        EXPECT_EQ(failureOf({kAppleCode, {}, {}, {}, row.identityToken, {}}), row.failure);
         EXPECT_EQ(backEnd.requests().size(), row.answer ? 1u : 0u);
     }
 }
@@ -103,7 +103,7 @@ TEST_F(UserServiceAppleTest, ARestrictionSignsTheSessionOutAndPassesOn)
     backEnd.route("POST", UserService::kAppleLoginPath,
         StandInAnswer::json(R"({"success":false,"code":"DEVICE_ACCOUNT_LIMIT"})", 403));
     const auto service = userService();
-    EXPECT_THROW(run(service->loginWithApple({kCode, {}, {}, {}, kIdentityToken, {}})), AccountRestrictionException);
+    EXPECT_THROW(run(service->loginWithApple({kAppleCode, {}, {}, {}, kIdentityToken, {}})), AccountRestrictionException);
     EXPECT_TRUE(service->isSignedOut());
     EXPECT_EQ(runTask(session.clock, session.tokens.readToken()), std::nullopt);
 }
@@ -119,7 +119,7 @@ TEST(UserServiceAppleBudget, ASilentBackEndTimesOutAfterFortyFiveSeconds)
     const auto service = session.userServiceOver(fake);
     const qint64 start = session.clock.nowUtcMs();
     try {
-        runTask(session.clock, service->loginWithApple({kCode, {}, {}, {}, kIdentityToken, {}}));
+        runTask(session.clock, service->loginWithApple({kAppleCode, {}, {}, {}, kIdentityToken, {}}));
         ADD_FAILURE() << "the exchange did not time out";
     } catch (const HttpError &error) {
         EXPECT_TRUE(error.isTimeout());

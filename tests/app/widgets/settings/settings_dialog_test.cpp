@@ -1,10 +1,14 @@
 #include "app/controllers/settings_controller.h"
 #include "app/screens/home/home_page.h"
+#include "app/screens/profile/profile_screen.h"
 #include "app/storage/memory_store.h"
 #include "app/widgets/kit/glass_icon_button.h"
+#include "app/widgets/kit/glass_tab_bar.h"
+#include "app/widgets/profile/profile_menu_row.h"
 #include "app/widgets/settings/settings_dialog.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/fake_preferences_sync.h"
+#include "tests/support/fake_profile_sources.h"
 #include "tests/support/run_task.h"
 
 #include <QApplication>
@@ -99,12 +103,16 @@ TEST_F(SettingsDialogTest, EscapeAnOutsideClickAndTheCloseButtonCloseIt)
     }
 }
 
-TEST_F(SettingsDialogTest, TheHomePagesSettingsButtonOpensItWithoutTheReadingFormat)
+TEST_F(SettingsDialogTest, TheProfileMenusSettingsRowOpensItWithoutTheReadingFormat)
 {
-    auto *home = new HomePage(clock, {}, &window);
-    auto *button = home->findChild<GlassIconButton *>(u"home-settings"_s);
-    ASSERT_NE(button, nullptr);
-    button->click();
+    HomePage::Services services;
+    services.profile = [] { return fakeProfileSources({fakeProfileUser()}); };
+    auto *home = new HomePage(clock, services, &window);
+    home->tabBar()->setCurrentIndex(1);
+    ASSERT_NE(home->profileScreen(), nullptr);
+    auto *row = home->profileScreen()->findChild<ProfileMenuRow *>(u"profile-menu-settings"_s);
+    ASSERT_NE(row, nullptr);
+    row->press();
     auto *dialog = window.findChild<SettingsDialog *>();
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->panel()->findChild<QWidget *>(u"settings-format-page"_s), nullptr);

@@ -1,0 +1,315 @@
+#include "app/controllers/profile/profile_controller.h"
+
+#include "app/platform/clock.h"
+#include "app/services/account/profile_texts.h"
+#include "app/services/error_reporting/global_error_handler.h"
+#include "app/utils/errors/user_error.h"
+
+#include <QDebug>
+#include <QPointer>
+
+using namespace Qt::StringLiterals;
+
+ProfileController::ProfileController(Clock &clock, Sources sources, QObject *parent)
+    : QObject(parent)
+    , m_clock(clock)
+    , m_sources(std::move(sources))
+{
+}
+
+ProfileController::~ProfileController() = default;
+
+void ProfileController::start()
+{
+    GlobalErrorHandler::startGuarded(loadAppVersionInfo(false));
+    GlobalErrorHandler::startGuarded(loadUserData());
+}
+
+QString ProfileController::formattedAppVersionLabel(const QString &version, const QString &build)
+{
+    const QString trimmedVersion = version.trimmed();
+    const QString trimmedBuild = build.trimmed();
+    if (trimmedVersion.isEmpty())
+        return u"—"_s;
+    QString label = trimmedVersion;
+    if (!label.startsWith(u'v') && !label.startsWith(u'V'))
+        label.prepend(u'v');
+    if (!trimmedBuild.isEmpty() && trimmedBuild != u"0"_s)
+        label += u" ("_s + trimmedBuild + u')';
+    return label;
+}
+
+QString ProfileController::deletionFailureText(const std::exception &error)
+{
+    const auto *userError = dynamic_cast<const UserError *>(&error);
+    const QString text = userError ? userError->message() : QString::fromUtf8(error.what());
+    return ProfileTexts::deleteFailedPrefix + ProfileTexts::exceptionPrefix + text;
+}
+
+void ProfileController::setUser(std::optional<UserModel> user)
+{
+    m_user = std::move(user);
+    m_loading = false;
+}
+
+QCoro::Task<> ProfileController::loadUserData()
+{
+    QPointer self = this;
+    m_loading = true;
+    emit changed();
+    try {
+        QCoro::Task<std::optional<UserModel>> reading = m_sources.loadLocalUser();
+        std::optional<UserModel> local = co_await std::move(reading);
+        if (!self)
+            co_return;
+        if (local) {
+            setUser(local);
+            emit changed();
+            if (local->isLoggedIn()) {
+                startStatsAutoRefresh();
+                GlobalErrorHandler::startGuarded(syncUserStats(false));
+            }
+        }
+    } catch (const std::exception &error) {
+        qDebug().noquote() << u"Профильді жүктеу қатесі: "_s + QString::fromUtf8(error.what());
+    }
+    if (!self)
+        co_return;
+    try {
+        QCoro::Task<std::optional<UserModel>> fetching = m_sources.fetchCurrentUser();
+        std::optional<UserModel> current = co_await std::move(fetching);
+        if (!self)
+            co_return;
+        if (!current) {
+            QCoro::Task<std::optional<UserModel>> rereading = m_sources.loadLocalUser();
+            current = co_await std::move(rereading);
+            if (!self)
+                co_return;
+        }
+        setUser(std::move(current));
+        if (isSignedIn()) {
+            startStatsAutoRefresh();
+            GlobalErrorHandler::startGuarded(syncUserStats(true));
+        } else {
+            stopStatsAutoRefresh();
+            clearStatistics();
+        }
+        emit changed();
+    } catch (const std::exception &error) {
+        qDebug().noquote() << u"Профильді жүктеу қатесі: "_s + QString::fromUtf8(error.what());
+        if (self) {
+            m_loading = false;
+            emit changed();
+        }
+    }
+}
+
+QCoro::Task<> ProfileController::loadAppVersionInfo(bool forceCheck)
+{
+    QPointer self = this;
+    try {
+        const auto [version, build] = m_sources.package();
+        m_version = version.trimmed();
+        m_build = build.trimmed();
+        m_checkingUpdate = true;
+        emit changed();
+        // Ignores what the user dismissed elsewhere: the profile always tells that an update exists.
+        QCoro::Task<std::optional<UpdateInfo>> checking = m_sources.checkForUpdates(forceCheck);
+        std::optional<UpdateInfo> info = co_await std::move(checking);
+        if (!self)
+            co_return;
+        m_updateInfo = std::move(info);
+        m_checkingUpdate = false;
+        emit changed();
+    } catch (const std::exception &error) {
+        qDebug().noquote() << u"Нұсқаны тексеру қатесі: "_s + QString::fromUtf8(error.what());
+        if (self) {
+            m_checkingUpdate = false;
+            emit changed();
+        }
+    }
+}
+
+void ProfileController::applyOverview(const ProfileOverview &overview)
+{
+    m_overview = overview;
+    m_readingCount = overview.readingBookCount;
+    m_likedCount = overview.likedCount;
+}
+
+void ProfileController::clearStatistics()
+{
+    m_readingCount = 0;
+    m_likedCount = 0;
+    m_local = {};
+}
+
+QCoro::Task<> ProfileController::syncUserStats(bool withRemote)
+{
+    if (m_syncInFlight)
+        co_return; // dropped, not queued
+    m_syncInFlight = true;
+    QPointer self = this;
+    const quint64 generation = m_sessionGeneration;
+    if (withRemote) {
+        m_statsLoading = true;
+        emit changed();
+    }
+    try {
+        // Everything starts before the first wait.
+        QCoro::Task<ProfileLocalStats> local = m_sources.loadLocalStats();
+        std::optional<QCoro::Task<std::optional<ProfileOverview>>> cached;
+        std::optional<QCoro::Task<ProfileOverview>> fresh;
+        if (withRemote) {
+            cached.emplace(m_sources.loadCachedOverview());
+            fresh.emplace(m_sources.fetchOverview());
+        }
+        ProfileLocalStats stats = co_await std::move(local);
+        std::optional<ProfileOverview> stored;
+        if (cached)
+            stored = co_await std::move(*cached);
+        if (!self || generation != m_sessionGeneration)
+            co_return; // closed, or the session was reset meanwhile
+        if (stored)
+            applyOverview(*stored);
+        m_local = std::move(stats);
+        emit changed();
+        if (fresh) {
+            ProfileOverview overview = co_await std::move(*fresh);
+            if (!self || generation != m_sessionGeneration)
+                co_return;
+            applyOverview(overview);
+            m_lastRemoteRefresh = m_clock.nowUtcMicros();
+            m_statsLoading = false;
+            emit changed();
+        }
+    } catch (const std::exception &error) {
+        qDebug().noquote() << u"Статистиканы жүктеу қатесі: "_s + QString::fromUtf8(error.what());
+        if (self && withRemote && generation == m_sessionGeneration) {
+            m_statsLoading = false;
+            emit changed();
+        }
+    }
+    if (self && generation == m_sessionGeneration)
+        m_syncInFlight = false;
+}
+
+void ProfileController::startStatsAutoRefresh()
+{
+    stopStatsAutoRefresh();
+    m_statsTimer = m_clock.periodic(kStatsInterval, [this] { onStatsTick(); });
+}
+
+void ProfileController::stopStatsAutoRefresh()
+{
+    m_statsTimer.cancel();
+}
+
+void ProfileController::onStatsTick()
+{
+    if (!isSignedIn())
+        return;
+    const qint64 remoteAfter = std::chrono::duration_cast<std::chrono::microseconds>(kRemoteInterval).count();
+    const bool remote = !m_lastRemoteRefresh || m_clock.nowUtcMicros() - *m_lastRemoteRefresh >= remoteAfter;
+    GlobalErrorHandler::startGuarded(syncUserStats(remote));
+}
+
+void ProfileController::resumed()
+{
+    if (isSignedIn())
+        GlobalErrorHandler::startGuarded(syncUserStats(true));
+}
+
+QCoro::Task<> ProfileController::logout()
+{
+    QPointer self = this;
+    QCoro::Task<> leaving = m_sources.logout();
+    co_await std::move(leaving);
+    if (!self)
+        co_return;
+    stopStatsAutoRefresh();
+    resetSessionState();
+}
+
+QCoro::Task<> ProfileController::deleteAccount()
+{
+    QPointer self = this;
+    QCoro::Task<> deleting = m_sources.deleteAccount();
+    co_await std::move(deleting);
+    if (!self)
+        co_return;
+    stopStatsAutoRefresh();
+    resetSessionState();
+}
+
+void ProfileController::resetSessionState()
+{
+    ++m_sessionGeneration;
+    m_user.reset();
+    m_loading = false;
+    m_statsLoading = false;
+    m_syncInFlight = false;
+    m_local = {};
+    m_lastRemoteRefresh.reset();
+    m_readingCount = 0;
+    m_likedCount = 0;
+    m_overview.reset();
+    emit changed();
+}
+
+void ProfileController::forgetLikedArticle(const QString &articleId)
+{
+    m_local.likedArticles.removeIf([&](const LikedArticleEntry &entry) { return entry.articleId == articleId; });
+    emit changed();
+}
+
+void ProfileController::forgetSavedArticle(const QString &articleId)
+{
+    m_local.savedArticles.removeIf([&](const SavedArticleEntry &entry) { return entry.articleId == articleId; });
+    emit changed();
+}
+
+void ProfileController::forgetDownloadedBook(const QString &bookId)
+{
+    m_local.downloadedBooks.removeIf([&](const BookModel &book) { return book.id == bookId; });
+    emit changed();
+}
+
+QCoro::Task<bool> ProfileController::removeLikedArticle(LikedArticleEntry entry)
+{
+    const QString id = entry.articleId.trimmed();
+    if (id.isEmpty() || !m_sources.removeLikedArticle)
+        co_return false;
+    QPointer self = this;
+    QCoro::Task<> removing = m_sources.removeLikedArticle(entry);
+    co_await std::move(removing);
+    if (self)
+        forgetLikedArticle(id);
+    co_return true;
+}
+
+QCoro::Task<bool> ProfileController::removeSavedArticle(SavedArticleEntry entry)
+{
+    const QString id = entry.articleId.trimmed();
+    if (id.isEmpty() || !m_sources.removeSavedArticle)
+        co_return false;
+    QPointer self = this;
+    QCoro::Task<> removing = m_sources.removeSavedArticle(entry);
+    co_await std::move(removing);
+    if (self)
+        forgetSavedArticle(id);
+    co_return true;
+}
+
+QCoro::Task<bool> ProfileController::deleteDownloadedBook(BookModel book)
+{
+    if (!m_sources.deleteDownloadedBook)
+        co_return false;
+    QPointer self = this;
+    const QString id = book.id;
+    QCoro::Task<> deleting = m_sources.deleteDownloadedBook(std::move(book));
+    co_await std::move(deleting);
+    if (self)
+        forgetDownloadedBook(id);
+    co_return true;
+}

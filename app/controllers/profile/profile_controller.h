@@ -1,0 +1,133 @@
+#pragma once
+
+#include "app/models/account/profile_overview.h"
+#include "app/models/account/user_model.h"
+#include "app/models/articles/liked_article_entry.h"
+#include "app/models/articles/saved_article_entry.h"
+#include "app/models/books/book_model.h"
+#include "app/models/progress/article_action_snapshot.h"
+#include "app/models/update/update_info.h"
+#include "app/platform/clock_timer.h"
+
+#include <QList>
+#include <QObject>
+#include <functional>
+#include <optional>
+#include <qcoro/qcorotask.h>
+
+class Clock;
+
+// What the profile's statistics read from the device.
+struct ProfileLocalStats {
+    ArticleActionSnapshot snapshot {};
+    QList<BookModel> downloadedBooks {};
+    QList<LikedArticleEntry> likedArticles {};
+    QList<SavedArticleEntry> savedArticles {};
+};
+
+// The profile tab's state and rules without widgets: the user (stored first, then the server's), the statistics
+// kept fresh by a 12 s timer (remote at most once a minute, and on every resume), the version and update state,
+// logout and deletion. The screen shows what it holds and redraws on changed().
+class ProfileController : public QObject {
+    Q_OBJECT
+public:
+    static constexpr std::chrono::seconds kStatsInterval {12};
+    static constexpr std::chrono::seconds kRemoteInterval {60};
+
+    // Where the controller's data comes from; the process's services in the program, scripts in tests.
+    struct Sources {
+        std::function<QCoro::Task<std::optional<UserModel>>()> loadLocalUser;
+        std::function<QCoro::Task<std::optional<UserModel>>()> fetchCurrentUser;
+        std::function<QCoro::Task<ProfileLocalStats>()> loadLocalStats;
+        std::function<QCoro::Task<std::optional<ProfileOverview>>()> loadCachedOverview;
+        std::function<QCoro::Task<ProfileOverview>()> fetchOverview;
+        // The installed version and build.
+        std::function<std::pair<QString, QString>()> package;
+        std::function<QCoro::Task<std::optional<UpdateInfo>>(bool force)> checkForUpdates;
+        std::function<QCoro::Task<>()> logout;
+        std::function<QCoro::Task<>()> deleteAccount;
+        // The collections' removals: each throws UserError with the text to show when it fails.
+        std::function<QCoro::Task<>(LikedArticleEntry)> removeLikedArticle;
+        std::function<QCoro::Task<>(SavedArticleEntry)> removeSavedArticle;
+        std::function<QCoro::Task<>(BookModel)> deleteDownloadedBook;
+    };
+
+    ProfileController(Clock &clock, Sources sources, QObject *parent = nullptr);
+    ~ProfileController() override;
+
+    // Loads the user and the version; the screen calls it once it is built.
+    void start();
+
+    QCoro::Task<> loadUserData();
+    QCoro::Task<> loadAppVersionInfo(bool forceCheck = false);
+    // Refreshes the statistics; a call while one runs is dropped, not queued.
+    QCoro::Task<> syncUserStats(bool withRemote);
+    // The application came back to the foreground.
+    void resumed();
+    QCoro::Task<> logout();
+    // Throws what the deletion threw; the user stays signed in then.
+    QCoro::Task<> deleteAccount();
+    void resetSessionState();
+
+    const std::optional<UserModel> &user() const { return m_user; }
+    bool isSignedIn() const { return m_user && m_user->isLoggedIn(); }
+    bool isLoading() const { return m_loading; }
+    bool isStatsLoading() const { return m_statsLoading; }
+    bool isSyncInFlight() const { return m_syncInFlight; }
+    bool isStatsTimerRunning() const { return m_statsTimer.isActive(); }
+    const std::optional<ProfileOverview> &overview() const { return m_overview; }
+    std::optional<qint64> readingBooksCount() const { return m_readingCount; }
+    std::optional<qint64> overviewLikedCount() const { return m_likedCount; }
+    const ProfileLocalStats &localStats() const { return m_local; }
+    std::optional<qint64> lastRemoteRefreshUtcMicros() const { return m_lastRemoteRefresh; }
+    const std::optional<UpdateInfo> &updateInfo() const { return m_updateInfo; }
+    bool isCheckingUpdate() const { return m_checkingUpdate; }
+    QString versionLabel() const { return formattedAppVersionLabel(m_version, m_build); }
+
+    // "v1.4.2 (57)"; a leading v or V kept; build "0" or empty left out; "—" without a version.
+    static QString formattedAppVersionLabel(const QString &version, const QString &build);
+    // The red snack bar's text for a failed deletion: a plain failure renders itself as "Exception: " and its text.
+    static QString deletionFailureText(const std::exception &error);
+
+    // Removes the entry locally and then on the server; true when removed. A blank identifier does nothing.
+    QCoro::Task<bool> removeLikedArticle(LikedArticleEntry entry);
+    QCoro::Task<bool> removeSavedArticle(SavedArticleEntry entry);
+    // Throws the failure's UserError; true when deleted.
+    QCoro::Task<bool> deleteDownloadedBook(BookModel book);
+    ProfileController::Sources &sources() { return m_sources; }
+
+    // The screen's lists lose what the collections removed.
+    void forgetLikedArticle(const QString &articleId);
+    void forgetSavedArticle(const QString &articleId);
+    void forgetDownloadedBook(const QString &bookId);
+
+signals:
+    void changed();
+
+private:
+    void startStatsAutoRefresh();
+    void stopStatsAutoRefresh();
+    void onStatsTick();
+    void applyOverview(const ProfileOverview &overview);
+    void clearStatistics();
+    void setUser(std::optional<UserModel> user);
+
+    Clock &m_clock;
+    Sources m_sources;
+    std::optional<UserModel> m_user;
+    bool m_loading = true;
+    bool m_statsLoading = false;
+    bool m_syncInFlight = false;
+    std::optional<ProfileOverview> m_overview;
+    std::optional<qint64> m_readingCount;
+    std::optional<qint64> m_likedCount;
+    ProfileLocalStats m_local;
+    std::optional<qint64> m_lastRemoteRefresh;
+    ClockTimer m_statsTimer;
+    QString m_version;
+    QString m_build;
+    std::optional<UpdateInfo> m_updateInfo;
+    bool m_checkingUpdate = false;
+    // Raised by every reset, so a sync that began for the previous session applies nothing.
+    quint64 m_sessionGeneration = 0;
+};

@@ -1,0 +1,492 @@
+#include "app/screens/profile/profile_screen.h"
+
+#include "app/controllers/settings_controller.h"
+#include "app/screens/account/sign_in_page.h"
+#include "app/screens/reader/word_viewer_opener.h"
+#include "app/services/account/profile_texts.h"
+#include "app/services/error_reporting/global_error_handler.h"
+#include "app/theme/material_icons.h"
+#include "app/theme/theme_role.h"
+#include "app/utils/errors/user_error.h"
+#include "app/widgets/kit/app_panel.h"
+#include "app/widgets/kit/busy_ring.h"
+#include "app/widgets/kit/confirm_dialog.h"
+#include "app/widgets/kit/discovery_backdrop.h"
+#include "app/widgets/kit/draggable_bottom_sheet.h"
+#include "app/widgets/kit/gradient_button.h"
+#include "app/widgets/kit/material_icon.h"
+#include "app/widgets/kit/snack_bar_host.h"
+#include "app/widgets/profile/profile_collection_sheet.h"
+#include "app/widgets/profile/profile_menu_row.h"
+#include "app/widgets/settings/settings_dialog.h"
+#include "app/widgets/shell/pending_screen_page.h"
+#include "app/widgets/zaze_text/script_texts.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStackedLayout>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr QRgb kGreen = 0xFF2F654B;
+constexpr QRgb kRed = 0xFFD32F2F;
+// The column's end clears the floating tab bar.
+constexpr int kBottomInset = 120;
+
+QLabel *profileLabel(QWidget *parent, const QString &text, qreal scale = 1.0, bool bold = false)
+{
+    auto *label = new QLabel(parent);
+    label->setWordWrap(true);
+    QFont font = label->font();
+    font.setPointSizeF(font.pointSizeF() * scale);
+    font.setBold(bold);
+    label->setFont(font);
+    ScriptTexts::setText(label, text);
+    return label;
+}
+
+} // namespace
+
+ProfileScreen::ProfileScreen(Clock &clock, ProfileController::Sources sources, QWidget *parent)
+    : QWidget(parent)
+    , m_clock(clock)
+    , m_controller(new ProfileController(clock, std::move(sources), this))
+{
+    setObjectName(u"profile-screen"_s);
+    auto *page = new QWidget;
+    m_stack = new QStackedLayout(page);
+    m_loading = new QWidget(page);
+    auto *loadingLayout = new QVBoxLayout(m_loading);
+    auto *ring = new BusyRing(QColor(kGreen), 3, m_loading);
+    ring->setObjectName(u"profile-loading"_s);
+    ring->setFixedSize(36, 36);
+    loadingLayout->addWidget(ring, 0, Qt::AlignCenter);
+    m_scroll = new QScrollArea(page);
+    m_scroll->setObjectName(u"profile-scroll"_s);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setStyleSheet(u"QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"_s);
+    m_stack->addWidget(m_loading);
+    m_stack->addWidget(m_scroll);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(new AppBackdrop(page, this));
+    connect(m_controller, &ProfileController::changed, this, &ProfileScreen::rebuild);
+    connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+        if (state == Qt::ApplicationActive)
+            m_controller->resumed();
+    });
+    rebuild();
+}
+
+ProfileScreen::~ProfileScreen() = default;
+
+void ProfileScreen::start()
+{
+    m_controller->start();
+}
+
+void ProfileScreen::rebuild()
+{
+    if (m_controller->isLoading()) {
+        m_stack->setCurrentWidget(m_loading);
+        return;
+    }
+    const int scrolled = m_scroll->verticalScrollBar() ? m_scroll->verticalScrollBar()->value() : 0;
+    auto *column = new QWidget;
+    column->setObjectName(u"profile-column"_s);
+    auto *layout = new QVBoxLayout(column);
+    layout->setContentsMargins(16, 16, 16, kBottomInset);
+    layout->setSpacing(16);
+    layout->addWidget(buildHeader());
+    if (m_controller->isSignedIn()) {
+        layout->addWidget(sectionPlace("profile-support-place"));
+        layout->addWidget(sectionPlace("profile-reminder-place"));
+        layout->addWidget(buildStatsSection());
+        layout->addWidget(sectionPlace("profile-media-place"));
+        layout->addWidget(sectionPlace("profile-reader-activity-place"));
+        layout->addWidget(sectionPlace("profile-ai-quota-place"));
+        layout->addWidget(sectionPlace("profile-ai-articles-place"));
+        layout->addWidget(buildMenuSection());
+    } else {
+        layout->addWidget(buildLoginPrompt());
+    }
+    layout->addWidget(buildAppVersionCard());
+    layout->addSpacing(32);
+    layout->addStretch();
+    m_scroll->setWidget(column); // deletes the previous column
+    m_column = column;
+    ScriptTexts::refresh(column);
+    m_scroll->verticalScrollBar()->setValue(scrolled);
+    m_stack->setCurrentWidget(m_scroll);
+}
+
+QWidget *ProfileScreen::sectionPlace(const char *name)
+{
+    auto *place = new QWidget;
+    place->setObjectName(QString::fromLatin1(name));
+    // Hidden, so it takes no gap, until its section fills it.
+    place->hide();
+    return place;
+}
+
+QWidget *ProfileScreen::buildHeader()
+{
+    auto *content = new QWidget;
+    auto *layout = new QHBoxLayout(content);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(14);
+    layout->addWidget(new MaterialIcon(MaterialIcons::person, 56, QColor(kGreen), content));
+    auto *texts = new QVBoxLayout;
+    const std::optional<UserModel> &user = m_controller->user();
+    const QString name = m_controller->isSignedIn()
+        ? user->username.value_or(user->email.value_or(ProfileTexts::tabTitle))
+        : ProfileTexts::guestName;
+    auto *nameLabel = profileLabel(content, name, 1.3, true);
+    nameLabel->setObjectName(u"profile-name"_s);
+    texts->addWidget(nameLabel);
+    auto *version = profileLabel(content, ProfileTexts::versionPrefix + m_controller->versionLabel(), 0.9);
+    version->setObjectName(u"profile-header-version"_s);
+    texts->addWidget(version);
+    layout->addLayout(texts, 1);
+    auto *panel = new AppPanel(content);
+    panel->setObjectName(u"profile-header"_s);
+    return panel;
+}
+
+QWidget *ProfileScreen::buildStatsSection()
+{
+    auto *content = new QWidget;
+    auto *layout = new QHBoxLayout(content);
+    layout->setContentsMargins(0, 0, 0, 0);
+    const auto count = [](std::optional<qint64> value) { return value ? QString::number(*value) : u"—"_s; };
+    const ProfileLocalStats &local = m_controller->localStats();
+    const struct {
+        const char *name;
+        QString value;
+        QString label;
+    } cells[] = {
+        {"profile-stat-reading", count(m_controller->readingBooksCount()), ProfileTexts::readingNow},
+        {"profile-stat-likes", count(m_controller->overviewLikedCount()), ProfileTexts::likes},
+        {"profile-stat-saved", QString::number(local.downloadedBooks.size() + local.savedArticles.size()),
+            ProfileTexts::saved},
+    };
+    for (const auto &cell : cells) {
+        auto *box = new QVBoxLayout;
+        auto *value = profileLabel(content, cell.value, 1.5, true);
+        value->setObjectName(QString::fromLatin1(cell.name));
+        value->setAlignment(Qt::AlignCenter);
+        auto *label = profileLabel(content, cell.label, 0.9);
+        label->setAlignment(Qt::AlignCenter);
+        box->addWidget(value);
+        box->addWidget(label);
+        layout->addLayout(box, 1);
+    }
+    return new AppPanel(content);
+}
+
+QWidget *ProfileScreen::buildLoginPrompt()
+{
+    auto *content = new QWidget;
+    auto *layout = new QVBoxLayout(content);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(12);
+    layout->addWidget(new MaterialIcon(MaterialIcons::login, 56, QColor(kGreen), content), 0, Qt::AlignHCenter);
+    auto *title = profileLabel(content, ProfileTexts::loginPromptTitle, 1.2, true);
+    title->setAlignment(Qt::AlignCenter);
+    auto *text = profileLabel(content, ProfileTexts::loginPromptText);
+    text->setAlignment(Qt::AlignCenter);
+    layout->addWidget(title);
+    layout->addWidget(text);
+    auto *loginText = profileLabel(nullptr, ProfileTexts::login, 1.0, true);
+    loginText->setAlignment(Qt::AlignCenter);
+    auto *login
+        = new GradientButton([this] { GlobalErrorHandler::startGuarded(navigateToLogin()); }, loginText, 50, content);
+    login->setObjectName(u"profile-login"_s);
+    layout->addWidget(login);
+    auto *registration = new QPushButton(content);
+    registration->setObjectName(u"profile-register"_s);
+    registration->setMinimumHeight(48);
+    setThemeRole(registration, ThemeRole::OutlinedButton);
+    ScriptTexts::setText(registration, ProfileTexts::registration);
+    // The sign-in page holds both ways in; it opens on registration's side from its own switch.
+    connect(registration, &QPushButton::clicked, this, [this] { GlobalErrorHandler::startGuarded(navigateToLogin()); });
+    layout->addWidget(registration);
+    auto *panel = new AppPanel(content);
+    panel->setObjectName(u"profile-login-prompt"_s);
+    return panel;
+}
+
+QWidget *ProfileScreen::buildMenuSection()
+{
+    auto *content = new QWidget;
+    auto *layout = new QVBoxLayout(content);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    const struct {
+        const char *name;
+        char16_t icon;
+        QString title;
+        QString subtitle;
+        QRgb color;
+        std::function<void()> action;
+    } rows[] = {
+        {"profile-menu-purchased", MaterialIcons::shoppingBag, ProfileTexts::purchasedTitle,
+            ProfileTexts::purchasedSubtitle, kGreen,
+            [this] { GlobalErrorHandler::startGuarded(openPurchasedCourses()); }},
+        {"profile-menu-saved", MaterialIcons::bookmark, ProfileTexts::savedTitle, ProfileTexts::savedSubtitle, kGreen,
+            [this] { GlobalErrorHandler::startGuarded(openCollection(true)); }},
+        {"profile-menu-liked", MaterialIcons::favorite, ProfileTexts::likedTitle, ProfileTexts::likedSubtitle, kGreen,
+            [this] { GlobalErrorHandler::startGuarded(openCollection(false)); }},
+        {"profile-menu-settings", MaterialIcons::settings, ProfileTexts::settingsTitle, ProfileTexts::settingsSubtitle,
+            kGreen, [this] { openSettingsDialog(); }},
+        {"profile-menu-delete", MaterialIcons::deleteForever, ProfileTexts::deleteTitle, ProfileTexts::deleteSubtitle,
+            kRed, [this] { GlobalErrorHandler::startGuarded(handleDeleteAccount()); }},
+        {"profile-menu-logout", MaterialIcons::logout, ProfileTexts::logoutTitle, ProfileTexts::logoutSubtitle, kRed,
+            [this] { GlobalErrorHandler::startGuarded(handleLogout()); }},
+    };
+    bool first = true;
+    for (const auto &row : rows) {
+        if (!first) {
+            auto *divider = new QWidget(content);
+            divider->setFixedHeight(1);
+            divider->setAttribute(Qt::WA_StyledBackground);
+            divider->setStyleSheet(u"background: rgba(150, 160, 175, 60); margin-left: 70px;"_s);
+            layout->addWidget(divider);
+        }
+        first = false;
+        auto *item = new ProfileMenuRow(row.icon, row.title, row.subtitle, QColor(row.color), row.action, content);
+        item->setObjectName(QString::fromLatin1(row.name));
+        layout->addWidget(item);
+    }
+    AppPanel::Options options;
+    options.padding = QMargins(4, 8, 4, 8);
+    auto *panel = new AppPanel(content, options);
+    panel->setObjectName(u"profile-menu"_s);
+    return panel;
+}
+
+QWidget *ProfileScreen::buildAppVersionCard()
+{
+    const std::optional<UpdateInfo> &update = m_controller->updateInfo();
+    auto *content = new QWidget;
+    auto *layout = new QHBoxLayout(content);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(12);
+    layout->addWidget(update ? new MaterialIcon(MaterialIcons::systemUpdate, 30, QColor(kGreen), content)
+                             : new MaterialIcon(MaterialIcons::verified, 30, QColor(0xFF388E3C), content));
+    auto *texts = new QVBoxLayout;
+    auto *title = profileLabel(content, ProfileTexts::appVersionPrefix + m_controller->versionLabel(), 1.0, true);
+    title->setObjectName(u"profile-version-title"_s);
+    const QString subtitleText = m_controller->isCheckingUpdate() ? ProfileTexts::versionChecking
+        : update ? ProfileTexts::versionAvailablePrefix + update->version
+                 : ProfileTexts::versionCurrent;
+    auto *subtitle = profileLabel(content, subtitleText, 0.9);
+    subtitle->setObjectName(u"profile-version-subtitle"_s);
+    subtitle->setStyleSheet(u"color: #8A94A6;"_s);
+    texts->addWidget(title);
+    texts->addWidget(subtitle);
+    layout->addLayout(texts, 1);
+    auto *chip
+        = profileLabel(content, update ? u"v"_s + update->version : ProfileTexts::versionCurrentChip, 0.85, true);
+    chip->setObjectName(u"profile-version-chip"_s);
+    chip->setWordWrap(false);
+    chip->setStyleSheet(
+        u"color: #2F654B; background: rgba(47, 101, 75, 30); border-radius: 10px; padding: 4px 10px;"_s);
+    layout->addWidget(chip);
+    auto *panel = new AppPanel(content);
+    panel->setObjectName(u"profile-version-card"_s);
+    return panel;
+}
+
+QCoro::Task<> ProfileScreen::navigateToLogin()
+{
+    QPointer self = this;
+    QCoro::Task<std::optional<bool>> opening = openSignInPage(this);
+    const std::optional<bool> signedIn = co_await std::move(opening);
+    if (self && signedIn.value_or(false)) {
+        QCoro::Task<> loading = m_controller->loadUserData();
+        co_await std::move(loading);
+    }
+}
+
+QCoro::Task<> ProfileScreen::openPurchasedCourses()
+{
+    QPointer self = this;
+    QCoro::Task<> opening = PendingScreenPage::open(this, u"PurchasedCoursesScreen"_s);
+    co_await std::move(opening);
+    if (self && m_controller->isSignedIn())
+        GlobalErrorHandler::startGuarded(m_controller->syncUserStats(true));
+}
+
+QCoro::Task<> ProfileScreen::openCollection(bool saved)
+{
+    QPointer self = this;
+    QCoro::Task<> syncing = m_controller->syncUserStats(false);
+    co_await std::move(syncing);
+    if (!self)
+        co_return;
+    const ProfileLocalStats &local = m_controller->localStats();
+    const bool empty
+        = saved ? local.downloadedBooks.isEmpty() && local.savedArticles.isEmpty() : local.likedArticles.isEmpty();
+    if (empty) {
+        showInfoSnackBar(this, saved ? ProfileTexts::savedEmpty : ProfileTexts::likedEmpty);
+        co_return;
+    }
+    ProfileCollectionSheet::Actions actions;
+    actions.removeLiked = [self](LikedArticleEntry entry, std::function<void(bool)> done) {
+        if (self)
+            GlobalErrorHandler::startGuarded(self->removeArticle(std::move(entry), std::move(done)));
+    };
+    actions.removeSaved = [self](SavedArticleEntry entry, std::function<void(bool)> done) {
+        if (self)
+            GlobalErrorHandler::startGuarded(self->removeArticle(std::move(entry), std::move(done)));
+    };
+    actions.removeBook = [self](BookModel book, std::function<void(bool)> done) {
+        if (self)
+            GlobalErrorHandler::startGuarded(self->confirmRemoveDownloadedBook(std::move(book), std::move(done)));
+    };
+    // The article reader opens as a page named for it until it lands; the sheet closes first.
+    auto shown = std::make_shared<QPointer<DraggableBottomSheet>>();
+    const auto openReaderPage = [self, shown](QString screenName) {
+        if (*shown)
+            (*shown)->dismiss();
+        if (self)
+            GlobalErrorHandler::startGuarded(self->openReader(std::move(screenName)));
+    };
+    actions.openArticle = [openReaderPage](QString articleId) {
+        if (!articleId.trimmed().isEmpty())
+            openReaderPage(u"ArticleReaderScreen"_s);
+    };
+    actions.openBook = [self, shown](BookModel book) {
+        if (*shown)
+            (*shown)->dismiss();
+        if (self)
+            GlobalErrorHandler::startGuarded(self->openDownloadedReadingBook(std::move(book)));
+    };
+    auto *content = saved ? new ProfileCollectionSheet(
+                        ProfileSavedSheetModel(local.downloadedBooks, local.savedArticles), std::move(actions))
+                          : new ProfileCollectionSheet(local.likedArticles, std::move(actions));
+    auto *sheet = new DraggableBottomSheet(window(), content);
+    *shown = sheet;
+    ScriptTexts::refresh(sheet);
+    emit collectionRequested(saved);
+}
+
+QCoro::Task<> ProfileScreen::openReader(QString screenName)
+{
+    QPointer self = this;
+    QCoro::Task<> opening = PendingScreenPage::open(this, screenName);
+    co_await std::move(opening);
+    if (!self)
+        co_return;
+    QCoro::Task<> syncing = m_controller->syncUserStats(false);
+    co_await std::move(syncing);
+}
+
+QCoro::Task<> ProfileScreen::openDownloadedReadingBook(BookModel book)
+{
+    QPointer self = this;
+    QCoro::Task<> reading = openWordViewer(this, m_clock, std::move(book));
+    co_await std::move(reading);
+    if (!self)
+        co_return;
+    QCoro::Task<> syncing = m_controller->syncUserStats(false);
+    co_await std::move(syncing);
+}
+
+template<typename Entry>
+QCoro::Task<> ProfileScreen::removeArticle(Entry entry, std::function<void(bool)> done)
+{
+    QPointer self = this;
+    constexpr bool liked = std::is_same_v<Entry, LikedArticleEntry>;
+    const QString title = entry.articleTitle;
+    try {
+        QCoro::Task<bool> removing;
+        if constexpr (liked)
+            removing = m_controller->removeLikedArticle(std::move(entry));
+        else
+            removing = m_controller->removeSavedArticle(std::move(entry));
+        const bool removed = co_await std::move(removing);
+        if (removed && self)
+            showInfoSnackBar(this, u"«"_s + title + (liked ? ProfileTexts::likedRemoved : ProfileTexts::savedRemoved));
+        done(removed);
+    } catch (const UserError &error) {
+        if (self)
+            showErrorSnackBar(this, error.message());
+        done(false);
+    }
+}
+
+QCoro::Task<> ProfileScreen::confirmRemoveDownloadedBook(BookModel book, std::function<void(bool)> done)
+{
+    QPointer self = this;
+    QCoro::Task<bool> asking = showConfirmDialog(this,
+        {ProfileTexts::bookDeleteTitle, u"«"_s + book.title + ProfileTexts::bookDeleteQuestion, ProfileTexts::cancel,
+            ProfileTexts::bookDeleteButton});
+    if (!co_await std::move(asking) || !self) {
+        done(false);
+        co_return;
+    }
+    const QString title = book.title;
+    try {
+        QCoro::Task<bool> deleting = m_controller->deleteDownloadedBook(std::move(book));
+        const bool deleted = co_await std::move(deleting);
+        if (deleted && self)
+            showInfoSnackBar(this, u"«"_s + title + ProfileTexts::bookRemoved);
+        done(deleted);
+    } catch (const UserError &error) {
+        if (self)
+            showErrorSnackBar(this, error.message());
+        done(false);
+    }
+}
+
+void ProfileScreen::openSettingsDialog()
+{
+    if (auto *settings = qobject_cast<SettingsController *>(DisplaySettings::find(this)))
+        SettingsDialog::show(this, *settings);
+}
+
+QCoro::Task<> ProfileScreen::handleLogout()
+{
+    QPointer self = this;
+    QCoro::Task<bool> asking = showConfirmDialog(this,
+        {ProfileTexts::logoutTitle, ProfileTexts::logoutConfirm, ProfileTexts::cancel, ProfileTexts::logoutTitle});
+    if (!co_await std::move(asking) || !self)
+        co_return;
+    QCoro::Task<> leaving = m_controller->logout();
+    co_await std::move(leaving);
+    if (self)
+        showInfoSnackBar(this, ProfileTexts::loggedOut);
+}
+
+QCoro::Task<> ProfileScreen::handleDeleteAccount()
+{
+    QPointer self = this;
+    QCoro::Task<bool> asking = showConfirmDialog(this,
+        {ProfileTexts::deleteTitle, ProfileTexts::deleteConfirm, ProfileTexts::cancel,
+            ProfileTexts::deleteConfirmButton});
+    if (!co_await std::move(asking) || !self)
+        co_return;
+    if (SnackBarHost *host = SnackBarHost::of(this))
+        host->dismissCurrent();
+    showInfoSnackBar(this, ProfileTexts::deleting);
+    try {
+        QCoro::Task<> deleting = m_controller->deleteAccount();
+        co_await std::move(deleting);
+        if (self)
+            showInfoSnackBar(this, ProfileTexts::deleted);
+    } catch (const std::exception &error) {
+        if (self)
+            showErrorSnackBar(this, ProfileController::deletionFailureText(error));
+    }
+}

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "app/services/server_access/routing_http_client.h"
+#include "app/utils/json/json.h"
+
+#include <QList>
+#include <QString>
+#include <memory>
+#include <qcoro/qcorotask.h>
+
+class KvStore;
+class TokenStore;
+
+// The learner's course list from the back end, as far as the profile counts it; the course screens extend it.
+// Each owner makes its own instance, with its own client chain, and disposes of it.
+class CourseService {
+public:
+    static constexpr std::chrono::seconds kRequestTimeout {30};
+    static inline const QString kMyCoursesPath = QStringLiteral("/api/Course/my-courses");
+
+    struct Context {
+        RoutingHttpClient::Context routing;
+        // Null: the process's key-value store and token store.
+        std::shared_ptr<KvStore> preferences {};
+        TokenStore *tokens = nullptr;
+
+        static Context process();
+    };
+
+    explicit CourseService(Context context = Context::process(), std::unique_ptr<HttpClient> transport = nullptr);
+    ~CourseService();
+    CourseService(const CourseService &) = delete;
+    CourseService &operator=(const CourseService &) = delete;
+
+    void dispose();
+
+    // The learner's courses as JSON objects (bare list or under items/data/result/value); throws
+    // std::runtime_error for another status than 200 or a body that is not JSON.
+    QCoro::Task<QList<ordered_json>> getMyCourses();
+
+private:
+    Context m_context;
+    std::shared_ptr<HttpClient> m_client;
+};

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QString>
+#include <QWidget>
+#include <qcoro/qcorotask.h>
+
+// The page a button opens while the screen it names is not in the program yet: the screen's name, a sentence
+// that it is not available yet, and a way back. Later screens replace their opener's use of it.
+class PendingScreenPage : public QWidget {
+public:
+    PendingScreenPage(QString screenName, QWidget *parent = nullptr);
+
+    const QString &screenName() const { return m_screenName; }
+
+    // Pushes the page on the navigator holding `context` and completes when it is closed.
+    static QCoro::Task<> open(QWidget *context, QString screenName);
+
+private:
+    QString m_screenName;
+};

@@ -1,0 +1,224 @@
+#include "app/controllers/profile/profile_controller.h"
+#include "app/utils/errors/user_error.h"
+#include "tests/support/fake_clock.h"
+#include "tests/support/qstring_printer.h"
+#include "tests/support/run_task.h"
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
+
+namespace {
+
+UserModel signedInUser(const QString &name)
+{
+    UserModel user;
+    user.id = u"u1"_s;
+    user.username = name;
+    return user;
+}
+
+// Scripted sources that count their calls; the server user, the overview and the deletion are set per test.
+struct ScriptedSources {
+    FakeClock &clock;
+    std::optional<UserModel> localUser;
+    std::optional<UserModel> serverUser;
+    bool serverFails = false;
+    int overviewFailuresLeft = 0;
+    std::chrono::milliseconds overviewDelay {0};
+    int localStatsCalls = 0;
+    int remoteCalls = 0;
+    ProfileOverview overview {};
+
+    ProfileController::Sources sources()
+    {
+        ProfileController::Sources s;
+        s.loadLocalUser = [this]() -> QCoro::Task<std::optional<UserModel>> {
+            // A copy: QCoro moves from a named member.
+            co_return std::optional<UserModel>(localUser);
+        };
+        s.fetchCurrentUser = [this]() -> QCoro::Task<std::optional<UserModel>> {
+            if (serverFails)
+                throw std::runtime_error("offline");
+            co_return std::optional<UserModel>(serverUser);
+        };
+        s.loadLocalStats = [this]() -> QCoro::Task<ProfileLocalStats> {
+            ++localStatsCalls;
+            co_return ProfileLocalStats {};
+        };
+        s.loadCachedOverview = []() -> QCoro::Task<std::optional<ProfileOverview>> { co_return std::nullopt; };
+        s.fetchOverview = [this]() -> QCoro::Task<ProfileOverview> {
+            ++remoteCalls;
+            if (overviewDelay > 0ms)
+                co_await clock.delay(overviewDelay);
+            if (overviewFailuresLeft > 0) {
+                --overviewFailuresLeft;
+                throw std::runtime_error("offline");
+            }
+            co_return ProfileOverview(overview);
+        };
+        s.package = [] { return std::pair(u"1.4.2"_s, u"57"_s); };
+        s.checkForUpdates = [](bool) -> QCoro::Task<std::optional<UpdateInfo>> { co_return std::nullopt; };
+        s.logout = []() -> QCoro::Task<> { co_return; };
+        s.deleteAccount = []() -> QCoro::Task<> { throw UserError(u"Аккаунтты жою үшін алдымен жүйеге кіріңіз"_s); };
+        return s;
+    }
+};
+
+TEST(ProfileVersionLabel, AddsTheVAndTheBuildWhenThereIsOne)
+{
+    const struct {
+        const char *name;
+        QString version;
+        QString build;
+        QString label;
+    } rows[] = {
+        {"versionAndBuild", u" 1.4.2 "_s, u"57"_s, u"v1.4.2 (57)"_s},
+        {"capitalVAndBuildZero", u"V2.0"_s, u"0"_s, u"V2.0"_s},
+        {"noBuild", u"1.4.2"_s, u" "_s, u"v1.4.2"_s},
+        {"noVersion", u"  "_s, u"57"_s, u"—"_s},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(ProfileController::formattedAppVersionLabel(row.version, row.build), row.label);
+    }
+}
+
+TEST(ProfileController, EachTickIsRemoteUntilOneCompletesThenOnlyAfterAMinute)
+{
+    FakeClock clock;
+    ScriptedSources script {clock, signedInUser(u"Асел"_s), signedInUser(u"Асел"_s)};
+    script.overviewFailuresLeft = 2;
+    ProfileController controller(clock, script.sources());
+    runTask(clock, controller.loadUserData());
+    ASSERT_TRUE(controller.isSignedIn());
+    EXPECT_EQ(script.remoteCalls, 1);
+    std::vector<int> remoteAfterTicks;
+    for (int tick = 0; tick < 7; ++tick) {
+        clock.advance(12s);
+        remoteAfterTicks.push_back(script.remoteCalls);
+    }
+    // 12 s and 24 s: nothing completed yet; 24 s succeeds; 36-72 s local; 84 s is 60 s after 24 s.
+    EXPECT_EQ(remoteAfterTicks, (std::vector<int> {2, 3, 3, 3, 3, 3, 4}));
+    EXPECT_EQ(script.localStatsCalls, 9); // the local load, the server load and every tick
+}
+
+TEST(ProfileController, AResumeIsRemoteEvenRightAfterOneAndACallDuringASyncIsDropped)
+{
+    FakeClock clock;
+    ScriptedSources script {clock, signedInUser(u"Асел"_s), signedInUser(u"Асел"_s)};
+    ProfileController controller(clock, script.sources());
+    runTask(clock, controller.loadUserData());
+    EXPECT_EQ(script.remoteCalls, 1);
+    controller.resumed();
+    EXPECT_EQ(script.remoteCalls, 2);
+
+    script.overviewDelay = 5s;
+    QCoro::Task<> waiting = controller.syncUserStats(true);
+    EXPECT_TRUE(controller.isSyncInFlight());
+    const int localBefore = script.localStatsCalls;
+    controller.resumed();
+    runTask(clock, controller.syncUserStats(false));
+    EXPECT_EQ(script.localStatsCalls, localBefore);
+    EXPECT_EQ(script.remoteCalls, 3);
+    runTask(clock, std::move(waiting));
+    EXPECT_FALSE(controller.isSyncInFlight());
+    EXPECT_FALSE(controller.isStatsLoading());
+}
+
+TEST(ProfileController, AStoredUserStaysWhenTheServerFails)
+{
+    FakeClock clock;
+    const struct {
+        const char *name;
+        bool throws;
+    } rows[] = {{"serverGivesNone", false}, {"serverThrows", true}};
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        ScriptedSources script {clock, signedInUser(u"Асел"_s), std::nullopt};
+        script.serverFails = row.throws;
+        ProfileController controller(clock, script.sources());
+        runTask(clock, controller.loadUserData());
+        ASSERT_TRUE(controller.user());
+        EXPECT_EQ(controller.user()->username, u"Асел"_s);
+        EXPECT_FALSE(controller.isLoading());
+        EXPECT_TRUE(controller.isStatsTimerRunning());
+    }
+}
+
+TEST(ProfileController, AGuestHasNoTimerAndZeroCounts)
+{
+    FakeClock clock;
+    ScriptedSources script {clock, std::nullopt, std::nullopt};
+    ProfileController controller(clock, script.sources());
+    runTask(clock, controller.loadUserData());
+    EXPECT_FALSE(controller.isSignedIn());
+    EXPECT_FALSE(controller.isLoading());
+    EXPECT_FALSE(controller.isStatsTimerRunning());
+    EXPECT_EQ(controller.readingBooksCount(), 0);
+    clock.advance(60s);
+    EXPECT_EQ(script.remoteCalls, 0);
+}
+
+TEST(ProfileController, ClosingThePageWhileASyncWaitsChangesNothing)
+{
+    FakeClock clock;
+    ScriptedSources script {clock, signedInUser(u"Асел"_s), signedInUser(u"Асел"_s)};
+    auto controller = std::make_unique<ProfileController>(clock, script.sources());
+    runTask(clock, controller->loadUserData());
+    script.overviewDelay = 5s;
+    script.overview.likedCount = 9;
+    QCoro::Task<> waiting = controller->syncUserStats(true);
+    controller.reset();
+    runTask(clock, std::move(waiting)); // the late answer finds no page and touches nothing
+    EXPECT_EQ(script.remoteCalls, 2);
+}
+
+TEST(ProfileController, LogoutResetsAndAFailedDeletionKeepsTheUser)
+{
+    FakeClock clock;
+    ScriptedSources script {clock, signedInUser(u"Асел"_s), signedInUser(u"Асел"_s)};
+    script.overview.likedCount = 5;
+    ProfileController controller(clock, script.sources());
+    runTask(clock, controller.loadUserData());
+    EXPECT_EQ(controller.overviewLikedCount(), 5);
+
+    try {
+        runTask(clock, controller.deleteAccount());
+        ADD_FAILURE() << "the deletion should fail";
+    } catch (const UserError &error) {
+        EXPECT_EQ(ProfileController::deletionFailureText(error),
+            u"Аккаунтты жою мүмкін болмады: Exception: Аккаунтты жою үшін алдымен жүйеге кіріңіз"_s);
+    }
+    EXPECT_TRUE(controller.isSignedIn());
+
+    runTask(clock, controller.logout());
+    EXPECT_FALSE(controller.user());
+    EXPECT_FALSE(controller.overview());
+    EXPECT_EQ(controller.overviewLikedCount(), 0);
+    EXPECT_FALSE(controller.isStatsTimerRunning());
+}
+
+TEST(ProfileController, AnEntryWithABlankIdentifierCannotBeRemoved)
+{
+    FakeClock clock;
+    ScriptedSources script {clock, signedInUser(u"Асел"_s), signedInUser(u"Асел"_s)};
+    ProfileController::Sources sources = script.sources();
+    int removals = 0;
+    sources.removeLikedArticle = [&removals](LikedArticleEntry) -> QCoro::Task<> {
+        ++removals;
+        co_return;
+    };
+    ProfileController controller(clock, std::move(sources));
+    LikedArticleEntry blank;
+    blank.articleId = u"  "_s;
+    EXPECT_FALSE(runTask(clock, controller.removeLikedArticle(blank)));
+    EXPECT_EQ(removals, 0);
+    LikedArticleEntry entry;
+    entry.articleId = u"a1"_s;
+    EXPECT_TRUE(runTask(clock, controller.removeLikedArticle(entry)));
+    EXPECT_EQ(removals, 1);
+}
+
+} // namespace

@@ -1,0 +1,128 @@
+#include "gallery_profile.h"
+
+#include "app/platform/system_clock.h"
+#include "app/screens/profile/profile_screen.h"
+#include "app/widgets/profile/profile_collection_sheet.h"
+
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace galleryProfile {
+
+namespace {
+
+struct Fixture {
+    std::optional<UserModel> user;
+    ProfileLocalStats local;
+    ProfileOverview overview;
+    std::optional<UpdateInfo> update;
+};
+
+// Every answer is a copy: QCoro moves from a named value it is given.
+ProfileController::Sources fixtureSources(std::shared_ptr<Fixture> data)
+{
+    ProfileController::Sources s;
+    s.loadLocalUser
+        = [data]() -> QCoro::Task<std::optional<UserModel>> { co_return std::optional<UserModel>(data->user); };
+    s.fetchCurrentUser = s.loadLocalUser;
+    s.loadLocalStats = [data]() -> QCoro::Task<ProfileLocalStats> { co_return ProfileLocalStats(data->local); };
+    s.loadCachedOverview = [data]() -> QCoro::Task<std::optional<ProfileOverview>> {
+        co_return std::optional<ProfileOverview>(data->overview);
+    };
+    s.fetchOverview = [data]() -> QCoro::Task<ProfileOverview> { co_return ProfileOverview(data->overview); };
+    s.package = [] { return std::pair(u"1.4.2"_s, u"57"_s); };
+    s.checkForUpdates
+        = [data](bool) -> QCoro::Task<std::optional<UpdateInfo>> { co_return std::optional<UpdateInfo>(data->update); };
+    s.logout = []() -> QCoro::Task<> { co_return; };
+    s.deleteAccount = []() -> QCoro::Task<> { co_return; };
+    return s;
+}
+
+} // namespace
+
+QWidget *page(State state)
+{
+    static SystemClock clock;
+    auto data = std::make_shared<Fixture>();
+    if (state != State::Guest) {
+        UserModel user;
+        user.id = u"u1"_s;
+        user.username = u"Әсел Нұрланқызы"_s;
+        data->user = user;
+        data->overview.readingBookCount = 3;
+        data->overview.likedCount = 12;
+        BookModel book;
+        book.id = u"abai"_s;
+        book.title = u"Абай жолы"_s;
+        data->local.downloadedBooks = {book};
+        SavedArticleEntry article;
+        article.articleId = u"a1"_s;
+        article.articleTitle = u"Қазақ тілінің дыбыстары"_s;
+        data->local.savedArticles = {article};
+    }
+    if (state == State::SignedInWithUpdate) {
+        UpdateInfo update;
+        update.version = u"1.5.0"_s;
+        update.buildNumber = 60;
+        data->update = update;
+    }
+    auto *screen = new ProfileScreen(clock, fixtureSources(data));
+    screen->start();
+    return screen;
+}
+
+namespace {
+
+// 7 March 2025, 09:05 UTC.
+constexpr qint64 kGalleryTimeMicros = 1'741'338'300'000'000;
+
+// A white panel with rounded top corners around the sheet's content, as the sheet shows it.
+QWidget *sheetPanel(QWidget *content)
+{
+    auto *panel = new QWidget;
+    panel->setObjectName(u"gallery-sheet"_s);
+    panel->setAttribute(Qt::WA_StyledBackground);
+    panel->setStyleSheet(u"#gallery-sheet { background: white; border-top-left-radius: 24px; "
+                         u"border-top-right-radius: 24px; }"_s);
+    auto *layout = new QVBoxLayout(panel);
+    layout->addWidget(content);
+    panel->setMinimumHeight(520);
+    return panel;
+}
+
+} // namespace
+
+QWidget *likedSheet()
+{
+    LikedArticleEntry first;
+    first.articleId = u"a1"_s;
+    first.articleTitle = u"Абайдың қара сөздері: бүгінгі оқырманға не айтады?"_s;
+    first.likedAtUtcMicros = kGalleryTimeMicros;
+    first.readPercent = 64;
+    LikedArticleEntry second;
+    second.articleId = u"a2"_s;
+    second.articleTitle = u"Қазақ тілінің дыбыстары"_s;
+    second.likedAtUtcMicros = kGalleryTimeMicros - 86'400'000'000LL;
+    return sheetPanel(new ProfileCollectionSheet(QList<LikedArticleEntry> {first, second}, {}));
+}
+
+QWidget *savedSheet()
+{
+    BookModel abai;
+    abai.id = u"abai"_s;
+    abai.title = u"Абай жолы"_s;
+    abai.author = u"Мұхтар Әуезов"_s;
+    abai.readingProgress = 0.4;
+    BookModel untitled;
+    untitled.id = u"kan"_s;
+    untitled.title = u"Қан мен тер"_s;
+    untitled.readingProgress = 0.996;
+    SavedArticleEntry article;
+    article.articleId = u"s1"_s;
+    article.articleTitle = u"Ұлттық ойындар тарихы"_s;
+    article.savedAtUtcMicros = kGalleryTimeMicros;
+    return sheetPanel(new ProfileCollectionSheet(ProfileSavedSheetModel({abai, untitled}, {article}), {}));
+}
+
+} // namespace galleryProfile
