@@ -58,11 +58,11 @@ QMediaPlayer &QtAudioPlayer::media()
         m_player = std::make_unique<QMediaPlayer>();
         m_player->setAudioOutput(m_output.get());
         QObject::connect(m_player.get(), &QMediaPlayer::mediaStatusChanged, m_player.get(),
-            [this](QMediaPlayer::MediaStatus status) { m_states.emitLater(stateOf(status)); });
+            [this](QMediaPlayer::MediaStatus status) { m_states.add(stateOf(status)); });
         QObject::connect(m_player.get(), &QMediaPlayer::errorOccurred, m_player.get(),
-            [this](QMediaPlayer::Error, const QString &text) { m_errors.emitLater(text); });
+            [this](QMediaPlayer::Error, const QString &text) { m_errors.add(text); });
         QObject::connect(m_player.get(), &QMediaPlayer::positionChanged, m_player.get(),
-            [this](qint64 position) { m_positions.emitLater(std::chrono::milliseconds(position)); });
+            [this](qint64 position) { m_positions.add(std::chrono::milliseconds(position)); });
     }
     return *m_player;
 }

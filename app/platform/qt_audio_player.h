@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/platform/audio_player.h"
-#include "app/utils/async/listener_list.h"
+#include "app/utils/async/broadcast_stream.h"
 
 #include <QString>
 #include <memory>
@@ -39,9 +39,9 @@ private:
 
     std::unique_ptr<QAudioOutput> m_output;
     std::unique_ptr<QMediaPlayer> m_player;
-    ListenerList<ProcessingState> m_states;
-    ListenerList<QString> m_errors;
-    ListenerList<std::chrono::milliseconds> m_positions;
+    BroadcastStream<ProcessingState> m_states;
+    BroadcastStream<QString> m_errors;
+    BroadcastStream<std::chrono::milliseconds> m_positions;
     double m_volume = 1;
     bool m_disposed = false;
 };

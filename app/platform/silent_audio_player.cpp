@@ -69,7 +69,7 @@ QCoro::Task<> SilentAudioPlayer::play()
     m_end = m_clock.singleShot(m_length - m_playedBefore, [this] {
         m_playing = false;
         m_playedBefore = m_length;
-        m_positions.emitLater(m_length);
+        m_positions.add(m_length);
         setState(ProcessingState::Completed);
     });
 }
@@ -107,7 +107,7 @@ QCoro::Task<> SilentAudioPlayer::dispose()
 void SilentAudioPlayer::setState(ProcessingState state)
 {
     m_state = state;
-    m_states.emitLater(state);
+    m_states.add(state);
 }
 
 Subscription SilentAudioPlayer::onProcessingState(std::function<void(ProcessingState)> listener)

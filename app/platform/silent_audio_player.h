@@ -2,7 +2,7 @@
 
 #include "app/platform/audio_player.h"
 #include "app/platform/clock_timer.h"
-#include "app/utils/async/listener_list.h"
+#include "app/utils/async/broadcast_stream.h"
 
 class Clock;
 
@@ -42,7 +42,7 @@ private:
     bool m_playing = false;
     ProcessingState m_state = ProcessingState::Idle;
     ClockTimer m_end;
-    ListenerList<ProcessingState> m_states;
-    ListenerList<QString> m_errors;
-    ListenerList<std::chrono::milliseconds> m_positions;
+    BroadcastStream<ProcessingState> m_states;
+    BroadcastStream<QString> m_errors;
+    BroadcastStream<std::chrono::milliseconds> m_positions;
 };

@@ -78,7 +78,7 @@ std::chrono::milliseconds FakeAudioPlayer::position() const
 void FakeAudioPlayer::setState(ProcessingState state)
 {
     m_state = state;
-    m_states.emitLater(state);
+    m_states.add(state);
 }
 
 void FakeAudioPlayer::finish()
@@ -87,7 +87,7 @@ void FakeAudioPlayer::finish()
     m_playedBefore = m_length;
     m_log->finished.append(m_fileName);
     m_log->endTimesMs.append(m_clock->steadyMicros() / 1000);
-    m_positions.emitLater(m_length);
+    m_positions.add(m_length);
     setState(ProcessingState::Completed);
 }
 
@@ -122,7 +122,7 @@ QCoro::Task<> FakeAudioPlayer::play()
         co_return;
     if (m_log->playErrorsLeft > 0) {
         --m_log->playErrorsLeft;
-        m_errors.emitLater(m_log->playError);
+        m_errors.add(m_log->playError);
         co_return;
     }
     m_playing = true;

@@ -201,14 +201,8 @@ std::shared_ptr<HttpClient> BookRemoteApi::requireClient() const
 QCoro::Task<HttpHeaders> BookRemoteApi::jsonHeaders()
 {
     HttpHeaders headers {{"Accept", "application/json"}};
-    TokenStore *tokens = m_context.tokens;
-    if (!tokens) {
-        QCoro::Task<TokenStore *> opening = TokenStore::getInstance();
-        tokens = co_await std::move(opening);
-    }
-    QCoro::Task<std::optional<QString>> reading = tokens->readToken();
-    const std::optional<QString> token = co_await std::move(reading);
-    const QString trimmed = token.value_or(QString()).trimmed();
+    QCoro::Task<QString> reading = TokenStore::trimmedAccessToken(m_context.tokens);
+    const QString trimmed = co_await std::move(reading);
     if (!trimmed.isEmpty())
         headers.set("Authorization", "Bearer " + trimmed.toUtf8());
     co_return headers;

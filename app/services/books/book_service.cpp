@@ -92,14 +92,8 @@ QCoro::Task<HttpHeaders> BookService::getAuthHeaders(QUrl url)
     // The token goes only to the back end's own HTTPS origins: a development host over plain HTTP gets none.
     if (url.scheme() != u"https"_s || !m_context.routing.api.isAppOrigin(url))
         co_return headers;
-    TokenStore *tokens = m_context.tokens;
-    if (!tokens) {
-        QCoro::Task<TokenStore *> opening = TokenStore::getInstance();
-        tokens = co_await std::move(opening);
-    }
-    QCoro::Task<std::optional<QString>> reading = tokens->readToken();
-    const std::optional<QString> token = co_await std::move(reading);
-    const QString trimmed = token.value_or(QString()).trimmed();
+    QCoro::Task<QString> reading = TokenStore::trimmedAccessToken(m_context.tokens);
+    const QString trimmed = co_await std::move(reading);
     if (!trimmed.isEmpty())
         headers.set("Authorization", "Bearer " + trimmed.toUtf8());
     co_return headers;
