@@ -252,7 +252,7 @@ Subscription WordListener::onDownloadProgress(std::function<void(const DownloadP
 void WordListener::updateProgress(const DownloadProgress &progress)
 {
     if (*m_alive)
-        m_downloadProgress.emitLater(progress);
+        m_downloadProgress.add(progress);
 }
 
 void WordListener::publishError(const QString &message)
@@ -264,7 +264,7 @@ void WordListener::publishError(const QString &message)
 void WordListener::publishPlaying(bool playing)
 {
     if (*m_alive)
-        m_playingState.emitLater(playing);
+        m_playingState.add(playing);
 }
 
 void WordListener::publishCompletion()
@@ -272,7 +272,7 @@ void WordListener::publishCompletion()
     m_playing = false;
     m_lastHighlightIndex.reset();
     if (*m_alive)
-        m_highlight.emitLater(NarrationHighlight {std::nullopt, 0.0});
+        m_highlight.add(NarrationHighlight {std::nullopt, 0.0});
 }
 
 void WordListener::warmUpSegmentCache()
@@ -338,7 +338,7 @@ void WordListener::firePendingHighlight()
     m_lastHighlightIndex = m_pendingEntryIndex;
     m_lastHighlightProgress = progress;
     if (*m_alive)
-        m_highlight.emitLater(*m_pendingHighlight);
+        m_highlight.add(*m_pendingHighlight);
 }
 
 void WordListener::preloadNextSegment(std::chrono::milliseconds position)

@@ -5,7 +5,7 @@
 #include "app/platform/audio_player.h"
 #include "app/platform/clock_timer.h"
 #include "app/services/read_aloud/narration_timeline.h"
-#include "app/utils/async/listener_list.h"
+#include "app/utils/async/broadcast_stream.h"
 #include "app/utils/async/subscription.h"
 
 #include <QHash>
@@ -14,8 +14,8 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <vector>
 #include <qcoro/qcorotask.h>
+#include <vector>
 
 class Clock;
 
@@ -89,9 +89,9 @@ private:
     QString m_bookId;
     Dependencies m_deps;
     std::unique_ptr<AudioPlayer> m_audioPlayer;
-    ListenerList<bool> m_playingState;
-    ListenerList<NarrationHighlight> m_highlight;
-    ListenerList<DownloadProgress> m_downloadProgress;
+    BroadcastStream<bool> m_playingState;
+    BroadcastStream<NarrationHighlight> m_highlight;
+    BroadcastStream<DownloadProgress> m_downloadProgress;
     std::vector<Subscription> m_playerSubscriptions;
     // Cleared at disposal: a task that resumes afterwards touches nothing.
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);

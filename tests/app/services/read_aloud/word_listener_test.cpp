@@ -75,9 +75,9 @@ public:
         return positions.listen([listener](const std::chrono::milliseconds &at) { listener(at); });
     }
 
-    ListenerList<ProcessingState> states;
-    ListenerList<QString> errors;
-    ListenerList<std::chrono::milliseconds> positions;
+    BroadcastStream<ProcessingState> states;
+    BroadcastStream<QString> errors;
+    BroadcastStream<std::chrono::milliseconds> positions;
 };
 
 class WordListenerTest : public ::testing::Test {
@@ -128,7 +128,8 @@ protected:
         };
         auto listener = std::make_unique<WordListener>(std::move(bookId), std::move(deps));
         subscriptions.push_back(listener->onHighlight([this](const NarrationHighlight &h) { highlights.append(h); }));
-        subscriptions.push_back(listener->onPlayingState([this](const bool &playing) { playingStates.append(playing); }));
+        subscriptions.push_back(
+            listener->onPlayingState([this](const bool &playing) { playingStates.append(playing); }));
         subscriptions.push_back(
             listener->onDownloadProgress([this](const DownloadProgress &p) { progressEvents.append(p); }));
         return listener;
@@ -168,7 +169,7 @@ TEST_F(WordListenerTest, APositionPublishesThePredictedSegmentAfterTheDebounce)
     listener->handleTextTap(); // pause: the sync timer stops, so only position events drive highlights
     clock.advance(0ms);
 
-    player->positions.emitLater(1000ms);
+    player->positions.add(1000ms);
     clock.advance(0ms);
     clock.advance(9ms);
     EXPECT_TRUE(highlights.isEmpty());
@@ -179,28 +180,28 @@ TEST_F(WordListenerTest, APositionPublishesThePredictedSegmentAfterTheDebounce)
     EXPECT_DOUBLE_EQ(highlights[0].progress, 0.5);
 
     // The same entry with a progress change of at most 0.01 is not published again.
-    player->positions.emitLater(1005ms);
+    player->positions.add(1005ms);
     clock.advance(20ms);
     EXPECT_EQ(highlights.size(), 1);
 
     // In the gap before the last entry the next entry is predicted at its start.
-    player->positions.emitLater(4500ms);
+    player->positions.add(4500ms);
     clock.advance(20ms);
     ASSERT_EQ(highlights.size(), 2);
     EXPECT_EQ(highlights[1], (NarrationHighlight {7, 0.0}));
 
     // After the last entry nothing is published.
-    player->positions.emitLater(9000ms);
+    player->positions.add(9000ms);
     clock.advance(20ms);
     EXPECT_EQ(highlights.size(), 2);
 
     // Completion publishes the none index; the same entry is published again afterwards.
-    player->states.emitLater(AudioPlayer::ProcessingState::Completed);
+    player->states.add(AudioPlayer::ProcessingState::Completed);
     clock.advance(0ms);
     clock.advance(0ms);
     ASSERT_EQ(highlights.size(), 3);
     EXPECT_EQ(highlights[2], (NarrationHighlight {std::nullopt, 0.0}));
-    player->positions.emitLater(4500ms);
+    player->positions.add(4500ms);
     clock.advance(20ms);
     ASSERT_EQ(highlights.size(), 4);
     EXPECT_EQ(highlights[3], (NarrationHighlight {7, 0.0}));
@@ -213,7 +214,7 @@ TEST_F(WordListenerTest, TheSyncTimerRepeatsThePredictionWhilePlaying)
     writeFiles(R"({"segments": [{"index": 0, "start": 0, "end": 10}]})");
     auto listener = makeListener();
     runTask(clock, listener->togglePlayback());
-    player->positions.emitLater(1000ms);
+    player->positions.add(1000ms);
     clock.advance(0ms);
     clock.advance(15ms);
     ASSERT_EQ(highlights.size(), 1);
@@ -246,7 +247,7 @@ TEST_F(WordListenerTest, AMalformedTimelinePlaysWithoutHighlights)
     writeFiles("{not json");
     auto listener = makeListener();
     runTask(clock, listener->togglePlayback());
-    player->positions.emitLater(1000ms);
+    player->positions.add(1000ms);
     clock.advance(100ms);
     EXPECT_TRUE(highlights.isEmpty());
     EXPECT_EQ(playingStates, QList<bool> {true});
