@@ -36,6 +36,7 @@
 #include "curl_fixture.h"
 #include "gallery_articles.h"
 #include "gallery_page_turn.h"
+#include "gallery_reader.h"
 #include "gallery_segments.h"
 #include "picture_folder.h"
 #include "tool_command.h"
@@ -620,6 +621,11 @@ const Item kItems[] = {
     {"theme-fields-focused", 400, 0, [](const Sample &s) { themeFields(s, false); }},
     {"theme-fields-focused-error", 400, 0, [](const Sample &s) { themeFields(s, true); }},
     {"bookmark-dialog", 440, 0, bookmarkDialog},
+    {"reader-loaded", 420, 640,
+        [](const Sample &s) {
+            s.page.removeMargins();
+            s.page.add(galleryReader::loadedReader(&s.page));
+        }},
     {"model-panel-downloading", 420, 0, [](const Sample &s) { modelPanel(s, modelFacts("downloading")); }},
     {"model-panel-update-pending", 420, 0, [](const Sample &s) { modelPanel(s, modelFacts("pending")); }},
     {"model-panel-installed-with-update", 420, 0, [](const Sample &s) { modelPanel(s, modelFacts("update")); }},

@@ -1,0 +1,49 @@
+#include "app/controllers/reader/word_viewer_process.h"
+
+#include "app/models/account/user_model.h"
+#include "app/services/account/user_service.h"
+#include "app/services/books/book_repository.h"
+#include "app/services/books/book_service.h"
+#include "app/services/downloads/image_downloader.h"
+#include "app/services/reader/process_reading_place_services.h"
+#include "app/storage/kv_store_factory.h"
+
+QCoro::Task<WordViewerState::Dependencies> processWordViewerDependencies(Clock &clock)
+{
+    QCoro::Task<std::shared_ptr<KvStore>> opening = createStore();
+    std::shared_ptr<KvStore> store = co_await std::move(opening);
+    auto books = std::make_shared<BookService>();
+    auto users = std::make_shared<UserService>();
+    ReaderContentLoader::Dependencies content {
+        [books](QString bookId) { return books->getBookDirectory(bookId); },
+        [books](QString bookId) { return books->downloadBook(bookId); },
+        [books](QString bookId, bool downloaded) { return books->updateDownloadStatus(bookId, downloaded); },
+        [](QString bookId, QString path) {
+            return BookRepository::instance().updateBookLocalState(bookId, true, path);
+        },
+    };
+    auto makeImageDownloader = [](QString bookId, QString bookDir) {
+        auto downloader = std::make_shared<ImageDownloader>(bookId, bookDir, ImageDownloader::Dependencies::process());
+        return ReaderImagePreloader::Downloader {
+            [downloader](QString source) -> QCoro::Task<bool> {
+                QCoro::Task<ImageUrlProbe> probing = downloader->testImageUrl(source);
+                const ImageUrlProbe probe = co_await std::move(probing);
+                co_return probe.success;
+            },
+            [downloader](QString source) { return downloader->isImageDownloaded(source); },
+            [downloader](QString source) { return downloader->downloadImage(source); },
+        };
+    };
+    auto currentOwner = std::make_shared<std::optional<QString>>();
+    auto loadOwnerId = [users, currentOwner]() -> QCoro::Task<std::optional<QString>> {
+        QCoro::Task<std::optional<UserModel>> loading = users->loadLocalUserData();
+        const std::optional<UserModel> user = co_await std::move(loading);
+        *currentOwner = user ? user->id : std::nullopt;
+        co_return *currentOwner;
+    };
+    co_return WordViewerState::Dependencies {clock, store, std::make_shared<ProcessReadingPlaceServices>(), nullptr,
+        std::move(content), makeImageDownloader, loadOwnerId, [currentOwner] { return *currentOwner; },
+        [] {
+            return std::pair {18.0, 1.6};
+        }};
+}

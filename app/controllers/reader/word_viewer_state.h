@@ -1,0 +1,137 @@
+#pragma once
+
+#include "app/models/books/book_model.h"
+#include "app/models/segments/segment_model.h"
+#include "app/services/reader/reader_back_swipe.h"
+#include "app/services/reader/reader_content_loader.h"
+#include "app/services/reader/reader_image_preloader.h"
+#include "app/services/reader/reader_segment_index.h"
+#include "app/services/reader/reading_place_controller.h"
+#include "app/services/reader/reading_session.h"
+#include "app/utils/json/json.h"
+
+#include <QHash>
+#include <QPointF>
+#include <QSet>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <qcoro/qcorotask.h>
+#include <vector>
+
+class Clock;
+class KvStore;
+class ReaderEditingState;
+class ReadingPlaceServices;
+
+// The reader screen's state for one book, without widgets: start-up, content loading, the reading session, the
+// program's lifecycle, leaving (back arrow, back action, edge swipe), content taps and pointers, and disposal.
+// The reading place is its ReadingPlaceController. The screen shows what it holds and forwards its events.
+class WordViewerState {
+public:
+    struct Dependencies {
+        Clock &clock;
+        std::shared_ptr<KvStore> store;
+        std::shared_ptr<ReadingPlaceServices> services;
+        std::shared_ptr<ReaderEditingState> editing;
+        ReaderContentLoader::Dependencies content;
+        // The picture downloader of the book's folder; null preloads nothing.
+        std::function<ReaderImagePreloader::Downloader(QString bookId, QString bookDir)> makeImageDownloader;
+        // The stored signed-in user's identifier (none for a guest).
+        std::function<QCoro::Task<std::optional<QString>>()> loadOwnerId;
+        std::function<std::optional<QString>()> currentOwnerId;
+        std::function<std::pair<double, double>()> typography;
+    };
+
+    // What the state asks of its screen.
+    struct View {
+        std::function<void()> changed;
+        // The red bar for 5 s.
+        std::function<void(QString)> showError;
+        // The orange bar for 4 s.
+        std::function<void(QString)> showNotice;
+        std::function<bool()> canPop;
+        std::function<void()> pop;
+        std::function<bool()> rightToLeft;
+        std::function<double()> screenWidth;
+    };
+
+    WordViewerState(BookModel book, Dependencies dependencies);
+    ~WordViewerState();
+    WordViewerState(const WordViewerState &) = delete;
+    WordViewerState &operator=(const WordViewerState &) = delete;
+
+    void setView(View view) { m_view = std::move(view); }
+    ReadingPlaceController &place() { return *m_place; }
+    const ReadingPlaceController &place() const { return *m_place; }
+
+    // After the first frame: the content, the owner of the reading history.
+    void start();
+    QCoro::Task<> loadBookContent();
+    // The program came to the front (true) or left it.
+    void setInFront(bool inFront);
+
+    bool shouldBlockBackPop() const;
+    // The pop guard's report: a pop that happened saves once, a refused one asks what to do.
+    void onPopAttempt(bool didPop);
+    QCoro::Task<> handleExitRequest();
+    QCoro::Task<> popWordViewer();
+
+    void handleContentTap();
+    void handlePointerDown(int pointer, QPointF position);
+    void handlePointerUp(int pointer, QPointF position);
+    void handlePointerCancel(int pointer);
+
+    // The narration's highlight moved (none: nothing highlighted); the view follows it while it plays.
+    void onNarrationHighlight(std::optional<qint64> index);
+    void setNarrationPlaying(bool playing);
+    void setTtsActiveSegmentPosition(std::optional<int> position) { m_ttsActiveSegmentPosition = position; }
+
+    void dispose();
+
+    const BookModel &book() const { return m_place->book(); }
+    bool isLoading() const { return m_loading; }
+    bool isContentLoaded() const { return m_contentLoaded; }
+    bool isDisposed() const { return m_disposed; }
+    bool showControls() const { return m_showControls; }
+    const QList<Segment> &segments() const { return m_segments; }
+    const std::vector<ordered_json> &segmentMaps() const { return m_segmentMaps; }
+    const ordered_json &documentRoot() const { return m_documentRoot; }
+    const QString &bookDirectoryPath() const { return m_bookDirectoryPath; }
+    const ReaderSegmentIndex &segmentIndex() const { return m_segmentIndex; }
+    const ReadingSession &session() const { return *m_session; }
+    std::optional<QString> currentUser() const { return m_currentUser; }
+
+private:
+    QCoro::Task<> loadReadingHistoryOwner();
+    void startSave();
+
+    Dependencies m_deps;
+    View m_view;
+    std::shared_ptr<bool> m_alive;
+    std::unique_ptr<ReadingSession> m_session;
+    std::unique_ptr<ReadingPlaceController> m_place;
+    std::shared_ptr<ReaderContentLoader> m_loader;
+
+    bool m_loading = true;
+    bool m_contentLoaded = false;
+    bool m_disposed = false;
+    bool m_exitPopped = false;
+    bool m_showControls = true;
+    QList<Segment> m_segments;
+    std::vector<ordered_json> m_segmentMaps;
+    ordered_json m_documentRoot;
+    QString m_bookDirectoryPath;
+    std::optional<QString> m_currentUser;
+    ReaderSegmentIndex m_segmentIndex;
+    bool m_narrationPlaying = false;
+    std::optional<qint64> m_narrationHighlightIndex;
+    std::optional<int> m_ttsActiveSegmentPosition;
+
+    QSet<int> m_activePointers;
+    QHash<int, QPointF> m_pointerDownPositions;
+    QHash<int, qint64> m_pointerDownTimes;
+    bool m_multiTouchHandled = false;
+    // More than one pointer was down during this touch: no swipe until every pointer is up.
+    bool m_touchHadSeveralPointers = false;
+};

@@ -1,0 +1,208 @@
+#include "app/screens/reader/word_viewer_screen.h"
+
+#include "app/platform/clock.h"
+#include "app/services/error_reporting/global_error_handler.h"
+#include "app/services/reader/reader_scroll_port.h"
+#include "app/services/reader/reader_texts.h"
+#include "app/widgets/kit/snack_bar.h"
+#include "app/widgets/kit/snack_bar_host.h"
+#include "app/widgets/shell/navigator.h"
+#include "app/widgets/zaze_text/zaze_text_transformer.h"
+
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QPropertyAnimation>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+// The reading area's scroll bar as the reading-place logic sees it.
+class WordViewerScreen::ScrollPort : public ReaderScrollPort {
+public:
+    explicit ScrollPort(QScrollArea *area)
+        : m_area(area)
+    {
+    }
+    std::optional<ReaderScrollMetrics> metrics() const override
+    {
+        if (!m_area || !m_area->isVisible())
+            return std::nullopt;
+        const QScrollBar *bar = m_area->verticalScrollBar();
+        return ReaderScrollMetrics {double(bar->value()), double(bar->maximum()), double(m_area->viewport()->height())};
+    }
+    void jumpTo(double offset) override { m_area->verticalScrollBar()->setValue(int(offset)); }
+    void animateTo(double offset, std::chrono::milliseconds duration) override
+    {
+        auto *animation = new QPropertyAnimation(m_area->verticalScrollBar(), "value", m_area);
+        animation->setDuration(int(duration.count()));
+        animation->setEndValue(int(offset));
+        animation->setEasingCurve(QEasingCurve::OutCubic);
+        animation->start(QAbstractAnimation::DeleteWhenStopped);
+    }
+
+private:
+    QPointer<QScrollArea> m_area;
+};
+
+WordViewerScreen::WordViewerScreen(
+    BookModel book, Clock &clock, WordViewerState::Dependencies dependencies, QWidget *parent)
+    : QWidget(parent)
+    , m_clock(clock)
+    , m_state(std::make_unique<WordViewerState>(book, std::move(dependencies)))
+    , m_topBar(new QWidget(this))
+    , m_pages(new QStackedWidget(this))
+    , m_loading(new QLabel(ReaderTexts::loading, m_pages))
+    , m_scroll(new QScrollArea(m_pages))
+    , m_text(new QLabel)
+    , m_title(new QLabel(m_topBar))
+    , m_bookTitle(book.title)
+{
+    setObjectName(u"wordViewerScreen"_s);
+    auto *back = new QPushButton(u"←"_s, m_topBar);
+    back->setObjectName(u"reader-back"_s);
+    back->setToolTip(ReaderTexts::back);
+    back->setAccessibleName(ReaderTexts::back);
+    m_title->setObjectName(u"reader-title"_s);
+    QFont titleFont = m_title->font();
+    titleFont.setBold(true);
+    m_title->setFont(titleFont);
+    auto *barLayout = new QHBoxLayout(m_topBar);
+    barLayout->addWidget(back);
+    barLayout->addWidget(m_title, 1);
+
+    m_loading->setObjectName(u"reader-loading"_s);
+    m_loading->setAlignment(Qt::AlignCenter);
+    m_text->setObjectName(u"reader-text"_s);
+    m_text->setWordWrap(true);
+    m_text->setTextInteractionFlags(Qt::NoTextInteraction);
+    m_text->setAlignment(Qt::AlignTop | Qt::AlignLeading);
+    auto *column = new QWidget;
+    auto *columnLayout = new QVBoxLayout(column);
+    columnLayout->setContentsMargins(24, 16, 24, 48);
+    columnLayout->addWidget(m_text);
+    columnLayout->addStretch();
+    m_scroll->setObjectName(u"reader-scroll"_s);
+    m_scroll->setWidget(column);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->viewport()->installEventFilter(this);
+    m_pages->addWidget(m_loading);
+    m_pages->addWidget(m_scroll);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_topBar);
+    layout->addWidget(m_pages, 1);
+
+    m_scrollPort = std::make_unique<ScrollPort>(m_scroll);
+    m_state->place().setScrollPort(m_scrollPort.get());
+    QPointer<WordViewerScreen> self = this;
+    m_state->setView({
+        [self] {
+            if (self)
+                self->refresh();
+        },
+        [self](QString text) {
+            if (self)
+                self->showBar(text, QColor(0xF4, 0x43, 0x36), std::chrono::seconds(5));
+        },
+        [self](QString text) {
+            if (self)
+                self->showBar(text, QColor(0xFF, 0x98, 0x00), std::chrono::seconds(4));
+        },
+        [self] { return self && Navigator::of(self) != nullptr; },
+        [self] {
+            if (self)
+                Navigator::closePage(self);
+        },
+        [] { return false; }, // the Zaze script's direction reaches the reader with the reading area
+        [self] { return self ? double(self->width()) : 0.0; },
+    });
+    connect(
+        back, &QPushButton::clicked, this, [this] { GlobalErrorHandler::startGuarded(m_state->handleExitRequest()); });
+    connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { m_state->place().onScroll(); });
+    connect(qGuiApp, &QGuiApplication::applicationStateChanged, this,
+        [this](Qt::ApplicationState state) { m_state->setInFront(state == Qt::ApplicationActive); });
+    refresh();
+}
+
+WordViewerScreen::~WordViewerScreen()
+{
+    m_state->place().setScrollPort(nullptr);
+    m_state->dispose();
+}
+
+void WordViewerScreen::start()
+{
+    if (m_started)
+        return;
+    m_started = true;
+    m_state->start();
+}
+
+void WordViewerScreen::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (!m_guarded) {
+        if (Navigator *navigator = Navigator::of(this)) {
+            m_guarded = true;
+            QPointer<WordViewerScreen> self = this;
+            navigator->setPopGuard(this, [self] {
+                if (!self)
+                    return true;
+                const bool allowed = !self->m_state->shouldBlockBackPop();
+                self->m_state->onPopAttempt(allowed);
+                return allowed;
+            });
+        }
+    }
+    // After the first frame.
+    QPointer<WordViewerScreen> self = this;
+    m_startTimer = m_clock.singleShot(std::chrono::milliseconds(0), [self] {
+        if (self)
+            self->start();
+    });
+}
+
+bool WordViewerScreen::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_scroll->viewport()) {
+        if (event->type() == QEvent::MouseButtonPress) {
+            auto *mouse = static_cast<QMouseEvent *>(event);
+            if (mouse->button() == Qt::LeftButton)
+                m_state->handlePointerDown(0, mapFromGlobal(mouse->globalPosition()));
+        } else if (event->type() == QEvent::MouseButtonRelease) {
+            auto *mouse = static_cast<QMouseEvent *>(event);
+            if (mouse->button() == Qt::LeftButton)
+                m_state->handlePointerUp(0, mapFromGlobal(mouse->globalPosition()));
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void WordViewerScreen::refresh()
+{
+    m_topBar->setVisible(m_state->showControls());
+    m_pages->setCurrentWidget(m_state->isLoading() ? static_cast<QWidget *>(m_loading) : m_scroll);
+    QStringList paragraphs;
+    for (const Segment &segment : m_state->segments()) {
+        if (segment.text() && !segment.text()->isEmpty())
+            paragraphs.append(*segment.text());
+    }
+    // Plain paragraphs until the reading area draws segments with their styles.
+    m_text->setText(ZazeTextTransformer::transform(this, paragraphs.join(u"\n\n"_s)));
+    m_title->setText(ZazeTextTransformer::transform(this, m_bookTitle));
+}
+
+void WordViewerScreen::showBar(const QString &text, QColor colour, std::chrono::seconds duration)
+{
+    SnackBarHost::of(this)->enqueue({text, SnackBarContent::Icon::ErrorOutline, colour, duration});
+}
