@@ -746,6 +746,7 @@ const Item kItems[] = {
         [](const Sample &s) { s.page.add(gallerySegments::tableAndFlatCallouts(s.content())); }},
     {"tables", 480, 0, [](const Sample &s) { s.page.add(gallerySegments::tables(s.content())); }},
     {"rich-segments", 480, 0, [](const Sample &s) { s.page.add(gallerySegments::richSegments(s.content())); }},
+    {"karaoke-segments", 480, 0, [](const Sample &s) { s.page.add(gallerySegments::karaokeSegments(s.content())); }},
     {"rich-segment-callouts", 480, 0,
         [](const Sample &s) { s.page.add(gallerySegments::richSegmentCallouts(s.content())); }},
     {"profile-guest", 430, 900, [](const Sample &s) { profilePage(s, galleryProfile::State::Guest); }},

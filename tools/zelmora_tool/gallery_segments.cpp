@@ -270,3 +270,43 @@ QWidget *gallerySegments::richSegmentCallouts(Look look)
     page->layout()->addWidget(flat);
     return page;
 }
+
+QWidget *gallerySegments::karaokeSegments(Look look)
+{
+    const QString text
+        = u"Абай [B]жолы[/B] ұзақ. Ол ауылдан шығып, қалаға барды. Онда көп кітап оқыды. Кейін үйге оралды."_s;
+    ZelmoraTtsKaraokeState state;
+    state.chunks = {u"Абай жолы ұзақ."_s, u"Ол ауылдан шығып, қалаға барды."_s, u"Онда көп кітап оқыды."_s,
+        u"Кейін үйге оралды."_s};
+    state.chunkCount = int(state.chunks.size());
+    state.chunkIndex = 2;
+    state.progress = 0.4;
+    auto *page = new QWidget;
+    page->setLayoutDirection(readerDirection(look));
+    auto *column = new QVBoxLayout(page);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    const QList<QRgb> backgrounds {0xFFFFFFFF, 0xFFF8F3E6, 0xFFE6F3E6, 0xFFE6E6F3, 0xFF111827};
+    for (int i = 0; i <= backgrounds.size(); ++i) {
+        const bool synthesizing = i == backgrounds.size();
+        RichTextSegmentOptions options;
+        options.render = readerOptions(look);
+        if (!synthesizing) {
+            const bool dark = backgrounds[i] == 0xFF111827;
+            options.render.settings.backgroundColor = QColor::fromRgba(backgrounds[i]);
+            options.render.settings.isDarkMode = dark;
+            options.render.settings.textColor = dark ? Qt::white : Qt::black;
+        }
+        options.karaokeState = state.copyWith(std::nullopt, synthesizing);
+        auto *band = new QWidget;
+        band->setAutoFillBackground(true);
+        QPalette palette = band->palette();
+        palette.setColor(QPalette::Window, options.render.settings.backgroundColor);
+        band->setPalette(palette);
+        auto *inner = new QVBoxLayout(band);
+        inner->setContentsMargins(16, 6, 16, 6);
+        inner->addWidget(new RichTextSegment(Segment({.type = u"paragraph"_s, .text = text}), options));
+        column->addWidget(band);
+    }
+    return page;
+}

@@ -25,5 +25,8 @@ QWidget *richSegments(Look look);
 // Inline callouts inside paragraphs, a paragraph of callouts only, list items, a signature line and the flat
 // forms.
 QWidget *richSegmentCallouts(Look look);
+// A paragraph read aloud on each of the five reading backgrounds, the third chunk speaking its second word,
+// then the same paragraph while its chunk is still being synthesised.
+QWidget *karaokeSegments(Look look);
 
 } // namespace gallerySegments

@@ -24,6 +24,7 @@ struct RichTextSegmentOptions {
     SegmentRenderOptions render {};
     bool isHighlighted = false;
     std::optional<ZelmoraTtsKaraokeState> karaokeState {};
+    // Empty: TtsKaraokeHighlighter::applyKaraokeSpans.
     KaraokeHook applyKaraokeSpans {};
     // Empty: HtmlRichTextParser::parseHtml.
     HtmlParser parseHtml {};

@@ -3,6 +3,7 @@
 #include "app/theme/app_colors.h"
 #include "app/theme/app_fonts.h"
 #include "app/utils/html/html_rich_text_parser.h"
+#include "app/utils/read_aloud/tts_karaoke_highlighter.h"
 #include "app/utils/segments/segment_tag_utils.h"
 #include "app/utils/segments/tag_callout_styles.h"
 #include "app/utils/text/ecma_regex.h"
@@ -404,9 +405,13 @@ QList<InlineSpan> RichTextSegmentPlanner::applyTextMetrics(
 QList<InlineSpan> RichTextSegmentPlanner::applyKaraokeIfActive(
     const QList<InlineSpan> &spans, const TextStyle &style) const
 {
-    if (!m_options.karaokeState || !m_options.applyKaraokeSpans)
+    if (!m_options.karaokeState)
         return spans;
     const SegmentSettings &settings = m_options.render.settings;
+    // The displayed script's transform also maps the spoken chunks into it.
+    if (!m_options.applyKaraokeSpans)
+        return TtsKaraokeHighlighter::applyKaraokeSpans(settings.backgroundColor, style, settings.isDarkMode,
+            *m_options.karaokeState, spans, m_options.render.textTransform);
     return m_options.applyKaraokeSpans(settings.backgroundColor, style, settings.isDarkMode, *m_options.karaokeState,
         spans, m_options.render.textTransform);
 }
