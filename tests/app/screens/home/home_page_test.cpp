@@ -31,20 +31,29 @@ struct FakeUpdates {
     QList<UpdateInfo> dismissed;
     QList<UpdateInfo> launched;
 
+    // The actions call member coroutines: a capturing lambda coroutine would read its captures from the lambda,
+    // which dies with the page while a check still waits.
     HomeUpdateController::Actions actions()
     {
         HomeUpdateController::Actions actions;
-        actions.check = [this](bool) -> QCoro::Task<std::optional<UpdateInfo>> {
-            ++checks;
-            co_await clock.delay(1s);
-            co_return answer;
-        };
-        actions.dismiss = [this](UpdateInfo info) -> QCoro::Task<> {
-            co_await clock.delay(1s);
-            dismissed.append(info);
-        };
+        actions.check = [this](bool) { return check(); };
+        actions.dismiss = [this](UpdateInfo info) { return dismiss(std::move(info)); };
         actions.launch = [this](const UpdateInfo &info) { launched.append(info); };
         return actions;
+    }
+
+    QCoro::Task<std::optional<UpdateInfo>> check()
+    {
+        ++checks;
+        co_await clock.delay(1s);
+        const std::optional<UpdateInfo> result = answer; // co_return would move out of the member
+        co_return result;
+    }
+
+    QCoro::Task<> dismiss(UpdateInfo info)
+    {
+        co_await clock.delay(1s);
+        dismissed.append(info);
     }
 };
 
@@ -245,7 +254,6 @@ TEST(HomePageOfficialContact, IsFetchedOnceAfterTheFirstFrameIntoTheStoredCopy)
     EXPECT_EQ(http.requests("GET", u"/api/OfficialContact"_s).size(), 1u);
     EXPECT_EQ(session.preferences->getString(OfficialContactService::kCacheKey), QString::fromUtf8(body));
 }
-
 
 TEST_F(HomePageTest, TheProfileTabIsBuiltOnItsFirstVisitAndKept)
 {
