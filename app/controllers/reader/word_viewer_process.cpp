@@ -36,12 +36,15 @@ QCoro::Task<WordViewerState::Dependencies> processWordViewerDependencies(Clock &
     };
     auto currentOwner = std::make_shared<std::optional<QString>>();
     auto loadOwnerId = [users, currentOwner]() -> QCoro::Task<std::optional<QString>> {
-        QCoro::Task<std::optional<UserModel>> loading = users->loadLocalUserData();
+        // Held in the frame: the lambda, and its captures, may be gone when the wait ends.
+        const auto service = users;
+        const std::shared_ptr<std::optional<QString>> owner = currentOwner;
+        QCoro::Task<std::optional<UserModel>> loading = service->loadLocalUserData();
         const std::optional<UserModel> user = co_await std::move(loading);
-        *currentOwner = user ? user->id : std::nullopt;
+        *owner = user ? user->id : std::nullopt;
         // A copy: co_return would move out of the shared value.
-        const std::optional<QString> owner = *currentOwner;
-        co_return owner;
+        const std::optional<QString> id = *owner;
+        co_return id;
     };
     co_return WordViewerState::Dependencies {clock, store, std::make_shared<ProcessReadingPlaceServices>(), nullptr,
         std::move(content), makeImageDownloader, loadOwnerId, [currentOwner] { return *currentOwner; },
