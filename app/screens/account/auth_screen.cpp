@@ -12,6 +12,7 @@
 #include "app/widgets/account/labelled_divider.h"
 #include "app/widgets/account/social_buttons_row.h"
 #include "app/widgets/account/whatsapp_auth_panel.h"
+#include "app/widgets/kit/app_panel.h"
 #include "app/widgets/kit/busy_ring.h"
 #include "app/widgets/kit/gradient_button.h"
 #include "app/widgets/shell/navigator.h"
@@ -25,6 +26,13 @@
 #include <QPushButton>
 
 using namespace Qt::StringLiterals;
+
+AppInfoChip *AuthScreen::iconChip(const QString &label, char16_t icon)
+{
+    auto *chip = new AppInfoChip(label, AuthIcons::glyph(icon));
+    chip->setIconFamilies(AuthIcons::families());
+    return chip;
+}
 
 AuthScreen::AuthScreen(AuthScreenKind kind, AuthScreenDependencies dependencies, QWidget *parent)
     : QWidget(parent)

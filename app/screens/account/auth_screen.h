@@ -7,6 +7,7 @@
 #include <QWidget>
 #include <optional>
 
+class AppInfoChip;
 class AuthMethodSelector;
 class BusyRing;
 class GradientButton;
@@ -40,6 +41,9 @@ protected:
     void showEvent(QShowEvent *event) override;
 
     AuthScreen(AuthScreenKind kind, AuthScreenDependencies dependencies, QWidget *parent);
+
+    // An info chip with an icon of the sign-in icon set.
+    static AppInfoChip *iconChip(const QString &label, char16_t icon);
 
     // Builds the shared pieces; the screen arranges them in its form.
     struct SharedParts {

@@ -26,17 +26,6 @@
 
 using namespace Qt::StringLiterals;
 
-namespace {
-
-AppInfoChip *loginChip(const QString &label, char16_t icon)
-{
-    auto *chip = new AppInfoChip(label, AuthIcons::glyph(icon));
-    chip->setIconFamilies(AuthIcons::families());
-    return chip;
-}
-
-} // namespace
-
 LoginScreen::LoginScreen(AuthScreenDependencies dependencies, QWidget *parent)
     : AuthScreen(AuthScreenKind::SignIn, std::move(dependencies), parent)
 {
@@ -52,11 +41,11 @@ LoginScreen::LoginScreen(AuthScreenDependencies dependencies, QWidget *parent)
     QWidget *form = buildForm();
     auto *badge = new AppIconBadge(AuthIcons::glyph(AuthIcons::login));
     badge->setIconFamilies(AuthIcons::families());
-    m_methodsChip = loginChip({}, AuthIcons::hub);
+    m_methodsChip = iconChip({}, AuthIcons::hub);
     m_methodsChip->setObjectName(u"login-methods-chip"_s);
     wrapInLayout(AuthTexts::signInTitle, AuthTexts::signInSubtitle, form, AuthIcons::close, badge,
-        {loginChip(AuthTexts::secureChip, AuthIcons::shield), m_methodsChip,
-            loginChip(AuthTexts::quickStartChip, AuthIcons::bolt)});
+        {iconChip(AuthTexts::secureChip, AuthIcons::shield), m_methodsChip,
+            iconChip(AuthTexts::quickStartChip, AuthIcons::bolt)});
     refresh();
     start();
 }

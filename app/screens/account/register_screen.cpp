@@ -21,17 +21,6 @@
 
 using namespace Qt::StringLiterals;
 
-namespace {
-
-AppInfoChip *registrationChip(const QString &label, char16_t icon)
-{
-    auto *chip = new AppInfoChip(label, AuthIcons::glyph(icon));
-    chip->setIconFamilies(AuthIcons::families());
-    return chip;
-}
-
-} // namespace
-
 RegisterScreen::RegisterScreen(AuthScreenDependencies dependencies, QWidget *parent)
     : AuthScreen(AuthScreenKind::Registration, std::move(dependencies), parent)
 {
@@ -49,8 +38,8 @@ RegisterScreen::RegisterScreen(AuthScreenDependencies dependencies, QWidget *par
         RelativeLinearGradient::diagonal(QColor::fromRgba(0xFF3CC48A), QColor::fromRgba(0xFF17896B)));
     badge->setIconFamilies(AuthIcons::families());
     wrapInLayout(AuthTexts::registerTitle, AuthTexts::registerSubtitle, form, AuthIcons::arrowBack, badge,
-        {registrationChip(AuthTexts::profileChip, AuthIcons::verifiedUser),
-            registrationChip(AuthTexts::progressChip, AuthIcons::cloudDone)});
+        {iconChip(AuthTexts::profileChip, AuthIcons::verifiedUser),
+            iconChip(AuthTexts::progressChip, AuthIcons::cloudDone)});
     refresh();
     start();
 }
