@@ -82,18 +82,23 @@ protected:
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(Qt::NoPen);
         painter.setBrush(m_accent);
-        const QPointF centre(36, height() / 2.0 - 2);
+        // Right to left, the button and the bar's start move to the right.
+        const bool mirrored = layoutDirection() == Qt::RightToLeft;
+        const auto x = [this, mirrored](double at, double span) { return mirrored ? width() - at - span : at; };
+        const QPointF centre(x(36, 0), height() / 2.0 - 2);
         painter.drawEllipse(centre, 20, 20);
         painter.setBrush(Qt::white);
         painter.drawRoundedRect(QRectF(centre.x() - 7, centre.y() - 8, 5, 16), 2, 2);
         painter.drawRoundedRect(QRectF(centre.x() + 2, centre.y() - 8, 5, 16), 2, 2);
         QColor track = m_accent;
         track.setAlphaF(0.2f);
-        const QRectF bar(68, height() - 10, width() - 84, 3);
+        const QRectF bar(x(68, width() - 84), height() - 10, width() - 84, 3);
         painter.setBrush(track);
         painter.drawRoundedRect(bar, 1.5, 1.5);
+        const double played = bar.width() * 0.42;
         painter.setBrush(m_accent);
-        painter.drawRoundedRect(QRectF(bar.topLeft(), QSizeF(bar.width() * 0.42, bar.height())), 1.5, 1.5);
+        painter.drawRoundedRect(
+            QRectF(mirrored ? bar.right() - played : bar.left(), bar.top(), played, bar.height()), 1.5, 1.5);
     }
 
 private:

@@ -229,7 +229,7 @@ void DraggableTtsDock::paintEvent(QPaintEvent *)
             painter.fillPath(shape, withOpacity(Qt::white, 6));
         else
             painter.fillPath(shape, AppColors::glassGradient().over(frame));
-        fill.setAlphaF(0.78f);
+        fill.setAlphaF(0.88f); // the player's texts stay clear of the page's lines
     }
     painter.fillPath(shape, fill);
     painter.setPen(QPen(DiscoveryColors(dark).edge(), 1));

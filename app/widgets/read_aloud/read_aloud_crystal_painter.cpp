@@ -113,7 +113,8 @@ void ReadAloudCrystalPainter::paintSpinner(QPainter &painter, QPointF centre, do
     const double headDegrees = -(start + sweep) * 180.0 / std::numbers::pi;
     QConicalGradient fade(centre, headDegrees);
     fade.setColorAt(0.0, crystalColor(0xFFFFFF, 0.98));
-    fade.setColorAt(kSpinnerSweepTurns, crystalColor(0xFFFFFF, 0.0));
+    fade.setColorAt(kSpinnerSweepTurns / 2, crystalColor(0xFFFFFF, 0.6));
+    fade.setColorAt(kSpinnerSweepTurns, crystalColor(0xFFFFFF, 0.05));
     fade.setColorAt(1.0, crystalColor(0xFFFFFF, 0.0));
     painter.setBrush(Qt::NoBrush);
     painter.setPen(QPen(QBrush(fade), stroke, Qt::SolidLine, Qt::FlatCap));
