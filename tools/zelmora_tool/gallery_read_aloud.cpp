@@ -10,6 +10,7 @@
 #include "app/widgets/read_aloud/read_aloud_floating_texts.h"
 
 #include <QCoreApplication>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QVBoxLayout>
@@ -67,7 +68,8 @@ public:
         : m_accent(KaraokePalette::forTheme(readingBackground(dark), dark).accent)
     {
         auto *row = new QHBoxLayout(this);
-        row->setContentsMargins(68, 12, 16, 16);
+        m_row = row;
+        placeTexts();
         auto *texts = new QVBoxLayout;
         texts->setSpacing(2);
         texts->addWidget(title);
@@ -76,6 +78,13 @@ public:
     }
 
 protected:
+    void changeEvent(QEvent *event) override
+    {
+        if (event->type() == QEvent::LayoutDirectionChange)
+            placeTexts();
+        QWidget::changeEvent(event);
+    }
+
     void paintEvent(QPaintEvent *) override
     {
         QPainter painter(this);
@@ -102,7 +111,17 @@ protected:
     }
 
 private:
+    // The texts keep clear of the button, which sits on the reading side's start.
+    void placeTexts()
+    {
+        if (layoutDirection() == Qt::RightToLeft)
+            m_row->setContentsMargins(16, 12, 68, 16);
+        else
+            m_row->setContentsMargins(68, 12, 16, 16);
+    }
+
     QColor m_accent;
+    QHBoxLayout *m_row = nullptr;
 };
 
 } // namespace

@@ -109,12 +109,11 @@ void ReadAloudCrystalPainter::paintSpinner(QPainter &painter, QPointF centre, do
     const double start = spinnerStart(m_look.spin);
     const double sweep = kSpinnerSweepTurns * 2 * std::numbers::pi;
     // The arc runs clockwise from its faint tail to its bright head; the conical gradient runs counter-clockwise
-    // from the head, so it starts bright there and fades to nothing at the tail.
-    const double headDegrees = -(start + sweep) * 180.0 / std::numbers::pi;
-    QConicalGradient fade(centre, headDegrees);
+    // from the head, so it starts bright there and fades back along the arc to the tail.
+    QConicalGradient fade(centre, -(start + sweep) * 180.0 / std::numbers::pi);
     fade.setColorAt(0.0, crystalColor(0xFFFFFF, 0.98));
-    fade.setColorAt(kSpinnerSweepTurns / 2, crystalColor(0xFFFFFF, 0.6));
-    fade.setColorAt(kSpinnerSweepTurns, crystalColor(0xFFFFFF, 0.05));
+    fade.setColorAt(kSpinnerSweepTurns / 2, crystalColor(0xFFFFFF, 0.8));
+    fade.setColorAt(kSpinnerSweepTurns, crystalColor(0xFFFFFF, 0.12));
     fade.setColorAt(1.0, crystalColor(0xFFFFFF, 0.0));
     painter.setBrush(Qt::NoBrush);
     painter.setPen(QPen(QBrush(fade), stroke, Qt::SolidLine, Qt::FlatCap));
