@@ -40,7 +40,7 @@ const char *const kFixtureBook = R"([
 
 namespace galleryReader {
 
-QWidget *loadedReader(QWidget *page)
+QWidget *loadedReader(QWidget *page, bool controlsHidden)
 {
     static SystemClock clock;
     static QTemporaryDir support;
@@ -67,6 +67,8 @@ QWidget *loadedReader(QWidget *page)
     waited.start();
     while (screen->state().isLoading() && waited.elapsed() < 5000)
         QApplication::processEvents(QEventLoop::AllEvents, 20);
+    if (controlsHidden)
+        screen->state().handleContentTap();
     return screen;
 }
 
