@@ -106,6 +106,7 @@ WordViewerScreen::WordViewerScreen(
     , m_bookTitle(book.title)
 {
     setObjectName(u"wordViewerScreen"_s);
+    m_topBar->setObjectName(u"reader-top-bar"_s);
     auto *back = new QPushButton(u"←"_s, m_topBar);
     back->setObjectName(u"reader-back"_s);
     back->setToolTip(ReaderTexts::back);
@@ -134,9 +135,8 @@ WordViewerScreen::WordViewerScreen(
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->viewport()->installEventFilter(this);
     m_scroll->viewport()->setAttribute(Qt::WA_AcceptTouchEvents);
-    // Page keys reach the reader wherever the focus is; a text field keeps its own.
+    // One filter over the program sees the page keys wherever the focus is, and the reading area's pointers.
     qApp->installEventFilter(this);
     m_pages->addWidget(m_loading);
     m_pages->addWidget(m_scroll);
