@@ -230,7 +230,9 @@ void WordViewerScreen::showEvent(QShowEvent *event)
 
 bool WordViewerScreen::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::KeyPress && isVisible() && !Navigator::isPopped(this)) {
+    // Not while a dialog is open over the reader: its keys are its own.
+    if (event->type() == QEvent::KeyPress && isVisible() && !Navigator::isPopped(this)
+        && !QApplication::activeModalWidget()) {
         auto *key = static_cast<QKeyEvent *>(event);
         if (key->modifiers() == Qt::NoModifier
             && m_state->handleHardwareKey(
