@@ -1,6 +1,7 @@
 #include "app/controllers/profile/profile_controller.h"
 
 #include "app/controllers/profile/profile_activity_rules.h"
+#include "app/controllers/profile/profile_media_rules.h"
 #include "app/platform/clock.h"
 #include "app/services/account/profile_texts.h"
 #include "app/services/error_reporting/global_error_handler.h"
@@ -410,4 +411,31 @@ bool ProfileController::isSavedStatLoading() const
 {
     const bool localSignal = !m_local.downloadedBooks.isEmpty() || !m_local.savedArticles.isEmpty();
     return isSignedIn() && m_statsLoading && !localSignal && !m_insight;
+}
+
+QCoro::Task<std::optional<ProfileMediaDestination>> ProfileController::resolveContinueEntry(MediaProgressEntry entry)
+{
+    QPointer self = this;
+    std::optional<Course> course;
+    try {
+        if (!m_sources.fetchCourse)
+            co_return std::nullopt;
+        QCoro::Task<std::optional<Course>> fetching = m_sources.fetchCourse(entry.courseId);
+        course = co_await std::move(fetching);
+    } catch (const std::exception &error) {
+        if (!self)
+            co_return std::nullopt;
+        const auto *userError = dynamic_cast<const UserError *>(&error);
+        throw UserError(
+            ProfileTexts::mediaOpenFailedPrefix + (userError ? userError->message() : QString::fromUtf8(error.what())));
+    }
+    if (!self || !course)
+        co_return std::nullopt;
+    ProfileMediaDestination destination;
+    destination.playable = ProfileMediaRules::buildPlayableMediaContents(*course);
+    destination.position = ProfileMediaRules::indexOfContent(destination.playable, entry.contentId);
+    destination.screen = destination.position ? ProfileMediaDestination::Screen::LessonPlayer
+                                              : ProfileMediaDestination::Screen::CourseDetail;
+    destination.course = std::move(*course);
+    co_return destination;
 }

@@ -34,6 +34,16 @@ struct ProfileLocalStats {
     MediaProgressSummary mediaSummary {};
 };
 
+// Where a continue entry opens: the lesson player on its lesson, or the course detail when the lesson is no
+// longer playable.
+struct ProfileMediaDestination {
+    enum class Screen { LessonPlayer, CourseDetail };
+    Screen screen = Screen::CourseDetail;
+    Course course {};
+    QList<CourseContent> playable {};
+    std::optional<qsizetype> position {};
+};
+
 // The reader journey's server figures: each none until known.
 struct ProfileReaderFigures {
     std::optional<ReaderInsight> insight {};
@@ -126,6 +136,7 @@ public:
     const std::optional<UpdateInfo> &updateInfo() const { return m_updateInfo; }
     bool isCheckingUpdate() const { return m_checkingUpdate; }
     QString versionLabel() const { return formattedAppVersionLabel(m_version, m_build); }
+    bool isVersionKnown() const { return !m_version.isEmpty(); }
 
     // "v1.4.2 (57)"; a leading v or V kept; build "0" or empty left out; "—" without a version.
     static QString formattedAppVersionLabel(const QString &version, const QString &build);
@@ -138,6 +149,9 @@ public:
     // Throws the failure's UserError; true when deleted.
     QCoro::Task<bool> deleteDownloadedBook(BookModel book);
     ProfileController::Sources &sources() { return m_sources; }
+
+    // None when the course is gone or the controller closed meanwhile; throws UserError with the text to show.
+    QCoro::Task<std::optional<ProfileMediaDestination>> resolveContinueEntry(MediaProgressEntry entry);
 
     // The screen's lists lose what the collections removed.
     void forgetLikedArticle(const QString &articleId);

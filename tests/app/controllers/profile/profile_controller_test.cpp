@@ -326,4 +326,64 @@ TEST(ProfileController, ACounterWaitsForItsFirstServerValueUnlessTheDeviceKnowsO
     }
 }
 
+TEST(ProfileController, AContinueEntryOpensItsLessonOrTheCourseDetailAndAFailureIsWorded)
+{
+    FakeClock clock;
+    ScriptedSources script {clock, signedInUser(u"Асел"_s), signedInUser(u"Асел"_s)};
+    ProfileController::Sources sources = script.sources();
+    std::optional<QString> failure;
+    sources.fetchCourse = [&](QString id) -> QCoro::Task<std::optional<Course>> {
+        co_await clock.delay(1s);
+        if (failure)
+            throw std::runtime_error(failure->toStdString());
+        if (id == u"gone"_s)
+            co_return std::nullopt;
+        CourseContent published;
+        published.contentId = u"l1"_s;
+        published.isPublished = true;
+        CourseContent hidden = published;
+        hidden.contentId = u"l2"_s;
+        hidden.isPublished = false;
+        CourseContent uploading = published;
+        uploading.contentId = u"l3"_s;
+        uploading.uploadStatus = u"uploading"_s;
+        Course course;
+        course.courseId = id;
+        course.standaloneContents = QList<CourseContent> {published, hidden, uploading};
+        co_return course;
+    };
+    auto controller = std::make_unique<ProfileController>(clock, std::move(sources));
+    const auto open = [&](const char *course, const char *content) {
+        MediaProgressEntry entry;
+        entry.courseId = QString::fromLatin1(course);
+        entry.contentId = QString::fromLatin1(content);
+        return runTask(clock, controller->resolveContinueEntry(entry));
+    };
+    const auto lesson = open("c1", "l1");
+    ASSERT_TRUE(lesson);
+    EXPECT_EQ(lesson->screen, ProfileMediaDestination::Screen::LessonPlayer);
+    EXPECT_EQ(lesson->position, 0);
+    for (const char *content : {"l2", "l3"}) {
+        const auto detail = open("c1", content);
+        ASSERT_TRUE(detail);
+        EXPECT_EQ(detail->screen, ProfileMediaDestination::Screen::CourseDetail) << content;
+    }
+    EXPECT_FALSE(open("gone", "l1"));
+
+    failure = u"offline"_s;
+    try {
+        open("c1", "l1");
+        ADD_FAILURE() << "the fetch should fail";
+    } catch (const UserError &error) {
+        EXPECT_EQ(error.message(), u"Медияны ашу мүмкін болмады: offline"_s);
+    }
+
+    // Closed while the course is fetched: nothing comes back and nothing is thrown.
+    MediaProgressEntry entry;
+    entry.courseId = u"c1"_s;
+    QCoro::Task<std::optional<ProfileMediaDestination>> waiting = controller->resolveContinueEntry(entry);
+    controller.reset();
+    EXPECT_FALSE(runTask(clock, std::move(waiting)));
+}
+
 } // namespace
