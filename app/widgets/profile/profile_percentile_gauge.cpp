@@ -84,14 +84,21 @@ void ProfilePercentileGauge::paintEvent(QPaintEvent *)
     figure.setPixelSize(34);
     figure.setBold(true);
     painter.setFont(figure);
-    const QString value
-        = m_percent ? ProfileActivityRules::formatPercentileValue(*m_percent) : ProfileTexts::gaugeNoValue;
-    painter.drawText(QRectF(disc.left(), disc.top() + 50, disc.width(), 44), Qt::AlignCenter, value);
+    painter.drawText(QRectF(disc.left(), disc.top() + 50, disc.width(), 44), Qt::AlignCenter, valueText());
     QFont caption = font();
     caption.setPixelSize(13);
     painter.setFont(caption);
     painter.setPen(QColor(255, 255, 255, 210));
-    const QString captionText
-        = ZazeTextTransformer::transform(this, m_percent ? ProfileTexts::gaugeAhead : ProfileTexts::gaugePending);
-    painter.drawText(QRectF(disc.left() + 8, disc.top() + 96, disc.width() - 16, 24), Qt::AlignCenter, captionText);
+    painter.drawText(QRectF(disc.left() + 8, disc.top() + 96, disc.width() - 16, 24), Qt::AlignCenter,
+        ZazeTextTransformer::transform(this, captionText()));
+}
+
+QString ProfilePercentileGauge::valueText() const
+{
+    return m_percent ? ProfileActivityRules::formatPercentileValue(*m_percent) : ProfileTexts::gaugeNoValue;
+}
+
+QString ProfilePercentileGauge::captionText() const
+{
+    return m_percent ? ProfileTexts::gaugeAhead : ProfileTexts::gaugePending;
 }

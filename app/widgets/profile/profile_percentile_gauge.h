@@ -20,6 +20,9 @@ public:
     // The fill drawn now, 0..1.
     double shownFraction() const { return m_shown; }
     double targetFraction() const { return m_target; }
+    // The figure and the word under it: "70%" and "алдасыз", or "--" and "Есептелуде".
+    QString valueText() const;
+    QString captionText() const;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
