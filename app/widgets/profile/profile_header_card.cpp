@@ -28,7 +28,8 @@ QWidget *headerChip(char16_t icon, const QString &text, QRgb color, const QStrin
     auto *chip = new QWidget;
     chip->setObjectName(name);
     chip->setAttribute(Qt::WA_StyledBackground);
-    chip->setStyleSheet(u"#%1 { background: rgba(47, 101, 75, 26); border-radius: 14px; }"_s.arg(name));
+    // Solid, so that it reads on the light and the dark glass alike.
+    chip->setStyleSheet(u"#%1 { background: #E6F0EA; border-radius: 14px; }"_s.arg(name));
     auto *layout = new QHBoxLayout(chip);
     layout->setContentsMargins(10, 5, 12, 5);
     layout->setSpacing(6);
@@ -54,6 +55,7 @@ ProfileHeaderCard::ProfileHeaderCard(
     column->addWidget(buildAvatar(user, signedIn), 0, Qt::AlignHCenter);
     auto *name = text(displayName(signedIn ? user : std::nullopt), 18, true);
     name->setObjectName(u"profile-name"_s);
+    name->setStyleSheet(u"background: transparent;"_s); // the page's ink, light or dark
     name->setAlignment(Qt::AlignCenter);
     column->addWidget(name);
     if (signedIn)
@@ -62,6 +64,7 @@ ProfileHeaderCard::ProfileHeaderCard(
     if (signedIn && user->email && !user->email->trimmed().isEmpty()) {
         auto *email = text(user->email->trimmed(), 10.5, false, kGrey);
         email->setObjectName(u"profile-email"_s);
+        email->setStyleSheet(u"background: transparent;"_s);
         email->setAlignment(Qt::AlignCenter);
         column->addWidget(email);
     }
