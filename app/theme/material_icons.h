@@ -48,5 +48,19 @@ inline constexpr char16_t systemUpdate = 0xe62a;
 inline constexpr char16_t login = 0xea77;
 inline constexpr char16_t personAdd = 0xe7fe;
 inline constexpr char16_t person = 0xe7fd;
+inline constexpr char16_t fingerprint = 0xe90d;
+inline constexpr char16_t contentCopy = 0xe14d;
+inline constexpr char16_t edit = 0xe3c9;
+inline constexpr char16_t favoriteBorder = 0xe87e;
+inline constexpr char16_t bookmarkBorder = 0xe867;
+inline constexpr char16_t videocam = 0xe04b;
+inline constexpr char16_t headphones = 0xf01f;
+inline constexpr char16_t history = 0xe889;
+inline constexpr char16_t leaderboard = 0xf20c;
+inline constexpr char16_t insights = 0xf092;
+inline constexpr char16_t schedule = 0xe8b5;
+inline constexpr char16_t bolt = 0xea0b;
+inline constexpr char16_t playArrow = 0xe037;
+inline constexpr char16_t info = 0xe88e;
 
 } // namespace MaterialIcons
