@@ -224,13 +224,17 @@ QWidget *ProfileCollectionSheet::bookCard(const BookModel &book)
             m_actions.openBook(book);
     });
     auto *layout = new QHBoxLayout(card);
-    // A plain cover until the book thumbnail lands.
-    auto *cover = new QWidget;
-    cover->setFixedSize(68, 96);
-    cover->setAttribute(Qt::WA_StyledBackground);
-    cover->setStyleSheet(u"background: #DCE7E1; border-radius: 8px;"_s);
-    auto *coverLayout = new QVBoxLayout(cover);
-    coverLayout->addWidget(new MaterialIcon(MaterialIcons::menuBook, 28, QColor(0xFF2F654B)), 0, Qt::AlignCenter);
+    QWidget *cover = m_actions.makeCover ? m_actions.makeCover(book) : nullptr;
+    if (!cover) {
+        cover = new QWidget;
+        cover->setFixedSize(68, 96);
+        cover->setAttribute(Qt::WA_StyledBackground);
+        cover->setStyleSheet(u"background: #DCE7E1; border-radius: 8px;"_s);
+        auto *coverLayout = new QVBoxLayout(cover);
+        coverLayout->addWidget(new MaterialIcon(MaterialIcons::menuBook, 28, QColor(0xFF2F654B)), 0, Qt::AlignCenter);
+    }
+    // Taps on the cover open the book like the rest of the card.
+    cover->setAttribute(Qt::WA_TransparentForMouseEvents);
     layout->addWidget(cover);
     auto *texts = new QVBoxLayout;
     texts->addWidget(sheetLabel(book.title, true, "#1F2937"));
