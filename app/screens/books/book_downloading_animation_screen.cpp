@@ -44,6 +44,9 @@ BookDownloadingAnimationScreen::~BookDownloadingAnimationScreen() = default;
 void BookDownloadingAnimationScreen::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
+    // Shown under the window's settings now: the texts take the reader's script.
+    ScriptTexts::refresh(this);
+    m_view->fitCard();
     start();
 }
 
@@ -85,6 +88,7 @@ void BookDownloadingAnimationScreen::refreshView()
         };
     m_view->setInputs(std::move(inputs));
     ScriptTexts::refresh(m_view);
+    m_view->fitCard();
 }
 
 QCoro::Task<> BookDownloadingAnimationScreen::openLoginAndRetry()

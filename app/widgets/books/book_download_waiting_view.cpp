@@ -58,7 +58,8 @@ BookDownloadWaitingView::BookDownloadWaitingView(Clock &clock, QWidget *parent)
     scroll->setObjectName(u"bookDownloadScroll"_s);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setStyleSheet(u"QScrollArea { background: transparent; }"_s);
+    scroll->setAutoFillBackground(false);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->viewport()->setAutoFillBackground(false);
     auto *page = new QWidget;
     auto *pageLayout = new QVBoxLayout(page);
@@ -130,6 +131,10 @@ BookDownloadWaitingView::BookDownloadWaitingView(Clock &clock, QWidget *parent)
     pageLayout->addWidget(card, 0, Qt::AlignHCenter);
     pageLayout->addStretch();
     scroll->setWidget(page);
+    // The scroll area fills what it holds; the glows must show through.
+    page->setAutoFillBackground(false);
+    m_card = card;
+    m_content = content;
     setChild(scroll);
     setInputs({});
 }
@@ -184,6 +189,7 @@ void BookDownloadWaitingView::setInputs(BookDownloadWaitingInputs inputs)
     }
     updateMotion();
     refreshLook();
+    fitCard();
 }
 
 void BookDownloadWaitingView::updateMotion()
@@ -242,6 +248,24 @@ void BookDownloadWaitingView::refreshLook()
     m_status->setPalette(palette);
     palette.setColor(QPalette::WindowText, colour);
     m_error->setPalette(palette);
+}
+
+void BookDownloadWaitingView::resizeEvent(QResizeEvent *event)
+{
+    DiscoveryBackdrop::resizeEvent(event);
+    fitCard();
+}
+
+void BookDownloadWaitingView::fitCard()
+{
+    // As wide as the window allows, at most 440, and exactly as high as its content at that width: wrapped texts
+    // would otherwise ask for the height they take at their narrowest and scroll a card that fits.
+    const int cardWidth = std::min(440, std::max(0, width() - 40));
+    m_card->setFixedWidth(cardWidth);
+    QLayout *layout = m_content->layout();
+    layout->activate();
+    m_card->setFixedHeight(
+        layout->hasHeightForWidth() ? layout->totalHeightForWidth(cardWidth) : layout->totalSizeHint().height());
 }
 
 void BookDownloadWaitingView::paintEvent(QPaintEvent *event)

@@ -53,9 +53,12 @@ public:
     double shownProgress() const { return m_shown; }
     bool isMoving() const { return m_motion.isActive(); }
     DownloadHero *hero() const { return m_hero; }
+    // Sizes the card to its content again, after its texts changed script.
+    void fitCard();
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void updateMotion();
@@ -74,6 +77,8 @@ private:
     double m_glideTo = 0;
     qint64 m_glideStartMicros = 0;
     ClockTimer m_glide;
+    QWidget *m_card = nullptr;
+    QWidget *m_content = nullptr;
     DownloadHero *m_hero;
     QLabel *m_title;
     QLabel *m_status;

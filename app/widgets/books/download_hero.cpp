@@ -45,7 +45,11 @@ void DownloadHero::paintEvent(QPaintEvent *)
     QPainterPath shape;
     shape.addRoundedRect(card, 18, 18);
     painter.fillPath(shape, colors.panelBackground());
-    painter.setPen(QPen(colors.panelBorder(), 1));
+    QColor tint = m_ring.color;
+    tint.setAlphaF(0.08);
+    painter.fillPath(shape, tint);
+    tint.setAlphaF(0.22);
+    painter.setPen(QPen(tint, 1));
     painter.drawPath(shape);
     paintBookGlyph(painter, card, MaterialIcons::menuBook, 64, m_ring.color);
 
