@@ -36,6 +36,7 @@
 #include "app/widgets/zaze_text/zaze_text_transformer.h"
 #include "curl_fixture.h"
 #include "gallery_articles.h"
+#include "gallery_books.h"
 #include "gallery_page_turn.h"
 #include "gallery_profile.h"
 #include "gallery_read_aloud.h"
@@ -817,6 +818,45 @@ const Item kItems[] = {
             s.page.add(galleryArticles::thumbnails(
                 {s.body(u"Сақталған көшірме"_s), s.body(u"Қосымшадағы сурет"_s), s.body(u"Суреті жоқ"_s)}));
             galleryArticles::waitForPictures();
+        }},
+    {"book-covers", 520, 0,
+        [](const Sample &s) {
+            s.page.add(galleryBooks::covers({s.body(u"Жергілікті файл"_s), s.body(u"Мұқабасыз"_s),
+                s.body(u"Жүктелмеген"_s), s.body(u"Жүктелуде"_s)}));
+            galleryBooks::waitForPictures();
+        }},
+    {"book-download-waiting", 430, 820,
+        [](const Sample &s) {
+            s.page.removeMargins();
+            QWidget *view = galleryBooks::waitingView(galleryBooks::Waiting::Indeterminate);
+            s.page.add(view);
+            ScriptTexts::refresh(&s.page);
+            // Drawn shown, as on screen: a hidden scroll area keeps the scroll bar of its first, smaller size.
+            s.page.focusWhenShown(view);
+        }},
+    {"book-download-progress", 430, 820,
+        [](const Sample &s) {
+            s.page.removeMargins();
+            QWidget *view = galleryBooks::waitingView(galleryBooks::Waiting::Progress);
+            s.page.add(view);
+            ScriptTexts::refresh(&s.page);
+            // Drawn shown, as on screen: a hidden scroll area keeps the scroll bar of its first, smaller size.
+            s.page.focusWhenShown(view);
+        }},
+    {"book-download-error", 430, 960,
+        [](const Sample &s) {
+            s.page.removeMargins();
+            QWidget *view = galleryBooks::waitingView(galleryBooks::Waiting::SessionError);
+            s.page.add(view);
+            ScriptTexts::refresh(&s.page);
+            // Drawn shown, as on screen: a hidden scroll area keeps the scroll bar of its first, smaller size.
+            s.page.focusWhenShown(view);
+        }},
+    {"book-images", 428, 0,
+        [](const Sample &s) {
+            s.page.add(s.body(u"Дала кеңістігі туралы абзац."_s));
+            s.page.add(galleryBooks::bookImages());
+            s.page.add(s.body(u"Келесі абзац суреттен кейін жалғасады."_s));
         }},
 };
 

@@ -4,12 +4,13 @@
 #include "app/controllers/settings_controller.h"
 #include "app/platform/clock.h"
 #include "app/screens/account/sign_in_page.h"
-#include "app/screens/reader/word_viewer_opener.h"
+#include "app/screens/books/book_downloading_animation_screen.h"
 #include "app/services/account/profile_texts.h"
 #include "app/services/error_reporting/global_error_handler.h"
 #include "app/theme/material_icons.h"
 #include "app/theme/theme_role.h"
 #include "app/utils/errors/user_error.h"
+#include "app/widgets/books/book_thumbnail.h"
 #include "app/widgets/kit/app_panel.h"
 #include "app/widgets/kit/busy_ring.h"
 #include "app/widgets/kit/confirm_dialog.h"
@@ -426,6 +427,7 @@ QCoro::Task<> ProfileScreen::openCollection(bool saved)
         if (self)
             GlobalErrorHandler::startGuarded(self->removeArticle(std::move(entry), std::move(done)));
     };
+    actions.makeCover = [](const BookModel &book) -> QWidget * { return new BookThumbnail(book, QSize(68, 96)); };
     actions.removeBook = [self](BookModel book, std::function<void(bool)> done) {
         if (self)
             GlobalErrorHandler::startGuarded(self->confirmRemoveDownloadedBook(std::move(book), std::move(done)));
@@ -576,7 +578,8 @@ void ProfileScreen::showAiNotice(const ProfileAiNotice &notice)
 QCoro::Task<> ProfileScreen::openDownloadedReadingBook(BookModel book)
 {
     QPointer self = this;
-    QCoro::Task<> reading = openWordViewer(this, m_clock, std::move(book));
+    // Through the download page, which opens the reader at once for content already on disk.
+    QCoro::Task<> reading = BookDownloadingAnimationScreen::open(this, m_clock, std::move(book));
     co_await std::move(reading);
     if (!self)
         co_return;

@@ -4,5 +4,5 @@
 
 class QWidget;
 
-// The cover a profile book card shows. A plain painted cover for now; the book thumbnail replaces it here alone.
+// The plain painted cover a profile book card shows when it is given no thumbnail maker.
 QWidget *profileBookCover(const BookModel &book, QSize size);

@@ -244,7 +244,13 @@ QWidget *ProfileCollectionSheet::bookCard(const BookModel &book)
             m_actions.openBook(book);
     });
     auto *layout = new QHBoxLayout(card);
-    layout->addWidget(profileBookCover(book, QSize(68, 96)));
+    // The running program passes the book thumbnail; without it the plain painted cover stands in.
+    QWidget *cover = m_actions.makeCover ? m_actions.makeCover(book) : nullptr;
+    if (!cover)
+        cover = profileBookCover(book, QSize(68, 96));
+    // Taps on the cover open the book like the rest of the card.
+    cover->setAttribute(Qt::WA_TransparentForMouseEvents);
+    layout->addWidget(cover);
     auto *texts = new QVBoxLayout;
     texts->addWidget(sheetLabel(book.title, true, "#1F2937"));
     const QString author = book.author.value_or(QString()).trimmed();

@@ -19,6 +19,8 @@ public:
         std::function<void(BookModel, std::function<void(bool)>)> removeBook;
         std::function<void(QString)> openArticle;
         std::function<void(BookModel)> openBook;
+        // The cover of a book card (68 × 96); a plain one when empty.
+        std::function<QWidget *(const BookModel &)> makeCover;
     };
 
     // The liked-articles sheet.
