@@ -1,10 +1,12 @@
 #pragma once
 
+#include "app/models/courses/course.h"
 #include "app/services/server_access/routing_http_client.h"
 #include "app/utils/json/json.h"
 
 #include <QList>
 #include <QString>
+#include <QUrl>
 #include <memory>
 #include <qcoro/qcorotask.h>
 
@@ -17,6 +19,9 @@ class CourseService {
 public:
     static constexpr std::chrono::seconds kRequestTimeout {30};
     static inline const QString kMyCoursesPath = QStringLiteral("/api/Course/my-courses");
+    static inline const QString kCoursesPath = QStringLiteral("/api/Course");
+    // The pause before retry n (1-based) of getCourses is n times this.
+    static constexpr std::chrono::seconds kRetryPauseStep {1};
 
     struct Context {
         RoutingHttpClient::Context routing;
@@ -37,8 +42,14 @@ public:
     // The learner's courses as JSON objects (bare list or under items/data/result/value); throws
     // std::runtime_error for another status than 200 or a body that is not JSON.
     QCoro::Task<QList<ordered_json>> getMyCourses();
+    // The first page of published courses; tried retryCount more times after a failure, with growing pauses.
+    // A reply without "items" gives an empty list; throws the last failure when every attempt fails.
+    QCoro::Task<QList<Course>> getCourses(int pageSize, int retryCount = 2);
 
 private:
+    QCoro::Task<HttpRequest> authorizedGet(QUrl url);
+    QCoro::Task<QList<Course>> fetchCoursePage(int pageSize);
+
     Context m_context;
     std::shared_ptr<HttpClient> m_client;
 };

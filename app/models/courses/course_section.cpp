@@ -1,0 +1,16 @@
+#include "app/models/courses/course_section.h"
+
+#include "app/models/courses/course_values.h"
+
+using namespace course_values;
+
+CourseSection CourseSection::fromJson(const ordered_json &object)
+{
+    CourseSection section;
+    section.id = optionalText(object, "id").value_or(optionalText(object, "sectionId").value_or(QString()));
+    section.title = json::string(object, "title");
+    section.orderIndex = int(json::integer(object, "orderIndex"));
+    section.isPublished = json::boolean(object, "isPublished", true);
+    section.contents = optionalList<CourseContent>(object, "contents");
+    return section;
+}
