@@ -150,6 +150,7 @@ void BM_Search(benchmark::State &state)
         return;
     SystemClock clock;
     const QString query = queryOf(int(state.range(0)));
+    const std::shared_ptr<const HomeSearchIndex> &built = index(); // built once, outside the measurement
     qsizetype hits = 0;
     for (auto _ : state) {
         bool done = false;

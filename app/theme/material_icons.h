@@ -48,5 +48,11 @@ inline constexpr char16_t systemUpdate = 0xe62a;
 inline constexpr char16_t login = 0xea77;
 inline constexpr char16_t personAdd = 0xe7fe;
 inline constexpr char16_t person = 0xe7fd;
+inline constexpr char16_t publicGlobe = 0xe80b;
+inline constexpr char16_t article = 0xef42;
+inline constexpr char16_t ondemandVideo = 0xe63a;
+inline constexpr char16_t headphones = 0xf01f;
+inline constexpr char16_t arrowBack = 0xe5c4;
+inline constexpr char16_t search = 0xe8b6;
 
 } // namespace MaterialIcons

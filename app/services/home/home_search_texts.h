@@ -5,6 +5,7 @@
 // What the unified search shows and indexes, in Kazakh.
 namespace HomeSearchTexts {
 
+inline const QString openSearch = QStringLiteral("Іздеу");
 inline const QString articleFallbackTitle = QStringLiteral("Мақала");
 inline const QString currentAffairsKeyword = QStringLiteral("ағымдағы істер");
 inline const QString back = QStringLiteral("Артқа");
