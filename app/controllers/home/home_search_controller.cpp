@@ -314,7 +314,7 @@ QCoro::Task<> HomeSearchController::runSearch()
         try {
             if (!m_indexCache || !(m_indexCache->catalog == catalog)) {
                 QCoro::Task<std::shared_ptr<const HomeSearchIndex>> building
-                    = HomeSearchIndex::buildInBackground(catalog);
+                    = HomeSearchIndex::buildInBackground(catalog, m_sources.buildIndex);
                 std::shared_ptr<const HomeSearchIndex> built = co_await std::move(building);
                 if (!self || m_disposed || !(m_catalog == catalog))
                     continue;

@@ -7,6 +7,7 @@
 #include "app/models/offline_snapshots/home_snapshot_data.h"
 #include "app/platform/clock_timer.h"
 #include "app/services/home/home_search_catalog.h"
+#include "app/services/home/home_search_index.h"
 #include "app/services/home/home_search_results.h"
 
 #include <QObject>
@@ -19,7 +20,6 @@
 #include <qcoro/qcorotask.h>
 
 class Clock;
-class HomeSearchIndex;
 
 // The unified search's state without widgets: the corpus (the home page's lists, then the device's library and
 // snapshots, then the server's books, articles and courses, duplicates merged), the debounced query, the index
@@ -41,6 +41,8 @@ public:
         std::function<QCoro::Task<QList<BookModel>>(std::chrono::milliseconds timeout)> fetchBooks;
         std::function<QCoro::Task<QList<ArticleModel>>(int take)> fetchArticles;
         std::function<QCoro::Task<QList<Course>>(int pageSize, int retryCount)> fetchCourses;
+        // Builds the index on the worker; null: HomeSearchIndex::build.
+        std::function<HomeSearchIndex(const HomeSearchCatalog &)> buildIndex;
         // Closes what the sources own; called once, when the controller is disposed of.
         std::function<void()> dispose;
 

@@ -31,6 +31,11 @@ namespace {
 const QColor kSearchInk(0x0F, 0x17, 0x2A);
 const QColor kSearchMuted(0x47, 0x55, 0x69);
 
+bool isLightInk(const QColor &ink)
+{
+    return ink.lightness() > 128;
+}
+
 ZazeText *searchText(const QString &text, qreal size, int weight, QColor color, QWidget *parent)
 {
     return new ZazeText(text, TextStyle {.color = color, .fontSize = size, .fontWeight = weight}, parent);
@@ -51,18 +56,19 @@ QToolButton *searchIconButton(char16_t icon, const QString &tooltip, const QStri
 }
 
 // A chip of the idle panel or the summary: an optional icon and a label on a translucent pill.
-QWidget *searchChip(const QString &label, std::optional<char16_t> icon, QWidget *parent)
+QWidget *searchChip(const QString &label, std::optional<char16_t> icon, const QColor &ink, QWidget *parent)
 {
     auto *chip = new QWidget(parent);
     chip->setAttribute(Qt::WA_StyledBackground);
     chip->setObjectName(u"search-chip"_s);
-    chip->setStyleSheet(u"#search-chip { background: rgba(255, 255, 255, 170); border-radius: 14px; }"_s);
+    chip->setStyleSheet(u"#search-chip { background: rgba(255, 255, 255, %1); border-radius: 14px; }"_s.arg(
+        isLightInk(ink) ? 38 : 170));
     auto *layout = new QHBoxLayout(chip);
     layout->setContentsMargins(10, 5, 12, 5);
     layout->setSpacing(6);
     if (icon)
-        layout->addWidget(new MaterialIcon(*icon, 16, kSearchInk, chip));
-    layout->addWidget(searchText(label, 12, QFont::DemiBold, kSearchInk, chip));
+        layout->addWidget(new MaterialIcon(*icon, 16, ink, chip));
+    layout->addWidget(searchText(label, 12, QFont::DemiBold, ink, chip));
     return chip;
 }
 
@@ -138,7 +144,7 @@ HomeSearchScreen::HomeSearchScreen(Clock &clock, HomeSearchController::Sources s
     m_field->setObjectName(u"search-field"_s);
     m_field->setFrame(false);
     m_field->setPlaceholderText(HomeSearchTexts::hint);
-    m_field->setStyleSheet(u"QLineEdit { background: transparent; font-size: 15px; color: #0F172A; }"_s);
+    m_field->setStyleSheet(u"QLineEdit { background: transparent; border: none; font-size: 15px; }"_s);
     barRow->addWidget(m_field, 1);
     m_clear->setParent(bar);
     barRow->addWidget(m_clear);
@@ -240,21 +246,22 @@ void HomeSearchScreen::showState()
 
 void HomeSearchScreen::addIdlePanel()
 {
+    const QColor ink = inkColor();
     auto *content = new QWidget;
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(10);
-    column->addWidget(searchText(HomeSearchTexts::idleHeading, 19, QFont::Bold, kSearchInk, content));
-    column->addWidget(searchText(HomeSearchTexts::idleLine, 13, QFont::Normal, kSearchMuted, content));
+    column->addWidget(searchText(HomeSearchTexts::idleHeading, 19, QFont::Bold, ink, content));
+    column->addWidget(searchText(HomeSearchTexts::idleLine, 13, QFont::Normal, mutedColor(), content));
     auto *chips = new QWidget(content);
     auto *flow = new FlowLayout(8, chips);
     flow->setContentsMargins(0, 0, 0, 0);
-    flow->addWidget(searchChip(HomeSearchTexts::sectionBooks, HomeSearchEntries::iconOf(Kind::Book), chips));
-    flow->addWidget(searchChip(HomeSearchTexts::sectionArticles, HomeSearchEntries::iconOf(Kind::Article), chips));
-    flow->addWidget(
-        searchChip(HomeSearchTexts::sectionCurrentAffairs, HomeSearchEntries::iconOf(Kind::CurrentAffairs), chips));
-    flow->addWidget(searchChip(HomeSearchTexts::sectionVideos, HomeSearchEntries::iconOf(Kind::Video), chips));
-    flow->addWidget(searchChip(HomeSearchTexts::sectionAudio, HomeSearchEntries::iconOf(Kind::Audio), chips));
+    flow->addWidget(searchChip(HomeSearchTexts::sectionBooks, HomeSearchEntries::iconOf(Kind::Book), ink, chips));
+    flow->addWidget(searchChip(HomeSearchTexts::sectionArticles, HomeSearchEntries::iconOf(Kind::Article), ink, chips));
+    flow->addWidget(searchChip(
+        HomeSearchTexts::sectionCurrentAffairs, HomeSearchEntries::iconOf(Kind::CurrentAffairs), ink, chips));
+    flow->addWidget(searchChip(HomeSearchTexts::sectionVideos, HomeSearchEntries::iconOf(Kind::Video), ink, chips));
+    flow->addWidget(searchChip(HomeSearchTexts::sectionAudio, HomeSearchEntries::iconOf(Kind::Audio), ink, chips));
     column->addWidget(chips);
     const std::optional<QString> &error = m_controller->corpusError();
     if (error && !error->trimmed().isEmpty()) {
@@ -280,9 +287,9 @@ void HomeSearchScreen::addMessagePanel(const QString &heading, const QString &li
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(6);
-    column->addWidget(searchText(heading, 16, QFont::Bold, kSearchInk, content));
+    column->addWidget(searchText(heading, 16, QFont::Bold, inkColor(), content));
     if (!line.isEmpty())
-        column->addWidget(searchText(line, 13, QFont::Normal, kSearchMuted, content));
+        column->addWidget(searchText(line, 13, QFont::Normal, mutedColor(), content));
     auto *panel = new AppPanel(content, {}, m_body);
     panel->setObjectName(name);
     m_bodyLayout->addWidget(panel);
@@ -290,6 +297,7 @@ void HomeSearchScreen::addMessagePanel(const QString &heading, const QString &li
 
 void HomeSearchScreen::addSummary(const HomeSearchResults &results)
 {
+    const QColor ink = inkColor();
     auto *content = new QWidget;
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
@@ -297,7 +305,7 @@ void HomeSearchScreen::addSummary(const HomeSearchResults &results)
     const qsizetype total = results.total();
     auto *headline = searchText(
         total > 0 ? QString::number(total) + HomeSearchTexts::resultsFoundSuffix : HomeSearchTexts::noResults, 18,
-        QFont::Bold, kSearchInk, content);
+        QFont::Bold, ink, content);
     headline->setObjectName(u"search-summary-headline"_s);
     column->addWidget(headline);
     auto *chips = new QWidget(content);
@@ -308,7 +316,7 @@ void HomeSearchScreen::addSummary(const HomeSearchResults &results)
         {HomeSearchTexts::metricCurrentAffairs, results.currentAffairs.size()},
         {HomeSearchTexts::metricVideos, results.videos.size()}, {HomeSearchTexts::metricAudio, results.audio.size()}};
     for (const auto &[label, count] : metrics)
-        flow->addWidget(searchChip(label + QString::number(count), std::nullopt, chips));
+        flow->addWidget(searchChip(label + QString::number(count), std::nullopt, ink, chips));
     column->addWidget(chips);
     auto *panel = new AppPanel(
         content, {.gradient = AppColors::glassGradient(), .border = QPair(QColor(255, 255, 255, 90), 1.0)}, m_body);
@@ -342,7 +350,7 @@ void HomeSearchScreen::addSection(const QString &title, Kind kind, int count)
     badgeLayout->addWidget(new MaterialIcon(HomeSearchEntries::iconOf(kind), 20, accent, badge), 0, Qt::AlignCenter);
     headerRow->addWidget(badge);
     headerRow->addWidget(
-        searchText(title + u" ("_s + QString::number(count) + u")"_s, 16, QFont::Bold, kSearchInk, header), 1);
+        searchText(title + u" ("_s + QString::number(count) + u")"_s, 16, QFont::Bold, inkColor(), header), 1);
     rows->addWidget(header);
     m_bodyLayout->addWidget(card);
     m_sections.append({kind, count, 0, rows});
@@ -401,6 +409,29 @@ HomeSearchEntry HomeSearchScreen::entryAt(Kind kind, int position) const
     }
     }
     return {};
+}
+
+QColor HomeSearchScreen::inkColor() const
+{
+    return palette().color(QPalette::WindowText);
+}
+
+QColor HomeSearchScreen::mutedColor() const
+{
+    QColor muted = inkColor();
+    muted.setAlphaF(0.72f);
+    return muted;
+}
+
+bool HomeSearchScreen::event(QEvent *event)
+{
+    // Texts are built for the settings and look above the page; a page moved under new ones builds them again.
+    if (event->type() == QEvent::ParentChange || event->type() == QEvent::PaletteChange) {
+        const bool handled = QWidget::event(event);
+        showState();
+        return handled;
+    }
+    return QWidget::event(event);
 }
 
 QCoro::Task<> HomeSearchScreen::openCourse(Course course, bool audio)

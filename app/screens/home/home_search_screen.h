@@ -47,7 +47,12 @@ public:
     // The tile of the entry at a position of a section, as a tap on it would run it.
     QCoro::Task<> openCourse(Course course, bool audio);
 
+protected:
+    bool event(QEvent *event) override;
+
 private:
+    QColor inkColor() const;
+    QColor mutedColor() const;
     void showState();
     void clearBody();
     void addIdlePanel();

@@ -129,11 +129,14 @@ HomeSearchIndex HomeSearchIndex::build(const HomeSearchCatalog &catalog)
     return index;
 }
 
-QCoro::Task<std::shared_ptr<const HomeSearchIndex>> HomeSearchIndex::buildInBackground(HomeSearchCatalog catalog)
+QCoro::Task<std::shared_ptr<const HomeSearchIndex>> HomeSearchIndex::buildInBackground(
+    HomeSearchCatalog catalog, Builder builder)
 {
     // The lists are immutable and shared by pointer; the worker reads its own references to them.
-    QFuture<std::shared_ptr<const HomeSearchIndex>> building = QtConcurrent::run(
-        [catalog = std::move(catalog)] { return std::make_shared<const HomeSearchIndex>(build(catalog)); });
+    QFuture<std::shared_ptr<const HomeSearchIndex>> building
+        = QtConcurrent::run([catalog = std::move(catalog), builder = std::move(builder)] {
+              return std::make_shared<const HomeSearchIndex>(builder ? builder(catalog) : build(catalog));
+          });
     co_return co_await building;
 }
 

@@ -35,8 +35,10 @@ public:
 
     // Builds on the calling thread; any thread may call it, since it touches no shared cache.
     static HomeSearchIndex build(const HomeSearchCatalog &catalog);
-    // Builds on a worker from a copy of the catalogue's lists.
-    static QCoro::Task<std::shared_ptr<const HomeSearchIndex>> buildInBackground(HomeSearchCatalog catalog);
+    using Builder = std::function<HomeSearchIndex(const HomeSearchCatalog &)>;
+    // Builds on a worker from a copy of the catalogue's lists, with `builder` in place of build when given.
+    static QCoro::Task<std::shared_ptr<const HomeSearchIndex>> buildInBackground(
+        HomeSearchCatalog catalog, Builder builder = {});
 
     // The hits for the query, or none when isCurrent turned false at a slice boundary. Runs on the UI thread,
     // yielding through the clock after each slice.

@@ -296,5 +296,22 @@ TEST(HomeSearchController, ASecondRefreshWhileOneRunsDoesNothing)
     EXPECT_EQ(controller.catalog().books->size(), 1);
 }
 
+TEST(HomeSearchController, AFailedSearchIsShownUntilTheQueryChanges)
+{
+    FakeClock clock;
+    HomeSearchController::Sources sources = sourcesFor(clock, {});
+    sources.buildIndex = [](const HomeSearchCatalog &) -> HomeSearchIndex { throw std::runtime_error("no index"); };
+    HomeSearchController controller(clock, std::move(sources), {.books = {book(u"1"_s, u"Абай"_s)}});
+    controller.start();
+    settle(clock, controller);
+    controller.handleQueryChanged(u"абай"_s);
+    clock.advance(HomeSearchController::kDebounce);
+    settle(clock, controller);
+    EXPECT_TRUE(controller.searchFailed());
+    EXPECT_FALSE(controller.results());
+    controller.handleQueryChanged(u"абай жолы"_s);
+    EXPECT_FALSE(controller.searchFailed());
+}
+
 } // namespace
 } // namespace home_search_controller_test
