@@ -67,5 +67,10 @@ inline constexpr char16_t schedule = 0xe8b5;
 inline constexpr char16_t bolt = 0xea0b;
 inline constexpr char16_t playArrow = 0xe037;
 inline constexpr char16_t info = 0xe88e;
+inline constexpr char16_t publicGlobe = 0xe80b;
+inline constexpr char16_t article = 0xef42;
+inline constexpr char16_t ondemandVideo = 0xe63a;
+inline constexpr char16_t arrowBack = 0xe5c4;
+inline constexpr char16_t search = 0xe8b6;
 
 } // namespace MaterialIcons

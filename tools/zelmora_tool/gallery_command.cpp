@@ -41,6 +41,7 @@
 #include "gallery_profile.h"
 #include "gallery_read_aloud.h"
 #include "gallery_reader.h"
+#include "gallery_search.h"
 #include "gallery_segments.h"
 #include "picture_folder.h"
 #include "tool_command.h"
@@ -172,6 +173,16 @@ void profilePage(const Sample &s, galleryProfile::State state)
 {
     s.page.removeMargins();
     QWidget *screen = galleryProfile::page(state);
+    s.page.add(screen);
+    screen->setMinimumHeight(s.page.fixedHeight());
+    ScriptTexts::refresh(screen);
+}
+
+// The unified search screen filling the picture, its texts in the picture's script.
+void searchPage(const Sample &s, gallerySearch::State state)
+{
+    s.page.removeMargins();
+    QWidget *screen = gallerySearch::screen(state);
     s.page.add(screen);
     screen->setMinimumHeight(s.page.fixedHeight());
     ScriptTexts::refresh(screen);
@@ -786,6 +797,10 @@ const Item kItems[] = {
         [](const Sample &s) { profilePage(s, galleryProfile::State::SignedInWithUpdate); }},
     {"profile-stats-loading", 430, 1000, [](const Sample &s) { profilePage(s, galleryProfile::State::StatsLoading); }},
     {"profile-administrator", 430, 3400, [](const Sample &s) { profilePage(s, galleryProfile::State::Administrator); }},
+    {"search-idle", 430, 900, [](const Sample &s) { searchPage(s, gallerySearch::State::Idle); }},
+    {"search-results", 430, 1500, [](const Sample &s) { searchPage(s, gallerySearch::State::Results); }},
+    {"search-no-results", 430, 700, [](const Sample &s) { searchPage(s, gallerySearch::State::NoResults); }},
+    {"search-failure", 430, 600, [](const Sample &s) { searchPage(s, gallerySearch::State::Failure); }},
     {"profile-liked-sheet", 430, 0, [](const Sample &s) { sheetPicture(s, galleryProfile::likedSheet()); }},
     {"profile-saved-sheet", 430, 0, [](const Sample &s) { sheetPicture(s, galleryProfile::savedSheet()); }},
     {"profile-reading-sheet", 430, 0, [](const Sample &s) { sheetPicture(s, galleryProfile::readingSheet()); }},

@@ -1,28 +1,27 @@
 #include "app/models/courses/course.h"
 
+#include "app/models/courses/course_values.h"
+
+using namespace course_values;
+
 Course Course::fromJson(const ordered_json &object)
 {
     Course course;
-    if (!object.is_object())
-        return course;
-    if (const ordered_json *id = json::findAny(object, {"courseId", "CourseId", "course_id", "id", "Id"}))
-        course.courseId = json::toString(*id).value_or(QString()).trimmed();
-    course.title = json::string(object, "title").trimmed();
-    course.thumbnailUrl = json::string(object, "thumbnailUrl").trimmed();
-    course.coverUrl = json::string(object, "coverUrl").trimmed();
-    if (const ordered_json *list = json::find(object, "standaloneContents"); list && list->is_array()) {
-        QList<CourseContent> contents;
-        for (const ordered_json &item : *list)
-            if (item.is_object())
-                contents.append(CourseContent::fromJson(item));
-        course.standaloneContents = contents;
-    }
-    if (const ordered_json *list = json::find(object, "sections"); list && list->is_array()) {
-        QList<CourseSection> sections;
-        for (const ordered_json &item : *list)
-            if (item.is_object())
-                sections.append(CourseSection::fromJson(item));
-        course.sections = sections;
-    }
+    course.courseId = optionalText(object, "courseId").value_or(optionalText(object, "id").value_or(QString()));
+    course.title = json::string(object, "title");
+    course.description = json::string(object, "description");
+    course.shortDescription = json::string(object, "shortDescription");
+    course.thumbnailUrl = optionalText(object, "thumbnailUrl");
+    course.coverUrl = optionalText(object, "coverUrl");
+    course.instructorName = optionalText(object, "instructorName");
+    course.categoryId = optionalText(object, "categoryId");
+    course.categoryName = optionalText(object, "categoryName");
+    if (const ordered_json *count = json::find(object, "lessonCount"))
+        if (const std::optional<qint64> value = json::toInt(*count))
+            course.lessonCount = int(*value);
+    course.createdAt = optionalTime(object, "createdAt");
+    course.updatedAt = optionalTime(object, "updatedAt");
+    course.sections = optionalList<CourseSection>(object, "sections");
+    course.standaloneContents = optionalList<CourseContent>(object, "standaloneContents");
     return course;
 }

@@ -5,20 +5,22 @@
 #include <QString>
 #include <optional>
 
-// One lesson of a course (a video, an audio or a text), as far as the profile plays it.
+// One lesson of a course as the catalogue lists it: enough to order it, tell published from hidden and playable
+// from still processing.
 struct CourseContent {
     QString contentId {};
     QString title {};
-    QString contentType {};
-    qint64 orderIndex = 0;
-    bool isPublished = false;
+    int orderIndex = 0;
+    bool isPublished = true; // a lesson is published unless it says otherwise
+    std::optional<QString> contentType {};
     std::optional<QString> uploadStatus {};
-    std::optional<QString> videoProcessingStatus {};
+    std::optional<QString> vodStatus {};
+    std::optional<QString> videoUrl {};
+    std::optional<QString> audioUrl {};
 
-    // Never fails: a missing or unreadable member keeps its default.
     static CourseContent fromJson(const ordered_json &object);
 
-    // Both processing states absent, or either of them "completed" (any case).
+    // Both processing statuses absent, or either of them "completed" in any case.
     bool isPlayable() const;
 
     bool operator==(const CourseContent &) const = default;

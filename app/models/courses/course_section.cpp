@@ -1,18 +1,16 @@
 #include "app/models/courses/course_section.h"
 
+#include "app/models/courses/course_values.h"
+
+using namespace course_values;
+
 CourseSection CourseSection::fromJson(const ordered_json &object)
 {
     CourseSection section;
-    if (!object.is_object())
-        return section;
-    section.title = json::string(object, "title").trimmed();
-    section.orderIndex = json::integer(object, "orderIndex");
-    if (const ordered_json *list = json::find(object, "contents"); list && list->is_array()) {
-        QList<CourseContent> contents;
-        for (const ordered_json &item : *list)
-            if (item.is_object())
-                contents.append(CourseContent::fromJson(item));
-        section.contents = contents;
-    }
+    section.sectionId = optionalText(object, "sectionId").value_or(optionalText(object, "id").value_or(QString()));
+    section.title = json::string(object, "title");
+    section.orderIndex = int(json::integer(object, "orderIndex"));
+    section.isPublished = json::boolean(object, "isPublished");
+    section.contents = optionalList<CourseContent>(object, "contents");
     return section;
 }

@@ -3,15 +3,17 @@
 #include "app/models/courses/course_content.h"
 
 #include <QList>
+#include <QString>
 #include <optional>
 
-// A chapter of a course with its lessons.
+// A section of a course and its lessons; the section's own publication is not what decides a lesson's.
 struct CourseSection {
+    QString sectionId {};
     QString title {};
-    qint64 orderIndex = 0;
+    int orderIndex = 0;
+    bool isPublished = false;
     std::optional<QList<CourseContent>> contents {};
 
-    // Never fails: object elements of "contents" only; no list leaves the contents absent.
     static CourseSection fromJson(const ordered_json &object);
 
     bool operator==(const CourseSection &) const = default;

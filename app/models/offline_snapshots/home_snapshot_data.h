@@ -24,4 +24,8 @@ struct HomeSnapshotData {
     QList<ContinueReadingItem> continueReading {};
     QStringList recommendedBookIds {};
     QStringList recommendedArticleIds {};
+
+    // The four article lists in order, merged by trimmed identifier (earlier record first), empty identifiers
+    // dropped, in order of first appearance.
+    QList<ArticleModel> allArticles() const;
 };

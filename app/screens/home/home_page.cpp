@@ -1,9 +1,11 @@
 #include "app/screens/home/home_page.h"
 
 #include "app/controllers/profile/profile_sources.h"
+#include "app/screens/home/home_search_opener.h"
 #include "app/screens/profile/profile_screen.h"
 #include "app/services/account/profile_texts.h"
 #include "app/services/error_reporting/global_error_handler.h"
+#include "app/services/home/home_search_texts.h"
 #include "app/services/support/official_contact_service.h"
 #include "app/services/support/support_notification_service.h"
 #include "app/widgets/kit/glass_tab_bar.h"
@@ -13,6 +15,7 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPushButton>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -43,6 +46,12 @@ HomePage::HomePage(Clock &clock, Services services, QWidget *parent)
     font.setBold(true);
     title->setFont(font);
     contentLayout->addWidget(title);
+    // The unified search's opener, until the discovery view's search bar takes its place.
+    auto *search = new QPushButton(HomeSearchTexts::openSearch, m_content);
+    search->setObjectName(QStringLiteral("home-search"));
+    connect(search, &QPushButton::clicked, this,
+        [this] { GlobalErrorHandler::startGuarded(openHomeSearch(this, m_clock)); });
+    contentLayout->addWidget(search, 0, Qt::AlignHCenter);
     m_tabs->setObjectName(QStringLiteral("home-tabs"));
     m_tabs->addWidget(m_content);
     // The profile's place: the tab is built when first opened.

@@ -1,10 +1,12 @@
 #include "app/services/courses/course_service.h"
 
 #include "app/config/api_config.h"
+#include "app/platform/clock.h"
 #include "app/platform/http_time_limit.h"
 #include "app/storage/token_store.h"
 
 #include <QUrl>
+#include <QUrlQuery>
 
 using namespace Qt::StringLiterals;
 
@@ -85,4 +87,47 @@ QCoro::Task<std::optional<Course>> CourseService::getCourseById(QString courseId
     if (!root || !json::unwrapObject(*root).is_object())
         throw std::runtime_error("Course API returned non-JSON");
     co_return Course::fromJson(json::unwrapObject(*root));
+}
+
+QCoro::Task<QList<Course>> CourseService::fetchCoursePage(int pageSize)
+{
+    QUrl url(m_context.routing.api.primaryBaseUrl() + kCoursesPath);
+    QUrlQuery query;
+    query.addQueryItem(u"pageNumber"_s, u"1"_s);
+    query.addQueryItem(u"pageSize"_s, QString::number(pageSize));
+    query.addQueryItem(u"isPublished"_s, u"true"_s);
+    url.setQuery(query);
+    QCoro::Task<HttpResponse> sending = sendAuthorized(url);
+    const HttpResponse response = co_await std::move(sending);
+    if (response.status != 200)
+        throw std::runtime_error("Failed to load courses: " + std::to_string(response.status));
+    const std::optional<ordered_json> root = json::parseBody(response);
+    if (!root)
+        throw std::runtime_error("Courses API returned non-JSON");
+    QList<Course> courses;
+    const ordered_json &body = json::unwrapObject(*root);
+    const ordered_json *items = json::find(body, "items");
+    if (!items)
+        items = json::find(*root, "items");
+    if (items && items->is_array())
+        for (const ordered_json &item : *items)
+            if (item.is_object())
+                courses.append(Course::fromJson(item));
+    co_return courses;
+}
+
+QCoro::Task<QList<Course>> CourseService::getCourses(int pageSize, int retryCount)
+{
+    for (int attempt = 0;; ++attempt) {
+        try {
+            QCoro::Task<QList<Course>> fetching = fetchCoursePage(pageSize);
+            QList<Course> courses = co_await std::move(fetching);
+            co_return courses;
+        } catch (const std::exception &) {
+            if (attempt >= retryCount)
+                throw;
+        }
+        QCoro::Task<> pausing = m_context.routing.clock.delay(kRetryPauseStep * (attempt + 1));
+        co_await std::move(pausing);
+    }
 }

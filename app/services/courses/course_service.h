@@ -20,6 +20,9 @@ public:
     static constexpr std::chrono::seconds kRequestTimeout {30};
     static inline const QString kMyCoursesPath = QStringLiteral("/api/Course/my-courses");
     static inline const QString kCoursePath = QStringLiteral("/api/Course/");
+    static inline const QString kCoursesPath = QStringLiteral("/api/Course");
+    // The pause before retry n (1-based) of getCourses is n times this.
+    static constexpr std::chrono::seconds kRetryPauseStep {1};
 
     struct Context {
         RoutingHttpClient::Context routing;
@@ -43,9 +46,13 @@ public:
     // The course (bare or under data/result/item); none when the server answers 404; throws std::runtime_error
     // for another status than 200, a body that is not a JSON object, or an identifier that is no path segment.
     QCoro::Task<std::optional<Course>> getCourseById(QString courseId);
+    // The first page of published courses; tried retryCount more times after a failure, with growing pauses.
+    // A reply without "items" gives an empty list; throws the last failure when every attempt fails.
+    QCoro::Task<QList<Course>> getCourses(int pageSize, int retryCount = 2);
 
 private:
     QCoro::Task<HttpResponse> sendAuthorized(QUrl url);
+    QCoro::Task<QList<Course>> fetchCoursePage(int pageSize);
 
     Context m_context;
     std::shared_ptr<HttpClient> m_client;

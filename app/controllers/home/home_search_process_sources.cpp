@@ -1,0 +1,29 @@
+#include "app/controllers/home/home_search_controller.h"
+#include "app/services/articles/article_service.h"
+#include "app/services/books/book_local_db.h"
+#include "app/services/books/book_remote_api.h"
+#include "app/services/courses/course_service.h"
+#include "app/services/offline_snapshots/offline_snapshot_service.h"
+
+HomeSearchController::Sources HomeSearchController::Sources::process()
+{
+    // The search owns its clients and closes them when it is disposed of; the library and the snapshot service
+    // are the process's.
+    auto articles = std::make_shared<ArticleService>();
+    auto books = std::make_shared<BookRemoteApi>();
+    auto courses = std::make_shared<CourseService>();
+    Sources sources;
+    sources.localBooks = [] { return BookLocalDb::instance().getBooks(); };
+    sources.bookshelfSnapshot = [] { return OfflineSnapshotService::instance().readBookshelfSnapshot(); };
+    sources.homePreview = [] { return OfflineSnapshotService::instance().readHomePreview(); };
+    sources.fetchBooks = [books](std::chrono::milliseconds timeout) { return books->fetchBooks(timeout); };
+    sources.fetchArticles = [articles](int take) { return articles->fetchArticles(take); };
+    sources.fetchCourses
+        = [courses](int pageSize, int retryCount) { return courses->getCourses(pageSize, retryCount); };
+    sources.dispose = [articles, books, courses] {
+        articles->dispose();
+        books->dispose();
+        courses->dispose();
+    };
+    return sources;
+}

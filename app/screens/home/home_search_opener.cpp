@@ -1,0 +1,70 @@
+#include "app/screens/home/home_search_opener.h"
+
+#include "app/models/recommendations/recommended_course.h"
+#include "app/screens/home/home_search_screen.h"
+#include "app/screens/reader/word_viewer_opener.h"
+#include "app/services/error_reporting/global_error_handler.h"
+#include "app/services/images/picture_source_loader.h"
+#include "app/services/recommendations/recommendation_service.h"
+#include "app/widgets/shell/navigator.h"
+#include "app/widgets/shell/pending_screen_page.h"
+#include "app/widgets/zaze_text/script_texts.h"
+
+#include <QPointer>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QCoro::Task<> openSearchHitPage(QPointer<QWidget> context, QString screenName)
+{
+    if (!context)
+        co_return;
+    QCoro::Task<> opening = PendingScreenPage::open(context, std::move(screenName));
+    co_await std::move(opening);
+}
+
+QCoro::Task<> openSearchHitBook(QPointer<QWidget> context, Clock &clock, BookModel book)
+{
+    if (!context)
+        co_return;
+    // A downloaded book reads at once; the download screen is not in the program yet.
+    if (book.isDownloaded && book.localFilePath && !book.localFilePath->trimmed().isEmpty()) {
+        QCoro::Task<> reading = openWordViewer(context, clock, std::move(book));
+        co_await std::move(reading);
+        co_return;
+    }
+    QCoro::Task<> opening = PendingScreenPage::open(context, u"BookDownloadScreen"_s);
+    co_await std::move(opening);
+}
+
+} // namespace
+
+QCoro::Task<> openHomeSearch(QWidget *context, Clock &clock)
+{
+    Navigator *navigator = context ? Navigator::of(context) : nullptr;
+    if (!navigator)
+        co_return;
+    HomeSearchScreen::Openers openers;
+    auto screen = std::make_shared<QPointer<HomeSearchScreen>>();
+    openers.openBook = [screen, &clock](const BookModel &book) {
+        GlobalErrorHandler::startGuarded(openSearchHitBook(QPointer<QWidget>(screen->data()), clock, book));
+    };
+    openers.openArticle = [screen](const ArticleModel &) {
+        GlobalErrorHandler::startGuarded(
+            openSearchHitPage(QPointer<QWidget>(screen->data()), u"ArticleReaderScreen"_s));
+    };
+    openers.trackCourseOpen = [](const Course &course, bool audio) {
+        RecommendedCourse recorded {course.courseId, course.title, course.categoryId, course.categoryName};
+        // Recording never holds the opening up.
+        GlobalErrorHandler::startGuarded(RecommendationService::instance().trackCourseOpen(std::move(recorded),
+            audio ? u"audio"_s : u"video"_s, audio ? u"home_search_audio"_s : u"home_search_video"_s));
+    };
+    auto *page = new HomeSearchScreen(
+        clock, HomeSearchController::Sources::process(), {}, std::move(openers), PictureSourceLoader::shared());
+    *screen = page;
+    QCoro::Task<QVariant> showing = navigator->pushForResult(page);
+    ScriptTexts::refresh(page);
+    page->start();
+    co_await std::move(showing);
+}
