@@ -48,5 +48,10 @@ inline constexpr char16_t systemUpdate = 0xe62a;
 inline constexpr char16_t login = 0xea77;
 inline constexpr char16_t personAdd = 0xe7fe;
 inline constexpr char16_t person = 0xe7fd;
+inline constexpr char16_t supportAgent = 0xf0e2;
+inline constexpr char16_t cloudOff = 0xe2c1;
+inline constexpr char16_t notificationsActive = 0xe7f7;
+inline constexpr char16_t send = 0xe163;
+inline constexpr char16_t arrowBack = 0xe5c4;
 
 } // namespace MaterialIcons

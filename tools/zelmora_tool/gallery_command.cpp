@@ -40,6 +40,7 @@
 #include "gallery_profile.h"
 #include "gallery_reader.h"
 #include "gallery_segments.h"
+#include "gallery_support.h"
 #include "picture_folder.h"
 #include "tool_command.h"
 
@@ -170,6 +171,15 @@ void profilePage(const Sample &s, galleryProfile::State state)
 {
     s.page.removeMargins();
     QWidget *screen = galleryProfile::page(state);
+    s.page.add(screen);
+    screen->setMinimumHeight(s.page.fixedHeight());
+    ScriptTexts::refresh(screen);
+}
+
+// A support screen filling the picture, its texts in the picture's script.
+void supportScreen(const Sample &s, QWidget *screen)
+{
+    s.page.removeMargins();
     s.page.add(screen);
     screen->setMinimumHeight(s.page.fixedHeight());
     ScriptTexts::refresh(screen);
@@ -755,6 +765,26 @@ const Item kItems[] = {
         [](const Sample &s) { profilePage(s, galleryProfile::State::SignedInWithUpdate); }},
     {"profile-liked-sheet", 430, 0, [](const Sample &s) { sheetPicture(s, galleryProfile::likedSheet()); }},
     {"profile-saved-sheet", 430, 0, [](const Sample &s) { sheetPicture(s, galleryProfile::savedSheet()); }},
+    {"support-chat-user", 430, 760,
+        [](const Sample &s) { supportScreen(s, gallerySupport::chat(gallerySupport::Chat::UserMessages)); }},
+    {"support-chat-admin", 430, 760,
+        [](const Sample &s) { supportScreen(s, gallerySupport::chat(gallerySupport::Chat::AdminMessages)); }},
+    {"support-chat-error-line", 430, 560,
+        [](const Sample &s) { supportScreen(s, gallerySupport::chat(gallerySupport::Chat::ErrorLine)); }},
+    {"support-chat-sign-in", 430, 560,
+        [](const Sample &s) { supportScreen(s, gallerySupport::chat(gallerySupport::Chat::SignIn)); }},
+    {"support-chat-load-failure", 430, 560,
+        [](const Sample &s) { supportScreen(s, gallerySupport::chat(gallerySupport::Chat::LoadFailure)); }},
+    {"support-inbox", 430, 560,
+        [](const Sample &s) { supportScreen(s, gallerySupport::inbox(gallerySupport::Inbox::Threads)); }},
+    {"support-inbox-empty", 430, 360,
+        [](const Sample &s) { supportScreen(s, gallerySupport::inbox(gallerySupport::Inbox::Empty)); }},
+    {"support-inbox-account-changed", 430, 360,
+        [](const Sample &s) { supportScreen(s, gallerySupport::inbox(gallerySupport::Inbox::AccountChanged)); }},
+    {"support-panel-user", 430, 0,
+        [](const Sample &s) { sheetPicture(s, gallerySupport::panel(gallerySupport::Panel::User)); }},
+    {"support-panel-admin", 430, 0,
+        [](const Sample &s) { sheetPicture(s, gallerySupport::panel(gallerySupport::Panel::AdminWithBadge)); }},
     {"article-thumbnails", 480, 0,
         [](const Sample &s) {
             s.page.add(galleryArticles::thumbnails(

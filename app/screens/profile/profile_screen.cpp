@@ -3,6 +3,7 @@
 #include "app/controllers/settings_controller.h"
 #include "app/screens/account/sign_in_page.h"
 #include "app/screens/reader/word_viewer_opener.h"
+#include "app/screens/support/support_entry.h"
 #include "app/services/account/profile_texts.h"
 #include "app/services/error_reporting/global_error_handler.h"
 #include "app/theme/material_icons.h"
@@ -94,6 +95,12 @@ void ProfileScreen::start()
     m_controller->start();
 }
 
+void ProfileScreen::setSupport(SupportScreenContext support)
+{
+    m_support = std::move(support);
+    rebuild();
+}
+
 void ProfileScreen::rebuild()
 {
     if (m_controller->isLoading()) {
@@ -108,7 +115,8 @@ void ProfileScreen::rebuild()
     layout->setSpacing(16);
     layout->addWidget(buildHeader());
     if (m_controller->isSignedIn()) {
-        layout->addWidget(sectionPlace("profile-support-place"));
+        layout->addWidget(m_support ? supportEntry::contactPanel(*m_controller->user(), *m_support)
+                                    : sectionPlace("profile-support-place"));
         layout->addWidget(sectionPlace("profile-reminder-place"));
         layout->addWidget(buildStatsSection());
         layout->addWidget(sectionPlace("profile-media-place"));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/controllers/profile/profile_controller.h"
+#include "app/controllers/support/support_screen_context.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -22,6 +23,8 @@ public:
     ProfileController &controller() { return *m_controller; }
     // Starts loading the user and the version; the tab calls it once, when it first builds the page.
     void start();
+    // Shows the support entry in a signed-in user's column.
+    void setSupport(SupportScreenContext support);
 
 signals:
     // A collection with entries was asked for (true: the saved items, false: the liked articles).
@@ -55,4 +58,5 @@ private:
     QWidget *m_loading;
     QScrollArea *m_scroll;
     QPointer<QWidget> m_column;
+    std::optional<SupportScreenContext> m_support;
 };

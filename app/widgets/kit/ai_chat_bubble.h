@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QWidget>
+
+// A chat bubble around a child, with an optional footer under it. A "mine" bubble sits at the trailing side in
+// the accent colour with its trailing bottom corner tight; the other sits at the leading side on a card colour
+// with its leading bottom corner tight. It takes at most four fifths of the row.
+class AiChatBubble : public QWidget {
+public:
+    AiChatBubble(QWidget *child, bool mine, QWidget *footer = nullptr, QWidget *parent = nullptr);
+
+    bool isMine() const { return m_mine; }
+    // The bubble's own box inside the row.
+    QWidget *box() const { return m_box; }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    bool m_mine;
+    QWidget *m_box;
+};
