@@ -21,7 +21,7 @@ SupportMessage message(qint64 id, bool adminReply, const QString &text, int hour
     m.senderName = adminReply ? u"Дәурен"_s : u"Әсел Нұрланқызы"_s;
     m.isAdminReply = adminReply;
     m.text = text;
-    m.createdAtUtc = QDateTime(QDate(2025, 3, 3), QTime(hour, minute), QTimeZone::LocalTime).toUTC();
+    m.createdAtUtc = QDateTime(QDate(2025, 3, 3), QTime(hour, minute), Qt::LocalTime).toUTC();
     return m;
 }
 

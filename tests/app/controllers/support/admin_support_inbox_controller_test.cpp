@@ -49,8 +49,11 @@ TEST_F(AdminSupportInboxControllerTest, AFullPageOffersOlderThreadsBeforeTheOlde
 
 TEST_F(AdminSupportInboxControllerTest, ANewerMessageMovesItsThreadToTheTopAndOlderPagesStay)
 {
-    const auto page = [](std::initializer_list<ordered_json> threads) {
-        return StandInAnswer::json(QByteArray::fromStdString(ordered_json::array(threads).dump()));
+    const auto page = [](std::vector<ordered_json> threads) {
+        ordered_json list = ordered_json::array();
+        for (const ordered_json &thread : threads)
+            list.push_back(thread);
+        return StandInAnswer::json(QByteArray::fromStdString(list.dump()));
     };
     backEnd.routeSequence("GET", kThreadsPath,
         {page({thread("a", 30), thread("b", 20)}), page({thread("c", 10)}),

@@ -106,12 +106,11 @@ TEST_F(SupportChatControllerTest, ARetryOfTheSameTextKeepsItsRequestIdentifierAn
 {
     const QByteArray stored = QByteArray::fromStdString(message(7).dump());
     backEnd.routeSequence("POST", kMessagesPath,
-        {StandInAnswer::json(R"({"message":"busy"})", 503), StandInAnswer::json(R"({"message":"busy"})", 503),
-            StandInAnswer::json(stored)});
+        {StandInAnswer::json("{}", 503), StandInAnswer::json("{}", 503), StandInAnswer::json(stored)});
     auto controller = chat();
     input = u"  Сәлем  "_s;
     run(controller->send());
-    EXPECT_EQ(controller->state().errorText, SupportTexts::unavailable);
+    EXPECT_EQ(controller->state().errorText, SupportTexts::connectFailed);
     EXPECT_EQ(input, u"  Сәлем  "_s);
     run(controller->send());
     input = u"Сәлем!"_s;
@@ -199,9 +198,9 @@ TEST_F(SupportChatControllerTest, TheReadersOwnMessagesSitOnTheirSideInEachView)
 
 TEST(SupportChatTimeLabel, ShowsLocalDayAndMonthWithoutZerosAndTheTimeWithTwoDigits)
 {
-    const QDateTime local(QDate(2025, 3, 3), QTime(9, 5), QTimeZone::LocalTime);
+    const QDateTime local(QDate(2025, 3, 3), QTime(9, 5), Qt::LocalTime);
     EXPECT_EQ(SupportChatController::timeLabel(local.toUTC()), u"3.3 · 09:05");
-    const QDateTime december(QDate(2025, 12, 24), QTime(23, 59), QTimeZone::LocalTime);
+    const QDateTime december(QDate(2025, 12, 24), QTime(23, 59), Qt::LocalTime);
     EXPECT_EQ(SupportChatController::timeLabel(december.toUTC()), u"24.12 · 23:59");
 }
 

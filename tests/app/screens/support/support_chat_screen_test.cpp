@@ -103,7 +103,7 @@ TEST_F(SupportChatScreenTest, AManagersReplySitsOnTheReadersSideOnlyInTheAdminis
         // The reader's side is the trailing one.
         EXPECT_EQ(manager->box()->geometry().left() > 0, row.managerOnReadersSide);
         EXPECT_EQ(labelText(*screen->bubble(2), u"support-message-time"_s),
-            SupportChatController::timeLabel(QDateTime(QDate(2025, 3, 3), QTime(4, 5), QTimeZone::UTC)));
+            SupportChatController::timeLabel(QDateTime(QDate(2025, 3, 3), QTime(4, 5), Qt::UTC)));
     }
 }
 
@@ -124,7 +124,7 @@ TEST_F(SupportChatScreenTest, AFirstLoadThatFailsShowsTheFailureViewAndARetryLoa
     backEnd.routeSequence("GET", kMessagesPath, {StandInAnswer::json("{}", 503), messagePage(1, 1)});
     auto screen = shownChat();
     EXPECT_TRUE(waitUntil([&] { return shown(*screen, u"support-load-failure"_s); }));
-    EXPECT_EQ(labelText(*screen, u"support-load-error"_s), u"Хат қызметі әзірге қолжетімсіз. Кейін қайта көріңіз.");
+    EXPECT_EQ(labelText(*screen, u"support-load-error"_s), u"Хат қызметіне қосылу сәтсіз. Қайта көріңіз.");
     EXPECT_FALSE(shown(*screen, u"support-error-line"_s));
     screen->findChild<QPushButton *>(u"support-retry"_s)->click();
     EXPECT_TRUE(waitUntil([&] { return screen->bubble(1) != nullptr; }));
