@@ -43,11 +43,11 @@ SupportScreenContext pictureContext()
 
 } // namespace
 
-QWidget *chat(Chat state)
+QWidget *chat(Chat state, QWidget *page)
 {
     const bool admin = state == Chat::AdminMessages;
     auto *screen = new SupportChatScreen(pictureContext(), admin ? std::optional(u"u7"_s) : std::nullopt,
-        admin ? std::optional(u"Әсел Нұрланқызы"_s) : std::nullopt);
+        admin ? std::optional(u"Әсел Нұрланқызы"_s) : std::nullopt, page);
     screen->setStartsOnShow(false);
     SupportChatController::State shown;
     shown.loading = false;
@@ -74,9 +74,9 @@ QWidget *chat(Chat state)
     return screen;
 }
 
-QWidget *inbox(Inbox state)
+QWidget *inbox(Inbox state, QWidget *page)
 {
-    auto *screen = new AdminSupportInboxScreen(pictureContext());
+    auto *screen = new AdminSupportInboxScreen(pictureContext(), page);
     screen->setStartsOnShow(false);
     AdminSupportInboxController::State shown;
     shown.loading = false;
@@ -112,14 +112,14 @@ QWidget *inbox(Inbox state)
     return screen;
 }
 
-QWidget *panel(Panel state)
+QWidget *panel(Panel state, QWidget *page)
 {
     UserModel user;
     user.id = u"u1"_s;
     user.username = u"Әсел Нұрланқызы"_s;
     if (state == Panel::AdminWithBadge)
         user.roles = {u"Admin"_s};
-    return new SupportContactPanel(user, {state == Panel::AdminWithBadge ? 3 : 0, false});
+    return new SupportContactPanel(user, {state == Panel::AdminWithBadge ? 3 : 0, false}, page);
 }
 
 } // namespace gallerySupport

@@ -10,9 +10,9 @@ enum class Chat { UserMessages, AdminMessages, ErrorLine, SignIn, LoadFailure };
 enum class Inbox { Threads, Empty, AccountChanged };
 enum class Panel { User, AdminWithBadge };
 
-// A parent with the picture's settings is given before their texts are shown.
-QWidget *chat(Chat state);
-QWidget *inbox(Inbox state);
-QWidget *panel(Panel state);
+// Made on the picture's page, so that they find its settings from the start.
+QWidget *chat(Chat state, QWidget *page);
+QWidget *inbox(Inbox state, QWidget *page);
+QWidget *panel(Panel state, QWidget *page);
 
 } // namespace gallerySupport

@@ -207,7 +207,7 @@ QWidget *AdminSupportInboxScreen::threadCard(const SupportThread &thread)
     if (thread.unreadCount >= 1) {
         auto *badge = new SupportUnreadBadge(thread.unreadCount, card);
         badge->setObjectName(u"support-thread-badge"_s);
-        layout->addWidget(badge);
+        layout->addWidget(badge, 0, Qt::AlignVCenter);
     } else {
         auto *chevron = new MaterialIcon(MaterialIcons::chevronRight, 22, QColor(0xFF9AA3B2), card);
         chevron->setObjectName(u"support-thread-chevron"_s);

@@ -18,6 +18,7 @@
 #include "app/widgets/support/support_avatar.h"
 #include "app/widgets/support/support_load_failure.h"
 #include "app/widgets/zaze_text/script_texts.h"
+#include "app/widgets/zaze_text/zaze_text_transformer.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -131,8 +132,9 @@ SupportChatScreen::SupportChatScreen(
     m_introduction->setStyleSheet(u"color: #6B7788;"_s);
     headerLayout->addWidget(m_older, 0, Qt::AlignHCenter);
     headerLayout->addWidget(m_introduction);
-    m_listLayout->addWidget(m_header);
+    // Few messages gather at the newest end, at the bottom.
     m_listLayout->addStretch();
+    m_listLayout->addWidget(m_header);
     m_list->setWidget(column);
     QScrollBar *bar = m_list->verticalScrollBar();
     // A list that sits at its newest end stays there as messages arrive.
@@ -265,7 +267,7 @@ QWidget *SupportChatScreen::buildInputRow()
     layout->setSpacing(8);
     m_input = new QPlainTextEdit(m_inputRow);
     m_input->setObjectName(u"support-input"_s);
-    m_input->setPlaceholderText(SupportTexts::inputHint);
+    m_input->setPlaceholderText(ZazeTextTransformer::transform(this, SupportTexts::inputHint));
     m_input->setTabChangesFocus(true);
     const int line = m_input->fontMetrics().lineSpacing();
     m_input->setMinimumHeight(line + 16);
@@ -363,10 +365,10 @@ void SupportChatScreen::showMessages()
     // The header first, then the messages from the oldest.
     while (m_listLayout->count() > 0)
         delete m_listLayout->takeAt(0);
+    m_listLayout->addStretch();
     m_listLayout->addWidget(m_header);
     for (auto &[id, shown] : m_bubbles)
         m_listLayout->addWidget(shown.widget);
-    m_listLayout->addStretch();
 }
 
 QWidget *SupportChatScreen::bubble(qint64 messageId) const
@@ -378,6 +380,8 @@ QWidget *SupportChatScreen::bubble(qint64 messageId) const
 void SupportChatScreen::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
+    // Set again now that the screen sits under the settings that choose the script.
+    m_input->setPlaceholderText(ZazeTextTransformer::transform(this, SupportTexts::inputHint));
     if (m_started || !m_startsOnShow)
         return;
     m_started = true;

@@ -2,7 +2,8 @@
 
 #include "app/theme/discovery_colors.h"
 
-#include <QHBoxLayout>
+#include <QEvent>
+#include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
@@ -69,18 +70,56 @@ AiChatBubble::AiChatBubble(QWidget *child, bool mine, QWidget *footer, QWidget *
     inner->addWidget(child);
     if (footer)
         inner->addWidget(footer, 0, Qt::AlignTrailing);
-    auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(0, 0, 0, 0);
-    m_box->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Preferred);
-    if (mine)
-        row->addStretch(1);
-    row->addWidget(m_box);
-    if (!mine)
-        row->addStretch(1);
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+}
+
+int AiChatBubble::boxWidth(int rowWidth) const
+{
+    // As wide as its longest text on one line, up to four fifths of the row: a wrapped label alone asks for a
+    // narrow column.
+    const int limit = std::max(120, rowWidth * 4 / 5);
+    int natural = 0;
+    for (const QLabel *label : m_box->findChildren<QLabel *>())
+        natural = std::max(natural, label->fontMetrics().horizontalAdvance(label->text()) + 4);
+    const QMargins margins = m_box->layout()->contentsMargins();
+    return std::min(limit, std::max(m_box->minimumSizeHint().width(), natural + margins.left() + margins.right()));
+}
+
+int AiChatBubble::heightForWidth(int width) const
+{
+    return m_box->layout()->totalHeightForWidth(boxWidth(width));
+}
+
+QSize AiChatBubble::sizeHint() const
+{
+    const int width = boxWidth(QWIDGETSIZE_MAX / 2);
+    return {width, m_box->layout()->totalHeightForWidth(width)};
+}
+
+QSize AiChatBubble::minimumSizeHint() const
+{
+    return {std::min(120, sizeHint().width()), 0};
+}
+
+void AiChatBubble::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LayoutDirectionChange)
+        placeBox();
 }
 
 void AiChatBubble::resizeEvent(QResizeEvent *event)
 {
-    m_box->setMaximumWidth(std::max(120, width() * 4 / 5));
     QWidget::resizeEvent(event);
+    placeBox();
+}
+
+void AiChatBubble::placeBox()
+{
+    const int width = boxWidth(this->width());
+    // The reader's own bubble sits at the trailing side.
+    const bool right = m_mine == (layoutDirection() == Qt::LeftToRight);
+    m_box->setGeometry(right ? this->width() - width : 0, 0, width, m_box->layout()->totalHeightForWidth(width));
 }

@@ -13,10 +13,19 @@ public:
     // The bubble's own box inside the row.
     QWidget *box() const { return m_box; }
 
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
 protected:
+    void changeEvent(QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    int boxWidth(int rowWidth) const;
+    void placeBox();
+
     bool m_mine;
     QWidget *m_box;
 };

@@ -112,7 +112,7 @@ void SupportContactPanel::rebuild()
     } else {
         auto *badge = new SupportUnreadBadge(m_status.unreadCount, row);
         badge->setObjectName(QStringLiteral("support-contact-badge"));
-        rowLayout->addWidget(badge);
+        rowLayout->addWidget(badge, 0, Qt::AlignVCenter);
     }
     column->addWidget(row);
     if (admin && !m_status.notificationsEnabled) {

@@ -60,6 +60,7 @@ SupportLoadFailure::SupportLoadFailure(const QString &message, std::function<voi
     auto *scroll = new QScrollArea(this);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
     auto *centre = new QWidget;
     auto *centreLayout = new QHBoxLayout(centre);

@@ -4,7 +4,8 @@ SupportUnreadBadge::SupportUnreadBadge(qint64 count, QWidget *parent)
     : QLabel(QString::number(count), parent)
 {
     setAlignment(Qt::AlignCenter);
-    setMinimumSize(24, 24);
+    setMinimumWidth(24);
+    setFixedHeight(24);
     QFont font = this->font();
     font.setBold(true);
     setFont(font);
