@@ -190,7 +190,12 @@ SupportChatScreen::SupportChatScreen(
     showState();
 }
 
-SupportChatScreen::~SupportChatScreen() = default;
+SupportChatScreen::~SupportChatScreen()
+{
+    // The controller goes before the widgets below it: nothing they report while going may reach it.
+    m_list->verticalScrollBar()->disconnect(this);
+    m_input->disconnect(this);
+}
 
 QCoro::Task<> SupportChatScreen::open(
     QWidget *context, SupportScreenContext support, std::optional<QString> ownerId, std::optional<QString> displayName)
