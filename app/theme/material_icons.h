@@ -72,5 +72,9 @@ inline constexpr char16_t article = 0xef42;
 inline constexpr char16_t ondemandVideo = 0xe63a;
 inline constexpr char16_t arrowBack = 0xe5c4;
 inline constexpr char16_t search = 0xe8b6;
+inline constexpr char16_t supportAgent = 0xf0e2;
+inline constexpr char16_t cloudOff = 0xe2c1;
+inline constexpr char16_t notificationsActive = 0xe7f7;
+inline constexpr char16_t send = 0xe163;
 
 } // namespace MaterialIcons

@@ -43,6 +43,7 @@
 #include "gallery_reader.h"
 #include "gallery_search.h"
 #include "gallery_segments.h"
+#include "gallery_support.h"
 #include "picture_folder.h"
 #include "tool_command.h"
 
@@ -178,14 +179,19 @@ void profilePage(const Sample &s, galleryProfile::State state)
     ScriptTexts::refresh(screen);
 }
 
-// The unified search screen filling the picture, its texts in the picture's script.
-void searchPage(const Sample &s, gallerySearch::State state)
+// A screen filling the picture, its texts in the picture's script.
+void screenPicture(const Sample &s, QWidget *screen)
 {
     s.page.removeMargins();
-    QWidget *screen = gallerySearch::screen(state);
     s.page.add(screen);
     screen->setMinimumHeight(s.page.fixedHeight());
     ScriptTexts::refresh(screen);
+}
+
+// The unified search screen in one of its states.
+void searchPage(const Sample &s, gallerySearch::State state)
+{
+    screenPicture(s, gallerySearch::screen(state));
 }
 
 // A profile sheet's panel, its texts in the picture's script.
@@ -828,6 +834,30 @@ const Item kItems[] = {
     {"profile-quota-zero-limit", 430, 0, [](const Sample &s) { sheetPicture(s, galleryProfile::quotaCard(0, 7)); }},
     {"profile-quota-remaining-only", 430, 0,
         [](const Sample &s) { sheetPicture(s, galleryProfile::quotaCard(std::nullopt, 7)); }},
+    {"support-chat-user", 430, 760,
+        [](const Sample &s) { screenPicture(s, gallerySupport::chat(gallerySupport::Chat::UserMessages, &s.page)); }},
+    {"support-chat-admin", 430, 760,
+        [](const Sample &s) { screenPicture(s, gallerySupport::chat(gallerySupport::Chat::AdminMessages, &s.page)); }},
+    {"support-chat-error-line", 430, 560,
+        [](const Sample &s) { screenPicture(s, gallerySupport::chat(gallerySupport::Chat::ErrorLine, &s.page)); }},
+    {"support-chat-sign-in", 430, 560,
+        [](const Sample &s) { screenPicture(s, gallerySupport::chat(gallerySupport::Chat::SignIn, &s.page)); }},
+    {"support-chat-load-failure", 430, 560,
+        [](const Sample &s) { screenPicture(s, gallerySupport::chat(gallerySupport::Chat::LoadFailure, &s.page)); }},
+    {"support-inbox", 430, 560,
+        [](const Sample &s) { screenPicture(s, gallerySupport::inbox(gallerySupport::Inbox::Threads, &s.page)); }},
+    {"support-inbox-empty", 430, 360,
+        [](const Sample &s) { screenPicture(s, gallerySupport::inbox(gallerySupport::Inbox::Empty, &s.page)); }},
+    {"support-inbox-account-changed", 430, 360,
+        [](const Sample &s) {
+            screenPicture(s, gallerySupport::inbox(gallerySupport::Inbox::AccountChanged, &s.page));
+        }},
+    {"support-panel-user", 430, 0,
+        [](const Sample &s) { sheetPicture(s, gallerySupport::panel(gallerySupport::Panel::User, &s.page)); }},
+    {"support-panel-admin", 430, 0,
+        [](const Sample &s) {
+            sheetPicture(s, gallerySupport::panel(gallerySupport::Panel::AdminWithBadge, &s.page));
+        }},
     {"article-thumbnails", 480, 0,
         [](const Sample &s) {
             s.page.add(galleryArticles::thumbnails(

@@ -3,6 +3,7 @@
 #include "app/controllers/profile/profile_sources.h"
 #include "app/screens/home/home_search_opener.h"
 #include "app/screens/profile/profile_screen.h"
+#include "app/screens/support/support_entry.h"
 #include "app/services/account/profile_texts.h"
 #include "app/services/error_reporting/global_error_handler.h"
 #include "app/services/home/home_search_texts.h"
@@ -70,8 +71,19 @@ HomePage::HomePage(Clock &clock, Services services, QWidget *parent)
     m_scrim->setStyleSheet(QStringLiteral("#update-scrim { background: rgba(0, 0, 0, 115); }"));
     m_scrim->hide();
 
-    if (services.support)
-        GlobalErrorHandler::startGuarded(services.support().followCurrentAccount());
+    if (services.support) {
+        SupportNotificationService &support = services.support();
+        GlobalErrorHandler::startGuarded(support.followCurrentAccount());
+        // A tapped support notification opens its thread; requests held until now are delivered after the first
+        // frame, when the page can push screens.
+        m_support = SupportScreenContext::process(clock, support);
+        m_supportOpens = support.openRequests().listen(
+            [this](const std::optional<QString> &ownerId) { supportEntry::openRequested(this, *m_support, ownerId); });
+        new FirstFrameWatcher(this, clock, [&support] {
+            support.flushOpen();
+            support.consumePendingReadingOpen();
+        });
+    }
     if (services.officialContact) {
         m_officialContact = services.officialContact();
         new FirstFrameWatcher(this, clock, [this] { GlobalErrorHandler::startGuarded(fetchOfficialContact()); });
@@ -110,6 +122,8 @@ void HomePage::showTab(int index)
         m_tabs->insertWidget(1, m_profile);
         m_tabs->removeWidget(place);
         place->deleteLater();
+        if (m_support)
+            m_profile->setSupport(*m_support);
         m_profile->start();
     }
     m_tabs->setCurrentIndex(index);

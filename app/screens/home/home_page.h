@@ -2,7 +2,9 @@
 
 #include "app/controllers/home_update_controller.h"
 #include "app/controllers/profile/profile_controller.h"
+#include "app/controllers/support/support_screen_context.h"
 #include "app/screens/home/desktop_update_launch.h"
+#include "app/utils/async/subscription.h"
 #include "app/widgets/update/update_notification.h"
 
 #include <QPointer>
@@ -70,4 +72,6 @@ private:
     HomeUpdateController *m_updates = nullptr;
     QPointer<UpdateNotification> m_card;
     std::unique_ptr<OfficialContactService> m_officialContact;
+    std::optional<SupportScreenContext> m_support;
+    Subscription m_supportOpens;
 };

@@ -5,6 +5,7 @@
 #include "app/platform/clock.h"
 #include "app/screens/account/sign_in_page.h"
 #include "app/screens/books/book_downloading_animation_screen.h"
+#include "app/screens/support/support_entry.h"
 #include "app/services/account/profile_texts.h"
 #include "app/services/error_reporting/global_error_handler.h"
 #include "app/theme/material_icons.h"
@@ -88,7 +89,7 @@ ProfileScreen::ProfileScreen(Clock &clock, ProfileController::Sources sources, Q
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setStyleSheet(u"QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"_s);
     m_pull = new PullToRefresh(
-        m_scroll, [this] { return pullToRefresh(); }, page);
+        m_scroll, [this] { return pullToRefresh(); }, PullToRefresh::Edge::Top, page);
     m_stack->addWidget(m_loading);
     m_stack->addWidget(m_pull);
     auto *layout = new QVBoxLayout(this);
@@ -110,6 +111,12 @@ void ProfileScreen::start()
     m_controller->start();
 }
 
+void ProfileScreen::setSupport(SupportScreenContext support)
+{
+    m_support = std::move(support);
+    rebuild();
+}
+
 void ProfileScreen::rebuild()
 {
     if (m_controller->isLoading()) {
@@ -124,7 +131,8 @@ void ProfileScreen::rebuild()
     layout->setSpacing(16);
     layout->addWidget(buildHeader());
     if (m_controller->isSignedIn()) {
-        layout->addWidget(sectionPlace("profile-support-place"));
+        layout->addWidget(m_support ? supportEntry::contactPanel(*m_controller->user(), *m_support)
+                                    : sectionPlace("profile-support-place"));
         layout->addWidget(sectionPlace("profile-reminder-place"));
         layout->addWidget(buildStatsSection());
         layout->addWidget(buildMediaSection());

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/controllers/profile/profile_controller.h"
+#include "app/controllers/support/support_screen_context.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -25,6 +26,8 @@ public:
     PullToRefresh &pullToRefreshArea() { return *m_pull; }
     // Starts loading the user and the version; the tab calls it once, when it first builds the page.
     void start();
+    // Shows the support entry in a signed-in user's column.
+    void setSupport(SupportScreenContext support);
 
 signals:
     // A collection with entries was asked for (true: the saved items, false: the liked articles).
@@ -72,4 +75,5 @@ private:
     // Where the percentile gauge's next animation starts.
     double m_gaugeShown = 0;
     QPointer<QWidget> m_column;
+    std::optional<SupportScreenContext> m_support;
 };

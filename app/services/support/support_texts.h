@@ -26,4 +26,28 @@ inline const QString enabledWithPush = u"Жаңа хаттар туралы ха
 inline const QString enabledWhileOpen = u"Қолданба ашық кезде ескерту қосылды. Push баптауы әзірге дайын емес."_s;
 inline const QString enableFailed = u"Хабарландыруды қосу сәтсіз. Қайта көріңіз."_s;
 
+// The chat, the administrators' inbox and the profile's entry.
+inline const QString chatUserTitle = u"Басқарушымен байланыс"_s;
+inline const QString chatAdminTitle = u"Пайдаланушы хаты"_s;
+inline const QString chatSubtitle = u"Zelmora қолдау қызметі"_s;
+inline const QString enableNotificationsAction = u"Хабарландыруды қосу"_s;
+inline const QString signInPrompt = u"Басқарушыға хат жазу үшін аккаунтқа кіріңіз."_s;
+inline const QString signIn = u"Кіру"_s;
+inline const QString reload = u"Қайта жүктеу"_s;
+inline const QString inputHint = u"Хабарлама жазыңыз…"_s;
+inline const QString sendAction = u"Жіберу"_s;
+inline const QString olderMessages = u"Бұрынғы хаттар"_s;
+inline const QString loadingOlder = u"Жүктелуде…"_s;
+inline const QString introduction = u"Сұрағыңызды немесе ұсынысыңызды жазыңыз. Жауап осы чатқа келеді."_s;
+inline const QString managerName = u"Басқарушы"_s;
+inline const QString loadFailureTitle = u"Байланыс орнатылмады"_s;
+inline const QString retry = u"Қайта көру"_s;
+inline const QString inboxTitle = u"Хаттар жәшігі"_s;
+inline const QString inboxRefresh = u"Жаңарту"_s;
+inline const QString inboxEmpty = u"Әзірге хат келген жоқ."_s;
+inline const QString accountChanged = u"Аккаунт өзгерді. Бұл бетті қайта ашыңыз."_s;
+inline const QString inboxSubtitle = u"Пайдаланушылардан келген хаттар"_s;
+inline const QString contactTitle = u"Басқарушыға хабарласу"_s;
+inline const QString contactSubtitle = u"Сұрақ, ұсыныс немесе көмек"_s;
+
 } // namespace SupportTexts

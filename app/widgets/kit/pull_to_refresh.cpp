@@ -3,71 +3,74 @@
 #include "app/services/error_reporting/global_error_handler.h"
 #include "app/widgets/kit/busy_ring.h"
 
+#include <QAbstractScrollArea>
 #include <QMouseEvent>
-#include <QScrollArea>
+#include <QPointer>
 #include <QScrollBar>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
-using namespace Qt::StringLiterals;
+namespace {
 
-PullToRefresh::PullToRefresh(QScrollArea *scroll, std::function<QCoro::Task<>()> onRefresh, QWidget *parent)
+constexpr int kRingSize = 28;
+constexpr int kRingInset = 12;
+
+} // namespace
+
+PullToRefresh::PullToRefresh(
+    QAbstractScrollArea *area, std::function<QCoro::Task<>()> onRefresh, Edge edge, QWidget *parent)
     : QWidget(parent)
-    , m_scroll(scroll)
+    , m_area(area)
     , m_onRefresh(std::move(onRefresh))
+    , m_edge(edge)
+    , m_ring(new BusyRing(QColor(0xFF2F654B), 3, this))
 {
-    setObjectName(u"pull-to-refresh"_s);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    m_indicator = new QWidget(this);
-    m_indicator->setObjectName(u"pull-to-refresh-indicator"_s);
-    auto *indicatorLayout = new QVBoxLayout(m_indicator);
-    indicatorLayout->setContentsMargins(0, 10, 0, 6);
-    auto *ring = new BusyRing(QColor(0xFF2F654B), 3, m_indicator);
-    ring->setFixedSize(28, 28);
-    indicatorLayout->addWidget(ring, 0, Qt::AlignHCenter);
-    m_indicator->hide();
-    layout->addWidget(m_indicator);
-    layout->addWidget(scroll, 1);
-    scroll->viewport()->installEventFilter(this);
+    layout->addWidget(area);
+    m_ring->setObjectName(QStringLiteral("pull-to-refresh-ring"));
+    m_ring->setFixedSize(kRingSize, kRingSize);
+    m_ring->hide();
+    area->viewport()->installEventFilter(this);
 }
 
-bool PullToRefresh::atTop() const
+bool PullToRefresh::atPullEdge() const
 {
-    const QScrollBar *bar = m_scroll->verticalScrollBar();
-    return !bar || bar->value() <= bar->minimum();
+    const QScrollBar *bar = m_area->verticalScrollBar();
+    return m_edge == Edge::Top ? bar->value() <= bar->minimum() : bar->value() >= bar->maximum();
 }
 
 bool PullToRefresh::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched != m_area->viewport())
+        return QWidget::eventFilter(watched, event);
     switch (event->type()) {
     case QEvent::Wheel: {
+        // A positive delta scrolls towards the top.
         const int delta = static_cast<QWheelEvent *>(event)->angleDelta().y();
-        if (delta > 0 && atTop()) {
-            m_wheelPull += delta;
-            if (m_wheelPull >= kWheelThreshold) {
-                m_wheelPull = 0;
-                refresh();
-            }
-        } else {
-            m_wheelPull = 0;
+        const int pull = m_edge == Edge::Top ? delta : -delta;
+        if (pull <= 0 || !atPullEdge()) {
+            m_wheel = 0;
+            break;
+        }
+        m_wheel += pull;
+        if (m_wheel >= kWheelThreshold) {
+            m_wheel = 0;
+            refresh();
         }
         break;
     }
     case QEvent::MouseButtonPress:
-        m_pressY
-            = atTop() ? std::optional<int>(static_cast<QMouseEvent *>(event)->position().toPoint().y()) : std::nullopt;
-        break;
-    case QEvent::MouseMove:
-        if (m_pressY && atTop()
-            && static_cast<QMouseEvent *>(event)->position().toPoint().y() - *m_pressY >= kDragThreshold) {
-            m_pressY.reset(); // once per drag
-            refresh();
-        }
+        if (static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton && atPullEdge())
+            m_dragStart = static_cast<QMouseEvent *>(event)->position().toPoint().y();
         break;
     case QEvent::MouseButtonRelease:
-        m_pressY.reset();
+        if (m_dragStart) {
+            const int moved = static_cast<QMouseEvent *>(event)->position().toPoint().y() - *m_dragStart;
+            m_dragStart.reset();
+            if ((m_edge == Edge::Top ? moved : -moved) >= kDragThreshold && atPullEdge())
+                refresh();
+        }
         break;
     default:
         break;
@@ -77,27 +80,34 @@ bool PullToRefresh::eventFilter(QObject *watched, QEvent *event)
 
 void PullToRefresh::refresh()
 {
-    if (m_refreshing || !m_onRefresh)
+    if (m_running || !m_onRefresh)
         return;
     GlobalErrorHandler::startGuarded(run());
 }
 
 QCoro::Task<> PullToRefresh::run()
 {
-    // Ends the refresh however the task ends, its failure included.
-    struct Finish {
-        QPointer<PullToRefresh> self;
-        ~Finish()
-        {
-            if (!self)
-                return;
-            self->m_refreshing = false;
-            self->m_indicator->hide();
-            emit self->refreshFinished();
-        }
-    } finish {this};
-    m_refreshing = true;
-    m_indicator->show();
+    QPointer self = this;
+    m_running = true;
+    placeRing();
+    m_ring->show();
+    m_ring->raise();
     QCoro::Task<> refreshing = m_onRefresh();
     co_await std::move(refreshing);
+    if (!self)
+        co_return;
+    m_running = false;
+    m_ring->hide();
+}
+
+void PullToRefresh::placeRing()
+{
+    const int y = m_edge == Edge::Top ? kRingInset : height() - kRingInset - kRingSize;
+    m_ring->move((width() - kRingSize) / 2, y);
+}
+
+void PullToRefresh::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    placeRing();
 }

@@ -1,41 +1,44 @@
 #pragma once
 
-#include <QPointer>
 #include <QWidget>
 #include <functional>
 #include <qcoro/qcorotask.h>
 
-class QScrollArea;
+class BusyRing;
+class QAbstractScrollArea;
 
-// Pull to refresh around a scroll area: dragging down or turning the wheel up past the top starts the refresh and
-// shows a ring above the content until it has finished. A pull while one runs does nothing.
+// Pull-to-refresh around a scroll area, for a desktop: scrolling on past the list's pull edge (two wheel notches,
+// or a drag of 80 pixels with the mouse) runs the refresh, and a ring shows at that edge until it ends. The pull
+// edge is the top of the list, or its bottom for a list whose start is at the bottom (a chat).
 class PullToRefresh : public QWidget {
     Q_OBJECT
 public:
-    // Two wheel notches, or a drag of 80 pixels, past the top.
+    enum class Edge { Top, Bottom };
     static constexpr int kWheelThreshold = 240;
     static constexpr int kDragThreshold = 80;
 
-    PullToRefresh(QScrollArea *scroll, std::function<QCoro::Task<>()> onRefresh, QWidget *parent = nullptr);
+    PullToRefresh(QAbstractScrollArea *area, std::function<QCoro::Task<>()> onRefresh, Edge edge = Edge::Top,
+        QWidget *parent = nullptr);
 
-    bool isRefreshing() const { return m_refreshing; }
-    // Starts a refresh as a pull would.
+    QAbstractScrollArea *area() const { return m_area; }
+    bool isRefreshing() const { return m_running; }
+    // Runs the refresh as a pull would; a pull while one runs does nothing.
     void refresh();
-
-signals:
-    void refreshFinished();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
-    bool atTop() const;
+    bool atPullEdge() const;
     QCoro::Task<> run();
+    void placeRing();
 
-    QScrollArea *m_scroll;
-    QWidget *m_indicator;
+    QAbstractScrollArea *m_area;
     std::function<QCoro::Task<>()> m_onRefresh;
-    bool m_refreshing = false;
-    int m_wheelPull = 0;
-    std::optional<int> m_pressY;
+    Edge m_edge;
+    BusyRing *m_ring;
+    int m_wheel = 0;
+    std::optional<int> m_dragStart;
+    bool m_running = false;
 };

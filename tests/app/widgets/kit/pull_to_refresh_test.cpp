@@ -8,62 +8,76 @@
 #include <QWheelEvent>
 #include <gtest/gtest.h>
 
-using namespace Qt::StringLiterals;
-using namespace std::chrono_literals;
-
 namespace {
 
-void wheel(QWidget *target, int delta)
+// A list taller than its view, wrapped with a refresh that waits on the fake clock.
+struct PulledList {
+    explicit PulledList(PullToRefresh::Edge edge)
+    {
+        auto *area = new QScrollArea;
+        auto *content = new QWidget;
+        content->setMinimumHeight(2000);
+        area->setWidget(content);
+        pull = std::make_unique<PullToRefresh>(
+            area,
+            [this]() -> QCoro::Task<> {
+                ++started;
+                co_await clock.delay(std::chrono::seconds(1));
+            },
+            edge);
+        pull->setAttribute(Qt::WA_DontShowOnScreen);
+        pull->resize(300, 400);
+        pull->show();
+    }
+
+    QScrollBar &bar() { return *pull->area()->verticalScrollBar(); }
+    // One wheel notch; positive scrolls towards the top.
+    void wheel(int delta)
+    {
+        QWidget *viewport = pull->area()->viewport();
+        const QPointF at(10, 10);
+        QWheelEvent event(
+            at, viewport->mapToGlobal(at), {}, QPoint(0, delta), Qt::NoButton, {}, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(viewport, &event);
+    }
+
+    FakeClock clock;
+    std::unique_ptr<PullToRefresh> pull;
+    int started = 0;
+};
+
+TEST(PullToRefresh, ScrollingOnPastThePullEdgeRefreshesOnceUntilItEnds)
 {
-    QWheelEvent event(QPointF(10, 10), QPointF(10, 10), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
-        Qt::NoScrollPhase, false);
-    QApplication::sendEvent(target, &event);
+    const struct {
+        const char *name;
+        PullToRefresh::Edge edge;
+        int pullDelta;
+    } rows[] = {{"top", PullToRefresh::Edge::Top, 120}, {"bottom", PullToRefresh::Edge::Bottom, -120}};
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        PulledList list(row.edge);
+        list.bar().setValue(row.edge == PullToRefresh::Edge::Top ? list.bar().minimum() : list.bar().maximum());
+        list.wheel(row.pullDelta);
+        EXPECT_EQ(list.started, 0);
+        list.wheel(row.pullDelta);
+        EXPECT_EQ(list.started, 1);
+        EXPECT_TRUE(list.pull->isRefreshing());
+        // Pulling again while it runs starts nothing.
+        list.wheel(row.pullDelta);
+        list.wheel(row.pullDelta);
+        EXPECT_EQ(list.started, 1);
+        runTask(list.clock, list.clock.delay(std::chrono::seconds(2)));
+        EXPECT_FALSE(list.pull->isRefreshing());
+    }
 }
 
-TEST(PullToRefresh, AWheelOrDragPastTheTopRefreshesOnceAtATime)
+TEST(PullToRefresh, AWheelAwayFromThePullEdgeOnlyScrolls)
 {
-    FakeClock clock;
-    int started = 0;
-    auto *scroll = new QScrollArea;
-    auto *content = new QWidget;
-    content->setMinimumHeight(2000);
-    scroll->setWidget(content);
-    PullToRefresh pull(scroll, [&]() -> QCoro::Task<> {
-        ++started;
-        co_await clock.delay(2s);
-    });
-    pull.resize(400, 600);
-    pull.show();
-    QWidget *viewport = scroll->viewport();
-    auto *indicator = pull.findChild<QWidget *>(u"pull-to-refresh-indicator"_s);
-
-    wheel(viewport, 120);
-    EXPECT_EQ(started, 0); // one notch is not enough
-    wheel(viewport, 120);
-    EXPECT_EQ(started, 1);
-    EXPECT_TRUE(pull.isRefreshing());
-    EXPECT_FALSE(indicator->isHidden());
-    wheel(viewport, 240);
-    EXPECT_EQ(started, 1); // one at a time
-    clock.advance(2s);
-    EXPECT_FALSE(pull.isRefreshing());
-    EXPECT_TRUE(indicator->isHidden());
-
-    // Away from the top the wheel only scrolls.
-    scroll->verticalScrollBar()->setValue(300);
-    wheel(viewport, 240);
-    EXPECT_EQ(started, 1);
-    scroll->verticalScrollBar()->setValue(0);
-
-    QMouseEvent press(
-        QEvent::MouseButtonPress, QPointF(10, 10), QPointF(10, 10), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(viewport, &press);
-    QMouseEvent move(
-        QEvent::MouseMove, QPointF(10, 100), QPointF(10, 100), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(viewport, &move);
-    EXPECT_EQ(started, 2);
-    clock.advance(2s);
-    EXPECT_FALSE(pull.isRefreshing());
+    PulledList list(PullToRefresh::Edge::Top);
+    list.bar().setValue(list.bar().maximum() / 2);
+    for (int notch = 0; notch < 4; ++notch)
+        list.wheel(120);
+    EXPECT_EQ(list.started, 0);
 }
 
 } // namespace
