@@ -755,6 +755,20 @@ const Item kItems[] = {
         [](const Sample &s) { profilePage(s, galleryProfile::State::SignedInWithUpdate); }},
     {"profile-liked-sheet", 430, 0, [](const Sample &s) { sheetPicture(s, galleryProfile::likedSheet()); }},
     {"profile-saved-sheet", 430, 0, [](const Sample &s) { sheetPicture(s, galleryProfile::savedSheet()); }},
+    {"reading-reminder-next-book", 430, 0,
+        [](const Sample &s) {
+            s.page.add(galleryProfile::readingReminderPanel(galleryProfile::ReminderState::NextBook));
+        }},
+    {"reading-reminder-no-book", 430, 0,
+        [](const Sample &s) {
+            s.page.add(galleryProfile::readingReminderPanel(galleryProfile::ReminderState::NoBook));
+        }},
+    {"reading-reminder-chosen-time", 430, 0,
+        [](const Sample &s) {
+            s.page.add(galleryProfile::readingReminderPanel(galleryProfile::ReminderState::ChosenTime));
+        }},
+    {"reading-reminder-busy", 430, 0,
+        [](const Sample &s) { s.page.add(galleryProfile::readingReminderPanel(galleryProfile::ReminderState::Busy)); }},
     {"article-thumbnails", 480, 0,
         [](const Sample &s) {
             s.page.add(galleryArticles::thumbnails(

@@ -2,8 +2,13 @@
 
 #include "app/platform/system_clock.h"
 #include "app/screens/profile/profile_screen.h"
+#include "app/services/progress/reading_reminder_notifications.h"
+#include "app/services/progress/reading_reminder_service.h"
+#include "app/storage/memory_store.h"
 #include "app/widgets/profile/profile_collection_sheet.h"
+#include "app/widgets/progress/reading_reminder_panel.h"
 
+#include <QApplication>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -123,6 +128,52 @@ QWidget *savedSheet()
     article.articleTitle = u"Ұлттық ойындар тарихы"_s;
     article.savedAtUtcMicros = kGalleryTimeMicros;
     return sheetPanel(new ProfileCollectionSheet(ProfileSavedSheetModel({abai, untitled}, {article}), {}));
+}
+
+namespace {
+
+// A desktop that allows notifications and keeps nothing.
+class GalleryReminderDevice final : public ReadingReminderNotifications {
+public:
+    QCoro::Task<bool> allowed() override { co_return true; }
+    QCoro::Task<bool> requestPermission() override { co_return true; }
+    QCoro::Task<> replace(QList<ReadingReminderPlan>, std::function<bool()>) override { co_return; }
+};
+
+QCoro::Task<QList<BookContinueReadingEntry>> galleryContinueReading(bool withBook)
+{
+    QList<BookContinueReadingEntry> entries;
+    if (withBook)
+        entries.append({BookModel {.id = u"abai"_s, .title = u"Абай жолы"_s}, 0.42, QDateTime()});
+    co_return entries;
+}
+
+} // namespace
+
+QWidget *readingReminderPanel(ReminderState state)
+{
+    static SystemClock clock;
+    auto store = std::make_shared<MemoryStore>();
+    if (state == ReminderState::ChosenTime) {
+        ReadingReminderPreferences preferences;
+        preferences.manualMinute = 450;
+        QCoro::Task<bool> writing
+            = store->setString(u"reading.reminder.v1.u1"_s, json::compactText(preferences.toJson()));
+        Q_UNUSED(writing); // the memory store writes at once
+    }
+    const bool withBook = state != ReminderState::NoBook;
+    auto *service = new ReadingReminderService({clock, store,
+        [withBook](QString) { return galleryContinueReading(withBook); }, std::make_shared<GalleryReminderDevice>()});
+    UserModel user;
+    user.id = u"u1"_s;
+    service->bindUser(user);
+    for (int turn = 0; turn < 5; ++turn)
+        QApplication::processEvents();
+    auto *panel = new ReadingReminderPanel(*service, user);
+    service->setParent(panel);
+    if (state == ReminderState::Busy)
+        panel->setBusyForPicture(true);
+    return panel;
 }
 
 } // namespace galleryProfile

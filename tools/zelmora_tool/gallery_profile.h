@@ -14,4 +14,8 @@ QWidget *page(State state);
 QWidget *likedSheet();
 QWidget *savedSheet();
 
+enum class ReminderState { NextBook, NoBook, ChosenTime, Busy };
+// The reading reminder card over a service with fixture records, settled.
+QWidget *readingReminderPanel(ReminderState state);
+
 } // namespace galleryProfile

@@ -18,6 +18,7 @@
 #include "app/widgets/kit/snack_bar_host.h"
 #include "app/widgets/profile/profile_collection_sheet.h"
 #include "app/widgets/profile/profile_menu_row.h"
+#include "app/widgets/progress/reading_reminder_panel.h"
 #include "app/widgets/settings/settings_dialog.h"
 #include "app/widgets/shell/pending_screen_page.h"
 #include "app/widgets/zaze_text/script_texts.h"
@@ -109,7 +110,7 @@ void ProfileScreen::rebuild()
     layout->addWidget(buildHeader());
     if (m_controller->isSignedIn()) {
         layout->addWidget(sectionPlace("profile-support-place"));
-        layout->addWidget(sectionPlace("profile-reminder-place"));
+        layout->addWidget(buildReminderPlace());
         layout->addWidget(buildStatsSection());
         layout->addWidget(sectionPlace("profile-media-place"));
         layout->addWidget(sectionPlace("profile-reader-activity-place"));
@@ -127,6 +128,20 @@ void ProfileScreen::rebuild()
     ScriptTexts::refresh(column);
     m_scroll->verticalScrollBar()->setValue(scrolled);
     m_stack->setCurrentWidget(m_scroll);
+}
+
+void ProfileScreen::setReadingReminders(ReadingReminderService *service)
+{
+    m_reminders = service;
+    rebuild();
+}
+
+QWidget *ProfileScreen::buildReminderPlace()
+{
+    const std::optional<UserModel> &user = m_controller->user();
+    if (!m_reminders || !user || !user->id || user->id->isEmpty())
+        return sectionPlace("profile-reminder-place");
+    return new ReadingReminderPanel(*m_reminders, *user);
 }
 
 QWidget *ProfileScreen::sectionPlace(const char *name)

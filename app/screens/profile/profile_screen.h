@@ -10,6 +10,7 @@ class Clock;
 class QScrollArea;
 class QStackedLayout;
 class QVBoxLayout;
+class ReadingReminderService;
 
 // The profile tab over the application backdrop: a progress ring while the user loads, then a guest's sign-in
 // prompt or a signed-in user's statistics and menu, and in both the version card.
@@ -22,6 +23,8 @@ public:
     ProfileController &controller() { return *m_controller; }
     // Starts loading the user and the version; the tab calls it once, when it first builds the page.
     void start();
+    // The reading reminders whose panel a signed-in user with an id sees; null: no panel.
+    void setReadingReminders(ReadingReminderService *service);
 
 signals:
     // A collection with entries was asked for (true: the saved items, false: the liked articles).
@@ -34,6 +37,7 @@ private:
     QWidget *buildLoginPrompt();
     QWidget *buildMenuSection();
     QWidget *buildAppVersionCard();
+    QWidget *buildReminderPlace();
     // An empty place, kept in the column's order, for a section another part of the program fills.
     QWidget *sectionPlace(const char *name);
 
@@ -55,4 +59,5 @@ private:
     QWidget *m_loading;
     QScrollArea *m_scroll;
     QPointer<QWidget> m_column;
+    ReadingReminderService *m_reminders = nullptr;
 };
