@@ -5,7 +5,6 @@
 #include "app/services/progress/reading_reminder_texts.h"
 #include "app/theme/discovery_colors.h"
 #include "app/theme/material_icons.h"
-#include "app/theme/theme_role.h"
 #include "app/widgets/kit/app_panel.h"
 #include "app/widgets/kit/flow_layout.h"
 #include "app/widgets/kit/material_icon.h"
@@ -26,7 +25,7 @@ namespace {
 
 constexpr QRgb kReminderGreen = 0xFF2F654B;
 
-QLabel *reminderLabel(QWidget *parent, const char *name, qreal scale, bool bold, bool muted)
+QLabel *reminderLabel(QWidget *parent, const char *name, qreal scale, bool bold)
 {
     auto *label = new QLabel(parent);
     label->setObjectName(QString::fromLatin1(name));
@@ -35,12 +34,17 @@ QLabel *reminderLabel(QWidget *parent, const char *name, qreal scale, bool bold,
     font.setPointSizeF(font.pointSizeF() * scale);
     font.setBold(bold);
     label->setFont(font);
-    if (muted) {
-        QPalette palette = label->palette();
-        palette.setColor(QPalette::WindowText, DiscoveryColors(DiscoveryColors::isDark(parent)).secondaryText());
-        label->setPalette(palette);
-    }
     return label;
+}
+
+QPushButton *reminderTextButton(QWidget *parent, const char *name, const QString &text)
+{
+    auto *button = new QPushButton(parent);
+    button->setObjectName(QString::fromLatin1(name));
+    button->setFlat(true);
+    button->setCursor(Qt::PointingHandCursor);
+    ScriptTexts::setText(button, text);
+    return button;
 }
 
 QCoro::Task<std::optional<QTime>> kitTimePicker(QWidget *context, QTime initial)
@@ -72,9 +76,9 @@ ReadingReminderPanel::ReadingReminderPanel(ReadingReminderService &service, User
         new MaterialIcon(MaterialIcons::menuBook, 28, QColor(kReminderGreen), content), 0, Qt::AlignTop);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
-    QLabel *title = reminderLabel(content, "reminder-title", 1.05, true, false);
+    QLabel *title = reminderLabel(content, "reminder-title", 1.05, true);
     ScriptTexts::setText(title, ReadingReminderTexts::panelTitle);
-    m_subtitle = reminderLabel(content, "reminder-subtitle", 0.95, false, true);
+    m_subtitle = reminderLabel(content, "reminder-subtitle", 0.95, false);
     // At most two lines.
     m_subtitle->setMaximumHeight(m_subtitle->fontMetrics().lineSpacing() * 2 + 2);
     texts->addWidget(title);
@@ -89,24 +93,18 @@ ReadingReminderPanel::ReadingReminderPanel(ReadingReminderService &service, User
     auto *timeRow = new QWidget(content);
     auto *flow = new FlowLayout(8, timeRow);
     flow->setContentsMargins(0, 0, 0, 0);
-    m_time = reminderLabel(timeRow, "reminder-time", 0.9, false, true);
+    m_time = reminderLabel(timeRow, "reminder-time", 0.9, false);
     m_time->setWordWrap(false);
-    m_changeTime = new QPushButton(timeRow);
-    m_changeTime->setObjectName(QStringLiteral("reminder-change-time"));
-    setThemeRole(m_changeTime, ThemeRole::TextButton);
-    ScriptTexts::setText(m_changeTime, ReadingReminderTexts::changeTime);
-    m_automatic = new QPushButton(timeRow);
-    m_automatic->setObjectName(QStringLiteral("reminder-automatic"));
-    setThemeRole(m_automatic, ThemeRole::TextButton);
-    ScriptTexts::setText(m_automatic, ReadingReminderTexts::automatic);
+    m_changeTime = reminderTextButton(timeRow, "reminder-change-time", ReadingReminderTexts::changeTime);
+    m_automatic = reminderTextButton(timeRow, "reminder-automatic", ReadingReminderTexts::automatic);
     flow->addWidget(m_time);
     flow->addWidget(m_changeTime);
     flow->addWidget(m_automatic);
     column->addWidget(timeRow);
 
-    QLabel *note = reminderLabel(content, "reminder-note", 0.85, false, true);
-    ScriptTexts::setText(note, ReadingReminderTexts::note);
-    column->addWidget(note);
+    m_note = reminderLabel(content, "reminder-note", 0.85, false);
+    ScriptTexts::setText(m_note, ReadingReminderTexts::note);
+    column->addWidget(m_note);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -121,8 +119,37 @@ ReadingReminderPanel::ReadingReminderPanel(ReadingReminderService &service, User
         GlobalErrorHandler::startGuarded(change([&service] { return service.updatePreferences({.automatic = true}); }));
     });
     connect(&m_service, &ReadingReminderService::changed, this, &ReadingReminderPanel::showState);
+    applyColors();
     showState();
     scheduleBind();
+}
+
+void ReadingReminderPanel::applyColors()
+{
+    const bool dark = DiscoveryColors::isDark(this);
+    const QColor muted = DiscoveryColors(dark).secondaryText();
+    for (QLabel *label : {m_subtitle, m_time, m_note}) {
+        QPalette palette = label->palette();
+        palette.setColor(QPalette::WindowText, muted);
+        label->setPalette(palette);
+    }
+    // Compact text buttons in the card's accent, so that the time row stays one line where it fits.
+    const QColor accent = dark ? QColor(0xFF9CCFB0) : QColor(kReminderGreen);
+    const QString style = QStringLiteral("QPushButton { border: none; padding: 2px 6px; font-weight: 600; color: %1; }"
+                                         "QPushButton:disabled { color: %2; }")
+                              .arg(accent.name(), muted.name());
+    m_changeTime->setStyleSheet(style);
+    m_automatic->setStyleSheet(style);
+}
+
+bool ReadingReminderPanel::event(QEvent *event)
+{
+    // Built before it had a place under the display settings: its texts take their script once it has one.
+    if (event->type() == QEvent::ParentChange) {
+        ScriptTexts::refresh(this);
+        applyColors();
+    }
+    return QWidget::event(event);
 }
 
 void ReadingReminderPanel::setUser(UserModel user)

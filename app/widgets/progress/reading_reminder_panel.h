@@ -39,8 +39,12 @@ public:
     // The picker's label text: "07:30".
     static QString formatMinute(int minute);
 
+protected:
+    bool event(QEvent *event) override;
+
 private:
     void scheduleBind();
+    void applyColors();
     void showState();
     void switchToggled(bool on);
     QCoro::Task<> change(std::function<QCoro::Task<>()> action);
@@ -56,4 +60,5 @@ private:
     QLabel *m_time;
     QPushButton *m_changeTime;
     QPushButton *m_automatic;
+    QLabel *m_note;
 };
