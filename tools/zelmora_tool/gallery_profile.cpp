@@ -44,17 +44,24 @@ ProfileController::Sources fixtureSources(std::shared_ptr<Fixture> data)
     return s;
 }
 
+UserModel fixtureUser()
+{
+    UserModel user;
+    user.id = u"u1"_s;
+    user.username = u"Әсел Нұрланқызы"_s;
+    return user;
+}
+
 } // namespace
+
+ReadingReminderService *fixtureReminders(ReminderState state);
 
 QWidget *page(State state)
 {
     static SystemClock clock;
     auto data = std::make_shared<Fixture>();
     if (state != State::Guest) {
-        UserModel user;
-        user.id = u"u1"_s;
-        user.username = u"Әсел Нұрланқызы"_s;
-        data->user = user;
+        data->user = fixtureUser();
         data->overview.readingBookCount = 3;
         data->overview.likedCount = 12;
         BookModel book;
@@ -73,6 +80,11 @@ QWidget *page(State state)
         data->update = update;
     }
     auto *screen = new ProfileScreen(clock, fixtureSources(data));
+    if (state != State::Guest) {
+        ReadingReminderService *reminders = fixtureReminders(ReminderState::NextBook);
+        reminders->setParent(screen);
+        screen->setReadingReminders(reminders);
+    }
     screen->start();
     return screen;
 }
@@ -150,7 +162,7 @@ QCoro::Task<QList<BookContinueReadingEntry>> galleryContinueReading(bool withBoo
 
 } // namespace
 
-QWidget *readingReminderPanel(ReminderState state)
+ReadingReminderService *fixtureReminders(ReminderState state)
 {
     static SystemClock clock;
     auto store = std::make_shared<MemoryStore>();
@@ -159,17 +171,21 @@ QWidget *readingReminderPanel(ReminderState state)
         preferences.manualMinute = 450;
         QCoro::Task<bool> writing
             = store->setString(u"reading.reminder.v1.u1"_s, json::compactText(preferences.toJson()));
-        Q_UNUSED(writing); // the memory store writes at once
+        Q_UNUSED(writing); // the memory store has written when the call returns
     }
     const bool withBook = state != ReminderState::NoBook;
     auto *service = new ReadingReminderService({clock, store,
         [withBook](QString) { return galleryContinueReading(withBook); }, std::make_shared<GalleryReminderDevice>()});
-    UserModel user;
-    user.id = u"u1"_s;
-    service->bindUser(user);
+    service->bindUser(fixtureUser());
     for (int turn = 0; turn < 5; ++turn)
         QApplication::processEvents();
-    auto *panel = new ReadingReminderPanel(*service, user);
+    return service;
+}
+
+QWidget *readingReminderPanel(ReminderState state)
+{
+    ReadingReminderService *service = fixtureReminders(state);
+    auto *panel = new ReadingReminderPanel(*service, fixtureUser());
     service->setParent(panel);
     if (state == ReminderState::Busy)
         panel->setBusyForPicture(true);

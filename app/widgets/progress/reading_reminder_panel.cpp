@@ -6,7 +6,6 @@
 #include "app/theme/discovery_colors.h"
 #include "app/theme/material_icons.h"
 #include "app/widgets/kit/app_panel.h"
-#include "app/widgets/kit/flow_layout.h"
 #include "app/widgets/kit/material_icon.h"
 #include "app/widgets/kit/snack_bar_host.h"
 #include "app/widgets/kit/time_picker_dialog.h"
@@ -91,15 +90,17 @@ ReadingReminderPanel::ReadingReminderPanel(ReadingReminderService &service, User
     column->addLayout(switchRow);
 
     auto *timeRow = new QWidget(content);
-    auto *flow = new FlowLayout(8, timeRow);
-    flow->setContentsMargins(0, 0, 0, 0);
+    auto *row = new QHBoxLayout(timeRow);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(4);
     m_time = reminderLabel(timeRow, "reminder-time", 0.9, false);
     m_time->setWordWrap(false);
     m_changeTime = reminderTextButton(timeRow, "reminder-change-time", ReadingReminderTexts::changeTime);
     m_automatic = reminderTextButton(timeRow, "reminder-automatic", ReadingReminderTexts::automatic);
-    flow->addWidget(m_time);
-    flow->addWidget(m_changeTime);
-    flow->addWidget(m_automatic);
+    row->addWidget(m_time, 0, Qt::AlignVCenter);
+    row->addWidget(m_changeTime, 0, Qt::AlignVCenter);
+    row->addWidget(m_automatic, 0, Qt::AlignVCenter);
+    row->addStretch();
     column->addWidget(timeRow);
 
     m_note = reminderLabel(content, "reminder-note", 0.85, false);
@@ -135,8 +136,9 @@ void ReadingReminderPanel::applyColors()
     }
     // Compact text buttons in the card's accent, so that the time row stays one line where it fits.
     const QColor accent = dark ? QColor(0xFF9CCFB0) : QColor(kReminderGreen);
-    const QString style = QStringLiteral("QPushButton { border: none; padding: 2px 6px; font-weight: 600; color: %1; }"
-                                         "QPushButton:disabled { color: %2; }")
+    const QString style = QStringLiteral(
+        "QPushButton { border: none; padding: 4px 8px; min-height: 0px; font-weight: 600; font-size: 13px; color: %1; }"
+        "QPushButton:disabled { color: %2; }")
                               .arg(accent.name(), muted.name());
     m_changeTime->setStyleSheet(style);
     m_automatic->setStyleSheet(style);
