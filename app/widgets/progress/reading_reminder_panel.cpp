@@ -6,6 +6,7 @@
 #include "app/theme/discovery_colors.h"
 #include "app/theme/material_icons.h"
 #include "app/widgets/kit/app_panel.h"
+#include "app/widgets/kit/flow_layout.h"
 #include "app/widgets/kit/material_icon.h"
 #include "app/widgets/kit/snack_bar_host.h"
 #include "app/widgets/kit/time_picker_dialog.h"
@@ -90,17 +91,16 @@ ReadingReminderPanel::ReadingReminderPanel(ReadingReminderService &service, User
     column->addLayout(switchRow);
 
     auto *timeRow = new QWidget(content);
-    auto *row = new QHBoxLayout(timeRow);
+    auto *row = new FlowLayout(4, timeRow);
     row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(4);
     m_time = reminderLabel(timeRow, "reminder-time", 0.9, false);
     m_time->setWordWrap(false);
     m_changeTime = reminderTextButton(timeRow, "reminder-change-time", ReadingReminderTexts::changeTime);
     m_automatic = reminderTextButton(timeRow, "reminder-automatic", ReadingReminderTexts::automatic);
-    row->addWidget(m_time, 0, Qt::AlignVCenter);
-    row->addWidget(m_changeTime, 0, Qt::AlignVCenter);
-    row->addWidget(m_automatic, 0, Qt::AlignVCenter);
-    row->addStretch();
+    m_time->setAlignment(Qt::AlignVCenter);
+    row->addWidget(m_time);
+    row->addWidget(m_changeTime);
+    row->addWidget(m_automatic);
     column->addWidget(timeRow);
 
     m_note = reminderLabel(content, "reminder-note", 0.85, false);
@@ -142,6 +142,8 @@ void ReadingReminderPanel::applyColors()
                               .arg(accent.name(), muted.name());
     m_changeTime->setStyleSheet(style);
     m_automatic->setStyleSheet(style);
+    // The row's items share one height, so that the time lines up with the buttons' texts.
+    m_time->setMinimumHeight(m_changeTime->sizeHint().height());
 }
 
 bool ReadingReminderPanel::event(QEvent *event)
