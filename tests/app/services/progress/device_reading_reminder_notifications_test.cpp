@@ -115,9 +115,14 @@ TEST_F(ReminderDeviceTest, APlannedReminderReachesTheDesktopAtItsTimeAndOpensIts
     EXPECT_EQ(shown.summary, u"Кітап оқитын уақыт");
     EXPECT_EQ(shown.body, u"«Абай жолы» кітабын жалғастырайық. Бүгін аздап оқуға қалай қарайсыз?");
 
-    // A click hands {"kind":"reading", ...} back: the support service routes it as a reading request.
-    server.invokeAction(shown.id, u"default"_s);
-    ASSERT_TRUE(processUntil([&opened] { return !opened.isEmpty(); }));
+    // A click hands {"kind":"reading", ...} back: the support service routes it as a reading request. The client
+    // learns the server's id from Notify's reply, which may still be on its way: a click before it is lost, so
+    // the test clicks until one arrives.
+    ASSERT_TRUE(processUntil([&server, &shown, &opened] {
+        if (opened.isEmpty())
+            server.invokeAction(shown.id, u"default"_s);
+        return !opened.isEmpty();
+    }));
     EXPECT_EQ(opened.first().value(u"ownerId"_s), u"u1");
     EXPECT_EQ(opened.first().value(u"bookId"_s), u"abai");
 }
