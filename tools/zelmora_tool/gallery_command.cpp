@@ -38,6 +38,7 @@
 #include "gallery_articles.h"
 #include "gallery_page_turn.h"
 #include "gallery_profile.h"
+#include "gallery_read_aloud.h"
 #include "gallery_reader.h"
 #include "gallery_segments.h"
 #include "picture_folder.h"
@@ -180,6 +181,20 @@ void sheetPicture(const Sample &s, QWidget *sheet)
 {
     s.page.add(sheet);
     ScriptTexts::refresh(sheet);
+}
+
+// The read-aloud orb in one phase over a corner of the reading page, the page dark in the dark look.
+void readAloudOrb(const Sample &s, ZelmoraTtsPlaybackPhase phase, double downloadProgress)
+{
+    s.page.add(galleryReadAloud::orb(&s.page, phase, downloadProgress, s.dark));
+}
+
+// The dock around a stand-in mini player at the bottom of a reading page as wide as the picture allows.
+void readAloudDock(const Sample &s)
+{
+    ZazeText *title = s.title(u"Абай жолы"_s);
+    ZazeText *line = s.body(u"3-тарау · Zelmora TTS · 1,0×"_s);
+    s.page.add(galleryReadAloud::dock(&s.page, s.dark, title, line));
 }
 
 struct Item {
@@ -752,6 +767,16 @@ const Item kItems[] = {
     {"tables", 480, 0, [](const Sample &s) { s.page.add(gallerySegments::tables(s.content())); }},
     {"rich-segments", 480, 0, [](const Sample &s) { s.page.add(gallerySegments::richSegments(s.content())); }},
     {"karaoke-segments", 480, 0, [](const Sample &s) { s.page.add(gallerySegments::karaokeSegments(s.content())); }},
+    {"read-aloud-orb-play", 224, 0, [](const Sample &s) { readAloudOrb(s, ZelmoraTtsPlaybackPhase::idle, 0.0); }},
+    {"read-aloud-orb-pause", 224, 0, [](const Sample &s) { readAloudOrb(s, ZelmoraTtsPlaybackPhase::playing, 0.0); }},
+    {"read-aloud-orb-busy", 224, 0,
+        [](const Sample &s) { readAloudOrb(s, ZelmoraTtsPlaybackPhase::synthesizing, 0.0); }},
+    {"read-aloud-orb-download-1", 224, 0,
+        [](const Sample &s) { readAloudOrb(s, ZelmoraTtsPlaybackPhase::downloadingModel, 0.01); }},
+    {"read-aloud-orb-download-37", 224, 0,
+        [](const Sample &s) { readAloudOrb(s, ZelmoraTtsPlaybackPhase::downloadingModel, 0.37); }},
+    {"read-aloud-dock-narrow", 300, 0, readAloudDock},
+    {"read-aloud-dock-wide", 720, 0, readAloudDock},
     {"rich-segment-callouts", 480, 0,
         [](const Sample &s) { s.page.add(gallerySegments::richSegmentCallouts(s.content())); }},
     {"profile-guest", 430, 900, [](const Sample &s) { profilePage(s, galleryProfile::State::Guest); }},
@@ -912,7 +937,8 @@ int runGallery(const std::vector<std::string> &args)
 }
 
 const ToolCommand galleryCommand("gallery", "gallery OUT_DIR [--assets DIR]",
-    "Draws every kit widget, snack bar, dialog, tag callout, table and article thumbnail into PNG files in OUT_DIR: "
+    "Draws every kit widget, snack bar, dialog, tag callout, table, article thumbnail and the read-aloud orb and "
+    "dock into PNG files in OUT_DIR: "
     "light, dark and high contrast, Cyrillic and Zaze; page-curl frames and the page-turn view at rest and mid-turn "
     "on light and dark paper.",
     {{"--assets DIR", "the folder holding assets/fonts (default: the bundle beside the program)"}}, runGallery,
