@@ -19,6 +19,7 @@
 #include "app/services/error_reporting/global_error_handler.h"
 #include "app/services/home/home_discovery_selection.h"
 #include "app/services/offline_snapshots/offline_snapshot_service.h"
+#include "app/services/progress/reading_reminder_service.h"
 #include "app/services/recommendations/home_interest_service.h"
 #include "app/services/recommendations/interest_owner_binding.h"
 #include "app/services/server_access/server_selector.h"
@@ -251,7 +252,8 @@ void mountRoot()
             HomePage::Services {
                 HomeUpdateController::Actions::process(BackgroundUpdateService::instance(), UpdateService::instance()),
                 DesktopUpdateLaunch::Steps::process(), &SupportNotificationService::instance,
-                [] { return std::make_unique<OfficialContactService>(); }, &processProfileSources},
+                [] { return std::make_unique<OfficialContactService>(); }, &processProfileSources,
+                &ReadingReminderService::instance},
             rootArea);
     rootArea->layout()->addWidget(root);
     new FirstFrameWatcher(root, appRun().clock, zone().guard([]() {

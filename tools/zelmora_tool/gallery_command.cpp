@@ -858,6 +858,20 @@ const Item kItems[] = {
         [](const Sample &s) {
             sheetPicture(s, gallerySupport::panel(gallerySupport::Panel::AdminWithBadge, &s.page));
         }},
+    {"reading-reminder-next-book", 430, 0,
+        [](const Sample &s) {
+            s.page.add(galleryProfile::readingReminderPanel(galleryProfile::ReminderState::NextBook));
+        }},
+    {"reading-reminder-no-book", 430, 0,
+        [](const Sample &s) {
+            s.page.add(galleryProfile::readingReminderPanel(galleryProfile::ReminderState::NoBook));
+        }},
+    {"reading-reminder-chosen-time", 430, 0,
+        [](const Sample &s) {
+            s.page.add(galleryProfile::readingReminderPanel(galleryProfile::ReminderState::ChosenTime));
+        }},
+    {"reading-reminder-busy", 430, 0,
+        [](const Sample &s) { s.page.add(galleryProfile::readingReminderPanel(galleryProfile::ReminderState::Busy)); }},
     {"article-thumbnails", 480, 0,
         [](const Sample &s) {
             s.page.add(galleryArticles::thumbnails(

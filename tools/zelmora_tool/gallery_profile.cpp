@@ -2,13 +2,18 @@
 
 #include "app/platform/system_clock.h"
 #include "app/screens/profile/profile_screen.h"
+#include "app/services/progress/reading_reminder_notifications.h"
+#include "app/services/progress/reading_reminder_service.h"
+#include "app/storage/memory_store.h"
 #include "app/widgets/profile/profile_activity_card.h"
 #include "app/widgets/profile/profile_ai_generation_card.h"
 #include "app/widgets/profile/profile_ai_quota_card.h"
 #include "app/widgets/profile/profile_collection_sheet.h"
 #include "app/widgets/profile/profile_header_card.h"
 #include "app/widgets/profile/profile_media_card.h"
+#include "app/widgets/progress/reading_reminder_panel.h"
 
+#include <QApplication>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -141,7 +146,17 @@ ProfileController::Sources fixtureSources(std::shared_ptr<Fixture> data)
     return s;
 }
 
+UserModel fixtureUser()
+{
+    UserModel user;
+    user.id = u"u1"_s;
+    user.username = u"Әсел Нұрланқызы"_s;
+    return user;
+}
+
 } // namespace
+
+ReadingReminderService *fixtureReminders(ReminderState state);
 
 QWidget *page(State state)
 {
@@ -185,6 +200,11 @@ QWidget *page(State state)
         data->update = update;
     }
     auto *screen = new ProfileScreen(galleryClock(), fixtureSources(data));
+    if (state != State::Guest) {
+        ReadingReminderService *reminders = fixtureReminders(ReminderState::NextBook);
+        reminders->setParent(screen);
+        screen->setReadingReminders(reminders);
+    }
     screen->start();
     return screen;
 }
@@ -346,6 +366,56 @@ QWidget *aiCard(AiJob kind)
 QWidget *quotaCard(std::optional<qint64> limit, std::optional<qint64> remaining)
 {
     return new ProfileAiQuotaCard(limit, remaining);
+}
+
+namespace {
+
+// A desktop that allows notifications and keeps nothing.
+class GalleryReminderDevice final : public ReadingReminderNotifications {
+public:
+    QCoro::Task<bool> allowed() override { co_return true; }
+    QCoro::Task<bool> requestPermission() override { co_return true; }
+    QCoro::Task<> replace(QList<ReadingReminderPlan>, std::function<bool()>) override { co_return; }
+};
+
+QCoro::Task<QList<BookContinueReadingEntry>> galleryContinueReading(bool withBook)
+{
+    QList<BookContinueReadingEntry> entries;
+    if (withBook)
+        entries.append({BookModel {.id = u"abai"_s, .title = u"Абай жолы"_s}, 0.42, QDateTime()});
+    co_return entries;
+}
+
+} // namespace
+
+ReadingReminderService *fixtureReminders(ReminderState state)
+{
+    Clock &clock = galleryClock();
+    auto store = std::make_shared<MemoryStore>();
+    if (state == ReminderState::ChosenTime) {
+        ReadingReminderPreferences preferences;
+        preferences.manualMinute = 450;
+        QCoro::Task<bool> writing
+            = store->setString(u"reading.reminder.v1.u1"_s, json::compactText(preferences.toJson()));
+        Q_UNUSED(writing); // the memory store has written when the call returns
+    }
+    const bool withBook = state != ReminderState::NoBook;
+    auto *service = new ReadingReminderService({clock, store,
+        [withBook](QString) { return galleryContinueReading(withBook); }, std::make_shared<GalleryReminderDevice>()});
+    service->bindUser(fixtureUser());
+    for (int turn = 0; turn < 5; ++turn)
+        QApplication::processEvents();
+    return service;
+}
+
+QWidget *readingReminderPanel(ReminderState state)
+{
+    ReadingReminderService *service = fixtureReminders(state);
+    auto *panel = new ReadingReminderPanel(*service, fixtureUser());
+    service->setParent(panel);
+    if (state == ReminderState::Busy)
+        panel->setBusyForPicture(true);
+    return panel;
 }
 
 } // namespace galleryProfile

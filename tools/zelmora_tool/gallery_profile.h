@@ -28,4 +28,8 @@ QWidget *activityCard(bool withPercentile);
 QWidget *aiCard(AiJob kind);
 QWidget *quotaCard(std::optional<qint64> limit, std::optional<qint64> remaining);
 
+enum class ReminderState { NextBook, NoBook, ChosenTime, Busy };
+// The reading reminder card over a service with fixture records, settled.
+QWidget *readingReminderPanel(ReminderState state);
+
 } // namespace galleryProfile

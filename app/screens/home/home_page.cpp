@@ -32,6 +32,7 @@ HomePage::HomePage(Clock &clock, Services services, QWidget *parent)
     : QWidget(parent)
     , m_clock(clock)
     , m_profileSources(services.profile ? std::move(services.profile) : &processProfileSources)
+    , m_readingReminders(std::move(services.readingReminders))
     , m_tabs(new QStackedWidget(this))
     , m_tabBar(new GlassTabBar({ProfileTexts::homeTab, ProfileTexts::tabTitle}, this))
     , m_content(new QWidget(this))
@@ -124,6 +125,8 @@ void HomePage::showTab(int index)
         place->deleteLater();
         if (m_support)
             m_profile->setSupport(*m_support);
+        if (m_readingReminders)
+            m_profile->setReadingReminders(&m_readingReminders());
         m_profile->start();
     }
     m_tabs->setCurrentIndex(index);

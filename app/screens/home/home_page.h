@@ -19,6 +19,7 @@ class GlassTabBar;
 class OfficialContactService;
 class ProfileScreen;
 class QStackedWidget;
+class ReadingReminderService;
 class SupportNotificationService;
 
 // The first screen: the root navigation's stack of tabs (home and profile) over a glass tab bar, and the update card
@@ -39,6 +40,8 @@ public:
         std::function<std::unique_ptr<OfficialContactService>()> officialContact;
         // Makes the profile tab's sources when the tab is first opened; null: the process's services.
         std::function<ProfileController::Sources()> profile;
+        // Gives the process's reading reminders, whose panel the profile tab shows; null: no panel.
+        std::function<ReadingReminderService &()> readingReminders;
     };
 
     explicit HomePage(Clock &clock, Services services = {}, QWidget *parent = nullptr);
@@ -64,6 +67,7 @@ private:
 
     Clock &m_clock;
     std::function<ProfileController::Sources()> m_profileSources;
+    std::function<ReadingReminderService &()> m_readingReminders;
     QStackedWidget *m_tabs;
     GlassTabBar *m_tabBar;
     ProfileScreen *m_profile = nullptr;

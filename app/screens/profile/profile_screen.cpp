@@ -31,6 +31,7 @@
 #include "app/widgets/profile/profile_menu_row.h"
 #include "app/widgets/profile/profile_percentile_gauge.h"
 #include "app/widgets/profile/profile_pressable.h"
+#include "app/widgets/progress/reading_reminder_panel.h"
 #include "app/widgets/settings/settings_dialog.h"
 #include "app/widgets/shell/pending_screen_page.h"
 #include "app/widgets/zaze_text/script_texts.h"
@@ -133,7 +134,7 @@ void ProfileScreen::rebuild()
     if (m_controller->isSignedIn()) {
         layout->addWidget(m_support ? supportEntry::contactPanel(*m_controller->user(), *m_support)
                                     : sectionPlace("profile-support-place"));
-        layout->addWidget(sectionPlace("profile-reminder-place"));
+        layout->addWidget(buildReminderPlace());
         layout->addWidget(buildStatsSection());
         layout->addWidget(buildMediaSection());
         layout->addWidget(buildReaderActivitySection());
@@ -151,6 +152,20 @@ void ProfileScreen::rebuild()
     ScriptTexts::refresh(column);
     m_scroll->verticalScrollBar()->setValue(scrolled);
     m_stack->setCurrentWidget(m_pull);
+}
+
+void ProfileScreen::setReadingReminders(ReadingReminderService *service)
+{
+    m_reminders = service;
+    rebuild();
+}
+
+QWidget *ProfileScreen::buildReminderPlace()
+{
+    const std::optional<UserModel> &user = m_controller->user();
+    if (!m_reminders || !user || !user->id || user->id->isEmpty())
+        return sectionPlace("profile-reminder-place");
+    return new ReadingReminderPanel(*m_reminders, *user);
 }
 
 QWidget *ProfileScreen::sectionPlace(const char *name)

@@ -13,6 +13,7 @@ class QScrollArea;
 struct ProfileAiNotice;
 class QStackedLayout;
 class QVBoxLayout;
+class ReadingReminderService;
 
 // The profile tab over the application backdrop: a progress ring while the user loads, then a guest's sign-in
 // prompt or a signed-in user's statistics and menu, and in both the version card.
@@ -28,6 +29,8 @@ public:
     void start();
     // Shows the support entry in a signed-in user's column.
     void setSupport(SupportScreenContext support);
+    // The reading reminders whose panel a signed-in user with an id sees; null: no panel.
+    void setReadingReminders(ReadingReminderService *service);
 
 signals:
     // A collection with entries was asked for (true: the saved items, false: the liked articles).
@@ -46,6 +49,7 @@ private:
     QWidget *buildReaderActivitySection();
     QWidget *buildAiQuotaSection();
     QWidget *buildAiArticlesSection();
+    QWidget *buildReminderPlace();
     // An empty place, kept in the column's order, for a section another part of the program fills.
     QWidget *sectionPlace(const char *name);
 
@@ -76,4 +80,5 @@ private:
     double m_gaugeShown = 0;
     QPointer<QWidget> m_column;
     std::optional<SupportScreenContext> m_support;
+    ReadingReminderService *m_reminders = nullptr;
 };

@@ -6,6 +6,7 @@
 #include "app/services/progress/book_continue_reading_service.h"
 #include "app/services/progress/daily_reading_goal_service.h"
 #include "app/services/progress/reader_journey_service.h"
+#include "app/services/progress/reading_reminder_service.h"
 #include "app/services/recommendations/home_interest_service.h"
 #include "app/services/recommendations/recommendation_service.h"
 
@@ -74,10 +75,16 @@ QCoro::Task<> ProcessReadingPlaceServices::recordContinueReading(BookModel book,
 QCoro::Task<> ProcessReadingPlaceServices::recordReminderSession(
     qint64 seconds, BookModel book, QDateTime sessionStart, QString ownerId)
 {
-    Q_UNUSED(sessionStart);
-    Q_UNUSED(ownerId);
-    qDebug().noquote() << "Reader: reading session of" << seconds << "s in" << book.id;
-    co_return;
+    UserModel user;
+    user.id = ownerId;
+    try {
+        QCoro::Task<> recording
+            = ReadingReminderService::instance().recordSession(seconds, std::move(book), sessionStart, std::move(user));
+        co_await std::move(recording);
+    } catch (const std::exception &error) {
+        // The rest of the save goes on: reminders only miss this session.
+        qDebug().noquote() << "Reader: reading session not remembered for reminders:" << error.what();
+    }
 }
 
 void ProcessReadingPlaceServices::recordInterest(const BookModel &book, int weight)

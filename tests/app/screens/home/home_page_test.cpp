@@ -1,13 +1,16 @@
 #include "app/screens/home/home_page.h"
 #include "app/screens/profile/profile_screen.h"
+#include "app/services/progress/reading_reminder_service.h"
 #include "app/services/support/official_contact_service.h"
 #include "app/widgets/kit/glass_tab_bar.h"
 #include "app/widgets/update/update_notification.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/fake_http_client.h"
 #include "tests/support/fake_profile_sources.h"
+#include "tests/support/fake_reading_reminder_device.h"
 #include "tests/support/qstring_printer.h"
 #include "tests/support/run_task.h"
+#include "tests/support/scripted_kv_store.h"
 #include "tests/support/session_stand_in.h"
 
 #include <QAbstractButton>
@@ -15,6 +18,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QVBoxLayout>
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
@@ -292,6 +296,42 @@ TEST_F(HomePageTest, AGuestsProfileShowsTheSignInPromptAndTheVersionCard)
     auto *title = profile->findChild<QLabel *>(u"profile-version-title"_s);
     ASSERT_NE(title, nullptr);
     EXPECT_TRUE(title->text().endsWith(u"v1.4.2 (57)"_s));
+}
+
+QCoro::Task<QList<BookContinueReadingEntry>> noBooksToContinue(QString)
+{
+    co_return QList<BookContinueReadingEntry>();
+}
+
+TEST_F(HomePageTest, ASignedInProfileShowsTheReadingReminderPanelBelowTheSupportPlace)
+{
+    ReadingReminderService reminders({clock, std::make_shared<ScriptedKvStore>(), noBooksToContinue,
+        std::make_shared<FakeReadingReminderDevice>(clock)});
+    const struct {
+        const char *name;
+        std::optional<UserModel> user;
+        bool shown;
+    } rows[] = {{"signedIn", fakeProfileUser(), true}, {"guest", std::nullopt, false}};
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        HomePage::Services services;
+        services.profile = [&row] { return fakeProfileSources({row.user}); };
+        services.readingReminders = [&reminders]() -> ReadingReminderService & { return reminders; };
+        HomePage page(clock, services);
+        page.tabBar()->setCurrentIndex(1);
+        clock.advance(0ms);
+        QWidget *column = page.profileScreen()->findChild<QWidget *>(u"profile-column"_s);
+        ASSERT_NE(column, nullptr);
+        QWidget *panel = column->findChild<QWidget *>(u"reading-reminder-panel"_s);
+        EXPECT_EQ(panel != nullptr, row.shown);
+        if (!panel)
+            continue;
+        QLayout *layout = column->layout();
+        const int support = layout->indexOf(column->findChild<QWidget *>(u"profile-support-place"_s));
+        EXPECT_EQ(layout->indexOf(panel), support + 1);
+        ASSERT_TRUE(reminders.boundUser().has_value());
+        EXPECT_EQ(reminders.boundUser()->id, u"u1"_s);
+    }
 }
 
 } // namespace home_page_test
