@@ -1,6 +1,7 @@
 #include "app/controllers/home/home_page_controller.h"
 
 #include "app/controllers/home/home_destinations.h"
+#include "app/models/error_reporting/error_report_model.h"
 #include "app/platform/clock.h"
 #include "app/services/error_reporting/global_error_handler.h"
 #include "app/services/home/home_background_queue.h"
@@ -26,15 +27,18 @@ QCoro::Task<> runIfGiven(const HomePageController::Work &work)
     return work ? work() : nothingToDo();
 }
 
+// The failure's text with secrets (tokens, passwords) and server addresses masked, fit for the log.
 QString homeFailureText(std::exception_ptr error)
 {
+    QString text;
     try {
         std::rethrow_exception(error);
     } catch (const std::exception &exception) {
-        return QString::fromUtf8(exception.what());
+        text = QString::fromUtf8(exception.what());
     } catch (...) {
-        return u"Unknown exception"_s;
+        text = u"Unknown exception"_s;
     }
+    return sanitizeDiagnosticText(ErrorReport::sanitizeMessage(text));
 }
 
 } // namespace
@@ -117,7 +121,7 @@ QCoro::Task<> HomePageController::runInitialBackgroundSync(QCoro::Task<> localPr
         co_await std::move(localPreview);
     } catch (...) {
         const QString text = homeFailureText(std::current_exception());
-        qDebug().noquote() << u"[Home] local preview failed: "_s + sanitizeDiagnosticText(text);
+        qDebug().noquote() << u"[Home] local preview failed: "_s + text;
         if (!self || m_disposed)
             co_return;
         m_loadingBooks = m_loadingCategories = m_loadingArticles = false;
@@ -261,7 +265,11 @@ QCoro::Task<> HomePageController::waitForHomeIdle()
         co_await clock.delay(kIdlePause);
         if (!self || m_disposed)
             co_return;
-        if (m_userScrolling || !m_appResumed)
+        // A pause measured from the end of the last scroll as well: a poll that falls just after it must not start
+        // a task while the list is still settling.
+        const bool settled = !m_scrollEndedAtMicros
+            || clock.steadyMicros() - *m_scrollEndedAtMicros >= std::chrono::microseconds(kIdlePause).count();
+        if (m_userScrolling || !m_appResumed || !settled)
             continue;
         QCoro::Task<> frame = m_deps.frameEnd ? m_deps.frameEnd() : clock.delay(std::chrono::milliseconds(0));
         co_await std::move(frame);
@@ -274,12 +282,14 @@ QCoro::Task<> HomePageController::waitForHomeIdle()
 
 void HomePageController::setUserScrolling(bool scrolling)
 {
+    if (m_userScrolling && !scrolling)
+        m_scrollEndedAtMicros = m_clock.steadyMicros();
     m_userScrolling = scrolling;
 }
 
 void HomePageController::logFailure(const QString &key, std::exception_ptr error) const
 {
-    qDebug().noquote() << u"[Home] "_s + key + u" failed: "_s + sanitizeDiagnosticText(homeFailureText(error));
+    qDebug().noquote() << u"[Home] "_s + key + u" failed: "_s + homeFailureText(error);
 }
 
 // ---- refresh ----
@@ -375,7 +385,7 @@ void HomePageController::applyRefreshResult(const RefreshResult &result)
     m_refreshAttempted = result.attempted;
     m_refreshOnline = result.online;
     if (result.error) {
-        m_lastRefreshError = sanitizeDiagnosticText(homeFailureText(result.error));
+        m_lastRefreshError = homeFailureText(result.error);
         m_displayErrorMessage = HomeTexts::refreshError;
     } else {
         m_lastRefreshError.reset();

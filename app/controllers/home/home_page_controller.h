@@ -234,6 +234,7 @@ private:
     std::optional<qint64> m_pausedAtSteadyMicros;
     bool m_appResumed = true;
     bool m_userScrolling = false;
+    std::optional<qint64> m_scrollEndedAtMicros;
 
     HomeRootTab m_currentTab = HomeRootTab::Home;
     QSet<HomeRootTab> m_visitedTabs {HomeRootTab::Home};
