@@ -48,5 +48,8 @@ inline constexpr char16_t systemUpdate = 0xe62a;
 inline constexpr char16_t login = 0xea77;
 inline constexpr char16_t personAdd = 0xe7fe;
 inline constexpr char16_t person = 0xe7fd;
+inline constexpr char16_t personOutline = 0xe7ff;
+inline constexpr char16_t school = 0xe80c;
+inline constexpr char16_t editNote = 0xe745;
 
 } // namespace MaterialIcons
