@@ -36,6 +36,7 @@
 #include "app/widgets/zaze_text/zaze_text_transformer.h"
 #include "curl_fixture.h"
 #include "gallery_articles.h"
+#include "gallery_home.h"
 #include "gallery_page_turn.h"
 #include "gallery_profile.h"
 #include "gallery_reader.h"
@@ -749,6 +750,24 @@ const Item kItems[] = {
     {"karaoke-segments", 480, 0, [](const Sample &s) { s.page.add(gallerySegments::karaokeSegments(s.content())); }},
     {"rich-segment-callouts", 480, 0,
         [](const Sample &s) { s.page.add(gallerySegments::richSegmentCallouts(s.content())); }},
+    {"home-nav-bar-home", 480, 0,
+        [](const Sample &s) { s.page.add(galleryHome::navigationBar(HomeRootTab::Home, &s.page)); }},
+    {"home-nav-bar-media", 480, 0,
+        [](const Sample &s) { s.page.add(galleryHome::navigationBar(HomeRootTab::Media, &s.page)); }},
+    {"home-nav-bar-ai", 480, 0,
+        [](const Sample &s) { s.page.add(galleryHome::navigationBar(HomeRootTab::Ai, &s.page)); }},
+    {"home-nav-bar-profile", 480, 0,
+        [](const Sample &s) { s.page.add(galleryHome::navigationBar(HomeRootTab::Profile, &s.page)); }},
+    {"home-page-update-card", 430, 820,
+        [](const Sample &s) {
+            s.page.removeMargins();
+            s.page.add(galleryHome::homePage(&s.page, s.page.fixedHeight(), true));
+        }},
+    {"home-page-staff", 430, 820,
+        [](const Sample &s) {
+            s.page.removeMargins();
+            s.page.add(galleryHome::homePage(&s.page, s.page.fixedHeight(), false));
+        }},
     {"profile-guest", 430, 900, [](const Sample &s) { profilePage(s, galleryProfile::State::Guest); }},
     {"profile-signed-in", 430, 1100, [](const Sample &s) { profilePage(s, galleryProfile::State::SignedIn); }},
     {"profile-signed-in-update", 430, 1100,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/models/home/home_root_tab.h"
+#include "app/services/reader/navigation_sound_service.h"
 
 #include <QPointer>
 #include <QPropertyAnimation>
@@ -11,7 +12,6 @@
 
 class DiscoveryGlass;
 class HomeRootNavItem;
-class NavigationSoundService;
 
 // The floating glass bar of the four root tabs. It marks the current tab with a sliding glass pill, plays the
 // navigation sound and gives the selection feedback when another tab is chosen, and reports the choice; the home
