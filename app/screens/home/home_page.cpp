@@ -44,6 +44,9 @@ constexpr int kCardSideInset = 16;
 constexpr int kCardBottomInset = 24;
 // The root bar floats this far above the bottom and from the sides.
 constexpr int kBarInset = 12;
+// The editor button: white on green, the icon's room (left, right) in the padding.
+const QString kEditorStyle = u"#home-editor-button { background: #2F654B; color: white; border: none;"
+                             " border-radius: 16px; padding: 12px %2 12px %1; font-weight: 600; }"_s;
 // A frame that never comes (nothing to repaint) does not hold the queue longer than this.
 constexpr std::chrono::milliseconds kFrameFallback {100};
 
@@ -104,8 +107,6 @@ HomePage::HomePage(Clock &clock, Services services, QWidget *parent)
 
     m_editorButton->setObjectName(u"home-editor-button"_s);
     m_editorButton->setCursor(Qt::PointingHandCursor);
-    m_editorButton->setStyleSheet(u"#home-editor-button { background: #2F654B; color: white; border: none;"
-                                  " border-radius: 16px; padding: 12px 18px 12px 44px; font-weight: 600; }"_s);
     ScriptTexts::setText(static_cast<QPushButton *>(m_editorButton), HomeTexts::editorButton);
     auto *editIcon = new MaterialIcon(MaterialIcons::editNote, 20, Qt::white, m_editorButton);
     editIcon->move(16, 0);
@@ -322,6 +323,9 @@ void HomePage::applyScript()
     const DisplaySettings *settings = DisplaySettings::find(this);
     const bool zaze = settings && settings->useZaze();
     setLayoutDirection(zaze ? Qt::RightToLeft : Qt::LeftToRight);
+    // The label's room is on the icon's side.
+    m_editorButton->setStyleSheet(
+        zaze ? kEditorStyle.arg(u"22px"_s, u"44px"_s) : kEditorStyle.arg(u"44px"_s, u"22px"_s));
     m_scriptToggle->setToolTip(ZazeTextTransformer::transform(this, zaze ? HomeTexts::toCyrillic : HomeTexts::toZaze));
     m_bar->refresh();
     placeOverlays();
@@ -383,9 +387,14 @@ bool HomePage::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_card && event->type() == QEvent::LayoutRequest)
         placeOverlays();
-    if (watched == m_editorButton && event->type() == QEvent::Resize) {
-        if (auto *icon = m_editorButton->findChild<MaterialIcon *>())
-            icon->move(16, (m_editorButton->height() - icon->height()) / 2);
+    if (watched == m_editorButton
+        && (event->type() == QEvent::Resize || event->type() == QEvent::LayoutDirectionChange)) {
+        // The icon leads the label: at the left, or at the right under the Zaze script.
+        if (auto *icon = m_editorButton->findChild<MaterialIcon *>()) {
+            const bool rtl = m_editorButton->layoutDirection() == Qt::RightToLeft;
+            const int left = rtl ? m_editorButton->width() - 16 - icon->width() : 16;
+            icon->move(left, (m_editorButton->height() - icon->height()) / 2);
+        }
     }
     return QWidget::eventFilter(watched, event);
 }
