@@ -108,9 +108,7 @@ HomePage::HomePage(Clock &clock, Services services, QWidget *parent)
     m_editorButton->setObjectName(u"home-editor-button"_s);
     m_editorButton->setCursor(Qt::PointingHandCursor);
     ScriptTexts::setText(static_cast<QPushButton *>(m_editorButton), HomeTexts::editorButton);
-    auto *editIcon = new MaterialIcon(MaterialIcons::editNote, 20, Qt::white, m_editorButton);
-    editIcon->move(16, 0);
-    m_editorButton->installEventFilter(this);
+    new MaterialIcon(MaterialIcons::editNote, 20, Qt::white, m_editorButton);
     m_editorButton->hide();
     connect(static_cast<QPushButton *>(m_editorButton), &QPushButton::clicked, this,
         [this] { GlobalErrorHandler::startGuarded(m_controller->openEditorScreen()); });
@@ -367,6 +365,9 @@ void HomePage::placeOverlays()
     const bool rtl = layoutDirection() == Qt::RightToLeft;
     const int editorLeft = rtl ? kCardSideInset : area.width() - kCardSideInset - editor.width();
     m_editorButton->setGeometry(editorLeft, barTop - 12 - editor.height(), editor.width(), editor.height());
+    // The icon leads the label: at the left, or at the right under the Zaze script.
+    if (auto *icon = m_editorButton->findChild<MaterialIcon *>())
+        icon->move(rtl ? editor.width() - 16 - icon->width() : 16, (editor.height() - icon->height()) / 2);
     m_editorButton->raise();
 
     const QSize toggle = m_scriptToggle->sizeHint();
@@ -387,15 +388,6 @@ bool HomePage::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_card && event->type() == QEvent::LayoutRequest)
         placeOverlays();
-    if (watched == m_editorButton
-        && (event->type() == QEvent::Resize || event->type() == QEvent::LayoutDirectionChange)) {
-        // The icon leads the label: at the left, or at the right under the Zaze script.
-        if (auto *icon = m_editorButton->findChild<MaterialIcon *>()) {
-            const bool rtl = m_editorButton->layoutDirection() == Qt::RightToLeft;
-            const int left = rtl ? m_editorButton->width() - 16 - icon->width() : 16;
-            icon->move(left, (m_editorButton->height() - icon->height()) / 2);
-        }
-    }
     return QWidget::eventFilter(watched, event);
 }
 
