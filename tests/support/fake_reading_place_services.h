@@ -5,6 +5,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 // Records every report a reading-place save makes; the journey push answers from a script.
 class FakeReadingPlaceServices : public ReadingPlaceServices {
@@ -31,6 +32,7 @@ public:
     QList<qint64> reminderSeconds;
     QList<Interest> interests;
     QList<Event> events;
+    QStringList opened;
 
     QCoro::Task<double> storedReadingProgress(QString) override { co_return stored; }
     QCoro::Task<> updateReadingProgress(QString, double progress) override
@@ -64,6 +66,7 @@ public:
         co_return;
     }
     void recordInterest(const BookModel &book, int weight) override { interests.append({book.id, weight}); }
+    void trackBookOpen(const BookModel &book) override { opened.append(book.id); }
     void trackEvent(const QString &bookId, const QString &type, const ordered_json &metadata, qint64 percent,
         qint64 seconds) override
     {

@@ -646,6 +646,11 @@ const Item kItems[] = {
             s.page.removeMargins();
             s.page.add(galleryReader::loadedReader(&s.page));
         }},
+    {"reader-controls-hidden", 420, 640,
+        [](const Sample &s) {
+            s.page.removeMargins();
+            s.page.add(galleryReader::loadedReader(&s.page, true));
+        }},
     {"model-panel-downloading", 420, 0, [](const Sample &s) { modelPanel(s, modelFacts("downloading")); }},
     {"model-panel-update-pending", 420, 0, [](const Sample &s) { modelPanel(s, modelFacts("pending")); }},
     {"model-panel-installed-with-update", 420, 0, [](const Sample &s) { modelPanel(s, modelFacts("update")); }},

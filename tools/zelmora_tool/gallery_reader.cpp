@@ -26,6 +26,7 @@ public:
     QCoro::Task<> recordContinueReading(BookModel, QString, double) override { co_return; }
     QCoro::Task<> recordReminderSession(qint64, BookModel, QDateTime, QString) override { co_return; }
     void recordInterest(const BookModel &, int) override { }
+    void trackBookOpen(const BookModel &) override { }
     void trackEvent(const QString &, const QString &, const ordered_json &, qint64, qint64) override { }
 };
 
@@ -39,7 +40,7 @@ const char *const kFixtureBook = R"([
 
 namespace galleryReader {
 
-QWidget *loadedReader(QWidget *page)
+QWidget *loadedReader(QWidget *page, bool controlsHidden)
 {
     static SystemClock clock;
     static QTemporaryDir support;
@@ -66,6 +67,8 @@ QWidget *loadedReader(QWidget *page)
     waited.start();
     while (screen->state().isLoading() && waited.elapsed() < 5000)
         QApplication::processEvents(QEventLoop::AllEvents, 20);
+    if (controlsHidden)
+        screen->state().handleContentTap();
     return screen;
 }
 

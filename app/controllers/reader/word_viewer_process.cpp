@@ -1,12 +1,52 @@
 #include "app/controllers/reader/word_viewer_process.h"
 
 #include "app/models/account/user_model.h"
+#include "app/platform/qt_audio_player.h"
+#include "app/services/account/account_security_client.h"
 #include "app/services/account/user_service.h"
 #include "app/services/books/book_repository.h"
 #include "app/services/books/book_service.h"
+#include "app/services/downloads/download_manager.h"
 #include "app/services/downloads/image_downloader.h"
+#include "app/services/error_reporting/global_error_handler.h"
+#include "app/services/read_aloud/word_listener.h"
+#include "app/services/read_aloud/zelmora_tts_book_reader.h"
+#include "app/services/read_aloud/zelmora_tts_voice_preferences.h"
 #include "app/services/reader/process_reading_place_services.h"
+#include "app/services/reader/tts_book_reader_read_aloud.h"
+#include "app/services/reader/word_listener_narration.h"
 #include "app/storage/kv_store_factory.h"
+#include "app/storage/storage_paths.h"
+
+namespace {
+
+QCoro::Task<> refreshPopularVoices()
+{
+    QCoro::Task<std::optional<QString>> refreshing = ZelmoraTtsVoicePreferences::instance().refreshPopular();
+    co_await std::move(refreshing);
+}
+
+std::unique_ptr<ReaderNarration> processNarration(Clock &clock, QString bookId)
+{
+    WordListener::Dependencies dependencies {clock, QtAudioPlayer::factory(), [] { return getSupportPathOrNull(); },
+        [](QString id) { return DownloadManager::instance().checkAudioExists(id); },
+        [](QString id) { return DownloadManager::instance().checkTimelineExists(id); },
+        [](QString id, DownloadProgressCallback onProgress) {
+            return DownloadManager::instance().downloadAudioAndTimeline(id, std::move(onProgress));
+        }};
+    return std::make_unique<WordListenerNarration>(std::make_shared<WordListener>(bookId, std::move(dependencies)));
+}
+
+std::unique_ptr<ReaderReadAloud> processReadAloud(Clock &clock, QString bookId)
+{
+    // The voice chosen in this book is remembered under its identifier.
+    auto reader = std::make_shared<ZelmoraTtsBookReader>(
+        ZelmoraTtsBookReader::Options {.voiceMemoryKey = bookId}, ZelmoraTtsBookReader::Dependencies::process(clock));
+    GlobalErrorHandler::startGuarded(refreshPopularVoices());
+    return std::make_unique<TtsBookReaderReadAloud>(std::move(reader));
+}
+
+} // namespace
 
 QCoro::Task<WordViewerState::Dependencies> processWordViewerDependencies(Clock &clock)
 {
@@ -46,9 +86,16 @@ QCoro::Task<WordViewerState::Dependencies> processWordViewerDependencies(Clock &
         const std::optional<QString> id = *owner;
         co_return id;
     };
+    Clock *processClock = &clock;
     co_return WordViewerState::Dependencies {clock, store, std::make_shared<ProcessReadingPlaceServices>(), nullptr,
         std::move(content), makeImageDownloader, loadOwnerId, [currentOwner] { return *currentOwner; },
         [] {
             return std::pair {18.0, 1.6};
+        },
+        [processClock](QString bookId) { return processNarration(*processClock, bookId); },
+        [processClock](QString bookId) { return processReadAloud(*processClock, bookId); },
+        [](std::function<void()> listener) {
+            return AccountSecurityClient::sessionRevocations().listen(
+                [listener = std::move(listener)](const SessionRevocation &) { listener(); });
         }};
 }

@@ -2,10 +2,23 @@
 
 #include "app/platform/clock.h"
 #include "app/services/error_reporting/global_error_handler.h"
+#include "app/services/progress/book_bookmarks.h"
 #include "app/services/reader/reader_editing_state.h"
+#include "app/services/reader/reader_narration.h"
+#include "app/services/reader/reader_read_aloud.h"
 #include "app/services/reader/reader_texts.h"
 
 #include <QDebug>
+
+namespace {
+
+// The bookmarks read from the reader's own store, which is open already.
+QCoro::Task<std::shared_ptr<KvStore>> openStoreOf(std::shared_ptr<KvStore> store)
+{
+    co_return store;
+}
+
+} // namespace
 
 WordViewerState::WordViewerState(BookModel book, Dependencies dependencies)
     : m_deps(std::move(dependencies))
@@ -21,7 +34,9 @@ WordViewerState::WordViewerState(BookModel book, Dependencies dependencies)
     m_place = std::make_unique<ReadingPlaceController>(std::move(book),
         ReadingPlaceController::Dependencies {m_deps.clock, m_deps.store, m_deps.services, *m_session, *m_deps.editing,
             [alive = m_alive] { return *alive; }, [this] { return m_contentLoaded && !m_loading; },
-            m_deps.currentOwnerId, m_deps.typography});
+            m_deps.currentOwnerId, [this] { return typography(); }});
+    m_bookmarkStore
+        = std::make_unique<BookBookmarks>(m_place->book().id, [store = m_deps.store] { return openStoreOf(store); });
 }
 
 WordViewerState::~WordViewerState()
@@ -30,10 +45,97 @@ WordViewerState::~WordViewerState()
         dispose();
 }
 
+std::pair<double, double> WordViewerState::typography() const
+{
+    if (m_view.typography)
+        return m_view.typography();
+    if (m_deps.typography)
+        return m_deps.typography();
+    return {18.0, 1.6};
+}
+
 void WordViewerState::start()
 {
+    if (m_started || m_disposed)
+        return;
+    m_started = true;
+    m_deps.services->trackBookOpen(book());
     GlobalErrorHandler::startGuarded(loadReadingHistoryOwner());
+    if (m_deps.onSessionRevoked)
+        m_revocations = m_deps.onSessionRevoked([this] { onSessionRevoked(); });
+    if (m_deps.makeNarration)
+        m_narration = m_deps.makeNarration(book().id);
+    if (m_deps.makeReadAloud)
+        m_readAloud = m_deps.makeReadAloud(book().id);
+    if (m_readAloud)
+        m_readAloudChanges = m_readAloud->onChanged([this] { onReadAloudChanged(); });
+    // Started together: the bookmarks and the listeners may be ready before or after the content.
     GlobalErrorHandler::startGuarded(loadBookContent());
+    GlobalErrorHandler::startGuarded(loadBookmarks());
+    setupAudioListeners();
+}
+
+QCoro::Task<> WordViewerState::loadBookmarks()
+{
+    std::shared_ptr<bool> alive = m_alive;
+    try {
+        QCoro::Task<> loading = m_bookmarkStore->load();
+        co_await std::move(loading);
+    } catch (const std::exception &error) {
+        qDebug().noquote() << "Reader: bookmarks not read:" << error.what();
+        co_return; // the list stays empty
+    }
+    if (!*alive)
+        co_return;
+    m_bookmarks = m_bookmarkStore->bookmarks();
+    if (m_view.changed)
+        m_view.changed();
+}
+
+void WordViewerState::setupAudioListeners()
+{
+    if (!m_narration)
+        return;
+    m_narrationPlayingState = m_narration->onPlayingState([this](bool playing) {
+        setNarrationPlaying(playing);
+        if (m_view.changed)
+            m_view.changed();
+    });
+    m_narrationHighlights = m_narration->onHighlight([this](std::optional<qint64> index) {
+        onNarrationHighlight(index);
+        if (m_view.changed)
+            m_view.changed();
+    });
+}
+
+void WordViewerState::onReadAloudChanged()
+{
+    if (m_disposed || !m_readAloud)
+        return;
+    const ZelmoraTtsReaderState &state = m_readAloud->state();
+    m_ttsActiveSegmentPosition = state.isActive() ? state.activeSegmentPosition : std::nullopt;
+    if (m_view.changed)
+        m_view.changed();
+}
+
+void WordViewerState::onSettingsChanged()
+{
+    if (!m_disposed && m_view.changed)
+        m_view.changed();
+}
+
+void WordViewerState::onSessionRevoked()
+{
+    if (m_disposed)
+        return;
+    m_place->becomeGuest();
+    m_currentUser.reset();
+    if (m_view.changed)
+        m_view.changed();
+    if (m_narrationPlaying && m_narration)
+        GlobalErrorHandler::startGuarded(m_narration->togglePlayback());
+    if (m_readAloud)
+        GlobalErrorHandler::startGuarded(m_readAloud->stop());
 }
 
 QCoro::Task<> WordViewerState::loadReadingHistoryOwner()
@@ -43,8 +145,8 @@ QCoro::Task<> WordViewerState::loadReadingHistoryOwner()
     std::shared_ptr<bool> alive = m_alive;
     QCoro::Task<std::optional<QString>> loading = m_deps.loadOwnerId();
     std::optional<QString> owner = co_await std::move(loading);
-    if (!*alive)
-        co_return;
+    if (!*alive || m_place->isGuest() || m_place->readingHistoryOwnerId())
+        co_return; // a revoked session, or an owner already set, keeps what it has
     m_currentUser = owner;
     m_place->setLoadedOwner(owner);
 }
@@ -153,11 +255,34 @@ QCoro::Task<> WordViewerState::handleExitRequest()
 {
     if (m_disposed)
         co_return;
-    const ReaderEditingState &editing = *m_deps.editing;
-    if (editing.canEdit() && editing.isSubmitting()) {
-        if (m_view.showNotice)
-            m_view.showNotice(ReaderTexts::submitInProgress);
-        co_return;
+    std::shared_ptr<bool> alive = m_alive;
+    std::shared_ptr<ReaderEditingState> editing = m_deps.editing;
+    if (editing->canEdit()) {
+        if (editing->isSubmitting()) {
+            if (m_view.showNotice)
+                m_view.showNotice(ReaderTexts::submitInProgress);
+            co_return;
+        }
+        if (editing->hasPendingChanges() || editing->hasUnsavedDraft()) {
+            QCoro::Task<WordExitAction> asking = editing->showExitSaveDialog();
+            const WordExitAction action = co_await std::move(asking);
+            if (!*alive || action == WordExitAction::Cancel)
+                co_return;
+            if (action != WordExitAction::Discard) {
+                if (editing->hasUnsavedDraft()) {
+                    QCoro::Task<> saving = editing->saveEditingSegment();
+                    co_await std::move(saving);
+                    if (!*alive || editing->hasUnsavedDraft())
+                        co_return;
+                }
+                if (editing->hasPendingChanges()) {
+                    QCoro::Task<> submitting = editing->submitChanges();
+                    co_await std::move(submitting);
+                    if (!*alive || editing->hasPendingChanges() || editing->isSubmitting())
+                        co_return; // a failed submit keeps the editor here
+                }
+            }
+        }
     }
     QCoro::Task<> leaving = popWordViewer();
     co_await std::move(leaving);
@@ -177,6 +302,10 @@ QCoro::Task<> WordViewerState::popWordViewer()
 
 void WordViewerState::handleContentTap()
 {
+    if (m_narration)
+        GlobalErrorHandler::startGuarded(m_narration->handleTextTap());
+    if (m_deps.editing->registerTapForMediaDialog())
+        return; // an editor's third tap opened the media dialog
     m_showControls = !m_showControls;
     if (m_view.changed)
         m_view.changed();
@@ -189,8 +318,41 @@ void WordViewerState::handlePointerDown(int pointer, QPointF position)
     m_pointerDownTimes.insert(pointer, m_deps.clock.steadyMicros());
     if (m_activePointers.size() > 1)
         m_touchHadSeveralPointers = true;
-    if (m_deps.editing->canEdit() && !m_multiTouchHandled && m_activePointers.size() > 2)
-        m_multiTouchHandled = true; // the media dialog of the editing tools opens here once they exist
+    if (m_deps.editing->canEdit() && !m_multiTouchHandled && m_activePointers.size() > 2) {
+        m_multiTouchHandled = true; // once per touch
+        m_deps.editing->resetMediaTapCounter();
+        m_deps.editing->openMediaInsertDialog();
+    }
+}
+
+bool WordViewerState::handleHardwareKey(PageKey key, bool press, bool autoRepeat, bool textFieldFocused)
+{
+    // Holding a key turns one page; keys go to text fields and the editing tools first.
+    if (m_disposed || !press || autoRepeat || !m_place->isBookPageTurnMode() || m_loading || textFieldFocused)
+        return false;
+    if (m_deps.editing->isBulkDeleteMode() || m_deps.editing->isEditingInline())
+        return false;
+    const bool rightToLeft = m_view.rightToLeft && m_view.rightToLeft();
+    bool forward = false;
+    switch (key) {
+    case PageKey::Right:
+        forward = !rightToLeft;
+        break;
+    case PageKey::Left:
+        forward = rightToLeft;
+        break;
+    case PageKey::PageDown:
+    case PageKey::Space:
+        forward = true;
+        break;
+    case PageKey::PageUp:
+        forward = false;
+        break;
+    case PageKey::Other:
+        return false;
+    }
+    // Handled only when a turn started, so a key that turns nothing passes on.
+    return forward ? m_pageTurnController.nextPage() : m_pageTurnController.previousPage();
 }
 
 void WordViewerState::handlePointerUp(int pointer, QPointF position)
@@ -224,7 +386,7 @@ void WordViewerState::handlePointerCancel(int pointer)
 void WordViewerState::onNarrationHighlight(std::optional<qint64> index)
 {
     m_narrationHighlightIndex = index;
-    if (!index || !m_narrationPlaying)
+    if (m_disposed || !index || !m_narrationPlaying)
         return;
     const int position
         = ReaderSegmentIndex::findHighlightedSegmentPosition(m_segmentIndex, m_segments, m_narrationHighlightIndex);
@@ -243,11 +405,19 @@ void WordViewerState::dispose()
         return;
     m_disposed = true;
     m_session->dispose();
+    m_revocations.cancel();
     m_place->cancelTimers();
     const std::optional<int> spoken
         = m_ttsActiveSegmentPosition ? m_ttsActiveSegmentPosition : m_place->ttsSavedSegmentPosition();
     if (spoken)
         GlobalErrorHandler::startGuarded(m_place->persistTtsSegmentPosition(spoken));
     startSave();
+    m_narrationPlayingState.cancel();
+    m_narrationHighlights.cancel();
+    if (m_narration)
+        GlobalErrorHandler::startGuarded(m_narration->dispose()); // closes its streams
+    m_readAloudChanges.cancel();
+    if (m_readAloud)
+        m_readAloud->dispose();
     *m_alive = false;
 }

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "app/controllers/reader/book_page_turn_controller.h"
 #include "app/models/books/book_model.h"
+#include "app/models/progress/bookmark_model.h"
 #include "app/models/segments/segment_model.h"
 #include "app/services/reader/reader_back_swipe.h"
 #include "app/services/reader/reader_content_loader.h"
@@ -8,6 +10,7 @@
 #include "app/services/reader/reader_segment_index.h"
 #include "app/services/reader/reading_place_controller.h"
 #include "app/services/reader/reading_session.h"
+#include "app/utils/async/subscription.h"
 #include "app/utils/json/json.h"
 
 #include <QHash>
@@ -20,12 +23,16 @@
 #include <vector>
 
 class Clock;
+class BookBookmarks;
 class KvStore;
 class ReaderEditingState;
+class ReaderNarration;
+class ReaderReadAloud;
 class ReadingPlaceServices;
 
-// The reader screen's state for one book, without widgets: start-up, content loading, the reading session, the
-// program's lifecycle, leaving (back arrow, back action, edge swipe), content taps and pointers, and disposal.
+// The reader screen's state for one book, without widgets: start-up, content loading, bookmarks, the recorded
+// narration and read-aloud it follows, the reading session, the program's lifecycle, page turns from keys,
+// leaving (back arrow, back action, edge swipe), content taps and pointers, a revoked session, and disposal.
 // The reading place is its ReadingPlaceController. The screen shows what it holds and forwards its events.
 class WordViewerState {
 public:
@@ -41,7 +48,15 @@ public:
         std::function<QCoro::Task<std::optional<QString>>()> loadOwnerId;
         std::function<std::optional<QString>()> currentOwnerId;
         std::function<std::pair<double, double>()> typography;
+        // The book's recorded narration and its read-aloud engine, made at start; null makes none.
+        std::function<std::unique_ptr<ReaderNarration>(QString bookId)> makeNarration {};
+        std::function<std::unique_ptr<ReaderReadAloud>(QString bookId)> makeReadAloud {};
+        // Subscribes to the process's session revocations; null listens to none.
+        std::function<Subscription(std::function<void()>)> onSessionRevoked {};
     };
+
+    // The keys that turn pages in page mode.
+    enum class PageKey { Other, Left, Right, PageDown, PageUp, Space };
 
     // What the state asks of its screen.
     struct View {
@@ -54,6 +69,8 @@ public:
         std::function<void()> pop;
         std::function<bool()> rightToLeft;
         std::function<double()> screenWidth;
+        // Font size and line height of the settings now; none keeps the dependencies' answer.
+        std::function<std::pair<double, double>()> typography {};
     };
 
     WordViewerState(BookModel book, Dependencies dependencies);
@@ -65,9 +82,13 @@ public:
     ReadingPlaceController &place() { return *m_place; }
     const ReadingPlaceController &place() const { return *m_place; }
 
-    // After the first frame: the content, the owner of the reading history.
+    // In start-up order: the open is reported, the owner of the reading history loads, revocations are heard,
+    // the narration and read-aloud are made, then the content, the bookmarks and the narration's listeners.
     void start();
     QCoro::Task<> loadBookContent();
+    QCoro::Task<> loadBookmarks();
+    // The settings changed: the screen shows them.
+    void onSettingsChanged();
     // The program came to the front (true) or left it.
     void setInFront(bool inFront);
 
@@ -78,6 +99,9 @@ public:
     QCoro::Task<> popWordViewer();
 
     void handleContentTap();
+    // True when the key turned a page (page mode, a fresh press, nothing being edited, no text field focused).
+    bool handleHardwareKey(PageKey key, bool press, bool autoRepeat, bool textFieldFocused);
+    BookPageTurnController &pageTurnController() { return m_pageTurnController; }
     void handlePointerDown(int pointer, QPointF position);
     void handlePointerUp(int pointer, QPointF position);
     void handlePointerCancel(int pointer);
@@ -86,6 +110,7 @@ public:
     void onNarrationHighlight(std::optional<qint64> index);
     void setNarrationPlaying(bool playing);
     void setTtsActiveSegmentPosition(std::optional<int> position) { m_ttsActiveSegmentPosition = position; }
+    void onSessionRevoked();
 
     void dispose();
 
@@ -101,10 +126,19 @@ public:
     const ReaderSegmentIndex &segmentIndex() const { return m_segmentIndex; }
     const ReadingSession &session() const { return *m_session; }
     std::optional<QString> currentUser() const { return m_currentUser; }
+    const QList<BookmarkModel> &bookmarks() const { return m_bookmarks; }
+    bool narrationPlaying() const { return m_narrationPlaying; }
+    std::optional<qint64> narrationHighlightIndex() const { return m_narrationHighlightIndex; }
+    std::optional<int> ttsActiveSegmentPosition() const { return m_ttsActiveSegmentPosition; }
+    ReaderReadAloud *readAloud() const { return m_readAloud.get(); }
+    ReaderNarration *narration() const { return m_narration.get(); }
 
 private:
     QCoro::Task<> loadReadingHistoryOwner();
+    void setupAudioListeners();
+    void onReadAloudChanged();
     void startSave();
+    std::pair<double, double> typography() const;
 
     Dependencies m_deps;
     View m_view;
@@ -112,6 +146,14 @@ private:
     std::unique_ptr<ReadingSession> m_session;
     std::unique_ptr<ReadingPlaceController> m_place;
     std::shared_ptr<ReaderContentLoader> m_loader;
+    std::unique_ptr<BookBookmarks> m_bookmarkStore;
+    std::unique_ptr<ReaderNarration> m_narration;
+    std::unique_ptr<ReaderReadAloud> m_readAloud;
+    Subscription m_revocations;
+    Subscription m_readAloudChanges;
+    Subscription m_narrationPlayingState;
+    Subscription m_narrationHighlights;
+    BookPageTurnController m_pageTurnController;
 
     bool m_loading = true;
     bool m_contentLoaded = false;
@@ -123,6 +165,8 @@ private:
     ordered_json m_documentRoot;
     QString m_bookDirectoryPath;
     std::optional<QString> m_currentUser;
+    QList<BookmarkModel> m_bookmarks;
+    bool m_started = false;
     ReaderSegmentIndex m_segmentIndex;
     bool m_narrationPlaying = false;
     std::optional<qint64> m_narrationHighlightIndex;

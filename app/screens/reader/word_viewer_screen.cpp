@@ -1,5 +1,6 @@
 #include "app/screens/reader/word_viewer_screen.h"
 
+#include "app/controllers/settings_controller.h"
 #include "app/platform/clock.h"
 #include "app/services/error_reporting/global_error_handler.h"
 #include "app/services/reader/reader_scroll_port.h"
@@ -9,19 +10,59 @@
 #include "app/widgets/shell/navigator.h"
 #include "app/widgets/zaze_text/zaze_text_transformer.h"
 
+#include <QAbstractSpinBox>
+#include <QApplication>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMouseEvent>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QPropertyAnimation>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedWidget>
+#include <QTextEdit>
+#include <QTouchEvent>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
+
+namespace {
+
+WordViewerState::PageKey pageKeyOf(int key)
+{
+    switch (key) {
+    case Qt::Key_Left:
+        return WordViewerState::PageKey::Left;
+    case Qt::Key_Right:
+        return WordViewerState::PageKey::Right;
+    case Qt::Key_PageDown:
+        return WordViewerState::PageKey::PageDown;
+    case Qt::Key_PageUp:
+        return WordViewerState::PageKey::PageUp;
+    case Qt::Key_Space:
+        return WordViewerState::PageKey::Space;
+    default:
+        return WordViewerState::PageKey::Other;
+    }
+}
+
+bool isTextField(const QWidget *widget)
+{
+    return qobject_cast<const QLineEdit *>(widget) || qobject_cast<const QTextEdit *>(widget)
+        || qobject_cast<const QPlainTextEdit *>(widget) || qobject_cast<const QAbstractSpinBox *>(widget);
+}
+
+SettingsController *readerSettings(const QWidget *widget)
+{
+    return widget ? qobject_cast<SettingsController *>(DisplaySettings::find(widget)) : nullptr;
+}
+
+} // namespace
 
 // The reading area's scroll bar as the reading-place logic sees it.
 class WordViewerScreen::ScrollPort : public ReaderScrollPort {
@@ -65,6 +106,7 @@ WordViewerScreen::WordViewerScreen(
     , m_bookTitle(book.title)
 {
     setObjectName(u"wordViewerScreen"_s);
+    m_topBar->setObjectName(u"reader-top-bar"_s);
     auto *back = new QPushButton(u"←"_s, m_topBar);
     back->setObjectName(u"reader-back"_s);
     back->setToolTip(ReaderTexts::back);
@@ -93,7 +135,9 @@ WordViewerScreen::WordViewerScreen(
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->viewport()->installEventFilter(this);
+    m_scroll->viewport()->setAttribute(Qt::WA_AcceptTouchEvents);
+    // One filter over the program sees the page keys wherever the focus is, and the reading area's pointers.
+    qApp->installEventFilter(this);
     m_pages->addWidget(m_loading);
     m_pages->addWidget(m_scroll);
 
@@ -123,8 +167,15 @@ WordViewerScreen::WordViewerScreen(
             if (self)
                 Navigator::closePage(self);
         },
-        [] { return false; }, // the Zaze script's direction reaches the reader with the reading area
+        [self] {
+            const DisplaySettings *settings = self ? DisplaySettings::find(self) : nullptr;
+            return settings && settings->useZaze(); // Zaze reads right to left
+        },
         [self] { return self ? double(self->width()) : 0.0; },
+        [self] {
+            const SettingsController *settings = readerSettings(self);
+            return settings ? std::pair {settings->fontSize(), settings->lineHeight()} : std::pair {18.0, 1.6};
+        },
     });
     connect(
         back, &QPushButton::clicked, this, [this] { GlobalErrorHandler::startGuarded(m_state->handleExitRequest()); });
@@ -136,6 +187,7 @@ WordViewerScreen::WordViewerScreen(
 
 WordViewerScreen::~WordViewerScreen()
 {
+    qApp->removeEventFilter(this);
     m_state->place().setScrollPort(nullptr);
     m_state->dispose();
 }
@@ -145,6 +197,10 @@ void WordViewerScreen::start()
     if (m_started)
         return;
     m_started = true;
+    if (SettingsController *settings = readerSettings(this)) {
+        connect(settings, &DisplaySettings::changed, this, [this] { m_state->onSettingsChanged(); });
+        GlobalErrorHandler::startGuarded(settings->refreshFromRemotePreferences());
+    }
     m_state->start();
 }
 
@@ -174,16 +230,64 @@ void WordViewerScreen::showEvent(QShowEvent *event)
 
 bool WordViewerScreen::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_scroll->viewport()) {
-        if (event->type() == QEvent::MouseButtonPress) {
-            auto *mouse = static_cast<QMouseEvent *>(event);
-            if (mouse->button() == Qt::LeftButton)
-                m_state->handlePointerDown(0, mapFromGlobal(mouse->globalPosition()));
-        } else if (event->type() == QEvent::MouseButtonRelease) {
-            auto *mouse = static_cast<QMouseEvent *>(event);
-            if (mouse->button() == Qt::LeftButton)
-                m_state->handlePointerUp(0, mapFromGlobal(mouse->globalPosition()));
+    // Not while a dialog is open over the reader: its keys are its own.
+    if (event->type() == QEvent::KeyPress && isVisible() && !Navigator::isPopped(this)
+        && !QApplication::activeModalWidget()) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        if (key->modifiers() == Qt::NoModifier
+            && m_state->handleHardwareKey(
+                pageKeyOf(key->key()), true, key->isAutoRepeat(), isTextField(QApplication::focusWidget())))
+            return true;
+        return QWidget::eventFilter(watched, event);
+    }
+    if (watched != m_scroll->viewport())
+        return QWidget::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::MouseButtonPress: {
+        auto *mouse = static_cast<QMouseEvent *>(event);
+        if (mouse->button() == Qt::LeftButton && mouse->source() == Qt::MouseEventNotSynthesized) {
+            m_pressAt = mouse->globalPosition();
+            m_state->handlePointerDown(kMousePointer, mapFromGlobal(mouse->globalPosition()));
         }
+        break;
+    }
+    case QEvent::MouseButtonRelease: {
+        auto *mouse = static_cast<QMouseEvent *>(event);
+        if (mouse->button() == Qt::LeftButton && mouse->source() == Qt::MouseEventNotSynthesized) {
+            const bool tap
+                = (mouse->globalPosition() - m_pressAt).manhattanLength() < QApplication::startDragDistance();
+            m_state->handlePointerUp(kMousePointer, mapFromGlobal(mouse->globalPosition()));
+            if (tap)
+                m_state->handleContentTap();
+        }
+        break;
+    }
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd: {
+        // Touch points are tracked apart, so that two fingers never read as a swipe and three open the media
+        // dialog for an editor.
+        const QList<QEventPoint> &points = static_cast<QTouchEvent *>(event)->points();
+        for (const QEventPoint &point : points) {
+            const QPointF at = mapFromGlobal(point.globalPosition());
+            if (point.state() == QEventPoint::Pressed) {
+                m_state->handlePointerDown(point.id() + 1, at);
+            } else if (point.state() == QEventPoint::Released) {
+                m_state->handlePointerUp(point.id() + 1, at);
+                const double travel = (point.globalPosition() - point.globalPressPosition()).manhattanLength();
+                if (points.size() == 1 && travel < QApplication::startDragDistance())
+                    m_state->handleContentTap();
+            }
+        }
+        event->accept();
+        return true;
+    }
+    case QEvent::TouchCancel:
+        for (const QEventPoint &point : static_cast<QTouchEvent *>(event)->points())
+            m_state->handlePointerCancel(point.id() + 1);
+        return true;
+    default:
+        break;
     }
     return QWidget::eventFilter(watched, event);
 }

@@ -48,6 +48,9 @@ private:
     QLabel *m_title;
     QString m_bookTitle;
     ClockTimer m_startTimer;
+    // Mouse presses use one pointer id; touch points use theirs, shifted past it.
+    static constexpr int kMousePointer = 0;
+    QPointF m_pressAt;
     bool m_started = false;
     bool m_guarded = false;
 };

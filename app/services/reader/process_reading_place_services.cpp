@@ -91,3 +91,8 @@ void ProcessReadingPlaceServices::trackEvent(
     GlobalErrorHandler::startGuarded(RecommendationService::instance().trackEvent(
         bookId, u"book"_s, eventType, metadata, u"word_viewer"_s, {.percent = percent, .seconds = seconds}));
 }
+
+void ProcessReadingPlaceServices::trackBookOpen(const BookModel &book)
+{
+    GlobalErrorHandler::startGuarded(RecommendationService::instance().trackBookOpen(book, u"word_viewer"_s));
+}

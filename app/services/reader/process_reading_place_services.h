@@ -23,6 +23,7 @@ public:
     QCoro::Task<> recordReminderSession(
         qint64 seconds, BookModel book, QDateTime sessionStart, QString ownerId) override;
     void recordInterest(const BookModel &book, int weight) override;
+    void trackBookOpen(const BookModel &book) override;
     void trackEvent(const QString &bookId, const QString &eventType, const ordered_json &metadata, qint64 percent,
         qint64 seconds) override;
 

@@ -82,7 +82,14 @@ public:
 
     // The reading-history owner; a late load after a revocation (guest) or an owner already set changes nothing.
     void setLoadedOwner(std::optional<QString> ownerId);
-    void becomeGuest() { m_guest = true; }
+    // The session was revoked: the owner is forgotten and a late owner load sets none.
+    void becomeGuest()
+    {
+        m_guest = true;
+        m_ownerId.reset();
+    }
+    bool isGuest() const { return m_guest; }
+    const std::optional<QString> &readingHistoryOwnerId() const { return m_ownerId; }
 
     bool progressLoaded() const { return m_progressLoaded; }
     bool isBookPageTurnMode() const { return m_isBookPageTurnMode; }

@@ -25,6 +25,8 @@ public:
     virtual QCoro::Task<> recordReminderSession(qint64 seconds, BookModel book, QDateTime sessionStart, QString ownerId)
         = 0;
     virtual void recordInterest(const BookModel &book, int weight) = 0;
+    // The book was opened in the reader; not awaited by the caller.
+    virtual void trackBookOpen(const BookModel &book) = 0;
     virtual void trackEvent(
         const QString &bookId, const QString &eventType, const ordered_json &metadata, qint64 percent, qint64 seconds)
         = 0;

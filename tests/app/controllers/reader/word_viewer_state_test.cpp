@@ -1,5 +1,12 @@
+#include "app/controllers/reader/book_page_turn_controller.h"
+#include "app/controllers/reader/page_turn_engine.h"
 #include "app/controllers/reader/word_viewer_state.h"
+#include "app/services/reader/reader_editing_state.h"
+#include "app/services/reader/reader_narration.h"
+#include "app/services/reader/reader_read_aloud.h"
+#include "app/utils/async/broadcast_stream.h"
 #include "app/utils/errors/user_error.h"
+#include "tests/support/fake_audio_player.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/fake_reading_place_services.h"
 #include "tests/support/qstring_printer.h"
@@ -16,14 +23,133 @@ using namespace std::chrono_literals;
 
 namespace {
 
+// What the fake narration and read-aloud were asked, kept by the fixture beyond their disposal.
+struct AudioLog {
+    BroadcastStream<bool> playing;
+    BroadcastStream<std::optional<qint64>> highlights;
+    int textTaps = 0;
+    int toggles = 0;
+    int narrationDisposals = 0;
+    std::function<void()> readAloudChanged;
+    ZelmoraTtsReaderState readAloudState;
+    int stops = 0;
+    int readAloudDisposals = 0;
+};
+
+class FakeNarration : public ReaderNarration {
+public:
+    explicit FakeNarration(AudioLog &log)
+        : m_log(log)
+    {
+    }
+    Subscription onPlayingState(std::function<void(bool)> listener) override
+    {
+        return m_log.playing.listen([listener](const bool &playing) { listener(playing); });
+    }
+    Subscription onHighlight(std::function<void(std::optional<qint64>)> listener) override
+    {
+        return m_log.highlights.listen(std::move(listener));
+    }
+    QCoro::Task<> handleTextTap() override
+    {
+        ++m_log.textTaps;
+        co_return;
+    }
+    QCoro::Task<> togglePlayback() override
+    {
+        ++m_log.toggles;
+        co_return;
+    }
+    QCoro::Task<> dispose() override
+    {
+        ++m_log.narrationDisposals;
+        co_return;
+    }
+
+private:
+    AudioLog &m_log;
+};
+
+class FakeReadAloud : public ReaderReadAloud {
+public:
+    explicit FakeReadAloud(AudioLog &log)
+        : m_log(log)
+    {
+    }
+    Subscription onChanged(std::function<void()> listener) override
+    {
+        m_log.readAloudChanged = std::move(listener);
+        return Subscription([this] { m_log.readAloudChanged = nullptr; });
+    }
+    const ZelmoraTtsReaderState &state() const override { return m_log.readAloudState; }
+    QCoro::Task<> stop() override
+    {
+        ++m_log.stops;
+        co_return;
+    }
+    void dispose() override { ++m_log.readAloudDisposals; }
+
+private:
+    AudioLog &m_log;
+};
+
+// The editing tools of an editor, scripted: what is pending, what the exit dialog answers, whether a submit works.
+class FakeEditing : public ReaderEditingState {
+public:
+    bool editor = true;
+    bool submitting = false;
+    bool pending = false;
+    bool draft = false;
+    bool bulkDelete = false;
+    WordExitAction answer = WordExitAction::Save;
+    bool submitWorks = true;
+    int dialogs = 0;
+    int draftSaves = 0;
+    int submits = 0;
+    int mediaDialogs = 0;
+    int counterResets = 0;
+    bool tapOpensDialog = false;
+
+    bool canEdit() const override { return editor; }
+    bool isSubmitting() const override { return submitting; }
+    bool hasPendingChanges() const override { return pending; }
+    bool hasUnsavedDraft() const override { return draft; }
+    bool isBulkDeleteMode() const override { return bulkDelete; }
+    bool registerTapForMediaDialog() override { return tapOpensDialog; }
+    void resetMediaTapCounter() override { ++counterResets; }
+    void openMediaInsertDialog() override { ++mediaDialogs; }
+    QCoro::Task<WordExitAction> showExitSaveDialog() override
+    {
+        ++dialogs;
+        co_return answer;
+    }
+    QCoro::Task<> saveEditingSegment() override
+    {
+        ++draftSaves;
+        draft = false;
+        co_return;
+    }
+    QCoro::Task<> submitChanges() override
+    {
+        ++submits;
+        pending = !submitWorks;
+        co_return;
+    }
+};
+
 // A reader over a scratch book folder; the view records what the state asks of the screen.
 struct ReaderFixture {
     QTemporaryDir support;
     FakeClock clock;
     std::shared_ptr<ScriptedKvStore> store = std::make_shared<ScriptedKvStore>();
     std::shared_ptr<FakeReadingPlaceServices> services = std::make_shared<FakeReadingPlaceServices>();
+    std::shared_ptr<FakeEditing> editing = std::make_shared<FakeEditing>();
+    AudioLog audio;
+    BroadcastStream<int> revocations;
     QStringList errors;
+    QStringList notices;
     int pops = 0;
+    int rebuilds = 0;
     bool rightToLeft = false;
     std::unique_ptr<WordViewerState> state;
 
@@ -38,19 +164,42 @@ struct ReaderFixture {
         BookModel book;
         book.id = u"b1"_s;
         const QString root = support.path();
-        state = std::make_unique<WordViewerState>(book,
-            WordViewerState::Dependencies {clock, store, services, nullptr,
-                {[root](QString id) -> QCoro::Task<std::optional<QString>> { co_return root + u"/books/"_s + id; },
-                    [](QString) -> QCoro::Task<> {
-                        throw UserError(u"Желі жоқ"_s);
-                        co_return;
-                    },
-                    [](QString, bool) -> QCoro::Task<> { co_return; },
-                    [](QString, QString) -> QCoro::Task<> { co_return; }},
-                {}, [] { return QCoroTaskOf(std::optional<QString>(u"u1"_s)); },
-                [] { return std::optional<QString>(u"u1"_s); }, {}});
-        state->setView({[] {}, [this](QString text) { errors.append(text); }, [](QString) {}, [] { return true; },
-            [this] { ++pops; }, [this] { return rightToLeft; }, [] { return 400.0; }});
+        editing->editor = false;
+        WordViewerState::Dependencies dependencies {clock, store, services, editing,
+            {[root](QString id) -> QCoro::Task<std::optional<QString>> { co_return root + u"/books/"_s + id; },
+                [](QString) -> QCoro::Task<> {
+                    throw UserError(u"Желі жоқ"_s);
+                    co_return;
+                },
+                [](QString, bool) -> QCoro::Task<> { co_return; },
+                [](QString, QString) -> QCoro::Task<> { co_return; }},
+            {}, [] { return QCoroTaskOf(std::optional<QString>(u"u1"_s)); },
+            [] { return std::optional<QString>(u"u1"_s); }, {}};
+        dependencies.makeNarration = [this](QString) { return std::make_unique<FakeNarration>(audio); };
+        dependencies.makeReadAloud = [this](QString) { return std::make_unique<FakeReadAloud>(audio); };
+        dependencies.onSessionRevoked = [this](std::function<void()> listener) {
+            return revocations.listen([listener](const int &) { listener(); });
+        };
+        state = std::make_unique<WordViewerState>(book, std::move(dependencies));
+        state->setView({[this] { ++rebuilds; }, [this](QString text) { errors.append(text); },
+            [this](QString text) { notices.append(text); }, [] { return true; }, [this] { ++pops; },
+            [this] { return rightToLeft; }, [] { return 400.0; }});
+    }
+
+    // Started as the first frame starts it, with everything loaded and the scroll restore given up.
+    void startAndSettle()
+    {
+        state->start();
+        runTask(clock, untilLoaded(clock, *state));
+        clock.advance(3s);
+    }
+
+    static QCoro::Task<> untilLoaded(Clock &clock, const WordViewerState &state)
+    {
+        while (state.isLoading()) {
+            QCoro::Task<> pause = clock.delay(1ms);
+            co_await std::move(pause);
+        }
     }
 
     static QCoro::Task<std::optional<QString>> QCoroTaskOf(std::optional<QString> value) { co_return value; }
@@ -142,4 +291,240 @@ TEST(WordViewerState, TheNarrationHighlightIsFollowedOnlyWhilePlaying)
     fixture.state->onNarrationHighlight(4);
     EXPECT_EQ(scroll.animations.size(), 1);
     fixture.state->place().setScrollPort(nullptr);
+}
+
+TEST(WordViewerState, StartReportsTheOpenAndLoadsContentBookmarksAndListeners)
+{
+    ReaderFixture fixture;
+    fixture.store->setStringList(u"bookmarks_b1"_s,
+        {uR"({"pageNumber":2,"scrollPosition":640.0,"title":"Бірінші","note":null})"_s,
+            uR"({"pageNumber":5,"scrollPosition":null,"title":"Екінші","note":"Ескерту"})"_s});
+    fixture.startAndSettle();
+    EXPECT_EQ(fixture.services->opened, QStringList {u"b1"_s});
+    EXPECT_TRUE(fixture.state->isContentLoaded());
+    ASSERT_EQ(fixture.state->bookmarks().size(), 2);
+    EXPECT_EQ(fixture.state->bookmarks()[0].title, u"Бірінші"_s);
+    EXPECT_EQ(fixture.state->bookmarks()[1].note, std::optional<QString>(u"Ескерту"_s));
+
+    fixture.audio.playing.add(true);
+    fixture.audio.highlights.add(std::optional<qint64>(1));
+    fixture.clock.advance(0ms);
+    EXPECT_TRUE(fixture.state->narrationPlaying());
+    EXPECT_EQ(fixture.state->narrationHighlightIndex(), std::optional<qint64>(1));
+    fixture.audio.highlights.add(std::nullopt);
+    fixture.clock.advance(0ms);
+    EXPECT_EQ(fixture.state->narrationHighlightIndex(), std::nullopt);
+}
+
+TEST(WordViewerState, AContentTapPausesTheNarrationAndTogglesTheControlsUnlessTheEditorsCounterTookIt)
+{
+    ReaderFixture fixture;
+    fixture.startAndSettle();
+    fixture.state->handleContentTap();
+    EXPECT_EQ(fixture.audio.textTaps, 1);
+    EXPECT_FALSE(fixture.state->showControls());
+    fixture.state->handleContentTap();
+    EXPECT_TRUE(fixture.state->showControls());
+
+    fixture.editing->tapOpensDialog = true; // an editor's third quick tap
+    fixture.state->handleContentTap();
+    EXPECT_EQ(fixture.audio.textTaps, 3);
+    EXPECT_TRUE(fixture.state->showControls());
+}
+
+TEST(WordViewerState, ASettingsChangeRebuildsTheScreen)
+{
+    ReaderFixture fixture;
+    fixture.startAndSettle();
+    const int before = fixture.rebuilds;
+    fixture.state->onSettingsChanged();
+    EXPECT_EQ(fixture.rebuilds, before + 1);
+    fixture.state->dispose();
+    fixture.state->onSettingsChanged();
+    EXPECT_EQ(fixture.rebuilds, before + 1);
+}
+
+TEST(WordViewerState, PageKeysTurnPagesOnlyInPageModeAndFollowTheScript)
+{
+    const struct {
+        const char *name;
+        WordViewerState::PageKey key;
+        bool rightToLeft;
+        bool autoRepeat;
+        bool textField;
+        bool bulkDelete;
+        int page; // after the key, from page 1 of 3; 1 when nothing turned
+    } rows[] = {
+        {"rightArrowForward", WordViewerState::PageKey::Right, false, false, false, false, 2},
+        {"leftArrowBack", WordViewerState::PageKey::Left, false, false, false, false, 0},
+        {"zazeRightArrowBack", WordViewerState::PageKey::Right, true, false, false, false, 0},
+        {"zazeLeftArrowForward", WordViewerState::PageKey::Left, true, false, false, false, 2},
+        {"pageDown", WordViewerState::PageKey::PageDown, false, false, false, false, 2},
+        {"spaceUnderZaze", WordViewerState::PageKey::Space, true, false, false, false, 2},
+        {"pageUpUnderZaze", WordViewerState::PageKey::PageUp, true, false, false, false, 0},
+        {"otherKey", WordViewerState::PageKey::Other, false, false, false, false, 1},
+        {"heldKey", WordViewerState::PageKey::Right, false, true, false, false, 1},
+        {"textFieldFocused", WordViewerState::PageKey::Right, false, false, true, false, 1},
+        {"bulkDelete", WordViewerState::PageKey::Right, false, false, false, true, 1},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        ReaderFixture fixture;
+        fixture.store->setBool(u"book_page_turn_mode_b1"_s, true);
+        fixture.startAndSettle();
+        fixture.rightToLeft = row.rightToLeft;
+        fixture.editing->bulkDelete = row.bulkDelete;
+        PageTurnEngine::Inputs inputs;
+        inputs.pageCount = 3;
+        inputs.initialIndex = 1;
+        inputs.rightToLeft = row.rightToLeft;
+        inputs.controller = &fixture.state->pageTurnController();
+        int page = 1;
+        PageTurnEngine::Hooks hooks;
+        hooks.capture = [](PageSlot, double) { return QImage(); }; // no picture: the page changes at once
+        hooks.pageChanged = [&page](int index) { page = index; };
+        PageTurnEngine engine(
+            fixture.clock, FakeAudioPlayer::factory(std::make_shared<FakeAudioPlayer::Log>()), inputs, hooks);
+        engine.setViewSize({400, 600});
+        const bool handled = fixture.state->handleHardwareKey(row.key, true, row.autoRepeat, row.textField);
+        EXPECT_EQ(handled, row.page != 1);
+        EXPECT_EQ(page, row.page);
+    }
+
+    ReaderFixture scrolling;
+    scrolling.startAndSettle();
+    EXPECT_FALSE(scrolling.state->handleHardwareKey(WordViewerState::PageKey::Right, true, false, false));
+}
+
+TEST(WordViewerState, FollowsTheActiveSpokenSegmentAndDisposalStoresItAndReleasesTheAudio)
+{
+    ReaderFixture fixture;
+    fixture.startAndSettle();
+    fixture.audio.readAloudState.phase = ZelmoraTtsPlaybackPhase::playing;
+    fixture.audio.readAloudState.activeSegmentPosition = 7;
+    fixture.audio.readAloudChanged();
+    EXPECT_EQ(fixture.state->ttsActiveSegmentPosition(), std::optional<int>(7));
+
+    fixture.state->dispose();
+    fixture.clock.advance(0ms);
+    EXPECT_EQ(fixture.store->getInt(u"book_tts_segment_b1"_s), std::optional<qint64>(7));
+    EXPECT_EQ(fixture.audio.narrationDisposals, 1);
+    EXPECT_EQ(fixture.audio.readAloudDisposals, 1);
+    EXPECT_FALSE(fixture.audio.readAloudChanged); // the listener is gone
+}
+
+TEST(WordViewerState, ARevokedSessionForgetsTheOwnerAndSilencesTheAudio)
+{
+    ReaderFixture fixture;
+    fixture.startAndSettle();
+    ASSERT_EQ(fixture.state->currentUser(), std::optional<QString>(u"u1"_s));
+    fixture.audio.playing.add(true);
+    fixture.clock.advance(0ms);
+
+    fixture.revocations.add(1);
+    fixture.clock.advance(0ms);
+    EXPECT_EQ(fixture.state->currentUser(), std::nullopt);
+    EXPECT_EQ(fixture.state->place().readingHistoryOwnerId(), std::nullopt);
+    EXPECT_EQ(fixture.audio.toggles, 1);
+    EXPECT_EQ(fixture.audio.stops, 1);
+
+    // A guest's saves record no continue reading.
+    const qsizetype before = fixture.services->continueReading.size();
+    runTask(fixture.clock, fixture.state->place().saveReadingProgress(true));
+    EXPECT_EQ(fixture.services->continueReading.size(), before);
+}
+
+TEST(WordViewerState, AnEditorLeavesOnlyWhenEditsAreSavedSentOrDiscarded)
+{
+    const struct {
+        const char *name;
+        bool submitting;
+        bool pending;
+        bool draft;
+        WordExitAction answer;
+        bool submitWorks;
+        bool leaves;
+        int draftSaves;
+        int submits;
+    } rows[] = {
+        {"nothingPending", false, false, false, WordExitAction::Save, true, true, 0, 0},
+        {"whileSubmitting", true, false, false, WordExitAction::Save, true, false, 0, 0},
+        {"discard", false, true, true, WordExitAction::Discard, true, true, 0, 0},
+        {"cancel", false, true, false, WordExitAction::Cancel, true, false, 0, 0},
+        {"saveDraftAndSubmit", false, true, true, WordExitAction::Save, true, true, 1, 1},
+        {"failedSubmit", false, true, false, WordExitAction::Save, false, false, 0, 1},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        ReaderFixture fixture;
+        fixture.startAndSettle();
+        FakeEditing &editing = *fixture.editing;
+        editing.editor = true;
+        editing.submitting = row.submitting;
+        editing.pending = row.pending;
+        editing.draft = row.draft;
+        editing.answer = row.answer;
+        editing.submitWorks = row.submitWorks;
+        EXPECT_EQ(fixture.state->shouldBlockBackPop(), row.submitting || row.pending || row.draft);
+
+        runTask(fixture.clock, fixture.state->handleExitRequest());
+        EXPECT_EQ(fixture.pops, row.leaves ? 1 : 0);
+        EXPECT_EQ(editing.draftSaves, row.draftSaves);
+        EXPECT_EQ(editing.submits, row.submits);
+        EXPECT_EQ(fixture.notices.size(), row.submitting ? 1 : 0);
+    }
+    ReaderFixture reader; // no editing rights: pending changes never hold the back action
+    reader.editing->pending = true;
+    EXPECT_FALSE(reader.state->shouldBlockBackPop());
+}
+
+TEST(WordViewerState, AThreeFingerPressOpensTheMediaDialogOncePerTouchForEditors)
+{
+    ReaderFixture fixture;
+    fixture.startAndSettle();
+    fixture.editing->editor = true;
+    for (int pointer = 1; pointer <= 4; ++pointer)
+        fixture.state->handlePointerDown(pointer, {100.0 * pointer, 300});
+    EXPECT_EQ(fixture.editing->mediaDialogs, 1);
+    EXPECT_EQ(fixture.editing->counterResets, 1);
+    for (int pointer = 1; pointer <= 4; ++pointer)
+        fixture.state->handlePointerUp(pointer, {100.0 * pointer, 300});
+    for (int pointer = 5; pointer <= 7; ++pointer)
+        fixture.state->handlePointerDown(pointer, {50.0 * pointer, 300});
+    EXPECT_EQ(fixture.editing->mediaDialogs, 2);
+
+    ReaderFixture reader;
+    reader.startAndSettle();
+    for (int pointer = 1; pointer <= 3; ++pointer)
+        reader.state->handlePointerDown(pointer, {100.0 * pointer, 300});
+    EXPECT_EQ(reader.editing->mediaDialogs, 0);
+}
+
+TEST(WordViewerState, TheZazeSwipeStartsAtTheLeftEdgeAndNeverTurnsInPageMode)
+{
+    const struct {
+        const char *name;
+        bool rightToLeft;
+        bool pageMode;
+        QPointF from;
+        QPointF to;
+        bool leaves;
+    } rows[] = {
+        {"zazeFromLeft", true, false, {10, 300}, {100, 310}, true},
+        {"zazeFromRight", true, false, {390, 300}, {290, 300}, false},
+        {"pageMode", false, true, {390, 300}, {290, 300}, false},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        ReaderFixture fixture;
+        if (row.pageMode)
+            fixture.store->setBool(u"book_page_turn_mode_b1"_s, true);
+        fixture.startAndSettle();
+        fixture.rightToLeft = row.rightToLeft;
+        fixture.state->handlePointerDown(1, row.from);
+        fixture.clock.advance(200ms);
+        fixture.state->handlePointerUp(1, row.to);
+        runTask(fixture.clock, ReaderFixture::settle());
+        EXPECT_EQ(fixture.pops, row.leaves ? 1 : 0);
+    }
 }

@@ -1,0 +1,19 @@
+#pragma once
+
+#include "app/models/read_aloud/zelmora_tts_reader_state.h"
+#include "app/utils/async/subscription.h"
+
+#include <functional>
+#include <qcoro/qcorotask.h>
+
+// The on-device read-aloud engine of the open book as the reader's state uses it: its state and change
+// notifications, a stop when the session is revoked, and its disposal with the screen.
+class ReaderReadAloud {
+public:
+    virtual ~ReaderReadAloud() = default;
+
+    [[nodiscard]] virtual Subscription onChanged(std::function<void()> listener) = 0;
+    virtual const ZelmoraTtsReaderState &state() const = 0;
+    virtual QCoro::Task<> stop() = 0;
+    virtual void dispose() = 0;
+};

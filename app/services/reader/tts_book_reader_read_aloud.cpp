@@ -1,0 +1,47 @@
+#include "app/services/reader/tts_book_reader_read_aloud.h"
+
+#include "app/services/error_reporting/global_error_handler.h"
+#include "app/services/read_aloud/zelmora_tts_book_reader.h"
+
+namespace {
+
+// Holds the engine until its wind-down has released the player.
+QCoro::Task<> keepUntilDisposed(std::shared_ptr<ZelmoraTtsBookReader> reader)
+{
+    QCoro::Task<> winding = reader->disposed();
+    co_await std::move(winding);
+}
+
+} // namespace
+
+TtsBookReaderReadAloud::TtsBookReaderReadAloud(std::shared_ptr<ZelmoraTtsBookReader> reader)
+    : m_reader(std::move(reader))
+{
+}
+
+TtsBookReaderReadAloud::~TtsBookReaderReadAloud() = default;
+
+Subscription TtsBookReaderReadAloud::onChanged(std::function<void()> listener)
+{
+    const QMetaObject::Connection connection
+        = QObject::connect(m_reader.get(), &ZelmoraTtsBookReader::stateChanged, m_reader.get(), std::move(listener));
+    return Subscription([connection] { QObject::disconnect(connection); });
+}
+
+const ZelmoraTtsReaderState &TtsBookReaderReadAloud::state() const
+{
+    return m_reader->state();
+}
+
+QCoro::Task<> TtsBookReaderReadAloud::stop()
+{
+    const std::shared_ptr<ZelmoraTtsBookReader> reader = m_reader;
+    QCoro::Task<> stopping = reader->stop();
+    co_await std::move(stopping);
+}
+
+void TtsBookReaderReadAloud::dispose()
+{
+    m_reader->dispose();
+    GlobalErrorHandler::startGuarded(keepUntilDisposed(m_reader));
+}

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "app/services/reader/reader_read_aloud.h"
+
+#include <memory>
+
+class ZelmoraTtsBookReader;
+
+// The reader's read-aloud over a ZelmoraTtsBookReader made for the book.
+class TtsBookReaderReadAloud : public ReaderReadAloud {
+public:
+    explicit TtsBookReaderReadAloud(std::shared_ptr<ZelmoraTtsBookReader> reader);
+    ~TtsBookReaderReadAloud() override;
+
+    Subscription onChanged(std::function<void()> listener) override;
+    const ZelmoraTtsReaderState &state() const override;
+    QCoro::Task<> stop() override;
+    void dispose() override;
+
+    ZelmoraTtsBookReader &engine() { return *m_reader; }
+
+private:
+    std::shared_ptr<ZelmoraTtsBookReader> m_reader;
+};
