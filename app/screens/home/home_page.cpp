@@ -108,7 +108,8 @@ HomePage::HomePage(Clock &clock, Services services, QWidget *parent)
     m_editorButton->setObjectName(u"home-editor-button"_s);
     m_editorButton->setCursor(Qt::PointingHandCursor);
     ScriptTexts::setText(static_cast<QPushButton *>(m_editorButton), HomeTexts::editorButton);
-    new MaterialIcon(MaterialIcons::editNote, 20, Qt::white, m_editorButton);
+    auto *editIcon = new MaterialIcon(MaterialIcons::editNote, 20, Qt::white, m_editorButton);
+    editIcon->resize(editIcon->sizeHint()); // placed by hand, so sized by hand
     m_editorButton->hide();
     connect(static_cast<QPushButton *>(m_editorButton), &QPushButton::clicked, this,
         [this] { GlobalErrorHandler::startGuarded(m_controller->openEditorScreen()); });
