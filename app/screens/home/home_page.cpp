@@ -322,9 +322,8 @@ void HomePage::applyScript()
     const DisplaySettings *settings = DisplaySettings::find(this);
     const bool zaze = settings && settings->useZaze();
     setLayoutDirection(zaze ? Qt::RightToLeft : Qt::LeftToRight);
-    // The label's room is on the icon's side.
-    m_editorButton->setStyleSheet(
-        zaze ? kEditorStyle.arg(u"22px"_s, u"44px"_s) : kEditorStyle.arg(u"44px"_s, u"22px"_s));
+    // Style sheets mirror their padding under right to left, so the icon's room follows it.
+    m_editorButton->setStyleSheet(kEditorStyle.arg(u"44px"_s, u"22px"_s));
     m_scriptToggle->setToolTip(ZazeTextTransformer::transform(this, zaze ? HomeTexts::toCyrillic : HomeTexts::toZaze));
     m_bar->refresh();
     placeOverlays();
