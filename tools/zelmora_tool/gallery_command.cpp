@@ -36,9 +36,11 @@
 #include "app/widgets/zaze_text/zaze_text_transformer.h"
 #include "curl_fixture.h"
 #include "gallery_articles.h"
+#include "gallery_books.h"
 #include "gallery_home.h"
 #include "gallery_page_turn.h"
 #include "gallery_profile.h"
+#include "gallery_read_aloud.h"
 #include "gallery_reader.h"
 #include "gallery_segments.h"
 #include "picture_folder.h"
@@ -181,6 +183,20 @@ void sheetPicture(const Sample &s, QWidget *sheet)
 {
     s.page.add(sheet);
     ScriptTexts::refresh(sheet);
+}
+
+// The read-aloud orb in one phase over a corner of the reading page, the page dark in the dark look.
+void readAloudOrb(const Sample &s, ZelmoraTtsPlaybackPhase phase, double downloadProgress)
+{
+    s.page.add(galleryReadAloud::orb(&s.page, phase, downloadProgress, s.dark));
+}
+
+// The dock around a stand-in mini player at the bottom of a reading page as wide as the picture allows.
+void readAloudDock(const Sample &s)
+{
+    ZazeText *title = s.title(u"Абай жолы"_s);
+    ZazeText *line = s.body(u"3-тарау · Zelmora TTS · 1,0×"_s);
+    s.page.add(galleryReadAloud::dock(&s.page, s.dark, title, line));
 }
 
 struct Item {
@@ -753,6 +769,16 @@ const Item kItems[] = {
     {"tables", 480, 0, [](const Sample &s) { s.page.add(gallerySegments::tables(s.content())); }},
     {"rich-segments", 480, 0, [](const Sample &s) { s.page.add(gallerySegments::richSegments(s.content())); }},
     {"karaoke-segments", 480, 0, [](const Sample &s) { s.page.add(gallerySegments::karaokeSegments(s.content())); }},
+    {"read-aloud-orb-play", 224, 0, [](const Sample &s) { readAloudOrb(s, ZelmoraTtsPlaybackPhase::idle, 0.0); }},
+    {"read-aloud-orb-pause", 224, 0, [](const Sample &s) { readAloudOrb(s, ZelmoraTtsPlaybackPhase::playing, 0.0); }},
+    {"read-aloud-orb-busy", 224, 0,
+        [](const Sample &s) { readAloudOrb(s, ZelmoraTtsPlaybackPhase::synthesizing, 0.0); }},
+    {"read-aloud-orb-download-1", 224, 0,
+        [](const Sample &s) { readAloudOrb(s, ZelmoraTtsPlaybackPhase::downloadingModel, 0.01); }},
+    {"read-aloud-orb-download-37", 224, 0,
+        [](const Sample &s) { readAloudOrb(s, ZelmoraTtsPlaybackPhase::downloadingModel, 0.37); }},
+    {"read-aloud-dock-narrow", 300, 0, readAloudDock},
+    {"read-aloud-dock-wide", 720, 0, readAloudDock},
     {"rich-segment-callouts", 480, 0,
         [](const Sample &s) { s.page.add(gallerySegments::richSegmentCallouts(s.content())); }},
     {"home-nav-bar-home", 480, 0,
@@ -773,17 +799,83 @@ const Item kItems[] = {
             s.page.removeMargins();
             s.page.add(galleryHome::homePage(&s.page, s.page.fixedHeight(), false));
         }},
-    {"profile-guest", 430, 900, [](const Sample &s) { profilePage(s, galleryProfile::State::Guest); }},
-    {"profile-signed-in", 430, 1100, [](const Sample &s) { profilePage(s, galleryProfile::State::SignedIn); }},
-    {"profile-signed-in-update", 430, 1100,
+    {"profile-guest", 430, 1000, [](const Sample &s) { profilePage(s, galleryProfile::State::Guest); }},
+    {"profile-signed-in", 430, 3000, [](const Sample &s) { profilePage(s, galleryProfile::State::SignedIn); }},
+    {"profile-signed-in-update", 430, 3000,
         [](const Sample &s) { profilePage(s, galleryProfile::State::SignedInWithUpdate); }},
+    {"profile-stats-loading", 430, 1000, [](const Sample &s) { profilePage(s, galleryProfile::State::StatsLoading); }},
+    {"profile-administrator", 430, 3400, [](const Sample &s) { profilePage(s, galleryProfile::State::Administrator); }},
     {"profile-liked-sheet", 430, 0, [](const Sample &s) { sheetPicture(s, galleryProfile::likedSheet()); }},
     {"profile-saved-sheet", 430, 0, [](const Sample &s) { sheetPicture(s, galleryProfile::savedSheet()); }},
+    {"profile-reading-sheet", 430, 0, [](const Sample &s) { sheetPicture(s, galleryProfile::readingSheet()); }},
+    {"profile-header-guest", 430, 0,
+        [](const Sample &s) { sheetPicture(s, galleryProfile::headerCard(galleryProfile::Header::Guest)); }},
+    {"profile-header-reader-update", 430, 0,
+        [](const Sample &s) { sheetPicture(s, galleryProfile::headerCard(galleryProfile::Header::ReaderWithUpdate)); }},
+    {"profile-header-administrator", 430, 0,
+        [](const Sample &s) { sheetPicture(s, galleryProfile::headerCard(galleryProfile::Header::Administrator)); }},
+    {"profile-media-nothing-yet", 430, 0,
+        [](const Sample &s) { sheetPicture(s, galleryProfile::mediaCard(galleryProfile::Media::NothingYet)); }},
+    {"profile-media-nothing-unfinished", 430, 0,
+        [](const Sample &s) { sheetPicture(s, galleryProfile::mediaCard(galleryProfile::Media::NothingUnfinished)); }},
+    {"profile-media-continuing", 430, 0,
+        [](const Sample &s) { sheetPicture(s, galleryProfile::mediaCard(galleryProfile::Media::Continuing)); }},
+    {"profile-activity-percentile", 430, 0,
+        [](const Sample &s) { sheetPicture(s, galleryProfile::activityCard(true)); }},
+    {"profile-activity-pending", 430, 0, [](const Sample &s) { sheetPicture(s, galleryProfile::activityCard(false)); }},
+    {"profile-ai-running", 430, 0,
+        [](const Sample &s) { sheetPicture(s, galleryProfile::aiCard(galleryProfile::AiJob::Running)); }},
+    {"profile-ai-failed", 430, 0,
+        [](const Sample &s) { sheetPicture(s, galleryProfile::aiCard(galleryProfile::AiJob::Failed)); }},
+    {"profile-quota-used", 430, 0, [](const Sample &s) { sheetPicture(s, galleryProfile::quotaCard(20, 7)); }},
+    {"profile-quota-overdrawn", 430, 0, [](const Sample &s) { sheetPicture(s, galleryProfile::quotaCard(20, 25)); }},
+    {"profile-quota-zero-limit", 430, 0, [](const Sample &s) { sheetPicture(s, galleryProfile::quotaCard(0, 7)); }},
+    {"profile-quota-remaining-only", 430, 0,
+        [](const Sample &s) { sheetPicture(s, galleryProfile::quotaCard(std::nullopt, 7)); }},
     {"article-thumbnails", 480, 0,
         [](const Sample &s) {
             s.page.add(galleryArticles::thumbnails(
                 {s.body(u"Сақталған көшірме"_s), s.body(u"Қосымшадағы сурет"_s), s.body(u"Суреті жоқ"_s)}));
             galleryArticles::waitForPictures();
+        }},
+    {"book-covers", 520, 0,
+        [](const Sample &s) {
+            s.page.add(galleryBooks::covers({s.body(u"Жергілікті файл"_s), s.body(u"Мұқабасыз"_s),
+                s.body(u"Жүктелмеген"_s), s.body(u"Жүктелуде"_s)}));
+            galleryBooks::waitForPictures();
+        }},
+    {"book-download-waiting", 430, 820,
+        [](const Sample &s) {
+            s.page.removeMargins();
+            QWidget *view = galleryBooks::waitingView(galleryBooks::Waiting::Indeterminate);
+            s.page.add(view);
+            ScriptTexts::refresh(&s.page);
+            // Drawn shown, as on screen: a hidden scroll area keeps the scroll bar of its first, smaller size.
+            s.page.focusWhenShown(view);
+        }},
+    {"book-download-progress", 430, 820,
+        [](const Sample &s) {
+            s.page.removeMargins();
+            QWidget *view = galleryBooks::waitingView(galleryBooks::Waiting::Progress);
+            s.page.add(view);
+            ScriptTexts::refresh(&s.page);
+            // Drawn shown, as on screen: a hidden scroll area keeps the scroll bar of its first, smaller size.
+            s.page.focusWhenShown(view);
+        }},
+    {"book-download-error", 430, 960,
+        [](const Sample &s) {
+            s.page.removeMargins();
+            QWidget *view = galleryBooks::waitingView(galleryBooks::Waiting::SessionError);
+            s.page.add(view);
+            ScriptTexts::refresh(&s.page);
+            // Drawn shown, as on screen: a hidden scroll area keeps the scroll bar of its first, smaller size.
+            s.page.focusWhenShown(view);
+        }},
+    {"book-images", 428, 0,
+        [](const Sample &s) {
+            s.page.add(s.body(u"Дала кеңістігі туралы абзац."_s));
+            s.page.add(galleryBooks::bookImages());
+            s.page.add(s.body(u"Келесі абзац суреттен кейін жалғасады."_s));
         }},
 };
 
@@ -917,7 +1009,8 @@ int runGallery(const std::vector<std::string> &args)
 }
 
 const ToolCommand galleryCommand("gallery", "gallery OUT_DIR [--assets DIR]",
-    "Draws every kit widget, snack bar, dialog, tag callout, table and article thumbnail into PNG files in OUT_DIR: "
+    "Draws every kit widget, snack bar, dialog, tag callout, table, article thumbnail and the read-aloud orb and "
+    "dock into PNG files in OUT_DIR: "
     "light, dark and high contrast, Cyrillic and Zaze; page-curl frames and the page-turn view at rest and mid-turn "
     "on light and dark paper.",
     {{"--assets DIR", "the folder holding assets/fonts (default: the bundle beside the program)"}}, runGallery,

@@ -1,5 +1,7 @@
 #include "app/controllers/profile/profile_controller.h"
 
+#include "app/controllers/profile/profile_activity_rules.h"
+#include "app/controllers/profile/profile_media_rules.h"
 #include "app/platform/clock.h"
 #include "app/services/account/profile_texts.h"
 #include "app/services/error_reporting/global_error_handler.h"
@@ -14,13 +16,20 @@ ProfileController::ProfileController(Clock &clock, Sources sources, QObject *par
     : QObject(parent)
     , m_clock(clock)
     , m_sources(std::move(sources))
+    , m_ai(new ProfileAiGeneration(clock, m_sources.ai, this))
 {
+    connect(m_ai, &ProfileAiGeneration::changed, this, &ProfileController::changed);
+    connect(m_ai, &ProfileAiGeneration::statsReloadRequested, this, [this] {
+        if (isSignedIn())
+            GlobalErrorHandler::startGuarded(syncUserStats(true));
+    });
 }
 
 ProfileController::~ProfileController() = default;
 
 void ProfileController::start()
 {
+    subscribe();
     GlobalErrorHandler::startGuarded(loadAppVersionInfo(false));
     GlobalErrorHandler::startGuarded(loadUserData());
 }
@@ -46,21 +55,37 @@ QString ProfileController::deletionFailureText(const std::exception &error)
     return ProfileTexts::deleteFailedPrefix + ProfileTexts::exceptionPrefix + text;
 }
 
+void ProfileController::subscribe()
+{
+    if (m_sources.watchLocalChanges)
+        m_localChanges = m_sources.watchLocalChanges([this] {
+            if (isSignedIn())
+                GlobalErrorHandler::startGuarded(syncUserStats(false));
+        });
+    // A sign-in or sign-out on another screen shows here at once.
+    if (m_sources.watchSessionChanges)
+        m_sessionChanges
+            = m_sources.watchSessionChanges([this] { GlobalErrorHandler::startGuarded(loadUserData(true)); });
+}
+
 void ProfileController::setUser(std::optional<UserModel> user)
 {
     m_user = std::move(user);
     m_loading = false;
 }
 
-QCoro::Task<> ProfileController::loadUserData()
+QCoro::Task<> ProfileController::loadUserData(bool quiet)
 {
     QPointer self = this;
-    m_loading = true;
-    emit changed();
+    const quint64 generation = ++m_loadGeneration;
+    if (!quiet) {
+        m_loading = true;
+        emit changed();
+    }
     try {
         QCoro::Task<std::optional<UserModel>> reading = m_sources.loadLocalUser();
         std::optional<UserModel> local = co_await std::move(reading);
-        if (!self)
+        if (!self || generation != m_loadGeneration)
             co_return;
         if (local) {
             setUser(local);
@@ -78,15 +103,17 @@ QCoro::Task<> ProfileController::loadUserData()
     try {
         QCoro::Task<std::optional<UserModel>> fetching = m_sources.fetchCurrentUser();
         std::optional<UserModel> current = co_await std::move(fetching);
-        if (!self)
+        if (!self || generation != m_loadGeneration)
             co_return;
         if (!current) {
             QCoro::Task<std::optional<UserModel>> rereading = m_sources.loadLocalUser();
             current = co_await std::move(rereading);
-            if (!self)
+            if (!self || generation != m_loadGeneration)
                 co_return;
         }
         setUser(std::move(current));
+        if (!canUseAiArticleGeneration())
+            m_ai->clear();
         if (isSignedIn()) {
             startStatsAutoRefresh();
             GlobalErrorHandler::startGuarded(syncUserStats(true));
@@ -97,7 +124,7 @@ QCoro::Task<> ProfileController::loadUserData()
         emit changed();
     } catch (const std::exception &error) {
         qDebug().noquote() << u"Профильді жүктеу қатесі: "_s + QString::fromUtf8(error.what());
-        if (self) {
+        if (self && generation == m_loadGeneration) {
             m_loading = false;
             emit changed();
         }
@@ -142,6 +169,8 @@ void ProfileController::clearStatistics()
     m_readingCount = 0;
     m_likedCount = 0;
     m_local = {};
+    m_insight.reset();
+    m_leaderboard.reset();
 }
 
 QCoro::Task<> ProfileController::syncUserStats(bool withRemote)
@@ -159,26 +188,47 @@ QCoro::Task<> ProfileController::syncUserStats(bool withRemote)
         // Everything starts before the first wait.
         QCoro::Task<ProfileLocalStats> local = m_sources.loadLocalStats();
         std::optional<QCoro::Task<std::optional<ProfileOverview>>> cached;
+        std::optional<QCoro::Task<ProfileReaderFigures>> cachedFigures;
         std::optional<QCoro::Task<ProfileOverview>> fresh;
+        std::optional<QCoro::Task<ProfileReaderFigures>> freshFigures;
         if (withRemote) {
             cached.emplace(m_sources.loadCachedOverview());
+            if (m_sources.loadCachedReaderFigures)
+                cachedFigures.emplace(m_sources.loadCachedReaderFigures());
             fresh.emplace(m_sources.fetchOverview());
+            if (m_sources.fetchReaderFigures)
+                freshFigures.emplace(m_sources.fetchReaderFigures());
         }
         ProfileLocalStats stats = co_await std::move(local);
         std::optional<ProfileOverview> stored;
         if (cached)
             stored = co_await std::move(*cached);
+        ProfileReaderFigures storedFigures;
+        if (cachedFigures)
+            storedFigures = co_await std::move(*cachedFigures);
         if (!self || generation != m_sessionGeneration)
             co_return; // closed, or the session was reset meanwhile
         if (stored)
             applyOverview(*stored);
+        if (storedFigures.insight)
+            m_insight = storedFigures.insight;
+        if (storedFigures.leaderboard)
+            m_leaderboard = storedFigures.leaderboard;
         m_local = std::move(stats);
         emit changed();
         if (fresh) {
             ProfileOverview overview = co_await std::move(*fresh);
+            ProfileReaderFigures figures;
+            if (freshFigures)
+                figures = co_await std::move(*freshFigures);
             if (!self || generation != m_sessionGeneration)
                 co_return;
             applyOverview(overview);
+            // A figure the server did not give keeps the one shown.
+            if (figures.insight)
+                m_insight = figures.insight;
+            if (figures.leaderboard)
+                m_leaderboard = figures.leaderboard;
             m_lastRemoteRefresh = m_clock.nowUtcMicros();
             m_statsLoading = false;
             emit changed();
@@ -228,6 +278,7 @@ QCoro::Task<> ProfileController::logout()
     if (!self)
         co_return;
     stopStatsAutoRefresh();
+    m_ai->stopPolling();
     resetSessionState();
 }
 
@@ -239,6 +290,7 @@ QCoro::Task<> ProfileController::deleteAccount()
     if (!self)
         co_return;
     stopStatsAutoRefresh();
+    m_ai->stopPolling();
     resetSessionState();
 }
 
@@ -254,6 +306,9 @@ void ProfileController::resetSessionState()
     m_readingCount = 0;
     m_likedCount = 0;
     m_overview.reset();
+    m_insight.reset();
+    m_leaderboard.reset();
+    m_ai->clear();
     emit changed();
 }
 
@@ -312,4 +367,75 @@ QCoro::Task<bool> ProfileController::deleteDownloadedBook(BookModel book)
     if (self)
         forgetDownloadedBook(id);
     co_return true;
+}
+
+qint64 ProfileController::effectiveLikedCount() const
+{
+    return ProfileActivityRules::effectiveLikedCount(
+        m_local.snapshot, m_insight, m_likedCount, m_user ? std::optional<qint64>(m_user->likedCount) : std::nullopt);
+}
+
+qint64 ProfileController::effectiveSavedCount() const
+{
+    return ProfileActivityRules::effectiveSavedCount(
+        m_local.downloadedBooks.size(), m_local.savedArticles.size(), m_insight);
+}
+
+qint64 ProfileController::activityReadCount() const
+{
+    return ProfileActivityRules::readCount(
+        m_local.snapshot, m_insight, m_local.downloadedBooks.size(), m_local.mediaSummary.completedCount);
+}
+
+std::optional<double> ProfileController::readerPercentile() const
+{
+    return ProfileActivityRules::resolveReaderPercentile(m_insight, m_leaderboard, activityReadCount());
+}
+
+bool ProfileController::statLoading(std::optional<qint64> serverValue) const
+{
+    return isSignedIn() && m_statsLoading && !serverValue;
+}
+
+bool ProfileController::isReadingStatLoading() const
+{
+    return statLoading(m_readingCount) && m_local.downloadedBooks.isEmpty();
+}
+
+bool ProfileController::isLikedStatLoading() const
+{
+    return statLoading(m_likedCount) && !ProfileActivityRules::hasLocalActionSignal(m_local.snapshot);
+}
+
+bool ProfileController::isSavedStatLoading() const
+{
+    const bool localSignal = !m_local.downloadedBooks.isEmpty() || !m_local.savedArticles.isEmpty();
+    return isSignedIn() && m_statsLoading && !localSignal && !m_insight;
+}
+
+QCoro::Task<std::optional<ProfileMediaDestination>> ProfileController::resolveContinueEntry(MediaProgressEntry entry)
+{
+    QPointer self = this;
+    std::optional<Course> course;
+    try {
+        if (!m_sources.fetchCourse)
+            co_return std::nullopt;
+        QCoro::Task<std::optional<Course>> fetching = m_sources.fetchCourse(entry.courseId);
+        course = co_await std::move(fetching);
+    } catch (const std::exception &error) {
+        if (!self)
+            co_return std::nullopt;
+        const auto *userError = dynamic_cast<const UserError *>(&error);
+        throw UserError(
+            ProfileTexts::mediaOpenFailedPrefix + (userError ? userError->message() : QString::fromUtf8(error.what())));
+    }
+    if (!self || !course)
+        co_return std::nullopt;
+    ProfileMediaDestination destination;
+    destination.playable = ProfileMediaRules::buildPlayableMediaContents(*course);
+    destination.position = ProfileMediaRules::indexOfContent(destination.playable, entry.contentId);
+    destination.screen = destination.position ? ProfileMediaDestination::Screen::LessonPlayer
+                                              : ProfileMediaDestination::Screen::CourseDetail;
+    destination.course = std::move(*course);
+    co_return destination;
 }

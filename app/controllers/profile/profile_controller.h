@@ -1,13 +1,20 @@
 #pragma once
 
+#include "app/controllers/profile/profile_ai_generation.h"
 #include "app/models/account/profile_overview.h"
 #include "app/models/account/user_model.h"
 #include "app/models/articles/liked_article_entry.h"
 #include "app/models/articles/saved_article_entry.h"
 #include "app/models/books/book_model.h"
+#include "app/models/courses/course.h"
+#include "app/models/media/media_progress_entry.h"
+#include "app/models/media/media_progress_summary.h"
 #include "app/models/progress/article_action_snapshot.h"
+#include "app/models/progress/reader_insight.h"
+#include "app/models/progress/reader_leaderboard.h"
 #include "app/models/update/update_info.h"
 #include "app/platform/clock_timer.h"
+#include "app/utils/async/subscription.h"
 
 #include <QList>
 #include <QObject>
@@ -23,6 +30,24 @@ struct ProfileLocalStats {
     QList<BookModel> downloadedBooks {};
     QList<LikedArticleEntry> likedArticles {};
     QList<SavedArticleEntry> savedArticles {};
+    QList<MediaProgressEntry> continueEntries {};
+    MediaProgressSummary mediaSummary {};
+};
+
+// Where a continue entry opens: the lesson player on its lesson, or the course detail when the lesson is no
+// longer playable.
+struct ProfileMediaDestination {
+    enum class Screen { LessonPlayer, CourseDetail };
+    Screen screen = Screen::CourseDetail;
+    Course course {};
+    QList<CourseContent> playable {};
+    std::optional<qsizetype> position {};
+};
+
+// The reader journey's server figures: each none until known.
+struct ProfileReaderFigures {
+    std::optional<ReaderInsight> insight {};
+    std::optional<ReaderLeaderboard> leaderboard {};
 };
 
 // The profile tab's state and rules without widgets: the user (stored first, then the server's), the statistics
@@ -50,6 +75,16 @@ public:
         std::function<QCoro::Task<>(LikedArticleEntry)> removeLikedArticle;
         std::function<QCoro::Task<>(SavedArticleEntry)> removeSavedArticle;
         std::function<QCoro::Task<>(BookModel)> deleteDownloadedBook;
+        // The reader insight and leaderboard: the cached copies, and the server's.
+        std::function<QCoro::Task<ProfileReaderFigures>()> loadCachedReaderFigures;
+        std::function<QCoro::Task<ProfileReaderFigures>()> fetchReaderFigures;
+        // Calls the listener after every local change of the reader journey or the media progress store, and
+        // after every change of the session, until the subscription goes.
+        std::function<Subscription(std::function<void()>)> watchLocalChanges;
+        std::function<Subscription(std::function<void()>)> watchSessionChanges;
+        // None when the course no longer exists; throws what the fetch failed with.
+        std::function<QCoro::Task<std::optional<Course>>(QString courseId)> fetchCourse;
+        ProfileAiGeneration::Sources ai;
     };
 
     ProfileController(Clock &clock, Sources sources, QObject *parent = nullptr);
@@ -58,7 +93,8 @@ public:
     // Loads the user and the version; the screen calls it once it is built.
     void start();
 
-    QCoro::Task<> loadUserData();
+    // quiet: keeps the page as it is meanwhile (a session change made elsewhere) instead of showing the loading ring.
+    QCoro::Task<> loadUserData(bool quiet = false);
     QCoro::Task<> loadAppVersionInfo(bool forceCheck = false);
     // Refreshes the statistics; a call while one runs is dropped, not queued.
     QCoro::Task<> syncUserStats(bool withRemote);
@@ -79,10 +115,28 @@ public:
     std::optional<qint64> readingBooksCount() const { return m_readingCount; }
     std::optional<qint64> overviewLikedCount() const { return m_likedCount; }
     const ProfileLocalStats &localStats() const { return m_local; }
+    const std::optional<ReaderInsight> &insight() const { return m_insight; }
+    const std::optional<ReaderLeaderboard> &leaderboard() const { return m_leaderboard; }
+    ProfileAiGeneration &ai() { return *m_ai; }
+    // Administrators and editors see the article-generation card.
+    bool canUseAiArticleGeneration() const { return m_user && (m_user->isAdmin() || m_user->isEditor()); }
+    Clock &clock() { return m_clock; }
+
+    // The counts the statistics and activity cards show.
+    qint64 effectiveLikedCount() const;
+    qint64 effectiveSavedCount() const;
+    qint64 activityReadCount() const;
+    std::optional<double> readerPercentile() const;
+    // The statistics row shows "--" for a server value that the first remote refresh has not brought yet.
+    bool statLoading(std::optional<qint64> serverValue) const;
+    bool isReadingStatLoading() const;
+    bool isLikedStatLoading() const;
+    bool isSavedStatLoading() const;
     std::optional<qint64> lastRemoteRefreshUtcMicros() const { return m_lastRemoteRefresh; }
     const std::optional<UpdateInfo> &updateInfo() const { return m_updateInfo; }
     bool isCheckingUpdate() const { return m_checkingUpdate; }
     QString versionLabel() const { return formattedAppVersionLabel(m_version, m_build); }
+    bool isVersionKnown() const { return !m_version.isEmpty(); }
 
     // "v1.4.2 (57)"; a leading v or V kept; build "0" or empty left out; "—" without a version.
     static QString formattedAppVersionLabel(const QString &version, const QString &build);
@@ -95,6 +149,9 @@ public:
     // Throws the failure's UserError; true when deleted.
     QCoro::Task<bool> deleteDownloadedBook(BookModel book);
     ProfileController::Sources &sources() { return m_sources; }
+
+    // None when the course is gone or the controller closed meanwhile; throws UserError with the text to show.
+    QCoro::Task<std::optional<ProfileMediaDestination>> resolveContinueEntry(MediaProgressEntry entry);
 
     // The screen's lists lose what the collections removed.
     void forgetLikedArticle(const QString &articleId);
@@ -111,6 +168,7 @@ private:
     void applyOverview(const ProfileOverview &overview);
     void clearStatistics();
     void setUser(std::optional<UserModel> user);
+    void subscribe();
 
     Clock &m_clock;
     Sources m_sources;
@@ -122,6 +180,11 @@ private:
     std::optional<qint64> m_readingCount;
     std::optional<qint64> m_likedCount;
     ProfileLocalStats m_local;
+    std::optional<ReaderInsight> m_insight;
+    std::optional<ReaderLeaderboard> m_leaderboard;
+    ProfileAiGeneration *m_ai;
+    Subscription m_localChanges;
+    Subscription m_sessionChanges;
     std::optional<qint64> m_lastRemoteRefresh;
     ClockTimer m_statsTimer;
     QString m_version;
@@ -130,4 +193,6 @@ private:
     bool m_checkingUpdate = false;
     // Raised by every reset, so a sync that began for the previous session applies nothing.
     quint64 m_sessionGeneration = 0;
+    // Raised by every user load, so that only the newest applies its answer.
+    quint64 m_loadGeneration = 0;
 };

@@ -2,20 +2,22 @@
 
 #include "app/platform/startup_probe.h"
 #include "app/services/account/profile_book_removal.h"
+#include "app/services/account/profile_collections.h"
+#include "app/services/account/profile_service.h"
 #include "app/services/account/profile_texts.h"
+#include "app/services/account/user_service.h"
+#include "app/services/ai_hub/article_ai_service.h"
+#include "app/services/books/book_local_db.h"
+#include "app/services/books/book_service.h"
+#include "app/services/courses/course_service.h"
+#include "app/services/media/media_progress_service.h"
+#include "app/services/progress/reader_journey_service.h"
+#include "app/services/update/update_service.h"
 #include "app/utils/errors/user_error.h"
 
 #include <QDebug>
 
 using namespace Qt::StringLiterals;
-#include "app/services/account/profile_collections.h"
-#include "app/services/account/profile_service.h"
-#include "app/services/account/user_service.h"
-#include "app/services/books/book_local_db.h"
-#include "app/services/books/book_service.h"
-#include "app/services/courses/course_service.h"
-#include "app/services/progress/reader_journey_service.h"
-#include "app/services/update/update_service.h"
 
 namespace {
 
@@ -24,10 +26,14 @@ struct ProfileOwnedServices {
     UserService user;
     ProfileService profile;
     BookService books;
+    CourseService courses;
+    ArticleAiService ai;
     ProfileBookRemoval removal {books, BookLocalDb::instance(), &ReaderJourneyService::instance()};
 
     ~ProfileOwnedServices()
     {
+        ai.dispose();
+        courses.dispose();
         profile.dispose();
         books.dispose();
         user.dispose();
@@ -49,18 +55,45 @@ QCoro::Task<T> holding([[maybe_unused]] std::shared_ptr<ProfileOwnedServices> se
 QCoro::Task<ProfileLocalStats> loadProfileLocalStats(std::shared_ptr<ProfileOwnedServices> services)
 {
     ReaderJourneyService &journey = ReaderJourneyService::instance();
-    // All four start before the first wait.
+    MediaProgressService &media = MediaProgressService::instance();
+    // All six start before the first wait.
     QCoro::Task<ArticleActionSnapshot> snapshot = journey.loadActionSnapshot();
     QCoro::Task<QList<BookModel>> books
         = ProfileCollections::collectDownloadedReadingBooks(BookLocalDb::instance(), services->books);
     QCoro::Task<QList<LikedArticleEntry>> liked = journey.loadLikedArticles();
     QCoro::Task<QList<SavedArticleEntry>> saved = journey.loadSavedArticles();
+    QCoro::Task<QList<MediaProgressEntry>> continuing = media.loadContinueWatching();
+    QCoro::Task<MediaProgressSummary> summary = media.loadSummary();
     ProfileLocalStats stats;
     stats.snapshot = co_await std::move(snapshot);
     stats.downloadedBooks = co_await std::move(books);
     stats.likedArticles = co_await std::move(liked);
     stats.savedArticles = co_await std::move(saved);
+    stats.continueEntries = co_await std::move(continuing);
+    stats.mediaSummary = co_await std::move(summary);
     co_return stats;
+}
+
+QCoro::Task<ProfileReaderFigures> loadCachedReaderFigures()
+{
+    ReaderJourneyService &journey = ReaderJourneyService::instance();
+    QCoro::Task<std::optional<ReaderInsight>> insight = journey.loadCachedInsight();
+    QCoro::Task<std::optional<ReaderLeaderboard>> board = journey.loadCachedLeaderboard();
+    ProfileReaderFigures figures;
+    figures.insight = co_await std::move(insight);
+    figures.leaderboard = co_await std::move(board);
+    co_return figures;
+}
+
+QCoro::Task<ProfileReaderFigures> fetchReaderFigures()
+{
+    ReaderJourneyService &journey = ReaderJourneyService::instance();
+    QCoro::Task<std::optional<ReaderInsight>> insight = journey.fetchInsights();
+    QCoro::Task<std::optional<ReaderLeaderboard>> board = journey.fetchLeaderboard();
+    ProfileReaderFigures figures;
+    figures.insight = co_await std::move(insight);
+    figures.leaderboard = co_await std::move(board);
+    co_return figures;
 }
 
 enum class ArticleList { Liked, Saved };
@@ -124,5 +157,26 @@ ProfileController::Sources processProfileSources()
     sources.deleteDownloadedBook = [services](BookModel book) {
         return holding(services, services->removal.deleteDownloadedBook(std::move(book)));
     };
+    sources.loadCachedReaderFigures = [] { return loadCachedReaderFigures(); };
+    sources.fetchReaderFigures = [] { return fetchReaderFigures(); };
+    sources.watchLocalChanges = [](std::function<void()> listener) {
+        auto shared = std::make_shared<std::function<void()>>(std::move(listener));
+        auto journey = std::make_shared<Subscription>(
+            ReaderJourneyService::instance().localActionsChanged().listen([shared](const auto &) { (*shared)(); }));
+        auto media = std::make_shared<Subscription>(
+            MediaProgressService::instance().changes().listen([shared](const auto &) { (*shared)(); }));
+        return Subscription([journey, media] {
+            journey->cancel();
+            media->cancel();
+        });
+    };
+    sources.watchSessionChanges = [services](std::function<void()> listener) {
+        return services->user.sessionChanges().listen([listener](const SessionChange &) { listener(); });
+    };
+    sources.fetchCourse
+        = [services](QString courseId) { return holding(services, services->courses.getCourseById(courseId)); };
+    sources.ai.start = [services](int count) { return holding(services, services->ai.startGeneration(count)); };
+    sources.ai.fetchStatus
+        = [services](QString jobId) { return holding(services, services->ai.fetchJobStatus(jobId)); };
     return sources;
 }

@@ -1,22 +1,20 @@
 #include "app/controllers/reader/word_viewer_process.h"
 
 #include "app/models/account/user_model.h"
-#include "app/platform/qt_audio_player.h"
 #include "app/services/account/account_security_client.h"
 #include "app/services/account/user_service.h"
 #include "app/services/books/book_repository.h"
 #include "app/services/books/book_service.h"
-#include "app/services/downloads/download_manager.h"
 #include "app/services/downloads/image_downloader.h"
 #include "app/services/error_reporting/global_error_handler.h"
 #include "app/services/read_aloud/word_listener.h"
+#include "app/services/read_aloud/word_listener_downloads.h"
 #include "app/services/read_aloud/zelmora_tts_book_reader.h"
 #include "app/services/read_aloud/zelmora_tts_voice_preferences.h"
 #include "app/services/reader/process_reading_place_services.h"
 #include "app/services/reader/tts_book_reader_read_aloud.h"
 #include "app/services/reader/word_listener_narration.h"
 #include "app/storage/kv_store_factory.h"
-#include "app/storage/storage_paths.h"
 
 namespace {
 
@@ -28,13 +26,8 @@ QCoro::Task<> refreshPopularVoices()
 
 std::unique_ptr<ReaderNarration> processNarration(Clock &clock, QString bookId)
 {
-    WordListener::Dependencies dependencies {clock, QtAudioPlayer::factory(), [] { return getSupportPathOrNull(); },
-        [](QString id) { return DownloadManager::instance().checkAudioExists(id); },
-        [](QString id) { return DownloadManager::instance().checkTimelineExists(id); },
-        [](QString id, DownloadProgressCallback onProgress) {
-            return DownloadManager::instance().downloadAudioAndTimeline(id, std::move(onProgress));
-        }};
-    return std::make_unique<WordListenerNarration>(std::make_shared<WordListener>(bookId, std::move(dependencies)));
+    return std::make_unique<WordListenerNarration>(
+        std::make_shared<WordListener>(bookId, processWordListenerDependencies(clock)));
 }
 
 std::unique_ptr<ReaderReadAloud> processReadAloud(Clock &clock, QString bookId)

@@ -1,13 +1,16 @@
 #include "app/screens/profile/profile_screen.h"
 
+#include "app/controllers/profile/profile_ai_texts.h"
 #include "app/controllers/settings_controller.h"
+#include "app/platform/clock.h"
 #include "app/screens/account/sign_in_page.h"
-#include "app/screens/reader/word_viewer_opener.h"
+#include "app/screens/books/book_downloading_animation_screen.h"
 #include "app/services/account/profile_texts.h"
 #include "app/services/error_reporting/global_error_handler.h"
 #include "app/theme/material_icons.h"
 #include "app/theme/theme_role.h"
 #include "app/utils/errors/user_error.h"
+#include "app/widgets/books/book_thumbnail.h"
 #include "app/widgets/kit/app_panel.h"
 #include "app/widgets/kit/busy_ring.h"
 #include "app/widgets/kit/confirm_dialog.h"
@@ -15,14 +18,24 @@
 #include "app/widgets/kit/draggable_bottom_sheet.h"
 #include "app/widgets/kit/gradient_button.h"
 #include "app/widgets/kit/material_icon.h"
+#include "app/widgets/kit/pull_to_refresh.h"
 #include "app/widgets/kit/snack_bar_host.h"
+#include "app/widgets/profile/profile_activity_card.h"
+#include "app/widgets/profile/profile_ai_generation_card.h"
+#include "app/widgets/profile/profile_ai_quota_card.h"
+#include "app/widgets/profile/profile_card_parts.h"
 #include "app/widgets/profile/profile_collection_sheet.h"
+#include "app/widgets/profile/profile_header_card.h"
+#include "app/widgets/profile/profile_media_card.h"
 #include "app/widgets/profile/profile_menu_row.h"
+#include "app/widgets/profile/profile_percentile_gauge.h"
+#include "app/widgets/profile/profile_pressable.h"
 #include "app/widgets/settings/settings_dialog.h"
 #include "app/widgets/shell/pending_screen_page.h"
 #include "app/widgets/zaze_text/script_texts.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -74,12 +87,15 @@ ProfileScreen::ProfileScreen(Clock &clock, ProfileController::Sources sources, Q
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setStyleSheet(u"QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"_s);
+    m_pull = new PullToRefresh(
+        m_scroll, [this] { return pullToRefresh(); }, page);
     m_stack->addWidget(m_loading);
-    m_stack->addWidget(m_scroll);
+    m_stack->addWidget(m_pull);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(new AppBackdrop(page, this));
     connect(m_controller, &ProfileController::changed, this, &ProfileScreen::rebuild);
+    connect(&m_controller->ai(), &ProfileAiGeneration::noticeRaised, this, &ProfileScreen::showAiNotice);
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
         if (state == Qt::ApplicationActive)
             m_controller->resumed();
@@ -111,10 +127,10 @@ void ProfileScreen::rebuild()
         layout->addWidget(sectionPlace("profile-support-place"));
         layout->addWidget(sectionPlace("profile-reminder-place"));
         layout->addWidget(buildStatsSection());
-        layout->addWidget(sectionPlace("profile-media-place"));
-        layout->addWidget(sectionPlace("profile-reader-activity-place"));
-        layout->addWidget(sectionPlace("profile-ai-quota-place"));
-        layout->addWidget(sectionPlace("profile-ai-articles-place"));
+        layout->addWidget(buildMediaSection());
+        layout->addWidget(buildReaderActivitySection());
+        layout->addWidget(buildAiQuotaSection());
+        layout->addWidget(buildAiArticlesSection());
         layout->addWidget(buildMenuSection());
     } else {
         layout->addWidget(buildLoginPrompt());
@@ -126,7 +142,7 @@ void ProfileScreen::rebuild()
     m_column = column;
     ScriptTexts::refresh(column);
     m_scroll->verticalScrollBar()->setValue(scrolled);
-    m_stack->setCurrentWidget(m_scroll);
+    m_stack->setCurrentWidget(m_pull);
 }
 
 QWidget *ProfileScreen::sectionPlace(const char *name)
@@ -140,57 +156,118 @@ QWidget *ProfileScreen::sectionPlace(const char *name)
 
 QWidget *ProfileScreen::buildHeader()
 {
-    auto *content = new QWidget;
-    auto *layout = new QHBoxLayout(content);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(14);
-    layout->addWidget(new MaterialIcon(MaterialIcons::person, 56, QColor(kGreen), content));
-    auto *texts = new QVBoxLayout;
-    const std::optional<UserModel> &user = m_controller->user();
-    const QString name = m_controller->isSignedIn()
-        ? user->username.value_or(user->email.value_or(ProfileTexts::tabTitle))
-        : ProfileTexts::guestName;
-    auto *nameLabel = profileLabel(content, name, 1.3, true);
-    nameLabel->setObjectName(u"profile-name"_s);
-    texts->addWidget(nameLabel);
-    auto *version = profileLabel(content, ProfileTexts::versionPrefix + m_controller->versionLabel(), 0.9);
-    version->setObjectName(u"profile-header-version"_s);
-    texts->addWidget(version);
-    layout->addLayout(texts, 1);
-    auto *panel = new AppPanel(content);
-    panel->setObjectName(u"profile-header"_s);
-    return panel;
+    return new ProfileHeaderCard(m_controller->user(),
+        m_controller->isVersionKnown() ? m_controller->versionLabel() : QString(),
+        m_controller->updateInfo().has_value());
 }
 
 QWidget *ProfileScreen::buildStatsSection()
 {
+    using namespace ProfileCardParts;
     auto *content = new QWidget;
     auto *layout = new QHBoxLayout(content);
     layout->setContentsMargins(0, 0, 0, 0);
-    const auto count = [](std::optional<qint64> value) { return value ? QString::number(*value) : u"—"_s; };
-    const ProfileLocalStats &local = m_controller->localStats();
+    layout->setSpacing(0);
+    QPointer self = this;
     const struct {
         const char *name;
-        QString value;
+        char16_t icon;
+        qint64 count;
+        bool loading;
         QString label;
+        std::function<void()> action;
     } cells[] = {
-        {"profile-stat-reading", count(m_controller->readingBooksCount()), ProfileTexts::readingNow},
-        {"profile-stat-likes", count(m_controller->overviewLikedCount()), ProfileTexts::likes},
-        {"profile-stat-saved", QString::number(local.downloadedBooks.size() + local.savedArticles.size()),
-            ProfileTexts::saved},
+        {"profile-stat-reading", MaterialIcons::menuBook, m_controller->localStats().downloadedBooks.size(),
+            m_controller->isReadingStatLoading(), ProfileTexts::readingNow,
+            [self] {
+                if (self)
+                    GlobalErrorHandler::startGuarded(self->openReadingBookshelf());
+            }},
+        {"profile-stat-likes", MaterialIcons::favoriteBorder, m_controller->effectiveLikedCount(),
+            m_controller->isLikedStatLoading(), ProfileTexts::likes,
+            [self] {
+                if (self)
+                    GlobalErrorHandler::startGuarded(self->openCollection(false));
+            }},
+        {"profile-stat-saved", MaterialIcons::bookmarkBorder, m_controller->effectiveSavedCount(),
+            m_controller->isSavedStatLoading(), ProfileTexts::saved,
+            [self] {
+                if (self)
+                    GlobalErrorHandler::startGuarded(self->openCollection(true));
+            }},
     };
+    bool first = true;
     for (const auto &cell : cells) {
-        auto *box = new QVBoxLayout;
-        auto *value = profileLabel(content, cell.value, 1.5, true);
-        value->setObjectName(QString::fromLatin1(cell.name));
+        if (!first) {
+            auto *divider = new QWidget(content);
+            divider->setFixedSize(1, 40);
+            divider->setAttribute(Qt::WA_StyledBackground);
+            divider->setStyleSheet(u"background: #E5E7EB;"_s);
+            layout->addWidget(divider, 0, Qt::AlignVCenter);
+        }
+        first = false;
+        // A "--" counter takes no presses.
+        auto *column = new ProfilePressable(cell.loading ? std::function<void()>() : cell.action, content);
+        column->setObjectName(QString::fromLatin1(cell.name));
+        auto *box = new QVBoxLayout(column);
+        box->setContentsMargins(4, 4, 4, 4);
+        box->setSpacing(4);
+        box->addWidget(
+            new MaterialIcon(cell.icon, 28, QColor::fromRgba(ProfileCardParts::kGreen)), 0, Qt::AlignHCenter);
+        auto *value = text(cell.loading ? ProfileTexts::statLoading : QString::number(cell.count), 15, true);
+        value->setObjectName(QString::fromLatin1(cell.name) + u"-value"_s);
         value->setAlignment(Qt::AlignCenter);
-        auto *label = profileLabel(content, cell.label, 0.9);
-        label->setAlignment(Qt::AlignCenter);
         box->addWidget(value);
+        auto *label = text(cell.label, 9, false, kGrey);
+        label->setAlignment(Qt::AlignCenter);
         box->addWidget(label);
-        layout->addLayout(box, 1);
+        layout->addWidget(column, 1);
     }
-    return new AppPanel(content);
+    return whiteCard(content, u"profile-stats"_s);
+}
+
+QWidget *ProfileScreen::buildMediaSection()
+{
+    QPointer self = this;
+    const ProfileLocalStats &local = m_controller->localStats();
+    return new ProfileMediaCard(local.continueEntries, local.mediaSummary, [self](MediaProgressEntry entry) {
+        if (self)
+            GlobalErrorHandler::startGuarded(self->openContinueMediaEntry(std::move(entry)));
+    });
+}
+
+QWidget *ProfileScreen::buildReaderActivitySection()
+{
+    ProfileActivityCard::Figures figures;
+    figures.percentile = m_controller->readerPercentile();
+    figures.leaderboard = m_controller->leaderboard();
+    figures.likedCount = m_controller->effectiveLikedCount();
+    figures.savedCount = m_controller->effectiveSavedCount();
+    figures.readCount = m_controller->activityReadCount();
+    figures.snapshot = m_controller->localStats().snapshot;
+    figures.nowUtcMicros = m_clock.nowUtcMicros();
+    QPointer self = this;
+    auto *card = new ProfileActivityCard(m_clock, figures, m_gaugeShown, [self](QString articleId) {
+        if (self && !articleId.trimmed().isEmpty())
+            GlobalErrorHandler::startGuarded(self->openReader(u"ArticleReaderScreen"_s, true));
+    });
+    m_gaugeShown = card->gauge()->targetFraction();
+    return card;
+}
+
+QWidget *ProfileScreen::buildAiQuotaSection()
+{
+    const std::optional<ProfileOverview> &overview = m_controller->overview();
+    if (!overview || (!overview->deepSeekLimit && !overview->deepSeekRemaining))
+        return sectionPlace("profile-quota-place");
+    return new ProfileAiQuotaCard(overview->deepSeekLimit, overview->deepSeekRemaining);
+}
+
+QWidget *ProfileScreen::buildAiArticlesSection()
+{
+    if (!m_controller->canUseAiArticleGeneration())
+        return sectionPlace("profile-ai-place");
+    return new ProfileAiGenerationCard(m_controller->ai());
 }
 
 QWidget *ProfileScreen::buildLoginPrompt()
@@ -350,6 +427,7 @@ QCoro::Task<> ProfileScreen::openCollection(bool saved)
         if (self)
             GlobalErrorHandler::startGuarded(self->removeArticle(std::move(entry), std::move(done)));
     };
+    actions.makeCover = [](const BookModel &book) -> QWidget * { return new BookThumbnail(book, QSize(68, 96)); };
     actions.removeBook = [self](BookModel book, std::function<void(bool)> done) {
         if (self)
             GlobalErrorHandler::startGuarded(self->confirmRemoveDownloadedBook(std::move(book), std::move(done)));
@@ -381,21 +459,127 @@ QCoro::Task<> ProfileScreen::openCollection(bool saved)
     emit collectionRequested(saved);
 }
 
-QCoro::Task<> ProfileScreen::openReader(QString screenName)
+QCoro::Task<> ProfileScreen::openReader(QString screenName, bool withRemote)
 {
     QPointer self = this;
     QCoro::Task<> opening = PendingScreenPage::open(this, screenName);
     co_await std::move(opening);
     if (!self)
         co_return;
+    QCoro::Task<> syncing = m_controller->syncUserStats(withRemote);
+    co_await std::move(syncing);
+}
+
+QCoro::Task<> ProfileScreen::openReadingBookshelf()
+{
+    QPointer self = this;
     QCoro::Task<> syncing = m_controller->syncUserStats(false);
     co_await std::move(syncing);
+    if (!self)
+        co_return;
+    const QList<BookModel> books = m_controller->localStats().downloadedBooks;
+    if (books.isEmpty()) {
+        showInfoSnackBar(this, ProfileTexts::noReadingBooks, std::nullopt, std::chrono::seconds(4));
+        co_return;
+    }
+    auto shown = std::make_shared<QPointer<DraggableBottomSheet>>();
+    ProfileCollectionSheet::Actions actions;
+    actions.removeBook = [self](BookModel book, std::function<void(bool)> done) {
+        if (self)
+            GlobalErrorHandler::startGuarded(self->confirmRemoveDownloadedBook(std::move(book), std::move(done)));
+    };
+    actions.openBook = [self, shown](BookModel book) {
+        if (*shown)
+            (*shown)->dismiss();
+        if (self)
+            GlobalErrorHandler::startGuarded(self->openDownloadedReadingBook(std::move(book)));
+    };
+    auto *sheet = new DraggableBottomSheet(window(), new ProfileCollectionSheet(books, std::move(actions)));
+    *shown = sheet;
+    ScriptTexts::refresh(sheet);
+    emit readingBookshelfOpened();
+}
+
+QCoro::Task<> ProfileScreen::openContinueMediaEntry(MediaProgressEntry entry)
+{
+    QPointer self = this;
+    try {
+        QCoro::Task<std::optional<ProfileMediaDestination>> resolving = m_controller->resolveContinueEntry(entry);
+        const std::optional<ProfileMediaDestination> destination = co_await std::move(resolving);
+        if (!self || !destination)
+            co_return;
+        // The lesson player and the course detail open as pages named for them until the course screens land.
+        QCoro::Task<> opening = PendingScreenPage::open(this,
+            destination->screen == ProfileMediaDestination::Screen::LessonPlayer ? u"LessonPlayerScreen"_s
+                                                                                 : u"CourseDetailScreen"_s);
+        co_await std::move(opening);
+        if (!self)
+            co_return;
+        QCoro::Task<> syncing = m_controller->syncUserStats(false);
+        co_await std::move(syncing);
+    } catch (const UserError &error) {
+        if (self)
+            showErrorSnackBar(this, error.message());
+    }
+}
+
+QCoro::Task<> ProfileScreen::pullToRefresh()
+{
+    // Both start before either is waited for.
+    QCoro::Task<> user = m_controller->loadUserData();
+    QCoro::Task<> version = m_controller->loadAppVersionInfo(true);
+    co_await std::move(user);
+    co_await std::move(version);
+}
+
+void ProfileScreen::showAiNotice(const ProfileAiNotice &notice)
+{
+    SnackBarHost *host = SnackBarHost::of(this);
+    if (!host)
+        return;
+    SnackBarContent content;
+    content.message = notice.text;
+    switch (notice.tone) {
+    case ProfileAiNotice::Tone::Success:
+        content.icon = SnackBarContent::Icon::CheckCircle;
+        content.background = QColor(0xFF388E3C);
+        break;
+    case ProfileAiNotice::Tone::Failure:
+        content.icon = SnackBarContent::Icon::ErrorOutline;
+        content.background = QColor(0xFFD32F2F);
+        break;
+    case ProfileAiNotice::Tone::Warning:
+        content.icon = SnackBarContent::Icon::InfoOutline;
+        content.background = QColor(0xFFEF6C00);
+        break;
+    }
+    QPointer self = this;
+    const QString target = notice.target;
+    if (notice.action == ProfileAiNotice::Action::OpenArticle) {
+        content.action = SnackBarAction {ProfileAiTexts::open, [self] {
+                                             if (self)
+                                                 GlobalErrorHandler::startGuarded(
+                                                     self->openReader(u"ArticleReaderScreen"_s, true));
+                                         }};
+    } else if (notice.action == ProfileAiNotice::Action::CopyLink) {
+        content.action = SnackBarAction {
+            ProfileAiTexts::link, [self, target] {
+                QGuiApplication::clipboard()->setText(target);
+                if (self)
+                    showInfoSnackBar(self, ProfileAiTexts::linkCopied, std::nullopt, std::chrono::seconds(4));
+            }};
+    }
+    // A notice with an action waits for it; the others close after the usual time.
+    if (!content.action)
+        content.duration = std::chrono::seconds(4);
+    host->enqueue(std::move(content));
 }
 
 QCoro::Task<> ProfileScreen::openDownloadedReadingBook(BookModel book)
 {
     QPointer self = this;
-    QCoro::Task<> reading = openWordViewer(this, m_clock, std::move(book));
+    // Through the download page, which opens the reader at once for content already on disk.
+    QCoro::Task<> reading = BookDownloadingAnimationScreen::open(this, m_clock, std::move(book));
     co_await std::move(reading);
     if (!self)
         co_return;

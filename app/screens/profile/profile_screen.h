@@ -7,7 +7,9 @@
 #include <qcoro/qcorotask.h>
 
 class Clock;
+class PullToRefresh;
 class QScrollArea;
+struct ProfileAiNotice;
 class QStackedLayout;
 class QVBoxLayout;
 
@@ -20,12 +22,15 @@ public:
     ~ProfileScreen() override;
 
     ProfileController &controller() { return *m_controller; }
+    PullToRefresh &pullToRefreshArea() { return *m_pull; }
     // Starts loading the user and the version; the tab calls it once, when it first builds the page.
     void start();
 
 signals:
     // A collection with entries was asked for (true: the saved items, false: the liked articles).
     void collectionRequested(bool saved);
+    // The sheet of books being read opened.
+    void readingBookshelfOpened();
 
 private:
     void rebuild();
@@ -34,6 +39,10 @@ private:
     QWidget *buildLoginPrompt();
     QWidget *buildMenuSection();
     QWidget *buildAppVersionCard();
+    QWidget *buildMediaSection();
+    QWidget *buildReaderActivitySection();
+    QWidget *buildAiQuotaSection();
+    QWidget *buildAiArticlesSection();
     // An empty place, kept in the column's order, for a section another part of the program fills.
     QWidget *sectionPlace(const char *name);
 
@@ -43,7 +52,12 @@ private:
     void openSettingsDialog();
     QCoro::Task<> handleLogout();
     QCoro::Task<> handleDeleteAccount();
-    QCoro::Task<> openReader(QString screenName);
+    // withRemote: the statistics are refreshed from the server too when the page closes.
+    QCoro::Task<> openReader(QString screenName, bool withRemote = false);
+    QCoro::Task<> openReadingBookshelf();
+    QCoro::Task<> openContinueMediaEntry(MediaProgressEntry entry);
+    QCoro::Task<> pullToRefresh();
+    void showAiNotice(const ProfileAiNotice &notice);
     QCoro::Task<> openDownloadedReadingBook(BookModel book);
     template<typename Entry>
     QCoro::Task<> removeArticle(Entry entry, std::function<void(bool)> done);
@@ -54,5 +68,8 @@ private:
     QStackedLayout *m_stack;
     QWidget *m_loading;
     QScrollArea *m_scroll;
+    PullToRefresh *m_pull;
+    // Where the percentile gauge's next animation starts.
+    double m_gaugeShown = 0;
     QPointer<QWidget> m_column;
 };

@@ -7,7 +7,12 @@ namespace ProfileTexts {
 
 inline const QString tabTitle = QStringLiteral("Профиль");
 inline const QString homeTab = QStringLiteral("Басты бет");
-inline const QString guestName = QStringLiteral("Қонақ");
+inline const QString guestName = QStringLiteral("Кірмеген");
+// A signed-in user with neither a name nor an e-mail address.
+inline const QString unnamedUser = QStringLiteral("未登录");
+inline const QString readerTag = QStringLiteral("Оқырман");
+inline const QString idPrefix = QStringLiteral("ID: ");
+inline const QString idCopied = QStringLiteral("ID көшірілді");
 inline const QString versionPrefix = QStringLiteral("Нұсқа: ");
 
 inline const QString loginPromptTitle = QStringLiteral("Кіргеннен кейін көбірек мазмұн");
@@ -49,9 +54,14 @@ inline const QString deleteFailedPrefix = QStringLiteral("Аккаунтты ж�
 // A plain failure renders itself with this prefix.
 inline const QString exceptionPrefix = QStringLiteral("Exception: ");
 
-inline const QString readingNow = QStringLiteral("Оқылуда");
-inline const QString likes = QStringLiteral("Ұнатулар");
-inline const QString saved = QStringLiteral("Сақталғандар");
+inline const QString readingNow = QStringLiteral("Оқып жатқан кітаптарым");
+inline const QString likes = QStringLiteral("Ұнатқандарым");
+inline const QString saved = QStringLiteral("Сақтағандарым");
+inline const QString readCounter = QStringLiteral("Оқығандарым");
+inline const QString statLoading = QStringLiteral("--");
+inline const QString noReadingBooks = QStringLiteral("Жүктелген кітаптар әзірге жоқ");
+inline const QString readingSheetTitle = QStringLiteral("Оқып жатқан кітаптарым (");
+inline const QString readingNothingLeft = QStringLiteral("Жүктелген кітап қалмады");
 
 inline const QString likedEmpty = QStringLiteral("Ұнатылған мақала әлі жоқ");
 inline const QString savedEmpty = QStringLiteral("Сақталған мазмұн әлі жоқ");
@@ -83,5 +93,48 @@ inline const QString bookDeleteFailedPrefix = QStringLiteral("Кітапты ө�
 inline const QString justStarted = QStringLiteral("Жаңа басталды");
 inline const QString percentReadSuffix = QStringLiteral("% оқылды");
 inline const QString finished = QStringLiteral("Аяқталды");
+
+// The media progress card.
+inline const QString mediaTitle = QStringLiteral("Медия прогресі");
+inline const QString mediaNote
+    = QStringLiteral("Көру және тыңдау барысы локалда сақталады, сондықтан абонт кейін сол жерден жалғастыра алады.");
+inline const QString mediaInProgress = QStringLiteral("Көруде/тыңдауда");
+inline const QString mediaVideo = QStringLiteral("Видео");
+inline const QString mediaAudio = QStringLiteral("Аудио");
+inline const QString mediaCompleted = QStringLiteral("Аяқталған медия");
+inline const QString mediaContinue = QStringLiteral("Жалғастырып көру/тыңдау");
+inline const QString mediaNothingYet = QStringLiteral("Медия прогресі әлі жиналмады");
+inline const QString mediaNothingUnfinished
+    = QStringLiteral("Аяқталмаған медия жоқ. Жаңа video/audio қарасаңыз, осында көрінеді.");
+inline const QString mediaOpenFailedPrefix = QStringLiteral("Медияны ашу мүмкін болмады: ");
+
+// The article action memories.
+inline const QString paragraphsOf = QStringLiteral(" абзацтан ");
+inline const QString paragraphsRead = QStringLiteral(" абзац оқылды");
+inline const QString read = QStringLiteral("Оқылды");
+inline const QString minutesLeft = QStringLiteral(" мин қалды");
+
+// The reader activity card.
+inline const QString activityTitle = QStringLiteral("Абонт әрекеті");
+inline const QString activityQuestion = QStringLiteral("Қанша пайыз Zelmora оқырманының алдындасыз?");
+inline const QString aheadCaptionPrefix = QStringLiteral("Сіз Zelmora оқырмандарының ");
+inline const QString aheadCaptionSuffix = QStringLiteral(" бөлігінен алдасыз.");
+inline const QString rankPrefix = QStringLiteral("Рейтинг: ");
+inline const QString percentilePending = QStringLiteral("Есептелуде: пайыз тек нақты дерек келгенде көрсетіледі.");
+inline const QString gaugeAhead = QStringLiteral("алдасыз");
+inline const QString gaugePending = QStringLiteral("Есептелуде");
+inline const QString gaugeNoValue = QStringLiteral("--");
+inline const QString topReaders = QStringLiteral("Үздік 7 оқырман");
+inline const QString refreshEveryPrefix = QStringLiteral("Рейтинг әр ");
+inline const QString refreshEveryMiddle = QStringLiteral(" сағат сайын жаңарады • Келесі жаңару: ");
+inline const QString anonymousReader = QStringLiteral("Оқырман");
+inline const QString readTotalPrefix = QStringLiteral("Оқығаны ");
+inline const QString articlesPrefix = QStringLiteral("Мақала ");
+inline const QString booksPrefix = QStringLiteral("Кітап ");
+inline const QString memoriesTitle = QStringLiteral("Абонт әрекетіндегі естеліктер");
+inline const QString noMemories = QStringLiteral("Әзірге әрекет естелігі жоқ");
+inline const QString medalGold = QStringLiteral("Алтын");
+inline const QString medalSilver = QStringLiteral("Күміс");
+inline const QString medalBronze = QStringLiteral("Қола");
 
 } // namespace ProfileTexts

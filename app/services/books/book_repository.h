@@ -4,6 +4,7 @@
 #include "app/models/books/book_model.h"
 #include "app/models/books/transfer_job.h"
 #include "app/platform/clock_timer.h"
+#include "app/services/books/book_cover_source.h"
 #include "app/services/books/refresh_result.h"
 #include "app/services/books/transfer_job_recorder.h"
 #include "app/services/server_access/routing_http_client.h"
@@ -35,7 +36,7 @@ class TokenStore;
 // transfer-job rows, announces every write, resets the offline catalogue, and keeps the cover cache (one file per
 // book in "book_covers"). One for the program; tests build their own. Everything runs on the UI thread; database
 // statements run on the library's worker.
-class BookRepository final : public TransferJobRecorder {
+class BookRepository final : public TransferJobRecorder, public BookCoverSource {
 public:
     using BookList = QList<BookModel>;
     using BookStream = SingleSubscriptionStream<BookList>;
@@ -125,8 +126,8 @@ public:
     // Downloads the covers of the first `limit` distinct books, 3 at a time; the number of files saved.
     QCoro::Task<int> warmCoverCache(BookList books, int limit);
     // True when a new cover file was saved and recorded. Calls for one book at the same time share one download.
-    QCoro::Task<bool> cacheCoverForBook(BookModel book, bool forceRefresh = false);
-    QCoro::Task<std::optional<QString>> localCoverPathForBook(QString bookId);
+    QCoro::Task<bool> cacheCoverForBook(BookModel book, bool forceRefresh = false) override;
+    QCoro::Task<std::optional<QString>> localCoverPathForBook(QString bookId) override;
 
     // The order covers are fetched in: one book per trimmed identifier, newest first.
     static BookList prioritizeCoverWarmBooks(const BookList &books);
@@ -137,7 +138,7 @@ public:
     static bool isBookCoverStale(const BookModel &book, const QString &path);
     static bool isCorruptedCoverFile(const QString &path);
     // "Accept" always; "Authorization" with the stored token only for HTTPS on the back end's own origins.
-    QCoro::Task<HttpHeaders> coverRequestHeaders(QUrl url);
+    QCoro::Task<HttpHeaders> coverRequestHeaders(QUrl url) override;
 
 private:
     enum class DeleteMissing { No, Yes };

@@ -27,9 +27,8 @@ void CourseService::dispose()
     m_client.reset();
 }
 
-QCoro::Task<QList<ordered_json>> CourseService::getMyCourses()
+QCoro::Task<HttpResponse> CourseService::sendAuthorized(QUrl url)
 {
-    const QUrl url(m_context.routing.api.primaryBaseUrl() + kMyCoursesPath);
     HttpRequest request("GET", url);
     request.headers.set("Accept", "application/json");
     // The token goes only to the back end's own HTTPS origins.
@@ -48,6 +47,13 @@ QCoro::Task<QList<ordered_json>> CourseService::getMyCourses()
     if (!client)
         throw std::runtime_error("The course service is closed");
     QCoro::Task<HttpResponse> sending = sendWithin(*client, m_context.routing.clock, kRequestTimeout, request);
+    HttpResponse response = co_await std::move(sending);
+    co_return response;
+}
+
+QCoro::Task<QList<ordered_json>> CourseService::getMyCourses()
+{
+    QCoro::Task<HttpResponse> sending = sendAuthorized(QUrl(m_context.routing.api.primaryBaseUrl() + kMyCoursesPath));
     const HttpResponse response = co_await std::move(sending);
     if (response.status != 200)
         throw std::runtime_error("Failed to get purchased courses: " + std::to_string(response.status));
@@ -59,4 +65,24 @@ QCoro::Task<QList<ordered_json>> CourseService::getMyCourses()
         if (item.is_object())
             courses.append(item);
     co_return courses;
+}
+
+QCoro::Task<std::optional<Course>> CourseService::getCourseById(QString courseId)
+{
+    const QString id = courseId.trimmed();
+    // The identifier becomes one path segment: nothing that could climb or add a query.
+    if (id.isEmpty() || id.contains(u'/') || id.contains(u'\\') || id == u"."_s || id == u".."_s)
+        throw std::runtime_error("Invalid course id");
+    const QString segment = QString::fromLatin1(QUrl::toPercentEncoding(id));
+    QCoro::Task<HttpResponse> sending
+        = sendAuthorized(QUrl(m_context.routing.api.primaryBaseUrl() + kCoursePath + segment, QUrl::StrictMode));
+    const HttpResponse response = co_await std::move(sending);
+    if (response.status == 404)
+        co_return std::nullopt;
+    if (response.status != 200)
+        throw std::runtime_error("Failed to get course: " + std::to_string(response.status));
+    const std::optional<ordered_json> root = json::parseBody(response);
+    if (!root || !json::unwrapObject(*root).is_object())
+        throw std::runtime_error("Course API returned non-JSON");
+    co_return Course::fromJson(json::unwrapObject(*root));
 }

@@ -1,10 +1,12 @@
 #pragma once
 
+#include "app/models/courses/course.h"
 #include "app/services/server_access/routing_http_client.h"
 #include "app/utils/json/json.h"
 
 #include <QList>
 #include <QString>
+#include <QUrl>
 #include <memory>
 #include <qcoro/qcorotask.h>
 
@@ -17,6 +19,7 @@ class CourseService {
 public:
     static constexpr std::chrono::seconds kRequestTimeout {30};
     static inline const QString kMyCoursesPath = QStringLiteral("/api/Course/my-courses");
+    static inline const QString kCoursePath = QStringLiteral("/api/Course/");
 
     struct Context {
         RoutingHttpClient::Context routing;
@@ -37,8 +40,13 @@ public:
     // The learner's courses as JSON objects (bare list or under items/data/result/value); throws
     // std::runtime_error for another status than 200 or a body that is not JSON.
     QCoro::Task<QList<ordered_json>> getMyCourses();
+    // The course (bare or under data/result/item); none when the server answers 404; throws std::runtime_error
+    // for another status than 200, a body that is not a JSON object, or an identifier that is no path segment.
+    QCoro::Task<std::optional<Course>> getCourseById(QString courseId);
 
 private:
+    QCoro::Task<HttpResponse> sendAuthorized(QUrl url);
+
     Context m_context;
     std::shared_ptr<HttpClient> m_client;
 };

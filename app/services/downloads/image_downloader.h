@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/services/downloads/book_image_files.h"
 #include "app/services/downloads/download_client.h"
 
 #include <QString>
@@ -25,7 +26,7 @@ struct ImageUrlProbe {
 // names it) into addresses, tries each with retries, and keeps a file only when it is a JPEG, PNG or WEBP
 // picture. A source already downloading is not fetched twice: later callers share the first call's result. The
 // reader, the in-book picture view, the export and the bookshelf's image job each hold one while a book is open.
-class ImageDownloader {
+class ImageDownloader final : public BookImageFiles {
 public:
     static constexpr std::chrono::seconds kRequestTimeout {30};
     static constexpr std::chrono::seconds kBodyIdleTimeout {20};
@@ -48,7 +49,7 @@ public:
 
     // Throws BookDocumentSecurityException for a book identifier that cannot name a path.
     ImageDownloader(QString bookId, QString bookDir, Dependencies dependencies);
-    ~ImageDownloader();
+    ~ImageDownloader() override;
     ImageDownloader(const ImageDownloader &) = delete;
     ImageDownloader &operator=(const ImageDownloader &) = delete;
 
@@ -57,12 +58,12 @@ public:
 
     // The local file of the picture, fetched when it is not there yet as a valid picture. Fails with the last
     // attempt's failure when no address gives a valid picture; a failed download leaves no file.
-    QCoro::Task<QString> downloadImage(QString source);
+    QCoro::Task<QString> downloadImage(QString source) override;
     // True when the local file is a valid picture; a file that is not is deleted, so it is fetched again.
-    QCoro::Task<bool> isImageDownloaded(QString source);
+    QCoro::Task<bool> isImageDownloaded(QString source) override;
     // Where the picture is (or will be) kept: images/ and the source's last path component when that is a safe
     // file name, else a name derived from the source's hash with its extension.
-    QString getLocalImagePath(const QString &source);
+    QString getLocalImagePath(const QString &source) override;
     QCoro::Task<ImageUrlProbe> testImageUrl(QString source);
     // Forgets the path table and the downloads in flight (running downloads still finish).
     void dispose();

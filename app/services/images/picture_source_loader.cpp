@@ -7,7 +7,9 @@
 #include "app/utils/network/network_url_sanitizer.h"
 #include "engine/application_paths.h"
 
+#include <QBuffer>
 #include <QDebug>
+#include <QImageReader>
 #include <QtConcurrent/QtConcurrentRun>
 #include <qcoro/qcorofuture.h>
 
@@ -22,12 +24,29 @@ std::optional<QImage> decodedOrNone(QImage image)
     return image;
 }
 
+QImage readScaled(QImageReader &reader, int decodeWidth)
+{
+    // Pictures name their kind in their bytes; cached copies carry no picture extension.
+    reader.setDecideFormatFromContent(true);
+    reader.setAutoTransform(true);
+    const QSize size = reader.size();
+    if (decodeWidth > 0 && size.isValid() && size.width() > decodeWidth) {
+        const int height = qMax(1, qRound(double(size.height()) * decodeWidth / size.width()));
+        reader.setScaledSize(QSize(decodeWidth, height));
+    }
+    return reader.read();
+}
+
+// The separator between a source and its width in a cache key: no source holds a line break after cleaning.
+constexpr QChar kKeySeparator = u'\n';
+
 } // namespace
 
-PictureSourceLoader::PictureSourceLoader(HttpClient &client, Clock &clock, AssetFiles assetFiles)
+PictureSourceLoader::PictureSourceLoader(HttpClient &client, Clock &clock, AssetFiles assetFiles, qsizetype cacheBytes)
     : m_client(client)
     , m_clock(clock)
     , m_assetFiles(assetFiles ? std::move(assetFiles) : AssetFiles(ApplicationPaths::assetFile))
+    , m_cache(qMax<qsizetype>(1, cacheBytes / 1024))
 {
 }
 
@@ -50,17 +69,78 @@ QStringList PictureSourceLoader::cleanSources(const QStringList &sources)
     return cleaned;
 }
 
+QImage PictureSourceLoader::decode(const QByteArray &bytes, int decodeWidth)
+{
+    QByteArray copy = bytes;
+    QBuffer buffer(&copy);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    return readScaled(reader, decodeWidth);
+}
+
+QImage PictureSourceLoader::decodeFile(const QString &path, int decodeWidth)
+{
+    QImageReader reader(path);
+    return readScaled(reader, decodeWidth);
+}
+
+QString PictureSourceLoader::cacheKey(const PictureRequest &request)
+{
+    return request.source + kKeySeparator + QString::number(qMax(0, request.decodeWidth));
+}
+
+std::optional<QImage> PictureSourceLoader::cached(const PictureRequest &request) const
+{
+    if (const QImage *image = m_cache.object(cacheKey(request)))
+        return *image;
+    return std::nullopt;
+}
+
+void PictureSourceLoader::evict(const QString &source)
+{
+    const QString prefix = source + kKeySeparator;
+    for (const QString &key : m_cache.keys()) {
+        if (key.startsWith(prefix))
+            m_cache.remove(key);
+    }
+}
+
 QCoro::Task<std::optional<QImage>> PictureSourceLoader::load(QString source)
 {
+    QCoro::Task<std::optional<QImage>> loading = load(PictureRequest {std::move(source)});
+    std::optional<QImage> image = co_await std::move(loading);
+    co_return image;
+}
+
+QCoro::Task<std::optional<QImage>> PictureSourceLoader::load(PictureRequest request)
+{
+    const QString key = cacheKey(request);
+    if (const QImage *hit = m_cache.object(key)) {
+        const QImage image = *hit;
+        co_return image;
+    }
+    QCoro::Task<std::optional<QImage>> fetching = fetch(request);
+    std::optional<QImage> image = co_await std::move(fetching);
+    if (image) {
+        // Costs in KiB; a picture larger than the whole budget is simply not kept.
+        const qsizetype cost = qMax<qsizetype>(1, image->sizeInBytes() / 1024);
+        m_cache.insert(key, new QImage(*image), cost);
+    }
+    co_return image;
+}
+
+QCoro::Task<std::optional<QImage>> PictureSourceLoader::fetch(PictureRequest request)
+{
+    const QString &source = request.source;
+    const int width = request.decodeWidth;
     QString file;
     if (source.startsWith(u"assets/"))
         file = m_assetFiles(source);
     else if (source.startsWith(u"file://"))
         file = source.mid(7);
     if (!file.isEmpty()) {
-        // QImage reads the kind from the bytes: cached copies carry no picture extension.
         // Named first: g++ 12 destroys a capturing temporary inside a co_await expression twice.
-        QFuture<QImage> reading = QtConcurrent::run([file] { return QImage(file); });
+        QFuture<QImage> reading = QtConcurrent::run([file, width] { return decodeFile(file, width); });
         QImage image = co_await reading;
         co_return decodedOrNone(std::move(image));
     }
@@ -72,29 +152,31 @@ QCoro::Task<std::optional<QImage>> PictureSourceLoader::load(QString source)
         const QByteArray payload = source.mid(comma + 1).toLatin1();
         const QByteArray bytes = source.left(comma).contains(u";base64") ? QByteArray::fromBase64(payload)
                                                                          : QByteArray::fromPercentEncoding(payload);
-        QFuture<QImage> decoding = QtConcurrent::run([bytes] { return QImage::fromData(bytes); });
+        QFuture<QImage> decoding = QtConcurrent::run([bytes, width] { return decode(bytes, width); });
         QImage image = co_await decoding;
         co_return decodedOrNone(std::move(image));
     }
     if (source.startsWith(u"https://") || source.startsWith(u"http://")) {
-        QCoro::Task<std::optional<QImage>> downloading = download(source);
+        QCoro::Task<std::optional<QImage>> downloading = download(std::move(request));
         std::optional<QImage> image = co_await std::move(downloading);
         co_return image;
     }
     co_return std::nullopt; // an asset that is not shipped, or a scheme no picture is fetched over
 }
 
-QCoro::Task<std::optional<QImage>> PictureSourceLoader::download(QString address)
+QCoro::Task<std::optional<QImage>> PictureSourceLoader::download(PictureRequest request)
 {
     try {
-        HttpRequest request("GET", QUrl(address));
-        request.headers.set("Accept", "image/*,*/*;q=0.8");
-        QCoro::Task<HttpResponse> sending = sendWithin(m_client, m_clock, kDownloadTimeout, std::move(request));
+        HttpRequest http("GET", QUrl(request.source));
+        http.headers = request.headers;
+        http.headers.setIfAbsent("Accept", "image/*,*/*;q=0.8");
+        QCoro::Task<HttpResponse> sending = sendWithin(m_client, m_clock, kDownloadTimeout, std::move(http));
         const HttpResponse response = co_await std::move(sending);
         if (!response.isSuccess() || response.body.isEmpty())
             co_return std::nullopt;
         const QByteArray body = response.body;
-        QFuture<QImage> decoding = QtConcurrent::run([body] { return QImage::fromData(body); });
+        const int width = request.decodeWidth;
+        QFuture<QImage> decoding = QtConcurrent::run([body, width] { return decode(body, width); });
         QImage image = co_await decoding;
         co_return decodedOrNone(std::move(image));
     } catch (const std::exception &error) {

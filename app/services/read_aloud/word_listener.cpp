@@ -90,12 +90,15 @@ QCoro::Task<bool> WordListener::initialize()
         if (!*alive)
             co_return false;
         if (!audioExists || !timelineExists) {
+            // Named before the wait: g++ 12 destroys a capturing lambda made inside a co_await expression twice,
+            // which here released the listener's liveness flag early.
             const std::shared_ptr<bool> progressAlive = m_alive;
-            const DownloadResult result = co_await m_deps.downloadAudioAndTimeline(
-                m_bookId, [this, progressAlive](const DownloadProgress &progress) {
-                    if (*progressAlive)
-                        updateProgress(progress);
-                });
+            DownloadProgressCallback onProgress = [this, progressAlive](const DownloadProgress &progress) {
+                if (*progressAlive)
+                    updateProgress(progress);
+            };
+            QCoro::Task<DownloadResult> downloading = m_deps.downloadAudioAndTimeline(m_bookId, std::move(onProgress));
+            const DownloadResult result = co_await std::move(downloading);
             if (!*alive)
                 co_return false;
             if (!result.success) {

@@ -5,6 +5,7 @@
 
 #include <QPainter>
 #include <QPainterPath>
+#include <QUrl>
 
 ResilientNetworkImage::ResilientNetworkImage(PictureSourceLoader &loader, QWidget *parent)
     : QWidget(parent)
@@ -34,6 +35,12 @@ void ResilientNetworkImage::setFit(PictureFit fit)
 void ResilientNetworkImage::setPictureAlignment(Qt::Alignment alignment)
 {
     m_alignment = alignment;
+    update();
+}
+
+void ResilientNetworkImage::setCornerRadius(qreal radius)
+{
+    m_cornerRadius = radius;
     update();
 }
 
@@ -78,10 +85,23 @@ void ResilientNetworkImage::restart()
 QCoro::Task<> ResilientNetworkImage::loadSource(quint64 generation, QString source)
 {
     QPointer self = this;
-    QCoro::Task<std::optional<QImage>> loading = m_loader.load(source);
-    std::optional<QImage> image = co_await std::move(loading);
-    if (!self || generation != m_generation)
-        co_return; // gone, or given other sources meanwhile
+    emit sourceTried(source);
+    if (!self)
+        co_return;
+    PictureRequest request {source, m_decodeWidth};
+    if (m_headersFor && (source.startsWith(u"https://") || source.startsWith(u"http://"))) {
+        QCoro::Task<HttpHeaders> building = m_headersFor(QUrl(source));
+        request.headers = co_await std::move(building);
+        if (!self || generation != m_generation)
+            co_return;
+    }
+    std::optional<QImage> image = m_loader.cached(request);
+    if (!image) {
+        QCoro::Task<std::optional<QImage>> loading = m_loader.load(std::move(request));
+        image = co_await std::move(loading);
+        if (!self || generation != m_generation)
+            co_return; // gone, or given other sources meanwhile
+    }
     if (!image) {
         // The next source is tried after this frame, as a failing image reports its error.
         runOnNextTurn([self, generation] {
@@ -157,6 +177,13 @@ void ResilientNetworkImage::paintEvent(QPaintEvent *)
         y = box.height() - drawn.height();
     QPainter painter(this);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.setClipRect(rect());
+    if (m_cornerRadius > 0) {
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPainterPath clip;
+        clip.addRoundedRect(QRectF(rect()), m_cornerRadius, m_cornerRadius);
+        painter.setClipPath(clip);
+    } else {
+        painter.setClipRect(rect());
+    }
     painter.drawImage(QRectF(QPointF(x, y), drawn), *m_picture);
 }

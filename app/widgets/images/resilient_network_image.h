@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/platform/http_headers.h"
+
 #include <QImage>
 #include <QPointer>
 #include <QStringList>
@@ -9,6 +11,7 @@
 #include <qcoro/qcorotask.h>
 
 class PictureSourceLoader;
+class QUrl;
 
 // How a picture fills its box.
 enum class PictureFit {
@@ -31,17 +34,31 @@ public:
     const QStringList &sources() const { return m_sources; }
     void setFit(PictureFit fit);
     void setPictureAlignment(Qt::Alignment alignment);
+    // Rounds the picture's corners (0: square).
+    void setCornerRadius(qreal radius);
     // Owned; shown when every source failed, or at once without sources.
     void setPlaceholder(QWidget *placeholder);
     // Owned; shown while a picture loads. Without one nothing is drawn meanwhile.
     void setLoadingPlaceholder(QWidget *placeholder);
     void setOnFailed(std::function<void()> onFailed);
+    // Pictures are decoded this many device pixels wide (0: their own size); takes effect from the next load.
+    void setDecodeWidth(int devicePixels) { m_decodeWidth = devicePixels; }
+    // The header fields of a network source's request; without it none beyond "Accept". The function returns the
+    // task of an object that outlives the image (it must not be a capturing lambda coroutine).
+    using HeadersFor = std::function<QCoro::Task<HttpHeaders>(QUrl url)>;
+    void setHeadersFor(HeadersFor headersFor) { m_headersFor = std::move(headersFor); }
+    // Loads the current source again, for example after its file changed.
+    void reload() { restart(); }
 
     // The source whose picture is shown, empty while none is.
     QString shownSource() const { return m_picture ? m_sources.value(m_index) : QString(); }
     bool showsPlaceholder() const { return m_failed; }
+    // The decoded picture being shown, null while none is.
+    QImage shownPicture() const { return m_picture.value_or(QImage()); }
 
 signals:
+    // A source's load starts.
+    void sourceTried(const QString &source);
     // A source's picture is shown, or the placeholder after the last source failed.
     void pictureShown(const QString &source);
     void allSourcesFailed();
@@ -67,5 +84,8 @@ private:
     QPointer<QWidget> m_placeholder;
     QPointer<QWidget> m_loadingPlaceholder;
     std::function<void()> m_onFailed;
+    int m_decodeWidth = 0;
+    qreal m_cornerRadius = 0;
+    HeadersFor m_headersFor;
     std::optional<QCoro::Task<>> m_loading;
 };

@@ -4,6 +4,7 @@
 #include "app/services/account/profile_texts.h"
 #include "app/theme/material_icons.h"
 #include "app/widgets/kit/material_icon.h"
+#include "app/widgets/profile/profile_book_cover.h"
 #include "app/widgets/zaze_text/script_texts.h"
 
 #include <QHBoxLayout>
@@ -99,6 +100,19 @@ ProfileCollectionSheet::ProfileCollectionSheet(ProfileSavedSheetModel saved, Act
     rebuild();
 }
 
+ProfileCollectionSheet::ProfileCollectionSheet(QList<BookModel> readingBooks, Actions actions, QWidget *parent)
+    : QWidget(parent)
+    , m_liked(false)
+    , m_reading(true)
+    , m_saved(std::move(readingBooks), {})
+    , m_actions(std::move(actions))
+{
+    setObjectName(u"profile-reading-sheet"_s);
+    m_list = new QVBoxLayout(this);
+    m_list->setContentsMargins(0, 8, 0, 0);
+    rebuild();
+}
+
 qsizetype ProfileCollectionSheet::count() const
 {
     return m_liked ? m_likedEntries.size() : m_saved.count();
@@ -113,10 +127,12 @@ void ProfileCollectionSheet::rebuild()
     layout->setContentsMargins(0, 0, 0, 0);
     auto *header = new QHBoxLayout;
     header->addWidget(m_liked ? new MaterialIcon(MaterialIcons::favorite, 24, QColor(0xFFDC2626))
+            : m_reading       ? new MaterialIcon(MaterialIcons::menuBook, 24, QColor(0xFF2F654B))
                               : new MaterialIcon(MaterialIcons::bookmark, 24, QColor(0xFF2F654B)));
-    auto *title = sheetLabel(
-        (m_liked ? ProfileTexts::likedSheetTitle : ProfileTexts::savedSheetTitle) + QString::number(count()) + u')',
-        true, "#1F2937");
+    const QString titleText = m_liked ? ProfileTexts::likedSheetTitle
+        : m_reading                   ? ProfileTexts::readingSheetTitle
+                                      : ProfileTexts::savedSheetTitle;
+    auto *title = sheetLabel(titleText + QString::number(count()) + u')', true, "#1F2937");
     title->setObjectName(u"profile-sheet-title"_s);
     header->addWidget(title, 1);
     layout->addLayout(header);
@@ -145,10 +161,14 @@ void ProfileCollectionSheet::rebuild()
                 }));
         }
     } else if (count() == 0) {
-        auto *empty = sheetLabel(ProfileTexts::savedNothingLeft, false, "#6B7280");
+        auto *empty = sheetLabel(
+            m_reading ? ProfileTexts::readingNothingLeft : ProfileTexts::savedNothingLeft, false, "#6B7280");
         empty->setObjectName(u"profile-sheet-empty"_s);
         empty->setAlignment(Qt::AlignCenter);
         column->addWidget(empty);
+    } else if (m_reading) {
+        for (const BookModel &book : m_saved.books())
+            column->addWidget(bookCard(book));
     } else {
         for (const ProfileSavedSheetModel::Section section : m_saved.sections()) {
             const bool books = section == ProfileSavedSheetModel::Section::Books;
@@ -224,13 +244,12 @@ QWidget *ProfileCollectionSheet::bookCard(const BookModel &book)
             m_actions.openBook(book);
     });
     auto *layout = new QHBoxLayout(card);
-    // A plain cover until the book thumbnail lands.
-    auto *cover = new QWidget;
-    cover->setFixedSize(68, 96);
-    cover->setAttribute(Qt::WA_StyledBackground);
-    cover->setStyleSheet(u"background: #DCE7E1; border-radius: 8px;"_s);
-    auto *coverLayout = new QVBoxLayout(cover);
-    coverLayout->addWidget(new MaterialIcon(MaterialIcons::menuBook, 28, QColor(0xFF2F654B)), 0, Qt::AlignCenter);
+    // The running program passes the book thumbnail; without it the plain painted cover stands in.
+    QWidget *cover = m_actions.makeCover ? m_actions.makeCover(book) : nullptr;
+    if (!cover)
+        cover = profileBookCover(book, QSize(68, 96));
+    // Taps on the cover open the book like the rest of the card.
+    cover->setAttribute(Qt::WA_TransparentForMouseEvents);
     layout->addWidget(cover);
     auto *texts = new QVBoxLayout;
     texts->addWidget(sheetLabel(book.title, true, "#1F2937"));

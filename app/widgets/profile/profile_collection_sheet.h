@@ -8,8 +8,8 @@
 
 class QVBoxLayout;
 
-// The content of the profile's liked-articles or saved-items sheet: a header with the count and one card per
-// entry, each with a remove button. It works on its own copies; a removal that succeeds drops the entry.
+// The content of the profile's liked-articles, saved-items or books-being-read sheet: a header with the count and one
+// card per entry, each with a remove button. It works on its own copies; a removal that succeeds drops the entry.
 class ProfileCollectionSheet : public QWidget {
 public:
     struct Actions {
@@ -19,12 +19,16 @@ public:
         std::function<void(BookModel, std::function<void(bool)>)> removeBook;
         std::function<void(QString)> openArticle;
         std::function<void(BookModel)> openBook;
+        // The cover of a book card (68 × 96); a plain one when empty.
+        std::function<QWidget *(const BookModel &)> makeCover;
     };
 
     // The liked-articles sheet.
     ProfileCollectionSheet(QList<LikedArticleEntry> liked, Actions actions, QWidget *parent = nullptr);
     // The saved-items sheet.
     ProfileCollectionSheet(ProfileSavedSheetModel saved, Actions actions, QWidget *parent = nullptr);
+    // The sheet of books being read.
+    ProfileCollectionSheet(QList<BookModel> readingBooks, Actions actions, QWidget *parent = nullptr);
 
     qsizetype count() const;
 
@@ -35,6 +39,7 @@ private:
     QWidget *bookCard(const BookModel &book);
 
     bool m_liked;
+    bool m_reading = false;
     QList<LikedArticleEntry> m_likedEntries;
     ProfileSavedSheetModel m_saved;
     Actions m_actions;

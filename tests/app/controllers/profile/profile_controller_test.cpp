@@ -1,4 +1,5 @@
 #include "app/controllers/profile/profile_controller.h"
+#include "app/utils/async/broadcast_stream.h"
 #include "app/utils/errors/user_error.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/qstring_printer.h"
@@ -30,10 +31,25 @@ struct ScriptedSources {
     int localStatsCalls = 0;
     int remoteCalls = 0;
     ProfileOverview overview {};
+    ProfileLocalStats local {};
+    ProfileReaderFigures cachedFigures {};
+    ProfileReaderFigures freshFigures {};
+    BroadcastStream<std::monostate> localChanges {};
+    BroadcastStream<std::monostate> sessionChanges {};
 
     ProfileController::Sources sources()
     {
         ProfileController::Sources s;
+        s.loadCachedReaderFigures
+            = [this]() -> QCoro::Task<ProfileReaderFigures> { co_return ProfileReaderFigures(cachedFigures); };
+        s.fetchReaderFigures
+            = [this]() -> QCoro::Task<ProfileReaderFigures> { co_return ProfileReaderFigures(freshFigures); };
+        s.watchLocalChanges = [this](std::function<void()> listener) {
+            return localChanges.listen([listener](const std::monostate &) { listener(); });
+        };
+        s.watchSessionChanges = [this](std::function<void()> listener) {
+            return sessionChanges.listen([listener](const std::monostate &) { listener(); });
+        };
         s.loadLocalUser = [this]() -> QCoro::Task<std::optional<UserModel>> {
             // A copy: QCoro moves from a named member.
             co_return std::optional<UserModel>(localUser);
@@ -45,7 +61,7 @@ struct ScriptedSources {
         };
         s.loadLocalStats = [this]() -> QCoro::Task<ProfileLocalStats> {
             ++localStatsCalls;
-            co_return ProfileLocalStats {};
+            co_return ProfileLocalStats(local);
         };
         s.loadCachedOverview = []() -> QCoro::Task<std::optional<ProfileOverview>> { co_return std::nullopt; };
         s.fetchOverview = [this]() -> QCoro::Task<ProfileOverview> {
@@ -219,6 +235,155 @@ TEST(ProfileController, AnEntryWithABlankIdentifierCannotBeRemoved)
     entry.articleId = u"a1"_s;
     EXPECT_TRUE(runTask(clock, controller.removeLikedArticle(entry)));
     EXPECT_EQ(removals, 1);
+}
+
+} // namespace
+
+namespace {
+
+TEST(ProfileController, ASessionChangeElsewhereReloadsTheUserQuietlyAndLocalChangesResync)
+{
+    FakeClock clock;
+    ScriptedSources script {clock, signedInUser(u"Асел"_s), signedInUser(u"Асел"_s)};
+    ProfileController controller(clock, script.sources());
+    controller.start();
+    clock.advance(0ms);
+    ASSERT_TRUE(controller.isSignedIn());
+
+    const int localBefore = script.localStatsCalls;
+    script.localChanges.add({});
+    clock.advance(0ms);
+    EXPECT_EQ(script.localStatsCalls, localBefore + 1);
+    EXPECT_EQ(script.remoteCalls, 1); // local sources only
+
+    bool showedLoading = false;
+    QObject::connect(&controller, &ProfileController::changed, [&] { showedLoading |= controller.isLoading(); });
+    script.localUser.reset();
+    script.serverUser.reset();
+    script.sessionChanges.add({}); // signed out on another screen
+    clock.advance(0ms);
+    EXPECT_FALSE(controller.isSignedIn());
+    EXPECT_FALSE(showedLoading);
+    EXPECT_FALSE(controller.isStatsTimerRunning());
+
+    // A guest's page ignores local changes.
+    const int guestBefore = script.localStatsCalls;
+    script.localChanges.add({});
+    clock.advance(0ms);
+    EXPECT_EQ(script.localStatsCalls, guestBefore);
+}
+
+TEST(ProfileController, ReaderFiguresComeFromTheCacheThenTheServerAndAMissingOneKeepsTheShownOne)
+{
+    FakeClock clock;
+    ScriptedSources script {clock, signedInUser(u"Асел"_s), signedInUser(u"Асел"_s)};
+    ReaderInsight cached;
+    cached.savedCount = 4;
+    script.cachedFigures.insight = cached;
+    ReaderLeaderboard board;
+    board.totalParticipants = 10;
+    ReaderLeaderboardItem me;
+    me.rank = 3;
+    board.me = me;
+    script.freshFigures.leaderboard = board;
+    ProfileController controller(clock, script.sources());
+    runTask(clock, controller.loadUserData());
+    ASSERT_TRUE(controller.insight());
+    EXPECT_EQ(controller.insight()->savedCount, 4);
+    EXPECT_EQ(controller.effectiveSavedCount(), 4);
+    EXPECT_EQ(controller.readerPercentile(), 70.0);
+
+    runTask(clock, controller.logout());
+    EXPECT_FALSE(controller.insight());
+    EXPECT_FALSE(controller.leaderboard());
+}
+
+TEST(ProfileController, ACounterWaitsForItsFirstServerValueUnlessTheDeviceKnowsOne)
+{
+    for (const bool bookOnDevice : {false, true}) {
+        SCOPED_TRACE(bookOnDevice);
+        FakeClock clock;
+        ScriptedSources script {clock, std::nullopt, signedInUser(u"Асел"_s)};
+        script.overviewDelay = 5s;
+        if (bookOnDevice) {
+            BookModel book;
+            book.id = u"abai"_s;
+            script.local.downloadedBooks = {book};
+        }
+        ProfileController controller(clock, script.sources());
+        QCoro::Task<> loading = controller.loadUserData();
+        clock.advance(1s);
+        ASSERT_TRUE(controller.isSignedIn());
+        EXPECT_TRUE(controller.isStatsLoading());
+        EXPECT_EQ(controller.isReadingStatLoading(), !bookOnDevice);
+        EXPECT_EQ(controller.isSavedStatLoading(), !bookOnDevice);
+        EXPECT_TRUE(controller.isLikedStatLoading());
+        runTask(clock, std::move(loading));
+        clock.advance(5s);
+        EXPECT_FALSE(controller.isReadingStatLoading());
+        EXPECT_FALSE(controller.isLikedStatLoading());
+        EXPECT_FALSE(controller.isSavedStatLoading());
+    }
+}
+
+TEST(ProfileController, AContinueEntryOpensItsLessonOrTheCourseDetailAndAFailureIsWorded)
+{
+    FakeClock clock;
+    ScriptedSources script {clock, signedInUser(u"Асел"_s), signedInUser(u"Асел"_s)};
+    ProfileController::Sources sources = script.sources();
+    std::optional<QString> failure;
+    sources.fetchCourse = [&](QString id) -> QCoro::Task<std::optional<Course>> {
+        co_await clock.delay(1s);
+        if (failure)
+            throw std::runtime_error(failure->toStdString());
+        if (id == u"gone"_s)
+            co_return std::nullopt;
+        CourseContent published;
+        published.contentId = u"l1"_s;
+        published.isPublished = true;
+        CourseContent hidden = published;
+        hidden.contentId = u"l2"_s;
+        hidden.isPublished = false;
+        CourseContent uploading = published;
+        uploading.contentId = u"l3"_s;
+        uploading.uploadStatus = u"uploading"_s;
+        Course course;
+        course.courseId = id;
+        course.standaloneContents = QList<CourseContent> {published, hidden, uploading};
+        co_return course;
+    };
+    auto controller = std::make_unique<ProfileController>(clock, std::move(sources));
+    const auto open = [&](const char *course, const char *content) {
+        MediaProgressEntry entry;
+        entry.courseId = QString::fromLatin1(course);
+        entry.contentId = QString::fromLatin1(content);
+        return runTask(clock, controller->resolveContinueEntry(entry));
+    };
+    const auto lesson = open("c1", "l1");
+    ASSERT_TRUE(lesson);
+    EXPECT_EQ(lesson->screen, ProfileMediaDestination::Screen::LessonPlayer);
+    EXPECT_EQ(lesson->position, 0);
+    for (const char *content : {"l2", "l3"}) {
+        const auto detail = open("c1", content);
+        ASSERT_TRUE(detail);
+        EXPECT_EQ(detail->screen, ProfileMediaDestination::Screen::CourseDetail) << content;
+    }
+    EXPECT_FALSE(open("gone", "l1"));
+
+    failure = u"offline"_s;
+    try {
+        open("c1", "l1");
+        ADD_FAILURE() << "the fetch should fail";
+    } catch (const UserError &error) {
+        EXPECT_EQ(error.message(), u"Медияны ашу мүмкін болмады: offline"_s);
+    }
+
+    // Closed while the course is fetched: nothing comes back and nothing is thrown.
+    MediaProgressEntry entry;
+    entry.courseId = u"c1"_s;
+    QCoro::Task<std::optional<ProfileMediaDestination>> waiting = controller->resolveContinueEntry(entry);
+    controller.reset();
+    EXPECT_FALSE(runTask(clock, std::move(waiting)));
 }
 
 } // namespace

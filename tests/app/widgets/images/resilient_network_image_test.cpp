@@ -93,6 +93,34 @@ TEST_F(ResilientImage, MovesOnToTheNextSourceAndEndsOnThePlaceholderOnce)
     EXPECT_EQ(image.shownSource(), inline_);
 }
 
+TEST_F(ResilientImage, ListsThatNameNothingShowThePlaceholderWithoutTellingOfAFailure)
+{
+    const QStringList lists[] = {{}, {u"null"_s, u"-"_s}};
+    for (const QStringList &list : lists) {
+        SCOPED_TRACE(list.join(u',').toStdString());
+        ResilientNetworkImage image(loader);
+        image.setPlaceholder(new QLabel(u"—"_s));
+        int failures = 0;
+        image.setOnFailed([&failures] { ++failures; });
+        image.setSources({u"assets/pictures/good.png"_s});
+        settle();
+        image.setSources(list);
+        settle();
+        EXPECT_TRUE(image.showsPlaceholder());
+        EXPECT_EQ(failures, 0);
+        EXPECT_TRUE(network.requests().empty());
+    }
+}
+
+TEST_F(ResilientImage, DecodesAtTheGivenWidth)
+{
+    ResilientNetworkImage image(loader);
+    image.setDecodeWidth(2);
+    image.setSources({u"assets/pictures/good.png"_s});
+    settle();
+    EXPECT_EQ(image.shownPicture().size(), QSize(2, 2));
+}
+
 TEST_F(ResilientImage, DrawsWebPPictures)
 {
     // Qt reads WebP through its image-format plug-ins (installed by scripts/setup); server pictures often are WebP.

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QWidget>
+#include <functional>
+
+// A row or column of a profile card that runs its action when released over it; without an action it takes no
+// presses and shows no hand cursor.
+class ProfilePressable : public QWidget {
+public:
+    explicit ProfilePressable(std::function<void()> onPressed = {}, QWidget *parent = nullptr);
+
+    bool isPressable() const { return bool(m_onPressed); }
+    void press();
+
+protected:
+    void mouseReleaseEvent(QMouseEvent *event) override;
+
+private:
+    std::function<void()> m_onPressed;
+};

@@ -1,0 +1,111 @@
+#include "app/screens/profile/profile_screen.h"
+#include "app/widgets/kit/pull_to_refresh.h"
+#include "app/widgets/kit/snack_bar_host.h"
+#include "app/widgets/profile/profile_pressable.h"
+#include "tests/support/fake_clock.h"
+#include "tests/support/fake_profile_sources.h"
+#include "tests/support/qstring_printer.h"
+
+#include <QLabel>
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
+
+namespace {
+
+struct ProfilePage {
+    FakeClock clock;
+    std::unique_ptr<ProfileScreen> screen;
+    int forcedChecks = 0;
+
+    explicit ProfilePage(FakeProfileData data, std::chrono::milliseconds overviewDelay = 0ms)
+    {
+        SnackBarHost::setClock(&clock);
+        const ProfileOverview overview = data.overview;
+        ProfileController::Sources sources = fakeProfileSources(std::move(data));
+        sources.loadCachedOverview = []() -> QCoro::Task<std::optional<ProfileOverview>> { co_return std::nullopt; };
+        sources.fetchOverview = [this, overview, overviewDelay]() -> QCoro::Task<ProfileOverview> {
+            co_await clock.delay(overviewDelay);
+            co_return ProfileOverview(overview);
+        };
+        const auto check = sources.checkForUpdates;
+        sources.checkForUpdates = [this, check](bool force) {
+            forcedChecks += force ? 1 : 0;
+            return check(force);
+        };
+        screen = std::make_unique<ProfileScreen>(clock, std::move(sources));
+        screen->resize(430, 900);
+        screen->start();
+        clock.advance(0ms);
+    }
+    ~ProfilePage()
+    {
+        screen.reset();
+        SnackBarHost::setClock(nullptr);
+    }
+
+    template<typename T = QWidget>
+    T *find(const QString &name) const
+    {
+        return screen->findChild<T *>(name);
+    }
+};
+
+TEST(ProfileScreen, ACounterWithoutItsFirstServerValueShowsDashesAndTakesNoPresses)
+{
+    FakeProfileData data;
+    data.user = fakeProfileUser();
+    data.overview.readingBookCount = 2;
+    ProfilePage page(data, 5s);
+    ASSERT_TRUE(page.find(u"profile-stat-reading"_s));
+    EXPECT_EQ(page.find<QLabel>(u"profile-stat-reading-value"_s)->text(), u"--"_s);
+    EXPECT_FALSE(page.find<ProfilePressable>(u"profile-stat-reading"_s)->isPressable());
+    page.clock.advance(5s);
+    EXPECT_EQ(page.find<QLabel>(u"profile-stat-reading-value"_s)->text(), u"0"_s);
+    EXPECT_TRUE(page.find<ProfilePressable>(u"profile-stat-reading"_s)->isPressable());
+}
+
+TEST(ProfileScreen, TheAiCardsShowForTheirReadersAndPullingRefreshesWithAForcedCheck)
+{
+    const struct {
+        const char *name;
+        QStringList roles;
+        std::optional<qint64> limit;
+        bool aiCard;
+        bool quotaCard;
+    } rows[] = {
+        {"reader", {}, std::nullopt, false, false},
+        {"readerWithQuota", {}, 20, false, true},
+        {"editor", {u"Editor"_s}, std::nullopt, true, false},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        FakeProfileData data;
+        data.user = fakeProfileUser();
+        data.user->roles = row.roles;
+        data.overview.deepSeekLimit = row.limit;
+        ProfilePage page(data);
+        EXPECT_EQ(page.find(u"profile-ai-card"_s) != nullptr, row.aiCard);
+        EXPECT_EQ(page.find(u"profile-quota-card"_s) != nullptr, row.quotaCard);
+        EXPECT_TRUE(page.find(u"profile-media-card"_s));
+        EXPECT_TRUE(page.find(u"profile-activity-card"_s));
+        EXPECT_EQ(page.forcedChecks, 0);
+        page.screen->pullToRefreshArea().refresh();
+        page.clock.advance(0ms);
+        EXPECT_EQ(page.forcedChecks, 1);
+        EXPECT_FALSE(page.screen->pullToRefreshArea().isRefreshing());
+    }
+}
+
+TEST(ProfileScreen, AGuestSeesTheHeaderThePromptAndTheVersionOnly)
+{
+    ProfilePage page(FakeProfileData {});
+    EXPECT_EQ(page.find<QLabel>(u"profile-name"_s)->text(), u"Кірмеген"_s);
+    EXPECT_TRUE(page.find(u"profile-login-prompt"_s));
+    EXPECT_TRUE(page.find(u"profile-version-card"_s));
+    EXPECT_FALSE(page.find(u"profile-stats"_s));
+    EXPECT_FALSE(page.find(u"profile-id-chip"_s));
+}
+
+} // namespace

@@ -1,0 +1,115 @@
+#include "app/services/images/picture_source_loader.h"
+#include "tests/support/fake_clock.h"
+#include "tests/support/fake_http_client.h"
+#include "tests/support/qstring_printer.h"
+#include "tests/support/run_task.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QByteArray pngOf(QSize size, QColor color)
+{
+    QImage picture(size, QImage::Format_RGB32);
+    picture.fill(color);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "PNG");
+    return bytes;
+}
+
+class PictureLoader : public testing::Test {
+protected:
+    std::optional<QImage> load(PictureSourceLoader &loader, PictureRequest request)
+    {
+        return runTask(clock, loader.load(std::move(request)));
+    }
+
+    FakeClock clock;
+    FakeHttpClient network;
+    QTemporaryDir folder;
+};
+
+TEST_F(PictureLoader, DecodesAtTheAskedWidthAndNeverEnlarges)
+{
+    PictureSourceLoader loader(network, clock);
+    network.answer("GET", u"/big.png"_s, FakeHttpAnswer::status(200, pngOf({400, 600}, Qt::red)));
+    const QString small = folder.filePath(u"small.png"_s);
+    QFile file(small);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(pngOf({40, 20}, Qt::blue));
+    file.close();
+
+    const struct {
+        const char *name;
+        PictureRequest request;
+        QSize size;
+    } rows[] = {
+        {"networkScaledDown", {u"https://cdn.zelmora.test/big.png"_s, 100}, {100, 150}},
+        {"ownSizeWithoutWidth", {u"https://cdn.zelmora.test/big.png"_s, 0}, {400, 600}},
+        {"smallFileKeepsItsSize", {u"file://"_s + small, 100}, {40, 20}},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::optional<QImage> image = load(loader, row.request);
+        ASSERT_TRUE(image);
+        EXPECT_EQ(image->size(), row.size);
+    }
+}
+
+TEST_F(PictureLoader, KeepsDecodedPicturesWithinItsBudgetAndForgetsAnEvictedFile)
+{
+    // 100 x 100 RGB32 is 40000 bytes: a 50 kB budget holds one such picture.
+    PictureSourceLoader loader(network, clock, {}, 50 * 1024);
+    network.answer("GET", u"/a.png"_s, FakeHttpAnswer::status(200, pngOf({100, 100}, Qt::red)));
+    network.answer("GET", u"/b.png"_s, FakeHttpAnswer::status(200, pngOf({100, 100}, Qt::green)));
+    const PictureRequest a {u"https://cdn.zelmora.test/a.png"_s};
+    const PictureRequest b {u"https://cdn.zelmora.test/b.png"_s};
+
+    ASSERT_TRUE(load(loader, a));
+    ASSERT_TRUE(load(loader, a));
+    EXPECT_EQ(network.requests().size(), 1u); // the second came from memory
+    ASSERT_TRUE(load(loader, b));
+    EXPECT_FALSE(loader.cached(a)); // the older one made room
+    EXPECT_TRUE(loader.cached(b));
+    EXPECT_LE(loader.cachedBytes(), 50);
+
+    // A failed load is not remembered: the next try asks again.
+    const PictureRequest missing {u"https://cdn.zelmora.test/missing.png"_s};
+    EXPECT_FALSE(load(loader, missing));
+    EXPECT_FALSE(load(loader, missing));
+    EXPECT_EQ(network.requests("GET", u"/missing.png"_s).size(), 2u);
+
+    const QString path = folder.filePath(u"cover.png"_s);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(pngOf({4, 4}, Qt::red));
+    file.close();
+    const PictureRequest cover {u"file://"_s + path, 4};
+    ASSERT_TRUE(load(loader, cover));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(pngOf({4, 4}, Qt::blue));
+    file.close();
+    EXPECT_EQ(load(loader, cover)->pixelColor(0, 0), QColor(Qt::red)); // still the remembered picture
+    loader.evict(u"file://"_s + path);
+    EXPECT_EQ(load(loader, cover)->pixelColor(0, 0), QColor(Qt::blue));
+}
+
+TEST_F(PictureLoader, SendsTheGivenHeadersWithAnAcceptDefault)
+{
+    PictureSourceLoader loader(network, clock);
+    load(loader, {u"https://cdn.zelmora.test/x.png"_s, 0, HttpHeaders {{"Authorization", "Bearer t"}}});
+    load(loader, {u"https://cdn.zelmora.test/y.png"_s});
+    ASSERT_EQ(network.requests().size(), 2u);
+    EXPECT_EQ(network.requests()[0].headers.value("Authorization"), QByteArray("Bearer t"));
+    EXPECT_EQ(network.requests()[0].headers.value("Accept"), QByteArray("image/*,*/*;q=0.8"));
+    EXPECT_FALSE(network.requests()[1].headers.contains("Authorization"));
+}
+
+} // namespace
