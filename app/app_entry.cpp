@@ -2,11 +2,13 @@
 
 #include "app/config/api_config.h"
 #include "app/config/api_settings.h"
+#include "app/controllers/home/home_page_sources.h"
 #include "app/controllers/profile/profile_sources.h"
 #include "app/controllers/settings_controller.h"
 #include "app/models/error_reporting/error_report_model.h"
 #include "app/platform/asset_bundle.h"
 #include "app/platform/http_overrides.h"
+#include "app/platform/qt_audio_player.h"
 #include "app/platform/qt_http_client.h"
 #include "app/platform/reduce_motion.h"
 #include "app/platform/startup_probe.h"
@@ -20,6 +22,7 @@
 #include "app/services/home/home_discovery_selection.h"
 #include "app/services/offline_snapshots/offline_snapshot_service.h"
 #include "app/services/progress/reading_reminder_service.h"
+#include "app/services/reader/navigation_sound_service.h"
 #include "app/services/recommendations/home_interest_service.h"
 #include "app/services/recommendations/interest_owner_binding.h"
 #include "app/services/server_access/server_selector.h"
@@ -253,6 +256,8 @@ void mountRoot()
                 HomeUpdateController::Actions::process(BackgroundUpdateService::instance(), UpdateService::instance()),
                 DesktopUpdateLaunch::Steps::process(), &SupportNotificationService::instance,
                 [] { return std::make_unique<OfficialContactService>(); }, &processProfileSources,
+                &processHomePageDependencies,
+                [] { return std::make_unique<NavigationSoundService>(QtAudioPlayer::factory()); }, {},
                 &ReadingReminderService::instance},
             rootArea);
     rootArea->layout()->addWidget(root);

@@ -37,6 +37,7 @@
 #include "curl_fixture.h"
 #include "gallery_articles.h"
 #include "gallery_books.h"
+#include "gallery_home.h"
 #include "gallery_page_turn.h"
 #include "gallery_profile.h"
 #include "gallery_read_aloud.h"
@@ -797,6 +798,24 @@ const Item kItems[] = {
     {"read-aloud-dock-wide", 720, 0, readAloudDock},
     {"rich-segment-callouts", 480, 0,
         [](const Sample &s) { s.page.add(gallerySegments::richSegmentCallouts(s.content())); }},
+    {"home-nav-bar-home", 480, 0,
+        [](const Sample &s) { s.page.add(galleryHome::navigationBar(HomeRootTab::Home, &s.page)); }},
+    {"home-nav-bar-media", 480, 0,
+        [](const Sample &s) { s.page.add(galleryHome::navigationBar(HomeRootTab::Media, &s.page)); }},
+    {"home-nav-bar-ai", 480, 0,
+        [](const Sample &s) { s.page.add(galleryHome::navigationBar(HomeRootTab::Ai, &s.page)); }},
+    {"home-nav-bar-profile", 480, 0,
+        [](const Sample &s) { s.page.add(galleryHome::navigationBar(HomeRootTab::Profile, &s.page)); }},
+    {"home-page-update-card", 430, 820,
+        [](const Sample &s) {
+            s.page.removeMargins();
+            s.page.add(galleryHome::homePage(&s.page, s.page.fixedHeight(), true));
+        }},
+    {"home-page-staff", 430, 820,
+        [](const Sample &s) {
+            s.page.removeMargins();
+            s.page.add(galleryHome::homePage(&s.page, s.page.fixedHeight(), false));
+        }},
     {"profile-guest", 430, 1000, [](const Sample &s) { profilePage(s, galleryProfile::State::Guest); }},
     {"profile-signed-in", 430, 3000, [](const Sample &s) { profilePage(s, galleryProfile::State::SignedIn); }},
     {"profile-signed-in-update", 430, 3000,

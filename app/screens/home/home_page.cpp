@@ -1,30 +1,74 @@
 #include "app/screens/home/home_page.h"
 
+#include "app/controllers/home/home_destinations.h"
 #include "app/controllers/profile/profile_sources.h"
+#include "app/platform/clock.h"
+#include "app/platform/reduce_motion.h"
 #include "app/screens/home/home_search_opener.h"
+#include "app/screens/home/navigator_home_destinations.h"
 #include "app/screens/profile/profile_screen.h"
-#include "app/screens/support/support_entry.h"
-#include "app/services/account/profile_texts.h"
 #include "app/services/error_reporting/global_error_handler.h"
 #include "app/services/home/home_search_texts.h"
+#include "app/services/home/home_texts.h"
+#include "app/services/progress/reading_reminder_service.h"
+#include "app/services/reader/navigation_sound_service.h"
 #include "app/services/support/official_contact_service.h"
 #include "app/services/support/support_notification_service.h"
-#include "app/widgets/kit/glass_tab_bar.h"
+#include "app/theme/display_settings.h"
+#include "app/theme/material_icons.h"
+#include "app/utils/async/next_turn.h"
+#include "app/utils/async/one_shot_signal.h"
+#include "app/widgets/home/home_root_navigation_bar.h"
+#include "app/widgets/kit/discovery_script_toggle.h"
+#include "app/widgets/kit/material_icon.h"
 #include "app/widgets/shell/first_frame_watcher.h"
+#include "app/widgets/shell/pending_screen_page.h"
 #include "app/widgets/update/update_notification.h"
+#include "app/widgets/zaze_text/script_texts.h"
+#include "app/widgets/zaze_text/zaze_text_transformer.h"
 
+#include <QEasingCurve>
 #include <QEvent>
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QVBoxLayout>
+#include <cmath>
+
+using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
 
 namespace {
 
 // Where the update card lies over the page.
 constexpr int kCardSideInset = 16;
 constexpr int kCardBottomInset = 24;
+// The root bar floats this far above the bottom and from the sides.
+constexpr int kBarInset = 12;
+// The editor button: white on green, the icon's room (left, right) in the padding.
+const QString kEditorStyle = u"#home-editor-button { background: #2F654B; color: white; border: none;"
+                             " border-radius: 16px; padding: 12px %2 12px %1; font-weight: 600; }"_s;
+// A frame that never comes (nothing to repaint) does not hold the queue longer than this.
+constexpr std::chrono::milliseconds kFrameFallback {100};
+
+QCoro::Task<> fetchContactOnce(OfficialContactService *contact)
+{
+    // Fills and refreshes the stored copy; nothing on this page shows it yet.
+    QCoro::Task<std::optional<OfficialContact>> fetching = contact->fetchContact();
+    co_await std::move(fetching);
+}
+
+// A tab whose screen is not in the program yet: its name and that it is not available, without a way back.
+QWidget *standInTab(const QString &screenName, QWidget *parent)
+{
+    auto *page = new PendingScreenPage(screenName, parent);
+    if (auto *back = page->findChild<QWidget *>(u"pending-screen-back"_s))
+        back->hide();
+    ScriptTexts::refresh(page);
+    return page;
+}
 
 } // namespace
 
@@ -32,16 +76,26 @@ HomePage::HomePage(Clock &clock, Services services, QWidget *parent)
     : QWidget(parent)
     , m_clock(clock)
     , m_profileSources(services.profile ? std::move(services.profile) : &processProfileSources)
-    , m_readingReminders(std::move(services.readingReminders))
-    , m_tabs(new QStackedWidget(this))
-    , m_tabBar(new GlassTabBar({ProfileTexts::homeTab, ProfileTexts::tabTitle}, this))
-    , m_content(new QWidget(this))
+    , m_stackArea(new QWidget(this))
+    , m_tabs(new QStackedWidget(m_stackArea))
+    , m_fade(new QGraphicsOpacityEffect(m_tabs))
+    , m_bar(new HomeRootNavigationBar(services.navigationSound ? services.navigationSound() : nullptr, this))
+    , m_editorButton(new QPushButton(this))
+    , m_scriptToggle(new QWidget(this))
+    , m_content(new QWidget(m_tabs))
     , m_scrim(new QWidget(this))
 {
-    setObjectName(QStringLiteral("homePage"));
-    m_content->setObjectName(QStringLiteral("home-content"));
+    setObjectName(u"homePage"_s);
+    m_readingReminders = services.readingReminders;
+    if (services.support)
+        m_support = SupportScreenContext::process(clock, services.support());
+    m_destinations = services.destinations ? services.destinations(this)
+                                           : std::make_unique<NavigatorHomeDestinations>(this, clock, m_support);
+
+    // The home tab keeps its title until the discovery view takes its place.
+    m_content->setObjectName(u"home-content"_s);
     auto *contentLayout = new QVBoxLayout(m_content);
-    auto *title = new QLabel(QStringLiteral("Zelmora"), m_content);
+    auto *title = new QLabel(u"Zelmora"_s, m_content);
     title->setAlignment(Qt::AlignCenter);
     QFont font = title->font();
     font.setPointSize(28);
@@ -54,84 +108,249 @@ HomePage::HomePage(Clock &clock, Services services, QWidget *parent)
     connect(search, &QPushButton::clicked, this,
         [this] { GlobalErrorHandler::startGuarded(openHomeSearch(this, m_clock)); });
     contentLayout->addWidget(search, 0, Qt::AlignHCenter);
-    m_tabs->setObjectName(QStringLiteral("home-tabs"));
+    m_tabs->setObjectName(u"home-tabs"_s);
     m_tabs->addWidget(m_content);
-    // The profile's place: the tab is built when first opened.
-    m_tabs->addWidget(new QWidget(m_tabs));
-    m_tabBar->setObjectName(QStringLiteral("home-tab-bar"));
-    connect(m_tabBar, &GlassTabBar::currentChanged, this, &HomePage::showTab);
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->addWidget(m_tabs, 1);
-    layout->addWidget(m_tabBar);
+    // The other tabs' places: each screen is made on its first visit.
+    for (int index = 1; index < 4; ++index)
+        m_tabs->addWidget(new QWidget(m_tabs));
+    m_fade->setEnabled(false);
+    m_tabs->setGraphicsEffect(m_fade);
+    connect(m_bar, &HomeRootNavigationBar::tabSelected, this, &HomePage::selectTab);
+
+    m_editorButton->setObjectName(u"home-editor-button"_s);
+    m_editorButton->setCursor(Qt::PointingHandCursor);
+    ScriptTexts::setText(static_cast<QPushButton *>(m_editorButton), HomeTexts::editorButton);
+    auto *editIcon = new MaterialIcon(MaterialIcons::editNote, 20, Qt::white, m_editorButton);
+    editIcon->resize(editIcon->sizeHint()); // placed by hand, so sized by hand
+    m_editorButton->hide();
+    connect(static_cast<QPushButton *>(m_editorButton), &QPushButton::clicked, this,
+        [this] { GlobalErrorHandler::startGuarded(m_controller->openEditorScreen()); });
+
+    m_scriptToggle->setObjectName(u"home-script-toggle"_s);
+    auto *toggleLayout = new QHBoxLayout(m_scriptToggle);
+    toggleLayout->setContentsMargins(0, 0, 0, 0);
+    toggleLayout->addWidget(new DiscoveryScriptToggle(m_scriptToggle));
+    m_scriptToggle->hide();
 
     // Over the content while an update is forced: it darkens the page and takes every click meant for it.
-    m_scrim->setObjectName(QStringLiteral("update-scrim"));
+    m_scrim->setObjectName(u"update-scrim"_s);
     m_scrim->setAttribute(Qt::WA_StyledBackground);
-    m_scrim->setStyleSheet(QStringLiteral("#update-scrim { background: rgba(0, 0, 0, 115); }"));
+    m_scrim->setStyleSheet(u"#update-scrim { background: rgba(0, 0, 0, 115); }"_s);
     m_scrim->hide();
 
-    if (services.support) {
-        SupportNotificationService &support = services.support();
-        GlobalErrorHandler::startGuarded(support.followCurrentAccount());
-        // A tapped support notification opens its thread; requests held until now are delivered after the first
-        // frame, when the page can push screens.
-        m_support = SupportScreenContext::process(clock, support);
-        m_supportOpens = support.openRequests().listen(
-            [this](const std::optional<QString> &ownerId) { supportEntry::openRequested(this, *m_support, ownerId); });
-        new FirstFrameWatcher(this, clock, [&support] {
-            support.flushOpen();
-            support.consumePendingReadingOpen();
-        });
-    }
-    if (services.officialContact) {
+    m_tabAnimation.setDuration(kTabAnimationMs);
+    m_tabAnimation.setStartValue(0.0);
+    m_tabAnimation.setEndValue(1.0);
+    connect(&m_tabAnimation, &QVariantAnimation::valueChanged, this,
+        [this](const QVariant &value) { applyTabAnimation(value.toReal()); });
+
+    if (services.officialContact)
         m_officialContact = services.officialContact();
-        new FirstFrameWatcher(this, clock, [this] { GlobalErrorHandler::startGuarded(fetchOfficialContact()); });
+    if (services.updates) {
+        if (services.desktopUpdate && !services.updates->launch) {
+            services.updates->launch = [this, &clock, steps = *services.desktopUpdate](const UpdateInfo &info) {
+                GlobalErrorHandler::startGuarded(DesktopUpdateLaunch::run(this, clock, info, steps));
+            };
+        }
+        m_updates = new HomeUpdateController(std::move(*services.updates), this);
+        connect(m_updates, &HomeUpdateController::changed, this, &HomePage::showUpdateState);
     }
 
-    if (!services.updates)
-        return;
-    if (services.desktopUpdate && !services.updates->launch) {
-        services.updates->launch = [this, &clock, steps = *services.desktopUpdate](const UpdateInfo &info) {
-            GlobalErrorHandler::startGuarded(DesktopUpdateLaunch::run(this, clock, info, steps));
-        };
-    }
-    m_updates = new HomeUpdateController(std::move(*services.updates), this);
-    connect(m_updates, &HomeUpdateController::changed, this, &HomePage::showUpdateState);
-    new FirstFrameWatcher(this, clock, [this] { GlobalErrorHandler::startGuarded(m_updates->checkForUpdates()); });
+    m_controller = std::make_unique<HomePageController>(clock, controllerDependencies(services));
+    connect(m_controller.get(), &HomePageController::changed, this, &HomePage::showState);
+    connect(m_controller.get(), &HomePageController::tabChanged, this, &HomePage::showTab);
+    new FirstFrameWatcher(this, clock, [this] { m_controller->afterFirstFrame(); });
+    m_controller->start();
+    applyScript();
 }
 
 HomePage::~HomePage()
 {
+    m_controller->dispose();
     if (m_officialContact)
         m_officialContact->dispose();
 }
 
-QCoro::Task<> HomePage::fetchOfficialContact()
+HomePageController::Dependencies HomePage::controllerDependencies(Services &services)
 {
-    // Fills and refreshes the stored copy; nothing on this page shows it yet.
-    QCoro::Task<std::optional<OfficialContact>> fetching = m_officialContact->fetchContact();
-    co_await std::move(fetching);
+    HomePageController::Dependencies deps = services.home ? services.home() : HomePageController::Dependencies {};
+    deps.frameEnd = [this] { return nextFrameEnd(); };
+    deps.destinations = m_destinations.get();
+    if (m_updates)
+        deps.checkForUpdates = [updates = m_updates](bool force) { return updates->checkForUpdates(force); };
+    if (m_officialContact)
+        deps.fetchContact = [contact = m_officialContact.get()] { return fetchContactOnce(contact); };
+    if (services.support) {
+        SupportNotificationService *support = &services.support();
+        HomePageController::Support &hooks = deps.support;
+        hooks.start = [support, reminders = m_readingReminders] {
+            support->start();
+            if (reminders)
+                reminders().start();
+        };
+        hooks.bindUser = [support, reminders = m_readingReminders](const std::optional<UserModel> &user) {
+            support->bindUser(user);
+            if (reminders)
+                reminders().bindUser(user);
+        };
+        hooks.listenOpenRequests = [support](std::function<void(std::optional<QString>)> onOpen) {
+            return support->openRequests().listen(
+                [onOpen = std::move(onOpen)](const std::optional<QString> &ownerId) { onOpen(ownerId); });
+        };
+        hooks.listenReadingOpenRequests = [support](std::function<void(QMap<QString, QString>)> onOpen) {
+            return support->readingOpenRequests().listen(
+                [onOpen = std::move(onOpen)](const QMap<QString, QString> &request) { onOpen(request); });
+        };
+        hooks.flushPendingOpens = [support] {
+            support->consumePendingReadingOpen();
+            support->flushOpen();
+        };
+    }
+    return deps;
 }
 
-void HomePage::showTab(int index)
+QCoro::Task<> HomePage::nextFrameEnd()
 {
-    if (index == 1 && !m_profile) {
+    auto signal = std::make_shared<OneShotSignal>();
+    m_frameWaiters.push_back(signal);
+    update();
+    const ClockTimer fallback = m_clock.singleShot(kFrameFallback, [signal] { signal->complete(); });
+    co_await signal->wait();
+}
+
+void HomePage::paintEvent(QPaintEvent *event)
+{
+    QWidget::paintEvent(event);
+    if (m_frameWaiters.empty())
+        return;
+    // Released on the next turn: the frame has reached the window and no task runs inside a paint.
+    runOnNextTurn([waiters = std::exchange(m_frameWaiters, {})] {
+        for (const std::shared_ptr<OneShotSignal> &waiter : waiters)
+            waiter->complete();
+    });
+}
+
+QWidget *HomePage::tabScreen(HomeRootTab tab) const
+{
+    if (tab == HomeRootTab::Home)
+        return m_content;
+    if (!m_controller->visitedTabs().contains(tab))
+        return nullptr;
+    return m_tabs->widget(homeRootTabIndex(tab));
+}
+
+void HomePage::selectTab(HomeRootTab tab)
+{
+    const DisplaySettings *settings = DisplaySettings::find(this);
+    m_controller->selectTab(tab, settings && settings->useZaze());
+}
+
+QWidget *HomePage::makeTabScreen(HomeRootTab tab)
+{
+    switch (tab) {
+    case HomeRootTab::Home:
+        return m_content;
+    case HomeRootTab::Media:
+        return standInTab(u"KazakhSongsPlayerScreen"_s, m_tabs);
+    case HomeRootTab::Ai: {
+        QWidget *hub = standInTab(u"AiHubScreen"_s, m_tabs);
+        hub->setProperty("stateKey", m_controller->aiHubStateKey());
+        hub->setProperty("bottomInset", 110);
+        return hub;
+    }
+    case HomeRootTab::Profile:
         m_profile = new ProfileScreen(m_clock, m_profileSources(), m_tabs);
-        QWidget *place = m_tabs->widget(1);
-        m_tabs->insertWidget(1, m_profile);
-        m_tabs->removeWidget(place);
-        place->deleteLater();
         if (m_support)
             m_profile->setSupport(*m_support);
         if (m_readingReminders)
             m_profile->setReadingReminders(&m_readingReminders());
-        m_profile->start();
+        return m_profile;
+    }
+    return nullptr;
+}
+
+void HomePage::showTab(HomeRootTab tab)
+{
+    const int index = homeRootTabIndex(tab);
+    QWidget *place = m_tabs->widget(index);
+    if (!m_made[index]) {
+        m_made[index] = true;
+        QWidget *screen = makeTabScreen(tab);
+        m_tabs->insertWidget(index, screen);
+        m_tabs->removeWidget(place);
+        place->deleteLater();
+        if (tab == HomeRootTab::Ai)
+            m_aiHubKey = m_controller->aiHubStateKey();
+        if (tab == HomeRootTab::Profile)
+            m_profile->start();
     }
     m_tabs->setCurrentIndex(index);
-    if (m_tabBar->currentIndex() != index)
-        m_tabBar->setCurrentIndex(index);
+    m_bar->setCurrentTab(tab);
+    m_tabAnimation.stop();
+    if (ReduceMotion::isEnabled()) {
+        applyTabAnimation(1.0);
+    } else {
+        applyTabAnimation(0.0);
+        m_tabAnimation.start();
+    }
+    showState();
+}
+
+void HomePage::replaceAiHubIfKeyChanged()
+{
+    if (!m_controller->visitedTabs().contains(HomeRootTab::Ai))
+        return;
+    const QString key = m_controller->aiHubStateKey();
+    QWidget *hub = m_tabs->widget(homeRootTabIndex(HomeRootTab::Ai));
+    if (key != m_aiHubKey) {
+        // Another user or role: the hub starts afresh.
+        m_aiHubKey = key;
+        const bool current = m_tabs->currentWidget() == hub;
+        QWidget *fresh = makeTabScreen(HomeRootTab::Ai);
+        m_tabs->insertWidget(homeRootTabIndex(HomeRootTab::Ai), fresh);
+        m_tabs->removeWidget(hub);
+        hub->deleteLater();
+        hub = fresh;
+        if (current)
+            m_tabs->setCurrentWidget(hub);
+    }
+    hub->setProperty("active", m_controller->currentTab() == HomeRootTab::Ai && !isUpdateForced());
+}
+
+bool HomePage::isUpdateForced() const
+{
+    return m_updates && m_updates->isUpdateForced();
+}
+
+void HomePage::showState()
+{
+    const bool forced = isUpdateForced();
+    const HomeRootTab tab = m_controller->currentTab();
+    m_editorButton->setVisible(m_controller->isStaff() && tab == HomeRootTab::Home && !forced);
+    m_scriptToggle->setVisible(!forced && (tab == HomeRootTab::Ai || tab == HomeRootTab::Profile));
+    replaceAiHubIfKeyChanged();
+    placeOverlays();
+}
+
+void HomePage::applyTabAnimation(qreal progress)
+{
+    m_fade->setOpacity(kTabStartOpacity + (1.0 - kTabStartOpacity) * progress);
+    m_fade->setEnabled(progress < 1.0);
+    const qreal rest = 1.0 - QEasingCurve(QEasingCurve::OutCubic).valueForProgress(progress);
+    m_slideOffset = qRound(m_controller->tabSlideDirection() * kTabSlide * width() * rest);
+    m_tabs->setGeometry(m_slideOffset, 0, m_stackArea->width(), m_stackArea->height());
+}
+
+void HomePage::applyScript()
+{
+    const DisplaySettings *settings = DisplaySettings::find(this);
+    const bool zaze = settings && settings->useZaze();
+    setLayoutDirection(zaze ? Qt::RightToLeft : Qt::LeftToRight);
+    // Style sheets mirror their padding under right to left, so the icon's room follows it.
+    m_editorButton->setStyleSheet(kEditorStyle.arg(u"44px"_s, u"22px"_s));
+    m_scriptToggle->setToolTip(ZazeTextTransformer::transform(this, zaze ? HomeTexts::toCyrillic : HomeTexts::toZaze));
+    m_bar->refresh();
+    placeOverlays();
 }
 
 void HomePage::showUpdateState()
@@ -150,19 +369,42 @@ void HomePage::showUpdateState()
         m_card->installEventFilter(this);
         m_card->show();
     }
-    m_scrim->setVisible(m_updates->isUpdateForced());
-    placeOverlays();
+    m_scrim->setVisible(isUpdateForced());
+    showState();
 }
 
 void HomePage::placeOverlays()
 {
-    m_scrim->setGeometry(rect());
+    const QRect area = rect();
+    m_stackArea->setGeometry(area);
+    m_tabs->setGeometry(m_slideOffset, 0, area.width(), area.height());
+
+    const int barWidth = std::min(HomeRootNavigationBar::kMaxWidth, std::max(0, area.width() - 2 * kBarInset));
+    const int barHeight = m_bar->sizeHint().height();
+    const int barTop = area.height() - kBarInset - barHeight;
+    m_bar->setGeometry((area.width() - barWidth) / 2, barTop, barWidth, barHeight);
+    m_bar->raise();
+
+    const QSize editor = m_editorButton->sizeHint();
+    const bool rtl = layoutDirection() == Qt::RightToLeft;
+    const int editorLeft = rtl ? kCardSideInset : area.width() - kCardSideInset - editor.width();
+    m_editorButton->setGeometry(editorLeft, barTop - 12 - editor.height(), editor.width(), editor.height());
+    // The icon leads the label: at the left, or at the right under the Zaze script.
+    if (auto *icon = m_editorButton->findChild<MaterialIcon *>())
+        icon->move(rtl ? editor.width() - 16 - icon->width() : 16, (editor.height() - icon->height()) / 2);
+    m_editorButton->raise();
+
+    const QSize toggle = m_scriptToggle->sizeHint();
+    m_scriptToggle->setGeometry(area.width() - 12 - toggle.width(), 8, toggle.width(), toggle.height());
+    m_scriptToggle->raise();
+
+    m_scrim->setGeometry(area);
     m_scrim->raise();
     if (!m_card)
         return;
-    const int width = std::max(0, this->width() - 2 * kCardSideInset);
-    const int height = std::min(m_card->heightForWidth(width), std::max(0, this->height() - kCardBottomInset));
-    m_card->setGeometry(kCardSideInset, this->height() - kCardBottomInset - height, width, height);
+    const int width = std::max(0, area.width() - 2 * kCardSideInset);
+    const int height = std::min(m_card->heightForWidth(width), std::max(0, area.height() - kCardBottomInset));
+    m_card->setGeometry(kCardSideInset, area.height() - kCardBottomInset - height, width, height);
     m_card->raise();
 }
 
@@ -171,6 +413,22 @@ bool HomePage::eventFilter(QObject *watched, QEvent *event)
     if (watched == m_card && event->type() == QEvent::LayoutRequest)
         placeOverlays();
     return QWidget::eventFilter(watched, event);
+}
+
+bool HomePage::event(QEvent *event)
+{
+    // The settings are found above the page once it is in the window; follow them from then on.
+    if (event->type() == QEvent::ParentChange || event->type() == QEvent::Show) {
+        DisplaySettings *settings = DisplaySettings::find(this);
+        if (settings != m_settings) {
+            disconnect(m_settingsConnection);
+            m_settings = settings;
+            if (settings)
+                m_settingsConnection = connect(settings, &DisplaySettings::changed, this, &HomePage::applyScript);
+            applyScript();
+        }
+    }
+    return QWidget::event(event);
 }
 
 void HomePage::resizeEvent(QResizeEvent *event)

@@ -1,46 +1,66 @@
 #pragma once
 
+#include "app/controllers/home/home_page_controller.h"
 #include "app/controllers/home_update_controller.h"
 #include "app/controllers/profile/profile_controller.h"
 #include "app/controllers/support/support_screen_context.h"
 #include "app/screens/home/desktop_update_launch.h"
-#include "app/utils/async/subscription.h"
 #include "app/widgets/update/update_notification.h"
 
 #include <QPointer>
+#include <QVariantAnimation>
 #include <QWidget>
+#include <array>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <qcoro/qcorotask.h>
+#include <vector>
 
 class Clock;
-class GlassTabBar;
+class DisplaySettings;
+class HomeDestinations;
+class HomeRootNavigationBar;
+class NavigationSoundService;
 class OfficialContactService;
+class OneShotSignal;
 class ProfileScreen;
+class QGraphicsOpacityEffect;
 class QStackedWidget;
 class ReadingReminderService;
 class SupportNotificationService;
 
-// The first screen: the root navigation's stack of tabs (home and profile) over a glass tab bar, and the update card
-// over it once the update check that runs after the page's first frame has found a release. The profile tab is built
-// the first time it is opened and kept afterwards.
+// The root screen: the four root tabs (home, media, AI, profile) in a stack over the floating root navigation bar,
+// the update card over everything once the update check has found a release, the editor button for staff and the
+// script toggle on the AI and profile tabs. A tab's screen is made on its first visit and kept. The state and its
+// rules live in HomePageController; the page draws it.
 class HomePage : public QWidget {
     Q_OBJECT
 public:
+    static constexpr int kTabAnimationMs = 220;
+    static constexpr double kTabStartOpacity = 0.55;
+    static constexpr double kTabSlide = 0.012;
+
     struct Services {
         // None: no update check (a page built without the process's services).
         std::optional<HomeUpdateController::Actions> updates;
         // What "Қазір жаңарту" runs when the actions bring no launch of their own.
         std::optional<DesktopUpdateLaunch::Steps> desktopUpdate;
-        // Gives the process's support service, which the page starts and binds to the stored, then the server's
-        // user; null: the page follows no support account.
+        // Gives the process's support service, which the page starts and binds to the applied user; null: the
+        // page follows no support account.
         std::function<SupportNotificationService &()> support;
-        // Makes the page's official-contact service, which fetches once after the first frame; null: none.
+        // Makes the page's official-contact service, fetched by the start-up's "contacts" task; null: none.
         std::function<std::unique_ptr<OfficialContactService>()> officialContact;
         // Makes the profile tab's sources when the tab is first opened; null: the process's services.
         std::function<ProfileController::Sources()> profile;
-        // Gives the process's reading reminders, whose panel the profile tab shows; null: no panel.
+        // The controller's account, progress and row sources; null: none (nothing is loaded).
+        std::function<HomePageController::Dependencies()> home;
+        // The root bar's navigation sound; null: none.
+        std::function<std::unique_ptr<NavigationSoundService>()> navigationSound;
+        // Where opens go; null: the window's navigator.
+        std::function<std::unique_ptr<HomeDestinations>(QWidget *page)> destinations;
+        // Gives the process's reading reminders, started and bound with support and shown on the profile tab;
+        // null: none.
         std::function<ReadingReminderService &()> readingReminders;
     };
 
@@ -51,31 +71,62 @@ public:
     HomeUpdateController *updates() const { return m_updates; }
     // The card while it is shown, else null.
     UpdateNotification *updateCard() const { return m_card; }
-    GlassTabBar *tabBar() const { return m_tabBar; }
+    HomeRootNavigationBar *navigationBar() const { return m_bar; }
+    HomePageController &controller() const { return *m_controller; }
     // Null until the profile tab has been opened.
     ProfileScreen *profileScreen() const { return m_profile; }
+    // The tab's screen; null until its first visit.
+    QWidget *tabScreen(HomeRootTab tab) const;
+    const QVariantAnimation &tabAnimation() const { return m_tabAnimation; }
+    // The tab stack's horizontal offset from its resting place now.
+    int tabSlideOffset() const { return m_slideOffset; }
+
+    // The tab-change handler the bar calls.
+    void selectTab(HomeRootTab tab);
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    bool event(QEvent *event) override;
 
 private:
-    void showTab(int index);
-    QCoro::Task<> fetchOfficialContact();
+    HomePageController::Dependencies controllerDependencies(Services &services);
+    void showTab(HomeRootTab tab);
+    QWidget *makeTabScreen(HomeRootTab tab);
+    void replaceAiHubIfKeyChanged();
+    void showState();
     void showUpdateState();
     void placeOverlays();
+    void applyTabAnimation(qreal progress);
+    void applyScript();
+    bool isUpdateForced() const;
+    QCoro::Task<> nextFrameEnd();
 
     Clock &m_clock;
     std::function<ProfileController::Sources()> m_profileSources;
     std::function<ReadingReminderService &()> m_readingReminders;
+    std::optional<SupportScreenContext> m_support;
+    std::unique_ptr<HomeDestinations> m_destinations;
+    std::unique_ptr<OfficialContactService> m_officialContact;
+    std::unique_ptr<HomePageController> m_controller;
+    QWidget *m_stackArea;
     QStackedWidget *m_tabs;
-    GlassTabBar *m_tabBar;
+    QGraphicsOpacityEffect *m_fade;
+    HomeRootNavigationBar *m_bar;
+    QWidget *m_editorButton;
+    QWidget *m_scriptToggle;
     ProfileScreen *m_profile = nullptr;
     QWidget *m_content;
     QWidget *m_scrim;
     HomeUpdateController *m_updates = nullptr;
     QPointer<UpdateNotification> m_card;
-    std::unique_ptr<OfficialContactService> m_officialContact;
-    std::optional<SupportScreenContext> m_support;
-    Subscription m_supportOpens;
+    // Which tabs have their screen; the others hold an empty place.
+    std::array<bool, 4> m_made {true, false, false, false};
+    QString m_aiHubKey;
+    QPointer<DisplaySettings> m_settings;
+    QMetaObject::Connection m_settingsConnection;
+    QVariantAnimation m_tabAnimation;
+    int m_slideOffset = 0;
+    std::vector<std::shared_ptr<OneShotSignal>> m_frameWaiters;
 };

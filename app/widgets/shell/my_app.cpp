@@ -31,9 +31,13 @@ MyApp::MyApp(Clock &clock, std::unique_ptr<SettingsController> settings, Lifecyc
         = [&clock, hooks = std::move(hooks), afterFirstFrame = std::move(afterFirstFrame), home = std::move(home)]() {
               auto *navigator = new Navigator;
               navigator->setObjectName(QStringLiteral("navigator"));
-              navigator->addWidget(new HomePage(clock, home));
+              auto *homePage = new HomePage(clock, home);
+              navigator->addWidget(homePage);
               s_navigator = navigator;
               auto *lifecycle = new AppLifecycleListener(navigator, clock, hooks, afterFirstFrame);
+              // The home page's refresh on a long resume and its queue's gate follow the window.
+              QObject::connect(lifecycle->watcher(), &WindowLifecycleWatcher::stateChanged, &homePage->controller(),
+                  &HomePageController::didChangeAppLifecycleState);
               if (home.support) {
                   SupportNotificationService *support = &home.support();
                   // The support poll follows the window: it runs while the window is open and stops while hidden.

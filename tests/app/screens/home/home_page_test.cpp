@@ -2,7 +2,9 @@
 #include "app/screens/profile/profile_screen.h"
 #include "app/services/progress/reading_reminder_service.h"
 #include "app/services/support/official_contact_service.h"
-#include "app/widgets/kit/glass_tab_bar.h"
+#include "app/theme/display_settings.h"
+#include "app/widgets/home/home_root_nav_item.h"
+#include "app/widgets/home/home_root_navigation_bar.h"
 #include "app/widgets/update/update_notification.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/fake_http_client.h"
@@ -17,7 +19,9 @@
 #include <QApplication>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QPushButton>
+#include <QStackedWidget>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
@@ -80,21 +84,29 @@ void click(QWidget *target, QPoint at)
 
 class HomePageTest : public testing::Test {
 protected:
+    // Runs the page's start-up queue until the update check has started ("app-update" follows the local steps and
+    // the first refresh's loads).
+    void runUntilChecked(int checks = 1)
+    {
+        for (int step = 0; step < 1000 && updates.checks < checks; ++step)
+            clock.advance(10ms);
+    }
     // Shows the page and lets its first frame pass; the check then runs to its answer.
     void showAndAnswer(HomePage &page)
     {
         page.resize(480, 800);
         page.show();
         page.grab();
-        clock.advance(0ms);
+        runUntilChecked();
         clock.advance(1s);
     }
+    static void openTab(HomePage &page, HomeRootTab tab) { page.navigationBar()->item(tab)->click(); }
 
     FakeClock clock;
     FakeUpdates updates {clock};
 };
 
-TEST_F(HomePageTest, ChecksOnceAfterTheFirstFrameAndLaysTheCardOverTheBottom)
+TEST_F(HomePageTest, ChecksOnceInTheStartUpQueueAndLaysTheCardOverTheBottom)
 {
     updates.answer = release(false);
     HomePage page(clock, {updates.actions()});
@@ -102,7 +114,7 @@ TEST_F(HomePageTest, ChecksOnceAfterTheFirstFrameAndLaysTheCardOverTheBottom)
     page.show();
     EXPECT_EQ(updates.checks, 0);
     page.grab();
-    clock.advance(0ms);
+    runUntilChecked();
     EXPECT_EQ(updates.checks, 1);
     EXPECT_TRUE(page.updates()->checkingForUpdates());
     runTask(clock, page.updates()->checkForUpdates());
@@ -214,7 +226,7 @@ TEST_F(HomePageTest, AnAnswerAfterThePageIsGoneIsDropped)
     page->resize(480, 800);
     page->show();
     page->grab();
-    clock.advance(0ms);
+    runUntilChecked();
     ASSERT_EQ(updates.checks, 1);
     page.reset();
     clock.advance(1s); // the answer comes to nobody
@@ -251,10 +263,10 @@ TEST(HomePageOfficialContact, IsFetchedOnceAfterTheFirstFrameIntoTheStoredCopy)
     page.show();
     EXPECT_TRUE(http.requests().empty());
     page.grab();
-    session.clock.advance(0ms);
-    runTask(session.clock, session.clock.delay(1s));
+    // "contacts" runs in the start-up queue after the local steps, the first refresh and the update check.
+    runTask(session.clock, session.clock.delay(10s));
     page.grab();
-    runTask(session.clock, session.clock.delay(1s));
+    runTask(session.clock, session.clock.delay(10s));
     EXPECT_EQ(http.requests("GET", u"/api/OfficialContact"_s).size(), 1u);
     EXPECT_EQ(session.preferences->getString(OfficialContactService::kCacheKey), QString::fromUtf8(body));
 }
@@ -269,13 +281,13 @@ TEST_F(HomePageTest, TheProfileTabIsBuiltOnItsFirstVisitAndKept)
     };
     HomePage page(clock, services);
     EXPECT_EQ(page.profileScreen(), nullptr);
-    page.tabBar()->setCurrentIndex(1);
+    openTab(page, HomeRootTab::Profile);
     ProfileScreen *profile = page.profileScreen();
     ASSERT_NE(profile, nullptr);
     EXPECT_TRUE(profile->controller().isSignedIn());
     EXPECT_NE(profile->findChild<QWidget *>(u"profile-menu"_s), nullptr);
-    page.tabBar()->setCurrentIndex(0);
-    page.tabBar()->setCurrentIndex(1);
+    openTab(page, HomeRootTab::Home);
+    openTab(page, HomeRootTab::Profile);
     EXPECT_EQ(page.profileScreen(), profile);
     EXPECT_EQ(made, 1);
     // The temporary ways in are gone: sign-in and settings live in the profile tab.
@@ -288,7 +300,7 @@ TEST_F(HomePageTest, AGuestsProfileShowsTheSignInPromptAndTheVersionCard)
     HomePage::Services services;
     services.profile = [] { return fakeProfileSources({}); };
     HomePage page(clock, services);
-    page.tabBar()->setCurrentIndex(1);
+    openTab(page, HomeRootTab::Profile);
     ProfileScreen *profile = page.profileScreen();
     ASSERT_NE(profile, nullptr);
     EXPECT_NE(profile->findChild<QWidget *>(u"profile-login-prompt"_s), nullptr);
@@ -318,7 +330,7 @@ TEST_F(HomePageTest, ASignedInProfileShowsTheReadingReminderPanelBelowTheSupport
         services.profile = [&row] { return fakeProfileSources({row.user}); };
         services.readingReminders = [&reminders]() -> ReadingReminderService & { return reminders; };
         HomePage page(clock, services);
-        page.tabBar()->setCurrentIndex(1);
+        openTab(page, HomeRootTab::Profile);
         clock.advance(0ms);
         QWidget *column = page.profileScreen()->findChild<QWidget *>(u"profile-column"_s);
         ASSERT_NE(column, nullptr);
@@ -332,6 +344,136 @@ TEST_F(HomePageTest, ASignedInProfileShowsTheReadingReminderPanelBelowTheSupport
         ASSERT_TRUE(reminders.boundUser().has_value());
         EXPECT_EQ(reminders.boundUser()->id, u"u1"_s);
     }
+}
+
+namespace {
+
+class ScriptSettings : public DisplaySettings {
+public:
+    explicit ScriptSettings(bool zaze)
+        : m_zaze(zaze)
+    {
+    }
+    bool isDarkMode() const override { return false; }
+    bool useZaze() const override { return m_zaze; }
+    bool isLoaded() const override { return true; }
+
+private:
+    bool m_zaze;
+};
+
+} // namespace
+
+TEST_F(HomePageTest, TabScreensAreMadeOnTheirFirstVisitAndKept)
+{
+    HomePage::Services services;
+    services.profile = [] { return fakeProfileSources({}); };
+    HomePage page(clock, services);
+    for (const HomeRootTab tab : {HomeRootTab::Media, HomeRootTab::Ai, HomeRootTab::Profile})
+        EXPECT_EQ(page.tabScreen(tab), nullptr);
+    openTab(page, HomeRootTab::Media);
+    QWidget *media = page.tabScreen(HomeRootTab::Media);
+    ASSERT_NE(media, nullptr);
+    EXPECT_EQ(media->findChild<QLabel *>(u"pending-screen-name"_s)->text(), u"KazakhSongsPlayerScreen"_s);
+    openTab(page, HomeRootTab::Ai);
+    QWidget *hub = page.tabScreen(HomeRootTab::Ai);
+    ASSERT_NE(hub, nullptr);
+    EXPECT_EQ(hub->property("stateKey").toString(), u"guest"_s);
+    EXPECT_TRUE(hub->property("active").toBool());
+    EXPECT_EQ(page.tabScreen(HomeRootTab::Profile), nullptr);
+    openTab(page, HomeRootTab::Home);
+    EXPECT_FALSE(hub->property("active").toBool()) << "the hub is active only while shown";
+    openTab(page, HomeRootTab::Media);
+    EXPECT_EQ(page.tabScreen(HomeRootTab::Media), media);
+    EXPECT_EQ(page.tabScreen(HomeRootTab::Ai), hub);
+    EXPECT_EQ(page.findChild<QStackedWidget *>(u"home-tabs"_s)->currentWidget(), media);
+}
+
+TEST_F(HomePageTest, AChangeOfUserOrRoleMakesAFreshAiHub)
+{
+    HomePage page(clock);
+    openTab(page, HomeRootTab::Ai);
+    QPointer<QWidget> guestHub = page.tabScreen(HomeRootTab::Ai);
+    UserModel admin;
+    admin.id = u"42"_s;
+    admin.roles = {u"admin"_s};
+    page.controller().applyCurrentUser(admin);
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(guestHub.isNull());
+    EXPECT_EQ(page.tabScreen(HomeRootTab::Ai)->property("stateKey").toString(), u"42|true_false"_s);
+}
+
+TEST_F(HomePageTest, ZazePutsTheFirstTabAtTheRightAndReversesTheSlide)
+{
+    const struct {
+        const char *name;
+        bool zaze;
+        int slideSign;
+    } rows[] = {{"cyrillic", false, 1}, {"zaze", true, -1}};
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        QWidget window;
+        auto *settings = new ScriptSettings(row.zaze);
+        settings->setParent(&window);
+        DisplaySettings::provide(&window, settings);
+        auto *page = new HomePage(clock, {}, &window);
+        window.resize(480, 800);
+        page->resize(480, 800);
+        window.show();
+        HomeRootNavigationBar *bar = page->navigationBar();
+        EXPECT_EQ(bar->item(HomeRootTab::Home)->label(), u"Білім"_s);
+        EXPECT_EQ(bar->item(HomeRootTab::Home)->x() > bar->item(HomeRootTab::Profile)->x(), row.zaze);
+
+        openTab(*page, HomeRootTab::Ai);
+        EXPECT_EQ(page->controller().tabSlideDirection(), row.slideSign);
+        EXPECT_EQ(page->tabSlideOffset() > 0 ? 1 : -1, row.slideSign) << "the new tab comes in from that side";
+        EXPECT_EQ(page->tabAnimation().duration(), 220);
+        clock.advance(0ms);
+    }
+}
+
+TEST_F(HomePageTest, UnderAForcedUpdateTheBarEditorAndToggleTakeNoInput)
+{
+    updates.answer = release(true);
+    HomePage page(clock, {updates.actions()});
+    UserModel editor;
+    editor.id = u"7"_s;
+    editor.roles = {u"editor"_s};
+    page.controller().applyCurrentUser(editor);
+    showAndAnswer(page);
+
+    QWidget *scrim = page.findChild<QWidget *>(u"update-scrim"_s);
+    ASSERT_TRUE(scrim->isVisible());
+    HomeRootNavigationBar *bar = page.navigationBar();
+    // The bar's strip below the card.
+    const QPoint onBar(bar->geometry().center().x(), bar->geometry().bottom() - 2);
+    ASSERT_FALSE(page.updateCard()->geometry().contains(onBar));
+    EXPECT_EQ(page.childAt(onBar), scrim);
+    EXPECT_FALSE(page.findChild<QWidget *>(u"home-editor-button"_s)->isVisible());
+    EXPECT_FALSE(page.findChild<QWidget *>(u"home-script-toggle"_s)->isVisible());
+}
+
+TEST_F(HomePageTest, StaffSeeTheEditorButtonOnTheHomeTabAndTheToggleShowsOnAiAndProfile)
+{
+    HomePage::Services services;
+    services.profile = [] { return fakeProfileSources({}); };
+    HomePage page(clock, services);
+    page.resize(480, 800);
+    page.show();
+    auto *editorButton = page.findChild<QPushButton *>(u"home-editor-button"_s);
+    QWidget *toggle = page.findChild<QWidget *>(u"home-script-toggle"_s);
+    EXPECT_FALSE(editorButton->isVisible());
+    UserModel admin;
+    admin.id = u"1"_s;
+    admin.roles = {u"admin"_s};
+    page.controller().applyCurrentUser(admin);
+    EXPECT_TRUE(editorButton->isVisible());
+    EXPECT_EQ(editorButton->text(), u"Редактор"_s);
+    EXPECT_FALSE(toggle->isVisible());
+    openTab(page, HomeRootTab::Profile);
+    EXPECT_FALSE(editorButton->isVisible());
+    EXPECT_TRUE(toggle->isVisible());
+    EXPECT_EQ(toggle->toolTip(), u"Төте жазу"_s);
 }
 
 } // namespace home_page_test

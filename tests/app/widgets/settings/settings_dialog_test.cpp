@@ -2,6 +2,8 @@
 #include "app/screens/home/home_page.h"
 #include "app/screens/profile/profile_screen.h"
 #include "app/storage/memory_store.h"
+#include "app/widgets/home/home_root_nav_item.h"
+#include "app/widgets/home/home_root_navigation_bar.h"
 #include "app/widgets/kit/glass_icon_button.h"
 #include "app/widgets/kit/glass_tab_bar.h"
 #include "app/widgets/profile/profile_menu_row.h"
@@ -108,7 +110,7 @@ TEST_F(SettingsDialogTest, TheProfileMenusSettingsRowOpensItWithoutTheReadingFor
     HomePage::Services services;
     services.profile = [] { return fakeProfileSources({fakeProfileUser()}); };
     auto *home = new HomePage(clock, services, &window);
-    home->tabBar()->setCurrentIndex(1);
+    home->navigationBar()->item(HomeRootTab::Profile)->click();
     ASSERT_NE(home->profileScreen(), nullptr);
     auto *row = home->profileScreen()->findChild<ProfileMenuRow *>(u"profile-menu-settings"_s);
     ASSERT_NE(row, nullptr);

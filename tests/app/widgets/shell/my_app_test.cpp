@@ -135,19 +135,23 @@ TEST(MyApp, ReportsTheFirstFrameOnceAfterItIsDrawn)
 {
     FakeClock clock;
     int frames = 0;
-    MyApp app(clock, storedSettings(clock, false), idleHooks(), [&]() { ++frames; });
-    app.resize(400, 300);
-    app.show();
-    EXPECT_EQ(frames, 0);
-    app.grab(); // paints the tree
-    EXPECT_EQ(frames, 0); // only on the turn after the frame
+    {
+        MyApp app(clock, storedSettings(clock, false), idleHooks(), [&]() { ++frames; });
+        app.resize(400, 300);
+        app.show();
+        EXPECT_EQ(frames, 0);
+        app.grab(); // paints the tree
+        EXPECT_EQ(frames, 0); // only on the turn after the frame
+        clock.advance(std::chrono::milliseconds(0));
+        app.grab();
+        clock.advance(std::chrono::milliseconds(0));
+        EXPECT_EQ(frames, 1);
+        // The shown window resumed the application, which started the staggered maintenance on this clock: it ends
+        // here, before the clock goes, or its suspended run would outlive the test.
+        clock.advance(std::chrono::seconds(2));
+    }
+    // The home page's own timers (its periodic refresh, its slow-network hint) go with it; nothing else is left.
     clock.advance(std::chrono::milliseconds(0));
-    app.grab();
-    clock.advance(std::chrono::milliseconds(0));
-    EXPECT_EQ(frames, 1);
-    // The shown window resumed the application, which started the staggered maintenance on this clock: it ends
-    // here, before the clock goes, or its suspended run would outlive the test.
-    clock.advance(std::chrono::seconds(2));
     EXPECT_EQ(clock.pendingTimerCount(), 0);
 }
 

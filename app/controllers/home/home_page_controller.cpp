@@ -1,0 +1,625 @@
+#include "app/controllers/home/home_page_controller.h"
+
+#include "app/controllers/home/home_destinations.h"
+#include "app/models/error_reporting/error_report_model.h"
+#include "app/platform/clock.h"
+#include "app/services/error_reporting/global_error_handler.h"
+#include "app/services/home/home_background_queue.h"
+#include "app/services/home/home_discovery_selection.h"
+#include "app/services/home/home_texts.h"
+#include "app/utils/errors/diagnostic_sanitizer.h"
+
+#include <QDebug>
+#include <QPointer>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QCoro::Task<> nothingToDo()
+{
+    co_return;
+}
+
+// Runs the work, or nothing when it is not given.
+QCoro::Task<> runIfGiven(const HomePageController::Work &work)
+{
+    return work ? work() : nothingToDo();
+}
+
+// The failure's text with secrets (tokens, passwords) and server addresses masked, fit for the log.
+QString homeFailureText(std::exception_ptr error)
+{
+    QString text;
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception &exception) {
+        text = QString::fromUtf8(exception.what());
+    } catch (...) {
+        text = u"Unknown exception"_s;
+    }
+    return sanitizeDiagnosticText(ErrorReport::sanitizeMessage(text));
+}
+
+} // namespace
+
+HomePageController::HomePageController(Clock &clock, Dependencies dependencies, QObject *parent)
+    : QObject(parent)
+    , m_clock(clock)
+    , m_deps(std::move(dependencies))
+{
+}
+
+HomePageController::~HomePageController()
+{
+    dispose();
+}
+
+void HomePageController::start()
+{
+    if (m_started || m_disposed)
+        return;
+    m_started = true;
+    const Support &support = m_deps.support;
+    if (support.start)
+        support.start();
+    if (support.listenReadingOpenRequests) {
+        m_subscriptions.push_back(support.listenReadingOpenRequests([this](QMap<QString, QString> request) {
+            GlobalErrorHandler::startGuarded(openReadingReminder(request));
+        }));
+    }
+    if (support.listenOpenRequests) {
+        m_subscriptions.push_back(support.listenOpenRequests(
+            [this](std::optional<QString> ownerId) { GlobalErrorHandler::startGuarded(openSupportChat(ownerId)); }));
+    }
+    armSlowNetworkHint();
+    if (m_deps.listenContinueReadingChanges)
+        m_subscriptions.push_back(m_deps.listenContinueReadingChanges([this] { reloadContinueReading(); }));
+    if (m_deps.account.listenSessionChanges) {
+        m_subscriptions.push_back(m_deps.account.listenSessionChanges([this] {
+            GlobalErrorHandler::startGuarded(queueHomeTask(u"profile"_s, [this] { return loadUserStatus(); }));
+        }));
+    }
+    if (m_deps.listenLocalActions) {
+        m_subscriptions.push_back(m_deps.listenLocalActions(
+            [this] { GlobalErrorHandler::startGuarded(runIfGiven(m_deps.loads.articleVisibility)); }));
+    }
+    // The preview is started here and awaited by the background sync, which then schedules the start-up loads.
+    GlobalErrorHandler::startGuarded(runInitialBackgroundSync(runIfGiven(m_deps.localPreview)));
+    m_periodicRefreshTimer = m_clock.periodic(kPeriodicRefresh, [this] {
+        if (!isLoading())
+            GlobalErrorHandler::startGuarded(triggerRefresh());
+    });
+}
+
+void HomePageController::afterFirstFrame()
+{
+    if (!m_disposed && m_deps.support.flushPendingOpens)
+        m_deps.support.flushPendingOpens();
+}
+
+void HomePageController::dispose()
+{
+    if (m_disposed)
+        return;
+    m_disposed = true;
+    m_subscriptions.clear();
+    m_homeBooks.reset();
+    m_categoryStream.reset();
+    m_slowNetworkHintTimer.cancel();
+    m_periodicRefreshTimer.cancel();
+    if (m_homeBackgroundQueue)
+        m_homeBackgroundQueue->dispose();
+}
+
+// ---- start-up ----
+
+QCoro::Task<> HomePageController::runInitialBackgroundSync(QCoro::Task<> localPreview)
+{
+    QPointer self = this;
+    try {
+        co_await std::move(localPreview);
+    } catch (...) {
+        const QString text = homeFailureText(std::current_exception());
+        qDebug().noquote() << u"[Home] local preview failed: "_s + text;
+        if (!self || m_disposed)
+            co_return;
+        m_loadingBooks = m_loadingCategories = m_loadingArticles = false;
+        emit changed();
+    }
+    if (!self || m_disposed)
+        co_return;
+    QCoro::Task<> frame = m_deps.frameEnd ? m_deps.frameEnd() : m_clock.delay(std::chrono::milliseconds(0));
+    co_await std::move(frame);
+    if (!self || m_disposed)
+        co_return;
+    scheduleStartUp();
+}
+
+void HomePageController::scheduleStartUp()
+{
+    GlobalErrorHandler::startGuarded(queueHomeTask(
+        u"local-details"_s, [this] { return loadLocalDetails(); }, -1));
+    GlobalErrorHandler::startGuarded(queueHomeTask(
+        u"local-catalog"_s, [this] { return loadLocalCatalog(); }, -1));
+    GlobalErrorHandler::startGuarded(triggerRefresh());
+    GlobalErrorHandler::startGuarded(queueHomeTask(
+        u"app-update"_s, [this] { return m_deps.checkForUpdates ? m_deps.checkForUpdates(false) : nothingToDo(); }, 1));
+    GlobalErrorHandler::startGuarded(queueHomeTask(u"contacts"_s, m_deps.fetchContact, 1));
+    GlobalErrorHandler::startGuarded(queueHomeTask(u"article-index"_s, m_deps.warmArticleIndex, 2));
+    GlobalErrorHandler::startGuarded(queueHomeTask(u"region"_s, m_deps.region, 1));
+    backgroundQueue().start();
+}
+
+QCoro::Task<> HomePageController::loadLocalDetails()
+{
+    QPointer self = this;
+    if (m_deps.account.loadLocalUser) {
+        QCoro::Task<std::optional<UserModel>> loading = m_deps.account.loadLocalUser();
+        std::optional<UserModel> user = co_await std::move(loading);
+        if (!self || m_disposed)
+            co_return;
+        applyCurrentUser(std::move(user));
+    }
+    QCoro::Task<> summaries = runIfGiven(m_deps.loads.cachedMediaBookSummaries);
+    co_await std::move(summaries);
+    if (!self || m_disposed)
+        co_return;
+    m_mediaBookSummariesLoading = false;
+    emit changed();
+    QCoro::Task<> reading = runIfGiven(m_deps.loads.continueReading);
+    co_await std::move(reading);
+}
+
+QCoro::Task<> HomePageController::loadLocalCatalog()
+{
+    QPointer self = this;
+    QCoro::Task<> bootstrap = runIfGiven(m_deps.bootstrapCatalog);
+    co_await std::move(bootstrap);
+    if (self && !m_disposed)
+        startWatchers();
+}
+
+void HomePageController::startWatchers()
+{
+    if (m_deps.watchHomeBooks && !m_homeBooks) {
+        m_homeBooks = m_deps.watchHomeBooks();
+        m_subscriptions.push_back(m_homeBooks->listen(
+            [this](const QList<BookModel> &list) {
+                const auto presentable = m_deps.loads.coverPresentable
+                    ? m_deps.loads.coverPresentable
+                    : std::function<bool(const BookModel &)>([](const BookModel &) { return true; });
+                QList<BookModel> ready = HomeDiscoverySelection::coverReadyBooks(list, presentable, m_books);
+                if (m_deps.loads.orderBooks)
+                    ready = m_deps.loads.orderBooks(std::move(ready));
+                // A momentarily empty answer does not blank a shown row.
+                if (ready.isEmpty() && !m_books.isEmpty())
+                    return;
+                m_books = std::move(ready);
+                m_loadingBooks = false;
+                if (!m_books.isEmpty() && m_deps.loads.saveBooks)
+                    m_deps.loads.saveBooks(m_books, m_recommendedBookIds);
+                emit changed();
+                resetSlowNetworkHintIfReady();
+            },
+            [this](std::exception_ptr) {
+                if (m_books.isEmpty()) {
+                    m_loadingBooks = false;
+                    emit changed();
+                }
+                resetSlowNetworkHintIfReady();
+            }));
+    }
+    if (m_deps.watchCategories && !m_categoryStream) {
+        m_categoryStream = m_deps.watchCategories();
+        m_subscriptions.push_back(m_categoryStream->listen(
+            [this](const QList<BookCategory> &list) {
+                if (list.isEmpty() && !m_categories.isEmpty())
+                    return;
+                m_categories = list;
+                m_loadingCategories = false;
+                if (!m_categories.isEmpty() && m_deps.loads.saveCategories)
+                    m_deps.loads.saveCategories(m_categories);
+                emit changed();
+                resetSlowNetworkHintIfReady();
+            },
+            [this](std::exception_ptr) {
+                if (m_categories.isEmpty()) {
+                    m_loadingCategories = false;
+                    emit changed();
+                }
+                resetSlowNetworkHintIfReady();
+            }));
+    }
+}
+
+// ---- the queue ----
+
+HomeBackgroundQueue &HomePageController::backgroundQueue()
+{
+    if (!m_homeBackgroundQueue) {
+        m_homeBackgroundQueue = std::make_unique<HomeBackgroundQueue>([this] { return waitForHomeIdle(); },
+            [this](const QString &key, std::exception_ptr error) { logFailure(key, error); });
+        if (m_disposed)
+            m_homeBackgroundQueue->dispose();
+    }
+    return *m_homeBackgroundQueue;
+}
+
+QCoro::Task<> HomePageController::queueHomeTask(QString key, Work work, int priority)
+{
+    // The work runs only while the page is there; once it is gone the task ends without running.
+    return backgroundQueue().schedule(
+        std::move(key),
+        [self = QPointer(this), work = std::move(work)]() {
+            return self && !self->m_disposed ? runIfGiven(work) : nothingToDo();
+        },
+        priority);
+}
+
+QCoro::Task<> HomePageController::waitForHomeIdle()
+{
+    QPointer self = this;
+    Clock &clock = m_clock;
+    while (self && !m_disposed) {
+        co_await clock.delay(kIdlePause);
+        if (!self || m_disposed)
+            co_return;
+        // A pause measured from the end of the last scroll as well: a poll that falls just after it must not start
+        // a task while the list is still settling.
+        const bool settled = !m_scrollEndedAtMicros
+            || clock.steadyMicros() - *m_scrollEndedAtMicros >= std::chrono::microseconds(kIdlePause).count();
+        if (m_userScrolling || !m_appResumed || !settled)
+            continue;
+        QCoro::Task<> frame = m_deps.frameEnd ? m_deps.frameEnd() : clock.delay(std::chrono::milliseconds(0));
+        co_await std::move(frame);
+        if (!self || m_disposed)
+            co_return;
+        if (!m_userScrolling && m_appResumed)
+            co_return;
+    }
+}
+
+void HomePageController::setUserScrolling(bool scrolling)
+{
+    if (m_userScrolling && !scrolling)
+        m_scrollEndedAtMicros = m_clock.steadyMicros();
+    m_userScrolling = scrolling;
+}
+
+void HomePageController::logFailure(const QString &key, std::exception_ptr error) const
+{
+    qDebug().noquote() << u"[Home] "_s + key + u" failed: "_s + homeFailureText(error);
+}
+
+// ---- refresh ----
+
+QCoro::Task<> HomePageController::triggerRefresh(bool awaitResult)
+{
+    if (!awaitResult) {
+        if (!m_refresh.isRunning())
+            GlobalErrorHandler::startGuarded(m_refresh.run([this] { return runRefreshCycle(); }));
+        return nothingToDo();
+    }
+    return m_refresh.run([this] { return runRefreshCycle(); });
+}
+
+QCoro::Task<> HomePageController::runRefreshCycle()
+{
+    QPointer self = this;
+    m_refreshInFlight = true;
+    try {
+        QCoro::Task<> refreshing = runSingleRefresh();
+        co_await std::move(refreshing);
+    } catch (...) {
+        if (self)
+            m_refreshInFlight = false;
+        throw;
+    }
+    if (self)
+        m_refreshInFlight = false;
+}
+
+QCoro::Task<> HomePageController::runSingleRefresh()
+{
+    if (m_disposed)
+        co_return;
+    QPointer self = this;
+    m_slowNetworkHintVisible = false;
+    emit changed();
+    armSlowNetworkHint();
+    const Loads &loads = m_deps.loads;
+    std::vector<QCoro::Task<>> loading;
+    loading.push_back(queueHomeTask(u"profile"_s, [this] { return loadUserStatus(); }));
+    loading.push_back(queueHomeTask(u"recommendations"_s, loads.recommendations));
+    loading.push_back(queueHomeTask(u"categories"_s, loads.categories));
+    loading.push_back(queueHomeTask(u"books"_s, loads.books));
+    loading.push_back(queueHomeTask(u"articles"_s, loads.articles));
+    loading.push_back(queueHomeTask(u"stories"_s, loads.stories));
+    QCoro::Task<> summaries = runIfGiven(loads.mediaBookSummaries);
+    loading.push_back(queueHomeTask(u"current-affairs"_s, loads.currentAffairs));
+    reloadContinueReading();
+    // Queue futures never fail, so the cycle ends once every load has run; the summaries' failure reaches the
+    // cycle's waiters.
+    for (QCoro::Task<> &load : loading)
+        co_await std::move(load);
+    co_await std::move(summaries);
+    Q_UNUSED(self);
+}
+
+void HomePageController::armSlowNetworkHint()
+{
+    m_slowNetworkHintTimer = m_clock.singleShot(kSlowNetworkHintDelay, [this] {
+        if (m_disposed || !isLoading())
+            return;
+        if (!hasAnyHomeData()) {
+            m_slowNetworkHintVisible = true;
+            emit changed();
+        }
+    });
+}
+
+void HomePageController::resetSlowNetworkHintIfReady()
+{
+    if (m_disposed)
+        return;
+    if (isLoading() && !hasAnyHomeData())
+        return;
+    m_slowNetworkHintTimer.cancel();
+    if (m_slowNetworkHintVisible) {
+        m_slowNetworkHintVisible = false;
+        emit changed();
+    }
+}
+
+bool HomePageController::hasAnyHomeData() const
+{
+    return !m_books.isEmpty() || !m_categories.isEmpty() || !m_articles.isEmpty() || !m_storyArticles.isEmpty()
+        || !m_currentAffairsArticles.isEmpty();
+}
+
+void HomePageController::applyRefreshResult(const RefreshResult &result)
+{
+    if (m_disposed)
+        return;
+    m_refreshAttempted = result.attempted;
+    m_refreshOnline = result.online;
+    if (result.error) {
+        m_lastRefreshError = homeFailureText(result.error);
+        m_displayErrorMessage = HomeTexts::refreshError;
+    } else {
+        m_lastRefreshError.reset();
+        m_displayErrorMessage.reset();
+    }
+    if (result.attempted)
+        m_loadingBooks = m_loadingCategories = false;
+    emit changed();
+    resetSlowNetworkHintIfReady();
+}
+
+void HomePageController::setArticleRows(
+    QList<ArticleModel> general, QList<ArticleModel> stories, QList<ArticleModel> currentAffairs)
+{
+    m_articles = std::move(general);
+    m_storyArticles = std::move(stories);
+    m_currentAffairsArticles = std::move(currentAffairs);
+    m_loadingArticles = false;
+    emit changed();
+    resetSlowNetworkHintIfReady();
+}
+
+void HomePageController::setRecommendedIds(QStringList books, QStringList articles, QStringList media)
+{
+    m_recommendedBookIds = std::move(books);
+    m_recommendedArticleIds = std::move(articles);
+    m_recommendedMediaIds = std::move(media);
+    emit changed();
+}
+
+// ---- lifecycle, user, tabs ----
+
+void HomePageController::didChangeAppLifecycleState(AppLifecycleState state)
+{
+    m_appResumed = state == AppLifecycleState::Resumed;
+    if (state == AppLifecycleState::Paused || state == AppLifecycleState::Hidden) {
+        if (!m_pausedAtSteadyMicros) // a second pause keeps the first time
+            m_pausedAtSteadyMicros = m_clock.steadyMicros();
+        return;
+    }
+    if (state != AppLifecycleState::Resumed || m_disposed)
+        return;
+    const std::optional<qint64> pausedAt = std::exchange(m_pausedAtSteadyMicros, std::nullopt);
+    m_userScrolling = false;
+    // Only inactive (no pause recorded) counts as long: nothing says how long the window was in the background.
+    const bool longAbsence
+        = !pausedAt || m_clock.steadyMicros() - *pausedAt >= std::chrono::microseconds(kLongAbsence).count();
+    if (!longAbsence) {
+        reloadContinueReading();
+        return;
+    }
+    ++m_homeGeneration;
+    emit changed();
+    GlobalErrorHandler::startGuarded(queueHomeTask(
+        u"app-update"_s, [this] { return m_deps.checkForUpdates ? m_deps.checkForUpdates(false) : nothingToDo(); }, 1));
+    GlobalErrorHandler::startGuarded(queueHomeTask(u"cached-articles"_s, m_deps.loads.cachedArticles));
+    GlobalErrorHandler::startGuarded(triggerRefresh());
+}
+
+void HomePageController::applyCurrentUser(std::optional<UserModel> user)
+{
+    if (m_deps.support.bindUser)
+        m_deps.support.bindUser(user);
+    const std::optional<QString> owner = user && user->isLoggedIn() ? user->id : std::nullopt;
+    const bool ownerChanged = owner != m_ownerId;
+    const bool presenceChanged = user.has_value() != m_currentUser.has_value();
+    if (m_deps.account.setInterestOwner)
+        m_deps.account.setInterestOwner(owner.value_or(u"guest"_s));
+    m_currentUser = std::move(user);
+    m_ownerId = owner;
+    if (ownerChanged) {
+        // Another reader's rows must not stay on the page.
+        m_continueReading.clear();
+        m_recommendedBookIds.clear();
+        m_recommendedArticleIds.clear();
+        m_recommendedMediaIds.clear();
+    }
+    emit changed();
+    if (ownerChanged || (m_ownerId && m_continueReading.isEmpty()))
+        reloadContinueReading();
+    if (ownerChanged || presenceChanged)
+        reloadMediaBookSummaries();
+}
+
+QCoro::Task<> HomePageController::loadUserStatus()
+{
+    QPointer self = this;
+    const Account &account = m_deps.account;
+    if (account.loadLocalUser) {
+        QCoro::Task<std::optional<UserModel>> loading = account.loadLocalUser();
+        std::optional<UserModel> local = co_await std::move(loading);
+        if (!self || m_disposed)
+            co_return;
+        if (local)
+            applyCurrentUser(std::move(local));
+    }
+    std::optional<UserModel> user;
+    if (m_deps.account.currentUser) {
+        QCoro::Task<std::optional<UserModel>> asking = m_deps.account.currentUser();
+        user = co_await std::move(asking);
+        if (!self || m_disposed)
+            co_return;
+    }
+    if (!user && m_deps.account.loadLocalUser) {
+        QCoro::Task<std::optional<UserModel>> loading = m_deps.account.loadLocalUser();
+        user = co_await std::move(loading);
+        if (!self || m_disposed)
+            co_return;
+    }
+    const bool signedIn = user.has_value();
+    applyCurrentUser(std::move(user));
+    if (signedIn)
+        GlobalErrorHandler::startGuarded(queueHomeTask(u"preferences"_s, m_deps.account.refreshPreferences, 1));
+    if (!m_refreshInFlight)
+        GlobalErrorHandler::startGuarded(queueHomeTask(u"recommendations"_s, m_deps.loads.recommendations));
+}
+
+bool HomePageController::selectTab(HomeRootTab tab, bool zaze)
+{
+    if (tab == m_currentTab || m_disposed)
+        return false;
+    m_userScrolling = false;
+    const double forward = homeRootTabIndex(tab) > homeRootTabIndex(m_currentTab) ? 1 : -1;
+    m_tabSlideDirection = zaze ? -forward : forward;
+    m_currentTab = tab;
+    m_visitedTabs.insert(tab);
+    if (tab == HomeRootTab::Home)
+        ++m_homeGeneration;
+    emit tabChanged(tab);
+    emit changed();
+    if (tab == HomeRootTab::Profile)
+        GlobalErrorHandler::startGuarded(queueHomeTask(u"profile"_s, [this] { return loadUserStatus(); }));
+    if (tab == HomeRootTab::Home) {
+        reloadContinueReading();
+        GlobalErrorHandler::startGuarded(queueHomeTask(u"recommendations"_s, m_deps.loads.recommendations));
+    }
+    return true;
+}
+
+QString HomePageController::aiHubStateKey() const
+{
+    if (!m_currentUser || !m_currentUser->id || m_currentUser->id->isEmpty())
+        return u"guest"_s;
+    const auto flag = [](bool value) { return value ? u"true"_s : u"false"_s; };
+    return *m_currentUser->id + u"|"_s + flag(m_currentUser->isAdmin()) + u"_"_s + flag(m_currentUser->isEditor());
+}
+
+bool HomePageController::isStaff() const
+{
+    return m_currentUser && (m_currentUser->isAdmin() || m_currentUser->isEditor());
+}
+
+void HomePageController::reloadContinueReading()
+{
+    if (!m_disposed)
+        GlobalErrorHandler::startGuarded(runIfGiven(m_deps.loads.continueReading));
+}
+
+void HomePageController::reloadMediaBookSummaries()
+{
+    if (!m_disposed)
+        GlobalErrorHandler::startGuarded(runIfGiven(m_deps.loads.mediaBookSummaries));
+}
+
+// ---- opens ----
+
+QCoro::Task<> HomePageController::openBook(BookModel book, std::optional<QString> recommendationSource)
+{
+    QPointer self = this;
+    const QString source = recommendationSource.value_or(book.isDownloaded ? u"home_open"_s : u"home_download_open"_s);
+    if (m_deps.account.trackBookOpen)
+        GlobalErrorHandler::startGuarded(m_deps.account.trackBookOpen(book, source));
+    HomeDestinations *destinations = m_deps.destinations;
+    if (!destinations)
+        co_return;
+    QCoro::Task<> opening = book.isDownloaded ? destinations->openBookReader(std::move(book))
+                                              : destinations->openBookDownload(std::move(book));
+    co_await std::move(opening);
+    if (!self || m_disposed)
+        co_return;
+    reloadContinueReading();
+    GlobalErrorHandler::startGuarded(triggerRefresh());
+}
+
+QCoro::Task<> HomePageController::openReadingReminder(QMap<QString, QString> request)
+{
+    QPointer self = this;
+    const QString ownerId = request.value(u"ownerId"_s);
+    const QString bookId = request.value(u"bookId"_s);
+    if (!m_deps.account.currentUser || !m_deps.account.continueReadingOf)
+        co_return;
+    QCoro::Task<std::optional<UserModel>> asking = m_deps.account.currentUser();
+    const std::optional<UserModel> user = co_await std::move(asking);
+    if (!self || m_disposed || !user || !user->isLoggedIn() || *user->id != ownerId)
+        co_return; // a reminder for another reader, or nobody signed in
+    QCoro::Task<QList<BookContinueReadingEntry>> loading = m_deps.account.continueReadingOf(ownerId);
+    const QList<BookContinueReadingEntry> entries = co_await std::move(loading);
+    QCoro::Task<std::optional<UserModel>> askingAgain = m_deps.account.currentUser();
+    const std::optional<UserModel> still = co_await std::move(askingAgain);
+    if (!self || m_disposed || !still || still->id != ownerId)
+        co_return; // the reader changed meanwhile
+    for (const BookContinueReadingEntry &entry : entries) {
+        if (entry.book.id == bookId) {
+            QCoro::Task<> opening = openBook(entry.book);
+            co_await std::move(opening);
+            co_return;
+        }
+    }
+}
+
+QCoro::Task<> HomePageController::openSupportChat(std::optional<QString> ownerId)
+{
+    QPointer self = this;
+    if (!m_deps.account.currentUser)
+        co_return;
+    QCoro::Task<std::optional<UserModel>> asking = m_deps.account.currentUser();
+    const std::optional<UserModel> user = co_await std::move(asking);
+    if (!self || m_disposed || !user || !user->isLoggedIn() || !m_deps.destinations)
+        co_return;
+    const bool admin = user->isAdmin();
+    QCoro::Task<> opening = admin && !ownerId ? m_deps.destinations->openSupportInbox()
+                                              : m_deps.destinations->openSupportChat(admin ? ownerId : std::nullopt);
+    co_await std::move(opening);
+}
+
+QCoro::Task<> HomePageController::openEditorScreen()
+{
+    if (!isStaff() || !m_deps.destinations)
+        co_return;
+    QPointer self = this;
+    QCoro::Task<> opening = m_deps.destinations->openArticleEditor();
+    co_await std::move(opening);
+    if (!self || m_disposed)
+        co_return;
+    QCoro::Task<> refreshing = triggerRefresh(true);
+    co_await std::move(refreshing);
+}

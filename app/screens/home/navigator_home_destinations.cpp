@@ -1,0 +1,72 @@
+#include "app/screens/home/navigator_home_destinations.h"
+
+#include "app/screens/books/book_downloading_animation_screen.h"
+#include "app/screens/reader/word_viewer_opener.h"
+#include "app/screens/support/admin_support_inbox_screen.h"
+#include "app/screens/support/support_chat_screen.h"
+#include "app/widgets/shell/pending_screen_page.h"
+
+using namespace Qt::StringLiterals;
+
+NavigatorHomeDestinations::NavigatorHomeDestinations(
+    QWidget *context, Clock &clock, std::optional<SupportScreenContext> support)
+    : m_context(context)
+    , m_clock(clock)
+    , m_support(std::move(support))
+{
+}
+
+QCoro::Task<> NavigatorHomeDestinations::openBookReader(BookModel book)
+{
+    if (!m_context)
+        co_return;
+    QCoro::Task<> reading = openWordViewer(m_context, m_clock, std::move(book));
+    co_await std::move(reading);
+}
+
+QCoro::Task<> NavigatorHomeDestinations::openBookDownload(BookModel book)
+{
+    if (!m_context)
+        co_return;
+    QCoro::Task<> downloading = BookDownloadingAnimationScreen::open(m_context, m_clock, std::move(book));
+    co_await std::move(downloading);
+}
+
+QCoro::Task<> NavigatorHomeDestinations::openSupportInbox()
+{
+    if (!m_context)
+        co_return;
+    if (!m_support) {
+        QCoro::Task<> pending = openPending(u"AdminSupportInboxScreen"_s);
+        co_await std::move(pending);
+        co_return;
+    }
+    QCoro::Task<> opening = AdminSupportInboxScreen::open(m_context, *m_support);
+    co_await std::move(opening);
+}
+
+QCoro::Task<> NavigatorHomeDestinations::openSupportChat(std::optional<QString> ownerId)
+{
+    if (!m_context)
+        co_return;
+    if (!m_support) {
+        QCoro::Task<> pending = openPending(u"SupportChatScreen"_s);
+        co_await std::move(pending);
+        co_return;
+    }
+    QCoro::Task<> opening = SupportChatScreen::open(m_context, *m_support, std::move(ownerId));
+    co_await std::move(opening);
+}
+
+QCoro::Task<> NavigatorHomeDestinations::openArticleEditor()
+{
+    return openPending(u"ArticleEditorScreen"_s);
+}
+
+QCoro::Task<> NavigatorHomeDestinations::openPending(QString screenName)
+{
+    if (!m_context)
+        co_return;
+    QCoro::Task<> opening = PendingScreenPage::open(m_context, std::move(screenName));
+    co_await std::move(opening);
+}

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "app/controllers/home/home_destinations.h"
+#include "app/controllers/support/support_screen_context.h"
+
+#include <QPointer>
+#include <QWidget>
+
+class Clock;
+
+// The home page's destinations on the window's navigator: the reader for a book on the device, the download page,
+// the support inbox and chat (stand-in pages without a support context), and a stand-in for the article editor.
+// A call after the page is gone opens nothing.
+class NavigatorHomeDestinations : public HomeDestinations {
+public:
+    NavigatorHomeDestinations(QWidget *context, Clock &clock, std::optional<SupportScreenContext> support = {});
+
+    QCoro::Task<> openBookReader(BookModel book) override;
+    QCoro::Task<> openBookDownload(BookModel book) override;
+    QCoro::Task<> openSupportInbox() override;
+    QCoro::Task<> openSupportChat(std::optional<QString> ownerId) override;
+    QCoro::Task<> openArticleEditor() override;
+
+private:
+    QCoro::Task<> openPending(QString screenName);
+
+    QPointer<QWidget> m_context;
+    Clock &m_clock;
+    std::optional<SupportScreenContext> m_support;
+};
