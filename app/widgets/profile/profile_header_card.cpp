@@ -131,6 +131,9 @@ QWidget *ProfileHeaderCard::buildAvatar(const std::optional<UserModel> &user, bo
         auto *image = new ResilientNetworkImage(PictureSourceLoader::shared(), avatar);
         image->setObjectName(u"profile-avatar-image"_s);
         image->setPlaceholder(placeholder);
+        // A round picture inside the white ring.
+        image->setFit(PictureFit::Cover);
+        image->setCornerRadius(44);
         image->setSources({url});
         layout->addWidget(image);
     } else {
