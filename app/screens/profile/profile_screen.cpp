@@ -55,18 +55,6 @@ constexpr QRgb kRed = 0xFFD32F2F;
 // The column's end clears the floating tab bar.
 constexpr int kBottomInset = 120;
 
-QLabel *profileLabel(QWidget *parent, const QString &text, qreal scale = 1.0, bool bold = false)
-{
-    auto *label = new QLabel(parent);
-    label->setWordWrap(true);
-    QFont font = label->font();
-    font.setPointSizeF(font.pointSizeF() * scale);
-    font.setBold(bold);
-    label->setFont(font);
-    ScriptTexts::setText(label, text);
-    return label;
-}
-
 } // namespace
 
 ProfileScreen::ProfileScreen(Clock &clock, ProfileController::Sources sources, QWidget *parent)
@@ -300,13 +288,13 @@ QWidget *ProfileScreen::buildLoginPrompt()
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(12);
     layout->addWidget(new MaterialIcon(MaterialIcons::login, 56, QColor(kGreen), content), 0, Qt::AlignHCenter);
-    auto *title = profileLabel(content, ProfileTexts::loginPromptTitle, 1.2, true);
+    auto *title = ScriptTexts::label(content, ProfileTexts::loginPromptTitle, 1.2, true);
     title->setAlignment(Qt::AlignCenter);
-    auto *text = profileLabel(content, ProfileTexts::loginPromptText);
+    auto *text = ScriptTexts::label(content, ProfileTexts::loginPromptText);
     text->setAlignment(Qt::AlignCenter);
     layout->addWidget(title);
     layout->addWidget(text);
-    auto *loginText = profileLabel(nullptr, ProfileTexts::login, 1.0, true);
+    auto *loginText = ScriptTexts::label(nullptr, ProfileTexts::login, 1.0, true);
     loginText->setAlignment(Qt::AlignCenter);
     auto *login
         = new GradientButton([this] { GlobalErrorHandler::startGuarded(navigateToLogin()); }, loginText, 50, content);
@@ -384,19 +372,19 @@ QWidget *ProfileScreen::buildAppVersionCard()
     layout->addWidget(update ? new MaterialIcon(MaterialIcons::systemUpdate, 30, QColor(kGreen), content)
                              : new MaterialIcon(MaterialIcons::verified, 30, QColor(0xFF388E3C), content));
     auto *texts = new QVBoxLayout;
-    auto *title = profileLabel(content, ProfileTexts::appVersionPrefix + m_controller->versionLabel(), 1.0, true);
+    auto *title = ScriptTexts::label(content, ProfileTexts::appVersionPrefix + m_controller->versionLabel(), 1.0, true);
     title->setObjectName(u"profile-version-title"_s);
     const QString subtitleText = m_controller->isCheckingUpdate() ? ProfileTexts::versionChecking
         : update ? ProfileTexts::versionAvailablePrefix + update->version
                  : ProfileTexts::versionCurrent;
-    auto *subtitle = profileLabel(content, subtitleText, 0.9);
+    auto *subtitle = ScriptTexts::label(content, subtitleText, 0.9);
     subtitle->setObjectName(u"profile-version-subtitle"_s);
     subtitle->setStyleSheet(u"color: #8A94A6;"_s);
     texts->addWidget(title);
     texts->addWidget(subtitle);
     layout->addLayout(texts, 1);
     auto *chip
-        = profileLabel(content, update ? u"v"_s + update->version : ProfileTexts::versionCurrentChip, 0.85, true);
+        = ScriptTexts::label(content, update ? u"v"_s + update->version : ProfileTexts::versionCurrentChip, 0.85, true);
     chip->setObjectName(u"profile-version-chip"_s);
     chip->setWordWrap(false);
     chip->setStyleSheet(

@@ -33,19 +33,6 @@ namespace {
 
 constexpr QRgb kInboxGreen = 0xFF2F654B;
 
-QLabel *inboxLabel(QWidget *parent, const QString &text, qreal scale = 1.0, bool bold = false)
-{
-    auto *label = new QLabel(parent);
-    label->setWordWrap(true);
-    label->setTextFormat(Qt::PlainText);
-    QFont font = label->font();
-    font.setPointSizeF(font.pointSizeF() * scale);
-    font.setBold(bold);
-    label->setFont(font);
-    ScriptTexts::setText(label, text);
-    return label;
-}
-
 // A card that opens its thread when clicked.
 class ThreadCard : public QWidget {
 public:
@@ -87,7 +74,7 @@ AdminSupportInboxScreen::AdminSupportInboxScreen(SupportScreenContext context, Q
     back->setIcon(AuthIcons::glyphIcon(MaterialIcons::arrowBack, QColor(kInboxGreen), 22));
     connect(back, &QToolButton::clicked, this, [this] { Navigator::closePage(this); });
     barLayout->addWidget(back);
-    auto *title = inboxLabel(bar, SupportTexts::inboxTitle, 1.1, true);
+    auto *title = ScriptTexts::label(bar, SupportTexts::inboxTitle, 1.1, true);
     title->setObjectName(u"support-inbox-title"_s);
     barLayout->addWidget(title, 1);
     auto *refresh = new QToolButton(bar);
@@ -153,7 +140,7 @@ void AdminSupportInboxScreen::showState()
     layout->setContentsMargins(16, 12, 16, 16);
     layout->setSpacing(10);
     if (state.errorText) {
-        auto *error = inboxLabel(column, *state.errorText, 0.9);
+        auto *error = ScriptTexts::label(column, *state.errorText, 0.9);
         error->setObjectName(u"support-inbox-error"_s);
         error->setStyleSheet(u"color: #D32F2F;"_s);
         layout->addWidget(error);
@@ -169,7 +156,7 @@ void AdminSupportInboxScreen::showState()
             older, &QPushButton::clicked, this, [this] { GlobalErrorHandler::startGuarded(m_controller->load(true)); });
         layout->addWidget(older, 0, Qt::AlignHCenter);
     } else if (state.threads.isEmpty() && !state.errorText) {
-        auto *empty = inboxLabel(column, SupportTexts::inboxEmpty);
+        auto *empty = ScriptTexts::label(column, SupportTexts::inboxEmpty);
         empty->setObjectName(u"support-inbox-empty"_s);
         empty->setAlignment(Qt::AlignCenter);
         layout->addSpacing(40);
@@ -192,10 +179,10 @@ QWidget *AdminSupportInboxScreen::threadCard(const SupportThread &thread)
     layout->addWidget(new SupportAvatar(44, card), 0, Qt::AlignTop);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
-    auto *name = inboxLabel(card, thread.displayName, 1.0, true);
+    auto *name = ScriptTexts::label(card, thread.displayName, 1.0, true);
     name->setObjectName(u"support-thread-name"_s);
     name->setWordWrap(false);
-    auto *last = inboxLabel(card, thread.lastMessageText, 0.9);
+    auto *last = ScriptTexts::label(card, thread.lastMessageText, 0.9);
     last->setObjectName(u"support-thread-last"_s);
     // At most two lines.
     last->setMaximumHeight(2 * last->fontMetrics().lineSpacing() + 2);

@@ -37,19 +37,6 @@ namespace {
 constexpr QRgb kChatGreen = 0xFF2F654B;
 constexpr int kInputLines = 3;
 
-QLabel *chatLabel(QWidget *parent, const QString &text, qreal scale = 1.0, bool bold = false)
-{
-    auto *label = new QLabel(parent);
-    label->setWordWrap(true);
-    label->setTextFormat(Qt::PlainText);
-    QFont font = label->font();
-    font.setPointSizeF(font.pointSizeF() * scale);
-    font.setBold(bold);
-    label->setFont(font);
-    ScriptTexts::setText(label, text);
-    return label;
-}
-
 QToolButton *glyphButton(QWidget *parent, char16_t icon, const QString &tooltip, const char *name)
 {
     auto *button = new QToolButton(parent);
@@ -68,11 +55,11 @@ QWidget *messageBubble(const SupportMessage &message, bool mine)
     auto *layout = new QVBoxLayout(content);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(3);
-    auto *sender
-        = chatLabel(content, message.isAdminReply ? SupportTexts::managerName : message.senderName, 0.85, true);
+    auto *sender = ScriptTexts::label(
+        content, message.isAdminReply ? SupportTexts::managerName : message.senderName, 0.85, true);
     sender->setObjectName(u"support-message-sender"_s);
     sender->setStyleSheet(u"color: #2F8F5B;"_s);
-    auto *text = chatLabel(content, message.text);
+    auto *text = ScriptTexts::label(content, message.text);
     text->setObjectName(u"support-message-text"_s);
     text->setTextInteractionFlags(Qt::TextSelectableByMouse);
     layout->addWidget(sender);
@@ -126,7 +113,7 @@ SupportChatScreen::SupportChatScreen(
     m_older->setObjectName(u"support-older"_s);
     setThemeRole(m_older, ThemeRole::TextButton);
     connect(m_older, &QPushButton::clicked, this, [this] { GlobalErrorHandler::startGuarded(m_controller->older()); });
-    m_introduction = chatLabel(m_header, SupportTexts::introduction, 0.95);
+    m_introduction = ScriptTexts::label(m_header, SupportTexts::introduction, 0.95);
     m_introduction->setObjectName(u"support-chat-introduction"_s);
     m_introduction->setAlignment(Qt::AlignCenter);
     m_introduction->setStyleSheet(u"color: #6B7788;"_s);
@@ -160,7 +147,7 @@ SupportChatScreen::SupportChatScreen(
     m_errorLine->setObjectName(u"support-error-line"_s);
     auto *errorLayout = new QHBoxLayout(m_errorLine);
     errorLayout->setContentsMargins(16, 4, 8, 0);
-    m_errorText = chatLabel(m_errorLine, QString(), 0.85);
+    m_errorText = ScriptTexts::label(m_errorLine, QString(), 0.85);
     m_errorText->setObjectName(u"support-error"_s);
     m_errorText->setStyleSheet(u"color: #D32F2F;"_s);
     auto *reload = glyphButton(m_errorLine, MaterialIcons::refresh, SupportTexts::reload, "support-error-reload");
@@ -225,11 +212,11 @@ QWidget *SupportChatScreen::buildAppBar(const std::optional<QString> &displayNam
     texts->setSpacing(0);
     const QString title = m_controller->isAdminView() ? displayName.value_or(SupportTexts::chatAdminTitle)
                                                       : SupportTexts::chatUserTitle;
-    auto *titleLabel = chatLabel(bar, title, 1.05, true);
+    auto *titleLabel = ScriptTexts::label(bar, title, 1.05, true);
     titleLabel->setObjectName(u"support-chat-title"_s);
     titleLabel->setWordWrap(false);
     titleLabel->setMinimumWidth(1);
-    auto *subtitle = chatLabel(bar, SupportTexts::chatSubtitle, 0.8);
+    auto *subtitle = ScriptTexts::label(bar, SupportTexts::chatSubtitle, 0.8);
     subtitle->setStyleSheet(u"color: #8A94A6;"_s);
     texts->addWidget(titleLabel);
     texts->addWidget(subtitle);
@@ -250,7 +237,7 @@ QWidget *SupportChatScreen::buildSignInPrompt()
     layout->setSpacing(16);
     layout->addStretch();
     layout->addWidget(new SupportAvatar(72, page), 0, Qt::AlignHCenter);
-    auto *text = chatLabel(page, SupportTexts::signInPrompt);
+    auto *text = ScriptTexts::label(page, SupportTexts::signInPrompt);
     text->setObjectName(u"support-sign-in-text"_s);
     text->setAlignment(Qt::AlignCenter);
     layout->addWidget(text);

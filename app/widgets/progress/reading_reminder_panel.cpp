@@ -27,13 +27,8 @@ constexpr QRgb kReminderGreen = 0xFF2F654B;
 
 QLabel *reminderLabel(QWidget *parent, const char *name, qreal scale, bool bold)
 {
-    auto *label = new QLabel(parent);
+    QLabel *label = ScriptTexts::label(parent, QString(), scale, bold);
     label->setObjectName(QString::fromLatin1(name));
-    label->setWordWrap(true);
-    QFont font = label->font();
-    font.setPointSizeF(font.pointSizeF() * scale);
-    font.setBold(bold);
-    label->setFont(font);
     return label;
 }
 

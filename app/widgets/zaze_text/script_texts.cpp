@@ -43,6 +43,19 @@ void setText(QLabel *label, const QString &text)
     show(label);
 }
 
+QLabel *label(QWidget *parent, const QString &text, qreal scale, bool bold)
+{
+    auto *label = new QLabel(parent);
+    label->setWordWrap(true);
+    label->setTextFormat(Qt::PlainText);
+    QFont font = label->font();
+    font.setPointSizeF(font.pointSizeF() * scale);
+    font.setBold(bold);
+    label->setFont(font);
+    setText(label, text);
+    return label;
+}
+
 void setPlaceholder(QLineEdit *field, const QString &hint)
 {
     field->setProperty(kSourceHint, hint);
