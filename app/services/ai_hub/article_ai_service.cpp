@@ -46,13 +46,8 @@ QCoro::Task<HttpResponse> ArticleAiService::send(QByteArray method, QUrl url)
     request.headers.set("Accept", "application/json");
     // The token goes only to the back end's own HTTPS origins.
     if (url.scheme() == u"https"_s && m_context.routing.api.isAppOrigin(url)) {
-        TokenStore *tokens = m_context.tokens;
-        if (!tokens) {
-            QCoro::Task<TokenStore *> opening = TokenStore::getInstance();
-            tokens = co_await std::move(opening);
-        }
-        QCoro::Task<std::optional<QString>> reading = tokens->readToken();
-        const QString token = (co_await std::move(reading)).value_or(QString()).trimmed();
+        QCoro::Task<QString> reading = TokenStore::trimmedAccessToken(m_context.tokens);
+        const QString token = co_await std::move(reading);
         if (!token.isEmpty())
             request.headers.set("Authorization", "Bearer " + token.toUtf8());
     }

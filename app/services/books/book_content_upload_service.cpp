@@ -34,13 +34,8 @@ QCoro::Task<> BookContentUploadService::uploadBookContent(
     const QUrl url = secureAppUri(QUrl(api.apiUrl(ApiConfig::bookContentUploadEndpoint(bookId))), api);
     qDebug().noquote() << u"📤 上传书籍内容: "_s + url.toString();
 
-    TokenStore *tokens = m_context.tokens;
-    if (!tokens) {
-        QCoro::Task<TokenStore *> opening = TokenStore::getInstance();
-        tokens = co_await std::move(opening);
-    }
-    QCoro::Task<std::optional<QString>> reading = tokens->readToken();
-    const QString token = (co_await std::move(reading)).value_or(QString()).trimmed();
+    QCoro::Task<QString> reading = TokenStore::trimmedAccessToken(m_context.tokens);
+    const QString token = co_await std::move(reading);
     if (token.isEmpty())
         throw BookContentUploadException(messageForStatus(401));
 
