@@ -19,6 +19,7 @@
 #include "app/widgets/kit/draggable_bottom_sheet.h"
 #include "app/widgets/kit/gradient_button.h"
 #include "app/widgets/kit/material_icon.h"
+#include "app/widgets/kit/pressable.h"
 #include "app/widgets/kit/pull_to_refresh.h"
 #include "app/widgets/kit/snack_bar_host.h"
 #include "app/widgets/profile/profile_activity_card.h"
@@ -30,7 +31,6 @@
 #include "app/widgets/profile/profile_media_card.h"
 #include "app/widgets/profile/profile_menu_row.h"
 #include "app/widgets/profile/profile_percentile_gauge.h"
-#include "app/widgets/profile/profile_pressable.h"
 #include "app/widgets/progress/reading_reminder_panel.h"
 #include "app/widgets/settings/settings_dialog.h"
 #include "app/widgets/shell/pending_screen_page.h"
@@ -218,7 +218,7 @@ QWidget *ProfileScreen::buildStatsSection()
         }
         first = false;
         // A "--" counter takes no presses.
-        auto *column = new ProfilePressable(cell.loading ? std::function<void()>() : cell.action, content);
+        auto *column = new Pressable(cell.loading ? std::function<void()>() : cell.action, content);
         column->setObjectName(QString::fromLatin1(cell.name));
         auto *box = new QVBoxLayout(column);
         box->setContentsMargins(4, 4, 4, 4);

@@ -10,6 +10,7 @@
 #include "app/widgets/kit/app_panel.h"
 #include "app/widgets/kit/busy_ring.h"
 #include "app/widgets/kit/material_icon.h"
+#include "app/widgets/kit/pressable.h"
 #include "app/widgets/kit/pull_to_refresh.h"
 #include "app/widgets/shell/navigator.h"
 #include "app/widgets/shell/window_lifecycle_watcher.h"
@@ -19,7 +20,6 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -32,28 +32,6 @@ using namespace Qt::StringLiterals;
 namespace {
 
 constexpr QRgb kInboxGreen = 0xFF2F654B;
-
-// A card that opens its thread when clicked.
-class ThreadCard : public QWidget {
-public:
-    ThreadCard(std::function<void()> onPressed, QWidget *parent = nullptr)
-        : QWidget(parent)
-        , m_onPressed(std::move(onPressed))
-    {
-        setCursor(Qt::PointingHandCursor);
-    }
-
-protected:
-    void mouseReleaseEvent(QMouseEvent *event) override
-    {
-        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && m_onPressed)
-            m_onPressed();
-        QWidget::mouseReleaseEvent(event);
-    }
-
-private:
-    std::function<void()> m_onPressed;
-};
 
 } // namespace
 
@@ -172,7 +150,7 @@ void AdminSupportInboxScreen::showState()
 
 QWidget *AdminSupportInboxScreen::threadCard(const SupportThread &thread)
 {
-    auto *card = new ThreadCard([this, thread] { openThread(thread); });
+    auto *card = new Pressable([this, thread] { openThread(thread); });
     auto *layout = new QHBoxLayout(card);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(12);

@@ -7,9 +7,9 @@
 #include "app/theme/material_icons.h"
 #include "app/widgets/kit/flow_layout.h"
 #include "app/widgets/kit/material_icon.h"
+#include "app/widgets/kit/pressable.h"
 #include "app/widgets/profile/profile_card_parts.h"
 #include "app/widgets/profile/profile_percentile_gauge.h"
-#include "app/widgets/profile/profile_pressable.h"
 
 #include <QDateTime>
 #include <QHBoxLayout>
@@ -183,7 +183,7 @@ QWidget *ProfileActivityCard::ownRow(const ReaderLeaderboard &board)
 QWidget *ProfileActivityCard::memoryItem(const ArticleActionMemory &memory)
 {
     const QString id = memory.articleId.trimmed();
-    auto *item = new ProfilePressable(id.isEmpty() ? std::function<void()>() : [this, id] {
+    auto *item = new Pressable(id.isEmpty() ? std::function<void()>() : [this, id] {
         if (m_openArticle)
             m_openArticle(id);
     });

@@ -6,9 +6,9 @@
 #include "app/widgets/images/resilient_network_image.h"
 #include "app/widgets/kit/app_panel.h"
 #include "app/widgets/kit/material_icon.h"
+#include "app/widgets/kit/pressable.h"
 #include "app/widgets/kit/snack_bar_host.h"
 #include "app/widgets/profile/profile_card_parts.h"
-#include "app/widgets/profile/profile_pressable.h"
 
 #include <QClipboard>
 #include <QFontDatabase>
@@ -70,7 +70,7 @@ ProfileHeaderCard::ProfileHeaderCard(
     }
     if (signedIn) {
         const QString id = *user->id;
-        auto *chip = new ProfilePressable([this, id] { copyUserId(this, id); });
+        auto *chip = new Pressable([this, id] { copyUserId(this, id); });
         chip->setObjectName(u"profile-id-chip"_s);
         chip->setStyleSheet(u"#profile-id-chip { background: #F1F5F9; border-radius: 14px; }"_s);
         auto *row = new QHBoxLayout(chip);

@@ -7,8 +7,8 @@
 #include "app/widgets/images/resilient_network_image.h"
 #include "app/widgets/kit/flow_layout.h"
 #include "app/widgets/kit/material_icon.h"
+#include "app/widgets/kit/pressable.h"
 #include "app/widgets/profile/profile_card_parts.h"
-#include "app/widgets/profile/profile_pressable.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -75,7 +75,7 @@ ProfileMediaCard::ProfileMediaCard(const QList<MediaProgressEntry> &entries, con
 
 QWidget *ProfileMediaCard::continueItem(const MediaProgressEntry &entry)
 {
-    auto *item = new ProfilePressable([this, entry] {
+    auto *item = new Pressable([this, entry] {
         if (m_open)
             m_open(entry);
     });

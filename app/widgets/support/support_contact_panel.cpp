@@ -8,6 +8,7 @@
 #include "app/widgets/account/auth_icons.h"
 #include "app/widgets/kit/app_panel.h"
 #include "app/widgets/kit/material_icon.h"
+#include "app/widgets/kit/pressable.h"
 #include "app/widgets/kit/snack_bar_host.h"
 #include "app/widgets/support/support_avatar.h"
 #include "app/widgets/support/support_unread_badge.h"
@@ -15,35 +16,8 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QPushButton>
 #include <QVBoxLayout>
-
-namespace {
-
-// The pressable list row of the panel.
-class ContactRow : public QWidget {
-public:
-    ContactRow(std::function<void()> onPressed, QWidget *parent)
-        : QWidget(parent)
-        , m_onPressed(std::move(onPressed))
-    {
-        setCursor(Qt::PointingHandCursor);
-    }
-
-protected:
-    void mouseReleaseEvent(QMouseEvent *event) override
-    {
-        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && m_onPressed)
-            m_onPressed();
-        QWidget::mouseReleaseEvent(event);
-    }
-
-private:
-    std::function<void()> m_onPressed;
-};
-
-} // namespace
 
 SupportContactPanel::SupportContactPanel(
     UserModel user, SupportNotificationService &service, std::function<void()> onOpen, QWidget *parent)
@@ -84,7 +58,7 @@ void SupportContactPanel::rebuild()
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(4);
-    auto *row = new ContactRow([this] { open(); }, content);
+    auto *row = new Pressable([this] { open(); }, content);
     row->setObjectName(admin ? QStringLiteral("admin-support-inbox") : QStringLiteral("profile-support-contact"));
     auto *rowLayout = new QHBoxLayout(row);
     rowLayout->setContentsMargins(12, 10, 12, 10);

@@ -1,7 +1,7 @@
 #include "app/screens/profile/profile_screen.h"
+#include "app/widgets/kit/pressable.h"
 #include "app/widgets/kit/pull_to_refresh.h"
 #include "app/widgets/kit/snack_bar_host.h"
-#include "app/widgets/profile/profile_pressable.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/fake_profile_sources.h"
 #include "tests/support/qstring_printer.h"
@@ -60,10 +60,10 @@ TEST(ProfileScreen, ACounterWithoutItsFirstServerValueShowsDashesAndTakesNoPress
     ProfilePage page(data, 5s);
     ASSERT_TRUE(page.find(u"profile-stat-reading"_s));
     EXPECT_EQ(page.find<QLabel>(u"profile-stat-reading-value"_s)->text(), u"--"_s);
-    EXPECT_FALSE(page.find<ProfilePressable>(u"profile-stat-reading"_s)->isPressable());
+    EXPECT_FALSE(page.find<Pressable>(u"profile-stat-reading"_s)->isPressable());
     page.clock.advance(5s);
     EXPECT_EQ(page.find<QLabel>(u"profile-stat-reading-value"_s)->text(), u"0"_s);
-    EXPECT_TRUE(page.find<ProfilePressable>(u"profile-stat-reading"_s)->isPressable());
+    EXPECT_TRUE(page.find<Pressable>(u"profile-stat-reading"_s)->isPressable());
 }
 
 TEST(ProfileScreen, TheAiCardsShowForTheirReadersAndPullingRefreshesWithAForcedCheck)

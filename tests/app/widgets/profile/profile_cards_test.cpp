@@ -1,10 +1,10 @@
+#include "app/widgets/kit/pressable.h"
 #include "app/widgets/kit/snack_bar_host.h"
 #include "app/widgets/profile/profile_activity_card.h"
 #include "app/widgets/profile/profile_ai_quota_card.h"
 #include "app/widgets/profile/profile_header_card.h"
 #include "app/widgets/profile/profile_media_card.h"
 #include "app/widgets/profile/profile_percentile_gauge.h"
-#include "app/widgets/profile/profile_pressable.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/qstring_printer.h"
 
@@ -78,7 +78,7 @@ TEST(ProfileHeaderCard, TheIdChipCopiesTheIdAndConfirmsForTwoSeconds)
         window.resize(430, 800);
         auto *card = new ProfileHeaderCard(reader(u"Асел"_s, std::nullopt), u"v1"_s, false, &window);
         QApplication::clipboard()->clear();
-        card->findChild<ProfilePressable *>(u"profile-id-chip"_s)->press();
+        card->findChild<Pressable *>(u"profile-id-chip"_s)->press();
         EXPECT_EQ(QApplication::clipboard()->text(), u"8f3c"_s);
         SnackBarHost *host = SnackBarHost::of(&window);
         ASSERT_TRUE(host->current());
@@ -99,7 +99,7 @@ TEST(ProfileMediaCard, ShowsFourEntriesOrTheRightEmptyText)
     entry.progressPercent = 45;
     QList<MediaProgressEntry> six(6, entry);
     ProfileMediaCard full(six, {}, {});
-    EXPECT_EQ(full.findChildren<ProfilePressable *>(u"profile-media-item"_s).size(), 4);
+    EXPECT_EQ(full.findChildren<Pressable *>(u"profile-media-item"_s).size(), 4);
     EXPECT_TRUE(allTexts(full).contains(u"45% • 62:05"_s));
 
     ProfileMediaCard nothing({}, {}, {});

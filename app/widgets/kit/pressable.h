@@ -3,11 +3,11 @@
 #include <QWidget>
 #include <functional>
 
-// A row or column of a profile card that runs its action when released over it; without an action it takes no
+// A row, column or card that runs its action when released over it; without an action it takes no
 // presses and shows no hand cursor.
-class ProfilePressable : public QWidget {
+class Pressable : public QWidget {
 public:
-    explicit ProfilePressable(std::function<void()> onPressed = {}, QWidget *parent = nullptr);
+    explicit Pressable(std::function<void()> onPressed = {}, QWidget *parent = nullptr);
 
     bool isPressable() const { return bool(m_onPressed); }
     void press();

@@ -1,8 +1,8 @@
-#include "app/widgets/profile/profile_pressable.h"
+#include "app/widgets/kit/pressable.h"
 
 #include <QMouseEvent>
 
-ProfilePressable::ProfilePressable(std::function<void()> onPressed, QWidget *parent)
+Pressable::Pressable(std::function<void()> onPressed, QWidget *parent)
     : QWidget(parent)
     , m_onPressed(std::move(onPressed))
 {
@@ -11,13 +11,13 @@ ProfilePressable::ProfilePressable(std::function<void()> onPressed, QWidget *par
         setCursor(Qt::PointingHandCursor);
 }
 
-void ProfilePressable::press()
+void Pressable::press()
 {
     if (m_onPressed)
         m_onPressed();
 }
 
-void ProfilePressable::mouseReleaseEvent(QMouseEvent *event)
+void Pressable::mouseReleaseEvent(QMouseEvent *event)
 {
     if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
         press();
