@@ -65,14 +65,16 @@ struct ScriptedSources {
         };
         s.loadCachedOverview = []() -> QCoro::Task<std::optional<ProfileOverview>> { co_return std::nullopt; };
         s.fetchOverview = [this]() -> QCoro::Task<ProfileOverview> {
-            ++remoteCalls;
-            if (overviewDelay > 0ms)
-                co_await clock.delay(overviewDelay);
-            if (overviewFailuresLeft > 0) {
-                --overviewFailuresLeft;
+            // The closure dies with the controller; after the wait only the local pointer is safe.
+            ScriptedSources *script = this;
+            ++script->remoteCalls;
+            if (script->overviewDelay > 0ms)
+                co_await script->clock.delay(script->overviewDelay);
+            if (script->overviewFailuresLeft > 0) {
+                --script->overviewFailuresLeft;
                 throw std::runtime_error("offline");
             }
-            co_return ProfileOverview(overview);
+            co_return ProfileOverview(script->overview);
         };
         s.package = [] { return std::pair(u"1.4.2"_s, u"57"_s); };
         s.checkForUpdates = [](bool) -> QCoro::Task<std::optional<UpdateInfo>> { co_return std::nullopt; };

@@ -26,8 +26,10 @@ struct ProfilePage {
         ProfileController::Sources sources = fakeProfileSources(std::move(data));
         sources.loadCachedOverview = []() -> QCoro::Task<std::optional<ProfileOverview>> { co_return std::nullopt; };
         sources.fetchOverview = [this, overview, overviewDelay]() -> QCoro::Task<ProfileOverview> {
+            // Locals: the closure may be gone when the delay ends.
+            const ProfileOverview answer = overview;
             co_await clock.delay(overviewDelay);
-            co_return ProfileOverview(overview);
+            co_return ProfileOverview(answer);
         };
         const auto check = sources.checkForUpdates;
         sources.checkForUpdates = [this, check](bool force) {
