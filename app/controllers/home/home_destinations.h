@@ -1,10 +1,26 @@
 #pragma once
 
+#include "app/models/articles/article_model.h"
+#include "app/models/books/book_category_model.h"
 #include "app/models/books/book_model.h"
 
+#include <QList>
+#include <QSet>
 #include <QString>
 #include <optional>
 #include <qcoro/qcorotask.h>
+
+// How the bookshelf opens: the whole catalogue, the reader's own books or one shelf's categories.
+struct BookshelfOpening {
+    // None: every category.
+    std::optional<QSet<QString>> categoryIds {};
+    bool downloadedOnly = false;
+    // None: the screen's own title.
+    std::optional<QString> title {};
+    // Starts downloading every missing book once the list is ready.
+    bool autoDownloadAll = false;
+    QList<BookCategory> categories {};
+};
 
 // The screens the home page opens, each pushed on the window's navigator; every call completes when the pushed
 // screen has been closed, so the page can run its on-return steps. Widget-free, so the page's controller and its
@@ -22,4 +38,9 @@ public:
     // A support thread: the given owner's (for an administrator) or, with none, the user's own.
     virtual QCoro::Task<> openSupportChat(std::optional<QString> ownerId) = 0;
     virtual QCoro::Task<> openArticleEditor() = 0;
+    virtual QCoro::Task<> openBookshelf(BookshelfOpening opening) = 0;
+    virtual QCoro::Task<> openArticle(ArticleModel article) = 0;
+    // The list of every article of one family ("story", "general").
+    virtual QCoro::Task<> openSpecialArticles(QString family) = 0;
+    virtual QCoro::Task<> openAuthorProfile(QString authorName) = 0;
 };

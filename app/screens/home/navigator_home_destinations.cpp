@@ -63,6 +63,26 @@ QCoro::Task<> NavigatorHomeDestinations::openArticleEditor()
     return openPending(u"ArticleEditorScreen"_s);
 }
 
+QCoro::Task<> NavigatorHomeDestinations::openBookshelf(BookshelfOpening)
+{
+    return openPending(u"BookshelfScreen"_s);
+}
+
+QCoro::Task<> NavigatorHomeDestinations::openArticle(ArticleModel)
+{
+    return openPending(u"ArticleReaderScreen"_s);
+}
+
+QCoro::Task<> NavigatorHomeDestinations::openSpecialArticles(QString)
+{
+    return openPending(u"SpecialArticlesScreen"_s);
+}
+
+QCoro::Task<> NavigatorHomeDestinations::openAuthorProfile(QString)
+{
+    return openPending(u"AuthorProfileScreen"_s);
+}
+
 QCoro::Task<> NavigatorHomeDestinations::openPending(QString screenName)
 {
     if (!m_context)

@@ -9,7 +9,8 @@
 class Clock;
 
 // The home page's destinations on the window's navigator: the reader for a book on the device, the download page,
-// the support inbox and chat (stand-in pages without a support context), and a stand-in for the article editor.
+// the support inbox and chat (stand-in pages without a support context), and stand-ins for the screens still to
+// come (article editor, bookshelf, article reader and lists, author profile).
 // A call after the page is gone opens nothing.
 class NavigatorHomeDestinations : public HomeDestinations {
 public:
@@ -20,6 +21,10 @@ public:
     QCoro::Task<> openSupportInbox() override;
     QCoro::Task<> openSupportChat(std::optional<QString> ownerId) override;
     QCoro::Task<> openArticleEditor() override;
+    QCoro::Task<> openBookshelf(BookshelfOpening opening) override;
+    QCoro::Task<> openArticle(ArticleModel article) override;
+    QCoro::Task<> openSpecialArticles(QString family) override;
+    QCoro::Task<> openAuthorProfile(QString authorName) override;
 
 private:
     QCoro::Task<> openPending(QString screenName);

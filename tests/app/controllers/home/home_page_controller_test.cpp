@@ -57,6 +57,13 @@ struct FakeDestinations : HomeDestinations {
         return open(u"chat:"_s + ownerId.value_or(u"own"_s));
     }
     QCoro::Task<> openArticleEditor() override { return open(u"editor"_s); }
+    QCoro::Task<> openBookshelf(BookshelfOpening opening) override
+    {
+        return open(u"bookshelf:"_s + opening.title.value_or(u"all"_s));
+    }
+    QCoro::Task<> openArticle(ArticleModel article) override { return open(u"article:"_s + article.id); }
+    QCoro::Task<> openSpecialArticles(QString family) override { return open(u"articles:"_s + family); }
+    QCoro::Task<> openAuthorProfile(QString name) override { return open(u"author:"_s + name); }
 };
 
 // A controller whose every load records the queue key it ran under and takes a second; frames end 16 ms after
