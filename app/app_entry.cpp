@@ -19,6 +19,7 @@
 #include "app/services/articles/article_thumbnail_cache_service.h"
 #include "app/services/downloads/image_cache_manager.h"
 #include "app/services/error_reporting/global_error_handler.h"
+#include "app/services/home/background_sync_service.h"
 #include "app/services/home/home_discovery_selection.h"
 #include "app/services/offline_snapshots/offline_snapshot_service.h"
 #include "app/services/progress/reading_reminder_service.h"
@@ -136,10 +137,9 @@ AppStartup::Deferred deferredSteps()
     AppStartup::Deferred steps;
     steps.selectFastest = []() { return ServerSelector::instance().selectFastest(); };
     steps.bootstrapBookData = []() { return OfflineSnapshotService::instance().bootstrapBookDataIfNeeded(); };
-    // The background sync is not part of the program yet.
     steps.initializeImageCache = []() { return ImageCacheManager::instance().initialize(); };
     steps.cleanupExpiredArticles = []() { return cleanupOfflineArticles(ArticleCacheCleanup::Forced); };
-    steps.startBackgroundSync = []() {};
+    steps.startBackgroundSync = []() { zone().start(BackgroundSyncService::instance().initialize()); };
     steps.requestStoragePermissions = []() { return StartupPermissionService::requestStoragePermissionsIfNeeded(); };
     return steps;
 }
