@@ -110,19 +110,6 @@ void handleStartupFailure(const QString &error, const QString &stackTrace)
     }
 }
 
-// The settings come from the environment ("api.primary_base_url" is ZELMORA_API_PRIMARY_BASE_URL); unset keys keep
-// their released values.
-ApiSettings settingsFromEnvironment()
-{
-    return ApiSettings::fromSource([](QStringView key) -> std::optional<QString> {
-        QString name = QStringLiteral("ZELMORA_") + key.toString().toUpper();
-        name.replace(QLatin1Char('.'), QLatin1Char('_'));
-        if (!qEnvironmentVariableIsSet(name.toLatin1().constData()))
-            return std::nullopt;
-        return qEnvironmentVariable(name.toLatin1().constData());
-    });
-}
-
 // Removes the offline article copies that have expired, on an article service of its own.
 QCoro::Task<> cleanupOfflineArticles(ArticleCacheCleanup mode)
 {
@@ -271,7 +258,7 @@ AppStartup::Body startupBody()
     AppStartup::Body body;
     body.installDebugPrintFilter = []() { DebugPrintFilter::install(); };
     body.configureHttpOverrides = []() {
-        ApiSettings::install(settingsFromEnvironment());
+        ApiSettings::install(ApiSettings::fromEnvironment());
         configureHttpOverrides();
     };
     body.assertSafeReleaseBaseUrl = []() { ApiConfig::instance().assertSafeReleaseBaseUrl(); };
