@@ -28,7 +28,7 @@ bool isCategoryTokenChar(QChar c)
         || kazakhLetters.contains(c);
 }
 
-QList<ArticleModel> firstOf(QList<ArticleModel> articles, int count)
+QList<ArticleModel> firstSnapshotArticles(QList<ArticleModel> articles, int count)
 {
     if (articles.size() > count)
         articles.resize(count);
@@ -64,7 +64,7 @@ QCoro::Task<std::optional<QList<ArticleModel>>> loadFamilyArticlesForSnapshot(
     if (!typed && !recent)
         co_return std::nullopt;
     const QList<ArticleModel> familyPart = recent ? filterArticlesByFamily(*recent, family) : QList<ArticleModel>();
-    co_return firstOf(
+    co_return firstSnapshotArticles(
         homeArticleLists::mergeArticleLists(typed.value_or(QList<ArticleModel>()), familyPart), kSnapshotListSize);
 }
 
@@ -82,7 +82,7 @@ QCoro::Task<std::optional<QList<ArticleModel>>> loadAuthorArticlesForSnapshot(
     if (!slugged && !recent)
         co_return std::nullopt;
     const QList<ArticleModel> authorPart = recent ? filterAuthorCategoryArticles(*recent) : QList<ArticleModel>();
-    co_return firstOf(
+    co_return firstSnapshotArticles(
         homeArticleLists::mergeArticleLists(slugged.value_or(QList<ArticleModel>()), authorPart), kSnapshotListSize);
 }
 

@@ -22,12 +22,12 @@
 namespace {
 
 template<typename T>
-std::optional<T> unlessEmpty(const T &values)
+std::optional<T> syncPartUnlessEmpty(const T &values)
 {
     return values.isEmpty() ? std::nullopt : std::optional<T>(values);
 }
 
-QString describeFailure(const std::exception_ptr &failure)
+QString describeSyncFailure(const std::exception_ptr &failure)
 {
     try {
         std::rethrow_exception(failure);
@@ -103,7 +103,7 @@ QCoro::Task<> BackgroundSyncService::runForegroundTick()
         co_await std::move(syncing);
     } catch (...) {
         // A failed sync is a network matter, not a crash: it is reported once here and the next tick tries again.
-        failure = QStringLiteral("Background sync failed: ") + describeFailure(std::current_exception());
+        failure = QStringLiteral("Background sync failed: ") + describeSyncFailure(std::current_exception());
     }
     if (failure.isEmpty())
         co_return;
@@ -186,10 +186,10 @@ QCoro::Task<> BackgroundSyncService::runSteps(
         QCoro::Task<QList<BookModel>> rereading = catalogue.readBooks();
         const QList<BookModel> warmed = co_await std::move(rereading);
         QCoro::Task<> savingHome = catalogue.saveHomeSnapshot(
-            HomeSnapshotUpdate {.categories = unlessEmpty(categories), .books = unlessEmpty(warmed)});
+            HomeSnapshotUpdate {.categories = syncPartUnlessEmpty(categories), .books = syncPartUnlessEmpty(warmed)});
         co_await std::move(savingHome);
-        QCoro::Task<> savingShelf = catalogue.saveBookshelfSnapshot(
-            BookshelfSnapshotUpdate {.books = unlessEmpty(warmed), .categories = unlessEmpty(categories)});
+        QCoro::Task<> savingShelf = catalogue.saveBookshelfSnapshot(BookshelfSnapshotUpdate {
+            .books = syncPartUnlessEmpty(warmed), .categories = syncPartUnlessEmpty(categories)});
         co_await std::move(savingShelf);
     }
 
@@ -212,14 +212,16 @@ QCoro::Task<> BackgroundSyncService::runSteps(
     QCoro::Task<> queueingCovers = catalogue.cacheMissingCovers(library, kItemLimit);
     co_await std::move(queueingCovers);
 
-    QCoro::Task<> savingHome = catalogue.saveHomeSnapshot(HomeSnapshotUpdate {.categories = unlessEmpty(categories),
-        .books = unlessEmpty(library),
-        .recommendedBookIds = unlessEmpty(recommendedBookIds),
-        .recommendedArticleIds = unlessEmpty(recommendedArticleIds)});
+    QCoro::Task<> savingHome
+        = catalogue.saveHomeSnapshot(HomeSnapshotUpdate {.categories = syncPartUnlessEmpty(categories),
+            .books = syncPartUnlessEmpty(library),
+            .recommendedBookIds = syncPartUnlessEmpty(recommendedBookIds),
+            .recommendedArticleIds = syncPartUnlessEmpty(recommendedArticleIds)});
     co_await std::move(savingHome);
-    QCoro::Task<> savingShelf = catalogue.saveBookshelfSnapshot(BookshelfSnapshotUpdate {.books = unlessEmpty(library),
-        .categories = unlessEmpty(categories),
-        .recommendedBookIds = unlessEmpty(recommendedBookIds)});
+    QCoro::Task<> savingShelf
+        = catalogue.saveBookshelfSnapshot(BookshelfSnapshotUpdate {.books = syncPartUnlessEmpty(library),
+            .categories = syncPartUnlessEmpty(categories),
+            .recommendedBookIds = syncPartUnlessEmpty(recommendedBookIds)});
     co_await std::move(savingShelf);
 
     const std::optional<QList<BannerItem>> banners = co_await std::move(bannerLoad);
@@ -252,19 +254,19 @@ QCoro::Task<> BackgroundSyncService::runSteps(
     const QList<BookModel> finalBooks = co_await std::move(readingFinal);
     // The banners and article lists go in as loaded: none keeps the stored part, an empty list empties it.
     QCoro::Task<> savingFinalHome = catalogue.saveHomeSnapshot(HomeSnapshotUpdate {.banners = banners,
-        .categories = unlessEmpty(categories),
-        .books = unlessEmpty(finalBooks),
+        .categories = syncPartUnlessEmpty(categories),
+        .books = syncPartUnlessEmpty(finalBooks),
         .articles = general,
         .authorArticles = authors,
         .storyArticles = stories,
         .currentAffairsArticles = currentAffairs,
-        .recommendedBookIds = unlessEmpty(recommendedBookIds),
-        .recommendedArticleIds = unlessEmpty(recommendedArticleIds)});
+        .recommendedBookIds = syncPartUnlessEmpty(recommendedBookIds),
+        .recommendedArticleIds = syncPartUnlessEmpty(recommendedArticleIds)});
     co_await std::move(savingFinalHome);
     QCoro::Task<> savingFinalShelf
-        = catalogue.saveBookshelfSnapshot(BookshelfSnapshotUpdate {.books = unlessEmpty(finalBooks),
-            .categories = unlessEmpty(categories),
-            .recommendedBookIds = unlessEmpty(recommendedBookIds)});
+        = catalogue.saveBookshelfSnapshot(BookshelfSnapshotUpdate {.books = syncPartUnlessEmpty(finalBooks),
+            .categories = syncPartUnlessEmpty(categories),
+            .recommendedBookIds = syncPartUnlessEmpty(recommendedBookIds)});
     co_await std::move(savingFinalShelf);
 
     try {

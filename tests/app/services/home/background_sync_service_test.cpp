@@ -141,6 +141,21 @@ private:
     Clock &m_clock;
 };
 
+// A clock whose first timers cannot be started.
+class RefusingClock final : public FakeClock {
+public:
+    int refusals = 1;
+
+protected:
+    std::unique_ptr<ClockTimer::Control> startTimer(
+        std::chrono::milliseconds interval, TimerKind kind, std::function<void()> onFire) override
+    {
+        if (refusals-- > 0)
+            throw std::runtime_error("no timer");
+        return FakeClock::startTimer(interval, kind, std::move(onFire));
+    }
+};
+
 class BackgroundSyncTest : public testing::Test {
 protected:
     BackgroundSyncTest()
@@ -333,6 +348,19 @@ TEST_F(BackgroundSyncTest, InitializeStartsOneLoopThatFirstSyncsAfter900Seconds)
     // The next tick finds the last run 900 s old, so it runs again.
     clock.advance(900s);
     EXPECT_EQ(script.made, 2);
+}
+
+TEST_F(BackgroundSyncTest, AStartThatFailedIsTriedAgain)
+{
+    RefusingClock refusing;
+    BackgroundSyncService looping(
+        {refusing, catalogue, [this] { return std::make_unique<FakeServices>(script); }, preferences});
+    runTask(refusing, looping.initialize());
+    EXPECT_FALSE(looping.isInitialized());
+    runTask(refusing, looping.initialize());
+    EXPECT_TRUE(looping.isInitialized());
+    refusing.advance(900s);
+    EXPECT_EQ(script.made, 1);
 }
 
 TEST_F(BackgroundSyncTest, ATickDuringASyncJoinsItAndTriggersShareOneRun)
