@@ -7,11 +7,17 @@
 #include "app/services/home/slider_service.h"
 #include "app/services/recommendations/recommendation_service.h"
 
-ProcessBackgroundSyncServices::ProcessBackgroundSyncServices()
-    : m_articles(std::make_unique<ArticleService>())
-    , m_profile(std::make_unique<ProfileService>())
-    , m_recommendations(std::make_unique<RecommendationService>())
-    , m_sliders(std::make_unique<SliderService>())
+ProcessBackgroundSyncServices::Parts::Parts() = default;
+ProcessBackgroundSyncServices::Parts::Parts(Parts &&) noexcept = default;
+ProcessBackgroundSyncServices::Parts::~Parts() = default;
+
+ProcessBackgroundSyncServices::ProcessBackgroundSyncServices(Parts parts)
+    : m_articleUser(std::move(parts.articleUser))
+    , m_articles(parts.articles ? std::move(parts.articles) : std::make_unique<ArticleService>())
+    , m_profile(parts.profile ? std::move(parts.profile) : std::make_unique<ProfileService>())
+    , m_recommendations(
+          parts.recommendations ? std::move(parts.recommendations) : std::make_unique<RecommendationService>())
+    , m_sliders(parts.sliders ? std::move(parts.sliders) : std::make_unique<SliderService>())
 {
 }
 
@@ -62,5 +68,7 @@ void ProcessBackgroundSyncServices::dispose()
     m_articles->dispose();
     m_profile->dispose();
     m_sliders->dispose();
+    if (m_articleUser)
+        m_articleUser->dispose();
     // The recommendation service has nothing to close before it is destroyed with the set.
 }

@@ -7,11 +7,27 @@
 class ProfileService;
 class RecommendationService;
 class SliderService;
+class UserService;
 
-// One sync run's own article, profile, recommendation and slider services over the process's stores.
+// One sync run's own article, profile, recommendation and slider services.
 class ProcessBackgroundSyncServices final : public BackgroundSyncServices {
 public:
-    ProcessBackgroundSyncServices();
+    // A null member: the service over the process's configuration and stores.
+    struct Parts {
+        // Out of line: the services are only declared here.
+        Parts();
+        Parts(Parts &&) noexcept;
+        ~Parts();
+
+        // The user service the article service borrows; kept as long as the set.
+        std::unique_ptr<UserService> articleUser;
+        std::unique_ptr<ArticleService> articles;
+        std::unique_ptr<ProfileService> profile;
+        std::unique_ptr<RecommendationService> recommendations;
+        std::unique_ptr<SliderService> sliders;
+    };
+
+    explicit ProcessBackgroundSyncServices(Parts parts = {});
     ~ProcessBackgroundSyncServices() override;
 
     QCoro::Task<QList<ArticleModel>> fetchArticles(int take, ArticleListQuery query) override;
@@ -25,6 +41,7 @@ public:
     void dispose() override;
 
 private:
+    std::unique_ptr<UserService> m_articleUser;
     std::unique_ptr<ArticleService> m_articles;
     std::unique_ptr<ProfileService> m_profile;
     std::unique_ptr<RecommendationService> m_recommendations;

@@ -1,7 +1,15 @@
+#include "app/services/account/profile_service.h"
+#include "app/services/books/book_service.h"
+#include "app/services/courses/course_service.h"
 #include "app/services/home/background_sync_articles.h"
 #include "app/services/home/background_sync_service.h"
 #include "app/services/home/background_sync_sources.h"
+#include "app/services/home/process_background_sync_services.h"
+#include "app/services/home/slider_service.h"
+#include "app/services/recommendations/home_interest_service.h"
+#include "app/services/recommendations/recommendation_service.h"
 #include "app/storage/memory_store.h"
+#include "tests/support/account_stand_in.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/qstring_printer.h"
 #include "tests/support/run_task.h"
@@ -389,6 +397,75 @@ TEST_F(BackgroundSyncTest, ALoopSyncThatFailsIsReportedOnceAndTheNextTickRunsAga
     EXPECT_EQ(reports.size(), 2);
     // A caller that awaits the trigger gets the failure.
     EXPECT_THROW(runTask(clock, service.triggerForegroundSyncIfStale()), std::runtime_error);
+}
+
+// The run's own services as the program makes them, against the HTTPS stand-in; the catalogue stays fake.
+class BackgroundSyncStandInTest : public testing::Test, public AccountStandIn {
+protected:
+    BackgroundSyncStandInTest() { run(interests.ensureLoaded()); }
+
+    std::unique_ptr<BackgroundSyncServices> makeServices()
+    {
+        const RoutingHttpClient::Context routing {session.api, session.region, session.deviceIds, session.clock};
+        ProcessBackgroundSyncServices::Parts parts;
+        parts.articleUser = userService();
+        parts.articles = std::make_unique<ArticleService>(
+            ArticleService::Context {routing, session.preferences, &session.tokens, nullptr, nullptr},
+            parts.articleUser.get(), transport());
+        parts.profile = std::make_unique<ProfileService>(
+            std::make_unique<CourseService>(
+                CourseService::Context {routing, session.preferences, &session.tokens}, transport()),
+            std::make_unique<BookService>(
+                BookService::Context {routing, session.preferences, &session.tokens}, transport()),
+            userService(), session.preferences);
+        parts.recommendations = std::make_unique<RecommendationService>(
+            RecommendationService::Context {
+                routing, session.preferences, &session.tokens, [this] { return userService(); }, &interests, {}},
+            transport());
+        parts.sliders = std::make_unique<SliderService>(routing, transport());
+        return std::make_unique<ProcessBackgroundSyncServices>(std::move(parts));
+    }
+
+    HomeInterestService interests {session.preferences, session.clock};
+    FakeCatalogue catalogue {session.clock};
+};
+
+TEST_F(BackgroundSyncStandInTest, AsksTheBackEndForEveryListAndStoresTheRecolouredBanners)
+{
+    backEnd.route(
+        "GET", u"/api/Articles"_s, StandInAnswer::json(R"([{"id": "a1", "title": "Әңгіме", "articleType": "story",
+            "createdAt": "2025-01-02T00:00:00Z"}, {"id": "a2", "title": "Абай туралы",
+            "categoryName": "Авторлар мен кітаптар", "createdAt": "2025-01-03T00:00:00Z"}])"));
+    backEnd.route("GET", SliderService::kActivePath,
+        StandInAnswer::json(R"({"data": [{"id": 2, "quoteText": "Екінші", "order": 2},
+            {"id": 1, "quoteText": "Бірінші", "order": 1}]})"));
+    backEnd.route("GET", u"/api/recommendations/feed"_s, StandInAnswer::json("{}", 500));
+
+    BackgroundSyncService service({session.clock, catalogue, [this] { return makeServices(); }, session.preferences});
+    run(service.runSharedSync(0ms, u"desktop_periodic"_s));
+
+    QStringList queries;
+    for (const StandInRequest &request : backEnd.requests("GET", u"/api/Articles"_s)) {
+        QStringList parts;
+        for (const auto &[key, value] : request.query)
+            parts += key + u'=' + value;
+        parts.sort();
+        queries += parts.join(u'&');
+    }
+    queries.sort();
+    EXPECT_EQ(queries,
+        (QStringList {u"slug=authors-and-books&take=8"_s, u"take=40"_s, u"take=40"_s, u"take=40"_s, u"take=60"_s,
+            u"take=8&type=current_affairs"_s, u"take=8&type=story"_s}));
+    const HomeSnapshotUpdate &saved = catalogue.homeSaves.back();
+    ASSERT_TRUE(saved.banners.has_value());
+    ASSERT_EQ(saved.banners->size(), 2);
+    EXPECT_EQ(saved.banners->at(0).subtitle, u"Бірінші");
+    EXPECT_EQ(saved.banners->at(0).color, u"#1c63b7"_s);
+    EXPECT_EQ(saved.banners->at(1).color, u"#177e73"_s);
+    EXPECT_EQ(idsOf(saved.authorArticles), (QStringList {u"a2"_s, u"a1"_s})); // the slugged list as the server gave it
+    EXPECT_EQ(idsOf(saved.articles), (QStringList {u"a2"_s, u"a1"_s}));
+    EXPECT_FALSE(saved.recommendedArticleIds.has_value()); // the feed failed: the stored ids stay
+    EXPECT_EQ(session.preferences->getInt(BackgroundSyncService::kLastCompletedKey), session.clock.nowUtcMs());
 }
 
 } // namespace
