@@ -6,6 +6,7 @@
 #include "app/platform/reduce_motion.h"
 #include "app/screens/home/home_search_opener.h"
 #include "app/screens/home/navigator_home_destinations.h"
+#include "app/screens/home/offline_bundle_prompt.h"
 #include "app/screens/profile/profile_screen.h"
 #include "app/services/error_reporting/global_error_handler.h"
 #include "app/services/home/home_search_texts.h"
@@ -21,6 +22,7 @@
 #include "app/widgets/home/home_root_navigation_bar.h"
 #include "app/widgets/kit/discovery_script_toggle.h"
 #include "app/widgets/kit/material_icon.h"
+#include "app/widgets/kit/snack_bar_host.h"
 #include "app/widgets/shell/first_frame_watcher.h"
 #include "app/widgets/shell/pending_screen_page.h"
 #include "app/widgets/update/update_notification.h"
@@ -175,6 +177,15 @@ HomePageController::Dependencies HomePage::controllerDependencies(Services &serv
 {
     HomePageController::Dependencies deps = services.home ? services.home() : HomePageController::Dependencies {};
     deps.frameEnd = [this] { return nextFrameEnd(); };
+    deps.rows.showSnack = [page = QPointer<QWidget>(this)](bool error, QString text) {
+        if (!page)
+            return;
+        if (error)
+            showErrorSnackBar(page, text);
+        else
+            showInfoSnackBar(page, text);
+    };
+    deps.rows.askBundleDownload = [this] { return askOfflineBundleDownload(this); };
     deps.destinations = m_destinations.get();
     if (m_updates)
         deps.checkForUpdates = [updates = m_updates](bool force) { return updates->checkForUpdates(force); };
