@@ -1,6 +1,9 @@
 #include "app/services/home/home_book_rows.h"
+#include "app/utils/json/json.h"
 #include "tests/support/qstring_printer.h"
+#include "tests/support/test_paths.h"
 
+#include <QFile>
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
@@ -108,6 +111,29 @@ TEST(HomeBookRows, LogTextsAreShortened)
     EXPECT_EQ(homeBookRows::shortTitleForLog(u"  "_s), u"<untitled>"_s);
     EXPECT_EQ(homeBookRows::shortIdForLog(u" 1234567 "_s), u"1234567"_s);
     EXPECT_EQ(homeBookRows::shortIdForLog(u"123456789"_s), u"12345678"_s);
+}
+
+// A first start shows a shipped book only with a shipped cover, so every seed must bring its cover along.
+TEST(HomeBookRows, EveryShippedSeedBookHasAShippedCover)
+{
+    for (const char *seed : {"assets/offline/home_preview.json", "assets/offline/home_snapshot.json",
+             "assets/offline/bookshelf_snapshot.json"}) {
+        SCOPED_TRACE(seed);
+        QFile file(testPaths::source(QString::fromUtf8(seed)));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const std::optional<ordered_json> document = json::parse(file.readAll().toStdString());
+        ASSERT_TRUE(document && document->contains("books"));
+        ASSERT_FALSE((*document)["books"].empty());
+        for (const ordered_json &raw : (*document)["books"]) {
+            const BookModel seedBook = BookModel::fromJson(raw);
+            SCOPED_TRACE(seedBook.id.toStdString());
+            QSet<QString> seen;
+            EXPECT_TRUE(homeBookRows::coverIsPresentable(seedBook, seen, [](const QString &) { return false; }));
+            const QString cover = seedBook.thumbnailUrl.value_or(seedBook.coverUrl.value_or(QString()));
+            EXPECT_TRUE(cover.startsWith(u"assets/offline/images/books/"_s));
+            EXPECT_TRUE(QFile::exists(testPaths::source(cover)));
+        }
+    }
 }
 
 } // namespace
