@@ -110,6 +110,12 @@ HomePage::HomePage(Clock &clock, Services services, QWidget *parent)
     connect(search, &QPushButton::clicked, this,
         [this] { GlobalErrorHandler::startGuarded(openHomeSearch(this, m_clock)); });
     contentLayout->addWidget(search, 0, Qt::AlignHCenter);
+    // The offline bundle's opener, until the slow-network card of the discovery view takes its place.
+    m_offlineButton = new QPushButton(m_content);
+    m_offlineButton->setObjectName(u"home-offline-bundle"_s);
+    connect(static_cast<QPushButton *>(m_offlineButton), &QPushButton::clicked, this,
+        [this] { GlobalErrorHandler::startGuarded(m_controller->prepareOfflineBundle()); });
+    contentLayout->addWidget(m_offlineButton, 0, Qt::AlignHCenter);
     m_tabs->setObjectName(u"home-tabs"_s);
     m_tabs->addWidget(m_content);
     // The other tabs' places: each screen is made on its first visit.
@@ -338,6 +344,10 @@ void HomePage::showState()
     const bool forced = isUpdateForced();
     const HomeRootTab tab = m_controller->currentTab();
     m_editorButton->setVisible(m_controller->isStaff() && tab == HomeRootTab::Home && !forced);
+    const bool preparing = m_controller->preparingOfflineBundle();
+    ScriptTexts::setText(static_cast<QPushButton *>(m_offlineButton),
+        preparing ? HomeTexts::bundlePreparingButton : HomeTexts::bundleButton);
+    m_offlineButton->setEnabled(!preparing);
     m_scriptToggle->setVisible(!forced && (tab == HomeRootTab::Ai || tab == HomeRootTab::Profile));
     replaceAiHubIfKeyChanged();
     placeOverlays();
