@@ -59,7 +59,7 @@ public:
         Work articles;
         Work stories;
         Work currentAffairs;
-        // Outside the queue, each cycle.
+        // Started by each cycle outside the queue (the rows' own queues itself as "media").
         Work mediaBookSummaries;
         // The stored summaries, read by the start-up's local step.
         Work cachedMediaBookSummaries;

@@ -220,6 +220,8 @@ QCoro::Task<> HomePageController::refreshHomeRecommendations()
     const Rows &rows = m_deps.rows;
     QCoro::Task<QSet<QString>> hiding = loadHiddenHomeArticleIds();
     co_await std::move(hiding);
+    if (!self || m_disposed)
+        co_return;
     if (rows.ensureInterestLoaded) {
         QCoro::Task<> interests = rows.ensureInterestLoaded();
         co_await std::move(interests);

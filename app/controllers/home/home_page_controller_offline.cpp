@@ -47,6 +47,8 @@ QCoro::Task<> HomePageController::hydrateFromOfflineSnapshot()
     if (rows.ensureInterestLoaded) {
         QCoro::Task<> interests = rows.ensureInterestLoaded();
         co_await std::move(interests);
+        if (!self || m_disposed)
+            co_return;
     }
     HomeSnapshotData snapshot;
     if (rows.readHomePreview) {
@@ -162,11 +164,15 @@ QCoro::Task<> HomePageController::runOfflineBundle(bool autoChinaDefault)
     QCoro::Task<> covers = queueHomeTask(
         u"offline-book-covers"_s, [this] { return cacheOfflineBookCovers(); }, 3);
     co_await std::move(covers);
+    if (!self || m_disposed)
+        co_return;
     // Each count stays 0 when its task did not run.
     auto thumbnails = std::make_shared<int>(0);
     QCoro::Task<> articleCovers = queueHomeTask(
         u"offline-article-covers"_s, [this, thumbnails] { return countThumbnails(thumbnails); }, 3);
     co_await std::move(articleCovers);
+    if (!self || m_disposed)
+        co_return;
     auto images = std::make_shared<int>(0);
     QCoro::Task<> imageTask = queueHomeTask(
         u"offline-images"_s, [this, images] { return countImages(images); }, 3);

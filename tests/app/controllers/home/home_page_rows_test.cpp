@@ -48,6 +48,14 @@ QStringList idsOf(const QList<T> &items)
     return ids;
 }
 
+QStringList summaryIds(const QList<MediaBookSummary> &summaries)
+{
+    QStringList ids;
+    for (const MediaBookSummary &summary : summaries)
+        ids += summary.id();
+    return ids;
+}
+
 struct RecordingDestinations : HomeDestinations {
     QStringList opened;
     std::optional<BookshelfOpening> bookshelf;
@@ -97,12 +105,17 @@ struct ScriptedSummaries : MediaBookSummaryService {
         const QList<MediaBookSummary> answer = cached;
         co_return answer;
     }
+    // Runs between the stored and the fetched list, as a fetch would.
+    std::function<void()> betweenLists;
+    bool stopped = false;
     QCoro::Task<> load(OnList onList) override
     {
         ++loads;
-        if (onList(cached))
-            onList(fresh);
-        co_return;
+        if (!onList(cached))
+            co_return;
+        if (betweenLists)
+            betweenLists();
+        stopped = !onList(fresh);
     }
 };
 
@@ -520,6 +533,61 @@ TEST_F(HomePageRowsTest, ACourseSummaryIsTrackedAndAnUploadWithoutSourceRefreshe
     summaries->fresh = {MediaBookSummary(bare)};
     run(controller->openMediaBookSummary(MediaBookSummary(bare)));
     EXPECT_EQ(destinations.opened.last(), u"hub"_s) << "still no source: the hub's full list";
+}
+
+TEST_F(HomePageRowsTest, TheStoredSummariesShowAtOnceAndClosingThePageStopsTheStream)
+{
+    UploadedMediaItem stored;
+    stored.id = u"stored"_s;
+    UploadedMediaItem fetched;
+    fetched.id = u"fetched"_s;
+    summaries->cached = {MediaBookSummary(stored)};
+    summaries->fresh = {MediaBookSummary(fetched)};
+    make();
+    QStringList seen;
+    bool loadingAtFirstList = false;
+    summaries->betweenLists = [&] {
+        seen = summaryIds(controller->mediaBookSummaries());
+        loadingAtFirstList = controller->mediaBookSummariesLoading();
+    };
+    run(controller->refreshMediaBookSummaries());
+    EXPECT_EQ(seen, QStringList {u"upload_stored"_s});
+    EXPECT_TRUE(loadingAtFirstList);
+    EXPECT_EQ(summaryIds(controller->mediaBookSummaries()), QStringList {u"upload_fetched"_s});
+    EXPECT_FALSE(controller->mediaBookSummariesLoading());
+
+    summaries->betweenLists = [this] { controller->dispose(); };
+    run(controller->refreshMediaBookSummaries());
+    EXPECT_TRUE(summaries->stopped);
+    EXPECT_EQ(summaryIds(controller->mediaBookSummaries()), QStringList {u"upload_stored"_s})
+        << "the list given after the close does not reach the page";
+}
+
+TEST_F(HomePageRowsTest, APageClosedWhileItsLoadsWaitTakesNoAnswer)
+{
+    serverGeneral = {article(u"g1"_s, 5)};
+    serverStories = {article(u"s1"_s, 5, u"story"_s)};
+    newest = {book(u"b1"_s, 1)};
+    feed = RecommendationFeedResult {};
+    const struct {
+        const char *name;
+        std::function<QCoro::Task<>(HomePageController &)> load;
+    } rows[] = {
+        {"articles", [](HomePageController &page) { return page.loadArticles(); }},
+        {"stories", [](HomePageController &page) { return page.loadStoryArticles(); }},
+        {"newBooks", [](HomePageController &page) { return page.runIncrementalNewBooksSync(); }},
+        {"feed", [](HomePageController &page) { return page.refreshHomeRecommendations(); }},
+        {"region", [](HomePageController &page) { return page.maybeEnableChinaDefaultOffline(); }},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        make();
+        QCoro::Task<> loading = row.load(*controller);
+        clock.advance(500ms);
+        controller.reset();
+        clock.advance(1min);
+        EXPECT_TRUE(loading.isReady());
+    }
 }
 
 } // namespace
