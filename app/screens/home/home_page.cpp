@@ -97,8 +97,8 @@ HomePage::HomePage(Clock &clock, Services services, QWidget *parent)
     // The home tab keeps its title until the discovery view takes its place.
     m_content->setObjectName(u"home-content"_s);
     auto *contentLayout = new QVBoxLayout(m_content);
-    // The buttons stay clear of the floating root bar.
-    contentLayout->setContentsMargins(16, 16, 16, 110);
+    // The buttons stay clear of the floating root bar and the staff's editor button above it.
+    contentLayout->setContentsMargins(16, 16, 16, 180);
     auto *title = new QLabel(u"Zelmora"_s, m_content);
     title->setAlignment(Qt::AlignCenter);
     QFont font = title->font();
