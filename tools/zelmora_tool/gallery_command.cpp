@@ -816,6 +816,8 @@ const Item kItems[] = {
             s.page.removeMargins();
             s.page.add(galleryHome::homePage(&s.page, s.page.fixedHeight(), false));
         }},
+    {"home-offline-bundle-dialog", 430, 0,
+        [](const Sample &s) { s.page.add(galleryHome::offlineBundleDialog(&s.page)); }},
     {"profile-guest", 430, 1000, [](const Sample &s) { profilePage(s, galleryProfile::State::Guest); }},
     {"profile-signed-in", 430, 3000, [](const Sample &s) { profilePage(s, galleryProfile::State::SignedIn); }},
     {"profile-signed-in-update", 430, 3000,

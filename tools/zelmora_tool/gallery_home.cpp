@@ -3,8 +3,13 @@
 #include "app/platform/reduce_motion.h"
 #include "app/platform/system_clock.h"
 #include "app/screens/home/home_page.h"
+#include "app/screens/home/offline_bundle_prompt.h"
 #include "app/widgets/home/home_root_navigation_bar.h"
 #include "app/widgets/zaze_text/script_texts.h"
+
+#include <QDialog>
+#include <memory>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -20,6 +25,18 @@ QWidget *navigationBar(HomeRootTab current, QWidget *parent)
     bar->refresh();
     ReduceMotion::setEnabled(reduceMotion);
     return bar;
+}
+
+QWidget *offlineBundleDialog(QWidget *parent)
+{
+    // The question waits for an answer that never comes; its task is kept so the dialog stays as the page asks.
+    static std::vector<std::unique_ptr<QCoro::Task<bool>>> asking;
+    asking.push_back(std::make_unique<QCoro::Task<bool>>(askOfflineBundleDownload(parent)));
+    auto *dialog = parent->window()->findChild<QDialog *>(u"confirm-dialog"_s);
+    if (!dialog)
+        return new QWidget(parent);
+    dialog->setParent(parent, Qt::Widget);
+    return dialog;
 }
 
 QWidget *homePage(QWidget *parent, int height, bool withUpdateCard)

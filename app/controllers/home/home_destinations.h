@@ -1,12 +1,17 @@
 #pragma once
 
+#include "app/models/account/user_model.h"
 #include "app/models/articles/article_model.h"
 #include "app/models/books/book_category_model.h"
 #include "app/models/books/book_model.h"
+#include "app/models/courses/course.h"
+#include "app/models/media/media_book_summary.h"
+#include "app/models/media/uploaded_media_item.h"
 
 #include <QList>
 #include <QSet>
 #include <QString>
+#include <functional>
 #include <optional>
 #include <qcoro/qcorotask.h>
 
@@ -20,6 +25,15 @@ struct BookshelfOpening {
     // Starts downloading every missing book once the list is ready.
     bool autoDownloadAll = false;
     QList<BookCategory> categories {};
+};
+
+// How the media hub opens from the home page.
+struct MediaHubOpening {
+    std::optional<UserModel> user {};
+    int startIndex = 0;
+    bool bookSummaries = true;
+    // The hub hands its book summaries back through this whenever it publishes them.
+    std::function<void(QList<MediaBookSummary>)> onBookSummaries {};
 };
 
 // The screens the home page opens, each pushed on the window's navigator; every call completes when the pushed
@@ -43,4 +57,9 @@ public:
     // The list of every article of one family ("story", "general").
     virtual QCoro::Task<> openSpecialArticles(QString family) = 0;
     virtual QCoro::Task<> openAuthorProfile(QString authorName) = 0;
+    // The lesson player on the course's first playable lesson, else the course's page. Opens nothing by default.
+    virtual QCoro::Task<> openCourse(Course course, bool isAudio);
+    // The audio or video player for the upload where it plays in the country, else a "not available" note.
+    virtual QCoro::Task<> openUpload(UploadedMediaItem upload, std::optional<QString> countryCode, QString label);
+    virtual QCoro::Task<> openMediaHub(MediaHubOpening opening);
 };

@@ -1,12 +1,15 @@
 #include "app/controllers/home/home_page_controller.h"
 
 #include "app/controllers/home/home_destinations.h"
+#include "app/controllers/home/home_failure_text.h"
 #include "app/models/error_reporting/error_report_model.h"
 #include "app/platform/clock.h"
 #include "app/services/error_reporting/global_error_handler.h"
 #include "app/services/home/home_background_queue.h"
+#include "app/services/home/home_book_rows.h"
 #include "app/services/home/home_discovery_selection.h"
 #include "app/services/home/home_texts.h"
+#include "app/services/media/media_book_summary_service.h"
 #include "app/utils/errors/diagnostic_sanitizer.h"
 
 #include <QDebug>
@@ -27,7 +30,8 @@ QCoro::Task<> runIfGiven(const HomePageController::Work &work)
     return work ? work() : nothingToDo();
 }
 
-// The failure's text with secrets (tokens, passwords) and server addresses masked, fit for the log.
+} // namespace
+
 QString homeFailureText(std::exception_ptr error)
 {
     QString text;
@@ -41,13 +45,50 @@ QString homeFailureText(std::exception_ptr error)
     return sanitizeDiagnosticText(ErrorReport::sanitizeMessage(text));
 }
 
-} // namespace
-
 HomePageController::HomePageController(Clock &clock, Dependencies dependencies, QObject *parent)
     : QObject(parent)
     , m_clock(clock)
     , m_deps(std::move(dependencies))
 {
+    adoptRowLoads();
+}
+
+void HomePageController::adoptRowLoads()
+{
+    // A load the dependencies give wins; otherwise the rows' own runs where its source is there.
+    const Rows &rows = m_deps.rows;
+    Loads &loads = m_deps.loads;
+    const auto own = [this](Work &slot, bool available, QCoro::Task<> (HomePageController::*run)()) {
+        if (!slot && available)
+            slot = [this, run] { return (this->*run)(); };
+    };
+    own(loads.recommendations, bool(rows.fetchDailyFeed), &HomePageController::refreshHomeRecommendations);
+    own(loads.books, bool(rows.fetchNewestBooks), &HomePageController::runIncrementalNewBooksSync);
+    own(loads.articles, bool(rows.fetchArticles), &HomePageController::loadArticles);
+    own(loads.stories, bool(rows.fetchArticles), &HomePageController::loadStoryArticles);
+    own(loads.currentAffairs, bool(rows.fetchArticles), &HomePageController::loadCurrentAffairsArticles);
+    own(loads.mediaBookSummaries, bool(rows.mediaBookSummaries), &HomePageController::loadMediaBookSummaries);
+    own(loads.cachedMediaBookSummaries, bool(rows.mediaBookSummaries),
+        &HomePageController::readCachedMediaBookSummaries);
+    own(loads.continueReading, bool(m_deps.account.continueReadingOf), &HomePageController::loadContinueBooks);
+    own(loads.cachedArticles, bool(rows.readHomePreview), &HomePageController::applyUpdatedArticleRowsFromSnapshot);
+    own(loads.articleVisibility, bool(rows.loadHiddenArticleIds),
+        &HomePageController::refreshHomeArticleVisibilityFromLocalProgress);
+    own(m_deps.localPreview, bool(rows.readHomePreview), &HomePageController::hydrateFromOfflineSnapshot);
+    own(m_deps.region, bool(rows.detectCountryCode), &HomePageController::maybeEnableChinaDefaultOffline);
+    if (rows.readHomePreview) {
+        if (!loads.coverPresentable)
+            loads.coverPresentable = [this](const BookModel &book) { return bookCoverIsPresentable(book); };
+        if (!loads.orderBooks)
+            loads.orderBooks = [](QList<BookModel> books) { return homeBookRows::orderForHome(books); };
+        if (!loads.saveBooks && (rows.saveHomeSnapshot || rows.saveBookshelfSnapshot)) {
+            loads.saveBooks = [this](const QList<BookModel> &books, const QStringList &ids) {
+                saveHomeSnapshot(HomeSnapshotUpdate {.books = books, .recommendedBookIds = ids});
+                if (m_deps.rows.saveBookshelfSnapshot)
+                    m_deps.rows.saveBookshelfSnapshot({.books = books, .recommendedBookIds = ids});
+            };
+        }
+    }
 }
 
 HomePageController::~HomePageController()
@@ -110,6 +151,8 @@ void HomePageController::dispose()
     m_periodicRefreshTimer.cancel();
     if (m_homeBackgroundQueue)
         m_homeBackgroundQueue->dispose();
+    if (m_deps.rows.mediaBookSummaries)
+        m_deps.rows.mediaBookSummaries->dispose();
 }
 
 // ---- start-up ----

@@ -5,7 +5,13 @@
 #include "app/models/books/book_category_model.h"
 #include "app/models/books/book_model.h"
 #include "app/models/home/home_root_tab.h"
+#include "app/models/media/media_book_summary.h"
+#include "app/models/offline_snapshots/bookshelf_snapshot_update.h"
+#include "app/models/offline_snapshots/home_snapshot_data.h"
+#include "app/models/offline_snapshots/home_snapshot_update.h"
 #include "app/models/progress/book_continue_reading_entry.h"
+#include "app/models/recommendations/recommendation_feed_result.h"
+#include "app/models/recommendations/recommended_course.h"
 #include "app/platform/clock_timer.h"
 #include "app/services/books/refresh_result.h"
 #include "app/services/startup/lifecycle_maintenance.h"
@@ -25,6 +31,7 @@
 class Clock;
 class HomeBackgroundQueue;
 class HomeDestinations;
+class MediaBookSummaryService;
 
 // The home page's state and rules without widgets: the start-up order, the keyed background queue and its idle
 // gate, the refresh cycle with its slow-network hint, the lifecycle rule, the applied user, the root tabs and the
@@ -52,7 +59,7 @@ public:
         Work articles;
         Work stories;
         Work currentAffairs;
-        // Outside the queue, each cycle.
+        // Started by each cycle outside the queue (the rows' own queues itself as "media").
         Work mediaBookSummaries;
         // The stored summaries, read by the start-up's local step.
         Work cachedMediaBookSummaries;
@@ -91,6 +98,51 @@ public:
         std::function<QCoro::Task<>(BookModel book, QString source)> trackBookOpen;
     };
 
+    // What the rows read and write: the article, book, recommendation, snapshot and cache services, and the
+    // page's snack bars and dialog. An empty function is a source that has nothing (reads answer empty, writes and
+    // caches do nothing).
+    struct Rows {
+        // An article list: take, the category slug and the type (each optional).
+        std::function<QCoro::Task<QList<ArticleModel>>(
+            int take, std::optional<QString> categorySlug, std::optional<QString> type)>
+            fetchArticles;
+        // Articles read past 90 %.
+        std::function<QCoro::Task<QSet<QString>>()> loadHiddenArticleIds;
+        Work ensureInterestLoaded;
+        std::function<QStringList(const QList<ArticleModel> &, const QList<BookModel> &, const QList<BookCategory> &)>
+            localRecommendedArticleIds;
+        std::function<QCoro::Task<HomeSnapshotData>()> readHomePreview;
+        std::function<void(HomeSnapshotUpdate)> saveHomeSnapshot;
+        std::function<void(BookshelfSnapshotUpdate)> saveBookshelfSnapshot;
+        // Background work that reports nothing back: thumbnails (up to the limit) and bodies (details of a pool).
+        std::function<void(QList<ArticleModel>, int limit)> cacheThumbnailsInBackground;
+        std::function<void(QList<ArticleModel>, int details, int pool)> prefetchArticleBodies;
+
+        std::function<QCoro::Task<QList<BookModel>>()> fetchNewestBooks;
+        std::function<QCoro::Task<>(QList<BookModel>)> mergeIncomingBooks;
+        std::function<QCoro::Task<>(BookModel)> cacheCoverForBook;
+        std::function<QCoro::Task<std::optional<QString>>(QString bookId)> localCoverPathForBook;
+        std::function<QCoro::Task<QList<BookModel>>(QStringList ids)> getBooksByIds;
+        std::function<bool(const QString &path)> fileExists;
+        std::function<QCoro::Task<std::optional<RecommendationFeedResult>>()> fetchDailyFeed;
+
+        std::function<QCoro::Task<std::optional<QString>>()> detectCountryCode;
+        std::function<QCoro::Task<>(QList<BookModel>, int limit)> cacheMissingCovers;
+        std::function<QCoro::Task<int>(QList<ArticleModel>, int limit)> cacheMissingThumbnails;
+        // Loads one picture into the image cache; throws when it cannot even start.
+        std::function<QCoro::Task<>(QString url)> prefetchImage;
+        // The site's base for relative picture paths.
+        std::function<QString()> siteBase;
+        std::function<void(bool error, QString text)> showSnack;
+        // The bundle's question: download every book of the bookshelf too?
+        std::function<QCoro::Task<bool>()> askBundleDownload;
+
+        // The page's own summary loader; none: no summaries.
+        std::shared_ptr<MediaBookSummaryService> mediaBookSummaries;
+        std::function<QCoro::Task<>(RecommendedCourse, QString contentType, QString source)> trackCourseOpen;
+        std::function<void(const QString &summaryId)> recordMediaSummary;
+    };
+
     struct Dependencies {
         // Completes at the end of the next frame (one is asked for when none is due).
         std::function<QCoro::Task<>()> frameEnd;
@@ -110,7 +162,9 @@ public:
         HomeDestinations *destinations = nullptr;
         Support support;
         Account account;
+        // Given loads take the place of the rows' own.
         Loads loads;
+        Rows rows;
     };
 
     HomePageController(Clock &clock, Dependencies dependencies, QObject *parent = nullptr);
@@ -158,7 +212,50 @@ public:
     QCoro::Task<> openSupportChat(std::optional<QString> ownerId);
     QCoro::Task<> openEditorScreen();
 
-    // ---- rows ----
+    // ---- rows (read by the discovery view; redrawn on `changed`) ----
+    const QList<ArticleModel> &articles() const { return m_articles; }
+    const QList<ArticleModel> &storyArticles() const { return m_storyArticles; }
+    const QList<ArticleModel> &currentAffairsArticles() const { return m_currentAffairsArticles; }
+    const QSet<QString> &hiddenHomeArticleIds() const { return m_hiddenHomeArticleIds; }
+    const QList<MediaBookSummary> &mediaBookSummaries() const { return m_mediaBookSummaries; }
+    const std::optional<QDateTime> &lastAppliedSnapshotAt() const { return m_lastAppliedSnapshotAt; }
+    bool chinaMode() const { return m_chinaMode; }
+    const std::optional<QString> &detectedCountryCode() const { return m_detectedCountryCode; }
+    bool preparingOfflineBundle() const { return m_preparingOfflineBundle; }
+    bool newBooksSyncRunning() const { return m_newBooksSyncRunning; }
+    // The recommended article ids followed by the local interest profile's, for the three rows.
+    QStringList effectiveRecommendedArticleIds() const;
+    QStringList effectiveRecommendedArticleIds(const QStringList &ids, const QList<ArticleModel> &articles) const;
+
+    // Article rows.
+    QCoro::Task<> loadArticles();
+    QCoro::Task<> loadStoryArticles();
+    QCoro::Task<> loadCurrentAffairsArticles();
+    QCoro::Task<QList<ArticleModel>> loadFamilyArticlesBucket(QString family, QString type);
+    QCoro::Task<QSet<QString>> loadHiddenHomeArticleIds();
+    QCoro::Task<> refreshHomeArticleVisibilityFromLocalProgress();
+    QCoro::Task<> hydrateArticlesFromSnapshotIfEmpty();
+    QCoro::Task<> applyUpdatedArticleRowsFromSnapshot();
+    // Book rows and recommendations.
+    QCoro::Task<> loadContinueBooks();
+    QCoro::Task<> runIncrementalNewBooksSync();
+    QCoro::Task<> refreshHomeRecommendations();
+    QCoro::Task<std::optional<BookModel>> ensureBookCoverReady(BookModel book);
+    bool bookCoverIsPresentable(const BookModel &book);
+    // Hydration, the country check and the offline bundle.
+    QCoro::Task<> hydrateFromOfflineSnapshot();
+    QCoro::Task<> maybeEnableChinaDefaultOffline();
+    QCoro::Task<> prepareOfflineBundle(bool autoChinaDefault = false);
+    QStringList collectHomeImageUrls() const;
+    QCoro::Task<int> prefetchHomeImages(QStringList urls);
+    // Book summaries.
+    QCoro::Task<> loadMediaBookSummaries();
+    QCoro::Task<> refreshMediaBookSummaries();
+    QCoro::Task<> readCachedMediaBookSummaries();
+    void updateMediaBookSummaries(QList<MediaBookSummary> summaries);
+    QCoro::Task<> openMediaBookSummary(MediaBookSummary summary);
+    QCoro::Task<> openAllMediaBookSummaries();
+
     void setArticleRows(QList<ArticleModel> general, QList<ArticleModel> stories, QList<ArticleModel> currentAffairs);
     const QList<BookModel> &books() const { return m_books; }
     const QList<BookCategory> &categories() const { return m_categories; }
@@ -200,6 +297,20 @@ private:
     void reloadContinueReading();
     void reloadMediaBookSummaries();
     void logFailure(const QString &key, std::exception_ptr error) const;
+    // The given load, else the rows' own.
+    void cacheThumbnails(const QList<ArticleModel> &articles, int limit = 24) const;
+    void prefetchBodies(const QList<ArticleModel> &articles, int details, int pool) const;
+    void saveHomeSnapshot(HomeSnapshotUpdate update) const;
+    void publishReadyBookRow(QList<BookModel> ready);
+    QCoro::Task<> runNewBookCoverTask(quint64 generation, BookModel book, bool last);
+    QCoro::Task<QList<ArticleModel>> fetchArticlesWithin(
+        int take, std::optional<QString> categorySlug, std::optional<QString> type);
+    QCoro::Task<> applyFamilyRow(QString family, QString type);
+    QCoro::Task<> runOfflineBundle(bool autoChinaDefault);
+    QCoro::Task<> cacheOfflineBookCovers();
+    QCoro::Task<> countThumbnails(std::shared_ptr<int> count);
+    QCoro::Task<> countImages(std::shared_ptr<int> count);
+    void adoptRowLoads();
 
     Clock &m_clock;
     Dependencies m_deps;
@@ -219,6 +330,18 @@ private:
     bool m_loadingCategories = true;
     bool m_loadingArticles = true;
     bool m_mediaBookSummariesLoading = true;
+    QList<MediaBookSummary> m_mediaBookSummaries;
+    QSet<QString> m_hiddenHomeArticleIds;
+    std::optional<QDateTime> m_lastAppliedSnapshotAt;
+    int m_continueReadingGeneration = 0;
+    bool m_newBooksSyncRunning = false;
+    quint64 m_newBooksSyncGeneration = 0;
+    QList<BookModel> m_pendingReadyBooks;
+    QSet<QString> m_coverFileExists;
+    bool m_regionCheckDone = false;
+    bool m_chinaMode = false;
+    std::optional<QString> m_detectedCountryCode;
+    bool m_preparingOfflineBundle = false;
 
     bool m_refreshInFlight = false;
     bool m_refreshAttempted = false;

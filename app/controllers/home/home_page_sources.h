@@ -2,7 +2,8 @@
 
 #include "app/controllers/home/home_page_controller.h"
 
-// The home page's account, progress and recommendation sources over the process's services: a user service of its
-// own (closed when the last copy of the dependencies goes), the shared continue-reading, interest and
-// recommendation services. The page adds the frame, the destinations, the update check, the contact and support.
+// The home page's account, progress, recommendation and row sources over the process's services: user, article
+// and region services of its own (closed when the last copy of the dependencies goes), the shared book, snapshot,
+// continue-reading, interest, recommendation and picture services, and a stand-in book-summary loader. The page
+// adds the frame, the destinations, the snack bars and dialog, the update check, the contact and support.
 HomePageController::Dependencies processHomePageDependencies();

@@ -6,6 +6,7 @@
 #include "app/platform/reduce_motion.h"
 #include "app/screens/home/home_search_opener.h"
 #include "app/screens/home/navigator_home_destinations.h"
+#include "app/screens/home/offline_bundle_prompt.h"
 #include "app/screens/profile/profile_screen.h"
 #include "app/services/error_reporting/global_error_handler.h"
 #include "app/services/home/home_search_texts.h"
@@ -21,6 +22,7 @@
 #include "app/widgets/home/home_root_navigation_bar.h"
 #include "app/widgets/kit/discovery_script_toggle.h"
 #include "app/widgets/kit/material_icon.h"
+#include "app/widgets/kit/snack_bar_host.h"
 #include "app/widgets/shell/first_frame_watcher.h"
 #include "app/widgets/shell/pending_screen_page.h"
 #include "app/widgets/update/update_notification.h"
@@ -95,6 +97,8 @@ HomePage::HomePage(Clock &clock, Services services, QWidget *parent)
     // The home tab keeps its title until the discovery view takes its place.
     m_content->setObjectName(u"home-content"_s);
     auto *contentLayout = new QVBoxLayout(m_content);
+    // The buttons stay clear of the floating root bar and the staff's editor button above it.
+    contentLayout->setContentsMargins(16, 16, 16, 180);
     auto *title = new QLabel(u"Zelmora"_s, m_content);
     title->setAlignment(Qt::AlignCenter);
     QFont font = title->font();
@@ -108,6 +112,12 @@ HomePage::HomePage(Clock &clock, Services services, QWidget *parent)
     connect(search, &QPushButton::clicked, this,
         [this] { GlobalErrorHandler::startGuarded(openHomeSearch(this, m_clock)); });
     contentLayout->addWidget(search, 0, Qt::AlignHCenter);
+    // The offline bundle's opener, until the slow-network card of the discovery view takes its place.
+    m_offlineButton = new QPushButton(m_content);
+    m_offlineButton->setObjectName(u"home-offline-bundle"_s);
+    connect(static_cast<QPushButton *>(m_offlineButton), &QPushButton::clicked, this,
+        [this] { GlobalErrorHandler::startGuarded(m_controller->prepareOfflineBundle()); });
+    contentLayout->addWidget(m_offlineButton, 0, Qt::AlignHCenter);
     m_tabs->setObjectName(u"home-tabs"_s);
     m_tabs->addWidget(m_content);
     // The other tabs' places: each screen is made on its first visit.
@@ -175,6 +185,15 @@ HomePageController::Dependencies HomePage::controllerDependencies(Services &serv
 {
     HomePageController::Dependencies deps = services.home ? services.home() : HomePageController::Dependencies {};
     deps.frameEnd = [this] { return nextFrameEnd(); };
+    deps.rows.showSnack = [page = QPointer<QWidget>(this)](bool error, QString text) {
+        if (!page)
+            return;
+        if (error)
+            showErrorSnackBar(page, text);
+        else
+            showInfoSnackBar(page, text);
+    };
+    deps.rows.askBundleDownload = [this] { return askOfflineBundleDownload(this); };
     deps.destinations = m_destinations.get();
     if (m_updates)
         deps.checkForUpdates = [updates = m_updates](bool force) { return updates->checkForUpdates(force); };
@@ -327,6 +346,10 @@ void HomePage::showState()
     const bool forced = isUpdateForced();
     const HomeRootTab tab = m_controller->currentTab();
     m_editorButton->setVisible(m_controller->isStaff() && tab == HomeRootTab::Home && !forced);
+    const bool preparing = m_controller->preparingOfflineBundle();
+    ScriptTexts::setText(static_cast<QPushButton *>(m_offlineButton),
+        preparing ? HomeTexts::bundlePreparingButton : HomeTexts::bundleButton);
+    m_offlineButton->setEnabled(!preparing);
     m_scriptToggle->setVisible(!forced && (tab == HomeRootTab::Ai || tab == HomeRootTab::Profile));
     replaceAiHubIfKeyChanged();
     placeOverlays();

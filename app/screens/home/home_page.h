@@ -115,6 +115,7 @@ private:
     QGraphicsOpacityEffect *m_fade;
     HomeRootNavigationBar *m_bar;
     QWidget *m_editorButton;
+    QWidget *m_offlineButton = nullptr;
     QWidget *m_scriptToggle;
     ProfileScreen *m_profile = nullptr;
     QWidget *m_content;

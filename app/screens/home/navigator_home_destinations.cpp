@@ -83,6 +83,21 @@ QCoro::Task<> NavigatorHomeDestinations::openAuthorProfile(QString)
     return openPending(u"AuthorProfileScreen"_s);
 }
 
+QCoro::Task<> NavigatorHomeDestinations::openCourse(Course, bool)
+{
+    return openPending(u"CourseDetailScreen"_s);
+}
+
+QCoro::Task<> NavigatorHomeDestinations::openUpload(UploadedMediaItem upload, std::optional<QString>, QString)
+{
+    return openPending(upload.mediaType == u"audio"_s ? u"MediaAudioPlayerScreen"_s : u"MediaVideoPlayerScreen"_s);
+}
+
+QCoro::Task<> NavigatorHomeDestinations::openMediaHub(MediaHubOpening)
+{
+    return openPending(u"MediaHubScreen"_s);
+}
+
 QCoro::Task<> NavigatorHomeDestinations::openPending(QString screenName)
 {
     if (!m_context)

@@ -15,4 +15,24 @@ inline const QString editorButton = QStringLiteral("Редактор");
 inline const QString toZaze = QStringLiteral("Төте жазу");
 inline const QString toCyrillic = QStringLiteral("Қалыпты жазу");
 
+// The offline bundle.
+inline const QString bundleButton = QStringLiteral("Home + Bookshelf офлайн");
+inline const QString bundlePreparingButton = QStringLiteral("Дайындалуда...");
+inline const QString bundleChinaStarted = QStringLiteral("Қытай IP анықталды. Офлайн жүктеу автоматты басталды...");
+inline const QString bundlePreparing = QStringLiteral("Офлайнға деректер дайындалуда...");
+inline const QString bundleChinaDone = QStringLiteral("Офлайн режимі автоматты қосылды: ");
+inline const QString bundleDone = QStringLiteral("Басты бет дайын: ");
+inline const QString bundleImages = QStringLiteral(" сурет және ");
+inline const QString bundleThumbnails = QStringLiteral(" мақала thumbnail кэшке сақталды");
+inline const QString bundleError = QStringLiteral("Офлайн дайындау қатесі: ");
+inline const QString bundleDialogTitle = QStringLiteral("Bookshelf офлайн жүктеу");
+inline const QString bundleDialogText
+    = QStringLiteral("Bookshelf-тегі барлық кітап мәтіні мен суреттерін де жүктеп аламыз ба?");
+inline const QString bundleDialogLater = QStringLiteral("Кейін");
+inline const QString bundleDialogYes = QStringLiteral("Иә, жүктеу");
+
+// Book summaries.
+inline const QString audioSummaryLabel = QStringLiteral("Аудио кітапбаян");
+inline const QString videoSummaryLabel = QStringLiteral("Видео кітапбаян");
+
 } // namespace HomeTexts

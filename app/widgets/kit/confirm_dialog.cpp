@@ -14,7 +14,6 @@ QCoro::Task<bool> showConfirmDialog(QWidget *context, ConfirmDialogTexts texts)
 {
     QPointer dialog = new QDialog(context ? context->window() : nullptr);
     dialog->setObjectName(QStringLiteral("confirm-dialog"));
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setModal(true);
     auto *layout = new QVBoxLayout(dialog);
     auto *title = new QLabel(dialog);
@@ -45,6 +44,10 @@ QCoro::Task<bool> showConfirmDialog(QWidget *context, ConfirmDialogTexts texts)
     QObject::connect(confirm, &QPushButton::clicked, dialog, &QDialog::accept);
     ScriptTexts::refresh(dialog);
     dialog->open();
+    // Deleted only after the answer arrived: the answer comes through a queued call to the dialog, which a
+    // delete-on-close would drop, leaving the caller waiting for ever.
     const int result = co_await qCoro(dialog.data(), &QDialog::finished);
+    if (dialog)
+        dialog->deleteLater();
     co_return result == QDialog::Accepted;
 }

@@ -17,6 +17,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDialog>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPointer>
@@ -477,3 +478,40 @@ TEST_F(HomePageTest, StaffSeeTheEditorButtonOnTheHomeTabAndTheToggleShowsOnAiAnd
 }
 
 } // namespace home_page_test
+
+namespace home_page_offline_bundle_test {
+namespace {
+
+// The button runs the bundle once; the page asks the bundle's question and "Кейін" ends it.
+TEST(HomePageOfflineBundle, TheButtonRunsTheBundleOnceAndLaterEndsIt)
+{
+    FakeClock clock;
+    HomePage page(clock);
+    page.resize(480, 800);
+    page.show();
+    page.grab();
+    clock.advance(1s);
+    auto *button = page.findChild<QPushButton *>(u"home-offline-bundle"_s);
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->text(), u"Home + Bookshelf офлайн"_s);
+    button->click();
+    EXPECT_FALSE(button->isEnabled());
+    EXPECT_EQ(button->text(), u"Дайындалуда..."_s);
+
+    QDialog *dialog = nullptr;
+    for (int step = 0; step < 1000 && !dialog; ++step) {
+        clock.advance(50ms);
+        dialog = page.window()->findChild<QDialog *>(u"confirm-dialog"_s);
+    }
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(page.controller().preparingOfflineBundle());
+    dialog->findChild<QPushButton *>(u"confirm-cancel"_s)->click();
+    for (int step = 0; step < 100 && page.controller().preparingOfflineBundle(); ++step)
+        clock.advance(50ms);
+    EXPECT_FALSE(page.controller().preparingOfflineBundle());
+    EXPECT_TRUE(button->isEnabled());
+    EXPECT_EQ(button->text(), u"Home + Bookshelf офлайн"_s);
+}
+
+} // namespace
+} // namespace home_page_offline_bundle_test

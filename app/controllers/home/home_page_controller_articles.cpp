@@ -1,0 +1,306 @@
+// The home page's three article rows: loads, snapshot fills, hidden articles and recommendation order.
+#include "app/controllers/home/home_failure_text.h"
+#include "app/controllers/home/home_page_controller.h"
+#include "app/services/error_reporting/global_error_handler.h"
+#include "app/services/home/home_article_lists.h"
+#include "app/services/home/home_article_rows.h"
+#include "app/utils/async/time_limit.h"
+
+#include <QDebug>
+#include <QPointer>
+
+using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr std::chrono::seconds kGeneralFetchLimit {12};
+const QString kAuthorsAndBooksSlug = u"authors-and-books"_s;
+
+QList<ArticleModel> concatenated(std::initializer_list<const QList<ArticleModel> *> lists)
+{
+    QList<ArticleModel> all;
+    for (const QList<ArticleModel> *list : lists)
+        all.append(*list);
+    return all;
+}
+
+} // namespace
+
+QStringList HomePageController::effectiveRecommendedArticleIds() const
+{
+    return effectiveRecommendedArticleIds(
+        m_recommendedArticleIds, concatenated({&m_articles, &m_storyArticles, &m_currentAffairsArticles}));
+}
+
+QStringList HomePageController::effectiveRecommendedArticleIds(
+    const QStringList &ids, const QList<ArticleModel> &articles) const
+{
+    const QStringList local = m_deps.rows.localRecommendedArticleIds
+        ? m_deps.rows.localRecommendedArticleIds(articles, m_books, m_categories)
+        : QStringList();
+    return homeArticleRows::effectiveIds(ids, local);
+}
+
+QCoro::Task<QSet<QString>> HomePageController::loadHiddenHomeArticleIds()
+{
+    QPointer self = this;
+    QSet<QString> hidden;
+    if (m_deps.rows.loadHiddenArticleIds) {
+        QCoro::Task<QSet<QString>> loading = m_deps.rows.loadHiddenArticleIds();
+        hidden = co_await std::move(loading);
+    }
+    if (self && !m_disposed && hidden != m_hiddenHomeArticleIds) {
+        m_hiddenHomeArticleIds = hidden;
+        emit changed();
+    }
+    co_return hidden;
+}
+
+QCoro::Task<> HomePageController::refreshHomeArticleVisibilityFromLocalProgress()
+{
+    QPointer self = this;
+    QCoro::Task<QSet<QString>> loading = loadHiddenHomeArticleIds();
+    const QSet<QString> hidden = co_await std::move(loading);
+    if (!self || m_disposed)
+        co_return;
+    m_hiddenHomeArticleIds = hidden;
+    m_articles = homeArticleRows::excludeHidden(m_articles, hidden);
+    m_storyArticles = homeArticleRows::excludeHidden(m_storyArticles, hidden);
+    m_currentAffairsArticles = homeArticleRows::excludeHidden(m_currentAffairsArticles, hidden);
+    emit changed();
+}
+
+QCoro::Task<QList<ArticleModel>> HomePageController::fetchArticlesWithin(
+    int take, std::optional<QString> categorySlug, std::optional<QString> type)
+{
+    if (!m_deps.rows.fetchArticles)
+        co_return QList<ArticleModel>();
+    QCoro::Task<QList<ArticleModel>> fetching = m_deps.rows.fetchArticles(take, categorySlug, type);
+    QCoro::Task<QList<ArticleModel>> limited = withinTimeLimit(m_clock, kGeneralFetchLimit, std::move(fetching));
+    QList<ArticleModel> articles = co_await std::move(limited);
+    co_return articles;
+}
+
+QCoro::Task<> HomePageController::loadArticles()
+{
+    QPointer self = this;
+    QCoro::Task<QSet<QString>> hiding = loadHiddenHomeArticleIds();
+    co_await std::move(hiding);
+    if (!self || m_disposed)
+        co_return;
+    GlobalErrorHandler::startGuarded(hydrateArticlesFromSnapshotIfEmpty());
+    QList<ArticleModel> fetched;
+    std::exception_ptr failure;
+    try {
+        QCoro::Task<QList<ArticleModel>> fetching = fetchArticlesWithin(40, std::nullopt, std::nullopt);
+        fetched = co_await std::move(fetching);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self || m_disposed)
+        co_return;
+    if (failure) {
+        // The shown row stays; only the loading state ends.
+        qDebug().noquote() << u"[Home] articles failed: "_s + homeFailureText(failure);
+        m_loadingArticles = false;
+        emit changed();
+        resetSlowNetworkHintIfReady();
+        co_return;
+    }
+    QList<ArticleModel> authors;
+    try {
+        QCoro::Task<QList<ArticleModel>> fetching = fetchArticlesWithin(8, kAuthorsAndBooksSlug, std::nullopt);
+        authors = co_await std::move(fetching);
+    } catch (...) {
+        authors.clear(); // the author articles are extra: a failure counts as none
+    }
+    if (!self || m_disposed)
+        co_return;
+    const QList<ArticleModel> fresh = homeArticleLists::mergeArticleLists(fetched, authors);
+    const QList<ArticleModel> combined = homeArticleLists::mergeArticleLists(
+        homeArticleRows::filterByFamily(m_articles, ArticleModel::kGeneralFamily, m_hiddenHomeArticleIds), fresh);
+    const QList<ArticleModel> row = homeArticleRows::orderForHome(
+        combined, effectiveRecommendedArticleIds(m_recommendedArticleIds, combined), m_hiddenHomeArticleIds);
+    m_articles = row;
+    m_loadingArticles = false;
+    emit changed();
+    saveHomeSnapshot(HomeSnapshotUpdate {
+        .articles = row, .authorArticles = QList<ArticleModel>(), .recommendedArticleIds = m_recommendedArticleIds});
+    cacheThumbnails(row);
+    prefetchBodies(row, 10, 100);
+    resetSlowNetworkHintIfReady();
+}
+
+QCoro::Task<> HomePageController::loadStoryArticles()
+{
+    return applyFamilyRow(ArticleModel::kStoryFamily, u"story"_s);
+}
+
+QCoro::Task<> HomePageController::loadCurrentAffairsArticles()
+{
+    return applyFamilyRow(ArticleModel::kCurrentAffairsFamily, u"current_affairs"_s);
+}
+
+QCoro::Task<> HomePageController::applyFamilyRow(QString family, QString type)
+{
+    QPointer self = this;
+    if (m_disposed)
+        co_return;
+    QCoro::Task<QSet<QString>> hiding = loadHiddenHomeArticleIds();
+    co_await std::move(hiding);
+    if (!self || m_disposed)
+        co_return;
+    QList<ArticleModel> bucket;
+    try {
+        QCoro::Task<QList<ArticleModel>> loading = loadFamilyArticlesBucket(family, type);
+        bucket = co_await std::move(loading);
+    } catch (...) {
+        co_return; // both fetches failed: the shown row stays
+    }
+    if (!self || m_disposed)
+        co_return;
+    const QList<ArticleModel> row = homeArticleRows::orderForFamily(
+        bucket, family, effectiveRecommendedArticleIds(m_recommendedArticleIds, bucket), m_hiddenHomeArticleIds);
+    const bool stories = family == ArticleModel::kStoryFamily;
+    (stories ? m_storyArticles : m_currentAffairsArticles) = row;
+    emit changed();
+    HomeSnapshotUpdate update;
+    (stories ? update.storyArticles : update.currentAffairsArticles) = row;
+    saveHomeSnapshot(std::move(update));
+    cacheThumbnails(row);
+    prefetchBodies(row, 8, 100);
+}
+
+QCoro::Task<QList<ArticleModel>> HomePageController::loadFamilyArticlesBucket(QString family, QString type)
+{
+    QPointer self = this;
+    std::exception_ptr recentFailure;
+    bool anySucceeded = false;
+    QList<ArticleModel> typed;
+    QList<ArticleModel> recent;
+    if (m_deps.rows.fetchArticles) {
+        try {
+            QCoro::Task<QList<ArticleModel>> fetching = m_deps.rows.fetchArticles(8, std::nullopt, type);
+            typed = co_await std::move(fetching);
+            anySucceeded = true;
+        } catch (...) {
+            typed.clear();
+        }
+        if (!self || m_disposed)
+            co_return QList<ArticleModel>();
+        try {
+            QCoro::Task<QList<ArticleModel>> fetching = m_deps.rows.fetchArticles(40, std::nullopt, std::nullopt);
+            recent = co_await std::move(fetching);
+            anySucceeded = true;
+        } catch (...) {
+            recentFailure = std::current_exception();
+        }
+        if (!self || m_disposed)
+            co_return QList<ArticleModel>();
+    }
+    QList<ArticleModel> bucket = homeArticleLists::mergeArticleLists(
+        typed, homeArticleRows::filterByFamily(recent, family, m_hiddenHomeArticleIds));
+    if (bucket.isEmpty() && !anySucceeded && recentFailure)
+        std::rethrow_exception(recentFailure);
+    co_return bucket;
+}
+
+QCoro::Task<> HomePageController::hydrateArticlesFromSnapshotIfEmpty()
+{
+    QPointer self = this;
+    if (!m_articles.isEmpty() || !m_deps.rows.readHomePreview)
+        co_return;
+    try {
+        QCoro::Task<QSet<QString>> hiding = loadHiddenHomeArticleIds();
+        co_await std::move(hiding);
+        if (!self || m_disposed)
+            co_return;
+        QCoro::Task<HomeSnapshotData> reading = m_deps.rows.readHomePreview();
+        const HomeSnapshotData snapshot = co_await std::move(reading);
+        if (!self || m_disposed || !m_articles.isEmpty())
+            co_return; // the server's row came first
+        const QList<ArticleModel> all = snapshot.allArticles();
+        QList<ArticleModel> general
+            = homeArticleRows::filterByFamily(all, ArticleModel::kGeneralFamily, m_hiddenHomeArticleIds);
+        if (all.isEmpty() || general.isEmpty())
+            co_return;
+        homeArticleLists::sortArticlesByDate(general);
+        const QStringList ids
+            = snapshot.recommendedArticleIds.isEmpty() ? m_recommendedArticleIds : snapshot.recommendedArticleIds;
+        const QList<ArticleModel> row = homeArticleRows::orderForHome(general, ids, m_hiddenHomeArticleIds);
+        if (m_recommendedArticleIds.isEmpty() && !snapshot.recommendedArticleIds.isEmpty())
+            m_recommendedArticleIds = snapshot.recommendedArticleIds;
+        m_articles = row;
+        m_loadingArticles = false;
+        emit changed();
+        resetSlowNetworkHintIfReady();
+    } catch (...) {
+        qDebug().noquote() << u"[Home] article snapshot fill failed: "_s + homeFailureText(std::current_exception());
+    }
+}
+
+QCoro::Task<> HomePageController::applyUpdatedArticleRowsFromSnapshot()
+{
+    QPointer self = this;
+    if (!m_deps.rows.readHomePreview)
+        co_return;
+    QCoro::Task<QSet<QString>> hiding = loadHiddenHomeArticleIds();
+    co_await std::move(hiding);
+    if (!self || m_disposed)
+        co_return;
+    QCoro::Task<HomeSnapshotData> reading = m_deps.rows.readHomePreview();
+    const HomeSnapshotData snapshot = co_await std::move(reading);
+    if (!self || m_disposed)
+        co_return;
+    if (snapshot.generatedAt && m_lastAppliedSnapshotAt && *snapshot.generatedAt <= *m_lastAppliedSnapshotAt)
+        co_return; // nothing newer than what the page shows
+    const QStringList ids
+        = snapshot.recommendedArticleIds.isEmpty() ? m_recommendedArticleIds : snapshot.recommendedArticleIds;
+    const QSet<QString> &hidden = m_hiddenHomeArticleIds;
+    QList<ArticleModel> generalPart
+        = homeArticleRows::filterByFamily(snapshot.allArticles(), ArticleModel::kGeneralFamily, hidden);
+    homeArticleLists::sortArticlesByDate(generalPart);
+    const QList<ArticleModel> general = homeArticleRows::orderForHome(generalPart, ids, hidden);
+    const QList<ArticleModel> stories
+        = homeArticleRows::orderForFamily(snapshot.storyArticles, ArticleModel::kStoryFamily, ids, hidden);
+    const QList<ArticleModel> currentAffairs = homeArticleRows::orderForFamily(
+        snapshot.currentAffairsArticles, ArticleModel::kCurrentAffairsFamily, ids, hidden);
+    m_lastAppliedSnapshotAt = snapshot.generatedAt;
+    if (general.isEmpty() && stories.isEmpty() && currentAffairs.isEmpty() && snapshot.recommendedArticleIds.isEmpty())
+        co_return;
+    if (!snapshot.recommendedArticleIds.isEmpty())
+        m_recommendedArticleIds = snapshot.recommendedArticleIds;
+    if (!general.isEmpty()) {
+        m_articles = general;
+        m_loadingArticles = false;
+    }
+    if (!stories.isEmpty())
+        m_storyArticles = stories;
+    if (!currentAffairs.isEmpty())
+        m_currentAffairsArticles = currentAffairs;
+    emit changed();
+    const QList<ArticleModel> merged
+        = homeArticleLists::mergeArticleLists(homeArticleLists::mergeArticleLists(general, stories), currentAffairs);
+    if (!merged.isEmpty())
+        cacheThumbnails(merged);
+    resetSlowNetworkHintIfReady();
+}
+
+void HomePageController::cacheThumbnails(const QList<ArticleModel> &articles, int limit) const
+{
+    if (m_deps.rows.cacheThumbnailsInBackground && !articles.isEmpty())
+        m_deps.rows.cacheThumbnailsInBackground(articles, limit);
+}
+
+void HomePageController::prefetchBodies(const QList<ArticleModel> &articles, int details, int pool) const
+{
+    if (m_deps.rows.prefetchArticleBodies && !articles.isEmpty())
+        m_deps.rows.prefetchArticleBodies(articles, details, pool);
+}
+
+void HomePageController::saveHomeSnapshot(HomeSnapshotUpdate update) const
+{
+    if (m_deps.rows.saveHomeSnapshot)
+        m_deps.rows.saveHomeSnapshot(std::move(update));
+}

@@ -1,0 +1,276 @@
+// The home page with little or no network: the rows filled from the stored preview before any request, the
+// one-time country check, and the offline bundle that stores covers, thumbnails and pictures.
+#include "app/controllers/home/home_destinations.h"
+#include "app/controllers/home/home_failure_text.h"
+#include "app/controllers/home/home_page_controller.h"
+#include "app/platform/clock.h"
+#include "app/services/error_reporting/global_error_handler.h"
+#include "app/services/home/home_article_lists.h"
+#include "app/services/home/home_article_rows.h"
+#include "app/services/home/home_book_rows.h"
+#include "app/services/home/home_texts.h"
+#include "app/utils/network/network_url_sanitizer.h"
+
+#include <QDebug>
+#include <QPointer>
+#include <QUrl>
+
+using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr std::chrono::milliseconds kBundleSettle {250};
+const QString kChinaCountry = u"CN"_s;
+
+bool isWebUrl(const QString &url)
+{
+    return url.startsWith(u"http://"_s) || url.startsWith(u"https://"_s);
+}
+
+void appendOnce(QStringList &urls, const QString &url)
+{
+    if (!urls.contains(url))
+        urls.append(url);
+}
+
+} // namespace
+
+QCoro::Task<> HomePageController::hydrateFromOfflineSnapshot()
+{
+    QPointer self = this;
+    const Rows &rows = m_deps.rows;
+    QCoro::Task<QSet<QString>> hiding = loadHiddenHomeArticleIds();
+    co_await std::move(hiding);
+    if (!self || m_disposed)
+        co_return;
+    if (rows.ensureInterestLoaded) {
+        QCoro::Task<> interests = rows.ensureInterestLoaded();
+        co_await std::move(interests);
+        if (!self || m_disposed)
+            co_return;
+    }
+    HomeSnapshotData snapshot;
+    if (rows.readHomePreview) {
+        QCoro::Task<HomeSnapshotData> reading = rows.readHomePreview();
+        snapshot = co_await std::move(reading);
+    }
+    if (!self || m_disposed)
+        co_return;
+    const QSet<QString> &hidden = m_hiddenHomeArticleIds;
+    const QList<ArticleModel> all = snapshot.allArticles();
+    const QStringList ids
+        = snapshot.recommendedArticleIds.isEmpty() ? m_recommendedArticleIds : snapshot.recommendedArticleIds;
+    const QStringList effective = effectiveRecommendedArticleIds(ids, all);
+    QList<BookModel> presentable;
+    for (const BookModel &book : snapshot.books) {
+        if (bookCoverIsPresentable(book))
+            presentable.append(book);
+    }
+    const QList<BookModel> books = homeBookRows::orderForHome(presentable);
+    QList<ArticleModel> generalPart = homeArticleRows::filterByFamily(all, ArticleModel::kGeneralFamily, hidden);
+    homeArticleLists::sortArticlesByDate(generalPart);
+    const QList<ArticleModel> general = homeArticleRows::orderForHome(generalPart, effective, hidden);
+    const QList<ArticleModel> stories
+        = homeArticleRows::orderForFamily(all, ArticleModel::kStoryFamily, effective, hidden);
+    const QList<ArticleModel> currentAffairs
+        = homeArticleRows::orderForFamily(all, ArticleModel::kCurrentAffairsFamily, effective, hidden);
+
+    m_loadingBooks = m_loadingCategories = m_loadingArticles = false;
+    m_lastAppliedSnapshotAt = snapshot.generatedAt;
+    if (m_recommendedBookIds.isEmpty() && !snapshot.recommendedBookIds.isEmpty())
+        m_recommendedBookIds = snapshot.recommendedBookIds;
+    if (m_recommendedArticleIds.isEmpty() && !snapshot.recommendedArticleIds.isEmpty())
+        m_recommendedArticleIds = snapshot.recommendedArticleIds;
+    // A row that already holds data (a watcher or a load came first) stays.
+    if (m_books.isEmpty() && !books.isEmpty())
+        m_books = books;
+    if (m_categories.isEmpty() && !snapshot.categories.isEmpty())
+        m_categories = snapshot.categories;
+    if (m_articles.isEmpty() && !general.isEmpty())
+        m_articles = general;
+    if (m_storyArticles.isEmpty() && !stories.isEmpty())
+        m_storyArticles = stories;
+    if (m_currentAffairsArticles.isEmpty() && !currentAffairs.isEmpty())
+        m_currentAffairsArticles = currentAffairs;
+    emit changed();
+    const QList<ArticleModel> merged
+        = homeArticleLists::mergeArticleLists(homeArticleLists::mergeArticleLists(general, stories), currentAffairs);
+    if (!books.isEmpty() || !merged.isEmpty())
+        cacheThumbnails(merged);
+    resetSlowNetworkHintIfReady();
+}
+
+QCoro::Task<> HomePageController::maybeEnableChinaDefaultOffline()
+{
+    if (m_regionCheckDone || m_disposed)
+        co_return;
+    m_regionCheckDone = true;
+    QPointer self = this;
+    std::optional<QString> country;
+    if (m_deps.rows.detectCountryCode) {
+        try {
+            QCoro::Task<std::optional<QString>> detecting = m_deps.rows.detectCountryCode();
+            country = co_await std::move(detecting);
+        } catch (...) {
+            country.reset(); // no country: China mode stays off
+        }
+    }
+    if (!self || m_disposed)
+        co_return;
+    m_detectedCountryCode = country;
+    const bool china = country == kChinaCountry;
+    if (china)
+        m_chinaMode = true;
+    emit changed();
+    if (china)
+        GlobalErrorHandler::startGuarded(prepareOfflineBundle(true));
+}
+
+QCoro::Task<> HomePageController::prepareOfflineBundle(bool autoChinaDefault)
+{
+    if (m_preparingOfflineBundle || m_disposed)
+        co_return;
+    QPointer self = this;
+    m_preparingOfflineBundle = true;
+    emit changed();
+    if (m_deps.rows.showSnack)
+        m_deps.rows.showSnack(false, autoChinaDefault ? HomeTexts::bundleChinaStarted : HomeTexts::bundlePreparing);
+    std::exception_ptr failure;
+    try {
+        QCoro::Task<> running = runOfflineBundle(autoChinaDefault);
+        co_await std::move(running);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self || m_disposed)
+        co_return; // the page is gone: nothing to clear
+    if (failure && m_deps.rows.showSnack)
+        m_deps.rows.showSnack(true, HomeTexts::bundleError + homeFailureText(failure));
+    m_preparingOfflineBundle = false;
+    emit changed();
+}
+
+QCoro::Task<> HomePageController::runOfflineBundle(bool autoChinaDefault)
+{
+    QPointer self = this;
+    Clock &clock = m_clock;
+    QCoro::Task<> refreshing = triggerRefresh(true);
+    co_await std::move(refreshing);
+    co_await clock.delay(kBundleSettle);
+    if (!self || m_disposed)
+        co_return;
+
+    QCoro::Task<> covers = queueHomeTask(
+        u"offline-book-covers"_s, [this] { return cacheOfflineBookCovers(); }, 3);
+    co_await std::move(covers);
+    if (!self || m_disposed)
+        co_return;
+    // Each count stays 0 when its task did not run.
+    auto thumbnails = std::make_shared<int>(0);
+    QCoro::Task<> articleCovers = queueHomeTask(
+        u"offline-article-covers"_s, [this, thumbnails] { return countThumbnails(thumbnails); }, 3);
+    co_await std::move(articleCovers);
+    if (!self || m_disposed)
+        co_return;
+    auto images = std::make_shared<int>(0);
+    QCoro::Task<> imageTask = queueHomeTask(
+        u"offline-images"_s, [this, images] { return countImages(images); }, 3);
+    co_await std::move(imageTask);
+    if (!self || m_disposed)
+        co_return;
+
+    if (m_deps.rows.showSnack) {
+        m_deps.rows.showSnack(false,
+            (autoChinaDefault ? HomeTexts::bundleChinaDone : HomeTexts::bundleDone) + QString::number(*images)
+                + HomeTexts::bundleImages + QString::number(*thumbnails) + HomeTexts::bundleThumbnails);
+    }
+    bool downloadAll = false;
+    if (autoChinaDefault) {
+        downloadAll
+            = std::any_of(m_books.cbegin(), m_books.cend(), [](const BookModel &book) { return !book.isDownloaded; });
+    } else if (m_deps.rows.askBundleDownload) {
+        QCoro::Task<bool> asking = m_deps.rows.askBundleDownload();
+        downloadAll = co_await std::move(asking);
+    }
+    if (!downloadAll || !self || m_disposed || !m_deps.destinations)
+        co_return;
+    // The bundle asks for every book, unlike the page's own bookshelf openers.
+    QCoro::Task<> opening = m_deps.destinations->openBookshelf(BookshelfOpening {.autoDownloadAll = true});
+    co_await std::move(opening);
+    if (self && !m_disposed)
+        GlobalErrorHandler::startGuarded(triggerRefresh());
+}
+
+QCoro::Task<> HomePageController::cacheOfflineBookCovers()
+{
+    if (!m_deps.rows.cacheMissingCovers)
+        co_return;
+    const QList<BookModel> books = m_books;
+    QCoro::Task<> caching = m_deps.rows.cacheMissingCovers(books, int(books.size()));
+    co_await std::move(caching);
+}
+
+QCoro::Task<> HomePageController::countThumbnails(std::shared_ptr<int> count)
+{
+    if (!m_deps.rows.cacheMissingThumbnails)
+        co_return;
+    const QList<ArticleModel> articles = m_articles + m_storyArticles;
+    QCoro::Task<int> caching = m_deps.rows.cacheMissingThumbnails(articles, int(articles.size()));
+    *count = co_await std::move(caching);
+}
+
+QCoro::Task<> HomePageController::countImages(std::shared_ptr<int> count)
+{
+    QCoro::Task<int> loading = prefetchHomeImages(collectHomeImageUrls());
+    *count = co_await std::move(loading);
+}
+
+QStringList HomePageController::collectHomeImageUrls() const
+{
+    QStringList urls;
+    const QString base = m_deps.rows.siteBase ? m_deps.rows.siteBase() : QString();
+    for (const BookModel &book : m_books) {
+        const QString thumbnail = book.thumbnailUrl.value_or(QString());
+        const QString raw = thumbnail.isEmpty() ? book.coverUrl.value_or(QString()) : thumbnail;
+        if (raw.isEmpty())
+            continue;
+        const QString url = sanitizeNetworkUrl(raw, base, RelativeUrl::PrependBase).value_or(QString()).trimmed();
+        if (isWebUrl(url))
+            appendOnce(urls, url);
+    }
+    for (const QList<ArticleModel> *row : {&m_articles, &m_storyArticles}) {
+        for (const ArticleModel &article : *row) {
+            const QStringList candidates = article.getThumbnailUrlCandidates().mid(0, 2);
+            for (const QString &candidate : candidates) {
+                const QString url = candidate.trimmed();
+                if (isWebUrl(url))
+                    appendOnce(urls, url);
+            }
+        }
+    }
+    return urls;
+}
+
+QCoro::Task<int> HomePageController::prefetchHomeImages(QStringList urls)
+{
+    QPointer self = this;
+    int count = 0;
+    if (!m_deps.rows.prefetchImage)
+        co_return count;
+    for (const QString &url : urls) {
+        const QUrl parsed(url);
+        if (!parsed.isValid() || (parsed.scheme().isEmpty() && !url.startsWith(u"//"_s)))
+            continue;
+        try {
+            QCoro::Task<> loading = m_deps.rows.prefetchImage(url);
+            co_await std::move(loading);
+            ++count;
+        } catch (...) {
+            qDebug().noquote() << u"[Home] picture skipped"_s;
+        }
+        if (!self || m_disposed)
+            break;
+    }
+    co_return count;
+}
