@@ -57,14 +57,14 @@ QStringList namesOf(const AuthorCirclesResponse &response)
 
 class AuthorServiceTest : public testing::Test, public AccountStandIn {
 protected:
-    std::unique_ptr<AuthorService> makeService(
-        std::optional<QString> country = u"KZ"_s, std::unique_ptr<HttpClient> client = nullptr)
+    std::unique_ptr<AuthorService> makeService(std::optional<QString> country = u"KZ"_s,
+        std::unique_ptr<HttpClient> client = nullptr, QString encyclopedia = u"https://"_s + kGeoHost)
     {
         AuthorService::Context context {
             {session.api, session.region, session.deviceIds, session.clock}, session.preferences, &session.tokens};
         context.detectCountry = [country] { return answerCountry(country); };
         // The stand-in answers under the geo host too; it stands for the encyclopedia here.
-        context.encyclopediaBaseUrl = u"https://"_s + kGeoHost;
+        context.encyclopediaBaseUrl = encyclopedia;
         return std::make_unique<AuthorService>(std::move(context), client ? std::move(client) : transport());
     }
 };
@@ -201,6 +201,9 @@ TEST_F(AuthorServiceTest, PortraitsComeFromThePageSummaryAndEveryAnswerIsKept)
     EXPECT_FALSE(run(service->resolveAuthorAvatar(u"Ілияс Жансүгіров"_s)));
     EXPECT_EQ(backEnd.requests().size(), 3u);
     EXPECT_FALSE(run(service->resolveAuthorAvatar(u"  "_s)));
+    EXPECT_EQ(backEnd.requests().size(), 3u);
+    // An encyclopedia base that is not HTTPS is never asked.
+    EXPECT_FALSE(run(makeService(u"KZ"_s, nullptr, u"http://"_s + kGeoHost)->resolveAuthorAvatar(u"Абай"_s)));
     EXPECT_EQ(backEnd.requests().size(), 3u);
     // A known portrait travels with the local circles.
     const AuthorCirclesResponse local = service->localAuthorCircles(18, {book(u"1"_s, u"Абай"_s)}, 1, std::nullopt);
