@@ -6,10 +6,10 @@
 #include "app/widgets/authors/author_circle_geometry.h"
 #include "app/widgets/authors/author_initials_face.h"
 #include "app/widgets/authors/author_portrait_ring.h"
+#include "app/widgets/authors/author_tint_box.h"
 #include "app/widgets/images/resilient_network_image.h"
 #include "app/widgets/zaze_text/zaze_text.h"
 
-#include <QFrame>
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <cmath>
@@ -23,12 +23,10 @@ constexpr int kPillGap = 4;
 
 QWidget *worksPill(qint64 works, const DiscoveryColors &colors, QWidget *parent)
 {
-    auto *pill = new QFrame(parent);
-    pill->setObjectName(u"author-works"_s);
     QColor tint = colors.accent();
     tint.setAlphaF(0.16);
-    pill->setStyleSheet(
-        u"QFrame#author-works { background: %1; border-radius: 8px; }"_s.arg(tint.name(QColor::HexArgb)));
+    auto *pill = new AuthorTintBox(tint, 8, parent);
+    pill->setObjectName(u"author-works"_s);
     auto *row = new QHBoxLayout(pill);
     row->setContentsMargins(6, 1, 6, 1);
     row->addWidget(new ZazeText(AuthorTexts::works(works),

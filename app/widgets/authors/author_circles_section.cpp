@@ -9,6 +9,7 @@
 #include "app/theme/material_icons.h"
 #include "app/widgets/authors/author_circles_grid.h"
 #include "app/widgets/authors/author_fade_overlay.h"
+#include "app/widgets/authors/author_tint_box.h"
 #include "app/widgets/kit/busy_ring.h"
 #include "app/widgets/kit/discovery_glass.h"
 #include "app/widgets/kit/material_icon.h"
@@ -81,9 +82,9 @@ void AuthorCirclesSection::buildLoadingCard()
     line->setSpacing(10);
     auto *spinner = new BusyRing(colors.accent(), 2, row);
     spinner->setFixedSize(18, 18);
-    line->addWidget(spinner);
+    line->addWidget(spinner, 0, Qt::AlignVCenter);
     auto *text = new ZazeText(AuthorTexts::loading, TextStyle {.color = colors.secondaryText(), .fontSize = 10}, row);
-    line->addWidget(text, 1);
+    line->addWidget(text, 1, Qt::AlignVCenter);
     m_loadingCard = new DiscoveryGlass(row, DiscoveryGlassOptions {.padding = {16, 14, 16, 14}, .blur = false}, this);
     m_loadingCard->setObjectName(u"author-circles-loading"_s);
     layout()->addWidget(m_loadingCard);
@@ -114,19 +115,26 @@ void AuthorCirclesSection::buildCirclesCard()
     m_nextSet->setCursor(Qt::PointingHandCursor);
     QColor tint = colors.accent();
     tint.setAlphaF(0.14);
-    m_nextSet->setStyleSheet(
-        u"QPushButton { background: %1; border: none; border-radius: 14px; }"_s.arg(tint.name(QColor::HexArgb)));
-    // The icon (or its spinner) and the label sit in the button's own row, so the label follows the script.
-    auto *buttonRow = new QHBoxLayout(m_nextSet);
+    m_nextSet->setStyleSheet(u"QPushButton { background: transparent; border: none; }"_s);
+    // The tinted face fills the button and holds the icon (or its spinner) and the label, so the label follows
+    // the script; the button is as large as its row, also after the label changes script.
+    auto *face = new AuthorTintBox(tint, 14, m_nextSet);
+    face->setObjectName(u"author-circles-next-face"_s);
+    face->setAttribute(Qt::WA_TransparentForMouseEvents);
+    auto *outer = new QHBoxLayout(m_nextSet);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSizeConstraint(QLayout::SetFixedSize);
+    outer->addWidget(face);
+    auto *buttonRow = new QHBoxLayout(face);
     buttonRow->setContentsMargins(8, 5, 12, 5);
     buttonRow->setSpacing(4);
-    auto *icon = new MaterialIcon(MaterialIcons::autorenew, 16, colors.accent(), m_nextSet);
+    auto *icon = new MaterialIcon(MaterialIcons::autorenew, 16, colors.accent(), face);
     icon->setObjectName(u"author-circles-next-icon"_s);
-    m_nextSetBusy = new BusyRing(colors.accent(), 2, m_nextSet);
+    m_nextSetBusy = new BusyRing(colors.accent(), 2, face);
     m_nextSetBusy->setObjectName(u"author-circles-next-busy"_s);
     m_nextSetBusy->setFixedSize(14, 14);
     auto *label = new ZazeText(AuthorTexts::nextSet,
-        TextStyle {.color = colors.accent(), .fontSize = 9.5, .fontWeight = QFont::DemiBold}, m_nextSet);
+        TextStyle {.color = colors.accent(), .fontSize = 9.5, .fontWeight = QFont::DemiBold}, face);
     label->setSoftWrap(false);
     for (QWidget *part : std::initializer_list<QWidget *> {icon, m_nextSetBusy, label}) {
         part->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -134,7 +142,6 @@ void AuthorCirclesSection::buildCirclesCard()
     }
     connect(m_nextSet, &QPushButton::clicked, this,
         [this] { GlobalErrorHandler::startGuarded(m_controller->loadCircles(true)); });
-    m_nextSet->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     header->addWidget(m_nextSet, 0, Qt::AlignTop);
     column->addLayout(header);
 
