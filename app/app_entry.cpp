@@ -17,6 +17,7 @@
 #include "app/services/account/user_session.h"
 #include "app/services/articles/article_service.h"
 #include "app/services/articles/article_thumbnail_cache_service.h"
+#include "app/services/authors/author_service.h"
 #include "app/services/downloads/image_cache_manager.h"
 #include "app/services/error_reporting/global_error_handler.h"
 #include "app/services/home/background_sync_service.h"
@@ -231,6 +232,8 @@ void mountRoot()
     auto settings = std::make_unique<SettingsController>(SettingsController::processDependencies(appRun().clock));
     // The picture files' keeper, made once here and handed out by instance() to cards and the offline cache.
     ArticleThumbnailCacheService::instance();
+    // The author service that every author circles section and profile shares.
+    AuthorService::instance();
     bindInterestOwner();
     const QPointer<SettingsController> controller = settings.get();
     FontWarmUp::wait(); // before the first widget lays out text

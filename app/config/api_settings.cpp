@@ -54,6 +54,7 @@ ApiSettings ApiSettings::fromSource(const Source &source)
     read(u"api.regional_https_base_url", settings.regionalHttpsBaseUrl, true);
     read(u"api.regional_http_base_url", settings.regionalHttpBaseUrl, true);
     read(u"api.legacy_domain", settings.legacyDomain, false);
+    read(u"api.encyclopedia_base_url", settings.encyclopediaBaseUrl, true);
     QString geoIpUrls;
     read(u"api.geo_ip_urls", geoIpUrls, false);
     if (!geoIpUrls.isEmpty())

@@ -23,14 +23,17 @@ struct ApiSettings {
     // answer JSON with the country under "country", "country_code" or a similar key.
     QStringList geoIpUrls = {QStringLiteral("https://ipapi.co/json/"), QStringLiteral("https://ipwho.is/"),
         QStringLiteral("https://api.country.is/")};
+    // The Kazakh-language encyclopedia asked for author portraits (its page-summary endpoint): an HTTPS origin
+    // without a trailing "/".
+    QString encyclopediaBaseUrl = QStringLiteral("https://kk.wikipedia.org");
 
     // The host of the primary base (lower-cased), or empty when it does not parse.
     QString primaryHost() const;
 
     // Reads each value from `source` by key ("api.primary_base_url", "api.production_host",
     // "api.regional_https_base_url", "api.regional_http_base_url", "api.legacy_domain", "api.geo_ip_urls" as URLs
-    // separated by commas or white space); a key the source does not know, or gives blank, keeps its default.
-    // Values are trimmed; bases lose their trailing "/".
+    // separated by commas or white space, "api.encyclopedia_base_url"); a key the source does not know, or gives blank,
+    // keeps its default. Values are trimmed; bases lose their trailing "/".
     using Source = std::function<std::optional<QString>(QStringView key)>;
     static ApiSettings fromSource(const Source &source);
     // fromSource over the environment: "api.primary_base_url" is ZELMORA_API_PRIMARY_BASE_URL, and so on.

@@ -34,6 +34,7 @@ inline constexpr char16_t check = 0xe5ca;
 inline constexpr char16_t pushPin = 0xf10d;
 inline constexpr char16_t fileDownload = 0xe2c4;
 inline constexpr char16_t refresh = 0xe5d5;
+inline constexpr char16_t autorenew = 0xe863;
 inline constexpr char16_t swapVert = 0xe8d5;
 inline constexpr char16_t menuBook = 0xea19;
 inline constexpr char16_t cloudDownload = 0xe2c0;

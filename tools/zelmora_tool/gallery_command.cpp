@@ -36,6 +36,7 @@
 #include "app/widgets/zaze_text/zaze_text_transformer.h"
 #include "curl_fixture.h"
 #include "gallery_articles.h"
+#include "gallery_authors.h"
 #include "gallery_books.h"
 #include "gallery_home.h"
 #include "gallery_page_turn.h"
@@ -828,6 +829,13 @@ const Item kItems[] = {
     {"search-results", 430, 1500, [](const Sample &s) { searchPage(s, gallerySearch::State::Results); }},
     {"search-no-results", 430, 700, [](const Sample &s) { searchPage(s, gallerySearch::State::NoResults); }},
     {"search-failure", 430, 600, [](const Sample &s) { searchPage(s, gallerySearch::State::Failure); }},
+    // The page's margins (24 a side) and the card's padding (14 a side) leave the circles 419 and 460 wide.
+    {"author-circles-loading", 480, 0,
+        [](const Sample &s) { s.page.add(galleryAuthors::section(galleryAuthors::State::Loading, &s.page)); }},
+    {"author-circles-419", 495, 0,
+        [](const Sample &s) { s.page.add(galleryAuthors::section(galleryAuthors::State::Circles, &s.page)); }},
+    {"author-circles-460", 536, 0,
+        [](const Sample &s) { s.page.add(galleryAuthors::section(galleryAuthors::State::Circles, &s.page)); }},
     {"profile-liked-sheet", 430, 0, [](const Sample &s) { sheetPicture(s, galleryProfile::likedSheet()); }},
     {"profile-saved-sheet", 430, 0, [](const Sample &s) { sheetPicture(s, galleryProfile::savedSheet()); }},
     {"profile-reading-sheet", 430, 0, [](const Sample &s) { sheetPicture(s, galleryProfile::readingSheet()); }},

@@ -351,7 +351,8 @@ TEST(ApiSettings, ReadFromASourceWithDefaults)
 {
     const QHash<QString, QString> values {{u"api.primary_base_url"_s, u" https://api.test.kz/ "_s},
         {u"api.legacy_domain"_s, u"Old.KZ"_s}, {u"api.production_host"_s, u"  "_s},
-        {u"api.geo_ip_urls"_s, u"https://geo-a.test/json, https://geo-b.test/\n"_s}};
+        {u"api.geo_ip_urls"_s, u"https://geo-a.test/json, https://geo-b.test/\n"_s},
+        {u"api.encyclopedia_base_url"_s, u"https://kk.encyclopedia.test/"_s}};
     const ApiSettings settings = ApiSettings::fromSource([&](QStringView key) -> std::optional<QString> {
         const auto found = values.find(key.toString());
         return found == values.end() ? std::nullopt : std::optional<QString>(*found);
@@ -362,4 +363,5 @@ TEST(ApiSettings, ReadFromASourceWithDefaults)
     EXPECT_EQ(settings.productionHost, ApiSettings {}.productionHost);
     EXPECT_EQ(settings.regionalHttpsBaseUrl, ApiSettings {}.regionalHttpsBaseUrl);
     EXPECT_EQ(settings.geoIpUrls, (QStringList {u"https://geo-a.test/json"_s, u"https://geo-b.test/"_s}));
+    EXPECT_EQ(settings.encyclopediaBaseUrl, u"https://kk.encyclopedia.test"_s);
 }

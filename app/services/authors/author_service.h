@@ -1,0 +1,90 @@
+#pragma once
+
+#include "app/models/authors/author_circles_response.h"
+#include "app/models/books/book_model.h"
+#include "app/services/server_access/routing_http_client.h"
+
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <qcoro/qcorotask.h>
+
+class ArticleService;
+class HttpClient;
+class KvStore;
+class TokenStore;
+
+// The one service for author data: the rotating author circles from the back end, or built on the device from the
+// book catalogue when the back end fails (never for China, nor when the country is unknown), and author portraits
+// from the Kazakh-language encyclopedia, remembered for the process, misses included. UI thread only.
+class AuthorService {
+public:
+    static constexpr std::chrono::seconds kCirclesTimeout {10};
+    static constexpr std::chrono::seconds kAvatarTimeout {5};
+    static constexpr int kCircleCount = 18;
+    static inline const QString kCirclesPath = QStringLiteral("/api/authors/circles");
+    static inline const QString kSummaryPath = QStringLiteral("/api/rest_v1/page/summary/");
+
+    // The country the device connects from, or none when it cannot be told.
+    using CountryDetector = std::function<QCoro::Task<std::optional<QString>>()>;
+
+    struct Context {
+        RoutingHttpClient::Context routing;
+        // Null: the process's key-value store and token store.
+        std::shared_ptr<KvStore> preferences {};
+        TokenStore *tokens = nullptr;
+        // Empty: a region service of its own (its answers are shared with every region service). It must not be
+        // a capturing lambda coroutine: return the task of an object the function keeps.
+        CountryDetector detectCountry {};
+        // The encyclopedia's HTTPS base; portraits are not asked for over anything else.
+        QString encyclopediaBaseUrl {};
+
+        static Context process();
+    };
+
+    // transport: the plain client under the service's routing chain (a new platform client when null).
+    explicit AuthorService(Context context = Context::process(), std::unique_ptr<HttpClient> transport = nullptr);
+    ~AuthorService();
+    AuthorService(const AuthorService &) = delete;
+    AuthorService &operator=(const AuthorService &) = delete;
+
+    // The service made at start-up and shared by every section and profile.
+    static AuthorService &instance();
+
+    // The server's circles for the category (10 s); on any failure the circles built from the books, or the empty
+    // response for China and for an unknown country. Never throws.
+    QCoro::Task<AuthorCirclesResponse> fetchAuthorCircles(
+        std::optional<QString> category, int count, QList<BookModel> books, int seed);
+    // A portrait address for the author, from the cache or the encyclopedia's page summary (5 s); none when there
+    // is none. Every answer, a miss or failure too, is kept for the process. Never throws.
+    QCoro::Task<std::optional<QString>> resolveAuthorAvatar(QString name);
+    // The region service's country code, without forcing a new detection.
+    QCoro::Task<std::optional<QString>> detectCountryCode();
+
+    // The circles drawn from the books alone: the category's shelf pool or matching books, one count per primary
+    // author, at most count authors of which about 65 % have two books or more, in an order fixed by the seed.
+    QCoro::Task<AuthorCirclesResponse> buildLocalAuthorCircles(
+        int count, QList<BookModel> books, int seed, std::optional<QString> category = std::nullopt);
+    // The same, at once.
+    AuthorCirclesResponse localAuthorCircles(
+        int count, const QList<BookModel> &books, int seed, const std::optional<QString> &category) const;
+
+    // The article service the author profile reads through, made on first use.
+    ArticleService &articles();
+
+private:
+    QCoro::Task<std::optional<AuthorCirclesResponse>> requestCircles(
+        std::optional<QString> category, int count, int seed, bool forChina);
+    QCoro::Task<std::optional<QString>> requestAvatar(QString key);
+    std::shared_ptr<HttpClient> client() const { return m_client; }
+
+    Context m_context;
+    std::shared_ptr<HttpClient> m_client;
+    std::unique_ptr<ArticleService> m_articles;
+    // Canonical (else trimmed) name to its portrait, none for a miss; unbounded, for the process.
+    QHash<QString, std::optional<QString>> m_avatars;
+};
