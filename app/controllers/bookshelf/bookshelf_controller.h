@@ -17,6 +17,7 @@
 #include <vector>
 
 class Clock;
+class ShelfCaptureTarget;
 
 // A message the shelf shows as a snack bar.
 struct BookshelfMessage {
@@ -88,6 +89,13 @@ public:
     QCoro::Task<> retryJob(TransferJob job);
     // Ends the book's download state on the card and lets its picture downloader go.
     void finalizeImageDownload(const QString &bookId);
+
+    // ---- export ----
+    static constexpr std::chrono::milliseconds kCaptureSettle {120};
+    // One PNG of the whole list, stitched from viewport captures, saved into Downloads; the list's offset comes back.
+    QCoro::Task<> saveBookshelfScreenshot(std::shared_ptr<ShelfCaptureTarget> target);
+    // Records that the reader opened the book from the shelf.
+    void recordBookOpen(const BookModel &book) { m_backend->trackBookOpen(book); }
 
     // ---- what the view reads ----
     const BookshelfOpening &opening() const { return m_opening; }

@@ -98,6 +98,7 @@ inline const QString exportNoArea = u"Скриншот аймағы табылм
 inline const QString exportCaptureFailed = u"Скриншот алу сәтсіз"_s;
 inline const QString exportSaved = u"Кітап сөресінің скриншоты Downloads қалтасына сақталды"_s;
 inline const QString exportSaveFailed = u"Downloads қалтасына сақтау сәтсіз"_s;
+inline const QString exportTooLarge = u"Скриншот тым үлкен: 256 MiB шегінен асады"_s;
 inline const QString exportFailedPrefix = u"Сақтау қатесі: "_s;
 
 } // namespace BookshelfTexts
