@@ -22,6 +22,6 @@ public:
     virtual void jumpTo(double offset) = 0;
     // Completes at the end of the next frame.
     virtual QCoro::Task<> frameEnd() = 0;
-    // The viewport at the pixel ratio, PNG-encoded and decoded as the saved picture will be; null on failure.
+    // What the viewport shows of the boundary, at the pixel ratio; null on failure.
     virtual QImage capture(double ratio) = 0;
 };
