@@ -370,7 +370,7 @@ void BookshelfScreen::refreshList()
                                 GlobalErrorHandler::startGuarded(m_controller->confirmDeleteBook(chosen));
                             },
                     },
-                    m_content);
+                    m_coverServices, m_content);
             }
             m_cardsLayout->addWidget(card);
             kept.insert(book.id, card);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/controllers/home/home_destinations.h"
+#include "app/widgets/bookshelf/bookshelf_book_card.h"
 
 #include <QHash>
 #include <QPointer>
@@ -43,6 +44,8 @@ public:
 
     BookshelfController &controller() const { return *m_controller; }
     void setReaderOpener(ReaderOpener opener) { m_openReader = std::move(opener); }
+    // Set before the first cards are made.
+    void setCoverServices(BookshelfCoverServices services) { m_coverServices = services; }
     // The author circles above the cards (not on "my books"); the slot stays empty until one is given.
     void setAuthorCirclesSection(QWidget *section);
     // Starts the shelf as showing the page does; tests and the gallery call it without a window.
@@ -70,6 +73,7 @@ private:
     std::shared_ptr<BookshelfBackend> m_backend;
     BookshelfController *m_controller;
     ReaderOpener m_openReader;
+    BookshelfCoverServices m_coverServices;
     bool m_started = false;
 
     QToolButton *m_export = nullptr;

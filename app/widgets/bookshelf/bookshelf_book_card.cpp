@@ -40,7 +40,7 @@ QProgressBar *thinBar(QWidget *parent, QRgb colour)
 
 } // namespace
 
-BookshelfBookCard::BookshelfBookCard(BookModel book, Actions actions, QWidget *parent)
+BookshelfBookCard::BookshelfBookCard(BookModel book, Actions actions, BookshelfCoverServices services, QWidget *parent)
     : QWidget(parent)
     , m_book(std::move(book))
     , m_actions(std::move(actions))
@@ -51,7 +51,8 @@ BookshelfBookCard::BookshelfBookCard(BookModel book, Actions actions, QWidget *p
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(12, 12, 12, 12);
     row->setSpacing(14);
-    m_thumb = new BookThumbnail(m_book, QSize(100, 140), BookThumbnailOptions {.useBundledCovers = true}, this);
+    m_thumb = new BookThumbnail(m_book, QSize(100, 140), BookThumbnailOptions {.useBundledCovers = true}, this,
+        services.covers, services.loader, services.clock);
     m_thumb->setObjectName(u"bookshelf-thumb-"_s + m_book.id);
     // The cover takes the card's taps, so both open only a downloaded book.
     m_thumb->setOnTap([this] {

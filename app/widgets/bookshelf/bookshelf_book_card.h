@@ -7,7 +7,10 @@
 #include <functional>
 #include <optional>
 
+class BookCoverSource;
 class BookThumbnail;
+class Clock;
+class PictureSourceLoader;
 class QLabel;
 class QVBoxLayout;
 class QProgressBar;
@@ -26,6 +29,13 @@ struct BookshelfCardState {
     bool operator==(const BookshelfCardState &) const = default;
 };
 
+// Where the covers come from; the process's services where null (tests and the gallery bring their own).
+struct BookshelfCoverServices {
+    BookCoverSource *covers = nullptr;
+    PictureSourceLoader *loader = nullptr;
+    Clock *clock = nullptr;
+};
+
 // One book on the shelf: its cover with the download overlay, title, author line, description and the status row
 // (reading progress for a downloaded book, download progress, the no-content badge or the "Түсіру" button). Only a
 // downloaded book's card opens on a tap.
@@ -39,7 +49,7 @@ public:
         std::function<void(const BookModel &)> remove;
     };
 
-    BookshelfBookCard(BookModel book, Actions actions, QWidget *parent = nullptr);
+    BookshelfBookCard(BookModel book, Actions actions, BookshelfCoverServices services = {}, QWidget *parent = nullptr);
 
     // The newer record of the same book and its state; rebuilds only the status row.
     void setBook(BookModel book, BookshelfCardState state);
