@@ -516,3 +516,15 @@ std::optional<QString> BookshelfController::activeAuthorCategoryScope() const
 {
     return bookshelfCatalog::authorCategoryScope(m_categories, m_selectedCategoryId, m_opening.title);
 }
+
+QList<BookModel> BookshelfController::authorCircleBooks() const
+{
+    QList<BookModel> books = visibleBooks();
+    for (BookModel &book : books) {
+        const auto found = std::find_if(m_categories.cbegin(), m_categories.cend(),
+            [&](const BookCategory &category) { return book.categoryId && category.id == *book.categoryId; });
+        if (found != m_categories.cend())
+            book.category = *found;
+    }
+    return books;
+}

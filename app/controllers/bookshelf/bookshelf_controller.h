@@ -77,6 +77,8 @@ public:
     QList<BookCategory> catalogCategories() const;
     bool showCategoryFilter() const;
     std::optional<QString> activeAuthorCategoryScope() const;
+    // The visible books for the author circles, each carrying the shelf's category record of its categoryId.
+    QList<BookModel> authorCircleBooks() const;
     QCoro::Task<> reportChinaIssue(QString source);
 
     // ---- downloads and deletion ----

@@ -17,6 +17,7 @@
 #include "app/widgets/kit/busy_ring.h"
 #include "app/widgets/kit/confirm_dialog.h"
 #include "app/widgets/kit/pull_to_refresh.h"
+#include "app/widgets/kit/retire_widget.h"
 #include "app/widgets/kit/snack_bar_host.h"
 #include "app/widgets/shell/navigator.h"
 #include "app/widgets/shell/window_lifecycle_watcher.h"
@@ -216,7 +217,7 @@ void BookshelfScreen::setAuthorCirclesSection(QWidget *section)
 {
     QLayout *slotLayout = m_authorSlot->layout();
     while (QLayoutItem *item = slotLayout->takeAt(0)) {
-        delete item->widget();
+        retireWidget(item->widget());
         delete item;
     }
     if (section)
@@ -254,7 +255,7 @@ void BookshelfScreen::refreshView()
     m_export->setEnabled(!shelf.isExporting());
     m_exportBusy->setVisible(shelf.isExporting());
 
-    delete m_banner;
+    retireWidget(m_banner);
     if (!shelf.jobs().isEmpty()) {
         m_banner = new BookshelfJobBanner(shelf.jobs().first(),
             [this](const TransferJob &job) { GlobalErrorHandler::startGuarded(m_controller->retryJob(job)); });
@@ -284,7 +285,7 @@ void BookshelfScreen::refreshView()
 void BookshelfScreen::refreshChips()
 {
     while (QLayoutItem *item = m_chipRow->takeAt(0)) {
-        delete item->widget();
+        retireWidget(item->widget());
         delete item;
     }
     const auto addChip = [this](const QString &name, const QString &label, std::optional<QString> id) {
@@ -311,9 +312,10 @@ void BookshelfScreen::refreshList()
 {
     const BookshelfController &shelf = *m_controller;
     const QList<BookModel> visible = shelf.visibleBooks();
-    delete m_statusView;
+    retireWidget(m_statusView);
     if (shelf.isLoading() || visible.isEmpty()) {
-        qDeleteAll(m_cards);
+        for (BookshelfBookCard *card : std::as_const(m_cards))
+            retireWidget(card);
         m_cards.clear();
         m_shownIds.clear();
         BookshelfStatusInputs inputs;
@@ -375,7 +377,8 @@ void BookshelfScreen::refreshList()
             m_cardsLayout->addWidget(card);
             kept.insert(book.id, card);
         }
-        qDeleteAll(m_cards);
+        for (BookshelfBookCard *card : std::as_const(m_cards))
+            retireWidget(card);
         m_cards = kept;
         m_shownIds = ids;
     }

@@ -6,6 +6,7 @@
 #include "app/theme/theme_role.h"
 #include "app/widgets/account/auth_icons.h"
 #include "app/widgets/books/book_thumbnail.h"
+#include "app/widgets/kit/retire_widget.h"
 #include "app/widgets/zaze_text/script_texts.h"
 #include "app/widgets/zaze_text/zaze_text_transformer.h"
 
@@ -116,7 +117,7 @@ void BookshelfBookCard::rebuildStatus()
 {
     if (m_glide)
         m_glide->stop();
-    delete m_status;
+    retireWidget(m_status);
     auto *status = new QWidget(this);
     status->setObjectName(u"bookshelf-card-status"_s);
     auto *row = new QHBoxLayout(status);

@@ -8,12 +8,12 @@
 #include "tests/support/qstring_printer.h"
 #include "tests/support/run_task.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QApplication>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
@@ -175,6 +175,12 @@ TEST(BookshelfScreenView, EmptyAndSlowViewsOfferTheReportWhereTheShelfIsOffline)
         shelf.clock.advance(9s);
         EXPECT_NE(shelf.find<QLabel>(u"bookshelf-slow-network"_s), nullptr);
         EXPECT_EQ(shelf.find<QPushButton>(u"bookshelf-report"_s), nullptr);
+        // The view is rebuilt while its own button's click is delivered.
+        const int before = shelf.backend->previewCalls;
+        shelf.find<QPushButton>(u"bookshelf-reload"_s)->click();
+        shelf.clock.advance(0ms);
+        EXPECT_EQ(shelf.backend->previewCalls, before + 1);
+        EXPECT_FALSE(shelf.find<QLabel>(u"bookshelf-slow-network"_s));
     }
 }
 
