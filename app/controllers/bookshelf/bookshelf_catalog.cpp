@@ -5,6 +5,8 @@
 #include <QDateTime>
 #include <QRegularExpression>
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -80,12 +82,16 @@ QList<BookModel> rankBooks(const QList<BookModel> &books, const QStringList &rec
 {
     if (books.isEmpty())
         return {};
-    QList<BookModel> sorted = books;
-    std::stable_sort(sorted.begin(), sorted.end(),
-        [](const BookModel &a, const BookModel &b) { return rankingDate(a) > rankingDate(b); });
+    // Each date is read once: parsing it inside the comparison would repeat it log n times per book.
+    std::vector<std::pair<qint64, qsizetype>> order;
+    order.reserve(size_t(books.size()));
+    for (qsizetype i = 0; i < books.size(); ++i)
+        order.emplace_back(rankingDate(books.at(i)), i);
+    std::stable_sort(order.begin(), order.end(), [](const auto &a, const auto &b) { return a.first > b.first; });
     QList<BookModel> kept;
     QSet<QString> seen;
-    for (const BookModel &book : sorted) {
+    for (const auto &[date, index] : order) {
+        const BookModel &book = books.at(index);
         const QString id = book.id.trimmed();
         if (id.isEmpty() || seen.contains(id))
             continue;
