@@ -81,4 +81,15 @@ inline constexpr char16_t cloudOff = 0xe2c1;
 inline constexpr char16_t notificationsActive = 0xe7f7;
 inline constexpr char16_t send = 0xe163;
 
+// The bookshelf's actions and states.
+inline constexpr char16_t share = 0xe80d;
+inline constexpr char16_t storage = 0xe1db;
+inline constexpr char16_t deleteSweep = 0xe16c;
+inline constexpr char16_t deleteIcon = 0xe872;
+inline constexpr char16_t cloudUpload = 0xe2c3;
+inline constexpr char16_t warning = 0xe002;
+inline constexpr char16_t openInNew = 0xe89e;
+inline constexpr char16_t networkCheck = 0xe640;
+inline constexpr char16_t reportProblem = 0xe160;
+
 } // namespace MaterialIcons

@@ -38,6 +38,7 @@
 #include "gallery_articles.h"
 #include "gallery_authors.h"
 #include "gallery_books.h"
+#include "gallery_bookshelf.h"
 #include "gallery_home.h"
 #include "gallery_page_turn.h"
 #include "gallery_profile.h"
@@ -939,6 +940,34 @@ const Item kItems[] = {
             ScriptTexts::refresh(&s.page);
             // Drawn shown, as on screen: a hidden scroll area keeps the scroll bar of its first, smaller size.
             s.page.focusWhenShown(view);
+        }},
+    {"bookshelf", 480, 1100,
+        [](const Sample &s) {
+            QWidget *shelf = galleryBookshelf::screen(galleryBookshelf::State::Shelf);
+            screenPicture(s, shelf);
+            s.page.focusWhenShown(shelf);
+        }},
+    {"bookshelf-slow-loading", 480, 760,
+        [](const Sample &s) {
+            QWidget *shelf = galleryBookshelf::screen(galleryBookshelf::State::SlowLoading);
+            screenPicture(s, shelf);
+            s.page.focusWhenShown(shelf);
+        }},
+    {"bookshelf-offline-empty", 480, 760,
+        [](const Sample &s) {
+            QWidget *shelf = galleryBookshelf::screen(galleryBookshelf::State::OfflineEmpty);
+            screenPicture(s, shelf);
+            s.page.focusWhenShown(shelf);
+        }},
+    {"bookshelf-cache-dialog", 420, 0,
+        [](const Sample &s) {
+            s.page.add(galleryBookshelf::cacheDialog(true));
+            ScriptTexts::refresh(&s.page);
+        }},
+    {"bookshelf-cache-dialog-empty", 420, 0,
+        [](const Sample &s) {
+            s.page.add(galleryBookshelf::cacheDialog(false));
+            ScriptTexts::refresh(&s.page);
         }},
     {"book-images", 428, 0,
         [](const Sample &s) {

@@ -1,5 +1,6 @@
 #include "app/screens/home/home_page.h"
 
+#include "app/controllers/bookshelf/bookshelf_texts.h"
 #include "app/controllers/home/home_destinations.h"
 #include "app/controllers/profile/profile_sources.h"
 #include "app/platform/clock.h"
@@ -118,6 +119,15 @@ HomePage::HomePage(Clock &clock, Services services, QWidget *parent)
     connect(static_cast<QPushButton *>(m_offlineButton), &QPushButton::clicked, this,
         [this] { GlobalErrorHandler::startGuarded(m_controller->prepareOfflineBundle()); });
     contentLayout->addWidget(m_offlineButton, 0, Qt::AlignHCenter);
+    // The plain bookshelf's opener, until the discovery view's shelves take its place.
+    auto *shelf = new QPushButton(m_content);
+    shelf->setObjectName(QStringLiteral("home-bookshelf"));
+    ScriptTexts::setText(shelf, BookshelfTexts::defaultTitle);
+    connect(shelf, &QPushButton::clicked, this, [this] {
+        GlobalErrorHandler::startGuarded(
+            m_destinations->openBookshelf(BookshelfOpening {.categories = m_controller->categories()}));
+    });
+    contentLayout->addWidget(shelf, 0, Qt::AlignHCenter);
     m_tabs->setObjectName(u"home-tabs"_s);
     m_tabs->addWidget(m_content);
     // The other tabs' places: each screen is made on its first visit.

@@ -1,6 +1,7 @@
 #include "app/screens/home/navigator_home_destinations.h"
 
 #include "app/screens/books/book_downloading_animation_screen.h"
+#include "app/screens/bookshelf/bookshelf_screen.h"
 #include "app/screens/reader/word_viewer_opener.h"
 #include "app/screens/support/admin_support_inbox_screen.h"
 #include "app/screens/support/support_chat_screen.h"
@@ -63,9 +64,12 @@ QCoro::Task<> NavigatorHomeDestinations::openArticleEditor()
     return openPending(u"ArticleEditorScreen"_s);
 }
 
-QCoro::Task<> NavigatorHomeDestinations::openBookshelf(BookshelfOpening)
+QCoro::Task<> NavigatorHomeDestinations::openBookshelf(BookshelfOpening opening)
 {
-    return openPending(u"BookshelfScreen"_s);
+    if (!m_context)
+        co_return;
+    QCoro::Task<> shelf = BookshelfScreen::open(m_context, m_clock, std::move(opening));
+    co_await std::move(shelf);
 }
 
 QCoro::Task<> NavigatorHomeDestinations::openArticle(ArticleModel)

@@ -9,8 +9,8 @@
 class Clock;
 
 // The home page's destinations on the window's navigator: the reader for a book on the device, the download page,
-// the support inbox and chat (stand-in pages without a support context), and stand-ins for the screens still to
-// come (article editor, bookshelf, article reader and lists, author profile, course, media players and hub).
+// the support inbox and chat (stand-in pages without a support context), the bookshelf, and stand-ins for the
+// screens still to come (article editor, article reader and lists, author profile, course, media players and hub).
 // A call after the page is gone opens nothing.
 class NavigatorHomeDestinations : public HomeDestinations {
 public:

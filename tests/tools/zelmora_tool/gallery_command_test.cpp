@@ -66,6 +66,11 @@ TEST(GalleryCommand, DrawsEveryPieceInEveryLookAndScriptAsPngs)
         {"tables", 480, 0},
         {"rich-segments", 480, 0},
         {"rich-segment-callouts", 480, 0},
+        {"bookshelf", 480, 1100},
+        {"bookshelf-slow-loading", 480, 760},
+        {"bookshelf-offline-empty", 480, 760},
+        {"bookshelf-cache-dialog", 420, 0},
+        {"bookshelf-cache-dialog-empty", 420, 0},
     };
     for (const char *look : {"light", "dark", "contrast"}) {
         for (const char *script : {"cyrillic", "zaze"}) {
