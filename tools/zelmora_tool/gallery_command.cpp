@@ -38,6 +38,7 @@
 #include "gallery_articles.h"
 #include "gallery_books.h"
 #include "gallery_home.h"
+#include "gallery_media.h"
 #include "gallery_page_turn.h"
 #include "gallery_profile.h"
 #include "gallery_read_aloud.h"
@@ -929,6 +930,17 @@ const Item kItems[] = {
             ScriptTexts::refresh(&s.page);
             // Drawn shown, as on screen: a hidden scroll area keeps the scroll bar of its first, smaller size.
             s.page.focusWhenShown(view);
+        }},
+    {"article-media", 428, 0, [](const Sample &s) { s.page.add(galleryMedia::articlePage(s.content())); }},
+    {"image-viewer", 428, 600,
+        [](const Sample &s) {
+            s.page.removeMargins();
+            s.page.add(galleryMedia::imageViewer(false));
+        }},
+    {"image-viewer-error", 428, 600,
+        [](const Sample &s) {
+            s.page.removeMargins();
+            s.page.add(galleryMedia::imageViewer(true));
         }},
     {"book-images", 428, 0,
         [](const Sample &s) {
