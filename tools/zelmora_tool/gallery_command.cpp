@@ -935,12 +935,16 @@ const Item kItems[] = {
     {"image-viewer", 428, 600,
         [](const Sample &s) {
             s.page.removeMargins();
-            s.page.add(galleryMedia::imageViewer(false));
+            QWidget *viewer = galleryMedia::imageViewer(false);
+            s.page.add(viewer);
+            galleryMedia::followScript(viewer);
         }},
     {"image-viewer-error", 428, 600,
         [](const Sample &s) {
             s.page.removeMargins();
-            s.page.add(galleryMedia::imageViewer(true));
+            QWidget *viewer = galleryMedia::imageViewer(true);
+            s.page.add(viewer);
+            galleryMedia::followScript(viewer);
         }},
     {"book-images", 428, 0,
         [](const Sample &s) {

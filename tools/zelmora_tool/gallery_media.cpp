@@ -5,6 +5,7 @@
 #include "app/widgets/books/full_screen_image_viewer.h"
 #include "app/widgets/segments/article_segments_view.h"
 #include "app/widgets/segments/shared_segment_renderer.h"
+#include "app/widgets/zaze_text/zaze_text.h"
 #include "app/widgets/zaze_text/zaze_text_transformer.h"
 #include "gallery_books.h"
 #include "offline_media.h"
@@ -33,7 +34,7 @@ struct MediaFixtures {
     QTemporaryDir folder;
     SystemClock clock;
     offlineMedia::OfflineClient network;
-    offlineMedia::NoCovers covers;
+    offlineMedia::FileCovers covers;
     std::unique_ptr<PictureSourceLoader> loader;
 
     MediaFixtures()
@@ -41,6 +42,9 @@ struct MediaFixtures {
         loader = std::make_unique<PictureSourceLoader>(network, clock, [](const QString &) { return QString(); });
         offlineMedia::landscape({1200, 800}, QColor(0x6F, 0xA8, 0xDC), QColor(0x5B, 0x8C, 0x3A))
             .save(folder.filePath(u"steppe.png"_s), "PNG");
+        offlineMedia::landscape({200, 300}, QColor(0x2F, 0x65, 0x4B), QColor(0x12, 0x30, 0x22))
+            .save(folder.filePath(u"cover-abai.png"_s), "PNG");
+        covers.files.insert(u"abai"_s, folder.filePath(u"cover-abai.png"_s));
         QFile broken(folder.filePath(u"broken.png"_s));
         if (broken.open(QIODevice::WriteOnly))
             broken.write("not a picture");
@@ -49,7 +53,7 @@ struct MediaFixtures {
     SegmentMediaServices services() const
     {
         return {.pictures = loader.get(),
-            .covers = const_cast<offlineMedia::NoCovers *>(&covers),
+            .covers = const_cast<offlineMedia::FileCovers *>(&covers),
             .clock = const_cast<SystemClock *>(&clock),
             .videoPlayers = offlineMedia::stillVideoPlayers(),
             .siteOrigin = u"https://zelmora.kz"_s,
@@ -76,8 +80,6 @@ QList<Segment> articleSegments()
 {
     static const QString picture
         = dataUrl(offlineMedia::landscape({800, 450}, QColor(0xE8, 0x9F, 0x5C), QColor(0x6B, 0x7B, 0x3A)));
-    static const QString cover
-        = dataUrl(offlineMedia::landscape({200, 300}, QColor(0x2F, 0x65, 0x4B), QColor(0x12, 0x30, 0x22)));
     const ordered_json items = ordered_json::array({
         {{"type", "paragraph"}, {"text", "Дала кеңістігі туралы қысқа мақала: сурет, бейне, кесте және кітап."}},
         {{"type", "image"}, {"url", picture.toStdString()}, {"width", 800}, {"height", 450}},
@@ -90,7 +92,7 @@ QList<Segment> articleSegments()
         {{"type", "book_card"},
             {"book",
                 {{"id", "abai"}, {"title", "Абай жолы"}, {"author", "Мұхтар Әуезов"},
-                    {"thumbnailUrl", cover.toStdString()}, {"subtitle", "Роман-эпопея, төрт кітап"}}}},
+                    {"subtitle", "Роман-эпопея, төрт кітап"}}}},
     });
     QList<Segment> segments;
     for (const ordered_json &item : items)
@@ -129,6 +131,14 @@ QWidget *articlePage(gallerySegments::Look look)
         f.services()));
     galleryBooks::waitForPictures();
     return page;
+}
+
+void followScript(QWidget *root)
+{
+    for (ZazeText *text : root->findChildren<ZazeText *>()) {
+        QEvent polish(QEvent::Polish);
+        QCoreApplication::sendEvent(text, &polish);
+    }
 }
 
 QWidget *imageViewer(bool broken)

@@ -14,4 +14,8 @@ QWidget *articlePage(gallerySegments::Look look);
 // The viewer over a dimmed page with a picture, or with a file that cannot be decoded.
 QWidget *imageViewer(bool broken);
 
+// Texts built before they were under the picture's settings look the settings up again (a shown window does so
+// by itself).
+void followScript(QWidget *root);
+
 } // namespace galleryMedia

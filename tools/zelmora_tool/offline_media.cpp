@@ -60,17 +60,18 @@ QCoro::Task<std::unique_ptr<HttpStream>> OfflineClient::open(HttpRequest)
     co_return std::unique_ptr<HttpStream> {};
 }
 
-QCoro::Task<bool> NoCovers::cacheCoverForBook(BookModel, bool)
+QCoro::Task<bool> FileCovers::cacheCoverForBook(BookModel, bool)
 {
     co_return false;
 }
 
-QCoro::Task<std::optional<QString>> NoCovers::localCoverPathForBook(QString)
+QCoro::Task<std::optional<QString>> FileCovers::localCoverPathForBook(QString bookId)
 {
-    co_return std::nullopt;
+    const auto found = files.constFind(bookId);
+    co_return found == files.constEnd() ? std::nullopt : std::optional<QString>(*found);
 }
 
-QCoro::Task<HttpHeaders> NoCovers::coverRequestHeaders(QUrl)
+QCoro::Task<HttpHeaders> FileCovers::coverRequestHeaders(QUrl)
 {
     co_return HttpHeaders {};
 }

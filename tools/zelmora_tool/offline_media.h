@@ -4,10 +4,11 @@
 #include "app/platform/video_player.h"
 #include "app/services/books/book_cover_source.h"
 
+#include <QHash>
 #include <QImage>
 
-// What the tool's content pictures draw media with: no network (pictures come from "data:" addresses), no cover
-// cache, and a video player that shows one still frame or stays loading.
+// What the tool's content pictures draw media with: no network (pictures come from "data:" addresses), covers from
+// files, and a video player that shows one still frame or stays loading.
 namespace offlineMedia {
 
 class OfflineClient final : public HttpClient {
@@ -16,8 +17,11 @@ public:
     QCoro::Task<std::unique_ptr<HttpStream>> open(HttpRequest request) override;
 };
 
-class NoCovers final : public BookCoverSource {
+// Covers only from files already on disk, by book identifier.
+class FileCovers final : public BookCoverSource {
 public:
+    QHash<QString, QString> files;
+
     QCoro::Task<bool> cacheCoverForBook(BookModel book, bool force) override;
     QCoro::Task<std::optional<QString>> localCoverPathForBook(QString bookId) override;
     QCoro::Task<HttpHeaders> coverRequestHeaders(QUrl url) override;

@@ -22,7 +22,7 @@ constexpr int kPageMargin = 16;
 struct ToolMedia {
     SystemClock clock;
     offlineMedia::OfflineClient network;
-    offlineMedia::NoCovers covers;
+    offlineMedia::FileCovers covers;
     PictureSourceLoader loader {network, clock, [](const QString &) { return QString(); }};
 
     SegmentMediaServices services(int pageHeight)

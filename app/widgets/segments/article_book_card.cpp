@@ -49,10 +49,11 @@ ZazeText *cardText(const QString &text, qreal size, const QColor &color, int max
 
 } // namespace
 
-ArticleBookCard::ArticleBookCard(
-    BookCardData book, std::function<void()> onTap, const SegmentMediaServices &services, int width, QWidget *parent)
+ArticleBookCard::ArticleBookCard(BookCardData book, std::function<void()> onTap, const SegmentMediaServices &services,
+    std::function<QString(const QString &)> textTransform, int width, QWidget *parent)
     : Pressable(std::move(onTap), parent)
 {
+    const auto shown = [&textTransform](const QString &text) { return textTransform ? textTransform(text) : text; };
     setObjectName(u"article-book-card"_s);
     setFixedWidth(width + 2 * kShadowRoom);
     auto *column = new QVBoxLayout(this);
@@ -69,10 +70,10 @@ ArticleBookCard::ArticleBookCard(
     column->addWidget(m_cover);
 
     column->addSpacing(8);
-    m_title = cardText(shownTitle(book), 13, kTitleColor, 4, true);
+    m_title = cardText(shown(shownTitle(book)), 13, kTitleColor, 4, true);
     column->addWidget(m_title);
     column->addSpacing(4);
-    m_author = cardText(shownAuthor(book), 11, kMutedColor, 1);
+    m_author = cardText(shown(shownAuthor(book)), 11, kMutedColor, 1);
     column->addWidget(m_author);
     column->addSpacing(6);
 
@@ -82,7 +83,7 @@ ArticleBookCard::ArticleBookCard(
     row->addWidget(new MaterialIcon(MaterialIcons::downloadDone, 14, kIconColor), 0, Qt::AlignTop);
     const QString subtitle = book.subtitle.value_or(QString()).trimmed();
     if (!subtitle.isEmpty()) {
-        m_subtitle = cardText(subtitle, 11, kMutedColor, 4);
+        m_subtitle = cardText(shown(subtitle), 11, kMutedColor, 4);
         row->addWidget(m_subtitle, 1);
     } else {
         row->addStretch(1);

@@ -17,8 +17,9 @@ class ArticleBookCard : public Pressable {
 public:
     static constexpr int kWidth = 176;
 
+    // textTransform: the host's script conversion of shown texts (content is converted by its host).
     ArticleBookCard(BookCardData book, std::function<void()> onTap, const SegmentMediaServices &services,
-        int width = kWidth, QWidget *parent = nullptr);
+        std::function<QString(const QString &)> textTransform = {}, int width = kWidth, QWidget *parent = nullptr);
 
     // The record the cover view needs: the card's fields, "Кітап" for an absent title (a blank one is kept), the
     // thumbnail as both cover addresses, created now (UTC, ISO-8601), active and not downloaded.

@@ -180,7 +180,7 @@ QWidget *SharedSegmentRenderer::build(
                 GlobalErrorHandler::startGuarded(onBookTap(book));
             };
         }
-        return new ArticleBookCard(*segment.book(), std::move(onTap), services);
+        return new ArticleBookCard(*segment.book(), std::move(onTap), services, options.render.textTransform);
     }
     case Kind::Table:
         return new TableSegment(segment, options.render);

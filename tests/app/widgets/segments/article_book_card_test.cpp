@@ -64,6 +64,15 @@ TEST_F(ArticleBookCardTest, ShowsTrimmedTextsAndTheSubtitleOnlyWhenThereIsOne)
     EXPECT_EQ(bare->subtitleText(), nullptr); // only the icon in the last row
 }
 
+TEST_F(ArticleBookCardTest, ShownTextsGoThroughTheHostsScriptTransform)
+{
+    const ArticleBookCard view(
+        {.title = u"Абай жолы"_s}, nullptr, services, [](const QString &text) { return u"<"_s + text + u">"_s; });
+    EXPECT_EQ(view.titleText()->sourceText(), u"<Абай жолы>"_s);
+    EXPECT_EQ(view.authorText()->sourceText(), u"<Автор белгісіз>"_s);
+    EXPECT_EQ(view.cover()->book().title, u"Абай жолы"_s);
+}
+
 TEST(ArticleBookCardModel, IsBuiltFromTheCardWithTheClocksTime)
 {
     FakeClock clock;
