@@ -86,3 +86,24 @@ TEST_F(FullScreenImageViewerTest, ControlWheelZoomsAndAPlainWheelDoesNot)
 }
 
 } // namespace
+
+namespace {
+
+TEST(FullScreenImageViewerOpening, OpensOverTheWindowOfTheTappedPicture)
+{
+    FakeClock clock;
+    QWidget window;
+    window.setAttribute(Qt::WA_DontShowOnScreen);
+    window.resize(640, 480);
+    window.show();
+    auto *picture = new QWidget(&window);
+    FullScreenImageViewer *viewer = FullScreenImageViewer::open(picture, u"/nonexistent/p.png"_s, &clock);
+    EXPECT_EQ(viewer->parentWidget(), &window);
+    EXPECT_EQ(viewer->geometry(), window.rect());
+    window.resize(800, 600);
+    EXPECT_EQ(viewer->geometry(), window.rect()); // follows the window
+    runTask(clock, [viewer]() -> QCoro::Task<> { co_await viewer->loaded(); }());
+    EXPECT_EQ(viewer->state(), FullScreenImageViewer::State::Error);
+}
+
+} // namespace
