@@ -43,6 +43,7 @@
 #include "app/storage/hive_local_store.h"
 #include "app/storage/kv_store_factory.h"
 #include "app/theme/font_warm_up.h"
+#include "app/widgets/books/full_screen_image_viewer.h"
 #include "app/widgets/kit/discovery_glass.h"
 #include "app/widgets/kit/kit_layout.h"
 #include "app/widgets/shell/first_frame_watcher.h"
@@ -235,6 +236,8 @@ void mountRoot()
     // The author service that every author circles section and profile shares.
     AuthorService::instance();
     bindInterestOwner();
+    // A downloaded in-book picture opens full screen in the viewer.
+    FullScreenImageViewer::installAsBookImageOpener();
     const QPointer<SettingsController> controller = settings.get();
     FontWarmUp::wait(); // before the first widget lays out text
     KitLayout::setTextScale(platformTextScale());

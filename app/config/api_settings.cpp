@@ -22,6 +22,18 @@ ApiSettings &installed()
     return settings;
 }
 
+// "https://host[:port]" of an https URL with a host, else empty.
+QString httpsOrigin(const QString &text)
+{
+    const QUrl url(text, QUrl::StrictMode);
+    if (!url.isValid() || url.scheme().compare(u"https"_s, Qt::CaseInsensitive) != 0 || url.host().isEmpty())
+        return {};
+    QString origin = u"https://"_s + url.host();
+    if (url.port() > 0 && url.port() != 443)
+        origin += u':' + QString::number(url.port());
+    return origin;
+}
+
 } // namespace
 
 QString ApiSettings::primaryHost() const
@@ -55,6 +67,9 @@ ApiSettings ApiSettings::fromSource(const Source &source)
     read(u"api.regional_http_base_url", settings.regionalHttpBaseUrl, true);
     read(u"api.legacy_domain", settings.legacyDomain, false);
     read(u"api.encyclopedia_base_url", settings.encyclopediaBaseUrl, true);
+    QString siteOrigin;
+    read(u"api.site_origin", siteOrigin, true);
+    settings.siteOrigin = httpsOrigin(siteOrigin);
     QString geoIpUrls;
     read(u"api.geo_ip_urls", geoIpUrls, false);
     if (!geoIpUrls.isEmpty())

@@ -27,13 +27,22 @@ struct ApiSettings {
     // without a trailing "/".
     QString encyclopediaBaseUrl = QStringLiteral("https://kk.wikipedia.org");
 
+    // The public HTTPS origin of the back end's site, against which relative media paths of content are resolved;
+    // empty means the primary base. Only an https origin is taken from a settings source.
+    QString siteOrigin {};
+
+    // The site origin in force: `siteOrigin`, else the primary base.
+    QString siteOriginUrl() const { return siteOrigin.isEmpty() ? primaryBaseUrl : siteOrigin; }
+
     // The host of the primary base (lower-cased), or empty when it does not parse.
     QString primaryHost() const;
 
     // Reads each value from `source` by key ("api.primary_base_url", "api.production_host",
     // "api.regional_https_base_url", "api.regional_http_base_url", "api.legacy_domain", "api.geo_ip_urls" as URLs
-    // separated by commas or white space, "api.encyclopedia_base_url"); a key the source does not know, or gives blank,
-    // keeps its default. Values are trimmed; bases lose their trailing "/".
+    // separated by commas or white space, "api.encyclopedia_base_url", "api.site_origin" reduced to its origin); a
+    // key the source does not know, or gives blank, keeps its default. Values are trimmed; bases lose their
+    // trailing "/". A site origin that is not an https URL with a host is ignored, so content pictures are never
+    // fetched over another scheme.
     using Source = std::function<std::optional<QString>(QStringView key)>;
     static ApiSettings fromSource(const Source &source);
     // fromSource over the environment: "api.primary_base_url" is ZELMORA_API_PRIMARY_BASE_URL, and so on.

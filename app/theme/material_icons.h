@@ -80,6 +80,12 @@ inline constexpr char16_t supportAgent = 0xf0e2;
 inline constexpr char16_t cloudOff = 0xe2c1;
 inline constexpr char16_t notificationsActive = 0xe7f7;
 inline constexpr char16_t send = 0xe163;
+inline constexpr char16_t imageNotSupported = 0xf116;
+inline constexpr char16_t zoomOutMap = 0xe56b;
+inline constexpr char16_t errorIcon = 0xe000;
+inline constexpr char16_t pauseCircleFilled = 0xe035;
+inline constexpr char16_t playCircleFilled = 0xe038;
+inline constexpr char16_t downloadDone = 0xf091;
 
 // The bookshelf's actions and states.
 inline constexpr char16_t share = 0xe80d;

@@ -40,6 +40,7 @@
 #include "gallery_books.h"
 #include "gallery_bookshelf.h"
 #include "gallery_home.h"
+#include "gallery_media.h"
 #include "gallery_page_turn.h"
 #include "gallery_profile.h"
 #include "gallery_read_aloud.h"
@@ -968,6 +969,21 @@ const Item kItems[] = {
         [](const Sample &s) {
             s.page.add(galleryBookshelf::cacheDialog(false));
             ScriptTexts::refresh(&s.page);
+        }},
+    {"article-media", 428, 0, [](const Sample &s) { s.page.add(galleryMedia::articlePage(s.content())); }},
+    {"image-viewer", 428, 600,
+        [](const Sample &s) {
+            s.page.removeMargins();
+            QWidget *viewer = galleryMedia::imageViewer(false);
+            s.page.add(viewer);
+            galleryMedia::followScript(viewer);
+        }},
+    {"image-viewer-error", 428, 600,
+        [](const Sample &s) {
+            s.page.removeMargins();
+            QWidget *viewer = galleryMedia::imageViewer(true);
+            s.page.add(viewer);
+            galleryMedia::followScript(viewer);
         }},
     {"book-images", 428, 0,
         [](const Sample &s) {

@@ -1,12 +1,13 @@
 #include "segment_pages.h"
 
-#include "app/theme/app_colors.h"
-#include "app/widgets/segments/decorated_box.h"
-#include "app/widgets/segments/rich_text_segment.h"
-#include "app/widgets/segments/table_segment.h"
+#include "app/platform/system_clock.h"
+#include "app/services/images/picture_source_loader.h"
+#include "app/widgets/segments/shared_segment_renderer.h"
 #include "app/widgets/shell/widget_snapshot.h"
-#include "app/widgets/zaze_text/zaze_text.h"
+#include "offline_media.h"
 
+#include <QCoreApplication>
+#include <QThreadPool>
 #include <QVBoxLayout>
 #include <memory>
 
@@ -16,21 +17,38 @@ namespace {
 
 constexpr int kPageMargin = 16;
 
-QWidget *labelledBox(const Segment &segment, const RichTextSegmentOptions &options)
+// The tool draws offline: pictures from "data:" addresses, videos as still frames (or loading, for an address
+// whose path holds "loading").
+struct ToolMedia {
+    SystemClock clock;
+    offlineMedia::OfflineClient network;
+    offlineMedia::FileCovers covers;
+    PictureSourceLoader loader {network, clock, [](const QString &) { return QString(); }};
+
+    SegmentMediaServices services(int pageHeight)
+    {
+        return {.pictures = &loader,
+            .covers = &covers,
+            .clock = &clock,
+            .videoPlayers = offlineMedia::stillVideoPlayers(),
+            .siteOrigin = {},
+            .screenHeight = qreal(pageHeight)};
+    }
+};
+
+ToolMedia &toolMedia()
 {
-    const SegmentSettings &settings = options.render.settings;
-    QString label = segment.baseType();
-    if (const std::optional<QString> path = segment.imagePath())
-        label += u": "_s + *path;
-    else if (segment.book())
-        label += u": "_s + segment.book()->title.value_or(QString());
-    auto *text = new ZazeText(
-        label, TextStyle {.color = withOpacity(settings.textColor, 70), .fontSize = settings.fontSize * 0.8});
-    text->setTextAlign(TextAlign::Center);
-    return new DecoratedBox(text,
-        {.margin = {0, 8, 0, 8},
-            .padding = {12, 24, 12, 24},
-            .decoration = {.border = BoxDecoration::Side {withOpacity(settings.textColor, 30), 1}, .radius = 8}});
+    static auto *media = new ToolMedia; // lives while pictures load
+    return *media;
+}
+
+// Lets pictures decode on their workers and the views take their sizes.
+void settlePictures()
+{
+    for (int round = 0; round < 30; ++round) {
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::processEvents();
+    }
 }
 
 QWidget *pageWidget(const SegmentSettings &settings, Qt::LayoutDirection direction)
@@ -56,13 +74,15 @@ int heightAt(QWidget *widget, int width)
 
 } // namespace
 
-QWidget *segmentPages::segmentView(const Segment &segment, const RichTextSegmentOptions &options)
+QWidget *segmentPages::segmentView(const Segment &segment, const RichTextSegmentOptions &options, int pageHeight)
 {
-    if (segment.isTable())
-        return new TableSegment(segment, options.render);
-    if (segment.isImage() || segment.isVideo() || segment.isDivider() || segment.isBookCard())
-        return labelledBox(segment, options);
-    return new RichTextSegment(segment, options);
+    SharedSegmentOptions shared;
+    shared.render = options.render;
+    shared.isHighlighted = options.isHighlighted;
+    shared.karaokeState = options.karaokeState;
+    // The book reader's spacing.
+    shared.dividerPadding = {0, 16, 0, 16};
+    return new SharedSegmentRenderer(segment, shared, toolMedia().services(pageHeight));
 }
 
 QList<QImage> segmentPages::renderPages(const QList<Segment> &segments, const RichTextSegmentOptions &options,
@@ -80,8 +100,11 @@ QList<QImage> segmentPages::renderPages(const QList<Segment> &segments, const Ri
         page.reset();
         used = 0;
     };
-    for (const Segment &segment : segments) {
-        QWidget *view = segmentView(segment, options);
+    QList<QWidget *> views;
+    for (const Segment &segment : segments)
+        views << segmentView(segment, options, pageHeight);
+    settlePictures();
+    for (QWidget *view : views) {
         view->setLayoutDirection(direction);
         const int height = heightAt(view, inner);
         if (page && used + height > room)

@@ -8,12 +8,12 @@
 
 class QWidget;
 
-// Content segments drawn as the reader shows them, for the tool's pictures: text through the rich-text segment
-// view, tables through the table view, and every other kind (pictures, videos, dividers, book cards) as a
-// labelled box until their own views exist.
+// Content segments drawn as the reader shows them, for the tool's pictures: each through the shared segment
+// renderer, offline (pictures from "data:" addresses, videos as a still frame).
 namespace segmentPages {
 
-QWidget *segmentView(const Segment &segment, const RichTextSegmentOptions &options);
+// pageHeight stands for the screen height that limits pictures.
+QWidget *segmentView(const Segment &segment, const RichTextSegmentOptions &options, int pageHeight);
 
 // The segments laid out at `width` and cut into pages of at most `pageHeight` between segments; a segment taller
 // than a page gets a page of its own.

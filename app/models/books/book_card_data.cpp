@@ -34,7 +34,7 @@ BookCardData BookCardData::fromJson(const ordered_json &object)
     if (const auto thumbnail
         = firstText(object, {"thumbnailUrl", "bookThumbnailUrl", "book_thumbnail_url", "coverUrl"}))
         card.thumbnailUrl
-            = sanitizeNetworkUrl(*thumbnail, ApiSettings::current().primaryBaseUrl, RelativeUrl::PrependBase);
+            = sanitizeNetworkUrl(*thumbnail, ApiSettings::current().siteOriginUrl(), RelativeUrl::PrependBase);
     card.description = firstText(object, {"description", "bookDescription", "book_description"});
     card.subtitle = firstText(object, {"subtitle", "bookSubtitle", "book_subtitle"});
     return card;

@@ -15,7 +15,7 @@ struct BookCardData {
     std::optional<QString> subtitle {};
 
     // Reads the plain and the "book"-prefixed key forms; never fails, absent keys give none. The thumbnail is
-    // cleaned and made absolute against the primary base.
+    // cleaned and made absolute against the site origin.
     static BookCardData fromJson(const ordered_json &object);
     // The six fields under their plain names, in field order, absent ones as null.
     ordered_json toJson() const;

@@ -365,3 +365,22 @@ TEST(ApiSettings, ReadFromASourceWithDefaults)
     EXPECT_EQ(settings.geoIpUrls, (QStringList {u"https://geo-a.test/json"_s, u"https://geo-b.test/"_s}));
     EXPECT_EQ(settings.encyclopediaBaseUrl, u"https://kk.encyclopedia.test"_s);
 }
+
+TEST(ApiSettings, SiteOriginIsAnHttpsOriginDefaultingToThePrimaryBase)
+{
+    const auto withSiteOrigin = [](const QString &value) {
+        return ApiSettings::fromSource([&](QStringView key) -> std::optional<QString> {
+            if (key == u"api.primary_base_url")
+                return u"https://api.test.kz"_s;
+            if (key == u"api.site_origin")
+                return value;
+            return std::nullopt;
+        });
+    };
+    EXPECT_EQ(withSiteOrigin(u" "_s).siteOriginUrl(), u"https://api.test.kz"_s);
+    EXPECT_EQ(withSiteOrigin(u"https://site.test.kz/path/"_s).siteOriginUrl(), u"https://site.test.kz"_s);
+    EXPECT_EQ(withSiteOrigin(u"https://site.test.kz:8443"_s).siteOriginUrl(), u"https://site.test.kz:8443"_s);
+    // Content pictures are fetched from it, so only https is taken.
+    EXPECT_EQ(withSiteOrigin(u"http://site.test.kz"_s).siteOriginUrl(), u"https://api.test.kz"_s);
+    EXPECT_EQ(withSiteOrigin(u"file:///etc"_s).siteOriginUrl(), u"https://api.test.kz"_s);
+}

@@ -44,3 +44,23 @@ TEST(RenderSegmentsCommand, RefusesWhatItCannotRead)
     EXPECT_EQ(runTool({u"render-segments"_s, empty.fileName()}).exitCode, 2);
     EXPECT_EQ(runTool({u"render-segments"_s, empty.fileName(), dir.path(), u"--width"_s, u"5"_s}).exitCode, 2);
 }
+
+TEST(RenderSegmentsCommand, DrawsInlinePicturesVideosAndBookCardsThroughTheSharedRenderer)
+{
+    QTemporaryDir dir;
+    const ToolRun run = runTool({u"render-segments"_s, testPaths::testData(u"media-segments.json"_s), dir.path(),
+        u"--width"_s, u"480"_s, u"--page-height"_s, u"2400"_s});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    const QImage page(dir.filePath(u"page-001.png"_s));
+    ASSERT_FALSE(page.isNull());
+    // The fixture's red picture is drawn from its "data:" address, at its own 200 × 100.
+    int redPixels = 0;
+    for (int y = 0; y < page.height(); ++y) {
+        for (int x = 0; x < page.width(); ++x) {
+            const QColor pixel = page.pixelColor(x, y);
+            redPixels += pixel.red() > 200 && pixel.green() < 40 && pixel.blue() < 40;
+        }
+    }
+    EXPECT_GT(redPixels, 180 * 90);
+    EXPECT_LT(redPixels, 200 * 100 + 1);
+}

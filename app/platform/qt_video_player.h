@@ -1,0 +1,46 @@
+#pragma once
+
+#include "app/platform/video_player.h"
+#include "app/utils/async/broadcast_stream.h"
+
+#include <chrono>
+#include <memory>
+
+class QAudioOutput;
+class QMediaPlayer;
+class QVideoFrame;
+class QVideoSink;
+
+// The Linux video player: Qt Multimedia (its FFmpeg back end) decoding into a video sink whose frames the view
+// draws itself, so the picture can be clipped and overlaid like any other widget content.
+class QtVideoPlayer : public VideoPlayer {
+public:
+    // A stream that never opens must not keep its view loading for ever.
+    static constexpr std::chrono::seconds kOpenLimit {30};
+
+    explicit QtVideoPlayer(QUrl url);
+    ~QtVideoPlayer() override;
+
+    QCoro::Task<> initialize() override;
+    void play() override;
+    void pause() override;
+    QCoro::Task<> dispose() override;
+
+    bool isPlaying() const override;
+    double aspectRatio() const override;
+    QImage currentFrame() const override;
+    Subscription onChanged(std::function<void()> listener) override;
+
+    static VideoPlayerFactory factory();
+
+private:
+    void takeFrame(const QVideoFrame &frame);
+
+    QUrl m_url;
+    std::unique_ptr<QAudioOutput> m_output;
+    std::unique_ptr<QVideoSink> m_sink;
+    std::unique_ptr<QMediaPlayer> m_player;
+    QImage m_frame;
+    double m_aspectRatio = 16.0 / 9.0;
+    BroadcastStream<int> m_changes;
+};

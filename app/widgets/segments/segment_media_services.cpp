@@ -1,0 +1,27 @@
+#include "app/widgets/segments/segment_media_services.h"
+
+#include "app/config/api_settings.h"
+#include "app/platform/qt_video_player.h"
+#include "app/platform/system_clock.h"
+#include "app/services/images/picture_source_loader.h"
+
+PictureSourceLoader &SegmentMediaServices::pictureLoader() const
+{
+    return pictures ? *pictures : PictureSourceLoader::shared();
+}
+
+Clock &SegmentMediaServices::clockOrSystem() const
+{
+    static SystemClock systemClock;
+    return clock ? *clock : systemClock;
+}
+
+VideoPlayerFactory SegmentMediaServices::videoPlayerFactory() const
+{
+    return videoPlayers ? videoPlayers : QtVideoPlayer::factory();
+}
+
+QString SegmentMediaServices::siteOriginUrl() const
+{
+    return siteOrigin.isEmpty() ? ApiSettings::current().siteOriginUrl() : siteOrigin;
+}

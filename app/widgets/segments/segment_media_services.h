@@ -1,0 +1,27 @@
+#pragma once
+
+#include "app/platform/video_player.h"
+
+#include <QString>
+
+class BookCoverSource;
+class Clock;
+class PictureSourceLoader;
+
+// What the content media views fetch and play through; each left empty is the process's own. Tests and the
+// tool's pictures pass theirs.
+struct SegmentMediaServices {
+    PictureSourceLoader *pictures = nullptr;
+    BookCoverSource *covers = nullptr;
+    Clock *clock = nullptr;
+    VideoPlayerFactory videoPlayers {};
+    // The origin relative media paths are put on; empty: the installed site origin.
+    QString siteOrigin {};
+    // The screen height that limits pictures; 0: the height of the screen the view is on.
+    qreal screenHeight = 0;
+
+    PictureSourceLoader &pictureLoader() const;
+    Clock &clockOrSystem() const;
+    VideoPlayerFactory videoPlayerFactory() const;
+    QString siteOriginUrl() const;
+};

@@ -1,0 +1,63 @@
+#include "app/platform/qt_video_player.h"
+#include "app/platform/system_clock.h"
+#include "tests/support/run_task.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+RunTaskOptions patientWithTheDecoder()
+{
+    RunTaskOptions options;
+    options.quietLimit = std::chrono::seconds(20);
+    return options;
+}
+
+// A one-second 320 × 160 video, written by the ffmpeg program with its own MPEG-4 encoder.
+bool writeOneSecondVideo(const QString &path)
+{
+    QProcess ffmpeg;
+    ffmpeg.start(u"ffmpeg"_s,
+        {u"-hide_banner"_s, u"-loglevel"_s, u"error"_s, u"-y"_s, u"-f"_s, u"lavfi"_s, u"-i"_s,
+            u"testsrc=size=320x160:rate=10"_s, u"-t"_s, u"1"_s, u"-c:v"_s, u"mpeg4"_s, u"-pix_fmt"_s, u"yuv420p"_s,
+            path});
+    return ffmpeg.waitForFinished(60000) && ffmpeg.exitStatus() == QProcess::NormalExit && ffmpeg.exitCode() == 0;
+}
+
+TEST(QtVideoPlayerTest, OpensAVideoFileThroughQtMultimedia)
+{
+    if (QStandardPaths::findExecutable(u"ffmpeg"_s).isEmpty())
+        GTEST_SKIP() << "the ffmpeg program is not installed";
+    QTemporaryDir folder;
+    const QString path = folder.filePath(u"one-second.mp4"_s);
+    ASSERT_TRUE(writeOneSecondVideo(path));
+
+    SystemClock clock;
+    QtVideoPlayer player(QUrl::fromLocalFile(path));
+    runTask(clock, player.initialize(), patientWithTheDecoder());
+    EXPECT_NEAR(player.aspectRatio(), 2.0, 0.01); // read from the file, not the 16:9 default
+    EXPECT_FALSE(player.isPlaying()); // never starts by itself
+    runTask(clock, player.dispose());
+    EXPECT_TRUE(player.currentFrame().isNull());
+}
+
+TEST(QtVideoPlayerTest, AFileWithoutVideoFailsToInitialise)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(u"not-a-video.mp4"_s);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(4096, 'x'));
+    file.close();
+    SystemClock clock;
+    QtVideoPlayer player(QUrl::fromLocalFile(path));
+    EXPECT_ANY_THROW(runTask(clock, player.initialize(), patientWithTheDecoder()));
+}
+
+} // namespace

@@ -1,0 +1,21 @@
+#pragma once
+
+#include "gallery_segments.h"
+
+class QWidget;
+
+// The content media pieces of the gallery: an article page drawn through the shared segment renderer, and the
+// full-screen picture viewer.
+namespace galleryMedia {
+
+// A paragraph, a picture, the video placeholder, a video still loading and one showing its frame, a table and
+// the article's book card, then a card without title or author.
+QWidget *articlePage(gallerySegments::Look look);
+// The viewer over a dimmed page with a picture, or with a file that cannot be decoded.
+QWidget *imageViewer(bool broken);
+
+// Texts built before they were under the picture's settings look the settings up again (a shown window does so
+// by itself).
+void followScript(QWidget *root);
+
+} // namespace galleryMedia

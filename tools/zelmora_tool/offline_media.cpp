@@ -1,0 +1,105 @@
+#include "offline_media.h"
+
+#include "app/platform/http_error.h"
+#include "app/platform/http_stream.h"
+#include "app/utils/async/completion_gate.h"
+
+#include <QLinearGradient>
+#include <QPainter>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+class StillVideoPlayer final : public VideoPlayer {
+public:
+    explicit StillVideoPlayer(bool opens)
+        : m_opens(opens)
+    {
+    }
+    QCoro::Task<> initialize() override
+    {
+        if (!m_opens)
+            co_await neverOpens().wait();
+    }
+    void play() override { }
+    void pause() override { }
+    QCoro::Task<> dispose() override { co_return; }
+    bool isPlaying() const override { return false; }
+    double aspectRatio() const override { return 16.0 / 9.0; }
+    QImage currentFrame() const override
+    {
+        static const QImage frame
+            = offlineMedia::landscape({640, 360}, QColor(0x3B, 0x6E, 0xA8), QColor(0x4F, 0x8A, 0x3C));
+        return frame;
+    }
+    Subscription onChanged(std::function<void()>) override { return {}; }
+
+private:
+    static CompletionGate &neverOpens()
+    {
+        static CompletionGate gate;
+        return gate;
+    }
+    bool m_opens;
+};
+
+} // namespace
+
+namespace offlineMedia {
+
+QCoro::Task<HttpResponse> OfflineClient::send(HttpRequest)
+{
+    throw HttpError(HttpError::Kind::Network, u"the tool is offline"_s);
+    co_return HttpResponse {};
+}
+
+QCoro::Task<std::unique_ptr<HttpStream>> OfflineClient::open(HttpRequest)
+{
+    throw HttpError(HttpError::Kind::Network, u"the tool is offline"_s);
+    co_return std::unique_ptr<HttpStream> {};
+}
+
+QCoro::Task<bool> FileCovers::cacheCoverForBook(BookModel, bool)
+{
+    co_return false;
+}
+
+QCoro::Task<std::optional<QString>> FileCovers::localCoverPathForBook(QString bookId)
+{
+    const auto found = files.constFind(bookId);
+    co_return found == files.constEnd() ? std::nullopt : std::optional<QString>(*found);
+}
+
+QCoro::Task<HttpHeaders> FileCovers::coverRequestHeaders(QUrl)
+{
+    co_return HttpHeaders {};
+}
+
+QImage landscape(QSize size, QColor sky, QColor hill)
+{
+    QImage image(size, QImage::Format_RGB32);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QLinearGradient gradient(0, 0, 0, size.height());
+    gradient.setColorAt(0, sky);
+    gradient.setColorAt(1, sky.lighter(150));
+    painter.fillRect(image.rect(), gradient);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(0xFF, 0xE0, 0x8A));
+    painter.drawEllipse(QPointF(size.width() * 0.75, size.height() * 0.3), size.height() * 0.12, size.height() * 0.12);
+    painter.setBrush(hill);
+    painter.drawEllipse(QPointF(size.width() * 0.3, size.height() * 1.1), size.width() * 0.6, size.height() * 0.5);
+    painter.setBrush(hill.darker(130));
+    painter.drawEllipse(QPointF(size.width() * 0.85, size.height() * 1.15), size.width() * 0.5, size.height() * 0.45);
+    return image;
+}
+
+VideoPlayerFactory stillVideoPlayers()
+{
+    return [](const QUrl &url) -> std::shared_ptr<VideoPlayer> {
+        return std::make_shared<StillVideoPlayer>(!url.path().contains(u"loading"_s));
+    };
+}
+
+} // namespace offlineMedia
