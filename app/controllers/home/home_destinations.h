@@ -43,4 +43,6 @@ public:
     // The list of every article of one family ("story", "general").
     virtual QCoro::Task<> openSpecialArticles(QString family) = 0;
     virtual QCoro::Task<> openAuthorProfile(QString authorName) = 0;
+    // The unified search over the device's library and the server's catalogue.
+    virtual QCoro::Task<> openUnifiedSearch() { co_return; }
 };

@@ -162,6 +162,10 @@ public:
     void setArticleRows(QList<ArticleModel> general, QList<ArticleModel> stories, QList<ArticleModel> currentAffairs);
     const QList<BookModel> &books() const { return m_books; }
     const QList<BookCategory> &categories() const { return m_categories; }
+    // The general articles only; stories and current affairs have their own lists.
+    const QList<ArticleModel> &articles() const { return m_articles; }
+    const QList<ArticleModel> &storyArticles() const { return m_storyArticles; }
+    const QList<ArticleModel> &currentAffairsArticles() const { return m_currentAffairsArticles; }
     const QList<BookContinueReadingEntry> &continueReading() const { return m_continueReading; }
     void setContinueReading(QList<BookContinueReadingEntry> entries) { m_continueReading = std::move(entries); }
     const QStringList &recommendedBookIds() const { return m_recommendedBookIds; }

@@ -1,6 +1,7 @@
 #include "app/screens/home/navigator_home_destinations.h"
 
 #include "app/screens/books/book_downloading_animation_screen.h"
+#include "app/screens/home/home_search_opener.h"
 #include "app/screens/reader/word_viewer_opener.h"
 #include "app/screens/support/admin_support_inbox_screen.h"
 #include "app/screens/support/support_chat_screen.h"
@@ -81,6 +82,14 @@ QCoro::Task<> NavigatorHomeDestinations::openSpecialArticles(QString)
 QCoro::Task<> NavigatorHomeDestinations::openAuthorProfile(QString)
 {
     return openPending(u"AuthorProfileScreen"_s);
+}
+
+QCoro::Task<> NavigatorHomeDestinations::openUnifiedSearch()
+{
+    if (!m_context)
+        co_return;
+    QCoro::Task<> opening = openHomeSearch(m_context, m_clock);
+    co_await std::move(opening);
 }
 
 QCoro::Task<> NavigatorHomeDestinations::openPending(QString screenName)

@@ -25,6 +25,7 @@ public:
     QCoro::Task<> openArticle(ArticleModel article) override;
     QCoro::Task<> openSpecialArticles(QString family) override;
     QCoro::Task<> openAuthorProfile(QString authorName) override;
+    QCoro::Task<> openUnifiedSearch() override;
 
 private:
     QCoro::Task<> openPending(QString screenName);
