@@ -52,6 +52,13 @@ struct Destinations : HomeDestinations {
     QCoro::Task<> openUnifiedSearch() override { return open(u"search"_s); }
 };
 
+BookModel book(QString id)
+{
+    BookModel model;
+    model.id = std::move(id);
+    return model;
+}
+
 struct Fixture {
     FakeClock clock;
     Destinations destinations {clock};
@@ -121,8 +128,9 @@ TEST(HomeDiscoveryActions, EachOpenerPushesItsPageAndRunsItsReturnStep)
         EXPECT_EQ(fixture.destinations.opened, QStringList {row.opened});
         EXPECT_EQ(fixture.continueLoads, row.continueLoads);
         EXPECT_EQ(fixture.controller->refreshInFlight(), row.refreshes);
-        if (fixture.destinations.shelf)
+        if (fixture.destinations.shelf) {
             EXPECT_FALSE(fixture.destinations.shelf->autoDownloadAll) << "the page never starts a bulk download";
+        }
     }
 }
 
@@ -144,12 +152,12 @@ TEST(HomeDiscoveryActions, OpenersKeepTheirDetails)
     EXPECT_EQ(fixture.tracked, (QStringList {u"a1:home_open"_s, u"a2:search"_s}));
 
     // A book reads its downloaded flag and progress first, then opens as the home's discovery.
-    runTask(fixture.clock, fixture.actions->openDiscoveryBook(BookModel {.id = u"on-device"_s}));
+    runTask(fixture.clock, fixture.actions->openDiscoveryBook(book(u"on-device"_s)));
     ASSERT_TRUE(fixture.destinations.book);
     EXPECT_TRUE(fixture.destinations.book->isDownloaded);
     EXPECT_DOUBLE_EQ(fixture.destinations.book->readingProgress, 0.25);
     EXPECT_EQ(fixture.destinations.opened.last(), u"reader"_s);
-    runTask(fixture.clock, fixture.actions->openDiscoveryBook(BookModel {.id = u"remote"_s}));
+    runTask(fixture.clock, fixture.actions->openDiscoveryBook(book(u"remote"_s)));
     EXPECT_EQ(fixture.destinations.opened.last(), u"download"_s);
 
     // A blank author opens nothing.
