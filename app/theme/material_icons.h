@@ -80,4 +80,12 @@ inline constexpr char16_t cloudOff = 0xe2c1;
 inline constexpr char16_t notificationsActive = 0xe7f7;
 inline constexpr char16_t send = 0xe163;
 
+inline constexpr char16_t volumeUp = 0xe050;
+inline constexpr char16_t volumeOff = 0xe04f;
+inline constexpr char16_t moreVert = 0xe5d4;
+inline constexpr char16_t arrowForward = 0xe5c8;
+inline constexpr char16_t equalizer = 0xe01d;
+inline constexpr char16_t tv = 0xe333;
+inline constexpr char16_t spa = 0xeb4c;
+
 } // namespace MaterialIcons

@@ -1,0 +1,89 @@
+#include "app/widgets/home/discovery_card_grid.h"
+
+#include "app/services/home/discovery_shelf_layout.h"
+
+#include <QResizeEvent>
+#include <cmath>
+
+namespace {
+
+constexpr int kGap = int(DiscoveryShelfLayout::kGap);
+
+int cardHeight(const QWidget *card, int width)
+{
+    return card->hasHeightForWidth() ? card->heightForWidth(width) : card->sizeHint().height();
+}
+
+} // namespace
+
+DiscoveryCardGrid::DiscoveryCardGrid(Columns columns, Make make, QWidget *parent)
+    : QWidget(parent)
+    , m_columnsFor(std::move(columns))
+    , m_make(std::move(make))
+{
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+}
+
+int DiscoveryCardGrid::heightForWidth(int width) const
+{
+    const int columns = m_columns > 0 ? m_columns : std::max(1, m_columnsFor(width));
+    const int rows = int((m_cards.size() + columns - 1) / columns);
+    const int cardWidth = int(std::round(DiscoveryShelfLayout::cardWidth(width, columns)));
+    int total = 0;
+    for (int row = 0; row < rows; ++row) {
+        int tallest = 0;
+        for (int column = 0; column < columns && row * columns + column < m_cards.size(); ++column)
+            tallest = std::max(tallest, cardHeight(m_cards[row * columns + column], cardWidth));
+        total += tallest + (row > 0 ? kGap : 0);
+    }
+    return total;
+}
+
+QSize DiscoveryCardGrid::sizeHint() const
+{
+    return {width(), heightForWidth(width())};
+}
+
+void DiscoveryCardGrid::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    if (event->size().width() != m_builtWidth)
+        rebuild(event->size().width());
+    place();
+}
+
+void DiscoveryCardGrid::rebuild(int width)
+{
+    m_builtWidth = width;
+    const int columns = m_columnsFor(width);
+    const qreal cardWidth = DiscoveryShelfLayout::cardWidth(width, columns);
+    qDeleteAll(m_cards);
+    m_columns = columns;
+    m_cards = m_make(columns, cardWidth, this);
+    for (QWidget *card : m_cards)
+        card->show();
+    updateGeometry();
+}
+
+void DiscoveryCardGrid::place()
+{
+    if (m_columns < 1)
+        return;
+    const qreal cardWidth = DiscoveryShelfLayout::cardWidth(width(), m_columns);
+    const bool rtl = layoutDirection() == Qt::RightToLeft;
+    int top = 0;
+    for (qsizetype start = 0; start < m_cards.size(); start += m_columns) {
+        int tallest = 0;
+        for (qsizetype i = start; i < std::min(m_cards.size(), start + m_columns); ++i)
+            tallest = std::max(tallest, cardHeight(m_cards[i], int(std::round(cardWidth))));
+        for (qsizetype i = start; i < std::min(m_cards.size(), start + m_columns); ++i) {
+            const int column = int(i - start);
+            const int left = int(std::round(column * (cardWidth + kGap)));
+            const int x = rtl ? width() - left - int(std::round(cardWidth)) : left;
+            m_cards[i]->setGeometry(x, top, int(std::round(cardWidth)), tallest);
+        }
+        top += tallest + kGap;
+    }
+}

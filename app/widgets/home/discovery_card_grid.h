@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QList>
+#include <QWidget>
+#include <functional>
+
+// Cards in as many columns as the width holds, 12 apart both ways, each exactly the card width. The cards are
+// made anew whenever the column count or the card width changes, since how many are shown depends on it.
+class DiscoveryCardGrid : public QWidget {
+public:
+    // The column count for a width.
+    using Columns = std::function<int(qreal width)>;
+    // The cards for this column count and card width, parented to the grid.
+    using Make = std::function<QList<QWidget *>(int columns, qreal cardWidth, QWidget *grid)>;
+
+    DiscoveryCardGrid(Columns columns, Make make, QWidget *parent = nullptr);
+
+    int columns() const { return m_columns; }
+    const QList<QWidget *> &cards() const { return m_cards; }
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void rebuild(int width);
+    void place();
+
+    Columns m_columnsFor;
+    Make m_make;
+    QList<QWidget *> m_cards;
+    int m_columns = 0;
+    int m_builtWidth = -1;
+};
