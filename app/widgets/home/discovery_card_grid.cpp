@@ -28,6 +28,24 @@ DiscoveryCardGrid::DiscoveryCardGrid(Columns columns, Make make, QWidget *parent
 
 int DiscoveryCardGrid::heightForWidth(int width) const
 {
+    // The layout asks before it places the grid: the cards for that width are made now, so the first pass
+    // already knows how tall the grid is.
+    if (width > 0 && width != m_builtWidth) {
+        auto *self = const_cast<DiscoveryCardGrid *>(this);
+        self->rebuild(width);
+        // A trial width the grid is not given in the end leaves cards for the wrong width: checked once the
+        // layout has settled.
+        QMetaObject::invokeMethod(
+            self,
+            [self] {
+                if (self->width() > 0 && self->width() != self->m_builtWidth) {
+                    self->rebuild(self->width());
+                    self->updateGeometry();
+                }
+                self->place();
+            },
+            Qt::QueuedConnection);
+    }
     const int columns = m_columns > 0 ? m_columns : std::max(1, m_columnsFor(width));
     const int rows = int((m_cards.size() + columns - 1) / columns);
     const int cardWidth = int(std::round(DiscoveryShelfLayout::cardWidth(width, columns)));
@@ -49,8 +67,10 @@ QSize DiscoveryCardGrid::sizeHint() const
 void DiscoveryCardGrid::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    if (event->size().width() != m_builtWidth)
+    if (event->size().width() != m_builtWidth) {
         rebuild(event->size().width());
+        updateGeometry();
+    }
     place();
 }
 
@@ -63,8 +83,7 @@ void DiscoveryCardGrid::rebuild(int width)
     m_columns = columns;
     m_cards = m_make(columns, cardWidth, this);
     for (QWidget *card : m_cards)
-        card->show();
-    updateGeometry();
+        card->setVisible(true);
 }
 
 void DiscoveryCardGrid::place()
