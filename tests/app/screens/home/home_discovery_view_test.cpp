@@ -4,6 +4,7 @@
 #include "app/services/home/home_discovery_selection.h"
 #include "app/storage/memory_store.h"
 #include "app/widgets/kit/pressable.h"
+#include "app/widgets/kit/pull_to_refresh.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/fake_http_client.h"
 #include "tests/support/qstring_printer.h"
@@ -47,9 +48,12 @@ struct Fixture {
     std::shared_ptr<KvStore> store = session.preferences;
     QStringList opened;
 
+    std::function<QCoro::Task<>()> onRefresh;
+
     std::unique_ptr<HomeDiscoveryView> make(HomeDiscoveryView::Inputs inputs, bool withDaily = false)
     {
         HomeDiscoveryView::Actions actions;
+        actions.onRefresh = onRefresh;
         actions.onOpenBook = [this](BookModel model) { opened.append(u"book:"_s + model.id); };
         actions.onOpenAuthor = [this](QString name) { opened.append(u"author:"_s + name); };
         actions.onSaveScreenshot = [this] { opened.append(u"save"_s); };
@@ -197,6 +201,26 @@ TEST(HomeDiscoveryView, ShelvesCarryTheirKeysAndPlaceholders)
     blank->press();
     named->press();
     EXPECT_EQ(fixture.opened, (QStringList {u"book:w1"_s, u"author:Абай"_s}));
+}
+
+// Pulling rotates the shelves at once, then the pull waits until the page's refresh has finished.
+TEST(HomeDiscoveryView, APullRotatesTheShelvesThenWaitsForTheRefresh)
+{
+    Fixture fixture;
+    std::optional<int> rotationSeen;
+    HomeDiscoveryView *shown = nullptr;
+    fixture.onRefresh = [&]() -> QCoro::Task<> {
+        rotationSeen = shown->state().rotation();
+        co_await fixture.clock.delay(std::chrono::seconds(5));
+    };
+    const auto view = fixture.make({.books = {book(u"b1"_s, u"cat-alem-adebieti"_s)}});
+    shown = view.get();
+    view->pullToRefresh()->refresh();
+    EXPECT_EQ(rotationSeen, 2);
+    EXPECT_TRUE(view->pullToRefresh()->isRefreshing());
+    fixture.clock.advance(std::chrono::seconds(5));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(view->pullToRefresh()->isRefreshing());
 }
 
 TEST(HomeDiscoveryView, TheSaveMenuExistsOnlyWhenSavingIsOffered)
