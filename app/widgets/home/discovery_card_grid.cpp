@@ -11,6 +11,8 @@ constexpr int kGap = int(DiscoveryShelfLayout::kGap);
 
 int cardHeight(const QWidget *card, int width)
 {
+    if (!card)
+        return 0;
     return card->hasHeightForWidth() ? card->heightForWidth(width) : card->sizeHint().height();
 }
 
@@ -24,6 +26,12 @@ DiscoveryCardGrid::DiscoveryCardGrid(Columns columns, Make make, QWidget *parent
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
+}
+
+DiscoveryCardGrid::~DiscoveryCardGrid()
+{
+    // Nothing is made while Qt deletes the children below.
+    m_make = {};
 }
 
 int DiscoveryCardGrid::heightForWidth(int width) const
@@ -59,6 +67,16 @@ int DiscoveryCardGrid::heightForWidth(int width) const
     return total;
 }
 
+QList<QWidget *> DiscoveryCardGrid::cards() const
+{
+    QList<QWidget *> cards;
+    for (const QPointer<QWidget> &card : m_cards) {
+        if (card)
+            cards += card.data();
+    }
+    return cards;
+}
+
 QSize DiscoveryCardGrid::sizeHint() const
 {
     return {width(), heightForWidth(width())};
@@ -76,14 +94,18 @@ void DiscoveryCardGrid::resizeEvent(QResizeEvent *event)
 
 void DiscoveryCardGrid::rebuild(int width)
 {
+    if (!m_make)
+        return;
     m_builtWidth = width;
     const int columns = m_columnsFor(width);
     const qreal cardWidth = DiscoveryShelfLayout::cardWidth(width, columns);
-    qDeleteAll(m_cards);
+    for (const QPointer<QWidget> &card : std::exchange(m_cards, {}))
+        delete card.data();
     m_columns = columns;
-    m_cards = m_make(columns, cardWidth, this);
-    for (QWidget *card : m_cards)
+    for (QWidget *card : m_make(columns, cardWidth, this)) {
         card->setVisible(true);
+        m_cards += card;
+    }
 }
 
 void DiscoveryCardGrid::place()
@@ -101,7 +123,8 @@ void DiscoveryCardGrid::place()
             const int column = int(i - start);
             const int left = int(std::round(column * (cardWidth + kGap)));
             const int x = rtl ? width() - left - int(std::round(cardWidth)) : left;
-            m_cards[i]->setGeometry(x, top, int(std::round(cardWidth)), tallest);
+            if (m_cards[i])
+                m_cards[i]->setGeometry(x, top, int(std::round(cardWidth)), tallest);
         }
         top += tallest + kGap;
     }

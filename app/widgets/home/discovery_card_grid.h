@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QPointer>
 #include <QWidget>
 #include <functional>
 
@@ -14,9 +15,10 @@ public:
     using Make = std::function<QList<QWidget *>(int columns, qreal cardWidth, QWidget *grid)>;
 
     DiscoveryCardGrid(Columns columns, Make make, QWidget *parent = nullptr);
+    ~DiscoveryCardGrid() override;
 
     int columns() const { return m_columns; }
-    const QList<QWidget *> &cards() const { return m_cards; }
+    QList<QWidget *> cards() const;
 
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
@@ -31,7 +33,8 @@ private:
 
     Columns m_columnsFor;
     Make m_make;
-    QList<QWidget *> m_cards;
+    // Guarded: the cards are the grid's children, and Qt may delete them first when the grid goes.
+    QList<QPointer<QWidget>> m_cards;
     int m_columns = 0;
     int m_builtWidth = -1;
 };
