@@ -221,8 +221,13 @@ void HomeDiscoveryView::rebuild()
     m_content = nullptr; // the old content's scroll reset is not the reader's offset
     QWidget *old = m_scroll->takeWidget();
     m_scroll->setWidget(content);
-    if (old)
+    if (old) {
+        // Deleted later (a press inside it may have asked for this build), but kept a hidden child of the view
+        // meanwhile, never a window of its own.
+        old->hide();
+        old->setParent(this);
         old->deleteLater();
+    }
     ScriptTexts::refresh(content);
     m_content = content;
     // The offset lands once the new content has its height.
@@ -290,7 +295,10 @@ QWidget *HomeDiscoveryView::mediaSection(bool dark)
             }
             ScriptTexts::refresh(grid);
             return cards;
-        }));
+        },
+        [state, count = shown.size()](
+            int columns) { return DiscoveryShelfLayout::fillCount(count, columns, state->mediaRows()); },
+        &DiscoveryMediaCard::heightFor));
     return section;
 }
 
@@ -347,7 +355,9 @@ QWidget *HomeDiscoveryView::bookSection(const QString &title, int place, bool da
             }
             ScriptTexts::refresh(grid);
             return cards;
-        }));
+        },
+        [rows, count = books.size()](int columns) { return DiscoveryShelfLayout::fillCount(count, columns, rows); },
+        &DiscoveryBookCard::heightFor));
     return section;
 }
 

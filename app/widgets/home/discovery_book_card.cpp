@@ -12,6 +12,12 @@
 
 using namespace Qt::StringLiterals;
 
+int DiscoveryBookCard::heightFor(qreal cardWidth)
+{
+    return 9 + 10 + int(std::round(DiscoveryShelfLayout::bookCover(cardWidth).height())) + 6
+        + DiscoveryParts::linesHeight(0.95, true, 2) + 6 + DiscoveryParts::linesHeight(0.85, false, 2) + 4;
+}
+
 DiscoveryBookCard::DiscoveryBookCard(BookModel book, qreal cardWidth, std::function<void()> onOpen,
     std::function<void(QString)> onAuthor, bool dark, QWidget *parent)
     : DiscoveryGlass(nullptr, DiscoveryGlassOptions {.padding = {9, 9, 9, 10}, .radius = 18, .blur = false}, parent)

@@ -11,4 +11,7 @@ class DiscoveryBookCard : public DiscoveryGlass {
 public:
     DiscoveryBookCard(BookModel book, qreal cardWidth, std::function<void()> onOpen,
         std::function<void(QString)> onAuthor, bool dark, QWidget *parent = nullptr);
+
+    // The height of every card of a width: cover, two title lines and two author lines.
+    static int heightFor(qreal cardWidth);
 };

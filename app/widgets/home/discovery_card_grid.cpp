@@ -9,19 +9,14 @@ namespace {
 
 constexpr int kGap = int(DiscoveryShelfLayout::kGap);
 
-int cardHeight(const QWidget *card, int width)
-{
-    if (!card)
-        return 0;
-    return card->hasHeightForWidth() ? card->heightForWidth(width) : card->sizeHint().height();
-}
-
 } // namespace
 
-DiscoveryCardGrid::DiscoveryCardGrid(Columns columns, Make make, QWidget *parent)
+DiscoveryCardGrid::DiscoveryCardGrid(Columns columns, Make make, Count count, CardHeight cardHeight, QWidget *parent)
     : QWidget(parent)
     , m_columnsFor(std::move(columns))
     , m_make(std::move(make))
+    , m_count(std::move(count))
+    , m_cardHeight(std::move(cardHeight))
 {
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     policy.setHeightForWidth(true);
@@ -34,37 +29,15 @@ DiscoveryCardGrid::~DiscoveryCardGrid()
     m_make = {};
 }
 
+// Known from the width alone, so the first layout pass is right and no card is made for a width only tried.
 int DiscoveryCardGrid::heightForWidth(int width) const
 {
-    // The layout asks before it places the grid: the cards for that width are made now, so the first pass
-    // already knows how tall the grid is.
-    if (width > 0 && width != m_builtWidth) {
-        auto *self = const_cast<DiscoveryCardGrid *>(this);
-        self->rebuild(width);
-        // A trial width the grid is not given in the end leaves cards for the wrong width: checked once the
-        // layout has settled.
-        QMetaObject::invokeMethod(
-            self,
-            [self] {
-                if (self->width() > 0 && self->width() != self->m_builtWidth) {
-                    self->rebuild(self->width());
-                    self->updateGeometry();
-                }
-                self->place();
-            },
-            Qt::QueuedConnection);
-    }
-    const int columns = m_columns > 0 ? m_columns : std::max(1, m_columnsFor(width));
-    const int rows = int((m_cards.size() + columns - 1) / columns);
-    const int cardWidth = int(std::round(DiscoveryShelfLayout::cardWidth(width, columns)));
-    int total = 0;
-    for (int row = 0; row < rows; ++row) {
-        int tallest = 0;
-        for (int column = 0; column < columns && row * columns + column < m_cards.size(); ++column)
-            tallest = std::max(tallest, cardHeight(m_cards[row * columns + column], cardWidth));
-        total += tallest + (row > 0 ? kGap : 0);
-    }
-    return total;
+    const int columns = std::max(1, m_columnsFor(width));
+    const qsizetype count = m_count(columns);
+    const int rows = int((count + columns - 1) / columns);
+    if (rows == 0)
+        return 0;
+    return rows * m_cardHeight(DiscoveryShelfLayout::cardWidth(width, columns)) + (rows - 1) * kGap;
 }
 
 QList<QWidget *> DiscoveryCardGrid::cards() const
@@ -85,10 +58,8 @@ QSize DiscoveryCardGrid::sizeHint() const
 void DiscoveryCardGrid::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    if (event->size().width() != m_builtWidth) {
+    if (event->size().width() != m_builtWidth)
         rebuild(event->size().width());
-        updateGeometry();
-    }
     place();
 }
 
@@ -113,19 +84,15 @@ void DiscoveryCardGrid::place()
     if (m_columns < 1)
         return;
     const qreal cardWidth = DiscoveryShelfLayout::cardWidth(width(), m_columns);
+    const int cardHeight = m_cardHeight(cardWidth);
     const bool rtl = layoutDirection() == Qt::RightToLeft;
-    int top = 0;
-    for (qsizetype start = 0; start < m_cards.size(); start += m_columns) {
-        int tallest = 0;
-        for (qsizetype i = start; i < std::min(m_cards.size(), start + m_columns); ++i)
-            tallest = std::max(tallest, cardHeight(m_cards[i], int(std::round(cardWidth))));
-        for (qsizetype i = start; i < std::min(m_cards.size(), start + m_columns); ++i) {
-            const int column = int(i - start);
-            const int left = int(std::round(column * (cardWidth + kGap)));
-            const int x = rtl ? width() - left - int(std::round(cardWidth)) : left;
-            if (m_cards[i])
-                m_cards[i]->setGeometry(x, top, int(std::round(cardWidth)), tallest);
-        }
-        top += tallest + kGap;
+    for (qsizetype i = 0; i < m_cards.size(); ++i) {
+        if (!m_cards[i])
+            continue;
+        const int row = int(i / m_columns);
+        const int column = int(i % m_columns);
+        const int left = int(std::round(column * (cardWidth + kGap)));
+        const int x = rtl ? width() - left - int(std::round(cardWidth)) : left;
+        m_cards[i]->setGeometry(x, row * (cardHeight + kGap), int(std::round(cardWidth)), cardHeight);
     }
 }

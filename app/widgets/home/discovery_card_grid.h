@@ -14,7 +14,11 @@ public:
     // The cards for this column count and card width, parented to the grid.
     using Make = std::function<QList<QWidget *>(int columns, qreal cardWidth, QWidget *grid)>;
 
-    DiscoveryCardGrid(Columns columns, Make make, QWidget *parent = nullptr);
+    // How many cards a column count shows, and how tall a card of a width is, known before any card is made.
+    using Count = std::function<qsizetype(int columns)>;
+    using CardHeight = std::function<int(qreal cardWidth)>;
+
+    DiscoveryCardGrid(Columns columns, Make make, Count count, CardHeight cardHeight, QWidget *parent = nullptr);
     ~DiscoveryCardGrid() override;
 
     int columns() const { return m_columns; }
@@ -33,6 +37,8 @@ private:
 
     Columns m_columnsFor;
     Make m_make;
+    Count m_count;
+    CardHeight m_cardHeight;
     // Guarded: the cards are the grid's children, and Qt may delete them first when the grid goes.
     QList<QPointer<QWidget>> m_cards;
     int m_columns = 0;

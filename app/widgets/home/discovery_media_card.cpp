@@ -50,6 +50,14 @@ QStringList DiscoveryMediaCard::pictureSources(const MediaBookSummary &summary)
     return url.isEmpty() ? QStringList {} : QStringList {url};
 }
 
+int DiscoveryMediaCard::heightFor(qreal cardWidth)
+{
+    const int pictureWidth = std::max(1, int(std::round(cardWidth - 16)));
+    return 8 + 10 + int(std::round(pictureWidth / 1.6)) + 4 * 5
+        + std::max(14, DiscoveryParts::linesHeight(0.8, true, 1)) + DiscoveryParts::linesHeight(0.95, true, 2)
+        + DiscoveryParts::linesHeight(0.8, false, 1) + DiscoveryParts::linesHeight(0.85, true, 1) + 4;
+}
+
 DiscoveryMediaCard::DiscoveryMediaCard(
     const MediaBookSummary &summary, qreal cardWidth, std::function<void()> onOpen, bool dark, QWidget *parent)
     : DiscoveryGlass(nullptr, DiscoveryGlassOptions {.padding = {8, 8, 8, 10}, .radius = 18, .blur = false}, parent)

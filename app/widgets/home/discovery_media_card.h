@@ -15,4 +15,6 @@ public:
     // The addresses tried for a summary without picture bytes: the course's thumbnail, else its cover, else the
     // upload's thumbnail; at most one.
     static QStringList pictureSources(const MediaBookSummary &summary);
+    // The height of every card of a width: picture, kind, two title lines, the note and the action word.
+    static int heightFor(qreal cardWidth);
 };

@@ -3,6 +3,7 @@
 #include "app/widgets/zaze_text/script_texts.h"
 #include "app/widgets/zaze_text/zaze_text_transformer.h"
 
+#include <QApplication>
 #include <QFontMetrics>
 #include <QLabel>
 
@@ -27,6 +28,14 @@ QLabel *label(QWidget *parent, const QString &text, QColor colour, qreal scale, 
         label->setMaximumHeight(QFontMetrics(label->font()).lineSpacing() * maxLines + 2);
     label->setAlignment(Qt::AlignLeading | Qt::AlignTop);
     return label;
+}
+
+int linesHeight(qreal scale, bool bold, int lines)
+{
+    QFont font = QApplication::font();
+    font.setPointSizeF(font.pointSizeF() * scale);
+    font.setBold(bold);
+    return QFontMetrics(font).lineSpacing() * lines + 2;
 }
 
 QLabel *storedLabel(QWidget *parent, const QString &text, QColor colour, qreal scale, bool bold)
