@@ -32,6 +32,10 @@ DiscoveryCardGrid::~DiscoveryCardGrid()
 // Known from the width alone, so the first layout pass is right and no card is made for a width only tried.
 int DiscoveryCardGrid::heightForWidth(int width) const
 {
+    // The first layout pass makes the cards, so they are there when the grid is first shown; later passes only
+    // measure, and a resize to another width makes them again.
+    if (m_builtWidth < 0 && width > 0)
+        const_cast<DiscoveryCardGrid *>(this)->rebuild(width);
     const int columns = std::max(1, m_columnsFor(width));
     const qsizetype count = m_count(columns);
     const int rows = int((count + columns - 1) / columns);
@@ -77,6 +81,7 @@ void DiscoveryCardGrid::rebuild(int width)
         card->setVisible(true);
         m_cards += card;
     }
+    place();
 }
 
 void DiscoveryCardGrid::place()

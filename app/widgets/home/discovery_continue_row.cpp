@@ -2,6 +2,7 @@
 
 #include "app/services/home/discovery_shelf_layout.h"
 #include "app/widgets/home/discovery_continue_card.h"
+#include "app/widgets/zaze_text/script_texts.h"
 
 #include <QHBoxLayout>
 #include <QResizeEvent>
@@ -56,5 +57,6 @@ void DiscoveryContinueRow::rebuild(qreal cardWidth)
         tallest = std::max(tallest, card->sizeHint().height());
     }
     m_layout->addStretch(1);
+    ScriptTexts::refresh(m_strip);
     setFixedHeight(tallest + 16);
 }
