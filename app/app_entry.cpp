@@ -19,6 +19,7 @@
 #include "app/services/articles/article_thumbnail_cache_service.h"
 #include "app/services/downloads/image_cache_manager.h"
 #include "app/services/error_reporting/global_error_handler.h"
+#include "app/services/home/background_sync_service.h"
 #include "app/services/home/home_discovery_selection.h"
 #include "app/services/offline_snapshots/offline_snapshot_service.h"
 #include "app/services/progress/reading_reminder_service.h"
@@ -109,19 +110,6 @@ void handleStartupFailure(const QString &error, const QString &stackTrace)
     }
 }
 
-// The settings come from the environment ("api.primary_base_url" is ZELMORA_API_PRIMARY_BASE_URL); unset keys keep
-// their released values.
-ApiSettings settingsFromEnvironment()
-{
-    return ApiSettings::fromSource([](QStringView key) -> std::optional<QString> {
-        QString name = QStringLiteral("ZELMORA_") + key.toString().toUpper();
-        name.replace(QLatin1Char('.'), QLatin1Char('_'));
-        if (!qEnvironmentVariableIsSet(name.toLatin1().constData()))
-            return std::nullopt;
-        return qEnvironmentVariable(name.toLatin1().constData());
-    });
-}
-
 // Removes the offline article copies that have expired, on an article service of its own.
 QCoro::Task<> cleanupOfflineArticles(ArticleCacheCleanup mode)
 {
@@ -136,10 +124,9 @@ AppStartup::Deferred deferredSteps()
     AppStartup::Deferred steps;
     steps.selectFastest = []() { return ServerSelector::instance().selectFastest(); };
     steps.bootstrapBookData = []() { return OfflineSnapshotService::instance().bootstrapBookDataIfNeeded(); };
-    // The background sync is not part of the program yet.
     steps.initializeImageCache = []() { return ImageCacheManager::instance().initialize(); };
     steps.cleanupExpiredArticles = []() { return cleanupOfflineArticles(ArticleCacheCleanup::Forced); };
-    steps.startBackgroundSync = []() {};
+    steps.startBackgroundSync = []() { zone().start(BackgroundSyncService::instance().initialize()); };
     steps.requestStoragePermissions = []() { return StartupPermissionService::requestStoragePermissionsIfNeeded(); };
     return steps;
 }
@@ -271,7 +258,7 @@ AppStartup::Body startupBody()
     AppStartup::Body body;
     body.installDebugPrintFilter = []() { DebugPrintFilter::install(); };
     body.configureHttpOverrides = []() {
-        ApiSettings::install(settingsFromEnvironment());
+        ApiSettings::install(ApiSettings::fromEnvironment());
         configureHttpOverrides();
     };
     body.assertSafeReleaseBaseUrl = []() { ApiConfig::instance().assertSafeReleaseBaseUrl(); };

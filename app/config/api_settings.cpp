@@ -2,6 +2,7 @@
 
 #include <QRegularExpression>
 #include <QUrl>
+#include <QtGlobal>
 
 using namespace Qt::StringLiterals;
 
@@ -26,6 +27,17 @@ ApiSettings &installed()
 QString ApiSettings::primaryHost() const
 {
     return QUrl(primaryBaseUrl.trimmed()).host();
+}
+
+ApiSettings ApiSettings::fromEnvironment()
+{
+    return fromSource([](QStringView key) -> std::optional<QString> {
+        QString name = QStringLiteral("ZELMORA_") + key.toString().toUpper();
+        name.replace(QLatin1Char('.'), QLatin1Char('_'));
+        if (!qEnvironmentVariableIsSet(name.toLatin1().constData()))
+            return std::nullopt;
+        return qEnvironmentVariable(name.toLatin1().constData());
+    });
 }
 
 ApiSettings ApiSettings::fromSource(const Source &source)

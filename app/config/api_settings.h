@@ -33,6 +33,8 @@ struct ApiSettings {
     // Values are trimmed; bases lose their trailing "/".
     using Source = std::function<std::optional<QString>(QStringView key)>;
     static ApiSettings fromSource(const Source &source);
+    // fromSource over the environment: "api.primary_base_url" is ZELMORA_API_PRIMARY_BASE_URL, and so on.
+    static ApiSettings fromEnvironment();
 
     // The settings in force for the process: the defaults until start-up installs others.
     static const ApiSettings &current();

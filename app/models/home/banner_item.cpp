@@ -68,6 +68,20 @@ ordered_json BannerItem::toJson() const
     return object;
 }
 
+BannerItem BannerItem::copyWith(const Changes &changes) const
+{
+    BannerItem copy = *this;
+    copy.id = changes.id.value_or(id);
+    copy.title = changes.title.value_or(title);
+    copy.subtitle = changes.subtitle.value_or(subtitle);
+    copy.imageData = changes.imageData.value_or(imageData);
+    copy.imageType = changes.imageType.value_or(imageType);
+    copy.color = changes.color.value_or(color);
+    copy.order = changes.order.value_or(order);
+    copy.isActive = changes.isActive.value_or(isActive);
+    return copy;
+}
+
 QString BannerItem::imageTypeName(BannerImageType type)
 {
     switch (type) {

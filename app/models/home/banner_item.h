@@ -11,6 +11,18 @@ enum class BannerImageType { Asset, Memory, Network };
 // A home banner (a quote with a picture). Its JSON is a stored format: the offline home snapshot keeps banners
 // in it, so toJson always writes every member in one order.
 struct BannerItem {
+    // The fields a copy replaces; an unset one keeps the original's.
+    struct Changes {
+        std::optional<std::optional<qint64>> id {};
+        std::optional<QString> title {};
+        std::optional<QString> subtitle {};
+        std::optional<QString> imageData {};
+        std::optional<BannerImageType> imageType {};
+        std::optional<QString> color {};
+        std::optional<qint64> order {};
+        std::optional<bool> isActive {};
+    };
+
     std::optional<qint64> id {};
     QString title {};
     QString subtitle {};
@@ -25,6 +37,8 @@ struct BannerItem {
     static BannerItem fromJson(const ordered_json &object);
     // "id", "title", "subtitle", "imageData", "imageType" (the member's name), "color", "order", "isActive".
     ordered_json toJson() const;
+
+    BannerItem copyWith(const Changes &changes) const;
 
     static QString imageTypeName(BannerImageType type);
 

@@ -93,6 +93,10 @@ BookPageTurnView::~BookPageTurnView()
 {
     // The engine detaches the controller and disposes the sound before the pages go.
     m_engine.reset();
+    // The layer forwards its events to this view, which is only a QWidget once this body ends; closing a shown
+    // view still sends it some.
+    delete m_layer;
+    m_layer = nullptr;
 }
 
 PageTurnEngine::Inputs BookPageTurnView::engineInputs() const

@@ -51,10 +51,13 @@ struct Harness {
             co_return ArticleAiStartResult(startAnswer);
         };
         sources.fetchStatus = [this](QString) -> QCoro::Task<std::optional<ArticleAiJobStatus>> {
-            ++pollCalls;
-            if (pollDelay > 0ms)
-                co_await clock.delay(pollDelay);
+            // The closure dies with the card; after the wait only the local pointer is safe.
+            Harness *harness = this;
+            ++harness->pollCalls;
+            if (harness->pollDelay > 0ms)
+                co_await harness->clock.delay(harness->pollDelay);
             // The last answer repeats.
+            QList<ArticleAiJobStatus> &polls = harness->polls;
             const ArticleAiJobStatus answer = polls.size() > 1 ? polls.takeFirst() : polls.value(0);
             co_return std::optional<ArticleAiJobStatus>(answer);
         };

@@ -335,9 +335,11 @@ TEST(ProfileController, AContinueEntryOpensItsLessonOrTheCourseDetailAndAFailure
     ProfileController::Sources sources = script.sources();
     std::optional<QString> failure;
     sources.fetchCourse = [&](QString id) -> QCoro::Task<std::optional<Course>> {
+        // The closure dies with the controller: what the wait outlives is read through locals.
+        const std::optional<QString> *failing = &failure;
         co_await clock.delay(1s);
-        if (failure)
-            throw std::runtime_error(failure->toStdString());
+        if (*failing)
+            throw std::runtime_error((*failing)->toStdString());
         if (id == u"gone"_s)
             co_return std::nullopt;
         CourseContent published;

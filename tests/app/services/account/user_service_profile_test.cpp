@@ -109,7 +109,7 @@ TEST_F(UserServiceProfileTest, BuildsTheProfileUserFromTheAnswerTheTokenAndTheSt
             EXPECT_EQ(storedUserText(), before);
         }
     }
-    const StandInRequest &sent = backEnd.requests("GET", kProfilePath).back();
+    const StandInRequest sent = backEnd.requests("GET", kProfilePath).back();
     EXPECT_EQ(sent.headers.value("Authorization"), "Bearer " + adminToken.toUtf8());
     EXPECT_TRUE(sent.headers.contains("X-Device-ID"));
 }
@@ -274,7 +274,7 @@ TEST_F(UserServiceProfileTest, AnOlderServerGetsTheScriptOnTheProfile)
             EXPECT_EQ(profiles.front().body, *row.profileBody);
         }
     }
-    const StandInRequest &put = backEnd.requests("PUT", kPreferencesPath).front();
+    const StandInRequest put = backEnd.requests("PUT", kPreferencesPath).front();
     EXPECT_EQ(put.queryValue(u"appType"_s), u"BookReading"_s);
     EXPECT_TRUE(put.body.contains(R"("fontSize":18.0)"));
 }
