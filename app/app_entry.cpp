@@ -251,7 +251,7 @@ void mountRoot()
                 [] { return std::make_unique<OfficialContactService>(); }, &processProfileSources,
                 &processHomePageDependencies,
                 [] { return std::make_unique<NavigationSoundService>(QtAudioPlayer::factory()); }, {},
-                &ReadingReminderService::instance},
+                &ReadingReminderService::instance, &HomeDiscoverySources::process},
             rootArea);
     rootArea->layout()->addWidget(root);
     new FirstFrameWatcher(root, appRun().clock, zone().guard([]() {

@@ -98,4 +98,12 @@ inline constexpr char16_t openInNew = 0xe89e;
 inline constexpr char16_t networkCheck = 0xe640;
 inline constexpr char16_t reportProblem = 0xe160;
 
+inline constexpr char16_t volumeUp = 0xe050;
+inline constexpr char16_t volumeOff = 0xe04f;
+inline constexpr char16_t moreVert = 0xe5d4;
+inline constexpr char16_t arrowForward = 0xe5c8;
+inline constexpr char16_t equalizer = 0xe01d;
+inline constexpr char16_t tv = 0xe333;
+inline constexpr char16_t spa = 0xeb4c;
+
 } // namespace MaterialIcons

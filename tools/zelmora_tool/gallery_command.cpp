@@ -39,6 +39,7 @@
 #include "gallery_authors.h"
 #include "gallery_books.h"
 #include "gallery_bookshelf.h"
+#include "gallery_discovery.h"
 #include "gallery_home.h"
 #include "gallery_media.h"
 #include "gallery_page_turn.h"
@@ -190,6 +191,12 @@ void screenPicture(const Sample &s, QWidget *screen)
     s.page.add(screen);
     screen->setMinimumHeight(s.page.fixedHeight());
     ScriptTexts::refresh(screen);
+}
+
+// The home tab's discovery view filling the picture; its shelves lay out before the picture is taken.
+void discoveryPage(const Sample &s, galleryDiscovery::View view)
+{
+    screenPicture(s, galleryDiscovery::view(view));
 }
 
 // The unified search screen in one of its states.
@@ -827,6 +834,18 @@ const Item kItems[] = {
         [](const Sample &s) { profilePage(s, galleryProfile::State::SignedInWithUpdate); }},
     {"profile-stats-loading", 430, 1000, [](const Sample &s) { profilePage(s, galleryProfile::State::StatsLoading); }},
     {"profile-administrator", 430, 3400, [](const Sample &s) { profilePage(s, galleryProfile::State::Administrator); }},
+    {"home-discovery-360", 360, 3900, [](const Sample &s) { discoveryPage(s, galleryDiscovery::View::Full); }},
+    {"home-discovery-600", 600, 3300, [](const Sample &s) { discoveryPage(s, galleryDiscovery::View::Full); }},
+    {"home-discovery-1280", 1280, 2300, [](const Sample &s) { discoveryPage(s, galleryDiscovery::View::Full); }},
+    {"home-discovery-day-pick", 430, 2600, [](const Sample &s) { discoveryPage(s, galleryDiscovery::View::DayPick); }},
+    {"home-hint-offline", 430, 0,
+        [](const Sample &s) {
+            sheetPicture(s, galleryDiscovery::hintCard(galleryDiscovery::Hint::OfflineBundle, s.dark));
+        }},
+    {"home-hint-report", 430, 0,
+        [](const Sample &s) { sheetPicture(s, galleryDiscovery::hintCard(galleryDiscovery::Hint::Report, s.dark)); }},
+    {"home-hint-busy", 430, 0,
+        [](const Sample &s) { sheetPicture(s, galleryDiscovery::hintCard(galleryDiscovery::Hint::Busy, s.dark)); }},
     {"search-idle", 430, 900, [](const Sample &s) { searchPage(s, gallerySearch::State::Idle); }},
     {"search-results", 430, 1500, [](const Sample &s) { searchPage(s, gallerySearch::State::Results); }},
     {"search-no-results", 430, 700, [](const Sample &s) { searchPage(s, gallerySearch::State::NoResults); }},

@@ -62,4 +62,6 @@ public:
     // The audio or video player for the upload where it plays in the country, else a "not available" note.
     virtual QCoro::Task<> openUpload(UploadedMediaItem upload, std::optional<QString> countryCode, QString label);
     virtual QCoro::Task<> openMediaHub(MediaHubOpening opening);
+    // The unified search over the device's library and the server's catalogue.
+    virtual QCoro::Task<> openUnifiedSearch() { co_return; }
 };

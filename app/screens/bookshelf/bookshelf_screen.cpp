@@ -10,6 +10,7 @@
 #include "app/theme/material_icons.h"
 #include "app/theme/theme_role.h"
 #include "app/widgets/account/auth_icons.h"
+#include "app/widgets/authors/author_circles_section.h"
 #include "app/widgets/bookshelf/bookshelf_book_card.h"
 #include "app/widgets/bookshelf/bookshelf_cache_dialog.h"
 #include "app/widgets/bookshelf/bookshelf_job_banner.h"
@@ -208,6 +209,24 @@ QCoro::Task<> BookshelfScreen::open(QWidget *context, Clock &clock, BookshelfOpe
     if (!navigator)
         co_return;
     auto *screen = new BookshelfScreen(std::move(opening), clock, std::make_shared<ProcessBookshelfBackend>(clock));
+    BookshelfController &shelf = screen->controller();
+    auto *authors = new AuthorCirclesSection(AuthorCirclesSectionDependencies::process(clock),
+        shelf.activeAuthorCategoryScope(), shelf.authorCircleBooks(), QMargins(16, 12, 16, 8));
+    screen->setAuthorCirclesSection(authors);
+    // The circles follow the shelf's category and books, not every redraw of it.
+    QObject::connect(&shelf, &BookshelfController::changed, authors,
+        [authors, &shelf, scope = shelf.activeAuthorCategoryScope(), ids = QStringList()]() mutable {
+            QList<BookModel> books = shelf.authorCircleBooks();
+            QStringList nextIds;
+            for (const BookModel &book : books)
+                nextIds.append(book.id);
+            const std::optional<QString> nextScope = shelf.activeAuthorCategoryScope();
+            if (nextScope == scope && nextIds == ids)
+                return;
+            scope = nextScope;
+            ids = std::move(nextIds);
+            authors->setInputs(nextScope, std::move(books));
+        });
     ScriptTexts::refresh(screen);
     QCoro::Task<QVariant> pushing = navigator->pushForResult(screen);
     co_await std::move(pushing);

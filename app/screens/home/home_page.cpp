@@ -95,39 +95,10 @@ HomePage::HomePage(Clock &clock, Services services, QWidget *parent)
     m_destinations = services.destinations ? services.destinations(this)
                                            : std::make_unique<NavigatorHomeDestinations>(this, clock, m_support);
 
-    // The home tab keeps its title until the discovery view takes its place.
+    // The home tab's discovery view is made once the controller exists.
     m_content->setObjectName(u"home-content"_s);
     auto *contentLayout = new QVBoxLayout(m_content);
-    // The buttons stay clear of the floating root bar and the staff's editor button above it.
-    contentLayout->setContentsMargins(16, 16, 16, 180);
-    auto *title = new QLabel(u"Zelmora"_s, m_content);
-    title->setAlignment(Qt::AlignCenter);
-    QFont font = title->font();
-    font.setPointSize(28);
-    font.setBold(true);
-    title->setFont(font);
-    contentLayout->addWidget(title);
-    // The unified search's opener, until the discovery view's search bar takes its place.
-    auto *search = new QPushButton(HomeSearchTexts::openSearch, m_content);
-    search->setObjectName(QStringLiteral("home-search"));
-    connect(search, &QPushButton::clicked, this,
-        [this] { GlobalErrorHandler::startGuarded(openHomeSearch(this, m_clock)); });
-    contentLayout->addWidget(search, 0, Qt::AlignHCenter);
-    // The offline bundle's opener, until the slow-network card of the discovery view takes its place.
-    m_offlineButton = new QPushButton(m_content);
-    m_offlineButton->setObjectName(u"home-offline-bundle"_s);
-    connect(static_cast<QPushButton *>(m_offlineButton), &QPushButton::clicked, this,
-        [this] { GlobalErrorHandler::startGuarded(m_controller->prepareOfflineBundle()); });
-    contentLayout->addWidget(m_offlineButton, 0, Qt::AlignHCenter);
-    // The plain bookshelf's opener, until the discovery view's shelves take its place.
-    auto *shelf = new QPushButton(m_content);
-    shelf->setObjectName(QStringLiteral("home-bookshelf"));
-    ScriptTexts::setText(shelf, BookshelfTexts::defaultTitle);
-    connect(shelf, &QPushButton::clicked, this, [this] {
-        GlobalErrorHandler::startGuarded(
-            m_destinations->openBookshelf(BookshelfOpening {.categories = m_controller->categories()}));
-    });
-    contentLayout->addWidget(shelf, 0, Qt::AlignHCenter);
+    contentLayout->setContentsMargins(0, 0, 0, 0);
     m_tabs->setObjectName(u"home-tabs"_s);
     m_tabs->addWidget(m_content);
     // The other tabs' places: each screen is made on its first visit.
@@ -176,7 +147,10 @@ HomePage::HomePage(Clock &clock, Services services, QWidget *parent)
         connect(m_updates, &HomeUpdateController::changed, this, &HomePage::showUpdateState);
     }
 
-    m_controller = std::make_unique<HomePageController>(clock, controllerDependencies(services));
+    HomePageController::Dependencies dependencies = controllerDependencies(services);
+    const HomePageController::Work continueLoad = dependencies.loads.continueReading;
+    m_controller = std::make_unique<HomePageController>(clock, std::move(dependencies));
+    buildDiscovery(services.discovery ? services.discovery() : HomeDiscoverySources {}, continueLoad);
     connect(m_controller.get(), &HomePageController::changed, this, &HomePage::showState);
     connect(m_controller.get(), &HomePageController::tabChanged, this, &HomePage::showTab);
     new FirstFrameWatcher(this, clock, [this] { m_controller->afterFirstFrame(); });
@@ -186,6 +160,9 @@ HomePage::HomePage(Clock &clock, Services services, QWidget *parent)
 
 HomePage::~HomePage()
 {
+    // The view goes first: its timer and listeners must not reach a disposed controller.
+    delete m_discovery;
+    m_discovery = nullptr;
     m_controller->dispose();
     if (m_officialContact)
         m_officialContact->dispose();
@@ -353,13 +330,10 @@ bool HomePage::isUpdateForced() const
 
 void HomePage::showState()
 {
+    showDiscoveryState();
     const bool forced = isUpdateForced();
     const HomeRootTab tab = m_controller->currentTab();
     m_editorButton->setVisible(m_controller->isStaff() && tab == HomeRootTab::Home && !forced);
-    const bool preparing = m_controller->preparingOfflineBundle();
-    ScriptTexts::setText(static_cast<QPushButton *>(m_offlineButton),
-        preparing ? HomeTexts::bundlePreparingButton : HomeTexts::bundleButton);
-    m_offlineButton->setEnabled(!preparing);
     m_scriptToggle->setVisible(!forced && (tab == HomeRootTab::Ai || tab == HomeRootTab::Profile));
     replaceAiHubIfKeyChanged();
     placeOverlays();

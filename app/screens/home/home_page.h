@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/controllers/home/home_discovery_sources.h"
 #include "app/controllers/home/home_page_controller.h"
 #include "app/controllers/home_update_controller.h"
 #include "app/controllers/profile/profile_controller.h"
@@ -20,6 +21,10 @@
 class Clock;
 class DisplaySettings;
 class HomeDestinations;
+class HomeDiscoveryActions;
+class HomeDiscoveryView;
+class HomeNetworkIssueReport;
+class HomeScreenshotExport;
 class HomeRootNavigationBar;
 class NavigationSoundService;
 class OfficialContactService;
@@ -62,6 +67,9 @@ public:
         // Gives the process's reading reminders, started and bound with support and shown on the profile tab;
         // null: none.
         std::function<ReadingReminderService &()> readingReminders;
+        // The discovery view's store, interest log, day's reasons, openers' steps, report and Downloads saver;
+        // null: a view that keeps nothing, without report or screenshot.
+        std::function<HomeDiscoverySources()> discovery;
     };
 
     explicit HomePage(Clock &clock, Services services = {}, QWidget *parent = nullptr);
@@ -78,6 +86,15 @@ public:
     // The tab's screen; null until its first visit.
     QWidget *tabScreen(HomeRootTab tab) const;
     const QVariantAnimation &tabAnimation() const { return m_tabAnimation; }
+    HomeDiscoveryView *discoveryView() const { return m_discovery; }
+    HomeDiscoveryActions &discoveryActions() const { return *m_discoveryActions; }
+    HomeNetworkIssueReport &networkReport() const { return *m_networkReport; }
+    // Null without a Downloads saver.
+    HomeScreenshotExport *screenshotExport() const { return m_screenshot; }
+    // Saves the whole home content as one picture and says how it went.
+    QCoro::Task<> saveHomeScreenshot();
+    // Sends the slow-network card's report and says whether it went out.
+    QCoro::Task<> reportChinaIssue();
     // The tab stack's horizontal offset from its resting place now.
     int tabSlideOffset() const { return m_slideOffset; }
 
@@ -102,6 +119,10 @@ private:
     void applyScript();
     bool isUpdateForced() const;
     QCoro::Task<> nextFrameEnd();
+    void buildDiscovery(HomeDiscoverySources sources, HomePageController::Work continueLoad);
+    HomeNetworkIssueReport::Facts networkFacts() const;
+    void showDiscoveryState();
+    void showHomeExportSnackBar(const QString &message, bool isError);
 
     Clock &m_clock;
     std::function<ProfileController::Sources()> m_profileSources;
@@ -115,7 +136,6 @@ private:
     QGraphicsOpacityEffect *m_fade;
     HomeRootNavigationBar *m_bar;
     QWidget *m_editorButton;
-    QWidget *m_offlineButton = nullptr;
     QWidget *m_scriptToggle;
     ProfileScreen *m_profile = nullptr;
     QWidget *m_content;
@@ -130,4 +150,8 @@ private:
     QVariantAnimation m_tabAnimation;
     int m_slideOffset = 0;
     std::vector<std::shared_ptr<OneShotSignal>> m_frameWaiters;
+    std::unique_ptr<HomeDiscoveryActions> m_discoveryActions;
+    HomeNetworkIssueReport *m_networkReport = nullptr;
+    HomeScreenshotExport *m_screenshot = nullptr;
+    HomeDiscoveryView *m_discovery = nullptr;
 };

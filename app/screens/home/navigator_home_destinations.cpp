@@ -2,6 +2,7 @@
 
 #include "app/screens/books/book_downloading_animation_screen.h"
 #include "app/screens/bookshelf/bookshelf_screen.h"
+#include "app/screens/home/home_search_opener.h"
 #include "app/screens/reader/word_viewer_opener.h"
 #include "app/screens/support/admin_support_inbox_screen.h"
 #include "app/screens/support/support_chat_screen.h"
@@ -100,6 +101,14 @@ QCoro::Task<> NavigatorHomeDestinations::openUpload(UploadedMediaItem upload, st
 QCoro::Task<> NavigatorHomeDestinations::openMediaHub(MediaHubOpening)
 {
     return openPending(u"MediaHubScreen"_s);
+}
+
+QCoro::Task<> NavigatorHomeDestinations::openUnifiedSearch()
+{
+    if (!m_context)
+        co_return;
+    QCoro::Task<> opening = openHomeSearch(m_context, m_clock);
+    co_await std::move(opening);
 }
 
 QCoro::Task<> NavigatorHomeDestinations::openPending(QString screenName)

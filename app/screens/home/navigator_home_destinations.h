@@ -28,6 +28,7 @@ public:
     QCoro::Task<> openCourse(Course course, bool isAudio) override;
     QCoro::Task<> openUpload(UploadedMediaItem upload, std::optional<QString> countryCode, QString label) override;
     QCoro::Task<> openMediaHub(MediaHubOpening opening) override;
+    QCoro::Task<> openUnifiedSearch() override;
 
 private:
     QCoro::Task<> openPending(QString screenName);

@@ -111,8 +111,13 @@ int HomeDiscoveryState::visibleLimit(const QString &shelf) const
     if (shelf == kArticleShelf || shelf == kStoryShelf)
         return textCount(shelf);
     if (shelf == kSummaryShelf)
-        return (m_interest == HomeInterest::MediaSummary ? 2 : 1) * 2;
+        return mediaRows() * m_mediaColumns;
     return bookRows(shelf) * m_bookColumns;
+}
+
+int HomeDiscoveryState::mediaRows() const
+{
+    return m_interest == HomeInterest::MediaSummary ? 2 : 1;
 }
 
 int HomeDiscoveryState::maxCardCount(const QString &shelf) const
@@ -123,6 +128,60 @@ int HomeDiscoveryState::maxCardCount(const QString &shelf) const
 void HomeDiscoveryState::setColumns(int bookColumns)
 {
     m_bookColumns = std::max(1, bookColumns);
+}
+
+void HomeDiscoveryState::setMediaColumns(int mediaColumns)
+{
+    m_mediaColumns = std::max(1, mediaColumns);
+}
+
+void HomeDiscoveryState::notifyChanged()
+{
+    if (m_onChanged)
+        m_onChanged();
+}
+
+QList<MediaBookSummary> HomeDiscoveryState::selectedSummaries() const
+{
+    QHash<QString, qsizetype> index;
+    for (qsizetype i = 0; i < m_inputs.mediaSummaries.size(); ++i)
+        index.insert(m_inputs.mediaSummaries[i].id(), i);
+    QList<MediaBookSummary> shown;
+    for (const QString &id : m_selection.value(kSummaryShelf)) {
+        const auto found = index.constFind(id);
+        if (found != index.constEnd())
+            shown += m_inputs.mediaSummaries[*found];
+    }
+    return shown;
+}
+
+bool HomeDiscoveryState::selectSummaries()
+{
+    const QList<MediaBookSummary> &summaries = m_inputs.mediaSummaries;
+    const int count = mediaRows() * 6;
+    QSet<QString> known;
+    for (const MediaBookSummary &summary : summaries)
+        known.insert(summary.id());
+    // A server id names a course or an upload; either summary of it is preferred.
+    QStringList preferred;
+    for (const QString &id : m_inputs.recommendedMediaIds)
+        preferred << u"course_"_s + id << u"upload_"_s + id << id;
+    QStringList ids;
+    for (const QString &id : m_selection.value(kSummaryShelf)) {
+        if (known.contains(id))
+            ids += id;
+    }
+    // Selected by id alone: the same order as over the summaries, without copying them.
+    QStringList allIds;
+    for (const MediaBookSummary &summary : summaries)
+        allIds += summary.id();
+    const auto same = [](const QString &id) { return id; };
+    for (const QString &id : HomeDiscoverySelection::selectById<QString>(allIds, m_now, count, same,
+             effectivePreviousFor(kSummaryShelf, known.size(), visibleLimit(kSummaryShelf)), preferred, m_rotation)) {
+        if (!ids.contains(id))
+            ids += id;
+    }
+    return store(kSummaryShelf, ids.mid(0, count));
 }
 
 QList<ArticleModel> HomeDiscoveryState::eligibleShelfItems(const QString &shelf, const QList<ArticleModel> &items) const
@@ -184,7 +243,7 @@ bool HomeDiscoveryState::store(const QString &shelf, const QStringList &ids)
 
 void HomeDiscoveryState::selectMissing()
 {
-    bool changed = false;
+    bool changed = selectSummaries();
     const auto bookId = [](const BookModel &book) { return book.id; };
     for (const QString &shelf : bookShelves()) {
         const QList<BookModel> pool = HomeDiscoverySelection::poolFor(shelf, m_inputs.books, m_inputs.categories);
@@ -311,8 +370,10 @@ QCoro::Task<> HomeDiscoveryState::applyDailyCopy(QString key, QCoro::Task<DailyD
         co_return; // the store could not be reached: no reason today
     }
     // A copy for an owner, day or view that has moved on is dropped.
-    if (*alive && m_dailyCopyKey == key)
+    if (*alive && m_dailyCopyKey == key) {
         m_dailyCopy = copy;
+        notifyChanged();
+    }
 }
 
 void HomeDiscoveryState::recordVisibleIntoHistory(QHash<QString, QStringList> &history) const
@@ -343,6 +404,7 @@ void HomeDiscoveryState::scheduleRotation()
 {
     m_rotationTimer = m_clock.singleShot(std::chrono::seconds(kRotationSeconds), [this] {
         rotate();
+        notifyChanged();
         if (m_onRefresh)
             m_onRefresh();
     });
@@ -376,6 +438,7 @@ QCoro::Task<> HomeDiscoveryState::restore()
     updateInterest();
     m_restored = true;
     selectMissing();
+    notifyChanged();
 }
 
 void HomeDiscoveryState::setInputs(Inputs inputs)
@@ -402,7 +465,8 @@ void HomeDiscoveryState::setInputs(Inputs inputs)
     const bool same = !booksChanged && !categoriesChanged && !ownerChanged && !interestChanged
         && old.articles == m_inputs.articles && old.storyArticles == m_inputs.storyArticles
         && old.recommendedBookIds == m_inputs.recommendedBookIds
-        && old.recommendedArticleIds == m_inputs.recommendedArticleIds;
+        && old.recommendedArticleIds == m_inputs.recommendedArticleIds && old.mediaSummaries == m_inputs.mediaSummaries
+        && old.recommendedMediaIds == m_inputs.recommendedMediaIds;
     if (!same)
         selectMissing();
 }
@@ -414,6 +478,7 @@ void HomeDiscoveryState::onInterestChanged()
     m_selection.remove(kDailyShelf);
     if (m_restored)
         selectMissing();
+    notifyChanged();
 }
 
 void HomeDiscoveryState::persist()

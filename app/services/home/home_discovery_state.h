@@ -4,6 +4,7 @@
 #include "app/models/books/book_category_model.h"
 #include "app/models/books/book_model.h"
 #include "app/models/home/daily_discovery_copy.h"
+#include "app/models/media/media_book_summary.h"
 #include "app/platform/clock_timer.h"
 #include "app/services/recommendations/home_interest_service.h"
 #include "app/utils/async/serial_chain.h"
@@ -40,8 +41,10 @@ public:
         QList<BookCategory> categories;
         QList<ArticleModel> articles;
         QList<ArticleModel> storyArticles;
+        QList<MediaBookSummary> mediaSummaries;
         QStringList recommendedBookIds;
         QStringList recommendedArticleIds;
+        QStringList recommendedMediaIds;
         QString ownerKey = QStringLiteral("guest");
         int refreshTick = 0;
     };
@@ -66,8 +69,12 @@ public:
     void onInterestChanged();
     // Moves every shelf on: what is visible now becomes previous.
     void rotate();
-    // The column counts the last layout used.
+    // The column counts the last layout used; read when a rotation or a write counts the visible items.
     void setColumns(int bookColumns);
+    void setMediaColumns(int mediaColumns);
+    // Told after the selection or the daily copy changed outside a call of the view (a timed rotation, a copy
+    // that arrived, an interest change), so the view shows it.
+    void setOnChanged(std::function<void()> onChanged) { m_onChanged = std::move(onChanged); }
 
     const QHash<QString, QStringList> &selection() const { return m_selection; }
     QList<BookModel> selected(const QString &shelf) const;
@@ -76,6 +83,11 @@ public:
     const DailyDiscoveryCopy &dailyCopy() const { return m_dailyCopy; }
     bool isRestored() const { return m_restored; }
     int bookRows(const QString &shelf) const;
+    int mediaRows() const;
+    // The summaries selected for the book-summary shelf, in order; ids no longer listed are skipped.
+    QList<MediaBookSummary> selectedSummaries() const;
+    const QDateTime &selectionTime() const { return m_now; }
+    const Inputs &inputs() const { return m_inputs; }
     int textCount(const QString &shelf) const;
     int visibleLimit(const QString &shelf) const;
     QList<ArticleModel> eligibleShelfItems(const QString &shelf, const QList<ArticleModel> &items) const;
@@ -88,6 +100,8 @@ private:
     bool updateInterest();
     void indexBooks();
     void selectMissing();
+    bool selectSummaries();
+    void notifyChanged();
     bool store(const QString &shelf, const QStringList &ids);
     void recordVisibleIntoHistory(QHash<QString, QStringList> &history) const;
     void scheduleRotation();
@@ -111,6 +125,8 @@ private:
     int m_rotation = 1;
     QDateTime m_now;
     int m_bookColumns = 3;
+    int m_mediaColumns = 2;
+    std::function<void()> m_onChanged;
     ClockTimer m_rotationTimer;
     bool m_restored = false;
     int m_restoreGeneration = 0;

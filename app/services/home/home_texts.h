@@ -16,8 +16,6 @@ inline const QString toZaze = QStringLiteral("Төте жазу");
 inline const QString toCyrillic = QStringLiteral("Қалыпты жазу");
 
 // The offline bundle.
-inline const QString bundleButton = QStringLiteral("Home + Bookshelf офлайн");
-inline const QString bundlePreparingButton = QStringLiteral("Дайындалуда...");
 inline const QString bundleChinaStarted = QStringLiteral("Қытай IP анықталды. Офлайн жүктеу автоматты басталды...");
 inline const QString bundlePreparing = QStringLiteral("Офлайнға деректер дайындалуда...");
 inline const QString bundleChinaDone = QStringLiteral("Офлайн режимі автоматты қосылды: ");

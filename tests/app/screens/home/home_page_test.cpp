@@ -1,5 +1,6 @@
 #include "app/screens/home/home_page.h"
 #include "app/screens/profile/profile_screen.h"
+#include "app/services/error_reporting/global_error_handler.h"
 #include "app/services/progress/reading_reminder_service.h"
 #include "app/services/support/official_contact_service.h"
 #include "app/theme/display_settings.h"
@@ -482,8 +483,8 @@ TEST_F(HomePageTest, StaffSeeTheEditorButtonOnTheHomeTabAndTheToggleShowsOnAiAnd
 namespace home_page_offline_bundle_test {
 namespace {
 
-// The button runs the bundle once; the page asks the bundle's question and "Кейін" ends it.
-TEST(HomePageOfflineBundle, TheButtonRunsTheBundleOnceAndLaterEndsIt)
+// The bundle (the slow-network card's offline button) asks the page's question, and "Кейін" ends it.
+TEST(HomePageOfflineBundle, ThePageAsksTheBundlesQuestionAndLaterEndsIt)
 {
     FakeClock clock;
     HomePage page(clock);
@@ -491,12 +492,8 @@ TEST(HomePageOfflineBundle, TheButtonRunsTheBundleOnceAndLaterEndsIt)
     page.show();
     page.grab();
     clock.advance(1s);
-    auto *button = page.findChild<QPushButton *>(u"home-offline-bundle"_s);
-    ASSERT_NE(button, nullptr);
-    EXPECT_EQ(button->text(), u"Home + Bookshelf офлайн"_s);
-    button->click();
-    EXPECT_FALSE(button->isEnabled());
-    EXPECT_EQ(button->text(), u"Дайындалуда..."_s);
+    GlobalErrorHandler::startGuarded(page.controller().prepareOfflineBundle());
+    EXPECT_TRUE(page.controller().preparingOfflineBundle());
 
     QDialog *dialog = nullptr;
     for (int step = 0; step < 1000 && !dialog; ++step) {
@@ -509,8 +506,6 @@ TEST(HomePageOfflineBundle, TheButtonRunsTheBundleOnceAndLaterEndsIt)
     for (int step = 0; step < 100 && page.controller().preparingOfflineBundle(); ++step)
         clock.advance(50ms);
     EXPECT_FALSE(page.controller().preparingOfflineBundle());
-    EXPECT_TRUE(button->isEnabled());
-    EXPECT_EQ(button->text(), u"Home + Bookshelf офлайн"_s);
 }
 
 } // namespace

@@ -269,5 +269,39 @@ TEST(HomeDiscoveryState, TheDailyCopyFollowsTheOwnerThroughTheQueue)
     EXPECT_EQ(queued.size(), 2) << "the same owner and day is not queued again";
 }
 
+// Summaries are selected by their "course_"/"upload_" id; a server id prefers either summary it names.
+TEST(HomeDiscoveryState, TheSummaryShelfSelectsByCourseAndUploadIds)
+{
+    Fixture fixture;
+    HomeDiscoveryState::Inputs inputs;
+    for (int i = 1; i <= 5; ++i)
+        inputs.mediaSummaries += MediaBookSummary(Course {.courseId = u"c%1"_s.arg(i), .title = u"C"_s});
+    for (int i = 1; i <= 5; ++i)
+        inputs.mediaSummaries += MediaBookSummary(UploadedMediaItem {.id = u"u%1"_s.arg(i), .mediaType = u"audio"_s});
+    inputs.recommendedMediaIds = {u"u4"_s, u"c3"_s};
+    const auto state = fixture.make(inputs);
+    const QStringList ids = state->selection().value(HomeDiscoveryState::kSummaryShelf);
+    ASSERT_EQ(ids.size(), 6);
+    EXPECT_EQ(ids.mid(0, 2), (QStringList {u"upload_u4"_s, u"course_c3"_s}));
+    const QList<MediaBookSummary> shown = state->selectedSummaries();
+    ASSERT_EQ(shown.size(), 6);
+    EXPECT_EQ(shown[0].id(), u"upload_u4"_s);
+
+    // A summary that leaves the list leaves the shelf; the rest keep their places.
+    inputs.mediaSummaries.removeIf([](const MediaBookSummary &each) { return each.id() == u"upload_u4"_s; });
+    state->setInputs(inputs);
+    const QStringList after = state->selection().value(HomeDiscoveryState::kSummaryShelf);
+    EXPECT_EQ(after.mid(0, 5), ids.mid(1, 5));
+    EXPECT_FALSE(after.contains(u"upload_u4"_s));
+
+    // The visible part is rows x media columns: a rotation moves exactly that part to "previous".
+    state->setMediaColumns(3);
+    EXPECT_EQ(state->visibleLimit(HomeDiscoveryState::kSummaryShelf), 3);
+    fixture.interest = HomeInterest::MediaSummary;
+    state->onInterestChanged();
+    EXPECT_EQ(state->visibleLimit(HomeDiscoveryState::kSummaryShelf), 6);
+    EXPECT_EQ(state->selection().value(HomeDiscoveryState::kSummaryShelf).size(), 9);
+}
+
 } // namespace
 } // namespace home_discovery_state_test
