@@ -196,7 +196,10 @@ void screenPicture(const Sample &s, QWidget *screen)
 // The home tab's discovery view filling the picture; its shelves lay out before the picture is taken.
 void discoveryPage(const Sample &s, galleryDiscovery::View view)
 {
-    screenPicture(s, galleryDiscovery::view(view));
+    QWidget *discovery = galleryDiscovery::view(view);
+    screenPicture(s, discovery);
+    // Drawn shown, as on screen: the shelves make their cards in the layout passes of a shown view.
+    s.page.focusWhenShown(discovery);
 }
 
 // The unified search screen in one of its states.
