@@ -6,6 +6,7 @@
 #include "app/services/images/picture_source_loader.h"
 #include "app/widgets/articles/article_thumbnail.h"
 #include "app/widgets/articles/article_thumbnail_placeholder.h"
+#include "offline_media.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -19,21 +20,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-// The gallery never goes to the network: every fixture picture is a file.
-class OfflineHttpClient final : public HttpClient {
-public:
-    QCoro::Task<HttpResponse> send(HttpRequest) override
-    {
-        throw HttpError(HttpError::Kind::Network, u"the gallery is offline"_s);
-        co_return HttpResponse {};
-    }
-    QCoro::Task<std::unique_ptr<HttpStream>> open(HttpRequest) override
-    {
-        throw HttpError(HttpError::Kind::Network, u"the gallery is offline"_s);
-        co_return std::unique_ptr<HttpStream> {};
-    }
-};
 
 // A landscape-like picture: a sky, a sun and two hills, in the given colours.
 QImage fixturePicture(QColor sky, QColor hill)
@@ -59,7 +45,7 @@ struct Fixtures {
     QTemporaryDir support;
     QTemporaryDir assets;
     SystemClock clock;
-    OfflineHttpClient network;
+    offlineMedia::OfflineClient network;
     std::unique_ptr<ArticleThumbnailCacheService> cache;
     std::unique_ptr<PictureSourceLoader> loader;
 
@@ -75,7 +61,7 @@ struct Fixtures {
         cache = std::make_unique<ArticleThumbnailCacheService>(
             ArticleThumbnailCacheService::Context {
                 RoutingHttpClient::Context::process(), nullptr, nullptr, [supportPath] { return supportPath; }},
-            std::make_unique<OfflineHttpClient>());
+            std::make_unique<offlineMedia::OfflineClient>());
         const QString assetPath = assets.path();
         loader = std::make_unique<PictureSourceLoader>(network, clock, [assetPath](const QString &key) {
             const QString file = assetPath + u'/' + key;

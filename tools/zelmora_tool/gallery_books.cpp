@@ -9,6 +9,7 @@
 #include "app/widgets/books/book_download_waiting_view.h"
 #include "app/widgets/books/book_image.h"
 #include "app/widgets/books/book_thumbnail.h"
+#include "offline_media.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -22,29 +23,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-// The gallery never goes to the network.
-class OfflineBooksClient final : public HttpClient {
-public:
-    QCoro::Task<HttpResponse> send(HttpRequest) override
-    {
-        throw HttpError(HttpError::Kind::Network, u"the gallery is offline"_s);
-        co_return HttpResponse {};
-    }
-    QCoro::Task<std::unique_ptr<HttpStream>> open(HttpRequest) override
-    {
-        throw HttpError(HttpError::Kind::Network, u"the gallery is offline"_s);
-        co_return std::unique_ptr<HttpStream> {};
-    }
-};
-
-// A cover cache that has nothing more than the books say.
-class GalleryCovers final : public BookCoverSource {
-public:
-    QCoro::Task<bool> cacheCoverForBook(BookModel, bool) override { co_return false; }
-    QCoro::Task<std::optional<QString>> localCoverPathForBook(QString) override { co_return std::nullopt; }
-    QCoro::Task<HttpHeaders> coverRequestHeaders(QUrl) override { co_return HttpHeaders {}; }
-};
 
 // A book's images folder with its pictures already in place.
 class GalleryImageFiles final : public BookImageFiles {
@@ -106,8 +84,8 @@ QImage scenery(QSize size)
 struct BookFixtures {
     QTemporaryDir folder;
     SystemClock clock;
-    OfflineBooksClient network;
-    GalleryCovers covers;
+    offlineMedia::OfflineClient network;
+    offlineMedia::FileCovers covers;
     std::unique_ptr<PictureSourceLoader> loader;
     std::unique_ptr<GalleryImageFiles> images;
 

@@ -10,6 +10,7 @@
 #include "app/services/error_reporting/global_error_handler.h"
 #include "app/services/images/picture_source_loader.h"
 #include "app/widgets/bookshelf/bookshelf_cache_dialog.h"
+#include "offline_media.h"
 
 #include <QCoreApplication>
 #include <QLinearGradient>
@@ -52,27 +53,6 @@ private:
     };
 };
 
-class ShelfOfflineClient final : public HttpClient {
-public:
-    QCoro::Task<HttpResponse> send(HttpRequest) override
-    {
-        throw HttpError(HttpError::Kind::Network, u"the gallery is offline"_s);
-        co_return HttpResponse {};
-    }
-    QCoro::Task<std::unique_ptr<HttpStream>> open(HttpRequest) override
-    {
-        throw HttpError(HttpError::Kind::Network, u"the gallery is offline"_s);
-        co_return std::unique_ptr<HttpStream> {};
-    }
-};
-
-class ShelfGalleryCovers final : public BookCoverSource {
-public:
-    QCoro::Task<bool> cacheCoverForBook(BookModel, bool) override { co_return false; }
-    QCoro::Task<std::optional<QString>> localCoverPathForBook(QString) override { co_return std::nullopt; }
-    QCoro::Task<HttpHeaders> coverRequestHeaders(QUrl) override { co_return HttpHeaders {}; }
-};
-
 QImage shelfCover(QColor top, QColor bottom, const QString &title)
 {
     QImage image(200, 280, QImage::Format_RGB32);
@@ -94,8 +74,8 @@ QImage shelfCover(QColor top, QColor bottom, const QString &title)
 struct ShelfFixtures {
     QTemporaryDir folder;
     ShelfGalleryClock clock;
-    ShelfOfflineClient network;
-    ShelfGalleryCovers covers;
+    offlineMedia::OfflineClient network;
+    offlineMedia::FileCovers covers;
     std::unique_ptr<PictureSourceLoader> loader;
 
     ShelfFixtures()
