@@ -10,7 +10,7 @@
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
 
-namespace {
+namespace bookLinksTest {
 
 // A book known only by its slug: no id, title, author or cover adds another key.
 BookModel bookWithSlug(const QString &slug, const QString &title = {})
@@ -298,4 +298,4 @@ TEST_F(BookLinksFixture, ACardFindsItsBookByIdThenBySlug)
     }
 }
 
-} // namespace
+} // namespace bookLinksTest
