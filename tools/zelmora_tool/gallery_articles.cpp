@@ -2,10 +2,12 @@
 
 #include "app/platform/http_client.h"
 #include "app/platform/system_clock.h"
+#include "app/services/articles/article_reader_link_texts.h"
 #include "app/services/articles/article_thumbnail_cache_service.h"
 #include "app/services/images/picture_source_loader.h"
 #include "app/widgets/articles/article_thumbnail.h"
 #include "app/widgets/articles/article_thumbnail_placeholder.h"
+#include "app/widgets/articles/related_articles_section.h"
 #include "offline_media.h"
 
 #include <QCoreApplication>
@@ -104,6 +106,40 @@ QWidget *thumbnails(const QList<QWidget *> &captions)
         ++column;
     }
     return grid;
+}
+
+QWidget *relatedSection(Related state, bool dark)
+{
+    Fixtures &f = fixtures();
+    RelatedArticlesState shown;
+    switch (state) {
+    case Related::Loading:
+        shown.isLoading = true;
+        break;
+    case Related::Cards: {
+        ArticleModel cached {.id = u"gallery-cached"_s,
+            .title = u"Абай жолы: ақынның жастық шағы мен алғашқы өлеңдері, "
+                     u"ел ішіндегі дау-дамай және ағартушылық жолы"_s};
+        cached.categoryName = u"Әдебиет"_s;
+        cached.articleType = u"Эссе"_s;
+        ArticleModel shipped {.id = u"gallery-shipped"_s, .title = u"[B]Дала[/B] әуендері"_s};
+        shipped.tags = u"музыка, дәстүр, күй"_s;
+        ArticleModel bare {.id = u"gallery-bare"_s, .title = u""_s};
+        bare.categoryName = u"Тарих"_s;
+        shown.articles = {cached, shipped, bare};
+        break;
+    }
+    case Related::NoneFound:
+        shown.message = ArticleReaderLinkTexts::relatedNoneFound;
+        break;
+    case Related::LoadFailed:
+        shown.message = ArticleReaderLinkTexts::relatedLoadFailed;
+        break;
+    }
+    auto *section = new RelatedArticlesSection(
+        [](const ArticleModel &) {}, RelatedArticlesLook::forDarkMode(dark), nullptr, f.cache.get(), f.loader.get());
+    section->setState(shown);
+    return section;
 }
 
 void waitForPictures()

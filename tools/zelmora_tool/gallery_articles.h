@@ -10,6 +10,10 @@ namespace galleryArticles {
 // Three article thumbnails in 16:9 frames: one from its cached copy, one from a picture shipped with the
 // application, one without any picture (its placeholder); each over its caption, in this order.
 QWidget *thumbnails(const QList<QWidget *> &captions);
+enum class Related { Loading, Cards, NoneFound, LoadFailed };
+// The reader's related articles section in one of its states; the cards show a cached picture, a shipped one
+// and the placeholder, a long title cut after four lines, and the meta line from category and type or tags.
+QWidget *relatedSection(Related state, bool dark);
 // Runs until the pictures of the pieces on the page are in, so the page can be drawn.
 void waitForPictures();
 

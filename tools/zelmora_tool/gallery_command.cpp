@@ -993,6 +993,24 @@ const Item kItems[] = {
             ScriptTexts::refresh(&s.page);
         }},
     {"article-media", 428, 0, [](const Sample &s) { s.page.add(galleryMedia::articlePage(s.content())); }},
+    {"article-book-links", 428, 0, [](const Sample &s) { s.page.add(galleryMedia::bookLinksPage(s.content())); }},
+    {"related-articles-loading", 428, 0,
+        [](const Sample &s) {
+            s.page.add(galleryArticles::relatedSection(galleryArticles::Related::Loading, s.dark));
+        }},
+    {"related-articles-cards", 428, 0,
+        [](const Sample &s) {
+            s.page.add(galleryArticles::relatedSection(galleryArticles::Related::Cards, s.dark));
+            galleryArticles::waitForPictures();
+        }},
+    {"related-articles-none-found", 428, 0,
+        [](const Sample &s) {
+            s.page.add(galleryArticles::relatedSection(galleryArticles::Related::NoneFound, s.dark));
+        }},
+    {"related-articles-load-failed", 428, 0,
+        [](const Sample &s) {
+            s.page.add(galleryArticles::relatedSection(galleryArticles::Related::LoadFailed, s.dark));
+        }},
     {"image-viewer", 428, 600,
         [](const Sample &s) {
             s.page.removeMargins();

@@ -1,6 +1,7 @@
 #include "gallery_media.h"
 
 #include "app/platform/system_clock.h"
+#include "app/services/articles/article_book_links.h"
 #include "app/services/images/picture_source_loader.h"
 #include "app/widgets/books/full_screen_image_viewer.h"
 #include "app/widgets/segments/article_segments_view.h"
@@ -100,9 +101,73 @@ QList<Segment> articleSegments()
     return segments;
 }
 
+QCoro::Task<QList<BookModel>> readyBooks(QList<BookModel> books)
+{
+    co_return books;
+}
+
+QCoro::Task<> materializeInto(ArticleBookLinks &links, QList<Segment> segments, std::shared_ptr<QList<Segment>> into)
+{
+    *into = co_await links.materializeBookLinks(std::move(segments));
+}
+
+// An article body whose second paragraph links a book of a one-book library, through the reader's own link step.
+QList<Segment> linkedArticleSegments()
+{
+    BookModel abai {.id = u"abai"_s, .title = u"Абай жолы"_s};
+    abai.slug = u"abai-joly"_s;
+    abai.author = u"Мұхтар Әуезов"_s;
+    abai.category = BookCategory {.name = u"Роман-эпопея"_s};
+    ArticleBookLinks::Sources sources;
+    sources.libraryBooks = [abai] { return readyBooks({abai}); };
+    ArticleBookLinks links(std::move(sources));
+    const QList<Segment> given {
+        Segment(SegmentFields {.type = u"paragraph"_s, .index = 0, .text = u"Қазақ прозасының биік шыңдары туралы."_s}),
+        Segment(SegmentFields {.type = u"paragraph"_s,
+            .index = 1,
+            .text = u"Мұхтар Әуезовтің [LINK url=\"/books/abai-joly\"]Абай жолы[/LINK] романы ақынның өмірін "
+                    u"суреттейді."_s}),
+        Segment(
+            SegmentFields {.type = u"paragraph"_s, .index = 2, .text = u"[LINK url=/app/books/abai-joly][/LINK]"_s}),
+        Segment(SegmentFields {.type = u"paragraph"_s, .index = 3, .text = u"Роман төрт кітаптан тұрады."_s}),
+    };
+    auto shown = std::make_shared<QList<Segment>>();
+    QCoro::Task<> building = materializeInto(links, given, shown);
+    // The slug index is built on a worker; the answer comes back through the event loop.
+    for (int round = 0; round < 100 && shown->isEmpty(); ++round) {
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::processEvents();
+    }
+    return shown->isEmpty() ? given : *shown;
+}
+
 } // namespace
 
 namespace galleryMedia {
+
+QWidget *bookLinksPage(gallerySegments::Look look)
+{
+    MediaFixtures &f = mediaFixtures();
+    auto *page = new QWidget;
+    page->setAutoFillBackground(true);
+    QPalette palette = page->palette();
+    palette.setColor(QPalette::Window, readingSettings(look.dark).backgroundColor);
+    page->setPalette(palette);
+    auto *column = new QVBoxLayout(page);
+    column->setContentsMargins(16, 16, 16, 16);
+    column->setSpacing(8);
+    SharedSegmentOptions options;
+    options.render = {.settings = readingSettings(look.dark)};
+    if (look.zaze) {
+        options.render.textTransform = [](const QString &text) { return ZazeTextTransformer::convert(text); };
+        options.render.textDirection = Qt::RightToLeft;
+    }
+    options.onBookTap = [](BookCardData) -> QCoro::Task<> { co_return; };
+    for (const Segment &segment : linkedArticleSegments())
+        column->addWidget(new SharedSegmentRenderer(segment, options, f.services()));
+    galleryBooks::waitForPictures();
+    return page;
+}
 
 QWidget *articlePage(gallerySegments::Look look)
 {

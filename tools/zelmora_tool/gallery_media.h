@@ -11,6 +11,9 @@ namespace galleryMedia {
 // A paragraph, a picture, the video placeholder, a video still loading and one showing its frame, a table and
 // the article's book card, then a card without title or author.
 QWidget *articlePage(gallerySegments::Look look);
+// An article body through the reader's book-link step: a paragraph, a paragraph whose link tags are gone with
+// the book's card after it, a links-only paragraph replaced by its card, and a closing paragraph.
+QWidget *bookLinksPage(gallerySegments::Look look);
 // The viewer over a dimmed page with a picture, or with a file that cannot be decoded.
 QWidget *imageViewer(bool broken);
 

@@ -71,6 +71,17 @@ bool isParagraphLike(const QString &baseType)
     return baseType == "paragraph"_L1 || baseType == "pharagraph"_L1 || baseType == "sentence"_L1;
 }
 
+// A slug that names no key exactly is scored against every key, which takes milliseconds in a large catalogue.
+QCoro::Task<std::optional<BookModel>> findOnWorker(BookSlugIndex index, QString slug)
+{
+    if (std::optional<BookModel> exact = index.findExact(slug))
+        co_return exact;
+    QFuture<std::optional<BookModel>> scanning
+        = QtConcurrent::run([index = std::move(index), slug = std::move(slug)] { return index.findNear(slug); });
+    std::optional<BookModel> near = co_await scanning;
+    co_return near;
+}
+
 } // namespace
 
 ArticleBookLinks::Sources ArticleBookLinks::Sources::process()
@@ -141,7 +152,8 @@ QCoro::Task<std::optional<BookCardData>> ArticleBookLinks::resolveCard(std::shar
     }
     QCoro::Task<> loading = ensureLoaded(state);
     co_await std::move(loading);
-    const std::optional<BookModel> book = state->index.find(*slug);
+    QCoro::Task<std::optional<BookModel>> finding = findOnWorker(state->index, *slug);
+    const std::optional<BookModel> book = co_await std::move(finding);
     const std::optional<BookCardData> card = book ? std::optional(cardOf(*book)) : std::nullopt;
     state->cards.insert(*slug, card);
     co_return card;
@@ -178,7 +190,8 @@ QCoro::Task<std::optional<BookModel>> ArticleBookLinks::resolveBookFromCard(Book
         const std::optional<QString> slug = articleBookLinkText::normalizeBookSlug(candidate);
         if (!slug)
             continue;
-        if (std::optional<BookModel> book = state->index.find(*slug))
+        QCoro::Task<std::optional<BookModel>> finding = findOnWorker(state->index, *slug);
+        if (std::optional<BookModel> book = co_await std::move(finding))
             co_return book;
     }
     co_return std::nullopt;

@@ -26,7 +26,7 @@ QStringList BookSlugIndex::tokensOf(const QString &slug)
 {
     QStringList tokens;
     for (const QStringView part : QStringView(slug).split(u'-')) {
-        if (part.size() >= 3)
+        if (part.size() >= 3 && !tokens.contains(part))
             tokens.append(part.toString());
     }
     return tokens;
@@ -43,11 +43,10 @@ int BookSlugIndex::score(
     else if (slug.contains(key) || key.contains(slug))
         score = kContainsScore;
     if (!slugTokens.isEmpty() && !keyTokens.isEmpty()) {
+        // Both lists hold each word once, so a word the slug repeats counts once.
         int shared = 0;
-        for (qsizetype i = 0; i < slugTokens.size(); ++i) {
-            // Each word counts once, however often the slug repeats it.
-            const QString &token = slugTokens.at(i);
-            if (slugTokens.indexOf(token) == i && keyTokens.contains(token))
+        for (const QString &token : slugTokens) {
+            if (keyTokens.contains(token))
                 ++shared;
         }
         score = std::max(score, shared * kSharedTokenScore);
@@ -86,10 +85,22 @@ void BookSlugIndex::clear()
 
 std::optional<BookModel> BookSlugIndex::find(const QString &slug) const
 {
-    if (slug.isEmpty())
-        return std::nullopt;
+    if (std::optional<BookModel> exact = findExact(slug))
+        return exact;
+    return findNear(slug);
+}
+
+std::optional<BookModel> BookSlugIndex::findExact(const QString &slug) const
+{
     if (const auto exact = m_bookOfKey.constFind(slug); exact != m_bookOfKey.cend())
         return m_books.at(*exact);
+    return std::nullopt;
+}
+
+std::optional<BookModel> BookSlugIndex::findNear(const QString &slug) const
+{
+    if (slug.isEmpty())
+        return std::nullopt;
     const QStringList slugTokens = tokensOf(slug);
     int bestScore = 0;
     qsizetype best = -1;

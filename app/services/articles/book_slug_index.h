@@ -24,7 +24,7 @@ public:
     // How well an indexed key answers a slug that is not exactly it; 0 when not at all.
     static int score(
         const QString &slug, const QStringList &slugTokens, const QString &key, const QStringList &keyTokens);
-    // The hyphen-separated parts of a slug that are long enough to count as words.
+    // The hyphen-separated parts of a slug that are long enough to count as words, each once.
     static QStringList tokensOf(const QString &slug);
 
     // Adds each book under each of its candidates; a slug already taken keeps its first book.
@@ -35,6 +35,9 @@ public:
 
     // The book under exactly that normalised slug, else the best-scored key's book at or above the minimum.
     std::optional<BookModel> find(const QString &slug) const;
+    // The two halves of find: a hash lookup, and a scan of every key (long for a large catalogue).
+    std::optional<BookModel> findExact(const QString &slug) const;
+    std::optional<BookModel> findNear(const QString &slug) const;
 
 private:
     QList<BookModel> m_books;
