@@ -71,6 +71,11 @@ TEST(GalleryCommand, DrawsEveryPieceInEveryLookAndScriptAsPngs)
         {"bookshelf-offline-empty", 480, 760},
         {"bookshelf-cache-dialog", 420, 0},
         {"bookshelf-cache-dialog-empty", 420, 0},
+        {"article-book-links", 428, 0},
+        {"related-articles-loading", 428, 0},
+        {"related-articles-cards", 428, 0},
+        {"related-articles-none-found", 428, 0},
+        {"related-articles-load-failed", 428, 0},
     };
     for (const char *look : {"light", "dark", "contrast"}) {
         for (const char *script : {"cyrillic", "zaze"}) {
