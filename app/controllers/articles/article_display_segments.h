@@ -26,7 +26,8 @@ public:
 
     // At most one leading paragraph repeating the title and one repeating the summary are left out; anything
     // without narrative text is passed over, and the first narrative segment that repeats neither ends the walk.
-    static QList<Segment> dropLeadingDuplicateIntroSegments(const ArticleModel &article, const QList<Segment> &segments);
+    static QList<Segment> dropLeadingDuplicateIntroSegments(
+        const ArticleModel &article, const QList<Segment> &segments);
 
     // listInUse: the display list, or the document's segments while it is empty.
     static bool shouldShowArticleSummary(const ArticleModel &article, const QList<Segment> &listInUse);
@@ -35,7 +36,8 @@ public:
     static bool hasReadableNarrativeSegments(const QList<Segment> &segments);
     // None while something is readable; else the sanitised raw content (over 20 characters), the summary or a
     // fixed sentence.
-    static std::optional<QString> buildEmergencyReadableText(const ArticleModel &article, const QList<Segment> &segments);
+    static std::optional<QString> buildEmergencyReadableText(
+        const ArticleModel &article, const QList<Segment> &segments);
 
     static bool isThumbnailImage(const Segment &segment);
 };

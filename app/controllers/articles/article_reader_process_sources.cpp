@@ -1,5 +1,4 @@
 #include "app/controllers/articles/article_reader_state.h"
-
 #include "app/services/account/account_security_client.h"
 #include "app/services/account/user_service.h"
 #include "app/services/articles/article_service.h"

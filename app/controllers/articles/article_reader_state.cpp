@@ -184,7 +184,8 @@ ArticleModel ArticleReaderState::ensureArticleReadable(const ArticleModel &artic
     ordered_json paragraph = ordered_json::object();
     paragraph["type"] = "paragraph";
     paragraph["index"] = 0;
-    paragraph["text"] = article.displaySummary().value_or(ArticleReaderTexts::contentNotLoadedReopenLater).toStdString();
+    paragraph["text"]
+        = article.displaySummary().value_or(ArticleReaderTexts::contentNotLoadedReopenLater).toStdString();
     ordered_json root = ordered_json::object();
     root["segments"] = ordered_json::array({paragraph});
     return copyArticleWithContent(article, QString::fromStdString(root.dump()));

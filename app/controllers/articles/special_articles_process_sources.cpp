@@ -1,5 +1,4 @@
 #include "app/controllers/articles/special_articles_state.h"
-
 #include "app/services/articles/article_service.h"
 #include "app/services/offline_snapshots/offline_snapshot_service.h"
 #include "app/services/recommendations/home_interest_service.h"
@@ -14,7 +13,8 @@ QCoro::Task<QList<ArticleModel>> fetchKeeping(std::shared_ptr<ArticleService> se
     co_return co_await std::move(fetching);
 }
 
-QCoro::Task<> prefetchKeeping(std::shared_ptr<ArticleService> service, int detailLimit, QList<ArticleModel> seed, int pool)
+QCoro::Task<> prefetchKeeping(
+    std::shared_ptr<ArticleService> service, int detailLimit, QList<ArticleModel> seed, int pool)
 {
     QCoro::Task<int> prefetching = service->prefetchNewArticlesInBackground(detailLimit, std::move(seed), pool);
     co_await std::move(prefetching);

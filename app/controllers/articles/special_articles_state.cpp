@@ -76,9 +76,8 @@ QString SpecialArticlesState::emptyMessage() const
 
 QList<ArticleModel> SpecialArticlesState::sortByDate(QList<ArticleModel> articles)
 {
-    std::stable_sort(articles.begin(), articles.end(), [](const ArticleModel &a, const ArticleModel &b) {
-        return listDateMillis(a) > listDateMillis(b);
-    });
+    std::stable_sort(articles.begin(), articles.end(),
+        [](const ArticleModel &a, const ArticleModel &b) { return listDateMillis(a) > listDateMillis(b); });
     return articles;
 }
 

@@ -39,7 +39,8 @@ public:
         static Sources process();
     };
 
-    SpecialArticlesState(Sources sources, QList<ArticleModel> initialArticles, QString family, QObject *parent = nullptr);
+    SpecialArticlesState(
+        Sources sources, QList<ArticleModel> initialArticles, QString family, QObject *parent = nullptr);
     ~SpecialArticlesState() override;
 
     // Shows the handed-over articles at once and starts the rest without waiting.
