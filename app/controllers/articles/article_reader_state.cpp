@@ -65,7 +65,7 @@ void ArticleReaderState::start()
             if (!self || self->m_disposed)
                 return;
             self->m_currentUser.reset();
-            emit self->changed();
+            self->changeContent();
         });
     }
     startLoggingFailure("user load", loadUserStatus());
@@ -104,7 +104,7 @@ void ArticleReaderState::setSaving(bool saving)
     if (m_isSaving == saving)
         return;
     m_isSaving = saving;
-    emit changed();
+    changeContent();
 }
 
 void ArticleReaderState::setLivePercent(double percent)
@@ -217,13 +217,19 @@ void ArticleReaderState::install(Prepared prepared)
     m_readableSegmentCount = ArticleDisplaySegments::narrativeCount(listInUse());
 }
 
+void ArticleReaderState::changeContent()
+{
+    ++m_contentRevision;
+    emit changed();
+}
+
 void ArticleReaderState::failLoad()
 {
     if (m_disposed)
         return;
     m_isLoading = false;
     m_errorMessage = ArticleReaderTexts::loadFailed;
-    emit changed();
+    changeContent();
 }
 
 QCoro::Task<> ArticleReaderState::loadArticle()
@@ -235,7 +241,7 @@ QCoro::Task<> ArticleReaderState::loadArticle()
     m_openedAtUtcMicros.reset();
     m_displaySegments.clear();
     m_actionStateLoaded = false;
-    emit changed();
+    changeContent();
 
     // A given id wins over the record's, even when it is empty.
     const QString id = (m_opening.articleId ? *m_opening.articleId : (m_article ? m_article->id : QString())).trimmed();
@@ -275,7 +281,7 @@ QCoro::Task<> ArticleReaderState::loadArticle()
         m_isLoading = false;
         m_openedAtUtcMicros = m_clock.nowUtcMicros();
         m_livePercent = 0;
-        emit changed();
+        changeContent();
         startFollowUps(readable, std::move(base), openedLocally);
     } catch (const std::exception &error) {
         qWarning("Article reader: load of an article failed: %s", error.what());
@@ -378,13 +384,13 @@ QCoro::Task<> ArticleReaderState::refreshArticleFromRemoteIfNeeded(QString id)
         details.thumbnailUrl = remote.thumbnailUrl;
         details.coverImageUrl = remote.coverImageUrl;
         m_article = std::move(details);
-        emit changed();
+        changeContent();
         co_return;
     }
     Prepared prepared = prepare(remote);
     QList<Segment> base = prepared.base;
     install(std::move(prepared));
-    emit changed();
+    changeContent();
     startLoggingFailure("display list", syncDisplaySegments(std::move(base)));
     if (m_articleInstalled)
         m_articleInstalled(remote);
@@ -412,7 +418,7 @@ QCoro::Task<> ArticleReaderState::syncDisplaySegments(QList<Segment> base)
         co_return;
     m_displaySegments = std::move(list);
     m_readableSegmentCount = ArticleDisplaySegments::narrativeCount(listInUse());
-    emit changed();
+    changeContent();
 }
 
 QCoro::Task<> ArticleReaderState::loadUserStatus()
@@ -434,7 +440,7 @@ QCoro::Task<> ArticleReaderState::loadUserStatus()
     if (m_sources.revocationGeneration && m_sources.revocationGeneration() != generation)
         co_return;
     m_currentUser = std::move(user);
-    emit changed();
+    changeContent();
 }
 
 QCoro::Task<> ArticleReaderState::loadArticleActionState(QString id)

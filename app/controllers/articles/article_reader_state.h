@@ -137,6 +137,9 @@ public:
     int readableSegmentCount() const { return m_readableSegmentCount; }
     double livePercent() const { return m_livePercent; }
     double scrollOffset() const { return m_scrollOffset; }
+    // Rises with every change the content view shows (not the flags or the live percent), so the screen
+    // rebuilds its column only then.
+    quint64 contentRevision() const { return m_contentRevision; }
 
     // The summary block shows only when the body holds no narrative text and the summary is worth showing.
     bool showsSummaryBlock() const;
@@ -165,6 +168,7 @@ private:
     void install(Prepared prepared);
     void startFollowUps(const ArticleModel &article, QList<Segment> base, bool openedLocally);
     void failLoad();
+    void changeContent();
     bool editingStarted() const { return hasPendingChanges() || m_isSaving; }
     QString nowLocalIso() const;
 
@@ -196,4 +200,5 @@ private:
     double m_livePercent = 0;
     double m_scrollOffset = 0;
     bool m_laidOut = false;
+    quint64 m_contentRevision = 0;
 };

@@ -13,6 +13,7 @@ inline const QString contentNotLoadedReopen = u"Мақала мазмұны уа
 inline const QString contentEmpty = u"Мақала мазмұны бос"_s;
 inline const QString contentNotFound = u"Мақала мазмұны табылмады"_s;
 inline const QString articleNotFound = u"Мақала табылмады"_s;
+inline const QString back = u"Артқа"_s;
 inline const QString reload = u"Қайта жүктеу"_s;
 inline const QString untitled = u"Мақала"_s;
 inline const QString saveChanges = u"Өзгерістерді сақтау"_s;
