@@ -61,6 +61,7 @@ SpecialArticlesScreen::SpecialArticlesScreen(SpecialArticlesState::Sources sourc
 
     auto *body = new QWidget;
     auto *stack = new QStackedLayout(body);
+    m_stack = stack;
     m_loading = new QWidget;
     m_loading->setObjectName(u"special-articles-loading"_s);
     auto *centre = new QVBoxLayout(m_loading);
@@ -74,10 +75,10 @@ SpecialArticlesScreen::SpecialArticlesScreen(SpecialArticlesState::Sources sourc
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setStyleSheet(u"QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"_s);
-    stack->addWidget(m_scroll);
     // The cells follow the viewport's width.
     m_scroll->viewport()->installEventFilter(this);
     m_pull = new PullToRefresh(m_scroll, [this]() { return m_state->loadFromNetwork(false); });
+    stack->addWidget(m_pull);
 
     auto *scaffold = new GlassScaffold({.appBar = header, .body = body}, this);
     auto *column = new QVBoxLayout(this);
@@ -128,12 +129,11 @@ bool SpecialArticlesScreen::isDarkMode() const
 
 void SpecialArticlesScreen::refresh()
 {
-    auto *stack = static_cast<QStackedLayout *>(m_loading->parentWidget()->layout());
     if (m_state->isLoading()) {
-        stack->setCurrentWidget(m_loading);
+        m_stack->setCurrentWidget(m_loading);
         return;
     }
-    stack->setCurrentWidget(m_scroll);
+    m_stack->setCurrentWidget(m_pull);
     rebuildList();
 }
 

@@ -12,6 +12,7 @@ class Clock;
 class PictureSourceLoader;
 class PullToRefresh;
 class QScrollArea;
+class QStackedLayout;
 class QVBoxLayout;
 class ZazeText;
 
@@ -56,6 +57,7 @@ private:
     ArticleThumbnailCacheService *m_cache = nullptr;
     PictureSourceLoader *m_loader = nullptr;
     ZazeText *m_title;
+    QStackedLayout *m_stack;
     QWidget *m_loading;
     QScrollArea *m_scroll;
     PullToRefresh *m_pull;

@@ -1,6 +1,7 @@
 #include "app/controllers/articles/article_display_segments.h"
 #include "app/controllers/articles/article_reader_state.h"
 #include "app/controllers/articles/article_reader_texts.h"
+#include "tests/support/fake_article_reader_sources.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/qstring_printer.h"
 #include "tests/support/run_task.h"
@@ -14,123 +15,7 @@ using namespace std::chrono_literals;
 namespace article_reader_state_test {
 namespace {
 
-template<typename T>
-QCoro::Task<T> answerAfter(Clock &clock, std::chrono::milliseconds delay, T value)
-{
-    if (delay > 0ms) {
-        QCoro::Task<> waiting = clock.delay(delay);
-        co_await std::move(waiting);
-    }
-    co_return value;
-}
-
-template<typename T>
-QCoro::Task<T> failAfter(Clock &clock, std::chrono::milliseconds delay)
-{
-    if (delay > 0ms) {
-        QCoro::Task<> waiting = clock.delay(delay);
-        co_await std::move(waiting);
-    }
-    throw std::runtime_error("Failed to fetch article: 500");
-}
-
-QCoro::Task<> done()
-{
-    co_return;
-}
-
-QString paragraphs(std::initializer_list<QString> texts)
-{
-    ordered_json list = ordered_json::array();
-    int index = 0;
-    for (const QString &text : texts)
-        list.push_back({{"type", "paragraph"}, {"index", index++}, {"text", text.toStdString()}});
-    return QString::fromStdString(ordered_json {{"segments", list}}.dump());
-}
-
-ArticleModel article(const QString &id, std::optional<QString> content = {}, const QString &title = u"Тақырып"_s)
-{
-    return ArticleModel {.id = id, .title = title, .contentJson = std::move(content)};
-}
-
-QStringList textsOf(const QList<Segment> &segments)
-{
-    QStringList texts;
-    for (const Segment &segment : segments)
-        texts << EditableSegmentsDocument::plainTextOf(segment);
-    return texts;
-}
-
-// What the sources answer and what they were asked; every answer comes at once unless a delay is scripted.
-struct Backend {
-    std::optional<ArticleModel> cached;
-    std::optional<ArticleModel> remote;
-    bool remoteFails = false;
-    std::chrono::milliseconds remoteDelay = 0ms;
-    std::chrono::milliseconds cacheDelay = 0ms;
-    QList<ArticleModel> firstPage;
-    std::optional<ArticleModel> snapshot;
-    std::optional<UserModel> user;
-    std::chrono::milliseconds userDelay = 0ms;
-    std::pair<bool, bool> flags {false, false};
-    quint64 revocations = 0;
-    std::function<void()> revoke;
-
-    int cacheReads = 0;
-    int fetches = 0;
-    QList<int> pageTakes;
-    int snapshotReads = 0;
-    QList<ArticleModel> cachedWrites;
-    QStringList readMarks;
-    QStringList openSources;
-};
-
-ArticleReaderState::Sources sourcesFor(Clock &clock, std::shared_ptr<Backend> backend)
-{
-    ArticleReaderState::Sources sources;
-    sources.loadCachedArticle = [&clock, backend](QString) {
-        ++backend->cacheReads;
-        return answerAfter(clock, backend->cacheDelay, backend->cached);
-    };
-    sources.fetchArticle = [&clock, backend](QString) {
-        ++backend->fetches;
-        return backend->remoteFails ? failAfter<std::optional<ArticleModel>>(clock, backend->remoteDelay)
-                                    : answerAfter(clock, backend->remoteDelay, backend->remote);
-    };
-    sources.fetchFirstPage = [&clock, backend](int take) {
-        backend->pageTakes << take;
-        return answerAfter(clock, 0ms, backend->firstPage);
-    };
-    sources.findSnapshotArticle = [&clock, backend](QString) {
-        ++backend->snapshotReads;
-        return answerAfter(clock, 0ms, backend->snapshot);
-    };
-    sources.cacheArticle = [&clock, backend](ArticleModel record) {
-        backend->cachedWrites << record;
-        return done();
-    };
-    sources.recordRead = [&clock, backend](QString id) {
-        backend->readMarks << id;
-        return done();
-    };
-    sources.trackOpen = [&clock, backend](ArticleModel, QString source) {
-        backend->openSources << source;
-        return done();
-    };
-    sources.currentUser = [&clock, backend] { return answerAfter(clock, backend->userDelay, backend->user); };
-    sources.localUser = [&clock] { return answerAfter(clock, 0ms, std::optional<UserModel> {}); };
-    sources.readActionFlags = [&clock, backend](QString) { return answerAfter(clock, 0ms, backend->flags); };
-    sources.revocationGeneration = [backend] { return backend->revocations; };
-    sources.listenRevocations = [backend](std::function<void()> listener) {
-        backend->revoke = [backend, listener] {
-            ++backend->revocations;
-            listener();
-        };
-        return Subscription([backend] { backend->revoke = nullptr; });
-    };
-    sources.dispose = [] {};
-    return sources;
-}
+using namespace fake_article_reader;
 
 UserModel userWithRole(const QString &role)
 {
