@@ -26,14 +26,15 @@ SpecialArticleCard::SpecialArticleCard(const ArticleModel &article, bool darkMod
 {
     setObjectName(u"special-article-"_s + article.id);
     setCursor(Qt::PointingHandCursor);
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 10);
+    // The picture and the texts are placed by hand: the picture's height follows the card's width.
+    m_texts = new QWidget(this);
+    auto *column = new QVBoxLayout(m_texts);
+    column->setContentsMargins(10, 8, 10, 10);
     column->setSpacing(6);
     auto *thumbnail = new ArticleThumbnail(
         article, article.getThumbnailUrlCandidates(), new ArticleThumbnailPlaceholder, {}, this, cache, loader);
     thumbnail->setObjectName(u"special-article-thumb-"_s + article.id);
     m_thumbnail = thumbnail;
-    column->addWidget(thumbnail);
     const QColor ink = darkMode ? QColor::fromRgba(0xFFE2E8F0) : QColor::fromRgba(0xFF1F2D25);
     QString title = SegmentTagUtils::sanitizePreviewText(article.title).trimmed();
     if (title.isEmpty())
@@ -42,21 +43,19 @@ SpecialArticleCard::SpecialArticleCard(const ArticleModel &article, bool darkMod
     titleStyle.fontSize = 14;
     titleStyle.fontWeight = 700;
     titleStyle.color = ink;
-    auto *titleText = new ZazeText(title, titleStyle, this);
+    auto *titleText = new ZazeText(title, titleStyle, m_texts);
     titleText->setObjectName(u"special-article-title"_s);
     titleText->setMaxLines(2);
     titleText->setOverflow(RichTextLayout::Overflow::Ellipsis);
-    titleText->setContentsMargins(10, 0, 10, 0);
     column->addWidget(titleText);
     if (const std::optional<QString> summary = article.displaySummary(); summary && !summary->isEmpty()) {
         TextStyle summaryStyle;
         summaryStyle.fontSize = 12;
         summaryStyle.color = darkMode ? QColor::fromRgba(0xFF94A3B8) : QColor::fromRgba(0xFF5B6B61);
-        auto *summaryText = new ZazeText(*summary, summaryStyle, this);
+        auto *summaryText = new ZazeText(*summary, summaryStyle, m_texts);
         summaryText->setObjectName(u"special-article-summary"_s);
         summaryText->setMaxLines(2);
         summaryText->setOverflow(RichTextLayout::Overflow::Ellipsis);
-        summaryText->setContentsMargins(10, 0, 10, 0);
         column->addWidget(summaryText);
     }
     column->addStretch();
@@ -66,7 +65,9 @@ void SpecialArticleCard::resizeEvent(QResizeEvent *event)
 {
     Pressable::resizeEvent(event);
     // A 16:9 frame whose top corners follow the panel's.
-    m_thumbnail->setFixedHeight(int(std::lround(width() * 9.0 / 16.0)));
+    const int pictureHeight = int(std::lround(width() * 9.0 / 16.0));
+    m_thumbnail->setGeometry(0, 0, width(), pictureHeight);
+    m_texts->setGeometry(0, pictureHeight, width(), std::max(0, height() - pictureHeight));
     QPainterPath path;
     const QRectF frame(0, 0, width(), m_thumbnail->height());
     path.addRoundedRect(frame.adjusted(0, 0, 0, kCardRadius), kCardRadius, kCardRadius);

@@ -25,4 +25,5 @@ private:
     QString m_id;
     bool m_dark;
     QWidget *m_thumbnail;
+    QWidget *m_texts;
 };
