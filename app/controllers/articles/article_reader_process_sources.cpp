@@ -33,10 +33,21 @@ QCoro::Task<T> keeping(std::shared_ptr<Service> service, Call call)
 
 ArticleReaderState::Sources ArticleReaderState::Sources::process()
 {
-    // The reader owns its user and article services and closes them when it is disposed of; the snapshot,
-    // recommendation and journey services are the process's.
     auto users = std::make_shared<UserService>();
     auto articles = std::make_shared<ArticleService>(ArticleService::Context::process(), users.get());
+    return over(std::move(articles), std::move(users));
+}
+
+ArticleReaderState::Sources ArticleReaderState::Sources::over(
+    std::shared_ptr<ArticleService> articles, std::shared_ptr<UserService> users)
+{
+    // The reader owns its user and article services and closes them when it is disposed of; the snapshot,
+    // recommendation and journey services are the process's. The article service borrows the user service, so the
+    // user service goes only after it.
+    articles = std::shared_ptr<ArticleService>(articles.get(), [owner = articles, users](ArticleService *) mutable {
+        owner.reset();
+        users.reset();
+    });
     Sources sources;
     sources.loadCachedArticle = [articles](QString id) {
         return keeping<std::optional<ArticleModel>>(

@@ -10,11 +10,14 @@
 #include <QObject>
 #include <QString>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <qcoro/qcorotask.h>
 #include <utility>
 
+class ArticleService;
 class Clock;
+class UserService;
 
 // What the reader's floating bar does for like, save, share and export. The reader holds one; until a feature
 // gives its own, every control stays disabled.
@@ -72,6 +75,9 @@ public:
         // Its own article and user services over the process's configuration, the shared snapshot, journey and
         // recommendation services.
         static Sources process();
+        // The same over the given article and user services (the article service borrowing the user service);
+        // the reader closes both when it is disposed of.
+        static Sources over(std::shared_ptr<ArticleService> articles, std::shared_ptr<UserService> users);
     };
 
     // What the opener hands over: a record it has, an id to open (used even when a record is given).

@@ -135,6 +135,9 @@ void ArticleReaderScreen::start()
         return;
     m_started = true;
     followSettings();
+    // The reader asks once for the server's reading preferences; the settings apply them when they come.
+    if (auto *settings = qobject_cast<SettingsController *>(DisplaySettings::find(this)))
+        GlobalErrorHandler::startGuarded(settings->refreshFromRemotePreferences());
     m_state->start();
 }
 
