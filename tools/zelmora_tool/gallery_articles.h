@@ -14,6 +14,14 @@ enum class Related { Loading, Cards, NoneFound, LoadFailed };
 // The reader's related articles section in one of its states; the cards show a cached picture, a shipped one
 // and the placeholder, a long title cut after four lines, and the meta line from category and type or tags.
 QWidget *relatedSection(Related state, bool dark);
+enum class Reader { Loading, Failed, Article, SummaryLiveBar };
+
+// The article reader over fixture sources, built on the page (which provides the picture's settings) and run
+// until its state settles: loading, its load failure, an article with its author chip and the bar still muted,
+// and an article of a picture only with the summary block and the live bar.
+QWidget *reader(Reader state, QWidget *page);
+// The stories' special articles grid from fixture records, two of them with pictures.
+QWidget *specialGrid(QWidget *page);
 // Runs until the pictures of the pieces on the page are in, so the page can be drawn.
 void waitForPictures();
 

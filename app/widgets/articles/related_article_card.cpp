@@ -16,9 +16,9 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr int kCardPadding = 10;
-constexpr qreal kCardRadius = 14;
-constexpr int kMaxLines = 4;
+constexpr int kRelatedCardPadding = 10;
+constexpr qreal kRelatedCardRadius = 14;
+constexpr int kRelatedMaxLines = 4;
 
 ZazeText *relatedCardText(const QString &text, qreal size, const QColor &color, bool bold)
 {
@@ -26,7 +26,7 @@ ZazeText *relatedCardText(const QString &text, qreal size, const QColor &color, 
     if (bold)
         style.fontWeight = 700;
     auto *label = new ZazeText(text, style);
-    label->setMaxLines(kMaxLines);
+    label->setMaxLines(kRelatedMaxLines);
     label->setOverflow(RichTextLayout::Overflow::Ellipsis);
     return label;
 }
@@ -52,7 +52,7 @@ RelatedArticleCard::RelatedArticleCard(ArticleModel article, std::function<void(
     setObjectName(u"relatedArticleCard"_s);
     setCursor(Qt::PointingHandCursor);
     auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(kCardPadding, kCardPadding, kCardPadding, kCardPadding);
+    row->setContentsMargins(kRelatedCardPadding, kRelatedCardPadding, kRelatedCardPadding, kRelatedCardPadding);
     row->setSpacing(12);
 
     m_thumbnail = new ArticleThumbnail(
@@ -86,7 +86,7 @@ void RelatedArticleCard::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath outline;
-    outline.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), kCardRadius, kCardRadius);
+    outline.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), kRelatedCardRadius, kRelatedCardRadius);
     painter.fillPath(outline, m_look.panel);
     painter.setPen(QPen(m_look.border, 1));
     painter.drawPath(outline);
