@@ -4,6 +4,8 @@
 #include "app/models/books/book_model.h"
 #include "app/models/progress/bookmark_model.h"
 #include "app/models/segments/segment_model.h"
+#include "app/platform/clock_timer.h"
+#include "app/services/reader/book_pagination.h"
 #include "app/services/reader/reader_back_swipe.h"
 #include "app/services/reader/reader_content_loader.h"
 #include "app/services/reader/reader_image_preloader.h"
@@ -114,6 +116,21 @@ public:
 
     void dispose();
 
+    // Page mode (word_viewer_pages.cpp). Called by every layout of page mode with its height and width.
+    void ensurePagination(double height, double width);
+    // The page-turn view committed a turn to `index`.
+    void onBookPageChanged(int index);
+    std::optional<QString> chapterTitleForPage(const QList<int> &page) const;
+    bool isPageBookmarked(int pageIndex, int pageCount) const;
+    BookPagination &pagination() { return m_pagination; }
+    static QString totalPagesKey(const QString &bookId) { return QStringLiteral("total_pages_") + bookId; }
+
+    // Segments: the underline mark, saved into the book's document.
+    QCoro::Task<> toggleUnderlineSegment(int position);
+    std::optional<int> searchHitPosition() const { return m_searchHitPosition; }
+    void setSearchHitPosition(std::optional<int> position) { m_searchHitPosition = position; }
+    ReaderEditingState &editing() const { return *m_deps.editing; }
+
     const BookModel &book() const { return m_place->book(); }
     bool isLoading() const { return m_loading; }
     bool isContentLoaded() const { return m_contentLoaded; }
@@ -176,6 +193,9 @@ private:
     QHash<int, QPointF> m_pointerDownPositions;
     QHash<int, qint64> m_pointerDownTimes;
     bool m_multiTouchHandled = false;
+    BookPagination m_pagination;
+    ClockTimer m_pageDockRefresh;
+    std::optional<int> m_searchHitPosition;
     // More than one pointer was down during this touch: no swipe until every pointer is up.
     bool m_touchHadSeveralPointers = false;
 };
