@@ -203,6 +203,8 @@ QCoro::Task<> WordViewerState::loadBookContent()
         co_return;
 
     m_segmentIndex.rebuild(m_segments);
+    if (m_deps.makeImageFiles)
+        m_imageFiles = m_deps.makeImageFiles(book().id, m_bookDirectoryPath);
     qDebug().noquote() << "Reader:" << m_segments.size() << "segments,"
                        << ReaderImagePreloader::imageSegments(m_segments).size() << "pictures";
     if (m_deps.makeImageDownloader) {

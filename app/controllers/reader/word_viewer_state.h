@@ -26,6 +26,7 @@
 
 class Clock;
 class BookBookmarks;
+class BookImageFiles;
 class KvStore;
 class ReaderEditingState;
 class ReaderNarration;
@@ -55,6 +56,8 @@ public:
         std::function<std::unique_ptr<ReaderReadAloud>(QString bookId)> makeReadAloud {};
         // Subscribes to the process's session revocations; null listens to none.
         std::function<Subscription(std::function<void()>)> onSessionRevoked {};
+        // The picture files of the book's folder that in-book pictures show from; null: none.
+        std::function<std::shared_ptr<BookImageFiles>(QString bookId, QString bookDir)> makeImageFiles {};
     };
 
     // The keys that turn pages in page mode.
@@ -130,6 +133,7 @@ public:
     std::optional<int> searchHitPosition() const { return m_searchHitPosition; }
     void setSearchHitPosition(std::optional<int> position) { m_searchHitPosition = position; }
     ReaderEditingState &editing() const { return *m_deps.editing; }
+    BookImageFiles *imageFiles() const { return m_imageFiles.get(); }
 
     const BookModel &book() const { return m_place->book(); }
     bool isLoading() const { return m_loading; }
@@ -196,6 +200,7 @@ private:
     BookPagination m_pagination;
     ClockTimer m_pageDockRefresh;
     std::optional<int> m_searchHitPosition;
+    std::shared_ptr<BookImageFiles> m_imageFiles;
     // More than one pointer was down during this touch: no swipe until every pointer is up.
     bool m_touchHadSeveralPointers = false;
 };
