@@ -65,8 +65,10 @@ BookPageView::BookPageView(Content content, const QList<QWidget *> &body, QWidge
     layout->setContentsMargins(rtl ? kOuterMargin : kSpineMargin, 18, rtl ? kSpineMargin : kOuterMargin, 12);
     layout->setSpacing(6);
 
-    // Running head.
+    // Running head; it keeps clear of the ribbon on a bookmarked page.
     auto *head = new QHBoxLayout;
+    if (m_content.bookmarked)
+        head->setContentsMargins(rtl ? 28 : 0, 0, rtl ? 0 : 28, 0);
     head->setSpacing(8);
     QFont headFont = font();
     headFont.setPointSizeF(std::max(7.0, headFont.pointSizeF() * 0.82));
@@ -75,8 +77,9 @@ BookPageView::BookPageView(Content content, const QList<QWidget *> &body, QWidge
     title->setTextFormat(Qt::PlainText);
     title->setMinimumWidth(1);
     title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    const Qt::Alignment start = rtl ? Qt::AlignRight : Qt::AlignLeft;
-    const Qt::Alignment end = rtl ? Qt::AlignLeft : Qt::AlignRight;
+    // Absolute: a Zaze text would otherwise swap the sides once more.
+    const Qt::Alignment start = Qt::AlignAbsolute | (rtl ? Qt::AlignRight : Qt::AlignLeft);
+    const Qt::Alignment end = Qt::AlignAbsolute | (rtl ? Qt::AlignLeft : Qt::AlignRight);
     title->setAlignment(start | Qt::AlignVCenter);
     head->addWidget(title, 1);
     if (m_content.chapterTitle) {
@@ -114,7 +117,6 @@ BookPageView::BookPageView(Content content, const QList<QWidget *> &body, QWidge
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     scroll->setWidgetResizable(true);
     scroll->viewport()->setAutoFillBackground(false);
-    scroll->setStyleSheet(u"QScrollArea { background: transparent; }"_s);
     auto *column = new QWidget;
     column->setAutoFillBackground(false);
     column->setLayoutDirection(rtl ? Qt::RightToLeft : Qt::LeftToRight);
@@ -125,6 +127,8 @@ BookPageView::BookPageView(Content content, const QList<QWidget *> &body, QWidge
         columnLayout->addWidget(segment);
     columnLayout->addStretch();
     scroll->setWidget(column);
+    // The paper shows through the body: setWidget makes its widget fill with the window colour.
+    column->setAutoFillBackground(false);
     layout->addWidget(scroll, 1);
 
     // Footer: "N / M" centred between two short rules; the percentage at the outer edge.

@@ -87,8 +87,16 @@ ReaderReadingArea::Look ReaderReadingArea::look() const
         look.rightToLeft = settings->useZaze();
         look.soundOn = settings->navigationSoundEnabled();
     } else {
+        // Display settings without the reading ones (pictures, tests): their flags on the default reading look.
         look.settings.fontSize = 18;
         look.settings.lineHeight = 1.6;
+        if (const DisplaySettings *display = DisplaySettings::find(this)) {
+            look.settings.isDarkMode = display->isDarkMode();
+            look.rightToLeft = display->useZaze();
+            look.settings.backgroundColor = QColor::fromRgba(
+                display->isDarkMode() ? SettingsController::kDarkSurface : SettingsController::kWhite);
+            look.settings.textColor = display->isDarkMode() ? QColor(Qt::white) : QColor(Qt::black);
+        }
     }
     look.palette = ReaderPalette::of(look.settings.isDarkMode, look.settings.backgroundColor);
     return look;

@@ -3,8 +3,8 @@
 #include "app/platform/audio_player.h"
 #include "app/utils/async/subscription.h"
 #include "app/utils/reader/reader_palette.h"
-#include "app/widgets/segments/segment_media_services.h"
 #include "app/widgets/kit/draggable_bottom_sheet.h"
+#include "app/widgets/segments/segment_media_services.h"
 #include "app/widgets/segments/segment_settings.h"
 
 #include <QPointer>

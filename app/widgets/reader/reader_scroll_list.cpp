@@ -15,8 +15,9 @@ ReaderScrollList::ReaderScrollList(QWidget *parent)
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setWidgetResizable(false);
     m_canvas->setObjectName(u"reader-scroll-canvas"_s);
-    m_canvas->setAutoFillBackground(false);
     setWidget(m_canvas);
+    // The reading column's paper shows through: setWidget makes its widget fill with the window colour.
+    m_canvas->setAutoFillBackground(false);
     viewport()->setAutoFillBackground(false);
     // A built item that changes size (a picture arriving) asks its parent for a layout.
     m_canvas->installEventFilter(this);

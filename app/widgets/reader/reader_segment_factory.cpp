@@ -73,6 +73,7 @@ ReaderSegmentView *ReaderSegmentFactory::build(const Segment &segment, int posit
         if (!pdf) {
             marks.edited = ReaderSegmentActions::shouldHighlightEdited(segment, m_inputs.userId, m_inputs.isAdmin);
             marks.searchHit = m_inputs.searchHit == position;
+            marks.dark = m_inputs.render.settings.isDarkMode;
         }
     }
     auto *view = new ReaderSegmentView(position, content, marks);

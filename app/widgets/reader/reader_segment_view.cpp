@@ -48,13 +48,19 @@ void ReaderSegmentView::paintEvent(QPaintEvent *)
         QColor border = QColor::fromRgba(0xFFF59E0B);
         border.setAlphaF(0.65f);
         painter.setPen(QPen(border, 1));
-        painter.setBrush(QColor::fromRgba(0xFFFFF3C4));
+        QColor fill = QColor::fromRgba(0xFFFFF3C4);
+        if (m_marks.dark)
+            fill.setAlphaF(0.22f);
+        painter.setBrush(fill);
         painter.drawRoundedRect(box, 8, 8);
         box.adjust(kMarkPadding, kMarkPadding, -kMarkPadding, -kMarkPadding);
     }
     if (m_marks.edited) {
         painter.setPen(Qt::NoPen);
-        painter.setBrush(QColor::fromRgba(0xFFFFE5E5));
+        QColor fill = QColor::fromRgba(0xFFFFE5E5);
+        if (m_marks.dark)
+            fill.setAlphaF(0.18f);
+        painter.setBrush(fill);
         painter.drawRoundedRect(box, 6, 6);
     }
 }

@@ -14,6 +14,8 @@ public:
     struct Marks {
         bool edited = false;
         bool searchHit = false;
+        // On dark paper the pale boxes are tints, so that light text stays readable on them.
+        bool dark = false;
     };
 
     ReaderSegmentView(int position, QWidget *content, Marks marks, QWidget *parent = nullptr);
