@@ -697,19 +697,26 @@ const Item kItems[] = {
             s.page.removeMargins();
             s.page.add(galleryReader::loadedReader(&s.page, true));
         }},
-    {"reader-book-scroll", 820, 760,
+    {"reader-book-scroll", 820, 1500,
         [](const Sample &s) {
             s.page.removeMargins();
             QWidget *reader = galleryReader::fixtureBookReader(&s.page, false);
             s.page.add(reader);
-            galleryReader::showFixtureBook(&s.page, reader, false);
+            galleryReader::showFixtureBook(&s.page, reader);
         }},
     {"reader-book-pages", 820, 860,
         [](const Sample &s) {
             s.page.removeMargins();
             QWidget *reader = galleryReader::fixtureBookReader(&s.page, true);
             s.page.add(reader);
-            galleryReader::showFixtureBook(&s.page, reader, true);
+            galleryReader::showFixtureBook(&s.page, reader, 1);
+        }},
+    {"reader-book-pages-later", 820, 860,
+        [](const Sample &s) {
+            s.page.removeMargins();
+            QWidget *reader = galleryReader::fixtureBookReader(&s.page, true);
+            s.page.add(reader);
+            galleryReader::showFixtureBook(&s.page, reader, 2);
         }},
     {"reader-book-painters", 620, 0, [](const Sample &s) { s.page.add(galleryReader::bookPainters(s.dark)); }},
     {"model-panel-downloading", 420, 0, [](const Sample &s) { modelPanel(s, modelFacts("downloading")); }},

@@ -191,11 +191,11 @@ QWidget *fixtureBookReader(QWidget *page, bool pageMode)
     };
     auto *screen
         = new WordViewerScreen(BookModel {.id = id, .title = u"Абай жолы"_s}, clock, std::move(dependencies), page);
-    screen->setMinimumHeight(pageMode ? 860 : 760);
+    screen->setMinimumHeight(pageMode ? 860 : 1500);
     return screen;
 }
 
-void showFixtureBook(QWidget *page, QWidget *reader, bool pageMode)
+void showFixtureBook(QWidget *page, QWidget *reader, int pageIndex)
 {
     auto *screen = qobject_cast<WordViewerScreen *>(reader);
     if (!screen)
@@ -207,8 +207,9 @@ void showFixtureBook(QWidget *page, QWidget *reader, bool pageMode)
     screen->start();
     settle([screen] { return !screen->state().isLoading() && !screen->state().bookmarks().isEmpty(); }, 5000);
     screen->state().setSearchHitPosition(8);
+    const bool pageMode = pageIndex >= 0;
     if (pageMode)
-        screen->state().place().setCurrentBookPage(1);
+        screen->state().place().setCurrentBookPage(pageIndex);
     screen->readingArea()->refresh();
     if (pageMode)
         screen->readingArea()->bookArea()->rebuildNow();
