@@ -220,3 +220,31 @@ TEST_F(ReadingAreaTest, TheSheetCopiesTheTextAndUnderlines)
     runTask(clock, untilLoaded(clock, screen->state()));
     EXPECT_TRUE(screen->state().segments()[0].isUnderlined());
 }
+
+TEST_F(ReadingAreaTest, PagesAreMadeOnlyAroundTheCurrentOneAndATurnMovesThem)
+{
+    store->setBool(u"book_page_turn_mode_b1"_s, true);
+    WordViewerScreen *screen = open(paragraphs(120, 400));
+    const int count = int(screen->state().place().bookPages().size());
+    ASSERT_GT(count, 10);
+    BookPageTurnView *view = screen->readingArea()->bookArea()->view();
+    ASSERT_TRUE(view);
+    const auto made = [view] {
+        QStringList names;
+        for (const QWidget *child : view->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+            if (child->objectName().startsWith(u"book-page-"_s))
+                names.append(child->objectName());
+        }
+        names.sort();
+        return names;
+    };
+    EXPECT_EQ(made(), (QStringList {u"book-page-1"_s, u"book-page-2"_s}));
+
+    EXPECT_TRUE(screen->state().pageTurnController().nextPage());
+    clock.advance(1s); // the curl runs on the reader's clock
+    QApplication::processEvents();
+    EXPECT_EQ(screen->state().place().currentBookPage(), 1);
+    view = screen->readingArea()->bookArea()->view();
+    EXPECT_EQ(made(), (QStringList {u"book-page-1"_s, u"book-page-2"_s, u"book-page-3"_s}));
+    EXPECT_EQ(shownPage(screen, 2)->findChild<QLabel *>(u"book-page-footer"_s)->text(), u"2 / %1"_s.arg(count));
+}
