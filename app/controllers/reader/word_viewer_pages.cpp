@@ -5,6 +5,7 @@
 #include "app/services/error_reporting/global_error_handler.h"
 #include "app/services/reader/book_page_facts.h"
 #include "app/services/reader/reader_editing_state.h"
+#include "app/services/reader/reader_segment_actions.h"
 #include "app/services/reader/reader_segments_file.h"
 #include "app/services/reader/reader_texts.h"
 #include "app/storage/kv_store.h"
@@ -65,12 +66,8 @@ bool WordViewerState::isPageBookmarked(int pageIndex, int pageCount) const
 
 QCoro::Task<> WordViewerState::toggleUnderlineSegment(int position)
 {
-    if (m_disposed || position < 0 || position >= m_segments.size())
+    if (m_disposed || !ReaderSegmentActions::toggleUnderline(m_segments, m_segmentMaps, position))
         co_return;
-    const bool underlined = !m_segments[position].isUnderlined();
-    m_segments[position] = m_segments[position].copyWith(SegmentChanges {.isUnderlined = underlined});
-    if (position < int(m_segmentMaps.size()) && m_segmentMaps[position].is_object())
-        m_segmentMaps[position]["underline"] = underlined;
     m_deps.editing->markChangesPending();
     if (m_view.changed)
         m_view.changed();

@@ -64,6 +64,17 @@ std::optional<qint64> contentsKeyFor(const Segment &segment, int position)
     return segment.index() < 0 ? qint64(position) : segment.index();
 }
 
+bool toggleUnderline(QList<Segment> &segments, std::vector<ordered_json> &segmentMaps, int position)
+{
+    if (position < 0 || position >= segments.size())
+        return false;
+    const bool underlined = !segments[position].isUnderlined();
+    segments[position] = segments[position].copyWith(SegmentChanges {.isUnderlined = underlined});
+    if (position < int(segmentMaps.size()) && segmentMaps[position].is_object())
+        segmentMaps[position]["underline"] = underlined;
+    return true;
+}
+
 std::optional<ZelmoraTtsKaraokeState> karaokeFor(int position, const std::optional<ZelmoraTtsKaraokeState> &karaoke,
     const ZelmoraTtsReaderState &reader, const Segment &segment)
 {

@@ -8,6 +8,7 @@
 #include <QString>
 #include <functional>
 #include <optional>
+#include <vector>
 
 // The rules of a segment's long-press sheet, its copy action and its edited mark, without widgets.
 namespace ReaderSegmentActions {
@@ -28,6 +29,10 @@ QString copyText(const Segment &segment, const std::function<QString(const QStri
 bool shouldHighlightEdited(const Segment &segment, const std::optional<QString> &userId, bool isAdmin);
 // The key a TITLE or SUBHEADING is registered under in the contents: its index, or its position when negative.
 std::optional<qint64> contentsKeyFor(const Segment &segment, int position);
+
+// Flips the underline of the segment at `position` and, when that position has a JSON object, its "underline"
+// member; a position outside the book changes nothing. True when the segment changed.
+bool toggleUnderline(QList<Segment> &segments, std::vector<ordered_json> &segmentMaps, int position);
 
 // The karaoke state the segment at `position` shows: the engine's when it is this segment's, else one made from
 // the reader's state while it is active on this segment (its chunk, no progress yet), else none.

@@ -92,6 +92,20 @@ TEST(ReaderSegmentActions, KaraokeIsTheEnginesOrMadeFromTheActiveReader)
     EXPECT_EQ(ReaderSegmentActions::karaokeFor(4, std::nullopt, reader, segment), std::nullopt);
 }
 
+TEST(ReaderSegmentActions, UnderliningAPositionWithoutAJsonObjectStillChangesTheSegment)
+{
+    QList<Segment> segments {
+        segmentFrom(R"({"type":"paragraph","text":"a"})"), segmentFrom(R"({"type":"paragraph","text":"b"})")};
+    std::vector<ordered_json> maps {ordered_json::parse(R"({"type":"paragraph","text":"a"})")};
+    EXPECT_TRUE(ReaderSegmentActions::toggleUnderline(segments, maps, 1));
+    EXPECT_TRUE(segments[1].isUnderlined());
+    EXPECT_EQ(maps.size(), 1u);
+    EXPECT_TRUE(ReaderSegmentActions::toggleUnderline(segments, maps, 0));
+    EXPECT_EQ(maps[0].dump(), R"({"type":"paragraph","text":"a","underline":true})");
+    EXPECT_FALSE(ReaderSegmentActions::toggleUnderline(segments, maps, 2));
+    EXPECT_FALSE(ReaderSegmentActions::toggleUnderline(segments, maps, -1));
+}
+
 TEST(ReaderSegmentsFile, WritesTheRootsOtherKeysInOrderOrTheBareList)
 {
     const std::vector<ordered_json> maps {ordered_json::parse(R"({"type":"paragraph","text":"ә","underline":true})")};
