@@ -718,7 +718,7 @@ const Item kItems[] = {
             s.page.add(reader);
             galleryReader::showFixtureBook(&s.page, reader, 2);
         }},
-    {"reader-book-painters", 620, 0, [](const Sample &s) { s.page.add(galleryReader::bookPainters(s.dark)); }},
+    {"reader-book-painters", 740, 0, [](const Sample &s) { s.page.add(galleryReader::bookPainters(s.dark)); }},
     {"model-panel-downloading", 420, 0, [](const Sample &s) { modelPanel(s, modelFacts("downloading")); }},
     {"model-panel-update-pending", 420, 0, [](const Sample &s) { modelPanel(s, modelFacts("pending")); }},
     {"model-panel-installed-with-update", 420, 0, [](const Sample &s) { modelPanel(s, modelFacts("update")); }},
