@@ -31,9 +31,6 @@ const SeedBook kBooks[] = {
     {"stand-in-kitaphana", "Кітапхана", "Сервер редакциясы", 1, "zelmora-zeyin", 12},
 };
 
-const char *const kCategoryIds[] = {"stand-in-literature", "stand-in-growth"};
-const char *const kCategoryNames[] = {"Әдебиет (сервер)", "Даму (сервер)"};
-
 QString text(const std::string &value)
 {
     return QString::fromStdString(value);
@@ -85,10 +82,19 @@ StandInCatalogue::StandInCatalogue(const AssetBundle &assets)
     const ordered_json articles = home.is_object() ? home.value("articles", ordered_json::array()) : ordered_json();
     const QString updatedAt = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
 
+    // The first two of the shipped categories: the back end names the shelves the offline bundle mirrors.
+    const ordered_json shelf
+        = ordered_json::parse(assets.load(u"assets/offline/bookshelf_snapshot.json"_s).toStdString(), nullptr, false);
     ordered_json categories = ordered_json::array();
+    std::string categoryIds[2] = {"stand-in-first", "stand-in-second"};
     for (int i = 0; i < 2; ++i) {
-        categories.push_back({{"id", kCategoryIds[i]}, {"name", kCategoryNames[i]}, {"isActive", true},
-            {"displayOrder", i + 1}, {"bookCount", 2}, {"color", i == 0 ? "#1c63b7" : "#7a4bd1"}});
+        const ordered_json shipped
+            = shelf.is_object() && shelf.value("categories", ordered_json::array()).size() > size_t(i)
+            ? shelf["categories"][size_t(i)]
+            : ordered_json::object();
+        categoryIds[i] = shipped.value("id", categoryIds[i]);
+        categories.push_back({{"id", categoryIds[i]}, {"name", shipped.value("name", "Санат")}, {"isActive", true},
+            {"displayOrder", i + 1}, {"bookCount", 2}, {"color", shipped.value("color", "#1c63b7")}});
     }
 
     ordered_json books = ordered_json::array();
@@ -128,7 +134,7 @@ StandInCatalogue::StandInCatalogue(const AssetBundle &assets)
             addFile(u"/uploads/"_s + id + u"/audio_book.mp3"_s, quietWav(), "audio/wav");
         }
         books.push_back({{"id", seed.id}, {"title", seed.title}, {"author", seed.author},
-            {"categoryId", kCategoryIds[seed.category]}, {"thumbnailUrl", cover.toStdString()},
+            {"categoryId", categoryIds[seed.category]}, {"thumbnailUrl", cover.toStdString()},
             {"coverUrl", cover.toStdString()},
             {"bookSegmentsPath", (u"/uploads/"_s + id + u"/book_segments.json"_s).toStdString()},
             {"timelineJsonPath", narrated ? (u"/uploads/"_s + id + u"/timeline.json"_s).toStdString() : ""},
@@ -154,6 +160,14 @@ StandInCatalogue::StandInCatalogue(const AssetBundle &assets)
     addJson(u"/api/Books/Category"_s, dump(categories));
     addJson(u"/api/Articles"_s, dump({{"items", served}}));
     addJson(u"/api/Slider/active"_s, "[]");
+}
+
+std::optional<StandInAnswer> StandInCatalogue::answerFor(const QString &path) const
+{
+    const auto found = m_gets.find(path);
+    if (found == m_gets.end())
+        return std::nullopt;
+    return found->second;
 }
 
 int StandInCatalogue::addSeedFolder(const QString &folder)

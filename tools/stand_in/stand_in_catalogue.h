@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 #include <map>
+#include <optional>
 #include <utility>
 
 class AssetBundle;
@@ -26,6 +27,13 @@ public:
     const QStringList &bookIds() const { return m_bookIds; }
     const QStringList &bookTitles() const { return m_bookTitles; }
     const QStringList &articleTitles() const { return m_articleTitles; }
+
+    // What the catalogue answers to a GET of the path, if anything: a test holds one back behind a gate.
+    std::optional<StandInAnswer> answerFor(const QString &path) const;
+    static QString segmentsPath(const QString &bookId)
+    {
+        return QStringLiteral("/uploads/") + bookId + QStringLiteral("/book_segments.json");
+    }
 
     // Serves every file under the folder at its path ("uploads/x.png" as "/uploads/x.png"; a ".json" file under
     // "api/" without its extension, "api/Books.json" as "/api/Books"), over the catalogue's own answer.

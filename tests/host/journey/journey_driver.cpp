@@ -10,11 +10,14 @@
 #include "tools/stand_in/test_certificate_authority.h"
 
 #include <QAbstractButton>
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QScrollArea>
+#include <QWheelEvent>
 #include <gtest/gtest.h>
 
 namespace {
@@ -161,12 +164,26 @@ void JourneyDriver::click(QWidget *widget)
         button->click();
         return;
     }
-    const QPointF centre = QRectF(widget->rect()).center();
-    const QPointF global = widget->mapToGlobal(centre);
-    QMouseEvent press(QEvent::MouseButtonPress, centre, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(widget, &press);
-    QMouseEvent release(QEvent::MouseButtonRelease, centre, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
-    QApplication::sendEvent(widget, &release);
+    // A tap lands on the deepest widget under the finger, as it would on screen.
+    const QPoint middle = widget->rect().center();
+    QWidget *target = widget->childAt(middle);
+    if (!target)
+        target = widget;
+    const QPointF at = target->mapFrom(widget, middle);
+    const QPointF global = widget->mapToGlobal(QPointF(middle));
+    QMouseEvent press(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &release);
+}
+
+void JourneyDriver::reveal(QWidget *widget)
+{
+    for (QWidget *parent = widget ? widget->parentWidget() : nullptr; parent; parent = parent->parentWidget()) {
+        if (auto *area = qobject_cast<QScrollArea *>(parent))
+            area->ensureWidgetVisible(widget, 0, 40);
+    }
+    QCoreApplication::processEvents();
 }
 
 void JourneyDriver::typeInto(QWidget *field, const QString &text)
@@ -181,6 +198,22 @@ void JourneyDriver::typeInto(QWidget *field, const QString &text)
     edit->setFocus();
     edit->selectAll();
     edit->insert(text);
+}
+
+void JourneyDriver::pullToRefresh(QWidget *scrollArea)
+{
+    auto *area = qobject_cast<QAbstractScrollArea *>(scrollArea);
+    if (!area) {
+        fail(QStringLiteral("no list to pull"));
+        return;
+    }
+    QWidget *viewport = area->viewport();
+    const QPointF centre = QRectF(viewport->rect()).center();
+    for (int notch = 0; notch < 2; ++notch) {
+        QWheelEvent wheel(centre, viewport->mapToGlobal(centre), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+            Qt::NoScrollPhase, false);
+        QApplication::sendEvent(viewport, &wheel);
+    }
 }
 
 QString JourneyDriver::screenshot(const QString &fileName)

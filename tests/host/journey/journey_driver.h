@@ -56,7 +56,11 @@ public:
     QStringList visibleNames(const QString &prefix = {}) const;
 
     void click(QWidget *widget);
+    // Scrolls every list that holds the widget until it is in view.
+    void reveal(QWidget *widget);
     void typeInto(QWidget *lineEdit, const QString &text);
+    // Two wheel notches towards the top of a scroll area, as a person pulls a list to refresh it.
+    void pullToRefresh(QWidget *scrollArea);
     // Writes the window's picture into the build folder's journey/ folder.
     QString screenshot(const QString &fileName);
 

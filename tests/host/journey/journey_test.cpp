@@ -8,9 +8,13 @@
 #include "tools/stand_in/stand_in_catalogue.h"
 
 #include <QCoreApplication>
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QLabel>
 #include <QProcess>
 #include <QTcpServer>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 using namespace std::chrono_literals;
@@ -64,6 +68,83 @@ int journeyPort()
     return qEnvironmentVariableIntValue(kPortVariable);
 }
 
+// The book's content answer, held after its first half until the gate opens, so its progress can be seen.
+void holdBack(BackendStandIn &backEnd, const StandInCatalogue &catalogue, const QString &bookId,
+    std::shared_ptr<StandInGate> gate)
+{
+    const QString path = StandInCatalogue::segmentsPath(bookId);
+    StandInAnswer answer = catalogue.answerFor(path).value_or(StandInAnswer {});
+    const QByteArray body = std::exchange(answer.body, {});
+    answer.pieces = {body.left(body.size() / 2), body.mid(body.size() / 2)};
+    answer.gate = std::move(gate);
+    answer.holdAtPiece = 1;
+    backEnd.route("GET", path, std::move(answer));
+}
+
+QWidget *shownChild(QWidget *parent, const QString &name)
+{
+    for (QWidget *child : parent->findChildren<QWidget *>(name)) {
+        if (child->isVisible())
+            return child;
+    }
+    return nullptr;
+}
+
+QWidget *childNamed(QWidget *parent, const QString &name)
+{
+    return parent ? parent->findChild<QWidget *>(name) : nullptr;
+}
+
+const QString kFirstChapterWords = QStringLiteral("Адам баласы");
+
+QString readerText(JourneyDriver &journey)
+{
+    const auto *text = qobject_cast<QLabel *>(journey.visible(QStringLiteral("reader-text")));
+    return text ? text->text() : QString();
+}
+
+bool hasArabicLetters(const QString &text)
+{
+    return std::any_of(
+        text.begin(), text.end(), [](QChar c) { return c.unicode() >= 0x0600 && c.unicode() <= 0x06FF; });
+}
+
+// Zaze, right to left: the page's direction, the first root tab right of the last, and the home shelves' texts in
+// Arabic letters. Empty when all hold, else what does not.
+QString zazeLayoutMismatch(JourneyDriver &journey)
+{
+    QWidget *page = journey.visible(QStringLiteral("homePage"));
+    if (!page || page->layoutDirection() != Qt::RightToLeft)
+        return QStringLiteral("the home page is not right to left");
+    QWidget *first = journey.visible(QStringLiteral("home-root-tab-home"));
+    QWidget *last = journey.visible(QStringLiteral("home-root-tab-profile"));
+    if (!first || !last)
+        return QStringLiteral("the root tabs are not shown");
+    if (first->mapToGlobal(QPoint()).x() <= last->mapToGlobal(QPoint()).x())
+        return QStringLiteral("the first root tab is left of the last");
+    QStringList texts;
+    for (QWidget *card : journey.visibleWithPrefix(QStringLiteral("home-book-stand-in-"))) {
+        for (const QLabel *label : card->findChildren<QLabel *>())
+            texts.append(label->text());
+    }
+    if (!hasArabicLetters(texts.join(u' ')))
+        return QStringLiteral("the home shelves' texts are not in Zaze: ") + texts.join(u'|');
+    return {};
+}
+
+// Where the program keeps a downloaded book's content under the reader's HOME.
+QString bookFile(const QString &bookId)
+{
+    QDirIterator files(journeyHome(), {QStringLiteral("book_segments.json")}, QDir::Files | QDir::Hidden,
+        QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        const QString file = files.next();
+        if (file.contains(u'/' + bookId + u'/') && !file.contains(QLatin1String("/.download-")))
+            return file;
+    }
+    return {};
+}
+
 } // namespace
 
 TEST(Journey, AReaderGoesFromAFirstStartOfflineToARestartWithoutTheServer)
@@ -88,10 +169,96 @@ TEST(JourneyPhase, FirstRun)
     journey.beginStep(QStringLiteral("1. first start, no server: the home page shows the offline bundle"));
     journey.launch();
     ASSERT_TRUE(journey.waitForWidget(QStringLiteral("homePage"), 30s));
-    ASSERT_TRUE(journey.waitUntil(QStringLiteral("the offline bundle's books on the home page"),
-        [&] { return !journey.visibleWithPrefix(QStringLiteral("home-book-zelmora-")).isEmpty(); }));
+    ASSERT_TRUE(journey.waitUntil(
+        QStringLiteral("the offline bundle's books on the home page"),
+        [&] { return journey.visibleWithPrefix(QStringLiteral("home-book-zelmora-")).size() >= 3; }, 10s));
+    EXPECT_TRUE(journey.visibleWithPrefix(QStringLiteral("home-book-stand-in-")).isEmpty());
     journey.screenshot(QStringLiteral("step-1-offline-home.png"));
-    std::printf("%s\n", qPrintable(journey.visibleNames().join(u' ')));
+
+    journey.beginStep(QStringLiteral("2. the server comes up; sign in with a password"));
+    BackendStandIn backEnd({BackendStandIn::kDefaultHost}, journeyPort());
+    catalogue.serve(backEnd);
+    journey.click(journey.waitForWidget(QStringLiteral("home-root-tab-profile")));
+    journey.click(journey.waitForWidget(QStringLiteral("profile-login")));
+    journey.typeInto(journey.waitForWidget(QStringLiteral("login-username-field")), StandInCatalogue::kUsername);
+    journey.typeInto(journey.waitForWidget(QStringLiteral("login-password-field")), StandInCatalogue::kPassword);
+    journey.click(journey.waitForWidget(QStringLiteral("login-submit-button")));
+    ASSERT_TRUE(journey.waitUntil(QStringLiteral("the profile to greet the signed-in reader by name"), [&] {
+        const auto *name = qobject_cast<QLabel *>(journey.visible(QStringLiteral("profile-name")));
+        return name && name->text() == StandInCatalogue::kUsername;
+    }));
+    EXPECT_EQ(backEnd.requests("POST", QStringLiteral("/api/Auth/login")).size(), 1u);
+
+    journey.beginStep(QStringLiteral("2. the bookshelf and the home page refresh from the server"));
+    journey.click(journey.waitForWidget(QStringLiteral("home-root-tab-home")));
+    journey.click(journey.waitForWidget(QStringLiteral("home-tab-catalog")));
+    ASSERT_TRUE(journey.waitUntil(QStringLiteral("the server's four books on the bookshelf"), [&] {
+        return journey.visibleWithPrefix(QStringLiteral("bookshelf-card-stand-in-")).size() == 4
+            && journey.visibleWithPrefix(QStringLiteral("bookshelf-card-zelmora-")).isEmpty();
+    }));
+    journey.click(journey.waitForWidget(QStringLiteral("bookshelf-back")));
+    journey.pullToRefresh(journey.waitForWidget(QStringLiteral("home-discovery-scroll")));
+    ASSERT_TRUE(journey.waitUntil(QStringLiteral("the server's books on the home shelves"),
+        [&] { return journey.visibleWithPrefix(QStringLiteral("home-book-stand-in-")).size() == 4; }));
+
+    journey.beginStep(QStringLiteral("3. download a book from its bookshelf card; the card shows progress"));
+    const QString shelfBook = catalogue.bookIds().at(2);
+    auto held = std::make_shared<StandInGate>();
+    holdBack(backEnd, catalogue, shelfBook, held);
+    journey.click(journey.waitForWidget(QStringLiteral("home-tab-catalog")));
+    QWidget *card = journey.waitForWidget(QStringLiteral("bookshelf-card-") + shelfBook);
+    ASSERT_TRUE(card);
+    journey.reveal(card);
+    journey.click(childNamed(card, QStringLiteral("bookshelf-card-download")));
+    ASSERT_TRUE(journey.waitUntil(QStringLiteral("the card's download bar while the server sends the book"),
+        [&] { return held->isReached() && shownChild(card, QStringLiteral("bookshelf-card-download-bar")); }));
+    journey.screenshot(QStringLiteral("step-3-bookshelf-card-progress.png"));
+    held->open();
+    ASSERT_TRUE(journey.waitUntil(QStringLiteral("the card to say the book is downloaded"),
+        [&] { return shownChild(card, QStringLiteral("bookshelf-card-downloaded")) != nullptr; }));
+    EXPECT_TRUE(QFileInfo(bookFile(shelfBook)).size() > 0) << bookFile(shelfBook).toStdString();
+    journey.click(journey.waitForWidget(QStringLiteral("bookshelf-back")));
+
+    journey.beginStep(QStringLiteral("3. download another from a home shelf; the download page shows progress"));
+    const QString homeBook = catalogue.bookIds().at(0);
+    auto heldToo = std::make_shared<StandInGate>();
+    holdBack(backEnd, catalogue, homeBook, heldToo);
+    journey.click(journey.waitForWidget(QStringLiteral("home-book-") + homeBook));
+    ASSERT_TRUE(journey.waitForWidget(QStringLiteral("bookDownloadingAnimationScreen")));
+    ASSERT_TRUE(journey.waitUntil(QStringLiteral("the download page's progress while the server sends the book"),
+        [&] { return heldToo->isReached() && journey.visible(QStringLiteral("downloadProgressBar")); }));
+    journey.screenshot(QStringLiteral("step-3-download-page-progress.png"));
+    heldToo->open();
+    ASSERT_TRUE(journey.waitForWidget(QStringLiteral("wordViewerScreen"), 30s));
+    EXPECT_TRUE(QFileInfo(bookFile(homeBook)).size() > 0) << bookFile(homeBook).toStdString();
+
+    journey.beginStep(QStringLiteral("3. the downloaded book opens in the reader"));
+    ASSERT_TRUE(journey.waitUntil(QStringLiteral("the book's text in the reader"),
+        [&] { return readerText(journey).contains(kFirstChapterWords); }));
+    journey.screenshot(QStringLiteral("step-3-reader.png"));
+
+    // Reader steps still to come, each where the reader's own screens put it:
+    // - page turns: turn pages in page-curl mode and in scroll mode; needs the paged reader's object names (its
+    //   page-turn view and the mode switch of its top bar) and a page number a person can read.
+    // - search: type a word into the reader's search field and see the hits counted and the first one shown;
+    //   needs the reader's search bar.
+    // - bookmark: add one from the top bar and see it listed; needs the bookmark button and list.
+    // - read-aloud (step 4): start it with the small test voice (tts_tiny.vspl from the test models, installed as
+    //   the built-in voice) and see the highlighted word advance through a null audio sink; needs the orb and
+    //   dock of the read-aloud screen and a highlighted-word index a test can read.
+    // Their screenshots (steps 3 and 4) and the reading place and bookmark kept in the second run go with them.
+    journey.click(journey.waitForWidget(QStringLiteral("reader-back")));
+
+    journey.beginStep(QStringLiteral("5. switch the interface to Zaze: the home page lays out right to left"));
+    QWidget *homePage = journey.waitForWidget(QStringLiteral("homePage"));
+    ASSERT_TRUE(homePage);
+    EXPECT_EQ(homePage->layoutDirection(), Qt::LeftToRight);
+    journey.click(journey.waitForWidget(QStringLiteral("home-discovery-script-toggle")));
+    QString mismatch;
+    EXPECT_TRUE(journey.waitUntil(QStringLiteral("the home page to lay out right to left in Zaze"), [&] {
+        return (mismatch = zazeLayoutMismatch(journey)).isEmpty();
+    })) << mismatch.toStdString();
+    journey.screenshot(QStringLiteral("step-5-zaze-home.png"));
 }
 
 TEST(JourneyPhase, SecondRun)
