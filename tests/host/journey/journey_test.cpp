@@ -10,6 +10,8 @@
 #include <QCoreApplication>
 #include <QDirIterator>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QProcess>
 #include <QTcpServer>
@@ -32,7 +34,7 @@ int freeLoopbackPort()
 }
 
 // Runs one phase in a process of its own; its gtest output is shown when it fails.
-void runPhase(const QString &phase, const QString &home, int port)
+void runPhase(const QString &phase, const QString &home, int port, std::chrono::milliseconds limit)
 {
     QProcess run;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -42,14 +44,21 @@ void runPhase(const QString &phase, const QString &home, int port)
     run.setProcessEnvironment(environment);
     run.setProcessChannelMode(QProcess::MergedChannels);
     run.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=JourneyPhase.") + phase});
-    const bool finished = run.waitForStarted() && run.waitForFinished(100'000);
+    const bool finished = run.waitForStarted() && run.waitForFinished(int(limit.count()));
     if (!finished)
         run.kill();
     run.waitForFinished();
-    const QString output = QString::fromUtf8(run.readAll());
+    // The steps and the failures, without the program's own log lines.
+    QStringList report;
+    for (const QString &line : QString::fromUtf8(run.readAll()).split(u'\n')) {
+        if (!line.startsWith(u'[') || line.startsWith(QLatin1String("[journey]"))
+            || line.startsWith(QLatin1String("[  ")))
+            report.append(line);
+    }
     EXPECT_TRUE(finished && run.exitStatus() == QProcess::NormalExit && run.exitCode() == 0)
-        << "the " << phase.toStdString() << " run failed:\n"
-        << output.right(12000).toStdString();
+        << "the " << phase.toStdString() << " run "
+        << (finished ? "failed" : "did not finish within " + std::to_string(limit.count() / 1000) + " s") << ":\n"
+        << report.join(u'\n').right(12000).toStdString();
 }
 
 // A phase runs only when the journey starts it.
@@ -132,6 +141,12 @@ QString zazeLayoutMismatch(JourneyDriver &journey)
     return {};
 }
 
+QJsonObject savedPreferences()
+{
+    QFile file(journeyHome() + QStringLiteral("/.config/Zelmora/preferences.json"));
+    return file.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(file.readAll()).object() : QJsonObject();
+}
+
 // Where the program keeps a downloaded book's content under the reader's HOME.
 QString bookFile(const QString &bookId)
 {
@@ -153,10 +168,11 @@ TEST(Journey, AReaderGoesFromAFirstStartOfflineToARestartWithoutTheServer)
     ASSERT_TRUE(home.isValid());
     const int port = freeLoopbackPort();
     ASSERT_GT(port, 0);
-    runPhase(QStringLiteral("FirstRun"), home.path(), port);
+    // Both runs together stay under two minutes.
+    runPhase(QStringLiteral("FirstRun"), home.path(), port, 75s);
     if (testing::Test::HasFailure())
         return;
-    runPhase(QStringLiteral("SecondRun"), home.path(), port);
+    runPhase(QStringLiteral("SecondRun"), home.path(), port, 40s);
 }
 
 TEST(JourneyPhase, FirstRun)
@@ -266,7 +282,53 @@ TEST(JourneyPhase, SecondRun)
     if (!inJourney())
         GTEST_SKIP() << "a phase of the journey; Journey.* runs it";
     JourneyDriver journey(journeyHome(), journeyPort());
-    journey.beginStep(QStringLiteral("6. start again with the server gone"));
+    const StandInCatalogue catalogue(AssetBundle::root());
+    const QString shelfBook = catalogue.bookIds().at(2);
+    const QString homeBook = catalogue.bookIds().at(0);
+
+    journey.beginStep(QStringLiteral("6. what the first run saved"));
+    const QJsonObject saved = savedPreferences();
+    EXPECT_EQ(saved.value(QStringLiteral("zelmora.global_useZazeScript")), QJsonValue(true));
+    EXPECT_TRUE(
+        saved.value(QStringLiteral("zelmora.user_data")).toString().contains(QStringLiteral("stand-in-user-1")));
+    for (const QString &id : {shelfBook, homeBook}) {
+        EXPECT_EQ(saved.value(QStringLiteral("zelmora.book_downloaded_") + id), QJsonValue(true)) << id.toStdString();
+        EXPECT_GT(QFileInfo(bookFile(id)).size(), 0) << id.toStdString();
+    }
+
+    journey.beginStep(QStringLiteral("6. start again with the server gone: the script choice is kept"));
     journey.launch();
     ASSERT_TRUE(journey.waitForWidget(QStringLiteral("homePage"), 30s));
+    QString mismatch;
+    EXPECT_TRUE(journey.waitUntil(QStringLiteral("the home page right to left in Zaze, as left"), [&] {
+        return (mismatch = zazeLayoutMismatch(journey)).isEmpty();
+    })) << mismatch.toStdString();
+
+    journey.beginStep(QStringLiteral("6. the session is kept"));
+    journey.click(journey.waitForWidget(QStringLiteral("home-root-tab-profile")));
+    EXPECT_TRUE(journey.waitUntil(QStringLiteral("the profile to show the signed-in reader"), [&] {
+        const auto *name = qobject_cast<QLabel *>(journey.visible(QStringLiteral("profile-name")));
+        return name && name->text().contains(StandInCatalogue::kUsername)
+            && !journey.visible(QStringLiteral("profile-login"));
+    }));
+
+    journey.beginStep(QStringLiteral("6. the bookshelf lists the server's books and the downloaded ones"));
+    journey.click(journey.waitForWidget(QStringLiteral("home-root-tab-home")));
+    journey.click(journey.waitForWidget(QStringLiteral("home-tab-catalog")));
+    ASSERT_TRUE(journey.waitUntil(QStringLiteral("the server's four books on the bookshelf"),
+        [&] { return journey.visibleWithPrefix(QStringLiteral("bookshelf-card-stand-in-")).size() == 4; }));
+    for (const QString &id : {shelfBook, homeBook}) {
+        QWidget *card = journey.visible(QStringLiteral("bookshelf-card-") + id);
+        ASSERT_TRUE(card) << id.toStdString();
+        journey.reveal(card);
+        EXPECT_TRUE(shownChild(card, QStringLiteral("bookshelf-card-downloaded"))) << id.toStdString();
+    }
+
+    journey.beginStep(QStringLiteral("6. the downloaded book opens in the reader without the server"));
+    journey.click(journey.visible(QStringLiteral("bookshelf-thumb-") + shelfBook));
+    ASSERT_TRUE(journey.waitForWidget(QStringLiteral("wordViewerScreen")));
+    EXPECT_TRUE(journey.waitUntil(QStringLiteral("the book's text in the reader"),
+        [&] { return !readerText(journey).isEmpty() && hasArabicLetters(readerText(journey)); }));
+    journey.screenshot(QStringLiteral("step-6-reader-offline.png"));
+    EXPECT_TRUE(journey.waitForWidget(QStringLiteral("reader-title")));
 }
