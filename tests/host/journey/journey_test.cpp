@@ -136,6 +136,17 @@ QString zazeLayoutMismatch(JourneyDriver &journey)
         for (const QLabel *label : card->findChildren<QLabel *>())
             texts.append(label->text());
     }
+    // A shelf holds fewer books than columns: right to left, they start at its right edge.
+    for (QWidget *card : journey.visibleWithPrefix(QStringLiteral("home-book-stand-in-"))) {
+        QWidget *shelf = card->parentWidget();
+        int right = 0;
+        for (QWidget *sibling : shelf->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+            if (sibling->isVisible() && sibling->objectName().startsWith(QLatin1String("home-book-")))
+                right = std::max(right, sibling->geometry().right());
+        }
+        if (right < shelf->width() - 2)
+            return QStringLiteral("a home shelf's books start at its left edge");
+    }
     if (!hasArabicLetters(texts.join(u' ')))
         return QStringLiteral("the home shelves' texts are not in Zaze: ") + texts.join(u'|');
     return {};
@@ -329,6 +340,8 @@ TEST(JourneyPhase, SecondRun)
     ASSERT_TRUE(journey.waitForWidget(QStringLiteral("wordViewerScreen")));
     EXPECT_TRUE(journey.waitUntil(QStringLiteral("the book's text in the reader"),
         [&] { return !readerText(journey).isEmpty() && hasArabicLetters(readerText(journey)); }));
+    const QWidget *reader = journey.visible(QStringLiteral("wordViewerScreen"));
+    EXPECT_TRUE(reader && reader->layoutDirection() == Qt::RightToLeft);
     journey.screenshot(QStringLiteral("step-6-reader-offline.png"));
     EXPECT_TRUE(journey.waitForWidget(QStringLiteral("reader-title")));
 }
