@@ -336,7 +336,8 @@ void BackendStandIn::Private::sendSlice(
 void BackendStandIn::Private::sendPieces(const StandInAnswer &answer, httplib::Response &response)
 {
     const std::string type = answer.headers.value("Content-Type").value_or("application/octet-stream").toStdString();
-    response.set_chunked_content_provider(type, [this, answer, next = 0](size_t, httplib::DataSink &sink) mutable {
+    // Writes the next piece, holding first where the answer says; false drops the connection.
+    auto writeNext = [this, answer, next = 0](httplib::DataSink &sink) mutable {
         if (next >= answer.pieces.size()) {
             sink.done();
             return true;
@@ -347,7 +348,14 @@ void BackendStandIn::Private::sendPieces(const StandInAnswer &answer, httplib::R
         }
         const QByteArray &piece = answer.pieces[next++];
         return sink.write(piece.constData(), size_t(piece.size()));
-    });
+    };
+    if (answer.announceLength) {
+        response.set_content_provider(size_t(answer.pieces.join().size()), type,
+            [writeNext](size_t, size_t, httplib::DataSink &sink) mutable { return writeNext(sink); });
+        return;
+    }
+    response.set_chunked_content_provider(
+        type, [writeNext](size_t, httplib::DataSink &sink) mutable { return writeNext(sink); });
 }
 
 void BackendStandIn::Private::sendCut(const StandInAnswer &answer, httplib::Response &response)

@@ -15,6 +15,8 @@ struct StandInAnswer {
     QByteArray body;
     // Sends the body as these pieces instead, one chunk each (chunked transfer), flushed one by one.
     QList<QByteArray> pieces;
+    // Sends the pieces under the whole length announced instead of chunked, so a client can count its progress.
+    bool announceLength = false;
     // Waits this long before answering (real time, on the server thread: prefer a gate in tests).
     std::chrono::milliseconds delay {0};
     // Holds before piece number holdAtPiece (0: before the status line) until the gate opens.

@@ -14,6 +14,7 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QProcess>
+#include <QProgressBar>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <algorithm>
@@ -85,18 +86,39 @@ void holdBack(BackendStandIn &backEnd, const StandInCatalogue &catalogue, const 
     StandInAnswer answer = catalogue.answerFor(path).value_or(StandInAnswer {});
     const QByteArray body = std::exchange(answer.body, {});
     answer.pieces = {body.left(body.size() / 2), body.mid(body.size() / 2)};
+    answer.announceLength = true;
     answer.gate = std::move(gate);
     answer.holdAtPiece = 1;
     backEnd.route("GET", path, std::move(answer));
 }
 
-QWidget *shownChild(QWidget *parent, const QString &name)
+// The shown child of that name in the shown widget of that name, looked up afresh: a list may rebuild its cards.
+QWidget *shownChild(JourneyDriver &journey, const QString &parentName, const QString &name)
 {
+    QWidget *parent = journey.visible(parentName);
+    if (!parent)
+        return nullptr;
     for (QWidget *child : parent->findChildren<QWidget *>(name)) {
         if (child->isVisible())
             return child;
     }
     return nullptr;
+}
+
+QString shownNames(QWidget *parent)
+{
+    if (!parent)
+        return QStringLiteral("nothing");
+    QStringList names;
+    for (QWidget *child : parent->findChildren<QWidget *>()) {
+        if (child->isVisible() && !child->objectName().isEmpty())
+            names.append(child->objectName());
+    }
+    for (QLabel *label : parent->findChildren<QLabel *>()) {
+        if (label->isVisible() && !label->text().isEmpty())
+            names.append(u'"' + label->text() + u'"');
+    }
+    return names.join(u' ');
 }
 
 QWidget *childNamed(QWidget *parent, const QString &name)
@@ -233,16 +255,22 @@ TEST(JourneyPhase, FirstRun)
     auto held = std::make_shared<StandInGate>();
     holdBack(backEnd, catalogue, shelfBook, held);
     journey.click(journey.waitForWidget(QStringLiteral("home-tab-catalog")));
-    QWidget *card = journey.waitForWidget(QStringLiteral("bookshelf-card-") + shelfBook);
+    const QString shelfCard = QStringLiteral("bookshelf-card-") + shelfBook;
+    QWidget *card = journey.waitForWidget(shelfCard);
     ASSERT_TRUE(card);
     journey.reveal(card);
     journey.click(childNamed(card, QStringLiteral("bookshelf-card-download")));
-    ASSERT_TRUE(journey.waitUntil(QStringLiteral("the card's download bar while the server sends the book"),
-        [&] { return held->isReached() && shownChild(card, QStringLiteral("bookshelf-card-download-bar")); }));
+    ASSERT_TRUE(
+        journey.waitUntil(QStringLiteral("the card's download bar partly filled while the server holds half"), [&] {
+            const auto *bar = qobject_cast<QProgressBar *>(
+                shownChild(journey, shelfCard, QStringLiteral("bookshelf-card-download-bar")));
+            return held->isReached() && bar && bar->value() > bar->minimum() && bar->value() < bar->maximum();
+        }));
+    journey.reveal(journey.visible(shelfCard)); // the shelf may have gone back to its top meanwhile
     journey.screenshot(QStringLiteral("step-3-bookshelf-card-progress.png"));
     held->open();
     ASSERT_TRUE(journey.waitUntil(QStringLiteral("the card to say the book is downloaded"),
-        [&] { return shownChild(card, QStringLiteral("bookshelf-card-downloaded")) != nullptr; }));
+        [&] { return shownChild(journey, shelfCard, QStringLiteral("bookshelf-card-downloaded")) != nullptr; }));
     EXPECT_TRUE(QFileInfo(bookFile(shelfBook)).size() > 0) << bookFile(shelfBook).toStdString();
     journey.click(journey.waitForWidget(QStringLiteral("bookshelf-back")));
 
@@ -252,8 +280,11 @@ TEST(JourneyPhase, FirstRun)
     holdBack(backEnd, catalogue, homeBook, heldToo);
     journey.click(journey.waitForWidget(QStringLiteral("home-book-") + homeBook));
     ASSERT_TRUE(journey.waitForWidget(QStringLiteral("bookDownloadingAnimationScreen")));
-    ASSERT_TRUE(journey.waitUntil(QStringLiteral("the download page's progress while the server sends the book"),
-        [&] { return heldToo->isReached() && journey.visible(QStringLiteral("downloadProgressBar")); }));
+    ASSERT_TRUE(journey.waitUntil(QStringLiteral("the download page's percentage while the server holds half"), [&] {
+        const QWidget *bar = journey.visible(QStringLiteral("downloadProgressBar"));
+        const int percent = bar ? bar->accessibleDescription().toInt() : 0;
+        return heldToo->isReached() && percent > 0 && percent < 100;
+    }));
     journey.screenshot(QStringLiteral("step-3-download-page-progress.png"));
     heldToo->open();
     ASSERT_TRUE(journey.waitForWidget(QStringLiteral("wordViewerScreen"), 30s));
@@ -329,10 +360,15 @@ TEST(JourneyPhase, SecondRun)
     ASSERT_TRUE(journey.waitUntil(QStringLiteral("the server's four books on the bookshelf"),
         [&] { return journey.visibleWithPrefix(QStringLiteral("bookshelf-card-stand-in-")).size() == 4; }));
     for (const QString &id : {shelfBook, homeBook}) {
-        QWidget *card = journey.visible(QStringLiteral("bookshelf-card-") + id);
+        const QString cardName = QStringLiteral("bookshelf-card-") + id;
+        QWidget *card = journey.visible(cardName);
         ASSERT_TRUE(card) << id.toStdString();
         journey.reveal(card);
-        EXPECT_TRUE(shownChild(card, QStringLiteral("bookshelf-card-downloaded"))) << id.toStdString();
+        // The cards come from the stored shelf first; each book's downloaded state follows from the device.
+        EXPECT_TRUE(journey.waitUntil(
+            QStringLiteral("the card of ") + id + QStringLiteral(" to say it is downloaded"),
+            [&] { return shownChild(journey, cardName, QStringLiteral("bookshelf-card-downloaded")) != nullptr; }, 10s))
+            << id.toStdString() << " shows " << shownNames(journey.visible(cardName)).toStdString();
     }
 
     journey.beginStep(QStringLiteral("6. the downloaded book opens in the reader without the server"));
@@ -340,6 +376,8 @@ TEST(JourneyPhase, SecondRun)
     ASSERT_TRUE(journey.waitForWidget(QStringLiteral("wordViewerScreen")));
     EXPECT_TRUE(journey.waitUntil(QStringLiteral("the book's text in the reader"),
         [&] { return !readerText(journey).isEmpty() && hasArabicLetters(readerText(journey)); }));
+    // To come with the reader steps of the first run: the page turned to there is the page shown here, and the
+    // bookmark added there is listed here (the reader's page indicator and bookmark list).
     const QWidget *reader = journey.visible(QStringLiteral("wordViewerScreen"));
     EXPECT_TRUE(reader && reader->layoutDirection() == Qt::RightToLeft);
     journey.screenshot(QStringLiteral("step-6-reader-offline.png"));
