@@ -382,4 +382,6 @@ TEST(JourneyPhase, SecondRun)
     EXPECT_TRUE(reader && reader->layoutDirection() == Qt::RightToLeft);
     journey.screenshot(QStringLiteral("step-6-reader-offline.png"));
     EXPECT_TRUE(journey.waitForWidget(QStringLiteral("reader-title")));
+    // The window now goes with the reader over the bookshelf and its author circles: quitting there once crashed,
+    // as the theme's restore laid out screens half destroyed.
 }
