@@ -1,7 +1,9 @@
 // A reader's journey through the running program: the host window with App inside, against the loopback back-end
 // stand-in with its seeded catalogue. Each run of the program is a process of its own (this program started again
 // with one phase), so quitting and starting again is a real restart over the same HOME.
+#include "app/models/segments/inline_span.h"
 #include "app/platform/asset_bundle.h"
+#include "app/widgets/rich_text/rich_paragraph.h"
 #include "tests/host/journey/journey_driver.h"
 #include "tests/support/test_paths.h"
 #include "tools/stand_in/backend_stand_in.h"
@@ -128,10 +130,21 @@ QWidget *childNamed(QWidget *parent, const QString &name)
 
 const QString kFirstChapterWords = QStringLiteral("Адам баласы");
 
+// The text the reader shows: its styled paragraphs (the reading area) or its plain text label, whichever it has.
 QString readerText(JourneyDriver &journey)
 {
-    const auto *text = qobject_cast<QLabel *>(journey.visible(QStringLiteral("reader-text")));
-    return text ? text->text() : QString();
+    QWidget *reader = journey.visible(QStringLiteral("wordViewerScreen"));
+    if (!reader)
+        return {};
+    QStringList parts;
+    // Named, not cast: the paragraph widget has no meta-object of its own.
+    for (QWidget *paragraph : reader->findChildren<QWidget *>(QStringLiteral("segment-paragraph")))
+        parts.append(spanText({static_cast<RichParagraph *>(paragraph)->span()}));
+    for (const QLabel *label : reader->findChildren<QLabel *>()) {
+        if (label->objectName() != QLatin1String("reader-title"))
+            parts.append(label->text());
+    }
+    return parts.join(u'\n');
 }
 
 bool hasArabicLetters(const QString &text)
