@@ -1,6 +1,7 @@
 #include "app/platform/http_client_options.h"
 
 #include <atomic>
+#include <mutex>
 
 namespace {
 
@@ -9,6 +10,18 @@ using std::chrono::milliseconds;
 // Milliseconds, or -1 for none. Until configureHttpOverrides runs: no connection limit and a 15 s idle limit.
 std::atomic<qint64> g_connectTimeoutMs {-1};
 std::atomic<qint64> g_idleTimeoutMs {15'000};
+
+struct TestBackEnd {
+    std::mutex mutex;
+    QList<QByteArray> caPem;
+    HostResolver resolver;
+};
+
+TestBackEnd &testBackEnd()
+{
+    static TestBackEnd backEnd;
+    return backEnd;
+}
 
 std::optional<milliseconds> load(const std::atomic<qint64> &value)
 {
@@ -25,7 +38,19 @@ HttpClientOptions HttpClientOptions::processDefaults()
     HttpClientOptions options;
     options.connectTimeout = load(g_connectTimeoutMs);
     options.idleTimeout = load(g_idleTimeoutMs);
+    TestBackEnd &backEnd = testBackEnd();
+    const std::lock_guard lock(backEnd.mutex);
+    options.extraCaCertificatesPem = backEnd.caPem;
+    options.resolver = backEnd.resolver;
     return options;
+}
+
+void HttpClientOptions::setProcessTestBackEnd(QList<QByteArray> extraCaCertificatesPem, HostResolver resolver)
+{
+    TestBackEnd &backEnd = testBackEnd();
+    const std::lock_guard lock(backEnd.mutex);
+    backEnd.caPem = std::move(extraCaCertificatesPem);
+    backEnd.resolver = std::move(resolver);
 }
 
 void HttpClientOptions::setProcessTimeouts(

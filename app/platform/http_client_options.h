@@ -31,4 +31,7 @@ struct HttpClientOptions {
     static HttpClientOptions processDefaults();
     static void setProcessTimeouts(
         std::optional<std::chrono::milliseconds> connectTimeout, std::optional<std::chrono::milliseconds> idleTimeout);
+    // An authority and a resolver every client made afterwards starts with. No setting or variable of the program
+    // reaches this: only a test that runs the program's window in its own process calls it, to reach its stand-in.
+    static void setProcessTestBackEnd(QList<QByteArray> extraCaCertificatesPem, HostResolver resolver);
 };

@@ -58,6 +58,9 @@ MyApp::~MyApp()
     // Widgets below still hold the settings while they go; the controller stops notifying them first, and stays
     // until the operations it has under way end.
     m_settings->releaseWhenIdle();
+    // The theme installer puts the application's previous style back when it goes, which polishes and lays out
+    // every widget: the screens go first, so no half-destroyed one is laid out (that crashed on quit).
+    qDeleteAll(findChildren<QWidget *>(Qt::FindDirectChildrenOnly));
 }
 
 Navigator *MyApp::navigator()

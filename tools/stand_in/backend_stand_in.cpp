@@ -1,6 +1,6 @@
-#include "tests/support/backend_stand_in.h"
+#include "tools/stand_in/backend_stand_in.h"
 
-#include "tests/support/test_certificate_authority.h"
+#include "tools/stand_in/test_certificate_authority.h"
 
 #include <QDateTime>
 #include <QRegularExpression>
@@ -20,6 +20,7 @@ constexpr size_t kStreamedPieceBytes = 1024 * 1024;
 struct Route {
     std::vector<StandInAnswer> answers;
     size_t next = 0;
+    BackendStandIn::Responder responder;
 };
 
 using RouteKey = std::pair<QByteArray, QString>;
@@ -109,7 +110,7 @@ struct BackendStandIn::Private {
     void sendCut(const StandInAnswer &answer, httplib::Response &response);
 };
 
-BackendStandIn::BackendStandIn(QStringList hostNames)
+BackendStandIn::BackendStandIn(QStringList hostNames, int port)
     : m_hostNames(std::move(hostNames))
     , d(std::make_unique<Private>())
 {
@@ -132,7 +133,10 @@ BackendStandIn::BackendStandIn(QStringList hostNames)
     d->server->Options(".*", handler);
     d->server->set_keep_alive_timeout(2);
     d->server->set_tcp_nodelay(true);
-    d->port = d->server->bind_to_any_port("127.0.0.1");
+    if (port > 0)
+        d->port = d->server->bind_to_port("127.0.0.1", port) ? port : -1;
+    else
+        d->port = d->server->bind_to_any_port("127.0.0.1");
     if (d->port <= 0)
         throw std::runtime_error("back-end stand-in: cannot bind a loopback port");
     d->thread = std::thread([this] { d->server->listen_after_bind(); });
@@ -175,7 +179,13 @@ void BackendStandIn::routeSequence(const QByteArray &method, const QString &path
         if (answer.gate)
             d->gates.push_back(answer.gate);
     }
-    d->routes[{method.toUpper(), path}] = Route {std::move(answers), 0};
+    d->routes[{method.toUpper(), path}] = Route {std::move(answers), 0, {}};
+}
+
+void BackendStandIn::routeResponder(const QByteArray &method, const QString &path, Responder responder)
+{
+    const std::lock_guard lock(d->mutex);
+    d->routes[{method.toUpper(), path}] = Route {{}, 0, std::move(responder)};
 }
 
 void BackendStandIn::routeNetworkEndpoints(const std::optional<QString> &country)
@@ -243,6 +253,8 @@ std::optional<StandInAnswer> BackendStandIn::Private::answerFor(const httplib::R
     // A HEAD is answered by the GET route, as servers do.
     const QByteArray method = request.method == "HEAD" ? QByteArray("GET") : bytes(request.method);
     const auto found = routes.find({method, fromStd(request.path)});
+    if (found != routes.end() && found->second.responder)
+        return found->second.responder(log.back());
     if (found == routes.end() || found->second.answers.empty())
         return std::nullopt;
     Route &route = found->second;
@@ -324,7 +336,8 @@ void BackendStandIn::Private::sendSlice(
 void BackendStandIn::Private::sendPieces(const StandInAnswer &answer, httplib::Response &response)
 {
     const std::string type = answer.headers.value("Content-Type").value_or("application/octet-stream").toStdString();
-    response.set_chunked_content_provider(type, [this, answer, next = 0](size_t, httplib::DataSink &sink) mutable {
+    // Writes the next piece, holding first where the answer says; false drops the connection.
+    auto writeNext = [this, answer, next = 0](httplib::DataSink &sink) mutable {
         if (next >= answer.pieces.size()) {
             sink.done();
             return true;
@@ -335,7 +348,14 @@ void BackendStandIn::Private::sendPieces(const StandInAnswer &answer, httplib::R
         }
         const QByteArray &piece = answer.pieces[next++];
         return sink.write(piece.constData(), size_t(piece.size()));
-    });
+    };
+    if (answer.announceLength) {
+        response.set_content_provider(size_t(answer.pieces.join().size()), type,
+            [writeNext](size_t, size_t, httplib::DataSink &sink) mutable { return writeNext(sink); });
+        return;
+    }
+    response.set_chunked_content_provider(
+        type, [writeNext](size_t, httplib::DataSink &sink) mutable { return writeNext(sink); });
 }
 
 void BackendStandIn::Private::sendCut(const StandInAnswer &answer, httplib::Response &response)

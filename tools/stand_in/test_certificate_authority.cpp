@@ -1,4 +1,4 @@
-#include "tests/support/test_certificate_authority.h"
+#include "tools/stand_in/test_certificate_authority.h"
 
 #include <QHostAddress>
 #include <memory>

@@ -1,4 +1,4 @@
-#include "tests/support/stand_in_gate.h"
+#include "tools/stand_in/stand_in_gate.h"
 
 #include <QMetaObject>
 #include <QObject>

@@ -1,0 +1,233 @@
+#include "tests/host/journey/journey_driver.h"
+
+#include "app/platform/http_client_options.h"
+#include "engine/platform_preferences.h"
+#include "host/app_delegate.h"
+#include "host/bundle_info.h"
+#include "host/main_window.h"
+#include "tests/support/test_paths.h"
+#include "tools/stand_in/backend_stand_in.h"
+#include "tools/stand_in/test_certificate_authority.h"
+
+#include <QAbstractButton>
+#include <QAbstractScrollArea>
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QScrollArea>
+#include <QWheelEvent>
+#include <gtest/gtest.h>
+
+namespace {
+
+bool isShown(const QWidget *widget)
+{
+    return widget && widget->isVisible() && widget->window() && widget->window()->isVisible();
+}
+
+} // namespace
+
+JourneyDriver::JourneyDriver(QString home, int port)
+    : m_home(std::move(home))
+    , m_port(port)
+{
+    // The reader's folders, shared by every run of the journey, in place of the test program's private ones.
+    const QByteArray root = m_home.toUtf8();
+    qputenv("HOME", root);
+    qputenv("XDG_CONFIG_HOME", root + "/.config");
+    qputenv("XDG_DATA_HOME", root + "/.local/share");
+    qputenv("XDG_CACHE_HOME", root + "/.cache");
+    // The program's own address override; the geo-IP service is the stand-in too, so nothing leaves the machine.
+    qputenv("ZELMORA_API_PRIMARY_BASE_URL", baseUrl().toUtf8());
+    qputenv("ZELMORA_API_SITE_ORIGIN", baseUrl().toUtf8());
+    qputenv("ZELMORA_API_GEO_IP_URLS", baseUrl().toUtf8() + "/geo");
+    qputenv("ZELMORA_REDUCE_MOTION", "1");
+    // The program trusts no test authority and resolves no test host by itself: the test hands its HTTP clients
+    // both, the one hook that exists for a window run inside a test process.
+    const int backEndPort = m_port;
+    HttpClientOptions::setProcessTestBackEnd({TestCertificateAuthority::shared().certificatePem()},
+        [backEndPort](const QString &host, int) -> std::optional<HostOverride> {
+            if (host == BackendStandIn::kDefaultHost)
+                return HostOverride {QStringLiteral("127.0.0.1"), backEndPort};
+            return std::nullopt;
+        });
+}
+
+JourneyDriver::~JourneyDriver()
+{
+    m_delegate.reset();
+    m_window.reset();
+}
+
+QString JourneyDriver::baseUrl() const
+{
+    return QStringLiteral("https://%1:%2").arg(BackendStandIn::kDefaultHost).arg(m_port);
+}
+
+void JourneyDriver::launch()
+{
+    // As the program's main: the bundle's names, its preferences, a 1200 by 800 window.
+    BundleInfo bundle(BundleInfo::defaultResourcesDir());
+    QApplication::setOrganizationName(QString());
+    QApplication::setApplicationName(QStringLiteral("Zelmora"));
+    if (!bundle.identifier().empty())
+        QApplication::setOrganizationDomain(QString::fromStdString(bundle.identifier()));
+    m_delegate = std::make_unique<AppDelegate>(std::move(bundle), PlatformPreferences::instance());
+    m_window = std::make_unique<MainWindow>(QRect(0, 0, 1200, 800));
+    m_window->awakeFromNib();
+    m_delegate->setMainWindow(m_window.get());
+    m_window->show();
+    m_delegate->applicationDidFinishLaunching();
+}
+
+QWidget *JourneyDriver::window() const
+{
+    return m_window.get();
+}
+
+void JourneyDriver::beginStep(QString name)
+{
+    m_step = std::move(name);
+    std::printf("[journey] %s\n", qPrintable(m_step));
+    std::fflush(stdout);
+}
+
+bool JourneyDriver::waitUntil(
+    const QString &what, const std::function<bool()> &condition, std::chrono::milliseconds limit)
+{
+    const QDeadlineTimer deadline(limit);
+    while (!condition()) {
+        if (deadline.hasExpired()) {
+            fail(QStringLiteral("waited %1 s for %2").arg(limit.count() / 1000.0).arg(what));
+            return false;
+        }
+        // The program runs on this thread: waiting is running its event loop.
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    return true;
+}
+
+QWidget *JourneyDriver::waitForWidget(const QString &objectName, std::chrono::milliseconds limit)
+{
+    QWidget *found = nullptr;
+    waitUntil(
+        objectName + QStringLiteral(" to be shown"), [&] { return (found = visible(objectName)) != nullptr; }, limit);
+    return found;
+}
+
+void JourneyDriver::settle(std::chrono::milliseconds span)
+{
+    const QDeadlineTimer deadline(span);
+    while (!deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+QList<QWidget *> JourneyDriver::visibleWithPrefix(const QString &prefix) const
+{
+    QList<QWidget *> shown;
+    for (QWidget *widget : QApplication::allWidgets()) {
+        if (widget->objectName().startsWith(prefix) && isShown(widget))
+            shown.append(widget);
+    }
+    return shown;
+}
+
+QWidget *JourneyDriver::visible(const QString &objectName) const
+{
+    for (QWidget *widget : QApplication::allWidgets()) {
+        if (widget->objectName() == objectName && isShown(widget))
+            return widget;
+    }
+    return nullptr;
+}
+
+QStringList JourneyDriver::visibleNames(const QString &prefix) const
+{
+    QStringList names;
+    for (QWidget *widget : visibleWithPrefix(prefix)) {
+        if (!widget->objectName().isEmpty() && !widget->objectName().startsWith(QLatin1String("qt_")))
+            names.append(widget->objectName());
+    }
+    names.removeDuplicates();
+    names.sort();
+    return names;
+}
+
+void JourneyDriver::click(QWidget *widget)
+{
+    if (!widget)
+        return;
+    if (auto *button = qobject_cast<QAbstractButton *>(widget)) {
+        button->click();
+        return;
+    }
+    // A tap lands on the deepest widget under the finger, as it would on screen.
+    const QPoint middle = widget->rect().center();
+    QWidget *target = widget->childAt(middle);
+    if (!target)
+        target = widget;
+    const QPointF at = target->mapFrom(widget, middle);
+    const QPointF global = widget->mapToGlobal(QPointF(middle));
+    QMouseEvent press(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &release);
+}
+
+void JourneyDriver::reveal(QWidget *widget)
+{
+    for (QWidget *parent = widget ? widget->parentWidget() : nullptr; parent; parent = parent->parentWidget()) {
+        if (auto *area = qobject_cast<QScrollArea *>(parent))
+            area->ensureWidgetVisible(widget, 0, 40);
+    }
+    QCoreApplication::processEvents();
+}
+
+void JourneyDriver::typeInto(QWidget *field, const QString &text)
+{
+    auto *edit = qobject_cast<QLineEdit *>(field);
+    if (!edit && field)
+        edit = field->findChild<QLineEdit *>();
+    if (!edit) {
+        fail(QStringLiteral("no text field to type into"));
+        return;
+    }
+    edit->setFocus();
+    edit->selectAll();
+    edit->insert(text);
+}
+
+void JourneyDriver::pullToRefresh(QWidget *scrollArea)
+{
+    auto *area = qobject_cast<QAbstractScrollArea *>(scrollArea);
+    if (!area) {
+        fail(QStringLiteral("no list to pull"));
+        return;
+    }
+    QWidget *viewport = area->viewport();
+    const QPointF centre = QRectF(viewport->rect()).center();
+    for (int notch = 0; notch < 2; ++notch) {
+        QWheelEvent wheel(centre, viewport->mapToGlobal(centre), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+            Qt::NoScrollPhase, false);
+        QApplication::sendEvent(viewport, &wheel);
+    }
+}
+
+QString JourneyDriver::screenshot(const QString &fileName)
+{
+    const QString folder = testPaths::build(QStringLiteral("journey"));
+    QDir().mkpath(folder);
+    const QString path = folder + u'/' + fileName;
+    if (!m_window || !m_window->grab().save(path))
+        fail(QStringLiteral("cannot write the screenshot ") + path);
+    return path;
+}
+
+void JourneyDriver::fail(const QString &why)
+{
+    ADD_FAILURE() << "journey step \"" << m_step.toStdString() << "\": " << why.toStdString()
+                  << "\n  the window shows: " << visibleNames().join(u' ').left(2000).toStdString();
+}

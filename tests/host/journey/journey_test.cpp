@@ -1,0 +1,400 @@
+// A reader's journey through the running program: the host window with App inside, against the loopback back-end
+// stand-in with its seeded catalogue. Each run of the program is a process of its own (this program started again
+// with one phase), so quitting and starting again is a real restart over the same HOME.
+#include "app/models/segments/inline_span.h"
+#include "app/platform/asset_bundle.h"
+#include "app/widgets/rich_text/rich_paragraph.h"
+#include "tests/host/journey/journey_driver.h"
+#include "tests/support/test_paths.h"
+#include "tools/stand_in/backend_stand_in.h"
+#include "tools/stand_in/stand_in_catalogue.h"
+
+#include <QCoreApplication>
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QProcess>
+#include <QProgressBar>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <gtest/gtest.h>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+const char *const kHomeVariable = "ZELMORA_JOURNEY_HOME";
+const char *const kPortVariable = "ZELMORA_JOURNEY_PORT";
+
+int freeLoopbackPort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    return probe.serverPort();
+}
+
+// Runs one phase in a process of its own; its gtest output is shown when it fails.
+void runPhase(const QString &phase, const QString &home, int port, std::chrono::milliseconds limit)
+{
+    QProcess run;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QString::fromLatin1(kHomeVariable), home);
+    environment.insert(QString::fromLatin1(kPortVariable), QString::number(port));
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    run.setProcessEnvironment(environment);
+    run.setProcessChannelMode(QProcess::MergedChannels);
+    run.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=JourneyPhase.") + phase});
+    const bool finished = run.waitForStarted() && run.waitForFinished(int(limit.count()));
+    if (!finished)
+        run.kill();
+    run.waitForFinished();
+    // The steps and the failures, without the program's own log lines.
+    QStringList report;
+    for (const QString &line : QString::fromUtf8(run.readAll()).split(u'\n')) {
+        if (!line.startsWith(u'[') || line.startsWith(QLatin1String("[journey]"))
+            || line.startsWith(QLatin1String("[  ")))
+            report.append(line);
+    }
+    EXPECT_TRUE(finished && run.exitStatus() == QProcess::NormalExit && run.exitCode() == 0)
+        << "the " << phase.toStdString() << " run "
+        << (finished ? "failed" : "did not finish within " + std::to_string(limit.count() / 1000) + " s") << ":\n"
+        << report.join(u'\n').right(12000).toStdString();
+}
+
+// A phase runs only when the journey starts it.
+bool inJourney()
+{
+    return qEnvironmentVariableIsSet(kHomeVariable) && qEnvironmentVariableIsSet(kPortVariable);
+}
+
+QString journeyHome()
+{
+    return qEnvironmentVariable(kHomeVariable);
+}
+
+int journeyPort()
+{
+    return qEnvironmentVariableIntValue(kPortVariable);
+}
+
+// The book's content answer, held after its first half until the gate opens, so its progress can be seen.
+void holdBack(BackendStandIn &backEnd, const StandInCatalogue &catalogue, const QString &bookId,
+    std::shared_ptr<StandInGate> gate)
+{
+    const QString path = StandInCatalogue::segmentsPath(bookId);
+    StandInAnswer answer = catalogue.answerFor(path).value_or(StandInAnswer {});
+    const QByteArray body = std::exchange(answer.body, {});
+    answer.pieces = {body.left(body.size() / 2), body.mid(body.size() / 2)};
+    answer.announceLength = true;
+    answer.gate = std::move(gate);
+    answer.holdAtPiece = 1;
+    backEnd.route("GET", path, std::move(answer));
+}
+
+// The shown child of that name in the shown widget of that name, looked up afresh: a list may rebuild its cards.
+QWidget *shownChild(JourneyDriver &journey, const QString &parentName, const QString &name)
+{
+    QWidget *parent = journey.visible(parentName);
+    if (!parent)
+        return nullptr;
+    for (QWidget *child : parent->findChildren<QWidget *>(name)) {
+        if (child->isVisible())
+            return child;
+    }
+    return nullptr;
+}
+
+QString shownNames(QWidget *parent)
+{
+    if (!parent)
+        return QStringLiteral("nothing");
+    QStringList names;
+    for (QWidget *child : parent->findChildren<QWidget *>()) {
+        if (child->isVisible() && !child->objectName().isEmpty())
+            names.append(child->objectName());
+    }
+    for (QLabel *label : parent->findChildren<QLabel *>()) {
+        if (label->isVisible() && !label->text().isEmpty())
+            names.append(u'"' + label->text() + u'"');
+    }
+    return names.join(u' ');
+}
+
+QWidget *childNamed(QWidget *parent, const QString &name)
+{
+    return parent ? parent->findChild<QWidget *>(name) : nullptr;
+}
+
+const QString kFirstChapterWords = QStringLiteral("Адам баласы");
+
+// The text the reader shows: its styled paragraphs (the reading area) or its plain text label, whichever it has.
+QString readerText(JourneyDriver &journey)
+{
+    QWidget *reader = journey.visible(QStringLiteral("wordViewerScreen"));
+    if (!reader)
+        return {};
+    QStringList parts;
+    // Named, not cast: the paragraph widget has no meta-object of its own.
+    for (QWidget *paragraph : reader->findChildren<QWidget *>(QStringLiteral("segment-paragraph")))
+        parts.append(spanText({static_cast<RichParagraph *>(paragraph)->span()}));
+    for (const QLabel *label : reader->findChildren<QLabel *>()) {
+        if (label->objectName() != QLatin1String("reader-title"))
+            parts.append(label->text());
+    }
+    return parts.join(u'\n');
+}
+
+bool hasArabicLetters(const QString &text)
+{
+    return std::any_of(
+        text.begin(), text.end(), [](QChar c) { return c.unicode() >= 0x0600 && c.unicode() <= 0x06FF; });
+}
+
+// Zaze, right to left: the page's direction, the first root tab right of the last, and the home shelves' texts in
+// Arabic letters. Empty when all hold, else what does not.
+QString zazeLayoutMismatch(JourneyDriver &journey)
+{
+    QWidget *page = journey.visible(QStringLiteral("homePage"));
+    if (!page || page->layoutDirection() != Qt::RightToLeft)
+        return QStringLiteral("the home page is not right to left");
+    QWidget *first = journey.visible(QStringLiteral("home-root-tab-home"));
+    QWidget *last = journey.visible(QStringLiteral("home-root-tab-profile"));
+    if (!first || !last)
+        return QStringLiteral("the root tabs are not shown");
+    if (first->mapToGlobal(QPoint()).x() <= last->mapToGlobal(QPoint()).x())
+        return QStringLiteral("the first root tab is left of the last");
+    QStringList texts;
+    for (QWidget *card : journey.visibleWithPrefix(QStringLiteral("home-book-stand-in-"))) {
+        for (const QLabel *label : card->findChildren<QLabel *>())
+            texts.append(label->text());
+    }
+    // A shelf holds fewer books than columns: right to left, they start at its right edge.
+    for (QWidget *card : journey.visibleWithPrefix(QStringLiteral("home-book-stand-in-"))) {
+        QWidget *shelf = card->parentWidget();
+        int right = 0;
+        for (QWidget *sibling : shelf->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+            if (sibling->isVisible() && sibling->objectName().startsWith(QLatin1String("home-book-")))
+                right = std::max(right, sibling->geometry().right());
+        }
+        if (right < shelf->width() - 2)
+            return QStringLiteral("a home shelf's books start at its left edge");
+    }
+    if (!hasArabicLetters(texts.join(u' ')))
+        return QStringLiteral("the home shelves' texts are not in Zaze: ") + texts.join(u'|');
+    return {};
+}
+
+QJsonObject savedPreferences()
+{
+    QFile file(journeyHome() + QStringLiteral("/.config/Zelmora/preferences.json"));
+    return file.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(file.readAll()).object() : QJsonObject();
+}
+
+// Where the program keeps a downloaded book's content under the reader's HOME.
+QString bookFile(const QString &bookId)
+{
+    QDirIterator files(journeyHome(), {QStringLiteral("book_segments.json")}, QDir::Files | QDir::Hidden,
+        QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        const QString file = files.next();
+        if (file.contains(u'/' + bookId + u'/') && !file.contains(QLatin1String("/.download-")))
+            return file;
+    }
+    return {};
+}
+
+} // namespace
+
+TEST(Journey, AReaderGoesFromAFirstStartOfflineToARestartWithoutTheServer)
+{
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    const int port = freeLoopbackPort();
+    ASSERT_GT(port, 0);
+    // Both runs together stay under two minutes.
+    runPhase(QStringLiteral("FirstRun"), home.path(), port, 75s);
+    if (testing::Test::HasFailure())
+        return;
+    runPhase(QStringLiteral("SecondRun"), home.path(), port, 40s);
+}
+
+TEST(JourneyPhase, FirstRun)
+{
+    if (!inJourney())
+        GTEST_SKIP() << "a phase of the journey; Journey.* runs it";
+    JourneyDriver journey(journeyHome(), journeyPort());
+    const StandInCatalogue catalogue(AssetBundle::root());
+
+    journey.beginStep(QStringLiteral("1. first start, no server: the home page shows the offline bundle"));
+    journey.launch();
+    ASSERT_TRUE(journey.waitForWidget(QStringLiteral("homePage"), 30s));
+    ASSERT_TRUE(journey.waitUntil(
+        QStringLiteral("the offline bundle's books on the home page"),
+        [&] { return journey.visibleWithPrefix(QStringLiteral("home-book-zelmora-")).size() >= 3; }, 10s));
+    EXPECT_TRUE(journey.visibleWithPrefix(QStringLiteral("home-book-stand-in-")).isEmpty());
+    journey.screenshot(QStringLiteral("step-1-offline-home.png"));
+
+    journey.beginStep(QStringLiteral("2. the server comes up; sign in with a password"));
+    BackendStandIn backEnd({BackendStandIn::kDefaultHost}, journeyPort());
+    catalogue.serve(backEnd);
+    journey.click(journey.waitForWidget(QStringLiteral("home-root-tab-profile")));
+    journey.click(journey.waitForWidget(QStringLiteral("profile-login")));
+    journey.typeInto(journey.waitForWidget(QStringLiteral("login-username-field")), StandInCatalogue::kUsername);
+    journey.typeInto(journey.waitForWidget(QStringLiteral("login-password-field")), StandInCatalogue::kPassword);
+    journey.click(journey.waitForWidget(QStringLiteral("login-submit-button")));
+    ASSERT_TRUE(journey.waitUntil(QStringLiteral("the profile to greet the signed-in reader by name"), [&] {
+        const auto *name = qobject_cast<QLabel *>(journey.visible(QStringLiteral("profile-name")));
+        return name && name->text() == StandInCatalogue::kUsername;
+    }));
+    EXPECT_EQ(backEnd.requests("POST", QStringLiteral("/api/Auth/login")).size(), 1u);
+
+    journey.beginStep(QStringLiteral("2. the bookshelf and the home page refresh from the server"));
+    journey.click(journey.waitForWidget(QStringLiteral("home-root-tab-home")));
+    journey.click(journey.waitForWidget(QStringLiteral("home-tab-catalog")));
+    ASSERT_TRUE(journey.waitUntil(QStringLiteral("the server's four books on the bookshelf"), [&] {
+        return journey.visibleWithPrefix(QStringLiteral("bookshelf-card-stand-in-")).size() == 4
+            && journey.visibleWithPrefix(QStringLiteral("bookshelf-card-zelmora-")).isEmpty();
+    }));
+    journey.click(journey.waitForWidget(QStringLiteral("bookshelf-back")));
+    journey.pullToRefresh(journey.waitForWidget(QStringLiteral("home-discovery-scroll")));
+    ASSERT_TRUE(journey.waitUntil(QStringLiteral("the server's books on the home shelves"),
+        [&] { return journey.visibleWithPrefix(QStringLiteral("home-book-stand-in-")).size() == 4; }));
+
+    journey.beginStep(QStringLiteral("3. download a book from its bookshelf card; the card shows progress"));
+    const QString shelfBook = catalogue.bookIds().at(2);
+    auto held = std::make_shared<StandInGate>();
+    holdBack(backEnd, catalogue, shelfBook, held);
+    journey.click(journey.waitForWidget(QStringLiteral("home-tab-catalog")));
+    const QString shelfCard = QStringLiteral("bookshelf-card-") + shelfBook;
+    QWidget *card = journey.waitForWidget(shelfCard);
+    ASSERT_TRUE(card);
+    journey.reveal(card);
+    journey.click(childNamed(card, QStringLiteral("bookshelf-card-download")));
+    ASSERT_TRUE(
+        journey.waitUntil(QStringLiteral("the card's download bar partly filled while the server holds half"), [&] {
+            const auto *bar = qobject_cast<QProgressBar *>(
+                shownChild(journey, shelfCard, QStringLiteral("bookshelf-card-download-bar")));
+            return held->isReached() && bar && bar->value() > bar->minimum() && bar->value() < bar->maximum();
+        }));
+    journey.reveal(journey.visible(shelfCard)); // the shelf may have gone back to its top meanwhile
+    journey.screenshot(QStringLiteral("step-3-bookshelf-card-progress.png"));
+    held->open();
+    ASSERT_TRUE(journey.waitUntil(QStringLiteral("the card to say the book is downloaded"),
+        [&] { return shownChild(journey, shelfCard, QStringLiteral("bookshelf-card-downloaded")) != nullptr; }));
+    EXPECT_TRUE(QFileInfo(bookFile(shelfBook)).size() > 0) << bookFile(shelfBook).toStdString();
+    journey.click(journey.waitForWidget(QStringLiteral("bookshelf-back")));
+
+    journey.beginStep(QStringLiteral("3. download another from a home shelf; the download page shows progress"));
+    const QString homeBook = catalogue.bookIds().at(0);
+    auto heldToo = std::make_shared<StandInGate>();
+    holdBack(backEnd, catalogue, homeBook, heldToo);
+    journey.click(journey.waitForWidget(QStringLiteral("home-book-") + homeBook));
+    ASSERT_TRUE(journey.waitForWidget(QStringLiteral("bookDownloadingAnimationScreen")));
+    ASSERT_TRUE(journey.waitUntil(QStringLiteral("the download page's percentage while the server holds half"), [&] {
+        const QWidget *bar = journey.visible(QStringLiteral("downloadProgressBar"));
+        const int percent = bar ? bar->accessibleDescription().toInt() : 0;
+        return heldToo->isReached() && percent > 0 && percent < 100;
+    }));
+    journey.screenshot(QStringLiteral("step-3-download-page-progress.png"));
+    heldToo->open();
+    ASSERT_TRUE(journey.waitForWidget(QStringLiteral("wordViewerScreen"), 30s));
+    EXPECT_TRUE(QFileInfo(bookFile(homeBook)).size() > 0) << bookFile(homeBook).toStdString();
+
+    journey.beginStep(QStringLiteral("3. the downloaded book opens in the reader"));
+    ASSERT_TRUE(journey.waitUntil(QStringLiteral("the book's text in the reader"),
+        [&] { return readerText(journey).contains(kFirstChapterWords); }));
+    journey.screenshot(QStringLiteral("step-3-reader.png"));
+
+    // Reader steps still to come, each where the reader's own screens put it:
+    // - page turns: turn pages in page-curl mode and in scroll mode; needs the paged reader's object names (its
+    //   page-turn view and the mode switch of its top bar) and a page number a person can read.
+    // - search: type a word into the reader's search field and see the hits counted and the first one shown;
+    //   needs the reader's search bar.
+    // - bookmark: add one from the top bar and see it listed; needs the bookmark button and list.
+    // - read-aloud (step 4): start it with the small test voice (tts_tiny.vspl from the test models, installed as
+    //   the built-in voice) and see the highlighted word advance through a null audio sink; needs the orb and
+    //   dock of the read-aloud screen and a highlighted-word index a test can read.
+    // Their screenshots (steps 3 and 4) and the reading place and bookmark kept in the second run go with them.
+    journey.click(journey.waitForWidget(QStringLiteral("reader-back")));
+
+    journey.beginStep(QStringLiteral("5. switch the interface to Zaze: the home page lays out right to left"));
+    QWidget *homePage = journey.waitForWidget(QStringLiteral("homePage"));
+    ASSERT_TRUE(homePage);
+    EXPECT_EQ(homePage->layoutDirection(), Qt::LeftToRight);
+    journey.click(journey.waitForWidget(QStringLiteral("home-discovery-script-toggle")));
+    QString mismatch;
+    EXPECT_TRUE(journey.waitUntil(QStringLiteral("the home page to lay out right to left in Zaze"), [&] {
+        return (mismatch = zazeLayoutMismatch(journey)).isEmpty();
+    })) << mismatch.toStdString();
+    journey.screenshot(QStringLiteral("step-5-zaze-home.png"));
+}
+
+TEST(JourneyPhase, SecondRun)
+{
+    if (!inJourney())
+        GTEST_SKIP() << "a phase of the journey; Journey.* runs it";
+    JourneyDriver journey(journeyHome(), journeyPort());
+    const StandInCatalogue catalogue(AssetBundle::root());
+    const QString shelfBook = catalogue.bookIds().at(2);
+    const QString homeBook = catalogue.bookIds().at(0);
+
+    journey.beginStep(QStringLiteral("6. what the first run saved"));
+    const QJsonObject saved = savedPreferences();
+    EXPECT_EQ(saved.value(QStringLiteral("zelmora.global_useZazeScript")), QJsonValue(true));
+    EXPECT_TRUE(
+        saved.value(QStringLiteral("zelmora.user_data")).toString().contains(QStringLiteral("stand-in-user-1")));
+    for (const QString &id : {shelfBook, homeBook}) {
+        EXPECT_EQ(saved.value(QStringLiteral("zelmora.book_downloaded_") + id), QJsonValue(true)) << id.toStdString();
+        EXPECT_GT(QFileInfo(bookFile(id)).size(), 0) << id.toStdString();
+    }
+
+    journey.beginStep(QStringLiteral("6. start again with the server gone: the script choice is kept"));
+    journey.launch();
+    ASSERT_TRUE(journey.waitForWidget(QStringLiteral("homePage"), 30s));
+    QString mismatch;
+    EXPECT_TRUE(journey.waitUntil(QStringLiteral("the home page right to left in Zaze, as left"), [&] {
+        return (mismatch = zazeLayoutMismatch(journey)).isEmpty();
+    })) << mismatch.toStdString();
+
+    journey.beginStep(QStringLiteral("6. the session is kept"));
+    journey.click(journey.waitForWidget(QStringLiteral("home-root-tab-profile")));
+    EXPECT_TRUE(journey.waitUntil(QStringLiteral("the profile to show the signed-in reader"), [&] {
+        const auto *name = qobject_cast<QLabel *>(journey.visible(QStringLiteral("profile-name")));
+        return name && name->text().contains(StandInCatalogue::kUsername)
+            && !journey.visible(QStringLiteral("profile-login"));
+    }));
+
+    journey.beginStep(QStringLiteral("6. the bookshelf lists the server's books and the downloaded ones"));
+    journey.click(journey.waitForWidget(QStringLiteral("home-root-tab-home")));
+    journey.click(journey.waitForWidget(QStringLiteral("home-tab-catalog")));
+    ASSERT_TRUE(journey.waitUntil(QStringLiteral("the server's four books on the bookshelf"),
+        [&] { return journey.visibleWithPrefix(QStringLiteral("bookshelf-card-stand-in-")).size() == 4; }));
+    for (const QString &id : {shelfBook, homeBook}) {
+        const QString cardName = QStringLiteral("bookshelf-card-") + id;
+        QWidget *card = journey.visible(cardName);
+        ASSERT_TRUE(card) << id.toStdString();
+        journey.reveal(card);
+        // The cards come from the stored shelf first; each book's downloaded state follows from the device.
+        EXPECT_TRUE(journey.waitUntil(
+            QStringLiteral("the card of ") + id + QStringLiteral(" to say it is downloaded"),
+            [&] { return shownChild(journey, cardName, QStringLiteral("bookshelf-card-downloaded")) != nullptr; }, 10s))
+            << id.toStdString() << " shows " << shownNames(journey.visible(cardName)).toStdString();
+    }
+
+    journey.beginStep(QStringLiteral("6. the downloaded book opens in the reader without the server"));
+    journey.click(journey.visible(QStringLiteral("bookshelf-thumb-") + shelfBook));
+    ASSERT_TRUE(journey.waitForWidget(QStringLiteral("wordViewerScreen")));
+    EXPECT_TRUE(journey.waitUntil(QStringLiteral("the book's text in the reader"),
+        [&] { return !readerText(journey).isEmpty() && hasArabicLetters(readerText(journey)); }));
+    // To come with the reader steps of the first run: the page turned to there is the page shown here, and the
+    // bookmark added there is listed here (the reader's page indicator and bookmark list).
+    const QWidget *reader = journey.visible(QStringLiteral("wordViewerScreen"));
+    EXPECT_TRUE(reader && reader->layoutDirection() == Qt::RightToLeft);
+    journey.screenshot(QStringLiteral("step-6-reader-offline.png"));
+    EXPECT_TRUE(journey.waitForWidget(QStringLiteral("reader-title")));
+    // The window now goes with the reader over the bookshelf and its author circles: quitting there once crashed,
+    // as the theme's restore laid out screens half destroyed.
+}

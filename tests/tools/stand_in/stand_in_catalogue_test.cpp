@@ -1,0 +1,127 @@
+#include "app/platform/asset_bundle.h"
+#include "app/platform/qt_http_client.h"
+#include "tests/support/network_task.h"
+#include "tools/stand_in/backend_stand_in.h"
+#include "tools/stand_in/stand_in_catalogue.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+#include <set>
+
+using ordered_json = nlohmann::ordered_json;
+
+namespace {
+
+class StandInCatalogueTest : public testing::Test {
+protected:
+    StandInCatalogueTest()
+        : catalogue(AssetBundle::root())
+        , client(backEnd.clientOptions())
+    {
+    }
+
+    void serve() { catalogue.serve(backEnd); }
+
+    HttpResponse get(const QString &path) { return runNetworkTask(client.get(backEnd.url(path))); }
+
+    ordered_json getJson(const QString &path)
+    {
+        return ordered_json::parse(get(path).body.toStdString(), nullptr, false);
+    }
+
+    StandInCatalogue catalogue;
+    BackendStandIn backEnd;
+    QtHttpClient client;
+};
+
+} // namespace
+
+TEST_F(StandInCatalogueTest, SignInAcceptsOnlyTheSeededUserAndPassword)
+{
+    serve();
+    const struct {
+        const char *name;
+        QByteArray body;
+        int status;
+    } rows[] = {
+        {"seeded", R"({"Username":"oqyrman","Password":"kitap-2026"})", 200},
+        {"wrongPassword", R"({"Username":"oqyrman","Password":"kitap-2025"})", 401},
+        {"otherUser", R"({"Username":"asel","Password":"kitap-2026"})", 401},
+        {"notJson", "Username=oqyrman&Password=kitap-2026", 401},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        const HttpResponse reply = runNetworkTask(client.post(backEnd.url(u"/api/Auth/login"_qs), row.body));
+        EXPECT_EQ(reply.status, row.status);
+        const ordered_json body = ordered_json::parse(reply.body.toStdString(), nullptr, false);
+        EXPECT_EQ(body.contains("accessToken"), row.status == 200);
+    }
+}
+
+// Every book's content, cover and in-book picture are served where its record says, and only the narrated book
+// has a timeline and narration: a record pointing nowhere would fail the journey's downloads far from the cause.
+TEST_F(StandInCatalogueTest, EveryBookRecordPointsAtFilesTheStandInServes)
+{
+    serve();
+    const ordered_json books = getJson(u"/api/Books"_qs).value("items", ordered_json::array());
+    ASSERT_EQ(books.size(), size_t(catalogue.bookIds().size()));
+    std::set<std::string> categories;
+    for (const ordered_json &book : books) {
+        const std::string id = book.value("id", "");
+        SCOPED_TRACE(id);
+        categories.insert(book.value("categoryId", ""));
+        EXPECT_TRUE(get(QString::fromStdString(book.value("coverUrl", ""))).body.startsWith("\x89PNG"));
+        const ordered_json content = getJson(QString::fromStdString(book.value("bookSegmentsPath", "")));
+        const ordered_json segments = content.value("segments", ordered_json::array());
+        ASSERT_GT(segments.size(), 3u);
+        int pictures = 0;
+        for (size_t i = 0; i < segments.size(); ++i) {
+            EXPECT_EQ(segments[i].value("index", -1), int(i));
+            if (segments[i].value("type", "") == "image") {
+                ++pictures;
+                EXPECT_TRUE(get(QString::fromStdString(segments[i].value("url", ""))).body.startsWith("\x89PNG"));
+            }
+        }
+        EXPECT_EQ(pictures, 1);
+        const bool narrated = QString::fromStdString(id) == StandInCatalogue::kNarratedBookId;
+        const QString audio = QString::fromStdString(book.value("audioBookPath", ""));
+        EXPECT_EQ(!audio.isEmpty(), narrated);
+        if (narrated) {
+            EXPECT_TRUE(get(audio).body.startsWith("RIFF"));
+            EXPECT_FALSE(getJson(QString::fromStdString(book.value("timelineJsonPath", "")))
+                             .value("timeline", ordered_json::array())
+                             .empty());
+        }
+    }
+    const ordered_json served = getJson(u"/api/BookCategory"_qs);
+    EXPECT_EQ(served.size(), 2u);
+    for (const ordered_json &category : served)
+        EXPECT_TRUE(categories.count(category.value("id", ""))) << category.dump();
+    EXPECT_EQ(getJson(u"/api/Articles"_qs).value("items", ordered_json::array()).size(),
+        size_t(catalogue.articleTitles().size()));
+    EXPECT_FALSE(catalogue.articleTitles().isEmpty());
+}
+
+TEST_F(StandInCatalogueTest, ASeedFolderReplacesAndAddsFilesAtTheirPaths)
+{
+    QTemporaryDir seed;
+    QDir().mkpath(seed.filePath(u"api"_qs));
+    QDir().mkpath(seed.filePath(u"uploads/extra"_qs));
+    const auto write = [&seed](const QString &name, const QByteArray &bytes) {
+        QFile file(seed.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    };
+    write(u"api/Books.json"_qs, R"({"items":[]})");
+    write(u"uploads/extra/notes.txt"_qs, "жазба");
+
+    EXPECT_EQ(catalogue.addSeedFolder(seed.path()), 2);
+    serve();
+    EXPECT_EQ(get(u"/api/Books"_qs).body, R"({"items":[]})");
+    EXPECT_EQ(get(u"/api/Books"_qs).headers.value("Content-Type").value_or(""), "application/json; charset=utf-8");
+    EXPECT_EQ(get(u"/uploads/extra/notes.txt"_qs).body, "жазба");
+    EXPECT_EQ(get(u"/api/Books.json"_qs).status, 404);
+}

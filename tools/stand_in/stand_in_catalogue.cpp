@@ -1,0 +1,230 @@
+#include "tools/stand_in/stand_in_catalogue.h"
+
+#include "app/platform/asset_bundle.h"
+#include "tools/stand_in/backend_stand_in.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QtEndian>
+#include <nlohmann/json.hpp>
+
+using namespace Qt::StringLiterals;
+using ordered_json = nlohmann::ordered_json;
+
+namespace {
+
+struct SeedBook {
+    const char *id;
+    const char *title;
+    const char *author;
+    int category; // index into the two categories
+    const char *cover; // a shipped cover drawing
+    int firstArticle; // where its chapters start among the shipped declaration's articles
+};
+
+const SeedBook kBooks[] = {
+    {"stand-in-abai-zholy", "Жол кітабы", "Сервер редакциясы", 0, "zelmora-dala-auenderi", 0},
+    {"stand-in-kok-tobe", "Көктөбе әңгімелері", "Сервер редакциясы", 0, "zelmora-auyl-angimeleri", 4},
+    {"stand-in-uakyt", "Уақыт туралы", "Сервер редакциясы", 1, "zelmora-kun-tartibi", 8},
+    {"stand-in-kitaphana", "Кітапхана", "Сервер редакциясы", 1, "zelmora-zeyin", 12},
+};
+
+QString text(const std::string &value)
+{
+    return QString::fromStdString(value);
+}
+
+QByteArray dump(const ordered_json &value)
+{
+    return QByteArray::fromStdString(value.dump());
+}
+
+// A second of quiet mono 16 kHz PCM in a WAV container: enough for the player to start and report positions.
+QByteArray quietWav()
+{
+    constexpr quint32 kRate = 16000;
+    const QByteArray samples(kRate * 2, '\0');
+    QByteArray wav;
+    const auto u32 = [&wav](quint32 value) {
+        char bytes[4];
+        qToLittleEndian(value, bytes);
+        wav.append(bytes, 4);
+    };
+    const auto u16 = [&wav](quint16 value) {
+        char bytes[2];
+        qToLittleEndian(value, bytes);
+        wav.append(bytes, 2);
+    };
+    wav.append("RIFF");
+    u32(36 + samples.size());
+    wav.append("WAVEfmt ");
+    u32(16);
+    u16(1);
+    u16(1);
+    u32(kRate);
+    u32(kRate * 2);
+    u16(2);
+    u16(16);
+    wav.append("data");
+    u32(samples.size());
+    wav.append(samples);
+    return wav;
+}
+
+} // namespace
+
+StandInCatalogue::StandInCatalogue(const AssetBundle &assets)
+{
+    const ordered_json home
+        = ordered_json::parse(assets.load(u"assets/offline/home_snapshot.json"_s).toStdString(), nullptr, false);
+    const ordered_json articles = home.is_object() ? home.value("articles", ordered_json::array()) : ordered_json();
+    const QString updatedAt = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
+
+    // The first two of the shipped categories: the back end names the shelves the offline bundle mirrors.
+    const ordered_json shelf
+        = ordered_json::parse(assets.load(u"assets/offline/bookshelf_snapshot.json"_s).toStdString(), nullptr, false);
+    ordered_json categories = ordered_json::array();
+    std::string categoryIds[2] = {"stand-in-first", "stand-in-second"};
+    for (int i = 0; i < 2; ++i) {
+        const ordered_json shipped
+            = shelf.is_object() && shelf.value("categories", ordered_json::array()).size() > size_t(i)
+            ? shelf["categories"][size_t(i)]
+            : ordered_json::object();
+        categoryIds[i] = shipped.value("id", categoryIds[i]);
+        categories.push_back({{"id", categoryIds[i]}, {"name", shipped.value("name", "Санат")}, {"isActive", true},
+            {"displayOrder", i + 1}, {"bookCount", 2}, {"color", shipped.value("color", "#1c63b7")}});
+    }
+
+    ordered_json books = ordered_json::array();
+    for (const SeedBook &seed : kBooks) {
+        const QString id = QString::fromLatin1(seed.id);
+        const QString cover = u"/uploads/covers/"_s + id + u".png"_s;
+        const QByteArray coverBytes
+            = assets.load(u"assets/offline/images/books/"_s + QString::fromLatin1(seed.cover) + u".png"_s);
+        addFile(cover, coverBytes, "image/png");
+        const QString picture = u"/uploads/"_s + id + u"/images/picture-1.png"_s;
+        addFile(picture, coverBytes, "image/png");
+
+        // Chapters of the shipped declaration, a picture after the first one.
+        ordered_json segments = ordered_json::array();
+        segments.push_back({{"index", 0}, {"type", "heading [!TITLE]"}, {"level", 1}, {"text", seed.title}});
+        for (int chapter = 0; chapter < 4 && articles.is_array(); ++chapter) {
+            const size_t at = size_t(seed.firstArticle + chapter);
+            if (at >= articles.size())
+                break;
+            const ordered_json content = ordered_json::parse(articles[at].value("contentJson", "[]"), nullptr, false);
+            for (const ordered_json &segment : content.is_array() ? content : ordered_json::array()) {
+                ordered_json copy = segment;
+                copy["index"] = segments.size();
+                segments.push_back(copy);
+            }
+            if (chapter == 0)
+                segments.push_back({{"index", segments.size()}, {"type", "image"}, {"url", picture.toStdString()}});
+        }
+        addJson(u"/uploads/"_s + id + u"/book_segments.json"_s, dump({{"title", seed.title}, {"segments", segments}}));
+
+        const bool narrated = id == kNarratedBookId;
+        if (narrated) {
+            ordered_json timeline = ordered_json::array();
+            for (int word = 0; word < 8; ++word)
+                timeline.push_back({{"start", word * 120}, {"end", word * 120 + 110}, {"index", word}});
+            addJson(u"/uploads/"_s + id + u"/timeline.json"_s, dump({{"timeline", timeline}}));
+            addFile(u"/uploads/"_s + id + u"/audio_book.mp3"_s, quietWav(), "audio/wav");
+        }
+        books.push_back({{"id", seed.id}, {"title", seed.title}, {"author", seed.author},
+            {"categoryId", categoryIds[seed.category]}, {"thumbnailUrl", cover.toStdString()},
+            {"coverUrl", cover.toStdString()},
+            {"bookSegmentsPath", (u"/uploads/"_s + id + u"/book_segments.json"_s).toStdString()},
+            {"timelineJsonPath", narrated ? (u"/uploads/"_s + id + u"/timeline.json"_s).toStdString() : ""},
+            {"audioBookPath", narrated ? (u"/uploads/"_s + id + u"/audio_book.mp3"_s).toStdString() : ""},
+            {"imagePaths", ordered_json::array({picture.toStdString()})}, {"isActive", true}, {"deleted", false},
+            {"createdAt", updatedAt.toStdString()}, {"updatedAt", updatedAt.toStdString()},
+            {"description", "Сервердегі кітап: " + std::string(seed.title) + "."}});
+        m_bookIds.append(id);
+        m_bookTitles.append(QString::fromUtf8(seed.title));
+    }
+
+    ordered_json served = ordered_json::array();
+    for (size_t i = 0; i < 3 && articles.is_array() && i < articles.size(); ++i) {
+        ordered_json article = articles[i];
+        article["id"] = "stand-in-article-" + std::to_string(i + 1);
+        article["thumbnailUrl"] = "/uploads/covers/stand-in-abai-zholy.png";
+        served.push_back(article);
+        m_articleTitles.append(text(article.value("title", "")));
+    }
+
+    addJson(u"/api/Books"_s, dump({{"items", books}}));
+    addJson(u"/api/BookCategory"_s, dump(categories));
+    addJson(u"/api/Books/Category"_s, dump(categories));
+    addJson(u"/api/Articles"_s, dump({{"items", served}}));
+    addJson(u"/api/Slider/active"_s, "[]");
+}
+
+std::optional<StandInAnswer> StandInCatalogue::answerFor(const QString &path) const
+{
+    const auto found = m_gets.find(path);
+    if (found == m_gets.end())
+        return std::nullopt;
+    return found->second;
+}
+
+int StandInCatalogue::addSeedFolder(const QString &folder)
+{
+    int added = 0;
+    const QDir root(folder);
+    QDirIterator files(folder, QDir::Files, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        const QString file = files.next();
+        QString path = u'/' + root.relativeFilePath(file);
+        QFile reading(file);
+        if (path.contains(u"/../"_s) || !reading.open(QIODevice::ReadOnly))
+            continue;
+        const bool json = path.endsWith(u".json"_s);
+        if (json && path.startsWith(u"/api/"_s))
+            path.chop(5);
+        addFile(path, reading.readAll(), json ? "application/json; charset=utf-8" : "application/octet-stream");
+        ++added;
+    }
+    return added;
+}
+
+void StandInCatalogue::serve(BackendStandIn &backEnd) const
+{
+    backEnd.routeNetworkEndpoints(u"KZ"_s);
+    for (const auto &[path, answer] : m_gets)
+        backEnd.route("GET", path, answer);
+
+    const ordered_json user = {{"id", "stand-in-user-1"}, {"username", kUsername.toStdString()},
+        {"fullName", kUserName.toStdString()}, {"email", "oqyrman@zelmora.test"}, {"role", "User"}};
+    backEnd.route("GET", u"/api/User/profile"_s, StandInAnswer::json(dump(user)));
+    backEnd.routeResponder("POST", u"/api/Auth/login"_s, [user](const StandInRequest &request) {
+        const ordered_json body = ordered_json::parse(request.body.toStdString(), nullptr, false);
+        if (!body.is_object() || body.value("Username", "") != kUsername.toStdString()
+            || body.value("Password", "") != kPassword.toStdString())
+            return StandInAnswer::json(R"({"message":"Invalid username or password"})", 401);
+        // An unsigned token: the program reads its expiry, and only this stand-in ever sees it.
+        const qint64 expires = QDateTime::currentSecsSinceEpoch() + 24 * 3600;
+        const QByteArray claims = dump({{"sub", user["id"]}, {"exp", expires}});
+        const QByteArray token = QByteArray(R"({"alg":"HS256","typ":"JWT"})")
+                                     .toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals)
+            + '.' + claims.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals) + ".stand-in";
+        return StandInAnswer::json(
+            dump({{"accessToken", token.toStdString()}, {"refreshToken", "stand-in-refresh"}, {"user", user}}));
+    });
+}
+
+void StandInCatalogue::addJson(const QString &path, const QByteArray &body)
+{
+    m_gets[path] = StandInAnswer::json(body);
+}
+
+void StandInCatalogue::addFile(const QString &path, QByteArray body, const QByteArray &contentType)
+{
+    StandInAnswer answer;
+    answer.body = std::move(body);
+    answer.headers.set("Content-Type", contentType);
+    answer.acceptRanges = true;
+    m_gets[path] = std::move(answer);
+}

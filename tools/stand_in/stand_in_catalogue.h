@@ -1,0 +1,54 @@
+#pragma once
+
+#include "tools/stand_in/stand_in_answer.h"
+
+#include <QString>
+#include <QStringList>
+#include <map>
+#include <optional>
+#include <utility>
+
+class AssetBundle;
+class BackendStandIn;
+
+// A small catalogue for the back-end stand-in, made from the shipped offline assets: books of their own (two
+// categories, covers, segments with a picture, one with a timeline and narration), a few articles and one user who
+// signs in with a password. The journey test and "zelmora-tool stand-in" serve the same one.
+class StandInCatalogue {
+public:
+    static inline const QString kUsername = QStringLiteral("oqyrman");
+    static inline const QString kPassword = QStringLiteral("kitap-2026");
+    static inline const QString kUserName = QStringLiteral("Оқырман Әсел");
+    // The book with a timeline and narration.
+    static inline const QString kNarratedBookId = QStringLiteral("stand-in-abai-zholy");
+
+    explicit StandInCatalogue(const AssetBundle &assets);
+
+    const QStringList &bookIds() const { return m_bookIds; }
+    const QStringList &bookTitles() const { return m_bookTitles; }
+    const QStringList &articleTitles() const { return m_articleTitles; }
+
+    // What the catalogue answers to a GET of the path, if anything: a test holds one back behind a gate.
+    std::optional<StandInAnswer> answerFor(const QString &path) const;
+    static QString segmentsPath(const QString &bookId)
+    {
+        return QStringLiteral("/uploads/") + bookId + QStringLiteral("/book_segments.json");
+    }
+
+    // Serves every file under the folder at its path ("uploads/x.png" as "/uploads/x.png"; a ".json" file under
+    // "api/" without its extension, "api/Books.json" as "/api/Books"), over the catalogue's own answer.
+    // Returns how many files it added.
+    int addSeedFolder(const QString &folder);
+
+    // Routes the catalogue, the sign-in and the network endpoints onto the stand-in.
+    void serve(BackendStandIn &backEnd) const;
+
+private:
+    void addJson(const QString &path, const QByteArray &body);
+    void addFile(const QString &path, QByteArray body, const QByteArray &contentType);
+
+    std::map<QString, StandInAnswer> m_gets;
+    QStringList m_bookIds;
+    QStringList m_bookTitles;
+    QStringList m_articleTitles;
+};

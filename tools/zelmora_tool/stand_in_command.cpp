@@ -1,0 +1,95 @@
+// zelmora-tool stand-in: serves the tests' loopback HTTPS back end with its seeded catalogue, for trying the
+// program by hand.
+#include "app/platform/asset_bundle.h"
+#include "tool_command.h"
+#include "tools/stand_in/backend_stand_in.h"
+#include "tools/stand_in/stand_in_catalogue.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QSocketNotifier>
+#include <csignal>
+#include <cstdio>
+#include <unistd.h>
+
+namespace {
+
+int g_stopPipe[2] = {-1, -1};
+
+void requestStop(int)
+{
+    const char byte = 0;
+    (void)!write(g_stopPipe[1], &byte, 1);
+}
+
+int runStandIn(const std::vector<std::string> &args)
+{
+    int port = 0;
+    QString seed;
+    for (size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "--port" && i + 1 < args.size()) {
+            bool ok = false;
+            port = QString::fromStdString(args[++i]).toInt(&ok);
+            if (!ok || port <= 0 || port > 65535) {
+                std::fputs("stand-in: --port takes a port number\n", stderr);
+                return 2;
+            }
+        } else if (args[i] == "--seed" && i + 1 < args.size()) {
+            seed = QString::fromStdString(args[++i]);
+        } else {
+            std::fprintf(stderr, "stand-in: unknown argument %s\n", args[i].c_str());
+            return 2;
+        }
+    }
+    StandInCatalogue catalogue(AssetBundle::root());
+    if (!seed.isEmpty()) {
+        if (!QDir(seed).exists()) {
+            std::fprintf(stderr, "stand-in: no folder %s\n", qPrintable(seed));
+            return 2;
+        }
+        std::printf("stand-in: %d files from %s\n", catalogue.addSeedFolder(seed), qPrintable(seed));
+    }
+    std::unique_ptr<BackendStandIn> backEnd;
+    try {
+        backEnd = std::make_unique<BackendStandIn>(QStringList {BackendStandIn::kDefaultHost}, port);
+    } catch (const std::exception &error) {
+        std::fprintf(stderr, "stand-in: %s\n", error.what());
+        return 1;
+    }
+    catalogue.serve(*backEnd);
+
+    // The authority is made for this run: the program trusts it only once it is added to the system's store.
+    const QString caPath = QDir::current().absoluteFilePath(QStringLiteral("zelmora-stand-in-ca.pem"));
+    QFile ca(caPath);
+    if (!ca.open(QIODevice::WriteOnly) || ca.write(backEnd->caCertificatePem()) < 0) {
+        std::fprintf(stderr, "stand-in: cannot write %s\n", qPrintable(caPath));
+        return 1;
+    }
+    ca.close();
+    std::printf("stand-in: serving https://%s:%d on 127.0.0.1 (%lld books; sign in as %s / %s)\n",
+        qPrintable(BackendStandIn::kDefaultHost), backEnd->port(), qlonglong(catalogue.bookIds().size()),
+        qPrintable(StandInCatalogue::kUsername), qPrintable(StandInCatalogue::kPassword));
+    std::printf("stand-in: its certificate authority is %s\n", qPrintable(caPath));
+    std::puts("stand-in: Ctrl+C stops it");
+    std::fflush(stdout);
+
+    if (pipe(g_stopPipe) != 0)
+        return 1;
+    QSocketNotifier stop(g_stopPipe[0], QSocketNotifier::Read);
+    QObject::connect(&stop, &QSocketNotifier::activated, qApp, &QCoreApplication::quit);
+    std::signal(SIGINT, requestStop);
+    std::signal(SIGTERM, requestStop);
+    QCoreApplication::exec();
+    std::puts("stand-in: stopped");
+    return 0;
+}
+
+const ToolCommand standInCommand("stand-in", "stand-in [--port N] [--seed DIR]",
+    "Serves the loopback HTTPS back-end stand-in of the tests, seeded with a small catalogue (books with segments, "
+    "covers, pictures, a timeline and narration, two categories, articles, a user with a password), until stopped.",
+    {{"--port N", "the loopback port to listen on; unset, one the system picks"},
+        {"--seed DIR", "files served at their paths under DIR over the catalogue (api/Books.json answers /api/Books)"}},
+    runStandIn);
+
+} // namespace
