@@ -4,6 +4,8 @@
 #include "app/platform/system_clock.h"
 #include "app/services/articles/article_thumbnail_cache_service.h"
 #include "app/services/images/picture_source_loader.h"
+#include "app/widgets/articles/article_action_bar.h"
+#include "app/widgets/articles/article_share_sheet.h"
 #include "app/widgets/articles/article_thumbnail.h"
 #include "app/widgets/articles/article_thumbnail_placeholder.h"
 #include "offline_media.h"
@@ -104,6 +106,22 @@ QWidget *thumbnails(const QList<QWidget *> &captions)
         ++column;
     }
     return grid;
+}
+
+QWidget *actionBar(int percent, bool liked, bool saved, bool exporting)
+{
+    auto *bar = new ArticleActionBar;
+    bar->setActionStateLoaded(true);
+    bar->setPercent(percent);
+    bar->setLiked(liked);
+    bar->setSaved(saved);
+    bar->setExporting(exporting);
+    return bar;
+}
+
+void openShareSheet(QWidget *host)
+{
+    ArticleShareSheet::open(host);
 }
 
 void waitForPictures()

@@ -3,7 +3,7 @@
 #include "app/controllers/articles/article_share_texts.h"
 #include "app/theme/app_fonts.h"
 #include "app/theme/material_icons.h"
-#include "app/widgets/articles/article_progress_circle.h"
+#include "app/widgets/articles/article_reading_ring.h"
 #include "app/widgets/kit/discovery_glass.h"
 #include "app/widgets/zaze_text/zaze_text_transformer.h"
 
@@ -50,7 +50,7 @@ ArticleActionBar::ArticleActionBar(QWidget *parent)
     auto *layout = new QHBoxLayout(row);
     layout->setContentsMargins(10, 6, 10, 6);
     layout->setSpacing(4);
-    m_circle = new ArticleProgressCircle(row);
+    m_circle = new ArticleReadingRing(row);
     layout->addWidget(m_circle);
     auto *divider = new QFrame(row);
     divider->setFixedSize(1, 28);

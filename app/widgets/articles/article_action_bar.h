@@ -2,7 +2,7 @@
 
 #include <QWidget>
 
-class ArticleProgressCircle;
+class ArticleReadingRing;
 class DiscoveryGlass;
 class QToolButton;
 
@@ -20,7 +20,7 @@ public:
     void setActionStateLoaded(bool loaded);
     void setExporting(bool exporting);
 
-    ArticleProgressCircle *progressCircle() const { return m_circle; }
+    ArticleReadingRing *readingRing() const { return m_circle; }
     QToolButton *likeButton() const { return m_like; }
     QToolButton *saveButton() const { return m_save; }
     QToolButton *shareButton() const { return m_share; }
@@ -37,7 +37,7 @@ private:
     void refresh();
 
     DiscoveryGlass *m_glass;
-    ArticleProgressCircle *m_circle;
+    ArticleReadingRing *m_circle;
     QToolButton *m_like;
     QToolButton *m_save;
     QToolButton *m_share;

@@ -14,6 +14,8 @@
 namespace {
 
 const QColor kShareAccent(0x2F, 0x65, 0x4B);
+// The sheet's panel is white in either look, so its text keeps a dark ink.
+const QColor kShareInk(0x1F, 0x29, 0x37);
 
 Pressable *shareRow(char16_t icon, const QString &label, const QString &name, std::function<void()> onPressed)
 {
@@ -24,7 +26,7 @@ Pressable *shareRow(char16_t icon, const QString &label, const QString &name, st
     layout->setContentsMargins(8, 6, 8, 6);
     layout->setSpacing(16);
     layout->addWidget(new MaterialIcon(icon, 24, kShareAccent));
-    layout->addWidget(new ZazeText(label, TextStyle {.fontSize = 16}), 1);
+    layout->addWidget(new ZazeText(label, TextStyle {.color = kShareInk, .fontSize = 16}), 1, Qt::AlignVCenter);
     return row;
 }
 
@@ -37,7 +39,8 @@ ArticleShareSheet::ArticleShareSheet(QWidget *parent)
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(20, 8, 20, 20);
     layout->setSpacing(4);
-    auto *heading = new ZazeText(ArticleShareTexts::share, TextStyle {.fontSize = 18, .fontWeight = 700});
+    auto *heading
+        = new ZazeText(ArticleShareTexts::share, TextStyle {.color = kShareInk, .fontSize = 18, .fontWeight = 700});
     heading->setObjectName(QStringLiteral("articleShareHeading"));
     layout->addWidget(heading);
     layout->addSpacing(8);

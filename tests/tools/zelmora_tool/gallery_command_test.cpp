@@ -71,6 +71,10 @@ TEST(GalleryCommand, DrawsEveryPieceInEveryLookAndScriptAsPngs)
         {"bookshelf-offline-empty", 480, 760},
         {"bookshelf-cache-dialog", 420, 0},
         {"bookshelf-cache-dialog-empty", 420, 0},
+        {"article-action-bar-0", 420, 0},
+        {"article-action-bar-73", 420, 0},
+        {"article-action-bar-100-exporting", 420, 0},
+        {"article-share-sheet", 420, 640},
     };
     for (const char *look : {"light", "dark", "contrast"}) {
         for (const char *script : {"cyrillic", "zaze"}) {

@@ -1,5 +1,5 @@
 #include "app/widgets/articles/article_action_bar.h"
-#include "app/widgets/articles/article_progress_circle.h"
+#include "app/widgets/articles/article_reading_ring.h"
 #include "app/widgets/articles/article_share_sheet.h"
 #include "app/widgets/kit/pressable.h"
 
@@ -11,12 +11,12 @@ using namespace Qt::StringLiterals;
 TEST(ArticleActionBar, IsMutedUntilTheMarksAreReadAndShareWaitsForAnExport)
 {
     ArticleActionBar bar;
-    EXPECT_TRUE(bar.progressCircle()->isMuted());
+    EXPECT_TRUE(bar.readingRing()->isMuted());
     for (QToolButton *button : {bar.likeButton(), bar.saveButton(), bar.shareButton()})
         EXPECT_FALSE(button->isEnabled());
 
     bar.setActionStateLoaded(true);
-    EXPECT_FALSE(bar.progressCircle()->isMuted());
+    EXPECT_FALSE(bar.readingRing()->isMuted());
     EXPECT_TRUE(bar.shareButton()->isEnabled());
     bar.setExporting(true);
     EXPECT_FALSE(bar.shareButton()->isEnabled());
@@ -33,7 +33,7 @@ TEST(ArticleActionBar, IsMutedUntilTheMarksAreReadAndShareWaitsForAnExport)
     } rows[] = {{130, "100%"}, {-4, "0%"}, {73, "73%"}};
     for (const auto &row : rows) {
         bar.setPercent(row.given);
-        EXPECT_EQ(bar.progressCircle()->label(), QString::fromLatin1(row.label));
+        EXPECT_EQ(bar.readingRing()->label(), QString::fromLatin1(row.label));
     }
 }
 

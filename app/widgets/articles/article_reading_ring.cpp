@@ -1,23 +1,23 @@
-#include "app/widgets/articles/article_progress_circle.h"
+#include "app/widgets/articles/article_reading_ring.h"
 
 #include <QPainter>
 #include <algorithm>
 
 namespace {
 
-const QColor kCircleGreen(0x22, 0xC5, 0x5E);
-const QColor kCircleMutedGrey(0x7D, 0x8E, 0x82);
+const QColor kRingGreen(0x22, 0xC5, 0x5E);
+const QColor kRingMutedGrey(0x7D, 0x8E, 0x82);
 
 } // namespace
 
-ArticleProgressCircle::ArticleProgressCircle(QWidget *parent)
+ArticleReadingRing::ArticleReadingRing(QWidget *parent)
     : QWidget(parent)
 {
-    setObjectName(QStringLiteral("articleProgressCircle"));
+    setObjectName(QStringLiteral("articleReadingRing"));
     setFixedSize(48, 48);
 }
 
-void ArticleProgressCircle::setPercent(int percent)
+void ArticleReadingRing::setPercent(int percent)
 {
     const int clamped = std::clamp(percent, 0, 100);
     if (clamped == m_percent)
@@ -26,7 +26,7 @@ void ArticleProgressCircle::setPercent(int percent)
     update();
 }
 
-void ArticleProgressCircle::setMuted(bool muted)
+void ArticleReadingRing::setMuted(bool muted)
 {
     if (muted == m_muted)
         return;
@@ -34,11 +34,11 @@ void ArticleProgressCircle::setMuted(bool muted)
     update();
 }
 
-void ArticleProgressCircle::paintEvent(QPaintEvent *)
+void ArticleReadingRing::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QColor value = m_muted ? kCircleMutedGrey : kCircleGreen;
+    const QColor value = m_muted ? kRingMutedGrey : kRingGreen;
     QColor track = value;
     track.setAlphaF(m_muted ? 0.12 : 0.2);
     const QRectF ring = QRectF(rect()).adjusted(kStroke / 2 + 1, kStroke / 2 + 1, -kStroke / 2 - 1, -kStroke / 2 - 1);

@@ -3,11 +3,11 @@
 #include <QWidget>
 
 // The reader's 48 by 48 reading-progress ring with the percentage in its middle; grey while muted.
-class ArticleProgressCircle : public QWidget {
+class ArticleReadingRing : public QWidget {
 public:
     static constexpr qreal kStroke = 4.2;
 
-    explicit ArticleProgressCircle(QWidget *parent = nullptr);
+    explicit ArticleReadingRing(QWidget *parent = nullptr);
 
     // Clamped into 0..100.
     void setPercent(int percent);
