@@ -1,6 +1,6 @@
 #include "app/widgets/articles/article_content_export.h"
 
-#include "app/controllers/articles/article_reader_actions.h"
+#include "app/controllers/articles/article_reader_bar_actions.h"
 #include "app/controllers/articles/article_reading_progress.h"
 #include "app/controllers/articles/article_share_texts.h"
 #include "app/platform/file_opener.h"
@@ -68,7 +68,7 @@ void renderLogicalRows(QPainter &painter, QWidget &column, qreal top, qreal heig
 
 } // namespace
 
-ArticleContentExport::ArticleContentExport(ArticleReadingProgress &progress, ArticleReaderActions &actions,
+ArticleContentExport::ArticleContentExport(ArticleReadingProgress &progress, ArticleReaderBarActions &actions,
     GalleryExportService &gallery, FileOpener &opener, std::function<qint64()> nowMs, QObject *parent)
     : QObject(parent)
     , m_progress(progress)

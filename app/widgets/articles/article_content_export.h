@@ -12,7 +12,7 @@
 #include <optional>
 #include <qcoro/qcorotask.h>
 
-class ArticleReaderActions;
+class ArticleReaderBarActions;
 class ArticleReadingProgress;
 class FileOpener;
 class GalleryExportService;
@@ -34,8 +34,8 @@ public:
         bool isError = false;
     };
 
-    ArticleContentExport(ArticleReadingProgress &progress, ArticleReaderActions &actions, GalleryExportService &gallery,
-        FileOpener &opener, std::function<qint64()> nowMs, QObject *parent = nullptr);
+    ArticleContentExport(ArticleReadingProgress &progress, ArticleReaderBarActions &actions,
+        GalleryExportService &gallery, FileOpener &opener, std::function<qint64()> nowMs, QObject *parent = nullptr);
 
     // The laid-out content column (none while the article is not shown) and the screen's pixel ratio.
     void setColumn(QWidget *column) { m_column = column; }
@@ -67,7 +67,7 @@ private:
     QCoro::Task<Outcome> runPictures();
 
     ArticleReadingProgress &m_progress;
-    ArticleReaderActions &m_actions;
+    ArticleReaderBarActions &m_actions;
     GalleryExportService &m_gallery;
     FileOpener &m_opener;
     std::function<qint64()> m_nowMs;

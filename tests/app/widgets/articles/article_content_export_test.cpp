@@ -1,4 +1,4 @@
-#include "app/controllers/articles/article_reader_actions.h"
+#include "app/controllers/articles/article_reader_bar_actions.h"
 #include "app/controllers/articles/article_reading_progress.h"
 #include "app/services/cyrillic_to_zaze/kz2zaze_service.h"
 #include "app/services/downloads/gallery_export_service.h"
@@ -90,7 +90,7 @@ protected:
     GalleryExportService gallery {clock};
     ArticleReadingProgress progress {
         clock, fakeArticleReaderSinks(log), ArticleScrollPositionStore(std::make_shared<ScriptedKvStore>())};
-    ArticleReaderActions actions {progress, fakeArticleReaderSinks(log), clipboard, u"https://zelmora.kz"_s};
+    ArticleReaderBarActions actions {progress, fakeArticleReaderSinks(log), clipboard, u"https://zelmora.kz"_s};
     ArticleContentExport exporter {progress, actions, gallery, opener, [this] { return clock.nowUtcMs(); }};
     QWidget column;
 };

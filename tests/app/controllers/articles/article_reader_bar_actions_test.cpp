@@ -1,4 +1,4 @@
-#include "app/controllers/articles/article_reader_actions.h"
+#include "app/controllers/articles/article_reader_bar_actions.h"
 #include "app/controllers/articles/article_reading_progress.h"
 #include "app/controllers/articles/article_share_texts.h"
 #include "tests/support/fake_article_reader_sinks.h"
@@ -16,9 +16,9 @@ namespace {
 // The snack bars asked for: text and whether it is an error.
 struct Snacks {
     QList<std::pair<QString, bool>> shown;
-    explicit Snacks(ArticleReaderActions *actions)
+    explicit Snacks(ArticleReaderBarActions *actions)
     {
-        QObject::connect(actions, &ArticleReaderActions::snackRequested, [this](const QString &text, bool isError) {
+        QObject::connect(actions, &ArticleReaderBarActions::snackRequested, [this](const QString &text, bool isError) {
             shown.append({text, isError});
         });
     }
@@ -30,8 +30,8 @@ struct Bar {
     FakeClipboard clipboard;
     ArticleReadingProgress progress {
         clock, fakeArticleReaderSinks(log), ArticleScrollPositionStore(std::make_shared<ScriptedKvStore>())};
-    std::unique_ptr<ArticleReaderActions> actions = std::make_unique<ArticleReaderActions>(progress,
-        fakeArticleReaderSinks(log), clipboard, ArticleReaderActions::siteOrigin(u"https://api.zelmora.kz/"_s));
+    std::unique_ptr<ArticleReaderBarActions> actions = std::make_unique<ArticleReaderBarActions>(progress,
+        fakeArticleReaderSinks(log), clipboard, ArticleReaderBarActions::siteOrigin(u"https://api.zelmora.kz/"_s));
 
     explicit Bar(QString id = u"a1"_s)
     {
@@ -43,7 +43,7 @@ struct Bar {
 
 } // namespace
 
-TEST(ArticleReaderActions, LikeAndSaveAreKeptOnTheDeviceFirstThenSent)
+TEST(ArticleReaderBarActions, LikeAndSaveAreKeptOnTheDeviceFirstThenSent)
 {
     const struct {
         const char *name;
@@ -83,7 +83,7 @@ TEST(ArticleReaderActions, LikeAndSaveAreKeptOnTheDeviceFirstThenSent)
     }
 }
 
-TEST(ArticleReaderActions, TheDevicesMarkStaysWhateverTheServerSaysAndADeviceFailureTurnsItBack)
+TEST(ArticleReaderBarActions, TheDevicesMarkStaysWhateverTheServerSaysAndADeviceFailureTurnsItBack)
 {
     Bar refused;
     refused.log->serverAnswer = false;
@@ -94,7 +94,7 @@ TEST(ArticleReaderActions, TheDevicesMarkStaysWhateverTheServerSaysAndADeviceFai
     Bar failing;
     failing.log->failLocalMarks = true;
     int changes = 0;
-    QObject::connect(failing.actions.get(), &ArticleReaderActions::marksChanged, [&changes] { ++changes; });
+    QObject::connect(failing.actions.get(), &ArticleReaderBarActions::marksChanged, [&changes] { ++changes; });
     runTask(failing.clock, failing.actions->toggleSaved());
     EXPECT_FALSE(failing.actions->isSaved());
     EXPECT_EQ(changes, 2); // at once, and back
@@ -102,7 +102,7 @@ TEST(ArticleReaderActions, TheDevicesMarkStaysWhateverTheServerSaysAndADeviceFai
     EXPECT_TRUE(failing.log->actions.isEmpty());
 }
 
-TEST(ArticleReaderActions, QuickTapsEachStoreTheirOwnValueAndABlankIdDoesNothing)
+TEST(ArticleReaderBarActions, QuickTapsEachStoreTheirOwnValueAndABlankIdDoesNothing)
 {
     Bar bar;
     QCoro::Task<> first = bar.actions->toggleLike();
@@ -123,7 +123,7 @@ TEST(ArticleReaderActions, QuickTapsEachStoreTheirOwnValueAndABlankIdDoesNothing
     EXPECT_TRUE(blank.log->actions.isEmpty());
 }
 
-TEST(ArticleReaderActions, CopiesTheLinkOnThePrimaryOriginAndRecordsOneShare)
+TEST(ArticleReaderBarActions, CopiesTheLinkOnThePrimaryOriginAndRecordsOneShare)
 {
     for (const bool zaze : {false, true}) {
         SCOPED_TRACE(zaze ? "zaze" : "cyrillic");
@@ -149,5 +149,5 @@ TEST(ArticleReaderActions, CopiesTheLinkOnThePrimaryOriginAndRecordsOneShare)
     refused.actions->copyLink();
     EXPECT_EQ(snacks.shown, (QList<std::pair<QString, bool>>({{u"Сілтемені көшіру сәтсіз аяқталды"_s, true}})));
     EXPECT_TRUE(refused.log->actions.isEmpty());
-    EXPECT_EQ(ArticleReaderActions::siteOrigin(u"https://h.kz:8443/api/v1?x=1"_s), u"https://h.kz:8443"_s);
+    EXPECT_EQ(ArticleReaderBarActions::siteOrigin(u"https://h.kz:8443/api/v1?x=1"_s), u"https://h.kz:8443"_s);
 }

@@ -1,4 +1,4 @@
-#include "app/controllers/articles/article_reader_actions.h"
+#include "app/controllers/articles/article_reader_bar_actions.h"
 
 #include "app/controllers/articles/article_reading_progress.h"
 #include "app/controllers/articles/article_share_texts.h"
@@ -18,7 +18,7 @@ QCoro::Task<> actionsQuietly(QCoro::Task<> task, QString what)
     try {
         co_await std::move(task);
     } catch (const std::exception &error) {
-        qWarning().noquote() << "[ArticleReaderActions]" << what << "failed:" << error.what();
+        qWarning().noquote() << "[ArticleReaderBarActions]" << what << "failed:" << error.what();
     }
 }
 
@@ -28,9 +28,9 @@ QCoro::Task<> sendToggle(ToggleOnServer toggle, QString articleId, bool value, Q
     QCoro::Task<std::optional<bool>> sending = toggle(articleId, value);
     const std::optional<bool> answer = co_await std::move(sending);
     if (!answer)
-        qInfo().noquote() << "[ArticleReaderActions] the server did not confirm the" << what << "of" << articleId;
+        qInfo().noquote() << "[ArticleReaderBarActions] the server did not confirm the" << what << "of" << articleId;
     else if (*answer != value)
-        qWarning().noquote() << "[ArticleReaderActions] the server refused the" << what << "of" << articleId
+        qWarning().noquote() << "[ArticleReaderBarActions] the server refused the" << what << "of" << articleId
                              << "; the device keeps its mark";
 }
 
@@ -44,13 +44,13 @@ void startBottomActionWrites(const ArticleReaderSinks &sinks, const QString &art
             actionsQuietly(sinks.recordLocalAction(action, articleId, title, metadata, reason), u"action memory"_s));
     if (event && sinks.trackEvent)
         GlobalErrorHandler::startGuarded(actionsQuietly(sinks.trackEvent(articleId, u"article"_s, action, metadata,
-                                                            ArticleReaderActions::kBottomActionsSource, *event),
+                                                            ArticleReaderBarActions::kBottomActionsSource, *event),
             u"recommendation event"_s));
 }
 
 } // namespace
 
-ArticleReaderActions::ArticleReaderActions(ArticleReadingProgress &progress, ArticleReaderSinks sinks,
+ArticleReaderBarActions::ArticleReaderBarActions(ArticleReadingProgress &progress, ArticleReaderSinks sinks,
     Clipboard &clipboard, QString siteOrigin, QObject *parent)
     : QObject(parent)
     , m_progress(progress)
@@ -60,7 +60,7 @@ ArticleReaderActions::ArticleReaderActions(ArticleReadingProgress &progress, Art
 {
 }
 
-void ArticleReaderActions::setActionState(bool liked, bool saved)
+void ArticleReaderBarActions::setActionState(bool liked, bool saved)
 {
     m_liked = liked;
     m_saved = saved;
@@ -68,17 +68,17 @@ void ArticleReaderActions::setActionState(bool liked, bool saved)
     emit marksChanged();
 }
 
-QCoro::Task<> ArticleReaderActions::toggleLike()
+QCoro::Task<> ArticleReaderBarActions::toggleLike()
 {
     return toggle(Mark::Like);
 }
 
-QCoro::Task<> ArticleReaderActions::toggleSaved()
+QCoro::Task<> ArticleReaderBarActions::toggleSaved()
 {
     return toggle(Mark::Save);
 }
 
-QCoro::Task<> ArticleReaderActions::toggle(Mark mark)
+QCoro::Task<> ArticleReaderBarActions::toggle(Mark mark)
 {
     const std::optional<ArticleModel> &article = m_progress.article();
     const QString id = article ? article->id.trimmed() : QString();
@@ -110,7 +110,7 @@ QCoro::Task<> ArticleReaderActions::toggle(Mark mark)
             GlobalErrorHandler::startGuarded(actionsQuietly(
                 sendToggle(toggleOnServer, id, value, isLike ? u"like"_s : u"save"_s), u"server toggle"_s));
     } catch (const std::exception &error) {
-        qWarning().noquote() << "[ArticleReaderActions] the" << trigger << "was not kept:" << error.what();
+        qWarning().noquote() << "[ArticleReaderBarActions] the" << trigger << "was not kept:" << error.what();
         if (!self)
             co_return;
         (isLike ? m_liked : m_saved) = old;
@@ -118,8 +118,8 @@ QCoro::Task<> ArticleReaderActions::toggle(Mark mark)
     }
 }
 
-void ArticleReaderActions::trackBottomAction(const QString &trigger, const QString &action, const ordered_json &extra,
-    const QString &reason, Recommendation recommendation)
+void ArticleReaderBarActions::trackBottomAction(const QString &trigger, const QString &action,
+    const ordered_json &extra, const QString &reason, Recommendation recommendation)
 {
     const std::optional<ArticleModel> &article = m_progress.article();
     const QString id = article ? article->id.trimmed() : QString();
@@ -133,7 +133,7 @@ void ArticleReaderActions::trackBottomAction(const QString &trigger, const QStri
     startBottomActionWrites(m_sinks, id, article->title, action, metadata, reason, event);
 }
 
-QString ArticleReaderActions::shareLink() const
+QString ArticleReaderBarActions::shareLink() const
 {
     const std::optional<ArticleModel> &article = m_progress.article();
     // The id is one path segment: a reserved character in it must not end the path or start a query.
@@ -144,7 +144,7 @@ QString ArticleReaderActions::shareLink() const
     return link;
 }
 
-void ArticleReaderActions::copyLink()
+void ArticleReaderBarActions::copyLink()
 {
     if (!m_clipboard.setText(shareLink())) {
         emit snackRequested(ArticleShareTexts::linkCopyFailed, true);
@@ -156,7 +156,7 @@ void ArticleReaderActions::copyLink()
     emit snackRequested(ArticleShareTexts::linkCopied, false);
 }
 
-QString ArticleReaderActions::siteOrigin(const QString &baseUrl)
+QString ArticleReaderBarActions::siteOrigin(const QString &baseUrl)
 {
     const QUrl url(baseUrl.trimmed());
     if (url.host().isEmpty())

@@ -14,7 +14,7 @@ class Clipboard;
 // the device first and then sent to the server, whose answer never undoes the device's mark; every action goes to
 // the local action memory, and shares also to the recommendation events. Widget-free; the snack bar it asks for is
 // shown by the screen.
-class ArticleReaderActions : public QObject {
+class ArticleReaderBarActions : public QObject {
     Q_OBJECT
 public:
     enum class Recommendation { Log, Skip };
@@ -23,7 +23,7 @@ public:
     static inline const QString kArticlePath = QStringLiteral("/zelmora/article/");
 
     // siteOrigin: the scheme and host of the public site, without a trailing slash.
-    ArticleReaderActions(ArticleReadingProgress &progress, ArticleReaderSinks sinks, Clipboard &clipboard,
+    ArticleReaderBarActions(ArticleReadingProgress &progress, ArticleReaderSinks sinks, Clipboard &clipboard,
         QString siteOrigin, QObject *parent = nullptr);
 
     // The device's stored marks, read when the article opened; the buttons work from then on.
