@@ -138,6 +138,12 @@ void ArticleReadingProgress::articleLoaded(
     });
 }
 
+void ArticleReadingProgress::segmentsChanged(QList<Segment> segments, QList<Segment> displaySegments)
+{
+    m_segments = std::move(segments);
+    m_displaySegments = std::move(displaySegments);
+}
+
 QString ArticleReadingProgress::articleId() const
 {
     return m_article ? m_article->id.trimmed() : QString();

@@ -54,6 +54,8 @@ public:
     void beginLoading();
     // The article finished loading: the reading time starts and every measure starts afresh.
     void articleLoaded(ArticleModel article, QList<Segment> segments, QList<Segment> displaySegments);
+    // The same article's lists changed (a display list built later, a refresh): the measures read them from now on.
+    void segmentsChanged(QList<Segment> segments, QList<Segment> displaySegments);
 
     const std::optional<ArticleModel> &article() const { return m_article; }
     bool useZaze() const { return m_useZaze; }
