@@ -13,6 +13,7 @@ public:
     // None while no view is attached or its extents are not known yet.
     virtual std::optional<ArticleScrollMetrics> metrics() const = 0;
     virtual void jumpTo(double offset) = 0;
-    // Runs the callback once the next frame has been laid out and painted, and asks for that frame.
+    // Runs the callback once the next frame has been laid out and painted, and asks for that frame; the callback
+    // runs even when the surface is replaced meanwhile.
     virtual void afterNextFrame(std::function<void()> callback) = 0;
 };

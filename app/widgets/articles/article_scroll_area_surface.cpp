@@ -33,6 +33,8 @@ void ArticleScrollAreaSurface::afterNextFrame(std::function<void()> callback)
 {
     if (m_area)
         m_area->viewport()->update();
-    // Queued behind the layout and paint events already posted; the context ends it with this object.
-    QTimer::singleShot(0, this, std::move(callback));
+    // Queued behind the layout and paint events already posted. Not tied to this object: the reader replaces
+    // its scroll area on every content change, and a pending restore must still run (its callback checks
+    // that its own owner lives).
+    QTimer::singleShot(0, std::move(callback));
 }
