@@ -711,6 +711,28 @@ const Item kItems[] = {
             s.page.removeMargins();
             s.page.add(galleryReader::loadedReader(&s.page, true));
         }},
+    {"reader-book-scroll", 820, 1500,
+        [](const Sample &s) {
+            s.page.removeMargins();
+            QWidget *reader = galleryReader::fixtureBookReader(&s.page, false);
+            s.page.add(reader);
+            galleryReader::showFixtureBook(&s.page, reader);
+        }},
+    {"reader-book-pages", 820, 860,
+        [](const Sample &s) {
+            s.page.removeMargins();
+            QWidget *reader = galleryReader::fixtureBookReader(&s.page, true);
+            s.page.add(reader);
+            galleryReader::showFixtureBook(&s.page, reader, 1);
+        }},
+    {"reader-book-pages-later", 820, 860,
+        [](const Sample &s) {
+            s.page.removeMargins();
+            QWidget *reader = galleryReader::fixtureBookReader(&s.page, true);
+            s.page.add(reader);
+            galleryReader::showFixtureBook(&s.page, reader, 2);
+        }},
+    {"reader-book-painters", 740, 0, [](const Sample &s) { s.page.add(galleryReader::bookPainters(s.dark)); }},
     {"model-panel-downloading", 420, 0, [](const Sample &s) { modelPanel(s, modelFacts("downloading")); }},
     {"model-panel-update-pending", 420, 0, [](const Sample &s) { modelPanel(s, modelFacts("pending")); }},
     {"model-panel-installed-with-update", 420, 0, [](const Sample &s) { modelPanel(s, modelFacts("update")); }},
@@ -1184,7 +1206,7 @@ int runGallery(const std::vector<std::string> &givenArgs)
     return writeCurlFrames(out) && galleryPageTurn::writePageTurnViews(out) ? 0 : 1;
 }
 
-const ToolCommand galleryCommand("gallery", "gallery OUT_DIR [--assets DIR]",
+const ToolCommand galleryCommand("gallery", "gallery OUT_DIR [--assets DIR] [--only TEXT]",
     "Draws every kit widget, snack bar, dialog, tag callout, table, article thumbnail and the read-aloud orb and "
     "dock into PNG files in OUT_DIR: "
     "light, dark and high contrast, Cyrillic and Zaze; page-curl frames and the page-turn view at rest and mid-turn "
