@@ -1,5 +1,6 @@
 #include "app/platform/qt_video_player.h"
 
+#include <QAudioDevice>
 #include <QAudioOutput>
 #include <QMediaDevices>
 #include <QMediaMetaData>

@@ -89,6 +89,9 @@ inline constexpr char16_t downloadDone = 0xf091;
 
 // The bookshelf's actions and states.
 inline constexpr char16_t share = 0xe80d;
+inline constexpr char16_t link = 0xe157;
+inline constexpr char16_t image = 0xe3f4;
+inline constexpr char16_t pictureAsPdf = 0xe415;
 inline constexpr char16_t storage = 0xe1db;
 inline constexpr char16_t deleteSweep = 0xe16c;
 inline constexpr char16_t deleteIcon = 0xe872;

@@ -8,6 +8,8 @@
 #include "app/services/articles/article_reader_link_texts.h"
 #include "app/services/articles/article_thumbnail_cache_service.h"
 #include "app/services/images/picture_source_loader.h"
+#include "app/widgets/articles/article_floating_bar.h"
+#include "app/widgets/articles/article_share_sheet.h"
 #include "app/widgets/articles/article_thumbnail.h"
 #include "app/widgets/articles/article_thumbnail_placeholder.h"
 #include "app/widgets/articles/related_articles_section.h"
@@ -300,6 +302,25 @@ QWidget *relatedSection(Related state, bool dark)
         [](const ArticleModel &) {}, RelatedArticlesLook::forDarkMode(dark), nullptr, f.cache.get(), f.loader.get());
     section->setState(shown);
     return section;
+}
+
+QWidget *actionBar(int percent, bool liked, bool saved, bool exporting)
+{
+    auto *bar = new ArticleFloatingBar({});
+    bar->setLook({.percent = double(percent),
+        .muted = false,
+        .liked = liked,
+        .saved = saved,
+        .canLike = true,
+        .canSave = true,
+        .canShare = !exporting,
+        .exporting = exporting});
+    return bar;
+}
+
+void openShareSheet(QWidget *host)
+{
+    ArticleShareSheet::open(host);
 }
 
 void waitForPictures()

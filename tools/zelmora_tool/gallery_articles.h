@@ -14,6 +14,10 @@ enum class Related { Loading, Cards, NoneFound, LoadFailed };
 // The reader's related articles section in one of its states; the cards show a cached picture, a shipped one
 // and the placeholder, a long title cut after four lines, and the meta line from category and type or tags.
 QWidget *relatedSection(Related state, bool dark);
+// The reader's floating action bar at a reading percent: loaded, with the given marks; exporting disables share.
+QWidget *actionBar(int percent, bool liked, bool saved, bool exporting);
+// Opens the share sheet over the lower part of `host`, which is already on the picture's page.
+void openShareSheet(QWidget *host);
 enum class Reader { Loading, Failed, Article, SummaryLiveBar };
 
 // The article reader over fixture sources, built on the page (which provides the picture's settings) and run

@@ -687,6 +687,20 @@ const Item kItems[] = {
     {"theme-fields-focused", 400, 0, [](const Sample &s) { themeFields(s, false); }},
     {"theme-fields-focused-error", 400, 0, [](const Sample &s) { themeFields(s, true); }},
     {"bookmark-dialog", 440, 0, bookmarkDialog},
+    {"article-action-bar-0", 420, 0,
+        [](const Sample &s) { s.page.add(galleryArticles::actionBar(0, false, false, false)); }},
+    {"article-action-bar-73", 420, 0,
+        [](const Sample &s) { s.page.add(galleryArticles::actionBar(73, true, false, false)); }},
+    {"article-action-bar-100-exporting", 420, 0,
+        [](const Sample &s) { s.page.add(galleryArticles::actionBar(100, true, true, true)); }},
+    {"article-share-sheet", 420, 640,
+        [](const Sample &s) {
+            s.page.removeMargins();
+            auto *host = new QWidget;
+            host->setMinimumHeight(640);
+            s.page.add(host); // on the page first, so the sheet's texts find the picture's script
+            galleryArticles::openShareSheet(host);
+        }},
     {"reader-loaded", 420, 640,
         [](const Sample &s) {
             s.page.removeMargins();

@@ -115,6 +115,15 @@ void ArticleReaderState::setLivePercent(double percent)
     emit changed();
 }
 
+void ArticleReaderState::setActionMarks(bool liked, bool saved)
+{
+    if (m_isLiked == liked && m_isSaved == saved)
+        return;
+    m_isLiked = liked;
+    m_isSaved = saved;
+    emit changed();
+}
+
 std::optional<ArticleModel> ArticleReaderState::shownArticle() const
 {
     return m_article ? m_article : m_opening.article;

@@ -117,6 +117,10 @@ public:
     void setSaving(bool saving);
     // Live reading progress, 0 to 100; kept by the progress feature.
     void setLivePercent(double percent);
+    // The liked and saved marks as the actions changed them.
+    void setActionMarks(bool liked, bool saved);
+    // The actions' own state (an export starting or ending) changed: the bar redraws.
+    void notifyActionsChanged() { emit changed(); }
 
     // The record shown, else the opener's.
     std::optional<ArticleModel> shownArticle() const;

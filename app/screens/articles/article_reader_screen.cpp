@@ -3,6 +3,7 @@
 #include "app/controllers/articles/article_reader_texts.h"
 #include "app/controllers/settings_controller.h"
 #include "app/screens/articles/article_reader_links.h"
+#include "app/screens/articles/article_reader_progress_feature.h"
 #include "app/services/error_reporting/global_error_handler.h"
 #include "app/theme/material_icons.h"
 #include "app/widgets/account/auth_icons.h"
@@ -128,6 +129,7 @@ QCoro::Task<> ArticleReaderScreen::open(
     page->setLinks(
         std::make_unique<ArticleReaderLinks>(page, std::move(openRelated), ArticleReaderLinks::Parts::process(clock)));
     page->setAuthorOpener(std::move(authorOpener));
+    new ArticleReaderProgressFeature(clock, *page); // the bar's actions, progress and position; owned by the page
     QPointer<ArticleReaderScreen> guarded = page;
     navigator->setPopGuard(page, [guarded] { return !guarded || guarded->allowsBack(); });
     QCoro::Task<QVariant> showing = navigator->pushForResult(page);

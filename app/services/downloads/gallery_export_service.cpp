@@ -118,12 +118,13 @@ Outcome saveToFirstFolder(const NameForAttempt &nameFor, const FillTemporary &fi
         .savedPath = std::nullopt, .error = notes.isEmpty() ? DownloadsTexts::noFolder : notes.join(u" | "_s)};
 }
 
-Outcome writePng(const QByteArray &bytes, const QString &baseName, qint64 nowMs)
+Outcome writeBytes(const QByteArray &bytes, const QString &baseName, const QString &extension, qint64 nowMs)
 {
+    const QString suffix = u'.' + extension;
     const NameForAttempt nameFor = [&](int attempt) -> QString {
         if (attempt == 0)
-            return baseName + u".png"_s;
-        return baseName + u'_' + QString::number(nowMs + attempt - 1) + u".png"_s;
+            return baseName + suffix;
+        return baseName + u'_' + QString::number(nowMs + attempt - 1) + suffix;
     };
     const FillTemporary fill = [&](QFile &file, QString &) { return file.write(bytes) == bytes.size(); };
     return saveToFirstFolder(nameFor, fill, DownloadsTexts::writtenButMissing);
@@ -177,7 +178,26 @@ QCoro::Task<bool> GalleryExportService::savePngBytes(QByteArray bytes, QString b
 {
     const qint64 nowMs = m_clock.nowUtcMs();
     const QString name = safeBaseName(baseName);
-    QFuture<Outcome> saving = QtConcurrent::run([bytes, name, nowMs] { return writePng(bytes, name, nowMs); });
+    QFuture<Outcome> saving
+        = QtConcurrent::run([bytes, name, nowMs] { return writeBytes(bytes, name, u"png"_s, nowMs); });
+    const Outcome outcome = co_await saving;
+    finish(outcome);
+    co_return outcome.savedPath.has_value();
+}
+
+QCoro::Task<bool> GalleryExportService::saveBytes(QByteArray bytes, QString baseName, QString extension)
+{
+    const qint64 nowMs = m_clock.nowUtcMs();
+    const QString name = safeBaseName(baseName, Spaces::Kept);
+    QString suffix;
+    for (const QChar c : extension.toLower()) {
+        if (((c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9')) && suffix.size() < 8)
+            suffix.append(c);
+    }
+    if (suffix.isEmpty())
+        suffix = u"bin"_s;
+    QFuture<Outcome> saving
+        = QtConcurrent::run([bytes, name, suffix, nowMs] { return writeBytes(bytes, name, suffix, nowMs); });
     const Outcome outcome = co_await saving;
     finish(outcome);
     co_return outcome.savedPath.has_value();
@@ -247,15 +267,16 @@ QStringList GalleryExportService::candidateSaveDirectories()
     return folders;
 }
 
-QString GalleryExportService::safeBaseName(const QString &baseName)
+QString GalleryExportService::safeBaseName(const QString &baseName, Spaces spaces)
 {
     QString name;
     name.reserve(baseName.size());
-    for (const QChar c : baseName) {
+    const QString given = spaces == Spaces::Kept ? baseName.trimmed() : baseName;
+    for (const QChar c : given) {
         if (c == u'/' || c == u'\\')
             continue;
         const bool kept = (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') || c == u'.'
-            || c == u'_' || c == u'-';
+            || c == u'_' || c == u'-' || (spaces == Spaces::Kept && c == u' ');
         name.append(kept ? c : u'_');
     }
     while (name.contains(u".."_s))

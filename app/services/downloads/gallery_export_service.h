@@ -19,8 +19,13 @@ public:
     // The process's service, on the system clock.
     static GalleryExportService &instance();
 
+    enum class Spaces { Replaced, Kept };
+
     // Writes the PNG bytes as "<base name>.png", or "<base name>_<ms>.png" when that name is taken.
     QCoro::Task<bool> savePngBytes(QByteArray bytes, QString baseName);
+    // The same for any document: "<base name>.<extension>" (the extension reduced to lower-case letters and
+    // digits). Spaces in the base name stay, for names a person reads, such as an article's title.
+    QCoro::Task<bool> saveBytes(QByteArray bytes, QString baseName, QString extension);
     // Copies an existing video as its own file name, or "<ms>_<file name>" when that name is taken.
     QCoro::Task<bool> saveVideoFile(QString path);
     // The message, and on a new line the saved file's path when there is one.
@@ -35,7 +40,7 @@ public:
     // The folders tried, in order, each once.
     static QStringList candidateSaveDirectories();
     // A caller's base name reduced to letters, digits, ".", "_" and "-", so that the file stays in its folder.
-    static QString safeBaseName(const QString &baseName);
+    static QString safeBaseName(const QString &baseName, Spaces spaces = Spaces::Replaced);
 
     struct Outcome {
         std::optional<QString> savedPath;

@@ -138,6 +138,17 @@ TEST_F(GalleryExportServiceTest, ABaseNameCannotLeaveTheFolder)
     }
 }
 
+TEST_F(GalleryExportServiceTest, DocumentBytesKeepTheirExtensionAndReadableSpaces)
+{
+    ASSERT_TRUE(runTask(clock, service.saveBytes("%PDF", u" ____ _____ "_s, u".PDF"_s)));
+    EXPECT_EQ(service.lastSavedPath(), home + u"/Downloads/____ _____.pdf"_s);
+    ASSERT_TRUE(runTask(clock, service.saveBytes("%PDF", u"____ _____"_s, u"pdf"_s)));
+    EXPECT_EQ(service.lastSavedPath(), home + u"/Downloads/____ _____"_s + u'_' + QString::number(kNowMs) + u".pdf"_s);
+    ASSERT_TRUE(runTask(clock, service.saveBytes("x", u"../a b"_s, u"../sh"_s)));
+    EXPECT_EQ(service.lastSavedPath(), home + u"/Downloads/a b.sh"_s);
+    EXPECT_EQ(readFile(home + u"/Downloads/____ _____.pdf"_s), "%PDF");
+}
+
 TEST_F(GalleryExportServiceTest, AVideoIsCopiedUnderItsNameOrAfterTheTimeWhenTaken)
 {
     const QString source = m_root.path() + u"/clip.mp4"_s;
