@@ -57,7 +57,15 @@ protected:
         navigator.resize(480, 1400);
         navigator.show();
     }
-    ~AuthScreenFixture() override { SnackBarHost::setClock(nullptr); }
+    // Ends what the test left waiting, so no coroutine outlives it: the configuration's load and the pages' results.
+    ~AuthScreenFixture() override
+    {
+        social.gate.open();
+        while (navigator.count() > 1)
+            delete navigator.widget(navigator.count() - 1);
+        settle();
+        SnackBarHost::setClock(nullptr);
+    }
 
     AuthScreenDependencies dependencies()
     {
