@@ -1,5 +1,6 @@
 #include "app/screens/home/navigator_home_destinations.h"
 
+#include "app/screens/authors/author_profile_screen.h"
 #include "app/screens/books/book_downloading_animation_screen.h"
 #include "app/screens/bookshelf/bookshelf_screen.h"
 #include "app/screens/home/home_search_opener.h"
@@ -83,9 +84,18 @@ QCoro::Task<> NavigatorHomeDestinations::openSpecialArticles(QString)
     return openPending(u"SpecialArticlesScreen"_s);
 }
 
-QCoro::Task<> NavigatorHomeDestinations::openAuthorProfile(QString)
+QCoro::Task<> NavigatorHomeDestinations::openAuthorProfile(QString authorName)
 {
-    return openPending(u"AuthorProfileScreen"_s);
+    QCoro::Task<> opened = openAuthorProfileWith(AuthorProfileOpening {std::move(authorName)});
+    co_await std::move(opened);
+}
+
+QCoro::Task<> NavigatorHomeDestinations::openAuthorProfileWith(AuthorProfileOpening opening)
+{
+    if (!m_context)
+        co_return;
+    QCoro::Task<> opened = AuthorProfileScreen::open(m_context, m_clock, std::move(opening));
+    co_await std::move(opened);
 }
 
 QCoro::Task<> NavigatorHomeDestinations::openCourse(Course, bool)
