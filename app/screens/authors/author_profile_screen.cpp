@@ -113,7 +113,7 @@ AuthorProfileScreen::AuthorProfileScreen(
     m_titleSlot = new QWidget;
     auto *titleLayout = new QHBoxLayout(m_titleSlot);
     titleLayout->setContentsMargins(0, 0, 0, 0);
-    bar->addWidget(m_titleSlot, 1);
+    bar->addWidget(m_titleSlot, 1, Qt::AlignVCenter);
     auto *refresh = new GlassIconButton(
         QString(), [this] { runGuarded(m_controller->loadProfile(true)); }, AuthorProfileTexts::refresh);
     refresh->setIcon(iconGlyph(MaterialIcons::refresh), AppFonts::familiesFor(AppFonts::icons));
@@ -354,7 +354,11 @@ QWidget *AuthorProfileScreen::buildTabs()
         chip->setStyleSheet(u"background: %1; border-radius: 16px;"_s.arg(fill.name(QColor::HexArgb)));
         auto *chipRow = new QHBoxLayout(chip);
         chipRow->setContentsMargins(14, 7, 14, 7);
-        chipRow->addWidget(text(tab.label, 13, QFont::DemiBold, selected ? colors.onAccent() : colors.text(), 1, chip));
+        ZazeText *label = text(tab.label, 13, QFont::DemiBold, selected ? colors.onAccent() : colors.text(), 1, chip);
+        label->setSoftWrap(false);
+        label->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+        chipRow->addWidget(label);
+        chip->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed); // as wide as its label; the row scrolls
         row->addWidget(chip);
     }
     row->addStretch(1);

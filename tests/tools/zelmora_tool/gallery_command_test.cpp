@@ -71,6 +71,16 @@ TEST(GalleryCommand, DrawsEveryPieceInEveryLookAndScriptAsPngs)
         {"bookshelf-offline-empty", 480, 760},
         {"bookshelf-cache-dialog", 420, 0},
         {"bookshelf-cache-dialog-empty", 420, 0},
+        {"author-profile-all", 430, 3000},
+        {"author-profile-works", 430, 1100},
+        {"author-profile-biography", 430, 1100},
+        {"author-profile-article", 430, 1300},
+        {"author-profile-essay", 430, 1000},
+        {"author-profile-memoir", 430, 1000},
+        {"author-profile-media", 430, 1000},
+        {"author-profile-media-failure", 430, 1000},
+        {"author-profile-loading", 430, 700},
+        {"author-profile-failure", 430, 700},
     };
     for (const char *look : {"light", "dark", "contrast"}) {
         for (const char *script : {"cyrillic", "zaze"}) {
