@@ -133,7 +133,7 @@ TEST_F(AuthorProfileControllerTest, LoadsTheProfileThenItsMediaAndANewerLoadOwns
 TEST_F(AuthorProfileControllerTest, AFailureShowsItsTextOnlyWhileNoProfileIsShown)
 {
     fake.nextProfile.reset();
-    const auto controller = make({u"Абай"_s, std::nullopt, std::nullopt, {BookModel {.id = u"given"_s}}});
+    const auto controller = make({u"Абай"_s, std::nullopt, std::nullopt, {BookModel {.id = u"given"_s, .title = u"Берілген"_s}}});
     clock.advance(1s);
     EXPECT_EQ(controller->body(), AuthorProfileController::Body::Failure);
     EXPECT_EQ(controller->error(), u"Автор деректерін жүктеу мүмкін болмады."_s);

@@ -117,7 +117,7 @@ T *named(const QWidget &root, const QString &name)
 TEST_F(AuthorProfileScreenTest, TheAllTabShowsEverySectionAndATabOnlyItsOwn)
 {
     const auto screen = make();
-    for (const QString kind : {u"article"_s, u"essay"_s, u"memoir"_s, u"media"_s})
+    for (const QString &kind : {u"article"_s, u"essay"_s, u"memoir"_s, u"media"_s})
         EXPECT_TRUE(named(*screen, u"author-material-"_s + kind)) << kind.toStdString();
     // "Story" counts as a story but draws the article icon; a story about the author shows nowhere.
     QWidget *story = named(*screen, u"author-article-s1"_s);
@@ -127,7 +127,7 @@ TEST_F(AuthorProfileScreenTest, TheAllTabShowsEverySectionAndATabOnlyItsOwn)
     // The biography link follows the biography cards, in no material section.
     QWidget *biography = named(*screen, u"author-biography-material"_s);
     ASSERT_TRUE(biography);
-    for (const QString kind : {u"article"_s, u"essay"_s, u"memoir"_s, u"media"_s})
+    for (const QString &kind : {u"article"_s, u"essay"_s, u"memoir"_s, u"media"_s})
         EXPECT_FALSE(named(*screen, u"author-material-"_s + kind)->isAncestorOf(biography));
     // The research books join the article section.
     EXPECT_TRUE(named(*named(*screen, u"author-material-article"_s), u"author-books-grid"_s));
