@@ -210,7 +210,9 @@ void AuthorProfileScreen::rebuild()
         break;
     }
     m_scroll->setWidget(m_content);
-    delete old;
+    // Later: the tap that asked for this rebuild may come from a chip or button inside the old content.
+    if (old)
+        old->deleteLater();
     if (m_circles && !m_circles->parent())
         delete m_circles; // no longer shown
     ScriptTexts::refresh(this);

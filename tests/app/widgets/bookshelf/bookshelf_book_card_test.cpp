@@ -1,4 +1,8 @@
+#include "app/services/books/book_cover_source.h"
+#include "app/services/images/picture_source_loader.h"
 #include "app/widgets/bookshelf/bookshelf_book_card.h"
+#include "tests/support/fake_clock.h"
+#include "tests/support/fake_http_client.h"
 #include "tests/support/qstring_printer.h"
 
 #include <QCoreApplication>
@@ -10,6 +14,14 @@ using namespace Qt::StringLiterals;
 
 namespace bookshelf_book_card_test {
 namespace {
+
+// No cover files: the card's cover never reaches the process's cache or network.
+class NoShelfCovers : public BookCoverSource {
+public:
+    QCoro::Task<bool> cacheCoverForBook(BookModel, bool) override { co_return false; }
+    QCoro::Task<std::optional<QString>> localCoverPathForBook(QString) override { co_return std::nullopt; }
+    QCoro::Task<HttpHeaders> coverRequestHeaders(QUrl) override { co_return HttpHeaders {}; }
+};
 
 // Releases the left button over the middle of the child, as the card receives it.
 void clickOn(BookshelfBookCard &card, QWidget *child)
@@ -27,6 +39,10 @@ TEST(BookshelfBookCard, TheAuthorLineOpensThePrimaryAuthorsProfile)
         QStringList opened;
     } rows[]
         = {{"twoAuthors", u"Сәкен Сейфуллин, Ілияс Жансүгіров"_s, {u"Сәкен Сейфуллин"_s}}, {"none", std::nullopt, {}}};
+    FakeClock clock;
+    FakeHttpClient network;
+    NoShelfCovers covers;
+    PictureSourceLoader loader(network, clock, [](const QString &) { return QString(); });
     for (const auto &row : rows) {
         SCOPED_TRACE(row.name);
         QStringList opened;
@@ -35,7 +51,8 @@ TEST(BookshelfBookCard, TheAuthorLineOpensThePrimaryAuthorsProfile)
             {.open = [&](const BookModel &book) { books += book.id; },
                 .download = {},
                 .remove = {},
-                .openAuthor = [&](const QString &name) { opened += name; }});
+                .openAuthor = [&](const QString &name) { opened += name; }},
+            BookshelfCoverServices {&covers, &loader, &clock});
         card.resize(420, 200);
         card.show();
         auto *line = card.findChild<QLabel *>(u"bookshelf-card-author"_s);
