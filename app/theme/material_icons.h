@@ -105,5 +105,9 @@ inline constexpr char16_t arrowForward = 0xe5c8;
 inline constexpr char16_t equalizer = 0xe01d;
 inline constexpr char16_t tv = 0xe333;
 inline constexpr char16_t spa = 0xeb4c;
+inline constexpr char16_t personSearch = 0xf106;
+inline constexpr char16_t save = 0xe161;
+inline constexpr char16_t errorOutline = 0xe001;
+inline constexpr char16_t star = 0xe838;
 
 } // namespace MaterialIcons

@@ -1,13 +1,17 @@
 #include "gallery_articles.h"
 
+#include "app/controllers/articles/article_reader_state.h"
 #include "app/platform/http_client.h"
 #include "app/platform/system_clock.h"
+#include "app/screens/articles/article_reader_screen.h"
+#include "app/screens/articles/special_articles_screen.h"
 #include "app/services/articles/article_thumbnail_cache_service.h"
 #include "app/services/images/picture_source_loader.h"
 #include "app/widgets/articles/article_thumbnail.h"
 #include "app/widgets/articles/article_thumbnail_placeholder.h"
 #include "offline_media.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
 #include <QGridLayout>
@@ -76,9 +80,165 @@ Fixtures &fixtures()
     return *made;
 }
 
+template<typename T>
+QCoro::Task<T> fixtureAnswer(T value)
+{
+    co_return value;
+}
+
+// A load the picture catches while it waits: it ends long after the gallery has drawn it.
+template<typename T>
+QCoro::Task<T> heldAnswer(T value)
+{
+    static SystemClock clock;
+    QCoro::Task<> waiting = clock.delay(std::chrono::hours(24));
+    co_await std::move(waiting);
+    co_return value;
+}
+
+QCoro::Task<> fixtureDone()
+{
+    co_return;
+}
+
+QCoro::Task<std::optional<ArticleModel>> fixtureFailure()
+{
+    throw std::runtime_error("Failed to fetch article: 503");
+    co_return std::nullopt;
+}
+
+QString pictureDataUrl()
+{
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    fixturePicture(QColor(0x4A, 0x90, 0xD9), QColor(0x3C, 0x8D, 0x4F)).save(&buffer, "PNG");
+    return u"data:image/png;base64,"_s + QString::fromLatin1(png.toBase64());
+}
+
+ArticleModel readerArticle(galleryArticles::Reader state)
+{
+    if (state == galleryArticles::Reader::SummaryLiveBar) {
+        const ordered_json content {
+            {"segments", {{{"type", "image"}, {"index", 0}, {"url", pictureDataUrl().toStdString()}}}}};
+        return ArticleModel {.id = u"gallery-steppe"_s,
+            .title = u"Дала суреті"_s,
+            .summary = u"Жазғы даланың бір сәті: көк аспан, жасыл төбелер және күн."_s,
+            .contentJson = QString::fromStdString(content.dump())};
+    }
+    const ordered_json content {{"segments",
+        {{{"type", "paragraph"}, {"index", 0}, {"text", "Абай мұрасы бүгін"}},
+            {{"type", "heading"}, {"index", 1}, {"text", "Ақынның сөзі"}},
+            {{"type", "paragraph"}, {"index", 2},
+                {"text",
+                    "Абай Құнанбайұлының қара сөздері мен өлеңдері бүгінгі оқырманға да ой салады. Ақын "
+                    "білімге, еңбекке және адамгершілікке шақырады."}},
+            {{"type", "paragraph"}, {"index", 3},
+                {"text", "Оның шығармалары мектепте оқытылады, әндері күні бүгінге дейін айтылады."}}}}};
+    return ArticleModel {.id = u"gallery-abai"_s,
+        .title = u"Абай мұрасы бүгін"_s,
+        .summary = u"Ақын шығармаларының бүгінгі оқырманға берер сабағы."_s,
+        .author = u"Сәуле Нұрова"_s,
+        .contentJson = QString::fromStdString(content.dump())};
+}
+
+// The bar's controls as the like, save and share feature will fill them.
+class GalleryReaderActions : public ArticleReaderActions {
+public:
+    bool canLike() const override { return true; }
+    bool canSave() const override { return true; }
+    bool canShare() const override { return true; }
+};
+
+ArticleReaderState::Sources readerSources(galleryArticles::Reader state)
+{
+    const ArticleModel article = readerArticle(state);
+    const bool failed = state == galleryArticles::Reader::Failed;
+    const bool loading = state == galleryArticles::Reader::Loading;
+    const bool liveBar = state == galleryArticles::Reader::SummaryLiveBar;
+    ArticleReaderState::Sources sources;
+    sources.loadCachedArticle = [loading](QString) {
+        return loading ? heldAnswer(std::optional<ArticleModel>()) : fixtureAnswer(std::optional<ArticleModel>());
+    };
+    sources.fetchArticle = [article, failed](QString) {
+        return failed ? fixtureFailure() : fixtureAnswer(std::optional<ArticleModel>(article));
+    };
+    sources.fetchFirstPage = [](int) { return fixtureAnswer(QList<ArticleModel>()); };
+    sources.findSnapshotArticle = [](QString) { return fixtureAnswer(std::optional<ArticleModel>()); };
+    sources.cacheArticle = [](ArticleModel) { return fixtureDone(); };
+    sources.recordRead = [](QString) { return fixtureDone(); };
+    sources.trackOpen = [](ArticleModel, QString) { return fixtureDone(); };
+    // The muted bar waits for flags that never come.
+    sources.readActionFlags = [liveBar](QString) {
+        return liveBar ? fixtureAnswer(std::pair {true, false}) : heldAnswer(std::pair {false, false});
+    };
+    return sources;
+}
+
+void settle()
+{
+    for (int round = 0; round < 20; ++round) {
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::processEvents();
+    }
+}
+
+QList<ArticleModel> gridStories()
+{
+    const auto story = [](const char *id, const QString &title, const QString &summary, int day, bool special) {
+        return ArticleModel {.id = QString::fromLatin1(id),
+            .title = title,
+            .summary = summary,
+            .articleType = u"story"_s,
+            .isSpecial = special,
+            .publishedAt = QStringLiteral("2025-03-%1T09:00:00Z").arg(day, 2, 10, QLatin1Char('0'))};
+    };
+    return {story("gallery-cached", u"Көктемгі дала"_s, u"Ауылдағы алғашқы көктем күні туралы әңгіме."_s, 20, true),
+        story("gallery-shipped", u"Күзгі жол"_s, u"Жолаушының ұзақ сапары."_s, 18, false),
+        story("grid-3", u"Атамның домбырасы"_s, u"Бір аспаптың үш ұрпаққа жеткен тарихы."_s, 17, true),
+        story("grid-4", u"Қар астындағы бәйшешек"_s, QString(), 15, false),
+        story("grid-5", u"Түнгі жұлдыздар"_s, u"Бала мен жұлдыздар туралы қысқа әңгіме."_s, 12, false),
+        story("grid-6", u"Соңғы хат"_s, u"Майданнан келген хат."_s, 9, false)};
+}
+
 } // namespace
 
 namespace galleryArticles {
+
+QWidget *reader(Reader state, QWidget *page)
+{
+    static SystemClock clock;
+    static GalleryReaderActions actions;
+    const ArticleModel article = readerArticle(state);
+    ArticleReaderState::Opening opening;
+    if (state == Reader::Loading)
+        opening.article = ArticleModel {.id = article.id, .title = article.title};
+    else
+        opening.articleId = article.id;
+    auto *screen = new ArticleReaderScreen(clock, readerSources(state), opening, page);
+    screen->state().setActions(&actions);
+    screen->start();
+    settle();
+    if (state == Reader::SummaryLiveBar)
+        screen->state().setLivePercent(42);
+    return screen;
+}
+
+QWidget *specialGrid(QWidget *page)
+{
+    Fixtures &f = fixtures();
+    SpecialArticlesState::Sources sources;
+    sources.fetchArticles
+        = [](int, int skip, QString) { return fixtureAnswer(skip == 0 ? gridStories() : QList<ArticleModel>()); };
+    sources.readHomePreview = [] { return fixtureAnswer(HomeSnapshotData()); };
+    sources.readHomeSnapshot = [] { return fixtureAnswer(HomeSnapshotData()); };
+    auto *screen = new SpecialArticlesScreen(std::move(sources), {}, u"story"_s, {}, page);
+    screen->setPictureServices(f.cache.get(), f.loader.get());
+    screen->start();
+    settle();
+    waitForPictures();
+    return screen;
+}
 
 QWidget *thumbnails(const QList<QWidget *> &captions)
 {

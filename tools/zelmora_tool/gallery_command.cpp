@@ -707,6 +707,28 @@ const Item kItems[] = {
             s.page.removeMargins();
             s.page.add(galleryReader::loadedReader(&s.page, true));
         }},
+    {"reader-book-scroll", 820, 1500,
+        [](const Sample &s) {
+            s.page.removeMargins();
+            QWidget *reader = galleryReader::fixtureBookReader(&s.page, false);
+            s.page.add(reader);
+            galleryReader::showFixtureBook(&s.page, reader);
+        }},
+    {"reader-book-pages", 820, 860,
+        [](const Sample &s) {
+            s.page.removeMargins();
+            QWidget *reader = galleryReader::fixtureBookReader(&s.page, true);
+            s.page.add(reader);
+            galleryReader::showFixtureBook(&s.page, reader, 1);
+        }},
+    {"reader-book-pages-later", 820, 860,
+        [](const Sample &s) {
+            s.page.removeMargins();
+            QWidget *reader = galleryReader::fixtureBookReader(&s.page, true);
+            s.page.add(reader);
+            galleryReader::showFixtureBook(&s.page, reader, 2);
+        }},
+    {"reader-book-painters", 740, 0, [](const Sample &s) { s.page.add(galleryReader::bookPainters(s.dark)); }},
     {"model-panel-downloading", 420, 0, [](const Sample &s) { modelPanel(s, modelFacts("downloading")); }},
     {"model-panel-update-pending", 420, 0, [](const Sample &s) { modelPanel(s, modelFacts("pending")); }},
     {"model-panel-installed-with-update", 420, 0, [](const Sample &s) { modelPanel(s, modelFacts("update")); }},
@@ -961,6 +983,17 @@ const Item kItems[] = {
                 {s.body(u"Сақталған көшірме"_s), s.body(u"Қосымшадағы сурет"_s), s.body(u"Суреті жоқ"_s)}));
             galleryArticles::waitForPictures();
         }},
+    {"article-reader-loading", 430, 640,
+        [](const Sample &s) { screenPicture(s, galleryArticles::reader(galleryArticles::Reader::Loading, &s.page)); }},
+    {"article-reader-failed", 430, 640,
+        [](const Sample &s) { screenPicture(s, galleryArticles::reader(galleryArticles::Reader::Failed, &s.page)); }},
+    {"article-reader-article", 430, 900,
+        [](const Sample &s) { screenPicture(s, galleryArticles::reader(galleryArticles::Reader::Article, &s.page)); }},
+    {"article-reader-summary-live-bar", 430, 760,
+        [](const Sample &s) {
+            screenPicture(s, galleryArticles::reader(galleryArticles::Reader::SummaryLiveBar, &s.page));
+        }},
+    {"special-articles", 400, 900, [](const Sample &s) { screenPicture(s, galleryArticles::specialGrid(&s.page)); }},
     {"book-covers", 520, 0,
         [](const Sample &s) {
             s.page.add(galleryBooks::covers({s.body(u"Жергілікті файл"_s), s.body(u"Мұқабасыз"_s),
@@ -1144,8 +1177,17 @@ bool writeCurlFrames(const QDir &out)
     return true;
 }
 
-int runGallery(const std::vector<std::string> &args)
+int runGallery(const std::vector<std::string> &givenArgs)
 {
+    // "--only TEXT" draws the items whose name holds TEXT, without the contact sheets and page-turn pictures.
+    std::vector<std::string> args;
+    QString only;
+    for (std::size_t i = 0; i < givenArgs.size(); ++i) {
+        if (givenArgs[i] == "--only" && i + 1 < givenArgs.size())
+            only = QString::fromStdString(givenArgs[++i]);
+        else
+            args.push_back(givenArgs[i]);
+    }
     const PictureFolder folder = PictureFolder::open("gallery", args, "pictures");
     if (folder.failure != 0)
         return folder.failure;
@@ -1156,6 +1198,8 @@ int runGallery(const std::vector<std::string> &args)
             const QString prefix = QString::fromLatin1(look.name) + u'-' + QString::fromLatin1(script.name);
             QList<QPair<QString, QImage>> pictures;
             for (const Item &item : kItems) {
+                if (!only.isEmpty() && !QString::fromLatin1(item.name).contains(only))
+                    continue;
                 const QString name = prefix + u'-' + QString::fromLatin1(item.name);
                 const QImage image = renderItem(item, look, script);
                 if (!image.save(out.filePath(name + u".png"_s), "PNG")) {
@@ -1164,6 +1208,8 @@ int runGallery(const std::vector<std::string> &args)
                 }
                 pictures.append({name, image});
             }
+            if (!only.isEmpty())
+                continue;
             if (!contactSheet(pictures).save(out.filePath(prefix + u".png"_s), "PNG")) {
                 std::fprintf(stderr, "gallery: cannot write %s.png\n", qPrintable(out.filePath(prefix)));
                 return 1;
@@ -1171,15 +1217,18 @@ int runGallery(const std::vector<std::string> &args)
         }
     }
     DiscoveryGlass::setReducedTransparency(false);
+    if (!only.isEmpty())
+        return 0;
     return writeCurlFrames(out) && galleryPageTurn::writePageTurnViews(out) ? 0 : 1;
 }
 
-const ToolCommand galleryCommand("gallery", "gallery OUT_DIR [--assets DIR]",
+const ToolCommand galleryCommand("gallery", "gallery OUT_DIR [--assets DIR] [--only TEXT]",
     "Draws every kit widget, snack bar, dialog, tag callout, table, article thumbnail and the read-aloud orb and "
     "dock into PNG files in OUT_DIR: "
     "light, dark and high contrast, Cyrillic and Zaze; page-curl frames and the page-turn view at rest and mid-turn "
     "on light and dark paper.",
-    {{"--assets DIR", "the folder holding assets/fonts (default: the bundle beside the program)"}}, runGallery,
-    ToolCommand::Needs::Gui);
+    {{"--assets DIR", "the folder holding assets/fonts (default: the bundle beside the program)"},
+        {"--only TEXT", "draws only the items whose name holds TEXT, without contact sheets or page-turn pictures"}},
+    runGallery, ToolCommand::Needs::Gui);
 
 } // namespace

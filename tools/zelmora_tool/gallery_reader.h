@@ -9,4 +9,15 @@ namespace galleryReader {
 // Made inside `page`, so that it draws in the page's script. A content tap first hides the top bar.
 QWidget *loadedReader(QWidget *page, bool controlsHidden = false);
 
+// The reader on a fixture book with a title, chapters, a picture, a table, an underlined, an edited and a
+// searched-for paragraph, in scroll mode or as a book of pages (the first two bookmarked). Made inside `page`;
+// once placed there, showFixtureBook shows the page off screen, loads the book and lays it out, in page mode on
+// the 0-based page given.
+QWidget *fixtureBookReader(QWidget *page, bool pageMode);
+void showFixtureBook(QWidget *page, QWidget *reader, int pageIndex = -1);
+
+// The four painters of page mode alone, side by side: the book frame, the paper grain, the ribbon and the
+// corner cue, each left to right and right to left.
+QWidget *bookPainters(bool dark);
+
 } // namespace galleryReader

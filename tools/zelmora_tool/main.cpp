@@ -111,6 +111,8 @@ int main(int argc, char **argv)
     if (command->needs == ToolCommand::Needs::Gui) {
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
             qputenv("QT_QPA_PLATFORM", "offscreen");
+        // As the program does: the players of pictures that hold a reader (page-turn sounds) use FFmpeg.
+        qputenv("QT_MEDIA_BACKEND", "ffmpeg");
         QApplication app(argc, argv);
         return command->run(args);
     }

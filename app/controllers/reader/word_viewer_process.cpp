@@ -90,5 +90,8 @@ QCoro::Task<WordViewerState::Dependencies> processWordViewerDependencies(Clock &
         [](std::function<void()> listener) {
             return AccountSecurityClient::sessionRevocations().listen(
                 [listener = std::move(listener)](const SessionRevocation &) { listener(); });
+        },
+        [](QString bookId, QString bookDir) -> std::shared_ptr<BookImageFiles> {
+            return std::make_shared<ImageDownloader>(bookId, bookDir, ImageDownloader::Dependencies::process());
         }};
 }

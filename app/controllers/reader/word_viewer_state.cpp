@@ -192,6 +192,9 @@ QCoro::Task<> WordViewerState::loadBookContent()
         m_segmentMaps = std::move(content.document.segmentMaps);
         m_segments = std::move(content.document.segments);
         m_contentLoaded = true;
+        // Before the screen shows the segments: their pictures come from the book's folder.
+        if (m_deps.makeImageFiles)
+            m_imageFiles = m_deps.makeImageFiles(book().id, m_bookDirectoryPath);
         m_session->setContentLoaded(true);
         m_session->start();
         break;

@@ -4,6 +4,8 @@
 #include "app/models/books/book_model.h"
 #include "app/models/progress/bookmark_model.h"
 #include "app/models/segments/segment_model.h"
+#include "app/platform/clock_timer.h"
+#include "app/services/reader/book_pagination.h"
 #include "app/services/reader/reader_back_swipe.h"
 #include "app/services/reader/reader_content_loader.h"
 #include "app/services/reader/reader_image_preloader.h"
@@ -24,6 +26,7 @@
 
 class Clock;
 class BookBookmarks;
+class BookImageFiles;
 class KvStore;
 class ReaderEditingState;
 class ReaderNarration;
@@ -53,6 +56,8 @@ public:
         std::function<std::unique_ptr<ReaderReadAloud>(QString bookId)> makeReadAloud {};
         // Subscribes to the process's session revocations; null listens to none.
         std::function<Subscription(std::function<void()>)> onSessionRevoked {};
+        // The picture files of the book's folder that in-book pictures show from; null: none.
+        std::function<std::shared_ptr<BookImageFiles>(QString bookId, QString bookDir)> makeImageFiles {};
     };
 
     // The keys that turn pages in page mode.
@@ -113,6 +118,22 @@ public:
     void onSessionRevoked();
 
     void dispose();
+
+    // Page mode (word_viewer_pages.cpp). Called by every layout of page mode with its height and width.
+    void ensurePagination(double height, double width);
+    // The page-turn view committed a turn to `index`.
+    void onBookPageChanged(int index);
+    std::optional<QString> chapterTitleForPage(const QList<int> &page) const;
+    bool isPageBookmarked(int pageIndex, int pageCount) const;
+    BookPagination &pagination() { return m_pagination; }
+    static QString totalPagesKey(const QString &bookId) { return QStringLiteral("total_pages_") + bookId; }
+
+    // Segments: the underline mark, saved into the book's document.
+    QCoro::Task<> toggleUnderlineSegment(int position);
+    std::optional<int> searchHitPosition() const { return m_searchHitPosition; }
+    void setSearchHitPosition(std::optional<int> position) { m_searchHitPosition = position; }
+    ReaderEditingState &editing() const { return *m_deps.editing; }
+    BookImageFiles *imageFiles() const { return m_imageFiles.get(); }
 
     const BookModel &book() const { return m_place->book(); }
     bool isLoading() const { return m_loading; }
@@ -176,6 +197,10 @@ private:
     QHash<int, QPointF> m_pointerDownPositions;
     QHash<int, qint64> m_pointerDownTimes;
     bool m_multiTouchHandled = false;
+    BookPagination m_pagination;
+    ClockTimer m_pageDockRefresh;
+    std::optional<int> m_searchHitPosition;
+    std::shared_ptr<BookImageFiles> m_imageFiles;
     // More than one pointer was down during this touch: no swipe until every pointer is up.
     bool m_touchHadSeveralPointers = false;
 };

@@ -2,6 +2,7 @@
 
 #include "app/models/recommendations/recommended_course.h"
 #include "app/screens/home/home_search_screen.h"
+#include "app/screens/home/navigator_home_destinations.h"
 #include "app/screens/reader/word_viewer_opener.h"
 #include "app/services/error_reporting/global_error_handler.h"
 #include "app/services/images/picture_source_loader.h"
@@ -15,14 +16,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-QCoro::Task<> openSearchHitPage(QPointer<QWidget> context, QString screenName)
-{
-    if (!context)
-        co_return;
-    QCoro::Task<> opening = PendingScreenPage::open(context, std::move(screenName));
-    co_await std::move(opening);
-}
 
 QCoro::Task<> openSearchHitBook(QPointer<QWidget> context, Clock &clock, BookModel book)
 {
@@ -38,6 +31,14 @@ QCoro::Task<> openSearchHitBook(QPointer<QWidget> context, Clock &clock, BookMod
     co_await std::move(opening);
 }
 
+QCoro::Task<> openSearchHitArticle(QPointer<QWidget> context, Clock &clock, ArticleModel article)
+{
+    if (!context)
+        co_return;
+    QCoro::Task<> reading = openArticleReader(context, clock, {.article = std::move(article)});
+    co_await std::move(reading);
+}
+
 } // namespace
 
 QCoro::Task<> openHomeSearch(QWidget *context, Clock &clock)
@@ -50,9 +51,8 @@ QCoro::Task<> openHomeSearch(QWidget *context, Clock &clock)
     openers.openBook = [screen, &clock](const BookModel &book) {
         GlobalErrorHandler::startGuarded(openSearchHitBook(QPointer<QWidget>(screen->data()), clock, book));
     };
-    openers.openArticle = [screen](const ArticleModel &) {
-        GlobalErrorHandler::startGuarded(
-            openSearchHitPage(QPointer<QWidget>(screen->data()), u"ArticleReaderScreen"_s));
+    openers.openArticle = [screen, &clock](const ArticleModel &article) {
+        GlobalErrorHandler::startGuarded(openSearchHitArticle(QPointer<QWidget>(screen->data()), clock, article));
     };
     openers.trackCourseOpen = [](const Course &course, bool audio) {
         RecommendedCourse recorded {course.courseId, course.title, course.categoryId, course.categoryName};

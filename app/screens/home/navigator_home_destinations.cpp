@@ -1,5 +1,7 @@
 #include "app/screens/home/navigator_home_destinations.h"
 
+#include "app/screens/articles/article_reader_screen.h"
+#include "app/screens/articles/special_articles_screen.h"
 #include "app/screens/authors/author_profile_screen.h"
 #include "app/screens/books/book_downloading_animation_screen.h"
 #include "app/screens/bookshelf/bookshelf_screen.h"
@@ -74,14 +76,25 @@ QCoro::Task<> NavigatorHomeDestinations::openBookshelf(BookshelfOpening opening)
     co_await std::move(shelf);
 }
 
-QCoro::Task<> NavigatorHomeDestinations::openArticle(ArticleModel)
+QCoro::Task<> NavigatorHomeDestinations::openArticle(ArticleModel article)
 {
-    return openPending(u"ArticleReaderScreen"_s);
+    if (!m_context)
+        co_return;
+    QCoro::Task<> reading = openArticleReader(m_context, m_clock, {.article = std::move(article)});
+    co_await std::move(reading);
 }
 
-QCoro::Task<> NavigatorHomeDestinations::openSpecialArticles(QString)
+QCoro::Task<> NavigatorHomeDestinations::openSpecialArticles(QString family)
 {
-    return openPending(u"SpecialArticlesScreen"_s);
+    if (!m_context)
+        co_return;
+    Clock *clock = &m_clock;
+    SpecialArticlesScreen::ArticleOpener openArticle = [clock](QWidget *context, ArticleModel article) {
+        return openArticleReader(context, *clock, {.article = std::move(article)});
+    };
+    QCoro::Task<> listing
+        = SpecialArticlesScreen::open(m_context, m_clock, {}, std::move(family), std::move(openArticle));
+    co_await std::move(listing);
 }
 
 QCoro::Task<> NavigatorHomeDestinations::openAuthorProfile(QString authorName)
@@ -119,6 +132,23 @@ QCoro::Task<> NavigatorHomeDestinations::openUnifiedSearch()
         co_return;
     QCoro::Task<> opening = openHomeSearch(m_context, m_clock);
     co_await std::move(opening);
+}
+
+QCoro::Task<> openAuthorProfilePage(QWidget *context, Clock &clock, QString authorName)
+{
+    NavigatorHomeDestinations destinations(context, clock);
+    QCoro::Task<> opening = destinations.openAuthorProfile(std::move(authorName));
+    co_await std::move(opening);
+}
+
+QCoro::Task<> openArticleReader(QWidget *context, Clock &clock, ArticleReaderState::Opening opening)
+{
+    Clock *authorClock = &clock;
+    ArticleReaderScreen::AuthorOpener openAuthor = [authorClock](QWidget *page, QString authorName) {
+        return openAuthorProfilePage(page, *authorClock, std::move(authorName));
+    };
+    QCoro::Task<> reading = ArticleReaderScreen::open(context, clock, std::move(opening), std::move(openAuthor));
+    co_await std::move(reading);
 }
 
 QCoro::Task<> NavigatorHomeDestinations::openPending(QString screenName)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/controllers/articles/article_reader_state.h"
 #include "app/controllers/home/home_destinations.h"
 #include "app/controllers/support/support_screen_context.h"
 
@@ -9,9 +10,9 @@
 class Clock;
 
 // The home page's destinations on the window's navigator: the reader for a book on the device, the download page,
-// the support inbox and chat (stand-in pages without a support context), the bookshelf, and the author's
-// profile, and stand-ins for the screens still to come (article editor, article reader and lists, course, media
-// players and hub).
+// the support inbox and chat (stand-in pages without a support context), the bookshelf, the article reader and
+// the special articles lists, the author's profile, and stand-ins for the screens still to come (article editor,
+// course, media players and hub).
 // A call after the page is gone opens nothing.
 class NavigatorHomeDestinations : public HomeDestinations {
 public:
@@ -39,3 +40,8 @@ private:
     Clock &m_clock;
     std::optional<SupportScreenContext> m_support;
 };
+
+// The author's page, as the home page opens it; completes when it closes.
+QCoro::Task<> openAuthorProfilePage(QWidget *context, Clock &clock, QString authorName);
+// The article reader on the navigator that holds `context`, its author chip leading to the author's page.
+QCoro::Task<> openArticleReader(QWidget *context, Clock &clock, ArticleReaderState::Opening opening);

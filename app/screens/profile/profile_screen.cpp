@@ -5,6 +5,7 @@
 #include "app/platform/clock.h"
 #include "app/screens/account/sign_in_page.h"
 #include "app/screens/books/book_downloading_animation_screen.h"
+#include "app/screens/home/navigator_home_destinations.h"
 #include "app/screens/support/support_entry.h"
 #include "app/services/account/profile_texts.h"
 #include "app/services/error_reporting/global_error_handler.h"
@@ -260,7 +261,7 @@ QWidget *ProfileScreen::buildReaderActivitySection()
     QPointer self = this;
     auto *card = new ProfileActivityCard(m_clock, figures, m_gaugeShown, [self](QString articleId) {
         if (self && !articleId.trimmed().isEmpty())
-            GlobalErrorHandler::startGuarded(self->openReader(u"ArticleReaderScreen"_s, true));
+            GlobalErrorHandler::startGuarded(self->openArticleReader(articleId, true));
     });
     m_gaugeShown = card->gauge()->targetFraction();
     return card;
@@ -443,17 +444,15 @@ QCoro::Task<> ProfileScreen::openCollection(bool saved)
         if (self)
             GlobalErrorHandler::startGuarded(self->confirmRemoveDownloadedBook(std::move(book), std::move(done)));
     };
-    // The article reader opens as a page named for it until it lands; the sheet closes first.
+    // The sheet closes before the reader opens.
     auto shown = std::make_shared<QPointer<DraggableBottomSheet>>();
-    const auto openReaderPage = [self, shown](QString screenName) {
+    actions.openArticle = [self, shown](QString articleId) {
+        if (articleId.trimmed().isEmpty())
+            return;
         if (*shown)
             (*shown)->dismiss();
         if (self)
-            GlobalErrorHandler::startGuarded(self->openReader(std::move(screenName)));
-    };
-    actions.openArticle = [openReaderPage](QString articleId) {
-        if (!articleId.trimmed().isEmpty())
-            openReaderPage(u"ArticleReaderScreen"_s);
+            GlobalErrorHandler::startGuarded(self->openArticleReader(articleId));
     };
     actions.openBook = [self, shown](BookModel book) {
         if (*shown)
@@ -470,11 +469,11 @@ QCoro::Task<> ProfileScreen::openCollection(bool saved)
     emit collectionRequested(saved);
 }
 
-QCoro::Task<> ProfileScreen::openReader(QString screenName, bool withRemote)
+QCoro::Task<> ProfileScreen::openArticleReader(QString articleId, bool withRemote)
 {
     QPointer self = this;
-    QCoro::Task<> opening = PendingScreenPage::open(this, screenName);
-    co_await std::move(opening);
+    QCoro::Task<> reading = ::openArticleReader(this, m_clock, {.articleId = articleId.trimmed()});
+    co_await std::move(reading);
     if (!self)
         co_return;
     QCoro::Task<> syncing = m_controller->syncUserStats(withRemote);
@@ -567,11 +566,11 @@ void ProfileScreen::showAiNotice(const ProfileAiNotice &notice)
     QPointer self = this;
     const QString target = notice.target;
     if (notice.action == ProfileAiNotice::Action::OpenArticle) {
-        content.action = SnackBarAction {ProfileAiTexts::open, [self] {
-                                             if (self)
-                                                 GlobalErrorHandler::startGuarded(
-                                                     self->openReader(u"ArticleReaderScreen"_s, true));
-                                         }};
+        content.action
+            = SnackBarAction {ProfileAiTexts::open, [self, target] {
+                                  if (self)
+                                      GlobalErrorHandler::startGuarded(self->openArticleReader(target, true));
+                              }};
     } else if (notice.action == ProfileAiNotice::Action::CopyLink) {
         content.action = SnackBarAction {
             ProfileAiTexts::link, [self, target] {

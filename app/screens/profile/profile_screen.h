@@ -60,7 +60,8 @@ private:
     QCoro::Task<> handleLogout();
     QCoro::Task<> handleDeleteAccount();
     // withRemote: the statistics are refreshed from the server too when the page closes.
-    QCoro::Task<> openReader(QString screenName, bool withRemote = false);
+    // The article reader on the article; the figures are read again once it closes.
+    QCoro::Task<> openArticleReader(QString articleId, bool withRemote = false);
     QCoro::Task<> openReadingBookshelf();
     QCoro::Task<> openContinueMediaEntry(MediaProgressEntry entry);
     QCoro::Task<> pullToRefresh();

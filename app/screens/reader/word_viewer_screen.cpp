@@ -2,11 +2,14 @@
 
 #include "app/controllers/settings_controller.h"
 #include "app/platform/clock.h"
+#include "app/platform/qt_audio_player.h"
 #include "app/services/error_reporting/global_error_handler.h"
 #include "app/services/reader/reader_scroll_port.h"
 #include "app/services/reader/reader_texts.h"
 #include "app/widgets/kit/snack_bar.h"
 #include "app/widgets/kit/snack_bar_host.h"
+#include "app/widgets/reader/reader_reading_area.h"
+#include "app/widgets/reader/reader_scroll_list.h"
 #include "app/widgets/shell/navigator.h"
 #include "app/widgets/zaze_text/zaze_text_transformer.h"
 
@@ -100,8 +103,7 @@ WordViewerScreen::WordViewerScreen(
     , m_topBar(new QWidget(this))
     , m_pages(new QStackedWidget(this))
     , m_loading(new QLabel(ReaderTexts::loading, m_pages))
-    , m_scroll(new QScrollArea(m_pages))
-    , m_text(new QLabel)
+    , m_area(nullptr)
     , m_title(new QLabel(m_topBar))
     , m_bookTitle(book.title)
 {
@@ -121,25 +123,13 @@ WordViewerScreen::WordViewerScreen(
 
     m_loading->setObjectName(u"reader-loading"_s);
     m_loading->setAlignment(Qt::AlignCenter);
-    m_text->setObjectName(u"reader-text"_s);
-    m_text->setWordWrap(true);
-    m_text->setTextInteractionFlags(Qt::NoTextInteraction);
-    m_text->setAlignment(Qt::AlignTop | Qt::AlignLeading);
-    auto *column = new QWidget;
-    auto *columnLayout = new QVBoxLayout(column);
-    columnLayout->setContentsMargins(24, 16, 24, 48);
-    columnLayout->addWidget(m_text);
-    columnLayout->addStretch();
-    m_scroll->setObjectName(u"reader-scroll"_s);
-    m_scroll->setWidget(column);
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_area = new ReaderReadingArea(*m_state, {clock, QtAudioPlayer::factory()}, m_pages);
+    m_scroll = m_area->scrollList();
     m_scroll->viewport()->setAttribute(Qt::WA_AcceptTouchEvents);
     // One filter over the program sees the page keys wherever the focus is, and the reading area's pointers.
     qApp->installEventFilter(this);
     m_pages->addWidget(m_loading);
-    m_pages->addWidget(m_scroll);
+    m_pages->addWidget(m_area);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -295,14 +285,9 @@ bool WordViewerScreen::eventFilter(QObject *watched, QEvent *event)
 void WordViewerScreen::refresh()
 {
     m_topBar->setVisible(m_state->showControls());
-    m_pages->setCurrentWidget(m_state->isLoading() ? static_cast<QWidget *>(m_loading) : m_scroll);
-    QStringList paragraphs;
-    for (const Segment &segment : m_state->segments()) {
-        if (segment.text() && !segment.text()->isEmpty())
-            paragraphs.append(*segment.text());
-    }
-    // Plain paragraphs until the reading area draws segments with their styles.
-    m_text->setText(ZazeTextTransformer::transform(this, paragraphs.join(u"\n\n"_s)));
+    m_pages->setCurrentWidget(m_state->isLoading() ? static_cast<QWidget *>(m_loading) : m_area);
+    if (!m_state->isLoading())
+        m_area->refresh();
     m_title->setText(ZazeTextTransformer::transform(this, m_bookTitle));
 }
 

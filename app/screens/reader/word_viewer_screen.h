@@ -11,6 +11,7 @@ class QLabel;
 class QScrollArea;
 class QStackedWidget;
 class Clock;
+class ReaderReadingArea;
 
 // The reader screen for one book: its top bar with the back arrow, the reading area and the bars that report a
 // failed load. Its state and rules live in WordViewerState; the screen forwards taps, pointers, scrolling, the
@@ -24,6 +25,7 @@ public:
     ~WordViewerScreen() override;
 
     WordViewerState &state() { return *m_state; }
+    ReaderReadingArea *readingArea() const { return m_area; }
     // Starts the loads, as the first frame does in the running program.
     void start();
 
@@ -43,8 +45,9 @@ private:
     QWidget *m_topBar;
     QStackedWidget *m_pages;
     QLabel *m_loading;
+    ReaderReadingArea *m_area;
+    // The scroll mode's list, which the reading place reads and the pointer filter watches.
     QScrollArea *m_scroll;
-    QLabel *m_text;
     QLabel *m_title;
     QString m_bookTitle;
     ClockTimer m_startTimer;

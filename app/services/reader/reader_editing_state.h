@@ -13,6 +13,7 @@ public:
     virtual ~ReaderEditingState() = default;
 
     virtual bool canEdit() const { return false; }
+    virtual bool isAdmin() const { return false; }
     virtual bool isSubmitting() const { return false; }
     virtual bool hasPendingChanges() const { return false; }
     virtual bool hasUnsavedDraft() const { return false; }
@@ -20,6 +21,8 @@ public:
     virtual bool isExportingOrCapturing() const { return false; }
     virtual bool isBulkDeleteMode() const { return false; }
     virtual bool isEditingInline() const { return false; }
+    // The reader changed the book's document (an underline): the editing tools may offer to send it.
+    virtual void markChangesPending() { }
 
     // Counts an editor's tap toward the media insert dialog; true when the tap opened it.
     virtual bool registerTapForMediaDialog() { return false; }

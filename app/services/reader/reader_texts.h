@@ -20,5 +20,15 @@ inline const QString submitInProgress = u"Өзгерістер жіберілі�
 inline const QString loading = u"Кітап жүктелуде…"_s;
 inline const QString back = u"Артқа"_s;
 inline const QString segmentCount = u"Бөлімдер саны: %1"_s;
+inline const QString edit = u"Өзгерту"_s;
+inline const QString replaceImage = u"Суретті ауыстыру"_s;
+inline const QString deleteSegment = u"Өшіру"_s;
+inline const QString bulkDelete = u"Көп мөлшерде өшіру"_s;
+inline const QString copy = u"Көшіру"_s;
+inline const QString underline = u"Астын сызу"_s;
+inline const QString removeUnderline = u"Астын сызуды алып тастау"_s;
+inline const QString textCopied = u"Мәтін көшірілді"_s;
+inline const QString segmentsSaveFailedPrefix = u"Сегменттерді сақтау кезінде қателік: "_s;
+inline const QString upload = u"Upload"_s;
 
 } // namespace ReaderTexts

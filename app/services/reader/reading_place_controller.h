@@ -68,6 +68,9 @@ public:
 
     // Page mode.
     void setBookPages(QList<QList<int>> pages);
+    void setCurrentBookPage(int page) { m_currentBookPage = page; }
+    // The mode switch forces a fresh restore on the next pagination.
+    void clearBookPageRestored() { m_bookPageRestored = false; }
     void restoreBookPagePosition();
     void onPageChanged(int page);
     void navigateToBookSegment(int position);
@@ -109,6 +112,7 @@ public:
     int lastTrackedPercent() const;
     bool readProgressPushed() const;
     QDateTime openedAt() const { return m_openedAt; }
+    std::optional<QDateTime> lastPageReachedAt() const { return m_lastPageReachedAt; }
 
     // Stores the spoken segment (none or negative removes it); storage failures are ignored.
     QCoro::Task<> persistTtsSegmentPosition(std::optional<int> position);

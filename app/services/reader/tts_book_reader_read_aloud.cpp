@@ -33,6 +33,18 @@ const ZelmoraTtsReaderState &TtsBookReaderReadAloud::state() const
     return m_reader->state();
 }
 
+std::optional<ZelmoraTtsKaraokeState> TtsBookReaderReadAloud::karaoke() const
+{
+    return m_reader->karaoke();
+}
+
+Subscription TtsBookReaderReadAloud::onKaraoke(std::function<void()> listener)
+{
+    const QMetaObject::Connection connection
+        = QObject::connect(m_reader.get(), &ZelmoraTtsBookReader::karaokeChanged, m_reader.get(), std::move(listener));
+    return Subscription([connection] { QObject::disconnect(connection); });
+}
+
 QCoro::Task<> TtsBookReaderReadAloud::stop()
 {
     const std::shared_ptr<ZelmoraTtsBookReader> reader = m_reader;

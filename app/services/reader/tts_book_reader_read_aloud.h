@@ -14,6 +14,8 @@ public:
 
     Subscription onChanged(std::function<void()> listener) override;
     const ZelmoraTtsReaderState &state() const override;
+    std::optional<ZelmoraTtsKaraokeState> karaoke() const override;
+    Subscription onKaraoke(std::function<void()> listener) override;
     QCoro::Task<> stop() override;
     void dispose() override;
 

@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QTouchEvent>
 #include <algorithm>
+#include <cstdlib>
 
 namespace {
 
@@ -102,7 +103,7 @@ BookPageTurnView::~BookPageTurnView()
 PageTurnEngine::Inputs BookPageTurnView::engineInputs() const
 {
     PageTurnEngine::Inputs inputs;
-    inputs.pageCount = static_cast<int>(m_options.pages.size());
+    inputs.pageCount = pageCount();
     inputs.initialIndex = m_options.initialIndex;
     inputs.rightToLeft = m_options.rightToLeft;
     inputs.soundOn = m_options.soundOn;
@@ -118,6 +119,9 @@ void BookPageTurnView::updateOptions(Options options)
         if (!options.pages.contains(page))
             delete page;
     }
+    // Made pages show the old inputs: they are made again.
+    qDeleteAll(m_made);
+    m_made.clear();
     m_options = std::move(options);
     for (QWidget *page : std::as_const(m_options.pages))
         page->setParent(this);
@@ -126,9 +130,33 @@ void BookPageTurnView::updateOptions(Options options)
     update();
 }
 
+int BookPageTurnView::pageCount() const
+{
+    return m_options.makePage ? std::max(m_options.pageCount, 0) : static_cast<int>(m_options.pages.size());
+}
+
 QWidget *BookPageTurnView::pageAt(int index) const
 {
+    if (m_options.makePage)
+        return m_made.value(index, nullptr);
     return index >= 0 && index < m_options.pages.size() ? m_options.pages.at(index) : nullptr;
+}
+
+QWidget *BookPageTurnView::ensurePage(int index)
+{
+    if (!m_options.makePage)
+        return pageAt(index);
+    if (index < 0 || index >= pageCount())
+        return nullptr;
+    if (QWidget *page = m_made.value(index, nullptr))
+        return page;
+    QWidget *page = m_options.makePage(index);
+    if (!page)
+        return nullptr;
+    page->setParent(this);
+    page->setGeometry(rect());
+    m_made.insert(index, page);
+    return page;
 }
 
 void BookPageTurnView::syncPlatform()
@@ -143,6 +171,31 @@ void BookPageTurnView::arrangePages()
 {
     const int current = m_engine->currentIndex();
     const std::optional<PageTurnEngine::Curl> curl = m_engine->curl();
+    if (m_options.makePage) {
+        // Only the pages a turn may capture or show are kept.
+        for (auto it = m_made.begin(); it != m_made.end();) {
+            const int i = it.key();
+            const bool wanted = std::abs(i - current) <= 1 || (curl && curl->underIndex == i);
+            if (wanted) {
+                ++it;
+                continue;
+            }
+            delete it.value();
+            it = m_made.erase(it);
+        }
+        for (int i = current - 1; i <= current + 1; ++i)
+            ensurePage(i);
+        if (curl && curl->underIndex)
+            ensurePage(*curl->underIndex);
+        for (auto it = m_made.cbegin(); it != m_made.cend(); ++it) {
+            QWidget *page = it.value();
+            const int i = it.key();
+            if (page->geometry() != rect())
+                page->setGeometry(rect());
+            const bool shown = curl ? curl->underIndex == i : std::abs(i - current) <= 1;
+            page->setVisible(shown);
+        }
+    }
     for (int i = 0; i < m_options.pages.size(); ++i) {
         QWidget *page = m_options.pages.at(i);
         if (page->geometry() != rect())
@@ -162,7 +215,7 @@ void BookPageTurnView::arrangePages()
 QImage BookPageTurnView::capturePage(PageSlot slot, double pixelRatio)
 {
     const int offset = slot == PageSlot::Previous ? -1 : (slot == PageSlot::Next ? 1 : 0);
-    QWidget *page = pageAt(m_engine->currentIndex() + offset);
+    QWidget *page = ensurePage(m_engine->currentIndex() + offset);
     if (page == nullptr || width() <= 0 || height() <= 0)
         return {};
     if (page->geometry() != rect())

@@ -4,6 +4,7 @@
 
 #include <QColor>
 #include <QElapsedTimer>
+#include <QHash>
 #include <QList>
 #include <QPointer>
 #include <QWidget>
@@ -24,6 +25,10 @@ public:
     struct Options {
         // Owned by the view from here on.
         QList<QWidget *> pages;
+        // Pages made on demand instead: only the current page, its neighbours and the page under a turn exist,
+        // so a long book never builds thousands of views. Used when set, with pageCount.
+        std::function<QWidget *(int index)> makePage;
+        int pageCount = 0;
         int initialIndex = 0;
         std::function<void(int index)> onPageChanged;
         QColor paper = QColor(0xFF, 0xFF, 0xFF);
@@ -46,6 +51,7 @@ public:
     PageTurnEngine &engine() { return *m_engine; }
     const PageTurnEngine &engine() const { return *m_engine; }
     QWidget *pageAt(int index) const;
+    int pageCount() const;
 
     // The largest ratio pages are captured at.
     static constexpr double kMaxPixelRatio = 2;
@@ -76,7 +82,12 @@ private:
     void cancelled(int pointer);
     double releaseVelocity() const;
 
+    // Makes the page when pages are made on demand.
+    QWidget *ensurePage(int index);
+
     Options m_options;
+    // The pages made so far, by index, when they are made on demand.
+    QHash<int, QWidget *> m_made;
     std::unique_ptr<PageTurnEngine> m_engine;
     CurlLayer *m_layer = nullptr;
 

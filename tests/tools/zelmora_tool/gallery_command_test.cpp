@@ -1,5 +1,6 @@
 #include "tests/support/test_paths.h"
 
+#include <QDir>
 #include <QImageReader>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -81,6 +82,11 @@ TEST(GalleryCommand, DrawsEveryPieceInEveryLookAndScriptAsPngs)
         {"author-profile-media-failure", 430, 1000},
         {"author-profile-loading", 430, 700},
         {"author-profile-failure", 430, 700},
+        {"article-reader-loading", 430, 640},
+        {"article-reader-failed", 430, 640},
+        {"article-reader-article", 430, 900},
+        {"article-reader-summary-live-bar", 430, 760},
+        {"special-articles", 400, 900},
     };
     for (const char *look : {"light", "dark", "contrast"}) {
         for (const char *script : {"cyrillic", "zaze"}) {
@@ -117,6 +123,19 @@ TEST(GalleryCommand, DrawsEveryPieceInEveryLookAndScriptAsPngs)
                 EXPECT_EQ(QImageReader(view + QLatin1String(stage) + u".png"_s).size(), QSize(600, 840)) << stage;
         }
     }
+}
+
+TEST(GalleryCommand, OnlyDrawsTheItemsAskedFor)
+{
+    QTemporaryDir dir;
+    const QString out = dir.filePath(u"pictures"_s);
+    ASSERT_EQ(runGallery({out, u"--only"_s, u"special-articles"_s}), 0);
+    QStringList drawn = QDir(out).entryList(QDir::Files);
+    drawn.sort();
+    EXPECT_EQ(drawn,
+        (QStringList {u"contrast-cyrillic-special-articles.png"_s, u"contrast-zaze-special-articles.png"_s,
+            u"dark-cyrillic-special-articles.png"_s, u"dark-zaze-special-articles.png"_s,
+            u"light-cyrillic-special-articles.png"_s, u"light-zaze-special-articles.png"_s}));
 }
 
 TEST(GalleryCommand, RefusesMissingOrUnknownArguments)

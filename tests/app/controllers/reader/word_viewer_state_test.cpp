@@ -528,3 +528,54 @@ TEST(WordViewerState, TheZazeSwipeStartsAtTheLeftEdgeAndNeverTurnsInPageMode)
         EXPECT_EQ(fixture.pops, row.leaves ? 1 : 0);
     }
 }
+
+TEST(WordViewerState, UnderliningSavesTheDocumentKeepingTheRootsOtherKeys)
+{
+    ReaderFixture fixture(
+        R"({"title":"Т","segments":[{"type":"paragraph","index":0,"text":"Сәлем"},{"type":"paragraph","index":1,"text":"Қош"}],"version":2})");
+    fixture.startAndSettle();
+    ASSERT_EQ(fixture.state->segments().size(), 2);
+    runTask(fixture.clock, fixture.state->toggleUnderlineSegment(1));
+    EXPECT_TRUE(fixture.state->segments()[1].isUnderlined());
+    EXPECT_FALSE(fixture.state->segments()[0].isUnderlined());
+    QFile file(fixture.support.path() + u"/books/b1/segments/book_segments.json"_s);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(),
+        QByteArray(R"({"title":"Т","segments":[{"type":"paragraph","index":0,"text":"Сәлем"},)"
+                   R"({"type":"paragraph","index":1,"text":"Қош","underline":true}],"version":2})"));
+    file.close();
+    runTask(fixture.clock, fixture.state->toggleUnderlineSegment(1));
+    EXPECT_FALSE(fixture.state->segments()[1].isUnderlined());
+    runTask(fixture.clock, fixture.state->toggleUnderlineSegment(5)); // outside the book: nothing
+    EXPECT_TRUE(fixture.errors.isEmpty());
+}
+
+TEST(WordViewerState, PaginationStoresThePageCountAndTheLastPageTimeFollowsTurns)
+{
+    QByteArray book = "[";
+    for (int i = 0; i < 40; ++i)
+        book += (i ? "," : "") + QByteArray(R"({"type":"paragraph","index":)") + QByteArray::number(i) + R"(,"text":")"
+            + QByteArray(400, 'a') + "\"}";
+    book += "]";
+    ReaderFixture fixture(book);
+    fixture.store->setBool(u"book_page_turn_mode_b1"_s, true);
+    fixture.startAndSettle();
+    fixture.state->ensurePagination(900, 800);
+    const int pages = int(fixture.state->place().bookPages().size());
+    ASSERT_GT(pages, 2);
+    runTask(fixture.clock, ReaderFixture::settle());
+    EXPECT_EQ(fixture.store->getInt(u"total_pages_b1"_s), pages);
+
+    // The last page's time is set once, cleared going back and set anew.
+    fixture.state->onBookPageChanged(pages - 1);
+    const std::optional<QDateTime> reached = fixture.state->place().lastPageReachedAt();
+    ASSERT_TRUE(reached);
+    fixture.clock.advance(2s);
+    fixture.state->onBookPageChanged(pages - 1);
+    EXPECT_EQ(fixture.state->place().lastPageReachedAt(), reached);
+    fixture.state->onBookPageChanged(pages - 2);
+    EXPECT_FALSE(fixture.state->place().lastPageReachedAt());
+    fixture.state->onBookPageChanged(pages - 1);
+    EXPECT_GT(*fixture.state->place().lastPageReachedAt(), *reached);
+    EXPECT_EQ(fixture.state->place().currentBookPage(), pages - 1);
+}

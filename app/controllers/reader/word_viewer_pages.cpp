@@ -1,0 +1,81 @@
+// The reader state's page mode and segment marks: pagination through layouts, page turns, the running head's
+// chapter, the bookmark ribbon and the underline toggle.
+#include "app/controllers/reader/word_viewer_state.h"
+#include "app/platform/clock.h"
+#include "app/services/error_reporting/global_error_handler.h"
+#include "app/services/reader/book_page_facts.h"
+#include "app/services/reader/reader_editing_state.h"
+#include "app/services/reader/reader_segment_actions.h"
+#include "app/services/reader/reader_segments_file.h"
+#include "app/services/reader/reader_texts.h"
+#include "app/storage/kv_store.h"
+
+namespace {
+
+QCoro::Task<> storeTotalPages(std::shared_ptr<KvStore> store, QString key, qint64 pages)
+{
+    QCoro::Task<bool> storing = store->setInt(key, pages);
+    co_await std::move(storing);
+}
+
+} // namespace
+
+void WordViewerState::ensurePagination(double height, double width)
+{
+    if (m_disposed)
+        return;
+    const auto [fontSize, lineHeight] = typography();
+    const BookPagination::Outcome outcome
+        = m_pagination.ensure(*m_place, m_segments, fontSize, lineHeight, height, width);
+    if (outcome.paginated && !m_segments.isEmpty() && m_deps.store) {
+        // The bookshelf shows the page count of the last pagination.
+        GlobalErrorHandler::startGuarded(
+            storeTotalPages(m_deps.store, totalPagesKey(book().id), m_place->bookPages().size()));
+    }
+    if (outcome.numbersChanged && m_place->isBookPageTurnMode() && m_showControls) {
+        // After the current layout: the page dock shows the new numbers.
+        std::shared_ptr<bool> alive = m_alive;
+        m_pageDockRefresh = m_deps.clock.singleShot(std::chrono::milliseconds(0), [this, alive] {
+            if (*alive && !m_disposed && m_view.changed)
+                m_view.changed();
+        });
+    }
+}
+
+void WordViewerState::onBookPageChanged(int index)
+{
+    if (m_disposed || !*m_alive)
+        return;
+    m_place->onPageChanged(index);
+    if (m_view.changed)
+        m_view.changed();
+}
+
+std::optional<QString> WordViewerState::chapterTitleForPage(const QList<int> &page) const
+{
+    return BookPageFacts::chapterTitleForPage(page, m_segments, book().title);
+}
+
+bool WordViewerState::isPageBookmarked(int pageIndex, int pageCount) const
+{
+    if (m_bookmarks.isEmpty() || m_segments.isEmpty())
+        return false;
+    const double bookLength = m_place->estimateScrollOffsetForPosition(m_segments, int(m_segments.size()));
+    return BookPageFacts::isPageBookmarked(pageIndex, pageCount, m_bookmarks, int(m_segments.size()), bookLength);
+}
+
+QCoro::Task<> WordViewerState::toggleUnderlineSegment(int position)
+{
+    if (m_disposed || !ReaderSegmentActions::toggleUnderline(m_segments, m_segmentMaps, position))
+        co_return;
+    m_deps.editing->markChangesPending();
+    if (m_view.changed)
+        m_view.changed();
+
+    std::shared_ptr<bool> alive = m_alive;
+    QCoro::Task<std::optional<QString>> saving
+        = ReaderSegmentsFile::save(m_bookDirectoryPath, m_documentRoot, m_segmentMaps);
+    const std::optional<QString> failure = co_await std::move(saving);
+    if (failure && *alive && m_view.showError)
+        m_view.showError(ReaderTexts::segmentsSaveFailedPrefix + *failure);
+}

@@ -1,0 +1,529 @@
+#include "app/screens/articles/article_reader_screen.h"
+
+#include "app/controllers/articles/article_reader_texts.h"
+#include "app/controllers/settings_controller.h"
+#include "app/services/error_reporting/global_error_handler.h"
+#include "app/theme/material_icons.h"
+#include "app/widgets/account/auth_icons.h"
+#include "app/widgets/articles/article_author_chip.h"
+#include "app/widgets/articles/article_floating_bar.h"
+#include "app/widgets/articles/article_reader_typography.h"
+#include "app/widgets/kit/busy_ring.h"
+#include "app/widgets/kit/discovery_script_toggle.h"
+#include "app/widgets/kit/glass_icon_button.h"
+#include "app/widgets/kit/glass_scaffold.h"
+#include "app/widgets/kit/material_icon.h"
+#include "app/widgets/segments/article_segments_view.h"
+#include "app/widgets/settings/settings_dialog.h"
+#include "app/widgets/shell/navigator.h"
+#include "app/widgets/zaze_text/script_texts.h"
+#include "app/widgets/zaze_text/zaze_text.h"
+#include "app/widgets/zaze_text/zaze_text_transformer.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QColor kReaderAccent = QColor::fromRgba(0xFF2F654B);
+
+// The page behind the reader's content: three colours from the reading background, top to bottom.
+class ReaderGradientBody : public QWidget {
+public:
+    using QWidget::QWidget;
+
+    void setColors(const std::array<QColor, 3> &colors)
+    {
+        m_colors = colors;
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        QLinearGradient gradient(0, 0, 0, height());
+        gradient.setColorAt(0, m_colors[0]);
+        gradient.setColorAt(0.5, m_colors[1]);
+        gradient.setColorAt(1, m_colors[2]);
+        painter.fillRect(rect(), gradient);
+    }
+
+private:
+    std::array<QColor, 3> m_colors {Qt::white, Qt::white, Qt::white};
+};
+
+QCoro::Task<> openAuthorThrough(ArticleReaderScreen::AuthorOpener opener, QPointer<QWidget> context, QString name)
+{
+    if (!opener || !context)
+        co_return;
+    QCoro::Task<> opening = opener(context, std::move(name));
+    co_await std::move(opening);
+}
+
+} // namespace
+
+ArticleReaderScreen::ArticleReaderScreen(
+    Clock &clock, ArticleReaderState::Sources sources, ArticleReaderState::Opening opening, QWidget *parent)
+    : QWidget(parent)
+    , m_clock(clock)
+    , m_state(new ArticleReaderState(clock, std::move(sources), std::move(opening), this))
+    , m_relatedSlot(new QWidget(this))
+    , m_relatedLayout(new QVBoxLayout(m_relatedSlot))
+{
+    setObjectName(u"article-reader-screen"_s);
+    m_relatedSlot->setObjectName(u"article-reader-related-slot"_s);
+    m_relatedLayout->setContentsMargins(0, 0, 0, 0);
+    m_relatedSlot->hide();
+
+    QWidget *header = buildHeader();
+    auto *body = new ReaderGradientBody;
+    body->setObjectName(u"article-reader-body"_s);
+    m_body = body;
+    m_bodyLayout = new QVBoxLayout(m_body);
+    m_bodyLayout->setContentsMargins(0, 0, 0, 0);
+    auto *scaffold = new GlassScaffold({.appBar = header, .body = m_body, .extendBody = true}, this);
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(scaffold);
+
+    ArticleFloatingBar::Actions actions;
+    actions.like = [this] { m_state->actions().toggleLike(); };
+    actions.save = [this] { m_state->actions().toggleSave(); };
+    actions.share = [this] { m_state->actions().share(); };
+    m_bar = new ArticleFloatingBar(std::move(actions), this);
+    m_bar->hide();
+
+    connect(m_state, &ArticleReaderState::changed, this, &ArticleReaderScreen::refresh);
+    refresh();
+}
+
+ArticleReaderScreen::~ArticleReaderScreen()
+{
+    m_state->dispose();
+}
+
+QCoro::Task<> ArticleReaderScreen::open(
+    QWidget *context, Clock &clock, ArticleReaderState::Opening opening, AuthorOpener authorOpener)
+{
+    Navigator *navigator = context ? Navigator::of(context) : nullptr;
+    if (!navigator)
+        co_return;
+    auto *page = new ArticleReaderScreen(clock, ArticleReaderState::Sources::process(), std::move(opening));
+    page->setAuthorOpener(std::move(authorOpener));
+    QPointer<ArticleReaderScreen> guarded = page;
+    navigator->setPopGuard(page, [guarded] { return !guarded || guarded->allowsBack(); });
+    QCoro::Task<QVariant> showing = navigator->pushForResult(page);
+    ScriptTexts::refresh(page);
+    page->start();
+    co_await std::move(showing);
+}
+
+void ArticleReaderScreen::start()
+{
+    if (m_started)
+        return;
+    m_started = true;
+    followSettings();
+    // The reader asks once for the server's reading preferences; the settings apply them when they come.
+    if (auto *settings = qobject_cast<SettingsController *>(DisplaySettings::find(this)))
+        GlobalErrorHandler::startGuarded(settings->refreshFromRemotePreferences());
+    m_state->start();
+}
+
+void ArticleReaderScreen::setBookTap(SharedSegmentOptions::BookTap onBookTap)
+{
+    m_bookTap = std::move(onBookTap);
+}
+
+void ArticleReaderScreen::setMediaServices(SegmentMediaServices services)
+{
+    m_media = std::move(services);
+}
+
+void ArticleReaderScreen::setReadingSettings(std::optional<SegmentSettings> settings)
+{
+    m_readingSettings = std::move(settings);
+    m_shownRevision = ~quint64(0);
+    refresh();
+}
+
+void ArticleReaderScreen::setRelatedSection(QWidget *section)
+{
+    while (QLayoutItem *item = m_relatedLayout->takeAt(0)) {
+        if (QWidget *old = item->widget())
+            old->deleteLater();
+        delete item;
+    }
+    if (section)
+        m_relatedLayout->addWidget(section);
+}
+
+std::optional<SegmentSettings> ArticleReaderScreen::readingSettings() const
+{
+    if (const auto *settings = qobject_cast<const SettingsController *>(DisplaySettings::find(this)))
+        return SegmentSettings::of(*settings);
+    return m_readingSettings;
+}
+
+bool ArticleReaderScreen::isDarkMode() const
+{
+    if (const DisplaySettings *settings = DisplaySettings::find(this))
+        return settings->isDarkMode();
+    return m_readingSettings && m_readingSettings->isDarkMode;
+}
+
+bool ArticleReaderScreen::useZaze() const
+{
+    const DisplaySettings *settings = DisplaySettings::find(this);
+    return settings && settings->useZaze();
+}
+
+bool ArticleReaderScreen::event(QEvent *event)
+{
+    const bool handled = QWidget::event(event);
+    if (event->type() == QEvent::ParentChange || event->type() == QEvent::Show)
+        followSettings();
+    return handled;
+}
+
+void ArticleReaderScreen::followSettings()
+{
+    DisplaySettings *settings = DisplaySettings::find(this);
+    if (settings == m_followedSettings.data())
+        return;
+    disconnect(m_settingsConnection);
+    m_followedSettings = settings;
+    if (settings) {
+        m_settingsConnection = connect(settings, &DisplaySettings::changed, this, [this] {
+            // Font size, colours, dark mode and the script apply at once.
+            m_shownRevision = ~quint64(0);
+            refresh();
+        });
+    }
+    m_shownRevision = ~quint64(0);
+    refresh();
+}
+
+QWidget *ArticleReaderScreen::buildHeader()
+{
+    auto *header = new QWidget;
+    header->setObjectName(u"article-reader-header"_s);
+    auto *row = new QHBoxLayout(header);
+    row->setContentsMargins(12, 8, 12, 8);
+    row->setSpacing(10);
+    auto *back = new GlassIconButton(
+        QString(),
+        [this] {
+            if (allowsBack())
+                Navigator::closePage(this);
+        },
+        ArticleReaderTexts::back);
+    back->setIcon(AuthIcons::glyph(AuthIcons::arrowBack), AuthIcons::families());
+    back->setObjectName(u"article-reader-back"_s);
+    row->addWidget(back);
+    auto *accent = new QWidget(header);
+    accent->setObjectName(u"article-reader-title-accent"_s);
+    accent->setFixedSize(4, 22);
+    accent->setAttribute(Qt::WA_StyledBackground);
+    accent->setStyleSheet(u"background: %1; border-radius: 2px;"_s.arg(kReaderAccent.name()));
+    row->addWidget(accent, 0, Qt::AlignVCenter);
+    TextStyle titleStyle;
+    titleStyle.fontSize = 17;
+    titleStyle.fontWeight = 700;
+    m_title = new ZazeText(QString(), titleStyle, header);
+    m_title->setObjectName(u"article-reader-title"_s);
+    m_title->setMaxLines(1);
+    m_title->setOverflow(RichTextLayout::Overflow::Ellipsis);
+    row->addWidget(m_title, 1, Qt::AlignVCenter);
+    auto *save = new GlassIconButton(
+        QString(),
+        [this] {
+            if (m_state->actions().canSaveChanges() && m_state->hasPendingChanges() && !m_state->isSaving())
+                m_state->actions().saveChanges();
+        },
+        ArticleReaderTexts::saveChanges);
+    save->setIcon(AuthIcons::glyph(MaterialIcons::cloudUpload), AuthIcons::families());
+    save->setObjectName(u"article-reader-header-save"_s);
+    m_saveChanges = save;
+    row->addWidget(save);
+    auto *toggle = new DiscoveryScriptToggle(header);
+    toggle->setObjectName(u"article-reader-script-toggle"_s);
+    row->addWidget(toggle);
+    auto *settingsButton = new GlassIconButton(
+        QString(),
+        [this] {
+            if (auto *settings = qobject_cast<SettingsController *>(DisplaySettings::find(this)))
+                SettingsDialog::show(this, *settings);
+        },
+        ArticleReaderTexts::settings);
+    settingsButton->setIcon(AuthIcons::glyph(MaterialIcons::settings), AuthIcons::families());
+    settingsButton->setObjectName(u"article-reader-settings"_s);
+    row->addWidget(settingsButton);
+    return header;
+}
+
+void ArticleReaderScreen::refresh()
+{
+    setLayoutDirection(useZaze() ? Qt::RightToLeft : Qt::LeftToRight);
+    refreshHeader();
+    if (m_shownRevision != m_state->contentRevision()) {
+        m_shownRevision = m_state->contentRevision();
+        rebuildBody();
+    }
+    refreshBar();
+}
+
+void ArticleReaderScreen::refreshHeader()
+{
+    const std::optional<ArticleModel> article = m_state->shownArticle();
+    TextStyle titleStyle = *m_title->baseStyle();
+    titleStyle.color = isDarkMode() ? QColor::fromRgba(0xFFE2E8F0) : QColor::fromRgba(0xFF1F2D25);
+    m_title->setBaseStyle(titleStyle);
+    // An empty title stays empty; only a missing article reads "Мақала".
+    m_title->setText(article ? article->title : ArticleReaderTexts::untitled);
+    const bool editor = m_state->canEdit();
+    m_saveChanges->setVisible(editor);
+    m_saveChanges->setEnabled(
+        editor && m_state->hasPendingChanges() && !m_state->isSaving() && m_state->actions().canSaveChanges());
+}
+
+void ArticleReaderScreen::rebuildBody()
+{
+    static_cast<ReaderGradientBody *>(m_body)->setColors(ArticleReaderTypography::backgroundGradient(readingSettings()
+            ? readingSettings()->backgroundColor
+            : QColor::fromRgba(isDarkMode() ? SettingsController::kDarkSurface : SettingsController::kWhite),
+        isDarkMode()));
+    const int keptOffset = m_scroll ? m_scroll->verticalScrollBar()->value() : 0;
+    // The related section outlives the column it sits in.
+    m_relatedSlot->setParent(this);
+    m_relatedSlot->hide();
+    if (m_bodyContent) {
+        m_bodyContent->hide();
+        m_bodyContent->deleteLater();
+    }
+    m_bodyContent = nullptr;
+    m_scroll = nullptr;
+
+    const std::optional<ArticleModel> article = m_state->shownArticle();
+    if (m_state->isLoading()) {
+        auto *holder = new QWidget;
+        holder->setObjectName(u"article-reader-loading"_s);
+        auto *centre = new QVBoxLayout(holder);
+        auto *ring = new BusyRing(kReaderAccent, 3, holder);
+        ring->setFixedSize(36, 36);
+        centre->addWidget(ring, 0, Qt::AlignCenter);
+        m_bodyContent = holder;
+    } else if (m_state->errorMessage()) {
+        m_bodyContent = buildMessage(*m_state->errorMessage(), true);
+    } else if (!article) {
+        m_bodyContent = buildMessage(ArticleReaderTexts::articleNotFound, false);
+    } else {
+        m_bodyContent = buildContent(*article);
+    }
+    m_bodyLayout->addWidget(m_bodyContent);
+    ScriptTexts::refresh(m_bodyContent);
+    if (m_scroll && article && article->id == m_scrolledArticleId && keptOffset > 0) {
+        QPointer<QScrollArea> scroll = m_scroll;
+        QTimer::singleShot(0, this, [scroll, keptOffset] {
+            if (scroll)
+                scroll->verticalScrollBar()->setValue(keptOffset);
+        });
+    }
+    if (article)
+        m_scrolledArticleId = article->id;
+}
+
+QWidget *ArticleReaderScreen::buildMessage(const QString &text, bool withReload)
+{
+    auto *holder = new QWidget;
+    holder->setObjectName(withReload ? u"article-reader-error"_s : u"article-reader-missing"_s);
+    auto *column = new QVBoxLayout(holder);
+    column->addStretch();
+    const QColor ink = isDarkMode() ? QColor::fromRgba(0xFFE2E8F0) : QColor::fromRgba(0xFF485F52);
+    column->addWidget(new MaterialIcon(MaterialIcons::article, 40, ink, holder), 0, Qt::AlignHCenter);
+    QLabel *label = ScriptTexts::label(holder, text);
+    label->setObjectName(u"article-reader-message"_s);
+    label->setAlignment(Qt::AlignCenter);
+    label->setStyleSheet(u"color: %1;"_s.arg(ink.name()));
+    column->addWidget(label);
+    if (withReload) {
+        auto *reload = new QPushButton(holder);
+        reload->setObjectName(u"article-reader-reload"_s);
+        reload->setFlat(true);
+        reload->setCursor(Qt::PointingHandCursor);
+        reload->setStyleSheet(u"color: %1; font-weight: 600;"_s.arg(kReaderAccent.name()));
+        ScriptTexts::setText(reload, ArticleReaderTexts::reload);
+        connect(
+            reload, &QPushButton::clicked, this, [this] { GlobalErrorHandler::startGuarded(m_state->loadArticle()); });
+        column->addWidget(reload, 0, Qt::AlignHCenter);
+    }
+    column->addStretch();
+    return holder;
+}
+
+QWidget *ArticleReaderScreen::buildPlainPanel(
+    const QString &objectName, const QString &text, double size, const ArticleReaderTypography &typography)
+{
+    auto *panel = new QLabel(text);
+    panel->setObjectName(objectName);
+    panel->setWordWrap(true);
+    panel->setTextFormat(Qt::PlainText);
+    // Plain Cyrillic, but laid out in the reading direction.
+    panel->setLayoutDirection(useZaze() ? Qt::RightToLeft : Qt::LeftToRight);
+    panel->setAlignment(useZaze() ? (Qt::AlignRight | Qt::AlignTop) : (Qt::AlignLeft | Qt::AlignTop));
+    QFont font = panel->font();
+    font.setPixelSize(int(std::lround(size)));
+    panel->setFont(font);
+    QColor fill = typography.panelColor;
+    fill.setAlphaF(0.92);
+    panel->setStyleSheet(u"QLabel { color: %1; background: %2; border: 1px solid rgba(125,142,130,80); "
+                         "border-radius: 14px; padding: 12px; }"_s.arg(
+                             typography.textColor.name(QColor::HexArgb), fill.name(QColor::HexArgb)));
+    return panel;
+}
+
+QWidget *ArticleReaderScreen::buildContent(const ArticleModel &article)
+{
+    const ArticleReaderTypography typography = ArticleReaderTypography::of(readingSettings(), isDarkMode());
+    auto *scroll = new QScrollArea;
+    scroll->setObjectName(u"article_scroll_"_s + article.id);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setStyleSheet(u"QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"_s);
+    auto *column = new QWidget;
+    column->setObjectName(u"article-reader-content"_s);
+    auto *layout = new QVBoxLayout(column);
+    layout->setContentsMargins(16, 16, 16, 96); // room for the floating bar
+    layout->setSpacing(14);
+
+    const QString author = article.author.value_or(QString()).trimmed();
+    if (!author.isEmpty()) {
+        QPointer self = this;
+        layout->addWidget(new ArticleAuthorChip(author, isDarkMode(), [self, author] {
+            if (self)
+                GlobalErrorHandler::startGuarded(self->openAuthor(author));
+        }));
+    }
+    const QString summary = article.displaySummary().value_or(QString());
+    if (m_state->showsSummaryBlock() && !summary.isEmpty()) {
+        auto *label = new QLabel(summary);
+        label->setObjectName(u"article_body_summary"_s);
+        label->setWordWrap(true);
+        label->setTextFormat(Qt::PlainText);
+        label->setLayoutDirection(useZaze() ? Qt::RightToLeft : Qt::LeftToRight);
+        label->setAlignment(useZaze() ? Qt::AlignRight : Qt::AlignLeft);
+        QFont font = label->font();
+        font.setPixelSize(int(std::lround(typography.summarySize)));
+        label->setFont(font);
+        label->setStyleSheet(u"color: %1;"_s.arg(typography.textColor.name(QColor::HexArgb)));
+        layout->addWidget(label);
+    }
+    if (const std::optional<QString> fallback = m_state->emergencyReadableText(); fallback && !fallback->isEmpty())
+        layout->addWidget(
+            buildPlainPanel(u"article_body_emergency_fallback"_s, *fallback, typography.bodySize, typography));
+    if (m_state->segments().isEmpty())
+        layout->addWidget(buildPlainPanel(u"article_body_empty_fallback"_s,
+            summary.isEmpty() ? ArticleReaderTexts::contentNotLoadedReopen : summary, typography.bodySize, typography));
+    layout->addWidget(buildSegmentsBlock(typography));
+    m_relatedSlot->setParent(column);
+    m_relatedSlot->show();
+    layout->addWidget(m_relatedSlot);
+    if (m_state->canEdit() && m_state->hasPendingChanges()) {
+        auto *save = new QPushButton(column);
+        save->setObjectName(u"article-reader-save-changes"_s);
+        save->setIcon(AuthIcons::glyphIcon(MaterialIcons::save, Qt::white, 18));
+        save->setStyleSheet(
+            u"QPushButton { background: %1; color: white; border-radius: 12px; padding: 10px 16px; }"_s.arg(
+                kReaderAccent.name()));
+        ScriptTexts::setText(save, m_state->isSaving() ? ArticleReaderTexts::saving : ArticleReaderTexts::saveChanges);
+        save->setEnabled(!m_state->isSaving() && m_state->actions().canSaveChanges());
+        connect(save, &QPushButton::clicked, this, [this] { m_state->actions().saveChanges(); });
+        layout->addWidget(save);
+    }
+    layout->addStretch();
+    scroll->setWidget(column);
+    connect(scroll->verticalScrollBar(), &QScrollBar::valueChanged, this,
+        [this](int value) { m_state->setScrollOffset(value); });
+    m_state->setScrollOffset(0);
+    m_scroll = scroll;
+    return scroll;
+}
+
+QWidget *ArticleReaderScreen::buildSegmentsBlock(const ArticleReaderTypography &typography)
+{
+    const QList<Segment> visible = m_state->visibleSegments();
+    if (visible.isEmpty()) {
+        const bool failed = m_state->emptyContentMessage().has_value();
+        auto *label = new QLabel(failed ? *m_state->emptyContentMessage() : ArticleReaderTexts::contentNotFound);
+        label->setObjectName(failed ? u"article-reader-segments-error"_s : u"article-reader-no-segments"_s);
+        label->setWordWrap(true);
+        label->setStyleSheet(failed
+                ? u"QLabel { color: #DC2626; background: #FEE2E2; border-radius: 12px; padding: 12px; }"_s
+                : u"color: %1;"_s.arg(typography.textColor.name(QColor::HexArgb)));
+        return label;
+    }
+    // Editors see every segment of the document; the inline editing view comes with the editing feature.
+    SegmentRenderOptions::TextTransform transform;
+    std::optional<Qt::LayoutDirection> direction;
+    if (useZaze()) {
+        transform = [](const QString &text) { return ZazeTextTransformer::convert(text); };
+        direction = Qt::RightToLeft;
+    }
+    const std::optional<SegmentSettings> settings = readingSettings();
+    SharedSegmentOptions::BookTap onBookTap = m_bookTap;
+    if (!onBookTap)
+        onBookTap = [](BookCardData) -> QCoro::Task<> { co_return; };
+    auto *view = new ArticleSegmentsView(visible, settings, transform, direction, onBookTap, m_media);
+    view->setObjectName(u"article-reader-segments"_s);
+    return view;
+}
+
+void ArticleReaderScreen::refreshBar()
+{
+    const bool shown = !m_state->isLoading() && !m_state->errorMessage() && m_state->shownArticle();
+    m_bar->setVisible(shown);
+    if (!shown)
+        return;
+    const ArticleReaderActions &actions = m_state->actions();
+    m_bar->setLook({.percent = m_state->livePercent(),
+        .muted = !m_state->actionStateLoaded(),
+        .liked = m_state->isLiked(),
+        .saved = m_state->isSaved(),
+        .canLike = actions.canLike(),
+        .canSave = actions.canSave(),
+        .canShare = actions.canShare(),
+        .exporting = actions.isExporting()});
+    placeBar();
+    m_bar->raise();
+}
+
+void ArticleReaderScreen::placeBar()
+{
+    const QSize hint = m_bar->sizeHint();
+    const int width = std::min(hint.width(), std::max(0, this->width() - 32));
+    m_bar->setGeometry((this->width() - width) / 2, height() - 12 - hint.height(), width, hint.height());
+}
+
+void ArticleReaderScreen::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    placeBar();
+}
+
+QCoro::Task<> ArticleReaderScreen::openAuthor(QString name)
+{
+    QCoro::Task<> opening = openAuthorThrough(m_openAuthor, this, std::move(name));
+    co_await std::move(opening);
+}

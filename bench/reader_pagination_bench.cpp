@@ -1,0 +1,149 @@
+// Page mode's pagination of a long book: the 1 MB benchmark text as a book of paragraphs (one a line) at
+// 800 × 900, font 18, line height 1.5, measured fresh and with the lengths kept from an earlier pass (a resize),
+// next to its peer, QTextLayout breaking the same paragraphs into lines at the page's width and font.
+// Target: a fresh pagination at most 1.5 times the line breaking.
+#include "app/services/reader/book_paginator.h"
+
+#include <QFile>
+#include <QFont>
+#include <QGuiApplication>
+#include <QTextLayout>
+#include <benchmark/benchmark.h>
+#include <cstdio>
+#include <map>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QString dataDir()
+{
+    const QString fromEnvironment = qEnvironmentVariable("ZELMORA_SHARED_DATA_DIR");
+    return fromEnvironment.isEmpty() ? QStringLiteral(ZELMORA_SHARED_DATA_DIR) : fromEnvironment;
+}
+
+const QStringList &paragraphs()
+{
+    static const QStringList lines = [] {
+        QFile file(dataDir() + u"/kk-bench.txt"_s);
+        if (!file.open(QIODevice::ReadOnly))
+            return QStringList();
+        QStringList all = QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts);
+        return all;
+    }();
+    return lines;
+}
+
+const QList<Segment> &book()
+{
+    static const QList<Segment> segments = [] {
+        QList<Segment> list;
+        list.reserve(paragraphs().size());
+        for (const QString &text : paragraphs()) {
+            SegmentFields fields;
+            fields.type = u"paragraph"_s;
+            fields.text = text;
+            list.append(Segment(fields));
+        }
+        return list;
+    }();
+    return segments;
+}
+
+bool haveText(benchmark::State &state)
+{
+    if (!paragraphs().isEmpty())
+        return true;
+    static const std::string message = "missing " + dataDir().toStdString() + "/kk-bench.txt";
+    state.SkipWithError(message.c_str());
+    return false;
+}
+
+void BM_PaginateFresh(benchmark::State &state)
+{
+    if (!haveText(state))
+        return;
+    qsizetype pages = 0;
+    for (auto _ : state) {
+        BookPaginator paginator;
+        const QList<QList<int>> result = paginator.paginate(book(), 18, 1.5, 900, 800);
+        pages = result.size();
+        benchmark::DoNotOptimize(result);
+    }
+    state.counters["pages"] = double(pages);
+}
+BENCHMARK(BM_PaginateFresh)->Unit(benchmark::kMillisecond);
+
+void BM_PaginateResized(benchmark::State &state)
+{
+    if (!haveText(state))
+        return;
+    BookPaginator paginator;
+    (void)paginator.paginate(book(), 18, 1.5, 900, 800);
+    for (auto _ : state) {
+        const QList<QList<int>> result = paginator.paginate(book(), 18, 1.5, 876, 776);
+        benchmark::DoNotOptimize(result);
+    }
+}
+BENCHMARK(BM_PaginateResized)->Unit(benchmark::kMillisecond);
+
+void BM_TextLayoutLineBreaking(benchmark::State &state)
+{
+    if (!haveText(state))
+        return;
+    QFont font;
+    font.setPixelSize(18);
+    const BookPageMetrics metrics = BookPageMetrics::of(18, 1.5, 900, 800);
+    qint64 lines = 0;
+    for (auto _ : state) {
+        lines = 0;
+        for (const QString &text : paragraphs()) {
+            QTextLayout layout(text, font);
+            layout.beginLayout();
+            for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+                line.setLineWidth(metrics.usableWidth);
+                ++lines;
+            }
+            layout.endLayout();
+        }
+        benchmark::DoNotOptimize(lines);
+    }
+    state.counters["lines"] = double(lines);
+}
+BENCHMARK(BM_TextLayoutLineBreaking)->Unit(benchmark::kMillisecond);
+
+// Keeps each run's time so that the summary can set pagination against line breaking.
+class SummaryReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run> &runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run &run : runs) {
+            if (!run.error_occurred)
+                milliseconds[run.benchmark_name()] = run.GetAdjustedRealTime();
+        }
+    }
+    std::map<std::string, double> milliseconds;
+};
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv); // fonts for the line breaking
+    benchmark::Initialize(&argc, argv);
+    if (paragraphs().isEmpty())
+        std::printf("kk-bench.txt is missing from %s: nothing to measure\n", qPrintable(dataDir()));
+    SummaryReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    const auto peer = reporter.milliseconds.find("BM_TextLayoutLineBreaking");
+    if (peer == reporter.milliseconds.end() || peer->second <= 0)
+        return 0;
+    std::printf("\n%-30s %10s %8s\n", "input: kk-bench.txt", "ms", "× peer");
+    for (const auto &[name, ms] : reporter.milliseconds)
+        std::printf("%-30s %10.2f %8.3f\n", name.c_str(), ms, ms / peer->second);
+    std::printf("target: a fresh pagination at most 1.5 × the line breaking\n");
+    return 0;
+}
