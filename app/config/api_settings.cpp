@@ -67,6 +67,19 @@ ApiSettings ApiSettings::fromSource(const Source &source)
     read(u"api.regional_http_base_url", settings.regionalHttpBaseUrl, true);
     read(u"api.legacy_domain", settings.legacyDomain, false);
     read(u"api.encyclopedia_base_url", settings.encyclopediaBaseUrl, true);
+    read(u"api.info_portal_name", settings.infoPortalName, false);
+    read(u"api.national_newspaper_name", settings.nationalNewspaperName, false);
+    // Profile links are opened in the user's browser: an outside site is taken only as an https origin.
+    const auto readSite = [&](QStringView key, QString &value) {
+        QString given;
+        read(key, given, true);
+        if (const QString origin = httpsOrigin(given); !origin.isEmpty())
+            value = origin;
+    };
+    readSite(u"api.literature_portal_base_url", settings.literaturePortalBaseUrl);
+    readSite(u"api.info_portal_base_url", settings.infoPortalBaseUrl);
+    readSite(u"api.literary_newspaper_base_url", settings.literaryNewspaperBaseUrl);
+    readSite(u"api.national_newspaper_base_url", settings.nationalNewspaperBaseUrl);
     QString siteOrigin;
     read(u"api.site_origin", siteOrigin, true);
     settings.siteOrigin = httpsOrigin(siteOrigin);

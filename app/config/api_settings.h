@@ -26,6 +26,14 @@ struct ApiSettings {
     // The Kazakh-language encyclopedia asked for author portraits (its page-summary endpoint): an HTTPS origin
     // without a trailing "/".
     QString encyclopediaBaseUrl = QStringLiteral("https://kk.wikipedia.org");
+    // The four outside Kazakh sites whose search pages an author profile built on the device links to: HTTPS
+    // origins without a trailing "/", and the names the links give two of them.
+    QString literaturePortalBaseUrl = QStringLiteral("https://adebiportal.kz");
+    QString infoPortalBaseUrl = QStringLiteral("https://abai.kz");
+    QString infoPortalName = QStringLiteral("Abai.kz");
+    QString literaryNewspaperBaseUrl = QStringLiteral("https://qazaqadebieti.kz");
+    QString nationalNewspaperBaseUrl = QStringLiteral("https://egemen.kz");
+    QString nationalNewspaperName = QStringLiteral("Егемен Қазақстан");
 
     // The public HTTPS origin of the back end's site, against which relative media paths of content are resolved;
     // empty means the primary base. Only an https origin is taken from a settings source.
@@ -39,10 +47,12 @@ struct ApiSettings {
 
     // Reads each value from `source` by key ("api.primary_base_url", "api.production_host",
     // "api.regional_https_base_url", "api.regional_http_base_url", "api.legacy_domain", "api.geo_ip_urls" as URLs
-    // separated by commas or white space, "api.encyclopedia_base_url", "api.site_origin" reduced to its origin); a
-    // key the source does not know, or gives blank, keeps its default. Values are trimmed; bases lose their
-    // trailing "/". A site origin that is not an https URL with a host is ignored, so content pictures are never
-    // fetched over another scheme.
+    // separated by commas or white space, "api.encyclopedia_base_url", "api.site_origin" reduced to its origin,
+    // "api.literature_portal_base_url", "api.info_portal_base_url", "api.literary_newspaper_base_url",
+    // "api.national_newspaper_base_url" likewise, "api.info_portal_name", "api.national_newspaper_name"); a key the
+    // source does not know, or gives blank, keeps its default. Values are trimmed; bases lose their trailing "/". A
+    // site origin or outside site that is not an https URL with a host is ignored, so content pictures are never
+    // fetched, nor profile links opened, over another scheme.
     using Source = std::function<std::optional<QString>(QStringView key)>;
     static ApiSettings fromSource(const Source &source);
     // fromSource over the environment: "api.primary_base_url" is ZELMORA_API_PRIMARY_BASE_URL, and so on.

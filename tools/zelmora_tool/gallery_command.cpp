@@ -36,6 +36,7 @@
 #include "app/widgets/zaze_text/zaze_text_transformer.h"
 #include "curl_fixture.h"
 #include "gallery_articles.h"
+#include "gallery_author_profile.h"
 #include "gallery_authors.h"
 #include "gallery_books.h"
 #include "gallery_bookshelf.h"
@@ -206,6 +207,15 @@ void discoveryPage(const Sample &s, galleryDiscovery::View view)
 void searchPage(const Sample &s, gallerySearch::State state)
 {
     screenPicture(s, gallerySearch::screen(state));
+}
+
+// The author profile page in one state and tab.
+void authorProfilePage(const Sample &s, galleryAuthorProfile::State state, const QString &tab)
+{
+    QWidget *screen = galleryAuthorProfile::screen(state, tab);
+    screenPicture(s, screen);
+    // Drawn shown, as on screen: the books grid lays its tiles out for the width it is given.
+    s.page.focusWhenShown(screen);
 }
 
 // A profile sheet's panel, its texts in the picture's script.
@@ -896,6 +906,26 @@ const Item kItems[] = {
         [](const Sample &s) { s.page.add(galleryAuthors::section(galleryAuthors::State::Circles, &s.page)); }},
     {"author-circles-460", 536, 0,
         [](const Sample &s) { s.page.add(galleryAuthors::section(galleryAuthors::State::Circles, &s.page)); }},
+    {"author-profile-all", 430, 3000,
+        [](const Sample &s) { authorProfilePage(s, galleryAuthorProfile::State::Profile, u"all"_s); }},
+    {"author-profile-works", 430, 1100,
+        [](const Sample &s) { authorProfilePage(s, galleryAuthorProfile::State::Profile, u"works"_s); }},
+    {"author-profile-biography", 430, 1100,
+        [](const Sample &s) { authorProfilePage(s, galleryAuthorProfile::State::Profile, u"biography"_s); }},
+    {"author-profile-article", 430, 1300,
+        [](const Sample &s) { authorProfilePage(s, galleryAuthorProfile::State::Profile, u"article"_s); }},
+    {"author-profile-essay", 430, 1000,
+        [](const Sample &s) { authorProfilePage(s, galleryAuthorProfile::State::Profile, u"essay"_s); }},
+    {"author-profile-memoir", 430, 1000,
+        [](const Sample &s) { authorProfilePage(s, galleryAuthorProfile::State::Profile, u"memoir"_s); }},
+    {"author-profile-media", 430, 1000,
+        [](const Sample &s) { authorProfilePage(s, galleryAuthorProfile::State::Profile, u"media"_s); }},
+    {"author-profile-media-failure", 430, 1000,
+        [](const Sample &s) { authorProfilePage(s, galleryAuthorProfile::State::MediaFailure, u"media"_s); }},
+    {"author-profile-loading", 430, 700,
+        [](const Sample &s) { authorProfilePage(s, galleryAuthorProfile::State::Loading, u"all"_s); }},
+    {"author-profile-failure", 430, 700,
+        [](const Sample &s) { authorProfilePage(s, galleryAuthorProfile::State::Failure, u"all"_s); }},
     {"profile-liked-sheet", 430, 0, [](const Sample &s) { sheetPicture(s, galleryProfile::likedSheet()); }},
     {"profile-saved-sheet", 430, 0, [](const Sample &s) { sheetPicture(s, galleryProfile::savedSheet()); }},
     {"profile-reading-sheet", 430, 0, [](const Sample &s) { sheetPicture(s, galleryProfile::readingSheet()); }},

@@ -14,3 +14,9 @@ QCoro::Task<> HomeDestinations::openMediaHub(MediaHubOpening)
 {
     co_return;
 }
+
+QCoro::Task<> HomeDestinations::openAuthorProfileWith(AuthorProfileOpening opening)
+{
+    QCoro::Task<> opened = openAuthorProfile(std::move(opening.authorName));
+    co_await std::move(opened);
+}

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/controllers/authors/author_profile_opening.h"
 #include "app/models/account/user_model.h"
 #include "app/models/articles/article_model.h"
 #include "app/models/books/book_category_model.h"
@@ -57,6 +58,8 @@ public:
     // The list of every article of one family ("story", "general").
     virtual QCoro::Task<> openSpecialArticles(QString family) = 0;
     virtual QCoro::Task<> openAuthorProfile(QString authorName) = 0;
+    // The profile with what the opener already knows (portrait, category, books); by default the name alone.
+    virtual QCoro::Task<> openAuthorProfileWith(AuthorProfileOpening opening);
     // The lesson player on the course's first playable lesson, else the course's page. Opens nothing by default.
     virtual QCoro::Task<> openCourse(Course course, bool isAudio);
     // The audio or video player for the upload where it plays in the country, else a "not available" note.

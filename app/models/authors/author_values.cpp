@@ -21,6 +21,13 @@ std::optional<QString> nullableString(const ordered_json *value)
     return text.isEmpty() ? std::nullopt : std::optional<QString>(text);
 }
 
+QString text(const ordered_json *value, const QString &fallback)
+{
+    if (value == nullptr || value->is_null())
+        return fallback;
+    return articleValues::textOf(*value).value_or(fallback);
+}
+
 const ordered_json *member(const ordered_json &object, std::string_view camelKey)
 {
     if (!object.is_object() || camelKey.empty())

@@ -13,6 +13,8 @@ namespace authorValues {
 qint64 toInt(const ordered_json *value, qint64 fallback = 0);
 // The value's text, trimmed; none for an absent or null value and for a blank text.
 std::optional<QString> nullableString(const ordered_json *value);
+// The value's text as it stands (numbers in their text form); the fallback for an absent or null value.
+QString text(const ordered_json *value, const QString &fallback = {});
 // The member under the camelCase key, else under its PascalCase form; null when neither is present.
 const ordered_json *member(const ordered_json &object, std::string_view camelKey);
 

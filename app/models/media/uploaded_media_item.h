@@ -1,10 +1,25 @@
 #pragma once
 
+#include "app/utils/json/json.h"
+
 #include <QByteArray>
 #include <QDateTime>
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <optional>
+
+enum class MediaVideoPlatform { Youtube, Tencent };
+enum class MediaVideoPublishStatus { Pending, InProgress, Succeeded, Failed };
+
+// How publishing went on one video platform.
+struct MediaVideoPlatformResult {
+    MediaVideoPlatform platform = MediaVideoPlatform::Youtube;
+    MediaVideoPublishStatus status = MediaVideoPublishStatus::Pending;
+    std::optional<QString> message {};
+
+    bool operator==(const MediaVideoPlatformResult &) const = default;
+};
 
 // One audio or video item of the back end's media library (as opposed to a media course).
 struct UploadedMediaItem {
@@ -30,12 +45,26 @@ struct UploadedMediaItem {
     std::optional<QString> previewUrl {};
     std::optional<QString> previewKind {};
     QStringList platformBadges {};
+    QList<MediaVideoPlatformResult> platformResults {};
     std::optional<QString> serverStatus {};
     std::optional<QString> errorMessage {};
 
     // Some source a player can open, whatever the country.
     bool hasAnyPlayableSource() const;
     bool belongsToCourse() const;
+    // Platform results, a processing status or an error message.
+    bool hasAnyServerStatus() const;
+    // Audio: a preview or the back end's own file. Video: any address, but in China ("CN") only the Tencent
+    // address or the back end's own file.
+    bool isPlayableForCountry(const std::optional<QString> &countryCode) const;
+    bool shouldAppearForCountry(const std::optional<QString> &countryCode) const;
+
+    // One object of the media list or of an upload reply. Addresses are cleaned onto the site origin; `now` stands
+    // in for a missing or unreadable creation time and gives a missing identifier (its microseconds).
+    static UploadedMediaItem fromServerJson(
+        const ordered_json &object, const QDateTime &now = QDateTime::currentDateTime());
+    // The first usable course identifier under its five spellings: not blank, "0", "null" or made of "0" and "-".
+    static std::optional<QString> readCourseId(const ordered_json &object);
 
     bool operator==(const UploadedMediaItem &) const = default;
 };

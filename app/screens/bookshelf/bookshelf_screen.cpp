@@ -3,6 +3,7 @@
 #include "app/controllers/bookshelf/bookshelf_controller.h"
 #include "app/controllers/bookshelf/bookshelf_texts.h"
 #include "app/controllers/bookshelf/process_bookshelf_backend.h"
+#include "app/screens/authors/author_profile_screen.h"
 #include "app/screens/bookshelf/bookshelf_list_capture.h"
 #include "app/screens/reader/word_viewer_opener.h"
 #include "app/screens/support/support_page_state.h"
@@ -389,6 +390,11 @@ void BookshelfScreen::refreshList()
                         .remove =
                             [this](const BookModel &chosen) {
                                 GlobalErrorHandler::startGuarded(m_controller->confirmDeleteBook(chosen));
+                            },
+                        .openAuthor =
+                            [this](const QString &authorName) {
+                                GlobalErrorHandler::startGuarded(
+                                    AuthorProfileScreen::open(this, m_clock, AuthorProfileOpening {authorName}));
                             },
                     },
                     m_coverServices, m_content);

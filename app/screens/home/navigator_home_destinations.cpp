@@ -2,6 +2,7 @@
 
 #include "app/screens/articles/article_reader_screen.h"
 #include "app/screens/articles/special_articles_screen.h"
+#include "app/screens/authors/author_profile_screen.h"
 #include "app/screens/books/book_downloading_animation_screen.h"
 #include "app/screens/bookshelf/bookshelf_screen.h"
 #include "app/screens/home/home_search_opener.h"
@@ -96,9 +97,18 @@ QCoro::Task<> NavigatorHomeDestinations::openSpecialArticles(QString family)
     co_await std::move(listing);
 }
 
-QCoro::Task<> NavigatorHomeDestinations::openAuthorProfile(QString)
+QCoro::Task<> NavigatorHomeDestinations::openAuthorProfile(QString authorName)
 {
-    return openPending(u"AuthorProfileScreen"_s);
+    QCoro::Task<> opened = openAuthorProfileWith(AuthorProfileOpening {std::move(authorName)});
+    co_await std::move(opened);
+}
+
+QCoro::Task<> NavigatorHomeDestinations::openAuthorProfileWith(AuthorProfileOpening opening)
+{
+    if (!m_context)
+        co_return;
+    QCoro::Task<> opened = AuthorProfileScreen::open(m_context, m_clock, std::move(opening));
+    co_await std::move(opened);
 }
 
 QCoro::Task<> NavigatorHomeDestinations::openCourse(Course, bool)

@@ -11,8 +11,8 @@ class Clock;
 
 // The home page's destinations on the window's navigator: the reader for a book on the device, the download page,
 // the support inbox and chat (stand-in pages without a support context), the bookshelf, the article reader and
-// the special articles lists, and stand-ins for the screens still to come (article editor, author profile, course,
-// media players and hub).
+// the special articles lists, the author's profile, and stand-ins for the screens still to come (article editor,
+// course, media players and hub).
 // A call after the page is gone opens nothing.
 class NavigatorHomeDestinations : public HomeDestinations {
 public:
@@ -27,6 +27,7 @@ public:
     QCoro::Task<> openArticle(ArticleModel article) override;
     QCoro::Task<> openSpecialArticles(QString family) override;
     QCoro::Task<> openAuthorProfile(QString authorName) override;
+    QCoro::Task<> openAuthorProfileWith(AuthorProfileOpening opening) override;
     QCoro::Task<> openCourse(Course course, bool isAudio) override;
     QCoro::Task<> openUpload(UploadedMediaItem upload, std::optional<QString> countryCode, QString label) override;
     QCoro::Task<> openMediaHub(MediaHubOpening opening) override;

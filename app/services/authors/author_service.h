@@ -1,7 +1,11 @@
 #pragma once
 
+#include "app/models/articles/article_model.h"
 #include "app/models/authors/author_circles_response.h"
+#include "app/models/authors/author_profile_response.h"
 #include "app/models/books/book_model.h"
+#include "app/models/media/uploaded_media_item.h"
+#include "app/services/authors/author_wiki_extract.h"
 #include "app/services/server_access/routing_http_client.h"
 
 #include <QHash>
@@ -20,7 +24,8 @@ class TokenStore;
 
 // The one service for author data: the rotating author circles from the back end, or built on the device from the
 // book catalogue when the back end fails (never for China, nor when the country is unknown), and author portraits
-// from the Kazakh-language encyclopedia, remembered for the process, misses included. UI thread only.
+// from the Kazakh-language encyclopedia, remembered for the process, misses included; an author's profile and the
+// media items that concern the author. UI thread only.
 class AuthorService {
 public:
     static constexpr std::chrono::seconds kCirclesTimeout {10};
@@ -28,9 +33,19 @@ public:
     static constexpr int kCircleCount = 18;
     static inline const QString kCirclesPath = QStringLiteral("/api/authors/circles");
     static inline const QString kSummaryPath = QStringLiteral("/api/rest_v1/page/summary/");
+    static constexpr std::chrono::seconds kProfileTimeout {14};
+    static constexpr std::chrono::seconds kEncyclopediaTimeout {7};
+    static constexpr std::chrono::seconds kMediaTimeout {12};
+    static constexpr int kMediaTake = 50;
+    static constexpr int kRelatedAuthorCount = 18;
+    static inline const QString kProfilePath = QStringLiteral("/api/authors/profile");
+    static inline const QString kMediaListPath = QStringLiteral("/api/media/list");
+    static inline const QString kEncyclopediaActionPath = QStringLiteral("/w/api.php");
 
     // The country the device connects from, or none when it cannot be told.
     using CountryDetector = std::function<QCoro::Task<std::optional<QString>>()>;
+    // Up to 24 articles of an author; throws when they cannot be fetched.
+    using ArticlesByAuthor = std::function<QCoro::Task<QList<ArticleModel>>(QString author)>;
 
     struct Context {
         RoutingHttpClient::Context routing;
@@ -42,6 +57,8 @@ public:
         CountryDetector detectCountry {};
         // The encyclopedia's HTTPS base; portraits are not asked for over anything else.
         QString encyclopediaBaseUrl {};
+        // Empty: the service's own article service. Like detectCountry, not a capturing lambda coroutine.
+        ArticlesByAuthor fetchArticlesByAuthor {};
 
         static Context process();
     };
@@ -76,15 +93,35 @@ public:
     // The article service the author profile reads through, made on first use.
     ArticleService &articles();
 
+    // The author's profile: the cached one of the region unless forceRefresh, else the server's (14 s); when the
+    // server fails, outside China and in a known region, the profile built on the device. Throws
+    // AuthorProfileUnavailableException on 403 and 404 (dropping the cached one), in China and with no country.
+    QCoro::Task<AuthorProfileResponse> fetchAuthorProfile(QString name, QList<BookModel> books, bool forceRefresh);
+    // The profile built from the books, the author's articles and the encyclopedia; never throws.
+    QCoro::Task<AuthorProfileResponse> buildLocalAuthorProfile(QString name, QList<BookModel> books);
+    // The encyclopedia article of the name (7 s), none when there is none or it fails.
+    QCoro::Task<std::optional<AuthorWikiExtractResult>> fetchKazakhWikipediaProfile(QString name);
+    static AuthorArticleItem mapArticleToDto(const ArticleModel &article);
+    // The library's media items that concern the author (12 s), course media and items unplayable in the region
+    // left out. Throws UserError when the list cannot be fetched or read.
+    QCoro::Task<QList<UploadedMediaItem>> fetchAuthorMedia(AuthorProfileResponse profile);
+
 private:
     QCoro::Task<std::optional<AuthorCirclesResponse>> requestCircles(
         std::optional<QString> category, int count, int seed, bool forChina);
     QCoro::Task<std::optional<QString>> requestAvatar(QString key);
     std::shared_ptr<HttpClient> client() const { return m_client; }
+    QCoro::Task<std::optional<QString>> countryOrNone();
+    QCoro::Task<std::optional<AuthorProfileResponse>> requestProfile(QString keyName, bool forChina);
+    QCoro::Task<QList<ArticleModel>> authorArticles(QString name);
+    QCoro::Task<std::optional<QString>> readToken();
+    QList<AuthorWebMaterial> outsideMaterials(const QString &name) const;
 
     Context m_context;
     std::shared_ptr<HttpClient> m_client;
     std::unique_ptr<ArticleService> m_articles;
     // Canonical (else trimmed) name to its portrait, none for a miss; unbounded, for the process.
     QHash<QString, std::optional<QString>> m_avatars;
+    // "cn:" or "global:" and the canonical name to its profile, for the process.
+    QHash<QString, AuthorProfileResponse> m_profiles;
 };

@@ -2,6 +2,7 @@
 
 #include "app/controllers/home/home_destinations.h"
 #include "app/platform/reduce_motion.h"
+#include "app/screens/authors/author_profile_screen.h"
 #include "app/services/authors/author_service.h"
 #include "app/services/authors/author_texts.h"
 #include "app/services/error_reporting/global_error_handler.h"
@@ -15,7 +16,6 @@
 #include "app/widgets/kit/material_icon.h"
 #include "app/widgets/shell/app_lifecycle_listener.h"
 #include "app/widgets/shell/navigator.h"
-#include "app/widgets/shell/pending_screen_page.h"
 #include "app/widgets/shell/window_lifecycle_watcher.h"
 #include "app/widgets/zaze_text/zaze_text.h"
 
@@ -31,8 +31,9 @@ AuthorCirclesSectionDependencies AuthorCirclesSectionDependencies::process(Clock
 {
     std::function<QCoro::Task<>(AuthorProfileOpening)> openProfile;
     if (destinations != nullptr) {
-        openProfile = [destinations](
-                          AuthorProfileOpening opening) { return destinations->openAuthorProfile(opening.authorName); };
+        openProfile = [destinations](AuthorProfileOpening opening) {
+            return destinations->openAuthorProfileWith(std::move(opening));
+        };
     }
     return AuthorCirclesSectionDependencies {clock,
         [](std::optional<QString> category, int count, QList<BookModel> books, int seed) {
@@ -207,7 +208,7 @@ QCoro::Task<> AuthorCirclesSection::openAuthorProfile(AuthorCircleItem item)
         QCoro::Task<> opened = open(opening);
         co_await std::move(opened);
     } else {
-        QCoro::Task<> opened = PendingScreenPage::open(this, u"AuthorProfileScreen"_s);
+        QCoro::Task<> opened = AuthorProfileScreen::open(this, m_dependencies.clock, opening);
         co_await std::move(opened);
     }
     if (self)

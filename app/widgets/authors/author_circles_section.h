@@ -22,14 +22,14 @@ struct AuthorCirclesSectionDependencies {
     Clock &clock;
     AuthorCirclesController::Fetch fetchCircles;
     AuthorCircleTile::AvatarResolver resolveAvatar;
-    // Opens the author's profile and completes when it is closed. Empty: the stand-in page on the section's
-    // navigator, until the profile screen exists.
+    // Opens the author's profile and completes when it is closed. Empty: the profile page on the section's
+    // navigator.
     std::function<QCoro::Task<>(AuthorProfileOpening)> openProfile {};
     // Null: the process's picture loader.
     PictureSourceLoader *pictures = nullptr;
 
     // Circles and portraits from the shared author service; profiles through the home page's destinations when
-    // given (borrowed: they must outlive the section), else the stand-in page.
+    // given (borrowed: they must outlive the section), else on the section's navigator.
     static AuthorCirclesSectionDependencies process(Clock &clock, HomeDestinations *destinations = nullptr);
 };
 

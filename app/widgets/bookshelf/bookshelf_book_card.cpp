@@ -4,6 +4,7 @@
 #include "app/platform/reduce_motion.h"
 #include "app/theme/material_icons.h"
 #include "app/theme/theme_role.h"
+#include "app/utils/authors/author_catalog_fallback.h"
 #include "app/widgets/account/auth_icons.h"
 #include "app/widgets/books/book_thumbnail.h"
 #include "app/widgets/kit/retire_widget.h"
@@ -93,8 +94,11 @@ void BookshelfBookCard::setBook(BookModel book, BookshelfCardState state)
     m_thumb->setDownloading(m_state.downloading, m_state.fraction);
     ScriptTexts::setText(m_title, m_book.title);
     const QString author = m_book.author.value_or(QString()).trimmed();
-    ScriptTexts::setText(
-        m_author, BookshelfTexts::authorPrefix + (author.isEmpty() ? BookshelfTexts::unknownAuthor : author));
+    const bool linked = primaryAuthor().has_value();
+    ScriptTexts::setText(m_author,
+        BookshelfTexts::authorPrefix + (author.isEmpty() ? BookshelfTexts::unknownAuthor : author)
+            + (linked ? u" ↗"_s : QString()));
+    m_author->setCursor(linked ? Qt::PointingHandCursor : Qt::ArrowCursor);
     const QString description = m_book.description.value_or(QString()).trimmed();
     // Two lines at most: the label is cut by its height, with an ellipsis on the text.
     const QFontMetrics metrics(m_description->font());
@@ -105,9 +109,27 @@ void BookshelfBookCard::setBook(BookModel book, BookshelfCardState state)
     rebuildStatus();
 }
 
+std::optional<QString> BookshelfBookCard::primaryAuthor() const
+{
+    if (!m_actions.openAuthor)
+        return std::nullopt;
+    const std::optional<QString> primary = AuthorCatalogFallback::extractPrimaryAuthor(m_book.author);
+    if (!primary || primary->trimmed().isEmpty())
+        return std::nullopt;
+    return primary->trimmed();
+}
+
 void BookshelfBookCard::mouseReleaseEvent(QMouseEvent *event)
 {
     QWidget::mouseReleaseEvent(event);
+    // The author line passes its clicks on to the card.
+    const QPoint at = event->position().toPoint();
+    if (event->button() == Qt::LeftButton && m_author->geometry().contains(at)) {
+        if (const std::optional<QString> author = primaryAuthor()) {
+            m_actions.openAuthor(*author);
+            return;
+        }
+    }
     if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && m_book.isDownloaded
         && m_actions.open)
         m_actions.open(m_book);

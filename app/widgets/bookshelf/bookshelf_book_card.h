@@ -38,7 +38,7 @@ struct BookshelfCoverServices {
 
 // One book on the shelf: its cover with the download overlay, title, author line, description and the status row
 // (reading progress for a downloaded book, download progress, the no-content badge or the "Түсіру" button). Only a
-// downloaded book's card opens on a tap.
+// downloaded book's card opens on a tap; its author line opens the primary author's profile.
 class BookshelfBookCard : public QWidget {
     Q_OBJECT
 
@@ -47,6 +47,8 @@ public:
         std::function<void(const BookModel &)> open;
         std::function<void(const BookModel &)> download;
         std::function<void(const BookModel &)> remove;
+        // The author line, when it names a primary author, opens that author's profile.
+        std::function<void(const QString &authorName)> openAuthor {};
     };
 
     BookshelfBookCard(BookModel book, Actions actions, BookshelfCoverServices services = {}, QWidget *parent = nullptr);
@@ -61,6 +63,8 @@ protected:
 
 private:
     void rebuildStatus();
+    // The primary author the author line names, if any.
+    std::optional<QString> primaryAuthor() const;
     QWidget *readingProgressRow();
     QWidget *downloadProgressRow();
 

@@ -384,3 +384,19 @@ TEST(ApiSettings, SiteOriginIsAnHttpsOriginDefaultingToThePrimaryBase)
     EXPECT_EQ(withSiteOrigin(u"http://site.test.kz"_s).siteOriginUrl(), u"https://api.test.kz"_s);
     EXPECT_EQ(withSiteOrigin(u"file:///etc"_s).siteOriginUrl(), u"https://api.test.kz"_s);
 }
+
+TEST(ApiSettings, OutsideProfileSitesAreHttpsOriginsKeepingTheirDefaultsOtherwise)
+{
+    const QHash<QString, QString> values {{u"api.literature_portal_base_url"_s, u"https://portal.test.kz/kz/"_s},
+        {u"api.info_portal_base_url"_s, u"http://info.test.kz"_s},
+        {u"api.literary_newspaper_base_url"_s, u"file:///etc"_s}, {u"api.national_newspaper_name"_s, u" Газет "_s}};
+    const ApiSettings settings = ApiSettings::fromSource([&](QStringView key) -> std::optional<QString> {
+        const auto found = values.find(key.toString());
+        return found == values.end() ? std::nullopt : std::optional<QString>(*found);
+    });
+    EXPECT_EQ(settings.literaturePortalBaseUrl, u"https://portal.test.kz"_s);
+    EXPECT_EQ(settings.infoPortalBaseUrl, ApiSettings {}.infoPortalBaseUrl);
+    EXPECT_EQ(settings.literaryNewspaperBaseUrl, ApiSettings {}.literaryNewspaperBaseUrl);
+    EXPECT_EQ(settings.nationalNewspaperBaseUrl, ApiSettings {}.nationalNewspaperBaseUrl);
+    EXPECT_EQ(settings.nationalNewspaperName, u"Газет"_s);
+}
