@@ -119,8 +119,11 @@ QCoro::Task<std::optional<QImage>> PictureSourceLoader::load(PictureRequest requ
         const QImage image = *hit;
         co_return image;
     }
+    const std::weak_ptr<int> alive = m_alive;
     QCoro::Task<std::optional<QImage>> fetching = fetch(request);
     std::optional<QImage> image = co_await std::move(fetching);
+    if (alive.expired())
+        co_return image; // the loader was destroyed meanwhile: nothing of it is touched
     if (image) {
         // Costs in KiB; a picture larger than the whole budget is simply not kept.
         const qsizetype cost = qMax<qsizetype>(1, image->sizeInBytes() / 1024);

@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <qcoro/qcorotask.h>
 
@@ -71,4 +72,6 @@ private:
     Clock &m_clock;
     AssetFiles m_assetFiles;
     QCache<QString, QImage> m_cache;
+    // Expires with the loader: a load that finishes after it (a decode on a worker) keeps its picture to itself.
+    std::shared_ptr<int> m_alive = std::make_shared<int>(0);
 };

@@ -5,6 +5,7 @@
 #include "tests/support/run_task.h"
 
 #include <QBuffer>
+#include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -99,6 +100,21 @@ TEST_F(PictureLoader, KeepsDecodedPicturesWithinItsBudgetAndForgetsAnEvictedFile
     EXPECT_EQ(load(loader, cover)->pixelColor(0, 0), QColor(Qt::red)); // still the remembered picture
     loader.evict(u"file://"_s + path);
     EXPECT_EQ(load(loader, cover)->pixelColor(0, 0), QColor(Qt::blue));
+}
+
+TEST_F(PictureLoader, ALoadOutlivingItsLoaderStillEndsWithThePicture)
+{
+    const QString path = folder.filePath(u"cover.png"_s);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(pngOf({30, 20}, Qt::red));
+    file.close();
+    auto loader = std::make_unique<PictureSourceLoader>(network, clock);
+    QCoro::Task<std::optional<QImage>> loading = loader->load(u"file://"_s + path);
+    loader.reset(); // while the file is decoded on a worker
+    const std::optional<QImage> image = runTask(clock, std::move(loading));
+    ASSERT_TRUE(image.has_value());
+    EXPECT_EQ(image->size(), QSize(30, 20));
 }
 
 TEST_F(PictureLoader, SendsTheGivenHeadersWithAnAcceptDefault)
