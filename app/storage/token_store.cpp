@@ -80,13 +80,20 @@ QCoro::Task<std::optional<QString>> TokenStore::readToken()
     return read(kAccessTokenKey);
 }
 
-QCoro::Task<QString> TokenStore::trimmedAccessToken(TokenStore *store)
+QCoro::Task<std::optional<QString>> TokenStore::accessTokenOf(TokenStore *store)
 {
     if (!store) {
         QCoro::Task<TokenStore *> opening = getInstance();
         store = co_await std::move(opening);
     }
     QCoro::Task<std::optional<QString>> reading = store->readToken();
+    const std::optional<QString> token = co_await std::move(reading);
+    co_return token;
+}
+
+QCoro::Task<QString> TokenStore::trimmedAccessToken(TokenStore *store)
+{
+    QCoro::Task<std::optional<QString>> reading = accessTokenOf(store);
     const std::optional<QString> token = co_await std::move(reading);
     co_return token.value_or(QString()).trimmed();
 }

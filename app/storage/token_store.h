@@ -30,6 +30,8 @@ public:
     static QCoro::Task<TokenStore *> getInstance();
 
     QCoro::Task<std::optional<QString>> readToken();
+    // The access token of `store` (the process's store when null) as stored.
+    static QCoro::Task<std::optional<QString>> accessTokenOf(TokenStore *store);
     // The access token of `store` (the process's store when null) trimmed, or an empty text when there is none.
     static QCoro::Task<QString> trimmedAccessToken(TokenStore *store);
     QCoro::Task<std::optional<QString>> readRefreshToken();

@@ -268,14 +268,7 @@ QCoro::Task<std::optional<ArticleModel>> ArticleService::createArticle(
 
 QCoro::Task<std::optional<QString>> ArticleService::readStoredToken()
 {
-    TokenStore *tokens = m_context.tokens;
-    if (!tokens) {
-        QCoro::Task<TokenStore *> opening = TokenStore::getInstance();
-        tokens = co_await std::move(opening);
-    }
-    QCoro::Task<std::optional<QString>> reading = tokens->readToken();
-    const std::optional<QString> token = co_await std::move(reading);
-    co_return token;
+    return TokenStore::accessTokenOf(m_context.tokens);
 }
 
 QCoro::Task<std::optional<ArticleModel>> ArticleService::updateArticleContent(ContentUpdate update)

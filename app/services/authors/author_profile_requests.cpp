@@ -296,14 +296,7 @@ QCoro::Task<std::optional<AuthorWikiExtractResult>> AuthorService::fetchKazakhWi
 
 QCoro::Task<std::optional<QString>> AuthorService::readToken()
 {
-    TokenStore *tokens = m_context.tokens;
-    if (!tokens) {
-        QCoro::Task<TokenStore *> opening = TokenStore::getInstance();
-        tokens = co_await std::move(opening);
-    }
-    QCoro::Task<std::optional<QString>> reading = tokens->readToken();
-    const std::optional<QString> token = co_await std::move(reading);
-    co_return token;
+    return TokenStore::accessTokenOf(m_context.tokens);
 }
 
 QCoro::Task<QList<UploadedMediaItem>> AuthorService::fetchAuthorMedia(AuthorProfileResponse profile)
