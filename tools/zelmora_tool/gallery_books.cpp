@@ -43,27 +43,6 @@ private:
     QString m_folder;
 };
 
-QImage coverPicture(QColor top, QColor bottom, const QString &title)
-{
-    QImage image(200, 280, QImage::Format_RGB32);
-    QPainter painter(&image);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QLinearGradient gradient(0, 0, 0, 280);
-    gradient.setColorAt(0, top);
-    gradient.setColorAt(1, bottom);
-    painter.fillRect(image.rect(), gradient);
-    painter.setPen(QColor(255, 255, 255, 220));
-    QFont font = painter.font();
-    font.setPixelSize(24);
-    font.setBold(true);
-    painter.setFont(font);
-    painter.drawText(QRect(16, 40, 168, 200), Qt::AlignHCenter | Qt::TextWordWrap, title);
-    painter.setBrush(QColor(255, 255, 255, 60));
-    painter.setPen(Qt::NoPen);
-    painter.drawEllipse(QPointF(100, 230), 40, 20);
-    return image;
-}
-
 QImage scenery(QSize size)
 {
     QImage image(size, QImage::Format_RGB32);
@@ -91,11 +70,11 @@ struct BookFixtures {
 
     BookFixtures()
     {
-        coverPicture(QColor(0x2F, 0x65, 0x4B), QColor(0x12, 0x30, 0x22), u"Абай жолы"_s)
+        offlineMedia::cover(QColor(0x2F, 0x65, 0x4B), QColor(0x12, 0x30, 0x22), u"Абай жолы"_s)
             .save(folder.filePath(u"cover-abai.png"_s), "PNG");
-        coverPicture(QColor(0x7A, 0x4B, 0xB0), QColor(0x2A, 0x1A, 0x4A), u"Көшпенділер"_s)
+        offlineMedia::cover(QColor(0x7A, 0x4B, 0xB0), QColor(0x2A, 0x1A, 0x4A), u"Көшпенділер"_s)
             .save(folder.filePath(u"cover-nomads.png"_s), "PNG");
-        coverPicture(QColor(0xC0, 0x6A, 0x2B), QColor(0x5A, 0x2A, 0x10), u"Қан мен тер"_s)
+        offlineMedia::cover(QColor(0xC0, 0x6A, 0x2B), QColor(0x5A, 0x2A, 0x10), u"Қан мен тер"_s)
             .save(folder.filePath(u"cover-blood.png"_s), "PNG");
         QDir().mkpath(folder.filePath(u"images"_s));
         scenery({1200, 700}).save(folder.filePath(u"images/steppe.png"_s), "PNG");

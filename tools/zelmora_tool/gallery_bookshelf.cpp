@@ -13,8 +13,6 @@
 #include "offline_media.h"
 
 #include <QCoreApplication>
-#include <QLinearGradient>
-#include <QPainter>
 #include <QTemporaryDir>
 #include <QThreadPool>
 #include <QTimer>
@@ -53,24 +51,6 @@ private:
     };
 };
 
-QImage shelfCover(QColor top, QColor bottom, const QString &title)
-{
-    QImage image(200, 280, QImage::Format_RGB32);
-    QPainter painter(&image);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QLinearGradient gradient(0, 0, 0, 280);
-    gradient.setColorAt(0, top);
-    gradient.setColorAt(1, bottom);
-    painter.fillRect(image.rect(), gradient);
-    painter.setPen(QColor(255, 255, 255, 230));
-    QFont font = painter.font();
-    font.setPixelSize(26);
-    font.setBold(true);
-    painter.setFont(font);
-    painter.drawText(QRect(16, 50, 168, 180), Qt::AlignHCenter | Qt::TextWordWrap, title);
-    return image;
-}
-
 struct ShelfFixtures {
     QTemporaryDir folder;
     ShelfGalleryClock clock;
@@ -92,7 +72,7 @@ struct ShelfFixtures {
             {"steppe", QColor(0x2B, 0x6C, 0xC0), QColor(0x10, 0x2A, 0x5A), u"Дала әуені"_s},
         };
         for (const auto &cover : covers)
-            shelfCover(cover.top, cover.bottom, cover.title)
+            offlineMedia::cover(cover.top, cover.bottom, cover.title)
                 .save(folder.filePath(QString::fromLatin1(cover.id) + u".png"_s), "PNG");
         loader = std::make_unique<PictureSourceLoader>(network, clock, [](const QString &) { return QString(); });
     }

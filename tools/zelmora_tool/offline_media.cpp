@@ -76,6 +76,27 @@ QCoro::Task<HttpHeaders> FileCovers::coverRequestHeaders(QUrl)
     co_return HttpHeaders {};
 }
 
+QImage cover(QColor top, QColor bottom, const QString &title)
+{
+    QImage image(200, 280, QImage::Format_RGB32);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QLinearGradient gradient(0, 0, 0, 280);
+    gradient.setColorAt(0, top);
+    gradient.setColorAt(1, bottom);
+    painter.fillRect(image.rect(), gradient);
+    painter.setPen(QColor(255, 255, 255, 220));
+    QFont font = painter.font();
+    font.setPixelSize(24);
+    font.setBold(true);
+    painter.setFont(font);
+    painter.drawText(QRect(16, 40, 168, 200), Qt::AlignHCenter | Qt::TextWordWrap, title);
+    painter.setBrush(QColor(255, 255, 255, 60));
+    painter.setPen(Qt::NoPen);
+    painter.drawEllipse(QPointF(100, 230), 40, 20);
+    return image;
+}
+
 QImage landscape(QSize size, QColor sky, QColor hill)
 {
     QImage image(size, QImage::Format_RGB32);

@@ -30,6 +30,9 @@ public:
 // A hill under a sky with a sun, as a stand-in picture.
 QImage landscape(QSize size, QColor sky, QColor hill);
 
+// A 200 × 280 book cover: the title over a vertical gradient.
+QImage cover(QColor top, QColor bottom, const QString &title);
+
 // Players that open at once and show a still landscape, except for addresses whose path holds "loading": those
 // never open, so the loading box shows.
 VideoPlayerFactory stillVideoPlayers();
