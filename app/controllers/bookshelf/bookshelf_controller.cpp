@@ -6,6 +6,7 @@
 #include "app/services/downloads/image_downloader.h"
 #include "app/services/error_reporting/global_error_handler.h"
 #include "app/utils/async/time_limit.h"
+#include "app/utils/errors/exception_text.h"
 
 #include <QDebug>
 #include <QPointer>
@@ -17,17 +18,6 @@ namespace {
 QString boolText(bool value)
 {
     return value ? u"true"_s : u"false"_s;
-}
-
-QString describeFailure(std::exception_ptr error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception &exception) {
-        return QString::fromUtf8(exception.what());
-    } catch (...) {
-        return u"Unknown exception"_s;
-    }
 }
 
 } // namespace
@@ -170,7 +160,7 @@ void BookshelfController::startWatchers()
         [this](std::exception_ptr error) {
             if (m_disposed)
                 return;
-            qDebug().noquote() << "[Bookshelf] book stream failed:" << describeFailure(error);
+            qDebug().noquote() << "[Bookshelf] book stream failed:" << exceptionText(error);
             if (!m_books.isEmpty() && !m_refreshAttempted)
                 return; // the shown shelf stays
             m_books.clear();

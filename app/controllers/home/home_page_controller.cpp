@@ -11,6 +11,7 @@
 #include "app/services/home/home_texts.h"
 #include "app/services/media/media_book_summary_service.h"
 #include "app/utils/errors/diagnostic_sanitizer.h"
+#include "app/utils/errors/exception_text.h"
 
 #include <QDebug>
 #include <QPointer>
@@ -34,15 +35,7 @@ QCoro::Task<> runIfGiven(const HomePageController::Work &work)
 
 QString homeFailureText(std::exception_ptr error)
 {
-    QString text;
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception &exception) {
-        text = QString::fromUtf8(exception.what());
-    } catch (...) {
-        text = u"Unknown exception"_s;
-    }
-    return sanitizeDiagnosticText(ErrorReport::sanitizeMessage(text));
+    return sanitizeDiagnosticText(ErrorReport::sanitizeMessage(exceptionText(error)));
 }
 
 HomePageController::HomePageController(Clock &clock, Dependencies dependencies, QObject *parent)

@@ -3,6 +3,7 @@
 #include "app/platform/clock.h"
 #include "app/services/error_reporting/error_reporting_service.h"
 #include "app/services/server_access/routing_http_client.h"
+#include "app/utils/errors/exception_text.h"
 
 #include <QDebug>
 #include <QLoggingCategory>
@@ -17,17 +18,6 @@ std::unique_ptr<GlobalErrorHandler> &processHandler()
 {
     static std::unique_ptr<GlobalErrorHandler> handler;
     return handler;
-}
-
-QString describe(std::exception_ptr error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception &exception) {
-        return QString::fromUtf8(exception.what());
-    } catch (...) {
-        return u"Unknown exception"_s;
-    }
 }
 
 // Awaits the task so what it throws is seen; the detached driver is kept alive by QCoro until it ends.
@@ -106,7 +96,7 @@ bool GlobalErrorHandler::deliverGuarded(const std::function<bool()> &deliver)
         return deliver();
     } catch (...) {
         // The toolkit caught it while handling an event: painting, layout, input, a slot or a timer.
-        const QString text = describe(std::current_exception());
+        const QString text = exceptionText(std::current_exception());
         if (GlobalErrorHandler *handler = instance())
             handler->handleToolkitError(text);
         else
@@ -122,7 +112,7 @@ void GlobalErrorHandler::startGuarded(QCoro::Task<> task)
 
 void GlobalErrorHandler::reportException(std::exception_ptr error)
 {
-    const QString text = describe(error);
+    const QString text = exceptionText(error);
     if (GlobalErrorHandler *handler = instance())
         handler->handleUncaughtError(text);
     else
