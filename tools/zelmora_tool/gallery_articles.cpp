@@ -8,11 +8,13 @@
 #include "app/services/articles/article_reader_link_texts.h"
 #include "app/services/articles/article_thumbnail_cache_service.h"
 #include "app/services/images/picture_source_loader.h"
+#include "app/theme/display_settings.h"
 #include "app/widgets/articles/article_floating_bar.h"
 #include "app/widgets/articles/article_share_sheet.h"
 #include "app/widgets/articles/article_thumbnail.h"
 #include "app/widgets/articles/article_thumbnail_placeholder.h"
 #include "app/widgets/articles/related_articles_section.h"
+#include "gallery_media.h"
 #include "offline_media.h"
 
 #include <QBuffer>
@@ -220,6 +222,9 @@ QWidget *reader(Reader state, QWidget *page)
     else
         opening.articleId = article.id;
     auto *screen = new ArticleReaderScreen(clock, readerSources(state), opening, page);
+    // The picture's look is no settings controller, so the body's reading colours are handed over as one gives them.
+    const DisplaySettings *look = DisplaySettings::find(page);
+    screen->setReadingSettings(galleryMedia::readingSettings(look && look->isDarkMode()));
     screen->state().setActions(&actions);
     screen->start();
     settle();

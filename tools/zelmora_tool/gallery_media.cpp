@@ -68,15 +68,6 @@ MediaFixtures &mediaFixtures()
     return *made;
 }
 
-SegmentSettings readingSettings(bool dark)
-{
-    return {.fontSize = 17,
-        .lineHeight = 1.6,
-        .isDarkMode = dark,
-        .textColor = dark ? QColor::fromRgba(0xFFE5E7EB) : QColor::fromRgba(0xFF1F2937),
-        .backgroundColor = QColor::fromRgba(dark ? 0xFF111827 : 0xFFFFFFFF)};
-}
-
 QList<Segment> articleSegments()
 {
     static const QString picture
@@ -144,6 +135,15 @@ QList<Segment> linkedArticleSegments()
 } // namespace
 
 namespace galleryMedia {
+
+SegmentSettings readingSettings(bool dark)
+{
+    return {.fontSize = 17,
+        .lineHeight = 1.6,
+        .isDarkMode = dark,
+        .textColor = dark ? QColor::fromRgba(0xFFE5E7EB) : QColor::fromRgba(0xFF1F2937),
+        .backgroundColor = QColor::fromRgba(dark ? 0xFF111827 : 0xFFFFFFFF)};
+}
 
 QWidget *bookLinksPage(gallerySegments::Look look)
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/widgets/segments/segment_settings.h"
 #include "gallery_segments.h"
 
 class QWidget;
@@ -16,6 +17,9 @@ QWidget *articlePage(gallerySegments::Look look);
 QWidget *bookLinksPage(gallerySegments::Look look);
 // The viewer over a dimmed page with a picture, or with a file that cannot be decoded.
 QWidget *imageViewer(bool broken);
+
+// The reading colours and sizes the content pieces are drawn with, as the settings give them.
+SegmentSettings readingSettings(bool dark);
 
 // Texts built before they were under the picture's settings look the settings up again (a shown window does so
 // by itself).
