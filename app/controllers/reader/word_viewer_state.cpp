@@ -333,7 +333,7 @@ bool WordViewerState::handleHardwareKey(PageKey key, bool press, bool autoRepeat
     // Holding a key turns one page; keys go to text fields and the editing tools first.
     if (m_disposed || !press || autoRepeat || !m_place->isBookPageTurnMode() || m_loading || textFieldFocused)
         return false;
-    if (m_deps.editing->isBulkDeleteMode() || m_deps.editing->isEditingInline())
+    if (m_deps.editing->isBulkDeleteMode() || m_deps.editing->isEditingInline() || m_panels.search)
         return false;
     const bool rightToLeft = m_view.rightToLeft && m_view.rightToLeft();
     bool forward = false;

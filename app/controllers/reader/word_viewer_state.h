@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/controllers/reader/book_page_turn_controller.h"
+#include "app/controllers/reader/reader_panels.h"
 #include "app/models/books/book_model.h"
 #include "app/models/progress/bookmark_model.h"
 #include "app/models/segments/segment_model.h"
@@ -130,6 +131,9 @@ public:
 
     // Segments: the underline mark, saved into the book's document.
     QCoro::Task<> toggleUnderlineSegment(int position);
+    // The contents, search and bookmarks panels; the screen shows the open one.
+    ReaderPanels &panels() { return m_panels; }
+    const ReaderPanels &panels() const { return m_panels; }
     std::optional<int> searchHitPosition() const { return m_searchHitPosition; }
     void setSearchHitPosition(std::optional<int> position) { m_searchHitPosition = position; }
     ReaderEditingState &editing() const { return *m_deps.editing; }
@@ -200,6 +204,7 @@ private:
     BookPagination m_pagination;
     ClockTimer m_pageDockRefresh;
     std::optional<int> m_searchHitPosition;
+    ReaderPanels m_panels;
     std::shared_ptr<BookImageFiles> m_imageFiles;
     // More than one pointer was down during this touch: no swipe until every pointer is up.
     bool m_touchHadSeveralPointers = false;
