@@ -28,6 +28,8 @@
 #include <qcoro/qcorotask.h>
 #include <vector>
 
+class OneShotSignal;
+
 class Clock;
 class HomeBackgroundQueue;
 class HomeDestinations;
@@ -311,6 +313,8 @@ private:
     QCoro::Task<> countThumbnails(std::shared_ptr<int> count);
     QCoro::Task<> countImages(std::shared_ptr<int> count);
     void adoptRowLoads();
+    // A clock pause that dispose ends at once, so no wait of a disposed controller outlives it on the clock.
+    QCoro::Task<> pauseUnlessDisposed(std::chrono::milliseconds duration);
 
     Clock &m_clock;
     Dependencies m_deps;
@@ -369,4 +373,6 @@ private:
     std::shared_ptr<BookStream> m_homeBooks;
     std::shared_ptr<CategoryStream> m_categoryStream;
     std::vector<Subscription> m_subscriptions;
+    // The pauses under way; dispose completes them.
+    std::vector<std::shared_ptr<OneShotSignal>> m_pauses;
 };

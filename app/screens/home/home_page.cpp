@@ -166,6 +166,9 @@ HomePage::~HomePage()
     m_controller->dispose();
     if (m_officialContact)
         m_officialContact->dispose();
+    // A frame wait ends with the page: its waiters, resumed after the dispose, find the controller gone.
+    for (const std::shared_ptr<OneShotSignal> &waiter : std::exchange(m_frameWaiters, {}))
+        waiter->complete();
 }
 
 HomePageController::Dependencies HomePage::controllerDependencies(Services &services)

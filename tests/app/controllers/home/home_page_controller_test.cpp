@@ -448,6 +448,18 @@ TEST_F(HomePageControllerTest, ABookClosedFromTheHomePageReloadsContinueReadingA
     EXPECT_EQ(calls[u"books"_s], 1);
 }
 
+// Fixed fault: the queue's idle pause waited out its clock time after dispose, and its coroutines outlived the page.
+TEST_F(HomePageControllerTest, DisposeEndsTheQueuesIdleWaitAtOnce)
+{
+    make(dependencies());
+    GlobalErrorHandler::startGuarded(controller->queueHomeTask(u"books"_s, load(u"books"_s)));
+    controller->backgroundQueue().start();
+    ASSERT_EQ(clock.pendingTimerCount(), 1) << "the drain waits 120 ms for an idle page";
+    controller->dispose();
+    EXPECT_EQ(clock.pendingTimerCount(), 0);
+    EXPECT_EQ(calls[u"books"_s], 0);
+}
+
 TEST_F(HomePageControllerTest, AfterDisposeNothingRunsAndAPendingTaskCompletes)
 {
     make(dependencies());

@@ -235,6 +235,15 @@ TEST_F(HomePageTest, AnAnswerAfterThePageIsGoneIsDropped)
     EXPECT_EQ(updates.checks, 1);
 }
 
+// Fixed fault: a page closed before its first frame left the start-up's frame wait, and its coroutines, behind.
+TEST_F(HomePageTest, APageGoneBeforeItsFirstFrameLeavesNoWaitBehind)
+{
+    auto page = std::make_unique<HomePage>(clock);
+    ASSERT_GT(clock.pendingTimerCount(), 0) << "the start-up waits for the first frame";
+    page.reset();
+    EXPECT_EQ(clock.pendingTimerCount(), 0);
+}
+
 TEST_F(HomePageTest, APageWithoutUpdateServicesChecksNothing)
 {
     HomePage page(clock);
