@@ -30,13 +30,16 @@ struct CatalogAnswer {
 };
 
 // 15 s for the answer to start and another 15 s for its body, both on the injected clock.
-QCoro::Task<CatalogAnswer> fetchCatalog(HttpClient &client, Clock &clock, QUrl url, HttpHeaders headers)
+// A cancelled stop aborts the call as the body limit does, and throws OperationCancelled instead of a timeout.
+QCoro::Task<CatalogAnswer> fetchCatalog(
+    HttpClient &client, Clock &clock, QUrl url, HttpHeaders headers, CancellationToken stop)
 {
     HttpRequest request("GET", std::move(url));
     request.headers = std::move(headers);
     request.redirects = HttpRequest::Redirects::Return;
     CancellationToken bodyLimit;
     request.cancellation = bodyLimit;
+    const Subscription stopping = stop.onCancel([bodyLimit]() mutable { bodyLimit.cancel(); });
     QCoro::Task<std::unique_ptr<HttpStream>> opening
         = openWithin(client, clock, AiSecretaryModelCatalog::kHeadersLimit, std::move(request));
     std::unique_ptr<HttpStream> stream = co_await std::move(opening);
@@ -46,6 +49,8 @@ QCoro::Task<CatalogAnswer> fetchCatalog(HttpClient &client, Clock &clock, QUrl u
     try {
         body = co_await stream->readAll();
     } catch (const OperationCancelled &) {
+        if (stop.isCancelled())
+            throw;
         throw HttpError(HttpError::Kind::Timeout, u"catalogue body not read in time"_s);
     }
     co_return CatalogAnswer {stream->status(), body};
@@ -130,10 +135,11 @@ AiSecretaryModelCatalog::AiSecretaryModelCatalog(HttpClient &client, Clock &cloc
 {
 }
 
-QCoro::Task<std::optional<AiSecretaryCatalogResult>> AiSecretaryModelCatalog::fetchUnified(HttpHeaders headers)
+QCoro::Task<std::optional<AiSecretaryCatalogResult>> AiSecretaryModelCatalog::fetchUnified(
+    HttpHeaders headers, CancellationToken stop)
 {
     try {
-        QCoro::Task<std::optional<AiSecretaryCatalogResult>> fetch = unifiedOrThrow(std::move(headers));
+        QCoro::Task<std::optional<AiSecretaryCatalogResult>> fetch = unifiedOrThrow(std::move(headers), stop);
         std::optional<AiSecretaryCatalogResult> result = co_await std::move(fetch);
         co_return result;
     } catch (const std::exception &) {
@@ -141,12 +147,14 @@ QCoro::Task<std::optional<AiSecretaryCatalogResult>> AiSecretaryModelCatalog::fe
     }
 }
 
-QCoro::Task<std::optional<AiSecretaryCatalogResult>> AiSecretaryModelCatalog::unifiedOrThrow(HttpHeaders headers)
+QCoro::Task<std::optional<AiSecretaryCatalogResult>> AiSecretaryModelCatalog::unifiedOrThrow(
+    HttpHeaders headers, CancellationToken stop)
 {
     const QUrl url = catalogUrl(kUnifiedManifestPath,
         {{u"app"_s, u"zelmora"_s}, {u"platform"_s, QString::fromLatin1(PlatformWords::kSpeechModelPlatform)},
             {u"family"_s, u"vospel-asr"_s}});
-    const CatalogAnswer answer = co_await fetchCatalog(m_client, m_clock, url, std::move(headers));
+    QCoro::Task<CatalogAnswer> fetching = fetchCatalog(m_client, m_clock, url, std::move(headers), stop);
+    const CatalogAnswer answer = co_await std::move(fetching);
     if (answer.status != 200)
         co_return std::nullopt;
     const std::optional<ordered_json> root = json::parseBody(QByteArrayView(answer.body));
@@ -171,7 +179,8 @@ QCoro::Task<std::optional<AiSecretaryCatalogResult>> AiSecretaryModelCatalog::un
     co_return AiSecretaryCatalogResult {std::move(best), *revision, ModelCatalogOrigin::Unified};
 }
 
-QCoro::Task<std::optional<AiSecretaryCatalogResult>> AiSecretaryModelCatalog::fetchLegacy(HttpHeaders headers)
+QCoro::Task<std::optional<AiSecretaryCatalogResult>> AiSecretaryModelCatalog::fetchLegacy(
+    HttpHeaders headers, CancellationToken stop)
 {
     QUrl url;
     try {
@@ -180,7 +189,8 @@ QCoro::Task<std::optional<AiSecretaryCatalogResult>> AiSecretaryModelCatalog::fe
     } catch (const FormatError &) {
         throw FormatError("Model catalogs require HTTPS");
     }
-    const CatalogAnswer answer = co_await fetchCatalog(m_client, m_clock, url, std::move(headers));
+    QCoro::Task<CatalogAnswer> fetching = fetchCatalog(m_client, m_clock, url, std::move(headers), stop);
+    const CatalogAnswer answer = co_await std::move(fetching);
     if (answer.status == 401 || answer.status == 403)
         throw AiSecretaryRuntimeException(SpeechModelTexts::signInToDownload);
     if (answer.status == 404)
@@ -206,7 +216,7 @@ QCoro::Task<std::optional<AiSecretaryCatalogResult>> AiSecretaryModelCatalog::fe
     co_return result;
 }
 
-QCoro::Task<std::optional<AiSecretaryCatalogResult>> AiSecretaryModelCatalog::resolve()
+QCoro::Task<std::optional<AiSecretaryCatalogResult>> AiSecretaryModelCatalog::resolve(CancellationToken stop)
 {
     HttpHeaders headers;
     bool signedOut = false;
@@ -217,8 +227,11 @@ QCoro::Task<std::optional<AiSecretaryCatalogResult>> AiSecretaryModelCatalog::re
             throw;
         signedOut = true;
     }
+    stop.throwIfCancelled();
     if (signedOut) {
-        std::optional<AiSecretaryCatalogResult> anonymous = co_await fetchUnified({});
+        QCoro::Task<std::optional<AiSecretaryCatalogResult>> anonymousRequest = fetchUnified({}, stop);
+        std::optional<AiSecretaryCatalogResult> anonymous = co_await std::move(anonymousRequest);
+        stop.throwIfCancelled();
         if (anonymous)
             co_return anonymous;
         throw AiSecretaryRuntimeException(
@@ -226,15 +239,17 @@ QCoro::Task<std::optional<AiSecretaryCatalogResult>> AiSecretaryModelCatalog::re
     }
 
     // The unified request runs while the legacy one is awaited.
-    QCoro::Task<std::optional<AiSecretaryCatalogResult>> unifiedRequest = fetchUnified(headers);
+    QCoro::Task<std::optional<AiSecretaryCatalogResult>> unifiedRequest = fetchUnified(headers, stop);
     std::optional<AiSecretaryCatalogResult> legacy;
     std::exception_ptr legacyFailure;
     try {
-        legacy = co_await fetchLegacy(headers);
+        QCoro::Task<std::optional<AiSecretaryCatalogResult>> legacyRequest = fetchLegacy(headers, stop);
+        legacy = co_await std::move(legacyRequest);
     } catch (const std::exception &) {
         legacyFailure = std::current_exception();
     }
     std::optional<AiSecretaryCatalogResult> unified = co_await std::move(unifiedRequest);
+    stop.throwIfCancelled();
     if (legacyFailure) {
         if (unified && unified->model)
             co_return unified;

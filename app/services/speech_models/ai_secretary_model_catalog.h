@@ -2,6 +2,7 @@
 
 #include "app/models/speech_models/ai_secretary_model_release.h"
 #include "app/platform/http_headers.h"
+#include "app/utils/async/cancellation.h"
 
 #include <functional>
 #include <optional>
@@ -32,15 +33,16 @@ public:
     AiSecretaryModelCatalog(HttpClient &client, Clock &clock, HeaderSource headers);
 
     // None when no catalogue answered usefully; throws what the legacy catalogue threw when the unified one has
-    // no model either, and the sign-in failure when signed out with nothing in the unified catalogue.
-    QCoro::Task<std::optional<AiSecretaryCatalogResult>> resolve();
+    // no model either, and the sign-in failure when signed out with nothing in the unified catalogue. A cancelled
+    // stop aborts the calls and throws OperationCancelled.
+    QCoro::Task<std::optional<AiSecretaryCatalogResult>> resolve(CancellationToken stop = {});
     // Never throws: any failure is none.
-    QCoro::Task<std::optional<AiSecretaryCatalogResult>> fetchUnified(HttpHeaders headers);
+    QCoro::Task<std::optional<AiSecretaryCatalogResult>> fetchUnified(HttpHeaders headers, CancellationToken stop = {});
     // Throws FormatError, ModelStateError, AiSecretaryRuntimeException (sign-in) and network failures.
-    QCoro::Task<std::optional<AiSecretaryCatalogResult>> fetchLegacy(HttpHeaders headers);
+    QCoro::Task<std::optional<AiSecretaryCatalogResult>> fetchLegacy(HttpHeaders headers, CancellationToken stop = {});
 
 private:
-    QCoro::Task<std::optional<AiSecretaryCatalogResult>> unifiedOrThrow(HttpHeaders headers);
+    QCoro::Task<std::optional<AiSecretaryCatalogResult>> unifiedOrThrow(HttpHeaders headers, CancellationToken stop);
 
     HttpClient &m_client;
     Clock &m_clock;

@@ -168,14 +168,16 @@ QCoro::Task<> AiSecretaryModelService::waitForSwitch()
     }
 }
 
-QCoro::Task<> AiSecretaryModelService::checkForUpdates()
+QCoro::Task<> AiSecretaryModelService::checkForUpdates(CancellationToken stop)
 {
     if (m_disposed)
         co_return;
-    co_await m_check.run([this] { return runCheck(); });
+    // Named first: g++ 12 may destroy a capturing temporary of a co_await expression twice.
+    QCoro::Task<> checking = m_check.run([this, stop] { return runCheck(stop); });
+    co_await std::move(checking);
 }
 
-QCoro::Task<> AiSecretaryModelService::runCheck()
+QCoro::Task<> AiSecretaryModelService::runCheck(CancellationToken stop)
 {
     co_await waitUntilIdle();
     if (m_disposed)
@@ -187,12 +189,15 @@ QCoro::Task<> AiSecretaryModelService::runCheck()
     try {
         co_await initialize();
         co_await restorePendingUpdate();
-        co_await applyCatalog();
+        QCoro::Task<> applying = applyCatalog(stop);
+        co_await std::move(applying);
     } catch (const AiSecretaryRuntimeException &failure) {
         m_error = failure.message();
     } catch (const std::exception &) {
         m_error = m_installed ? SpeechModelTexts::updateCheckFailed : SpeechModelTexts::checkFailed;
     }
+    if (stop.isCancelled())
+        m_error.reset(); // stopped, not failed
     m_busy = false;
     co_await activateWhenIdle();
     notify();
@@ -213,9 +218,10 @@ QCoro::Task<> AiSecretaryModelService::restorePendingUpdate()
     co_await activateWhenIdle(true);
 }
 
-QCoro::Task<> AiSecretaryModelService::applyCatalog()
+QCoro::Task<> AiSecretaryModelService::applyCatalog(CancellationToken stop)
 {
-    std::optional<AiSecretaryCatalogResult> catalog = co_await m_catalog.resolve();
+    QCoro::Task<std::optional<AiSecretaryCatalogResult>> resolving = m_catalog.resolve(stop);
+    std::optional<AiSecretaryCatalogResult> catalog = co_await std::move(resolving);
     if (!catalog) {
         if (!m_updateRequested)
             setAvailable(std::nullopt, ModelCatalogOrigin::None);

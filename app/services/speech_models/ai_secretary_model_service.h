@@ -45,8 +45,9 @@ public:
 
     static AiSecretaryModelService &instance();
 
-    // Never fails; one check at a time, callers while one runs share it. Never downloads.
-    QCoro::Task<> checkForUpdates();
+    // Never fails; one check at a time, callers while one runs share it. Never downloads. A cancelled stop aborts
+    // the catalogue calls and ends the check without an error, the state as it was.
+    QCoro::Task<> checkForUpdates(CancellationToken stop = {});
     // Downloads and stages the available release; the outcome is in the state and `error`. Never fails.
     QCoro::Task<> downloadAvailable();
     // Checks and downloads as needed; throws AiSecretaryRuntimeException when still no usable model.
@@ -95,9 +96,9 @@ private:
     QCoro::Task<> initializeOnce();
     QCoro::Task<> waitUntilIdle();
     QCoro::Task<> waitForSwitch();
-    QCoro::Task<> runCheck();
+    QCoro::Task<> runCheck(CancellationToken stop);
     QCoro::Task<> restorePendingUpdate();
-    QCoro::Task<> applyCatalog();
+    QCoro::Task<> applyCatalog(CancellationToken stop);
     QCoro::Task<> activateWhenIdle(bool duringCheck = false);
     QCoro::Task<> downloadAndSelect();
     QCoro::Task<> install(StatusCallback onStatus);

@@ -19,6 +19,8 @@ struct UnifiedModelUpdaterService::Joint {
 // The token of the current start; runs compare theirs with it once their predecessor has finished.
 struct UnifiedModelUpdaterService::TokenCell {
     std::shared_ptr<void> current;
+    // Cancelled by the stop that ends the current start.
+    CancellationToken stop;
 };
 
 UnifiedModelUpdaterService::UnifiedModelUpdaterService(Action synthesisSync, Action recognitionCheck)
@@ -31,8 +33,9 @@ UnifiedModelUpdaterService::~UnifiedModelUpdaterService() = default;
 
 UnifiedModelUpdaterService &UnifiedModelUpdaterService::instance()
 {
-    static UnifiedModelUpdaterService updater([] { return ZelmoraTtsModelService::instance().syncOnForeground(); },
-        [] { return AiSecretaryModelService::instance().checkForUpdates(); });
+    static UnifiedModelUpdaterService updater(
+        [](CancellationToken stop) { return ZelmoraTtsModelService::instance().syncOnForeground(std::move(stop)); },
+        [](CancellationToken stop) { return AiSecretaryModelService::instance().checkForUpdates(std::move(stop)); });
     return updater;
 }
 
@@ -42,13 +45,14 @@ QCoro::Task<> UnifiedModelUpdaterService::start()
         return awaitJoint(m_joint);
     auto token = std::make_shared<int>(0);
     m_cell->current = token;
+    m_cell->stop = CancellationToken();
     auto joint = std::make_shared<Joint>();
     joint->running = int(m_actions.size());
     m_joint = joint;
     for (size_t kind = 0; kind < m_actions.size(); ++kind) {
         auto run = std::make_shared<Run>();
         // The run records its own outcome in the joint completion, so its task may run on unheld.
-        drive(m_cell, token, m_lastRuns[kind], run, m_actions[kind], joint);
+        drive(m_cell, token, m_cell->stop, m_lastRuns[kind], run, m_actions[kind], joint);
         m_lastRuns[kind] = run;
     }
     return awaitJoint(joint);
@@ -58,18 +62,25 @@ void UnifiedModelUpdaterService::stop()
 {
     m_cell->current.reset();
     m_joint.reset();
+    // Last: a check that ends at the cancel may resume a start that begins a new run.
+    CancellationToken stopping = m_cell->stop;
+    stopping.cancel();
 }
 
 QCoro::Task<> UnifiedModelUpdaterService::drive(std::shared_ptr<TokenCell> cell, std::shared_ptr<void> token,
-    std::shared_ptr<Run> previous, std::shared_ptr<Run> run, Action action, std::shared_ptr<Joint> joint)
+    CancellationToken stop, std::shared_ptr<Run> previous, std::shared_ptr<Run> run, Action action,
+    std::shared_ptr<Joint> joint)
 {
     if (previous)
         co_await previous->done.wait(); // its failure was reported to its own start
     previous.reset();
     std::exception_ptr failure;
-    if (cell->current == token) {
+    if (cell->current == token && !stop.isCancelled()) {
         try {
-            co_await action();
+            QCoro::Task<> running = action(stop);
+            co_await std::move(running);
+        } catch (const OperationCancelled &) {
+            // Stopped: not a failure of the check.
         } catch (const std::exception &) {
             failure = std::current_exception();
         }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/utils/async/cancellation.h"
+
 #include <array>
 #include <functional>
 #include <memory>
@@ -7,10 +9,11 @@
 
 // Runs the foreground check of both speech models whenever the application comes to the front: the synthesis
 // model's synchronisation and the recognition model's update check, side by side, each never overlapping its own
-// previous run. A stop keeps runs that have not started yet from starting.
+// previous run. A stop keeps runs that have not started yet from starting and cancels the running ones: each action
+// gets its start's stop token, and a run whose action was stopped counts as ended without a failure.
 class UnifiedModelUpdaterService {
 public:
-    using Action = std::function<QCoro::Task<>()>;
+    using Action = std::function<QCoro::Task<>(CancellationToken stop)>;
 
     UnifiedModelUpdaterService(Action synthesisSync, Action recognitionCheck);
     ~UnifiedModelUpdaterService();
@@ -28,7 +31,7 @@ private:
     struct Joint;
     struct TokenCell;
 
-    static QCoro::Task<> drive(std::shared_ptr<TokenCell> cell, std::shared_ptr<void> token,
+    static QCoro::Task<> drive(std::shared_ptr<TokenCell> cell, std::shared_ptr<void> token, CancellationToken stop,
         std::shared_ptr<Run> previous, std::shared_ptr<Run> run, Action action, std::shared_ptr<Joint> joint);
     static QCoro::Task<> awaitJoint(std::shared_ptr<Joint> joint);
 

@@ -241,14 +241,16 @@ QCoro::Task<> ZelmoraTtsModelService::initializeOnce()
     m_initialized = true;
 }
 
-QCoro::Task<> ZelmoraTtsModelService::checkForUpdates(bool forceDownload)
+QCoro::Task<> ZelmoraTtsModelService::checkForUpdates(bool forceDownload, CancellationToken stop)
 {
     if (m_disposed)
         co_return;
-    co_await m_check.run([this, forceDownload] { return runCheck(forceDownload); });
+    // Named first: g++ 12 may destroy a capturing temporary of a co_await expression twice.
+    QCoro::Task<> checking = m_check.run([this, forceDownload, stop] { return runCheck(forceDownload, stop); });
+    co_await std::move(checking);
 }
 
-QCoro::Task<> ZelmoraTtsModelService::runCheck(bool forceDownload)
+QCoro::Task<> ZelmoraTtsModelService::runCheck(bool forceDownload, CancellationToken stop)
 {
     m_checking = true;
     m_error.reset();
@@ -258,13 +260,18 @@ QCoro::Task<> ZelmoraTtsModelService::runCheck(bool forceDownload)
         co_await ensureInitialized();
         co_await activatePendingIfIdle();
         const HttpHeaders headers = co_await defaultAuthHeaders();
+        stop.throwIfCancelled();
         const bool downloadsAllowed = forceDownload || m_installed || headers.contains("Authorization");
         co_await prepareBundledModel();
-        if (!(forceDownload && m_installed))
-            co_await followCommands(forceDownload, headers, downloadsAllowed);
+        if (!(forceDownload && m_installed)) {
+            QCoro::Task<> following = followCommands(forceDownload, headers, downloadsAllowed, stop);
+            co_await std::move(following);
+        }
     } catch (const AuthRequiredException &) {
         if (forceDownload)
             signInRequired = std::current_exception();
+    } catch (const OperationCancelled &) {
+        // Stopped, not failed.
     } catch (const std::exception &) {
         // A working model is never reported as broken.
         if (m_installed)
@@ -312,7 +319,8 @@ QCoro::Task<> ZelmoraTtsModelService::prepareBundledModel()
         QFile::remove(staging);
 }
 
-QCoro::Task<> ZelmoraTtsModelService::followCommands(bool forceDownload, HttpHeaders headers, bool downloadsAllowed)
+QCoro::Task<> ZelmoraTtsModelService::followCommands(
+    bool forceDownload, HttpHeaders headers, bool downloadsAllowed, CancellationToken stop)
 {
     QUrl url = EncryptedModelAccess::primaryEndpoint(u"/api/downloads/models/commands");
     QUrlQuery query;
@@ -326,6 +334,7 @@ QCoro::Task<> ZelmoraTtsModelService::followCommands(bool forceDownload, HttpHea
     HttpRequest request("GET", url);
     request.headers = headers;
     request.redirects = HttpRequest::Redirects::Return;
+    request.cancellation = stop;
     const HttpResponse response = co_await sendWithin(*m_context.client, *m_context.clock, kCommandsLimit, request);
     if (response.status != 200)
         throw ModelStateError("TTS catalog unavailable (" + std::to_string(response.status) + ")");

@@ -2,6 +2,7 @@
 
 #include "app/models/speech_models/zelmora_tts_installed_model.h"
 #include "app/platform/http_headers.h"
+#include "app/utils/async/cancellation.h"
 #include "app/utils/async/serial_chain.h"
 #include "app/utils/async/single_flight.h"
 #include "engine/binary_messenger.h"
@@ -51,9 +52,10 @@ public:
     static ZelmoraTtsModelService &instance();
 
     // One check at a time; a call while one runs joins it whatever its flag. Only a forced check fails, and only
-    // with AuthRequiredException.
-    QCoro::Task<> checkForUpdates(bool forceDownload = false);
-    QCoro::Task<> syncOnForeground() { return checkForUpdates(false); }
+    // with AuthRequiredException. A cancelled stop aborts the commands call and ends the check without an error;
+    // a download already under way goes on.
+    QCoro::Task<> checkForUpdates(bool forceDownload = false, CancellationToken stop = {});
+    QCoro::Task<> syncOnForeground(CancellationToken stop = {}) { return checkForUpdates(false, std::move(stop)); }
     // Throws ZelmoraTtsRuntimeException or AuthRequiredException when still no model is installed.
     QCoro::Task<> ensureInstalled(ProgressCallback onProgress, StatusCallback onStatus);
     QCoro::Task<bool> isModelReady();
@@ -82,8 +84,9 @@ signals:
 private:
     QCoro::Task<> ensureInitialized();
     QCoro::Task<> initializeOnce();
-    QCoro::Task<> runCheck(bool forceDownload);
-    QCoro::Task<> followCommands(bool forceDownload, HttpHeaders headers, bool downloadsAllowed);
+    QCoro::Task<> runCheck(bool forceDownload, CancellationToken stop);
+    QCoro::Task<> followCommands(
+        bool forceDownload, HttpHeaders headers, bool downloadsAllowed, CancellationToken stop);
     QCoro::Task<> prepareBundledModel();
     QCoro::Task<> downloadAndStage(HttpHeaders headers, ZelmoraTtsModelRelease release, qint64 revision);
     QCoro::Task<> activatePendingIfIdle();

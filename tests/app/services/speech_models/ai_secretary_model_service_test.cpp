@@ -281,6 +281,24 @@ TEST_F(AiSecretaryModelServiceTest, ARollbackLeasesThePreviousModelAndRejectsThe
     EXPECT_EQ(run(service->restoreAfterPreparationFailure(failed.installed)), std::nullopt);
 }
 
+// Fixed fault: a stopped foreground check waited on the catalogue to its time limit; the stop now aborts the call.
+TEST_F(AiSecretaryModelServiceTest, AStoppedCheckAbortsTheCatalogueCallAndReportsNoError)
+{
+    const RecognitionFixture model = recognition('7');
+    auto gate = std::make_shared<StandInGate>();
+    StandInAnswer held = StandInAnswer::json(legacyManifest(model.installed.model));
+    held.gate = gate;
+    standIn.route("GET", kLegacyManifest, held);
+    CancellationToken stop;
+    gate->whenReached(service.get(), [stop]() mutable { stop.cancel(); });
+    run(service->checkForUpdates(stop));
+    gate->open();
+    EXPECT_FALSE(service->busy());
+    EXPECT_EQ(service->error(), std::nullopt);
+    EXPECT_EQ(service->available(), std::nullopt);
+    EXPECT_LT(clock.steadyMicros(), std::chrono::microseconds(AiSecretaryModelCatalog::kHeadersLimit).count());
+}
+
 TEST_F(AiSecretaryModelServiceTest, DisposeWakesCallersWaitingForIdleAndStopsEveryEntryPoint)
 {
     const RecognitionFixture model = recognition('7');

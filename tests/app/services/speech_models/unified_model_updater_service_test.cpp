@@ -14,7 +14,7 @@ struct HeldAction {
 
     UnifiedModelUpdaterService::Action action()
     {
-        return [this] { return run(); };
+        return [this](CancellationToken) { return run(); };
     }
     QCoro::Task<> run()
     {
@@ -36,6 +36,17 @@ struct UpdaterFixture {
     UnifiedModelUpdaterService updater {synthesis.action(), recognition.action()};
     FakeClock clock;
 };
+
+// A check that waits an hour on the clock unless its stop cancels it first.
+QCoro::Task<> waitAnHourOrTheStop(FakeClock &clock, CancellationToken stop, int &stopped)
+{
+    try {
+        co_await clock.delay(std::chrono::hours(1), stop);
+    } catch (const OperationCancelled &) {
+        ++stopped;
+        throw;
+    }
+}
 
 } // namespace
 
@@ -89,8 +100,8 @@ TEST(UnifiedModelUpdaterService, AFailedActionReachesOnlyItsStartsCompletion)
 {
     FakeClock clock;
     int recognitionRuns = 0;
-    UnifiedModelUpdaterService updater([]() -> QCoro::Task<> { throw std::runtime_error("offline"); },
-        [&recognitionRuns]() -> QCoro::Task<> {
+    UnifiedModelUpdaterService updater([](CancellationToken) -> QCoro::Task<> { throw std::runtime_error("offline"); },
+        [&recognitionRuns](CancellationToken) -> QCoro::Task<> {
             ++recognitionRuns;
             co_return;
         });
@@ -98,4 +109,24 @@ TEST(UnifiedModelUpdaterService, AFailedActionReachesOnlyItsStartsCompletion)
     updater.stop();
     EXPECT_THROW(runTask(clock, updater.start()), std::runtime_error); // the next start runs regardless
     EXPECT_EQ(recognitionRuns, 2);
+}
+
+// Fixed fault: a stop left the running checks waiting on the network until the program ended.
+TEST(UnifiedModelUpdaterService, AStopCancelsTheRunningChecksAndIsNoFailure)
+{
+    FakeClock clock;
+    int stopped = 0;
+    const auto check = [&clock, &stopped](CancellationToken stop) { return waitAnHourOrTheStop(clock, stop, stopped); };
+    UnifiedModelUpdaterService updater(check, check);
+    QCoro::Task<> running = updater.start();
+    clock.advance(std::chrono::seconds(1));
+    updater.stop();
+    runTask(clock, std::move(running)); // does not throw
+    EXPECT_EQ(stopped, 2);
+    EXPECT_LT(clock.steadyMicros(), std::chrono::microseconds(std::chrono::minutes(1)).count());
+
+    QCoro::Task<> next = updater.start();
+    clock.advance(std::chrono::hours(1));
+    runTask(clock, std::move(next));
+    EXPECT_EQ(stopped, 2) << "the next start's checks run to their end";
 }
