@@ -72,6 +72,11 @@ private:
 
 class AuthorProfileControllerTest : public testing::Test {
 protected:
+    // The sources' answers still waiting on the fake clock end here, so no coroutine outlives the test.
+    ~AuthorProfileControllerTest() override
+    {
+        for (int step = 0; step < 1000 && clock.advanceToNextTimer(); ++step) { }
+    }
     std::unique_ptr<AuthorProfileController> make(AuthorProfileOpening opening = {u"Абай"_s})
     {
         AuthorProfileSources sources;
@@ -133,7 +138,8 @@ TEST_F(AuthorProfileControllerTest, LoadsTheProfileThenItsMediaAndANewerLoadOwns
 TEST_F(AuthorProfileControllerTest, AFailureShowsItsTextOnlyWhileNoProfileIsShown)
 {
     fake.nextProfile.reset();
-    const auto controller = make({u"Абай"_s, std::nullopt, std::nullopt, {BookModel {.id = u"given"_s, .title = u"Берілген"_s}}});
+    const auto controller
+        = make({u"Абай"_s, std::nullopt, std::nullopt, {BookModel {.id = u"given"_s, .title = u"Берілген"_s}}});
     clock.advance(1s);
     EXPECT_EQ(controller->body(), AuthorProfileController::Body::Failure);
     EXPECT_EQ(controller->error(), u"Автор деректерін жүктеу мүмкін болмады."_s);

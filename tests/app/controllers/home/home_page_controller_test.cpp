@@ -70,6 +70,15 @@ struct FakeDestinations : HomeDestinations {
 // they are asked for, or when the test says so.
 class HomePageControllerTest : public testing::Test {
 protected:
+    // The loads and frames still waiting end here, so no coroutine outlives the test.
+    ~HomePageControllerTest() override
+    {
+        if (controller)
+            controller->dispose();
+        for (const std::shared_ptr<OneShotSignal> &frame : std::exchange(frames, {}))
+            frame->complete();
+        for (int step = 0; step < 1000 && clock.advanceToNextTimer(); ++step) { }
+    }
     HomePageController::Work load(QString name)
     {
         return [this, name] { return recordLoad(name); };

@@ -123,6 +123,14 @@ struct ScriptedSummaries : MediaBookSummaryService {
 // home preview, covers and a recommendation feed.
 class HomePageRowsTest : public testing::Test {
 protected:
+    // The scripted server's answers, hung ones included, wait on the fake clock: they end here, so no coroutine
+    // outlives the test.
+    ~HomePageRowsTest() override
+    {
+        if (controller)
+            controller->dispose();
+        for (int step = 0; step < 1000 && clock.advanceToNextTimer(); ++step) { }
+    }
     QCoro::Task<QList<ArticleModel>> fetchArticles(int take, std::optional<QString> slug, std::optional<QString> type)
     {
         ++requests;

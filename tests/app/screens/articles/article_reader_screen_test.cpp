@@ -54,6 +54,12 @@ protected:
         navigator.show();
     }
 
+    // The fake back end's answers still waiting on the fake clock end here, so no coroutine outlives the test.
+    ~ArticleReaderScreenTest() override
+    {
+        for (int step = 0; step < 1000 && clock.advanceToNextTimer(); ++step) { }
+    }
+
     ArticleReaderScreen *open(ArticleReaderState::Opening opening)
     {
         auto *screen = new ArticleReaderScreen(clock, sourcesFor(clock, backend), std::move(opening));
