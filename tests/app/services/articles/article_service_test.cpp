@@ -258,8 +258,8 @@ TEST_F(ArticleServiceStandIn, ASignInRevokedWhileTheArticleIsReadGivesNothing)
     // While the read is held at the server, another answer revokes the session; then the read is answered.
     std::optional<QCoro::Task<>> revoking;
     QObject context;
-    held.gate->whenReached(&context, [this, &revoking, gate = held.gate] {
-        revoking.emplace([](ArticleService &articles, std::shared_ptr<StandInGate> opened) -> QCoro::Task<> {
+    held.gate->whenReached(&context, [this, &revoking, gate = held.gate.get()] {
+        revoking.emplace([](ArticleService &articles, StandInGate *opened) -> QCoro::Task<> {
             co_await articles.recordRead(u"a"_s);
             opened->open();
         }(*service, gate));

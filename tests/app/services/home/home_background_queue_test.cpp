@@ -22,6 +22,13 @@ struct QueueFixture {
     HomeBackgroundQueue queue {
         [this] { return clock.delay(120ms); }, [this](const QString &key, std::exception_ptr) { failed.append(key); }};
 
+    // The work still waiting on the fake clock ends here, so no coroutine outlives the test.
+    ~QueueFixture()
+    {
+        queue.dispose();
+        for (int step = 0; step < 100 && clock.advanceToNextTimer(); ++step) { }
+    }
+
     HomeBackgroundQueue::Work work(QString name)
     {
         return [this, name]() -> QCoro::Task<> { return record(name); };

@@ -237,12 +237,11 @@ TEST_F(RecommendationEvents, AnEventQueuedWhileAReplayWaitsSurvivesIt)
     standIn.routeSequence("POST", kEvents, {StandInAnswer::json("{}"), held, StandInAnswer::json("{}", 502)});
     std::optional<QCoro::Task<>> meanwhile;
     QObject context;
-    held.gate->whenReached(&context, [this, &meanwhile, gate = held.gate] {
-        meanwhile.emplace(
-            [](RecommendationService &recommendations, std::shared_ptr<StandInGate> opened) -> QCoro::Task<> {
-                co_await recommendations.trackEvent(u"during"_s, u"book"_s, u"open"_s, {}, {});
-                opened->open();
-            }(*service, gate));
+    held.gate->whenReached(&context, [this, &meanwhile, gate = held.gate.get()] {
+        meanwhile.emplace([](RecommendationService &recommendations, StandInGate *opened) -> QCoro::Task<> {
+            co_await recommendations.trackEvent(u"during"_s, u"book"_s, u"open"_s, {}, {});
+            opened->open();
+        }(*service, gate));
     });
     track(u"now"_s);
     run(service->replayFinished(), [gate = held.gate] { return gate->isReached() && !gate->isOpen() ? 1 : 0; });

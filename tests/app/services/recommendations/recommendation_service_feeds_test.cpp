@@ -162,7 +162,7 @@ TEST_F(RecommendationFeeds, CallersOfOneSlotShareTheRunningFetchUntilFiveSeconds
     held.gate = std::make_shared<StandInGate>();
     standIn.route("GET", kFeed, held);
     QObject context;
-    held.gate->whenReached(&context, [gate = held.gate] { gate->open(); });
+    held.gate->whenReached(&context, [gate = held.gate.get()] { gate->open(); });
     const auto both = [](RecommendationService &recommendations) -> QCoro::Task<QStringList> {
         QCoro::Task<std::optional<RecommendationFeedResult>> first = recommendations.fetchDailyFeed();
         QCoro::Task<std::optional<RecommendationFeedResult>> second = recommendations.fetchDailyFeed();

@@ -306,7 +306,7 @@ TEST_F(AiSecretaryModelServiceTest, DisposeWakesCallersWaitingForIdleAndStopsEve
     StandInAnswer held = StandInAnswer::json(legacyManifest(model.installed.model));
     held.gate = gate;
     standIn.route("GET", kLegacyManifest, held);
-    gate->whenReached(service.get(), [this, gate] {
+    gate->whenReached(service.get(), [this, gate = gate.get()] { // a raw pointer: the gate keeps this callback
         service->dispose();
         gate->open();
     });
