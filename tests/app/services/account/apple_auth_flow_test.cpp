@@ -120,6 +120,8 @@ TEST(AppleAuthFlow, TurnsEveryOutcomeIntoAResult)
         if (row.backendWait > 45s) {
             EXPECT_EQ(clock.nowUtcMs() - start, 45'000);
         }
+        // The silent back end's answer, dropped by the flow, ends here rather than outliving the row.
+        for (int step = 0; step < 100 && clock.advanceToNextTimer(); ++step) { }
     }
 }
 

@@ -47,6 +47,11 @@ protected:
     {
         books[u"a"_s] = {entry(u"abai"_s, u"Абай жолы"_s, 0.4, 0), entry(u"old"_s, u"Көшпенділер"_s, 0.2, 90)};
     }
+    // The loads still waiting on the fake clock end here, so no coroutine outlives the test.
+    ~ReadingReminderServiceTest() override
+    {
+        for (int step = 0; step < 100 && clock.advanceToNextTimer(); ++step) { }
+    }
 
     static QCoro::Task<QList<BookContinueReadingEntry>> load(ReadingReminderServiceTest *test, QString ownerId)
     {

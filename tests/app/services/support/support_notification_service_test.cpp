@@ -193,7 +193,7 @@ TEST_F(SupportNotificationServiceTest, DropsASummaryThatArrivesAfterAnAccountSwi
     backEnd.routeSequence("GET", kSummaryPath, {late, StandInAnswer::json(summaryJson(1, 3))});
     // The second account is bound while the server still holds the first one's summary.
     QObject context;
-    held->whenReached(&context, [this, held] {
+    held->whenReached(&context, [this, held = held.get()] { // a raw pointer: the gate keeps this callback
         service->bindUser(userNamed(u"u2"_s));
         held->open();
     });
@@ -242,7 +242,7 @@ TEST_F(SupportNotificationServiceTest, BindsTheStoredUserAtOnceAndThenTheServers
     backEnd.route("GET", u"/api/User/profile"_s, profile);
     std::optional<UserModel> boundWhileAsking;
     QObject context;
-    held->whenReached(&context, [this, held, &boundWhileAsking] {
+    held->whenReached(&context, [this, held = held.get(), &boundWhileAsking] {
         boundWhileAsking = service->boundUser();
         held->open();
     });
