@@ -87,6 +87,11 @@ QList<ArticleModel> numberedStories(int from, int count)
 
 class SpecialArticlesStateTest : public testing::Test {
 protected:
+    // The fake answers still waiting on the fake clock end here, so no coroutine outlives the test.
+    ~SpecialArticlesStateTest() override
+    {
+        for (int step = 0; step < 100 && clock.advanceToNextTimer(); ++step) { }
+    }
     std::unique_ptr<SpecialArticlesState> open(QList<ArticleModel> initial, const QString &family)
     {
         auto state = std::make_unique<SpecialArticlesState>(sourcesFor(clock, server), std::move(initial), family);

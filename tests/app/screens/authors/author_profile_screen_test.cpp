@@ -77,6 +77,11 @@ private:
 
 class AuthorProfileScreenTest : public testing::Test {
 protected:
+    // The fake answers still waiting on the fake clock end here, so no coroutine outlives the test.
+    ~AuthorProfileScreenTest() override
+    {
+        for (int step = 0; step < 100 && clock.advanceToNextTimer(); ++step) { }
+    }
     std::unique_ptr<AuthorProfileScreen> make(AuthorProfileOpening opening
         = {u"Абай"_s, std::nullopt, std::nullopt, {BookModel {.id = u"lib"_s, .title = u"Кітапхана"_s}}})
     {

@@ -69,6 +69,11 @@ protected:
         , loader(network, clock, [](const QString &) { return QString(); }) // no packed covers
     {
     }
+    // The covers' caching still waiting on the fake clock ends here, so no coroutine outlives the test.
+    ~BookThumbnailTest() override
+    {
+        for (int step = 0; step < 100 && clock.advanceToNextTimer(); ++step) { }
+    }
 
     std::unique_ptr<BookThumbnail> cover(BookModel book, BookThumbnailOptions options = {})
     {
