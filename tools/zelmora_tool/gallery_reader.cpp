@@ -39,6 +39,7 @@ public:
     QCoro::Task<> recordReminderSession(qint64, BookModel, QDateTime, QString) override { co_return; }
     void recordInterest(const BookModel &, int) override { }
     void trackBookOpen(const BookModel &) override { }
+    void trackBookSave(const BookModel &) override { }
     void trackEvent(const QString &, const QString &, const ordered_json &, qint64, qint64) override { }
 };
 

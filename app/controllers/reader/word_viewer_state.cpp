@@ -7,6 +7,7 @@
 #include "app/services/reader/reader_narration.h"
 #include "app/services/reader/reader_read_aloud.h"
 #include "app/services/reader/reader_texts.h"
+#include "app/services/reader/reading_place_services.h"
 
 #include <QDebug>
 
@@ -130,6 +131,9 @@ void WordViewerState::onSessionRevoked()
         return;
     m_place->becomeGuest();
     m_currentUser.reset();
+    // The results may hold what the signed-in user could see; the other panels stay as they are.
+    m_panels.search = false;
+    m_searchHitPosition.reset();
     if (m_view.changed)
         m_view.changed();
     if (m_narrationPlaying && m_narration)
@@ -410,11 +414,13 @@ void WordViewerState::dispose()
     m_session->dispose();
     m_revocations.cancel();
     m_place->cancelTimers();
+    m_modeSwitchTimer.cancel();
     const std::optional<int> spoken
         = m_ttsActiveSegmentPosition ? m_ttsActiveSegmentPosition : m_place->ttsSavedSegmentPosition();
     if (spoken)
         GlobalErrorHandler::startGuarded(m_place->persistTtsSegmentPosition(spoken));
     startSave();
+    m_place->setSuppressScrollTracking(false); // a placing cut short by the closing ends here
     m_narrationPlayingState.cancel();
     m_narrationHighlights.cancel();
     if (m_narration)

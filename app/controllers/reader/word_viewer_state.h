@@ -10,7 +10,9 @@
 #include "app/services/reader/reader_back_swipe.h"
 #include "app/services/reader/reader_content_loader.h"
 #include "app/services/reader/reader_image_preloader.h"
+#include "app/services/reader/reader_page_dock_model.h"
 #include "app/services/reader/reader_segment_index.h"
+#include "app/services/reader/reader_toc.h"
 #include "app/services/reader/reading_place_controller.h"
 #include "app/services/reader/reading_session.h"
 #include "app/utils/async/subscription.h"
@@ -77,6 +79,20 @@ public:
         std::function<double()> screenWidth;
         // Font size and line height of the settings now; none keeps the dependencies' answer.
         std::function<std::pair<double, double>()> typography {};
+        // Scroll mode: eases a built segment into view (350 ms, its top at 0.15 of the viewport) and calls `done`
+        // when there; false when the segment is not built or no list is laid out.
+        std::function<bool(int position, std::function<void()> done)> revealSegment {};
+        // Opens the bookmark dialog at a scroll position, not awaited; `saved` gets the book's new list.
+        std::function<void(double position, std::function<void(QList<BookmarkModel>)> saved)> showBookmarkDialog {};
+    };
+
+    // The read-aloud steps of the mode switch, given by the read-aloud layer; each gets the spoken position.
+    // Without them the switch moves to the segment as a contents entry would.
+    struct ModeSwitchReadAloud {
+        // After entering page mode: turn to the page being read (no curl).
+        std::function<void(int position)> followInPageMode;
+        // After leaving it, once the list is laid out: scroll the spoken segment into view.
+        std::function<void(int position)> scrollToInScrollMode;
     };
 
     WordViewerState(BookModel book, Dependencies dependencies);
@@ -135,6 +151,36 @@ public:
     ReaderPanels &panels() { return m_panels; }
     const ReaderPanels &panels() const { return m_panels; }
     std::optional<int> searchHitPosition() const { return m_searchHitPosition; }
+    // The top bar's toggles: each opens its panel closing the other two, or closes it. Closing the search panel
+    // forgets the highlighted result.
+    void toggleContentsPanel();
+    void toggleBookmarksPanel();
+    void toggleSearchPanel();
+    void closeContentsPanel();
+    void closeBookmarksPanel();
+    void closeSearchPanel();
+    QList<ReaderTocEntry> tocEntries() const { return ReaderToc::entries(m_segments); }
+    // Moves to a heading and closes the contents panel (in scroll mode once the list has eased there).
+    void scrollToTocEntry(const ReaderTocEntry &entry);
+    // Opens a bookmark by its scroll position; false (the panel stays open) when nothing could move.
+    bool openBookmark(const BookmarkModel &bookmark);
+    // The top bar's "add bookmark": the dialog at the place being read.
+    void saveBookmark();
+    // Where a new bookmark points: the first segment of the page in page mode, the scroll offset otherwise.
+    double bookmarkPosition() const;
+    // The dialog's list after a save; a longer list records the interest and the save event.
+    void onBookmarksSaved(QList<BookmarkModel> bookmarks);
+
+    // The mode switch (word_viewer_mode.cpp): carries the place from scroll offsets to pages and back.
+    void setBookPageTurnMode(bool pageMode);
+    void setModeSwitchReadAloud(ModeSwitchReadAloud hooks) { m_modeSwitchReadAloud = std::move(hooks); }
+    // The page dock: shown with the controls in page mode, with 2 pages or more, outside bulk delete and
+    // pending edits.
+    bool showsPageDock() const;
+    std::optional<ReaderPageDockModel> pageDock() const;
+    std::optional<int> sliderBookPage() const { return m_sliderBookPage; }
+    void onDockSliderMoved(double value);
+    void onDockSliderReleased(double value);
     void setSearchHitPosition(std::optional<int> position) { m_searchHitPosition = position; }
     ReaderEditingState &editing() const { return *m_deps.editing; }
     BookImageFiles *imageFiles() const { return m_imageFiles.get(); }
@@ -164,6 +210,9 @@ private:
     void onReadAloudChanged();
     void startSave();
     std::pair<double, double> typography() const;
+    void changed();
+    void syncScrollFromBookPageApproximate(int retries = 5);
+    void syncScrollToTtsSegmentAfterModeSwitch(int position, int retries = 6);
 
     Dependencies m_deps;
     View m_view;
@@ -205,6 +254,9 @@ private:
     ClockTimer m_pageDockRefresh;
     std::optional<int> m_searchHitPosition;
     ReaderPanels m_panels;
+    std::optional<int> m_sliderBookPage;
+    ClockTimer m_modeSwitchTimer;
+    ModeSwitchReadAloud m_modeSwitchReadAloud;
     std::shared_ptr<BookImageFiles> m_imageFiles;
     // More than one pointer was down during this touch: no swipe until every pointer is up.
     bool m_touchHadSeveralPointers = false;
