@@ -183,6 +183,8 @@ public:
     void onDockSliderReleased(double value);
     void setSearchHitPosition(std::optional<int> position) { m_searchHitPosition = position; }
     ReaderEditingState &editing() const { return *m_deps.editing; }
+    // The reader's key-value store, where the bookmark dialog keeps the book's bookmarks.
+    std::shared_ptr<KvStore> store() const { return m_deps.store; }
     BookImageFiles *imageFiles() const { return m_imageFiles.get(); }
 
     const BookModel &book() const { return m_place->book(); }
