@@ -40,10 +40,12 @@ void ReaderBookmarksPanel::setBookmarks(const QList<BookmarkModel> &bookmarks)
         const BookmarkModel bookmark = bookmarks[i];
         if (i > 0)
             column->addWidget(divider());
-        auto *row = new Pressable([this, bookmark] {
-            if (m_onOpen)
-                m_onOpen(bookmark);
-        });
+        auto *row = new Pressable(
+            [this, bookmark] {
+                if (m_onOpen)
+                    m_onOpen(bookmark);
+            },
+            column->parentWidget());
         row->setObjectName(u"reader-bookmark-row-%1"_s.arg(i));
         auto *line = new QHBoxLayout(row);
         line->setContentsMargins(4, 8, 4, 8);

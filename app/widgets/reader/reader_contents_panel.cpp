@@ -36,10 +36,13 @@ void ReaderContentsPanel::setEntries(const QList<ReaderTocEntry> &entries)
         const ReaderTocEntry entry = entries[i];
         if (i > 0)
             column->addWidget(divider());
-        auto *row = new Pressable([this, entry] {
-            if (m_onOpen)
-                m_onOpen(entry);
-        });
+        // Made inside the panel, so that each title finds the script's settings the moment it is placed.
+        auto *row = new Pressable(
+            [this, entry] {
+                if (m_onOpen)
+                    m_onOpen(entry);
+            },
+            column->parentWidget());
         row->setObjectName(u"reader-toc-row-%1"_s.arg(i));
         row->setMinimumHeight(ReaderToc::kRowHeight - 1);
         auto *line = new QHBoxLayout(row);
@@ -51,7 +54,8 @@ void ReaderContentsPanel::setEntries(const QList<ReaderTocEntry> &entries)
         style.color = ink();
         auto *title = new ZazeText(entry.title, style);
         title->setObjectName(u"reader-toc-title"_s);
-        line->addWidget(new ScrollableLineClamp(title, style, 3, Qt::AlignLeft | Qt::AlignVCenter), 1);
+        line->addWidget(
+            new ScrollableLineClamp(title, style, 3, Qt::AlignLeft | Qt::AlignVCenter, std::nullopt, row), 1);
         column->addWidget(row);
     }
     column->addStretch(1);

@@ -51,7 +51,13 @@ ReaderFloatingPanel::ReaderFloatingPanel(
     m_box->setFrameShape(QFrame::NoFrame);
     m_box->setWidgetResizable(true);
     m_box->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_box->setStyleSheet(u"QScrollArea { background: transparent; }"_s);
+    m_box->setStyleSheet(u"QScrollArea { background: transparent; }"
+                         " QScrollArea > QWidget > QWidget { background: transparent; }"
+                         " QScrollBar:vertical { width: 6px; background: transparent; margin: 0; }"
+                         " QScrollBar::handle:vertical { background: rgba(128, 128, 128, 110); border-radius: 3px;"
+                         " min-height: 24px; }"
+                         " QScrollBar::add-line, QScrollBar::sub-line { height: 0; }"
+                         " QScrollBar::add-page, QScrollBar::sub-page { background: transparent; }"_s);
     m_box->viewport()->setAutoFillBackground(false);
     column->addWidget(m_box);
     setChild(content);

@@ -113,12 +113,15 @@ void ReaderPageDock::refresh()
     const QString accent = colours.accent().name(QColor::HexArgb);
     QColor groove = ink;
     groove.setAlphaF(0.15);
+    // The part already read is filled; in a right-to-left dock it lies on the slider's far side.
+    const QString read = accent;
+    const QString unread = groove.name(QColor::HexArgb);
     m_slider->setStyleSheet(
         u"QSlider::groove:horizontal { height: 4px; border-radius: 2px; background: %1; }"
-        "QSlider::sub-page:horizontal { border-radius: 2px; background: %2; }"
-        "QSlider::add-page:horizontal { border-radius: 2px; background: %1; }"
+        "QSlider::sub-page:horizontal { border-radius: 2px; background: %3; }"
+        "QSlider::add-page:horizontal { border-radius: 2px; background: %4; }"
         "QSlider::handle:horizontal { width: 16px; height: 16px; margin: -6px 0; border-radius: 8px; background: %2; }"_s
-            .arg(groove.name(QColor::HexArgb), accent));
+            .arg(unread, accent, rightToLeft ? unread : read, rightToLeft ? read : unread));
     TextStyle style = m_label->baseStyle().value_or(TextStyle {});
     style.color = ink;
     m_label->setBaseStyle(style);

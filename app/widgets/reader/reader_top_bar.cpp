@@ -24,7 +24,8 @@ ReaderTopBar::ReaderTopBar(const QString &title, Actions actions, QWidget *paren
     , m_actions(std::move(actions))
 {
     setObjectName(u"reader-top-bar"_s);
-    auto *content = new QWidget;
+    // Made inside the bar, so that the title finds the script's settings the moment it is placed.
+    auto *content = new QWidget(this);
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(6);
@@ -38,12 +39,17 @@ ReaderTopBar::ReaderTopBar(const QString &title, Actions actions, QWidget *paren
     TextStyle titleStyle;
     titleStyle.fontSize = 16;
     titleStyle.fontWeight = 700;
-    titleStyle.height = 1.2;
+    titleStyle.height = 1.3; // room for the Zaze script's taller letters
     m_title = new ZazeText(title, titleStyle);
     m_title->setObjectName(u"reader-title"_s);
     m_title->setTextAlign(TextAlign::Center);
-    auto *clamp = new ScrollableLineClamp(m_title, titleStyle, 2, Qt::AlignCenter);
+    auto *clamp = new ScrollableLineClamp(m_title, titleStyle, 2, Qt::AlignCenter, std::nullopt, content);
     clamp->setObjectName(u"reader-title-clamp"_s);
+    clamp->setStyleSheet(u"QScrollArea { background: transparent; }"
+                         " QScrollBar:vertical { width: 4px; background: transparent; margin: 0; }"
+                         " QScrollBar::handle:vertical { background: rgba(128, 128, 128, 110); border-radius: 2px; }"
+                         " QScrollBar::add-line, QScrollBar::sub-line { height: 0; }"
+                         " QScrollBar::add-page, QScrollBar::sub-page { background: transparent; }"_s);
     m_scriptToggle = new DiscoveryScriptToggle;
     m_scriptToggle->setObjectName(u"reader-script-toggle"_s);
     m_scriptToggle->setFixedSize(40, 40);
@@ -102,7 +108,12 @@ ReaderTopBar::ReaderTopBar(const QString &title, Actions actions, QWidget *paren
     scroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     scroller->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroller->viewport()->setAutoFillBackground(false);
-    scroller->setStyleSheet(u"QScrollArea { background: transparent; }"_s);
+    scroller->setStyleSheet(
+        u"QScrollArea { background: transparent; }"
+        " QScrollArea > QWidget > QWidget { background: transparent; }"
+        " QScrollBar:horizontal { height: 4px; background: transparent; }"
+        " QScrollBar::handle:horizontal { background: rgba(128, 128, 128, 110); border-radius: 2px; }"
+        " QScrollBar::add-line, QScrollBar::sub-line { width: 0; }"_s);
     tools->setAutoFillBackground(false);
     scroller->setWidget(tools);
     scroller->setFixedHeight(tools->sizeHint().height());
