@@ -79,7 +79,9 @@ void WordViewerState::setBookPageTurnMode(bool pageMode)
         });
         return;
     }
-    if (m_ttsActiveSegmentPosition)
+    if (m_ttsActiveSegmentPosition && m_modeSwitchReadAloud.syncScrollInScrollMode)
+        m_modeSwitchReadAloud.syncScrollInScrollMode(*m_ttsActiveSegmentPosition);
+    else if (m_ttsActiveSegmentPosition)
         syncScrollToTtsSegmentAfterModeSwitch(*m_ttsActiveSegmentPosition);
     else
         syncScrollFromBookPageApproximate();
@@ -126,10 +128,7 @@ void WordViewerState::syncScrollToTtsSegmentAfterModeSwitch(int position, int re
         ReaderScrollPort *port = m_place->scrollPort();
         if (port && port->metrics()) {
             m_place->setSuppressScrollTracking(false);
-            if (m_modeSwitchReadAloud.scrollToInScrollMode)
-                m_modeSwitchReadAloud.scrollToInScrollMode(position);
-            else
-                m_place->followSegment(m_segments, position);
+            m_place->followSegment(m_segments, position);
             return;
         }
         if (retries < 1)

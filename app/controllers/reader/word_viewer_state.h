@@ -87,12 +87,13 @@ public:
     };
 
     // The read-aloud steps of the mode switch, given by the read-aloud layer; each gets the spoken position.
-    // Without them the switch moves to the segment as a contents entry would.
     struct ModeSwitchReadAloud {
-        // After entering page mode: turn to the page being read (no curl).
+        // After the frame that follows entering page mode, with pages: turn to the page being read (no curl).
+        // Without it the reader moves to the segment's page.
         std::function<void(int position)> followInPageMode;
-        // After leaving it, once the list is laid out: scroll the spoken segment into view.
-        std::function<void(int position)> scrollToInScrollMode;
+        // On leaving page mode: place the list at the spoken segment once it is laid out, holding scroll tracking
+        // off meanwhile. Without it the reader does so itself, trying on up to 6 frames.
+        std::function<void(int position)> syncScrollInScrollMode;
     };
 
     WordViewerState(BookModel book, Dependencies dependencies);

@@ -52,6 +52,7 @@ public:
     ~ReadingPlaceController();
 
     void setScrollPort(ReaderScrollPort *port) { m_scroll = port; }
+    ReaderScrollPort *scrollPort() const { return m_scroll; }
     const BookModel &book() const;
 
     // Clears the loaded flag and marks a scroll restore pending, as every content load does first.
@@ -103,9 +104,6 @@ public:
         m_savedBookPage = page;
         m_savedBookPageSegment = segment;
     }
-    // While set, scroll events are not the reader's own and are neither captured nor saved.
-    void setSuppressScrollTracking(bool on) { m_suppressScrollTracking = on; }
-    ReaderScrollPort *scrollPort() const { return m_scroll; }
     int currentBookPage() const { return m_currentBookPage; }
     const QList<QList<int>> &bookPages() const { return m_bookPages; }
     std::optional<int> savedBookPage() const { return m_savedBookPage; }
@@ -114,6 +112,7 @@ public:
     double scrollOffset() const { return m_scrollOffset; }
     std::optional<double> scrollFraction() const { return m_scrollFraction; }
     bool suppressScrollTracking() const { return m_suppressScrollTracking; }
+    void setSuppressScrollTracking(bool suppress) { m_suppressScrollTracking = suppress; }
     std::optional<int> ttsSavedSegmentPosition() const { return m_ttsSavedSegmentPosition; }
     QPointF ttsOrbPosition() const { return m_ttsOrbPosition; }
     QPointF ttsDockPosition() const { return m_ttsDockPosition; }

@@ -310,11 +310,9 @@ TEST(ReaderModeSwitch, AListNotLaidOutIsRetriedOnFiveFramesThenTheFlagClears)
     EXPECT_FALSE(fixture.state->place().suppressScrollTracking());
     EXPECT_TRUE(fixture.scroll.jumps.isEmpty());
 
-    // Read aloud: six frames, then the read-aloud layer scrolls to the spoken segment.
+    // Read aloud without its layer's step: six frames, then the list moves to the spoken segment.
     ControlsFixture reading(true);
     reading.paginate(10, 5);
-    QList<int> scrolledTo;
-    reading.state->setModeSwitchReadAloud({nullptr, [&scrolledTo](int position) { scrolledTo.append(position); }});
     reading.state->setTtsActiveSegmentPosition(7);
     reading.scroll.attached = false;
     reading.state->setBookPageTurnMode(false);
@@ -324,7 +322,18 @@ TEST(ReaderModeSwitch, AListNotLaidOutIsRetriedOnFiveFramesThenTheFlagClears)
     reading.scroll.attached = true;
     reading.clock.advance(16ms);
     EXPECT_FALSE(reading.state->place().suppressScrollTracking());
-    EXPECT_EQ(scrolledTo, QList<int> {7});
+    EXPECT_FALSE(reading.scroll.jumps.isEmpty() && reading.scroll.animations.isEmpty());
+
+    // With the layer's step, the switch hands it the spoken position at once and places nothing itself.
+    ControlsFixture layered(true);
+    layered.paginate(10, 5);
+    QList<int> handed;
+    layered.state->setModeSwitchReadAloud({nullptr, [&handed](int position) { handed.append(position); }});
+    layered.state->setTtsActiveSegmentPosition(7);
+    layered.state->setBookPageTurnMode(false);
+    EXPECT_EQ(handed, QList<int> {7});
+    layered.clock.advance(200ms);
+    EXPECT_TRUE(layered.scroll.jumps.isEmpty());
 }
 
 TEST(ReaderModeSwitch, EnteringPageModeCarriesTheScrollPlace)
