@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/controllers/reader/book_page_turn_controller.h"
+#include "app/controllers/reader/book_search.h"
 #include "app/controllers/reader/reader_panels.h"
 #include "app/models/books/book_model.h"
 #include "app/models/progress/bookmark_model.h"
@@ -32,6 +33,7 @@ class KvStore;
 class ReaderEditingState;
 class ReaderNarration;
 class ReaderReadAloud;
+class ReaderZazeMemo;
 class ReadingPlaceServices;
 
 // The reader screen's state for one book, without widgets: start-up, content loading, bookmarks, the recorded
@@ -134,8 +136,20 @@ public:
     // The contents, search and bookmarks panels; the screen shows the open one.
     ReaderPanels &panels() { return m_panels; }
     const ReaderPanels &panels() const { return m_panels; }
-    std::optional<int> searchHitPosition() const { return m_searchHitPosition; }
-    void setSearchHitPosition(std::optional<int> position) { m_searchHitPosition = position; }
+    // The in-book search; its selected result is the segment the content frames.
+    BookSearch &search() { return *m_search; }
+    const BookSearch &search() const { return *m_search; }
+    std::optional<int> searchHitPosition() const { return m_search->selected(); }
+    void setSearchHitPosition(std::optional<int> position) { m_search->setSelected(position); }
+
+    // Book text in the script shown: one memo of Zaze conversions for the content, the search and copies.
+    QString convertToZazeCached(const QString &text) const;
+    // The memo's conversion, which holds the memo rather than the state; activeTextTransform gives it while the
+    // Zaze script is on, else none.
+    BookSearch::TextTransform zazeTransform() const;
+    BookSearch::TextTransform activeTextTransform() const;
+    QString segmentDisplayText(const Segment &segment) const;
+    const ReaderZazeMemo &zazeMemo() const { return *m_zazeMemo; }
     ReaderEditingState &editing() const { return *m_deps.editing; }
     BookImageFiles *imageFiles() const { return m_imageFiles.get(); }
 
@@ -203,8 +217,9 @@ private:
     bool m_multiTouchHandled = false;
     BookPagination m_pagination;
     ClockTimer m_pageDockRefresh;
-    std::optional<int> m_searchHitPosition;
     ReaderPanels m_panels;
+    std::shared_ptr<ReaderZazeMemo> m_zazeMemo;
+    std::unique_ptr<BookSearch> m_search;
     std::shared_ptr<BookImageFiles> m_imageFiles;
     // More than one pointer was down during this touch: no swipe until every pointer is up.
     bool m_touchHadSeveralPointers = false;
