@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/controllers/reader/book_search_index.h"
 #include "app/controllers/reader/book_search_result.h"
 #include "app/models/segments/segment_model.h"
 
@@ -15,7 +16,7 @@ struct ReaderPanels;
 // as they are); the panel and its results outlive each other's closing as the reader expects.
 class BookSearch {
 public:
-    using TextTransform = std::function<QString(const QString &)>;
+    using TextTransform = BookSearchIndex::TextTransform;
 
     struct Sources {
         std::function<const QList<Segment> &()> segments;
@@ -48,10 +49,6 @@ public:
     std::optional<int> selected() const { return m_selected; }
     void setSelected(std::optional<int> position) { m_selected = position; }
 
-    // The results for `query` over `segments`, in segment order; `transform` gives the display text.
-    static QList<BookSearchResult> search(
-        const QList<Segment> &segments, const QString &query, const TextTransform &transform);
-
 private:
     void changed();
 
@@ -59,5 +56,6 @@ private:
     Sources m_sources;
     QString m_query;
     QList<BookSearchResult> m_results;
+    BookSearchIndex m_index;
     std::optional<int> m_selected;
 };

@@ -9,6 +9,7 @@
 #include "app/services/reader/reader_segment_text.h"
 #include "app/services/reader/reader_texts.h"
 #include "app/services/reader/reader_zaze_memo.h"
+#include "app/services/reader/reading_place_services.h"
 
 #include <QDebug>
 
