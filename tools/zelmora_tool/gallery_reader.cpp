@@ -13,6 +13,7 @@
 #include "app/widgets/reader/reader_book_area.h"
 #include "app/widgets/reader/reader_paint_box.h"
 #include "app/widgets/reader/reader_reading_area.h"
+#include "app/widgets/reader/reader_search_panel.h"
 
 #include <QApplication>
 #include <QDir>
@@ -215,6 +216,26 @@ void showFixtureBook(QWidget *page, QWidget *reader, int pageIndex)
         screen->readingArea()->bookArea()->rebuildNow();
     // Pictures load from the folder and fade in.
     settle([] { return false; }, 900);
+}
+
+QWidget *searchPanel(QWidget *page, bool filled)
+{
+    auto *screen = qobject_cast<WordViewerScreen *>(fixtureBookReader(page, false));
+    if (!screen)
+        return nullptr;
+    // The reader holds the state the panel shows; it stays hidden behind the picture.
+    screen->hide();
+    screen->start();
+    settle([screen] { return !screen->state().isLoading(); }, 5000);
+    auto *panel = new ReaderSearchPanel(screen->state(), page);
+    if (filled) {
+        BookSearch &search = screen->state().search();
+        search.perform(u"абай"_s);
+        if (search.results().size() > 1)
+            search.goTo(search.results()[1]);
+    }
+    panel->refresh();
+    return panel;
 }
 
 QWidget *bookPainters(bool dark)

@@ -16,6 +16,10 @@ QWidget *loadedReader(QWidget *page, bool controlsHidden = false);
 QWidget *fixtureBookReader(QWidget *page, bool pageMode);
 void showFixtureBook(QWidget *page, QWidget *reader, int pageIndex = -1);
 
+// The reader's search panel over the fixture book, made inside `page`: empty, or after a search for "абай"
+// with its second result opened.
+QWidget *searchPanel(QWidget *page, bool filled);
+
 // The four painters of page mode alone, side by side: the book frame, the paper grain, the ribbon and the
 // corner cue, each left to right and right to left.
 QWidget *bookPainters(bool dark);

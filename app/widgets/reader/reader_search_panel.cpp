@@ -90,6 +90,7 @@ ReaderSearchPanel::ReaderSearchPanel(WordViewerState &state, QWidget *parent)
     m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     m_list->setUniformItemSizes(false);
+    m_list->setResizeMode(QListView::Adjust); // card heights follow the width the snippets wrap in
     m_list->setSelectionMode(QAbstractItemView::NoSelection);
     m_list->setMouseTracking(true);
     m_list->viewport()->setAutoFillBackground(false);

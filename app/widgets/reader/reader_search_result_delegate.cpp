@@ -115,7 +115,8 @@ void ReaderSearchResultDelegate::paint(
     painter->setFont(snippet);
     painter->setPen(text);
     const int lineSpacing = QFontMetrics(snippet).lineSpacing();
-    QTextOption lineOption(side | Qt::AlignVCenter);
+    // Absolute: a right-to-left text option would mirror the side once more.
+    QTextOption lineOption(side | Qt::AlignAbsolute | Qt::AlignVCenter);
     lineOption.setTextDirection(option.direction);
     lineOption.setWrapMode(QTextOption::NoWrap);
     for (const QString &line : snippetLines(index.data(Qt::DisplayRole).toString(), snippet, width)) {
