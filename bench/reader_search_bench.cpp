@@ -99,6 +99,38 @@ void BM_FirstKeystroke(benchmark::State &state)
 }
 BENCHMARK(BM_FirstKeystroke)->Unit(benchmark::kMillisecond);
 
+// The first keystroke under Zaze with nothing converted yet: the whole book goes through the converter.
+void BM_FirstKeystrokeZazeColdMemo(benchmark::State &state)
+{
+    if (!haveText(state))
+        return;
+    for (auto _ : state) {
+        ReaderZazeMemo memo;
+        BookSearchIndex index;
+        index.update(book());
+        benchmark::DoNotOptimize(index.search(kWord, [&memo](const QString &text) { return memo.convert(text); }));
+    }
+}
+BENCHMARK(BM_FirstKeystrokeZazeColdMemo)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// The first keystroke after the reader's preparation on a worker: the index made and the memo filled, the
+// display texts still to be looked up.
+void BM_FirstKeystrokePrepared(benchmark::State &state)
+{
+    if (!haveText(state))
+        return;
+    const BookSearchIndex::TextTransform transform = [](const QString &text) { return warmMemo().convert(text); };
+    for (const QString &text : BookSearchIndex::of(book()).convertedTexts())
+        warmMemo().convert(text);
+    for (auto _ : state) {
+        state.PauseTiming();
+        BookSearchIndex index = BookSearchIndex::of(book());
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(index.search(kWord, transform));
+    }
+}
+BENCHMARK(BM_FirstKeystrokePrepared)->Unit(benchmark::kMillisecond);
+
 void BM_SearchWord(benchmark::State &state)
 {
     search(state, kWord, false);

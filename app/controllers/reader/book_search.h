@@ -7,9 +7,12 @@
 #include <QList>
 #include <QString>
 #include <functional>
+#include <memory>
 #include <optional>
+#include <qcoro/qcorotask.h>
 
 struct ReaderPanels;
+class ReaderZazeMemo;
 
 // The reader's search inside its book: the query as typed, the segments that hold it in Cyrillic or in the
 // script shown, and the result last opened. A search opens the search panel (unless asked to keep the panels
@@ -26,9 +29,18 @@ public:
         std::function<void()> changed;
         // Moves the reading place to a segment (page mode: its page; scroll mode: its estimated offset).
         std::function<void(int position)> moveTo;
+        // The memo the display conversion reads, which a preparation fills; none prepares no conversions.
+        std::shared_ptr<ReaderZazeMemo> memo {};
     };
 
     BookSearch(ReaderPanels &panels, Sources sources);
+    ~BookSearch();
+    BookSearch(const BookSearch &) = delete;
+    BookSearch &operator=(const BookSearch &) = delete;
+
+    // Indexes the book on a worker (and converts its texts while Zaze is shown), so that the first keystroke
+    // finds the work done; a keystroke before it ends indexes at once. The results are the same either way.
+    QCoro::Task<> prepare();
 
     // Searches the whole book for `query` (kept as the query text). A blank query empties the results and
     // leaves the panels alone.
@@ -57,5 +69,6 @@ private:
     QString m_query;
     QList<BookSearchResult> m_results;
     BookSearchIndex m_index;
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
     std::optional<int> m_selected;
 };

@@ -18,9 +18,25 @@ bool isSearchable(const Segment &segment)
 
 } // namespace
 
+BookSearchIndex BookSearchIndex::of(QList<Segment> segments)
+{
+    BookSearchIndex index;
+    index.update(segments);
+    return index;
+}
+
+QStringList BookSearchIndex::convertedTexts() const
+{
+    QStringList texts;
+    texts.reserve(qsizetype(m_entries.size()));
+    for (const Entry &entry : m_entries)
+        texts.append(entry.untrimmed);
+    return texts;
+}
+
 void BookSearchIndex::update(const QList<Segment> &segments)
 {
-    if (m_built && segments.constData() == m_segments.constData() && segments.size() == m_segments.size())
+    if (isFor(segments))
         return;
     m_segments = segments;
     m_built = true;

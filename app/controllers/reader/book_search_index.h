@@ -15,8 +15,17 @@ class BookSearchIndex {
 public:
     using TextTransform = std::function<QString(const QString &)>;
 
+    // The index of `segments`, made at once; pure, so a worker may make it.
+    static BookSearchIndex of(QList<Segment> segments);
+
     // Follows `segments` when they are not the list indexed.
     void update(const QList<Segment> &segments);
+    bool isFor(const QList<Segment> &segments) const
+    {
+        return m_built && segments.constData() == m_segments.constData() && segments.size() == m_segments.size();
+    }
+    // The plain text of each searched segment, untrimmed: what a display conversion is asked for.
+    QStringList convertedTexts() const;
     // The results for `query` in segment order. `transform` gives the display text; it must answer the same for
     // the same text (the reader's Zaze memo does), as its answers are kept.
     QList<BookSearchResult> search(const QString &query, const TextTransform &transform);

@@ -48,7 +48,7 @@ WordViewerState::WordViewerState(BookModel book, Dependencies dependencies)
                 if (!m_disposed && m_view.changed)
                     m_view.changed();
             },
-            [this](int position) { m_place->followSegment(m_segments, position); }});
+            [this](int position) { m_place->followSegment(m_segments, position); }, m_zazeMemo});
 }
 
 QString WordViewerState::convertToZazeCached(const QString &text) const
@@ -245,6 +245,7 @@ QCoro::Task<> WordViewerState::loadBookContent()
         co_return;
 
     m_segmentIndex.rebuild(m_segments);
+    GlobalErrorHandler::startGuarded(m_search->prepare());
     qDebug().noquote() << "Reader:" << m_segments.size() << "segments,"
                        << ReaderImagePreloader::imageSegments(m_segments).size() << "pictures";
     if (m_deps.makeImageDownloader) {

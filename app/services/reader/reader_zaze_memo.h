@@ -10,6 +10,12 @@
 class ReaderZazeMemo {
 public:
     QString convert(const QString &text);
+    // Keeps a conversion made elsewhere (by convertUncached on a worker).
+    void remember(const QString &text, const QString &converted)
+    {
+        if (!text.isEmpty())
+            m_entries.insert(text, converted);
+    }
     qsizetype size() const { return m_entries.size(); }
 
     // The conversion itself, without the memo.

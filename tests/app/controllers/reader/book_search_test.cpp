@@ -1,7 +1,9 @@
 #include "app/controllers/reader/book_search.h"
 #include "app/controllers/reader/reader_panels.h"
 #include "app/services/reader/reader_zaze_memo.h"
+#include "tests/support/fake_clock.h"
 #include "tests/support/qstring_printer.h"
+#include "tests/support/run_task.h"
 
 #include <gtest/gtest.h>
 
@@ -27,7 +29,8 @@ struct SearchFixture {
         segmentOf(u"paragraph"_s, u"Тау басын бұлт басты."_s),
     };
     ReaderPanels panels;
-    ReaderZazeMemo memo;
+    std::shared_ptr<ReaderZazeMemo> sharedMemo = std::make_shared<ReaderZazeMemo>();
+    ReaderZazeMemo &memo = *sharedMemo;
     bool zaze = false;
     int rebuilds = 0;
     QList<int> moves;
@@ -38,7 +41,7 @@ struct SearchFixture {
                     return {};
                 return [this](const QString &text) { return memo.convert(text); };
             },
-            [this] { ++rebuilds; }, [this](int position) { moves.append(position); }}};
+            [this] { ++rebuilds; }, [this](int position) { moves.append(position); }, sharedMemo}};
 
     QList<int> positions() const
     {
@@ -185,4 +188,27 @@ TEST(BookSearch, ClearingEmptiesQueryAndResultsWithThePanelLeftOpen)
     fixture.search.dismissForRevokedSession();
     EXPECT_FALSE(fixture.panels.search);
     EXPECT_TRUE(fixture.search.results().isEmpty());
+}
+
+TEST(BookSearch, APreparationOnAWorkerGivesTheSameResultsAndWarmsTheMemo)
+{
+    SearchFixture unprepared;
+    unprepared.zaze = true;
+    unprepared.search.perform(u"жол"_s);
+
+    SearchFixture prepared;
+    prepared.zaze = true;
+    FakeClock clock;
+    runTask(clock, prepared.search.prepare());
+    EXPECT_EQ(prepared.memo.size(), 4); // each searched text converted once, the blank one skipped
+    EXPECT_EQ(prepared.rebuilds, 0);
+    prepared.search.perform(u"жол"_s);
+    EXPECT_EQ(prepared.search.results(), unprepared.search.results());
+    EXPECT_EQ(prepared.memo.size(), 4);
+
+    // A reader closed while the worker runs is left alone when it ends.
+    auto closing = std::make_unique<SearchFixture>();
+    QCoro::Task<> pending = closing->search.prepare();
+    closing.reset();
+    runTask(clock, std::move(pending));
 }
