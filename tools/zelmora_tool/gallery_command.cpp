@@ -774,6 +774,10 @@ const Item kItems[] = {
             galleryReader::showFixtureBook(&s.page, reader);
             galleryReader::openPanel(reader, false);
         }},
+    {"reader-search-panel-empty", 400, 0,
+        [](const Sample &s) { s.page.add(galleryReader::searchPanel(&s.page, false)); }},
+    {"reader-search-panel-results", 400, 0,
+        [](const Sample &s) { s.page.add(galleryReader::searchPanel(&s.page, true)); }},
     {"reader-book-painters", 740, 0, [](const Sample &s) { s.page.add(galleryReader::bookPainters(s.dark)); }},
     {"model-panel-downloading", 420, 0, [](const Sample &s) { modelPanel(s, modelFacts("downloading")); }},
     {"model-panel-update-pending", 420, 0, [](const Sample &s) { modelPanel(s, modelFacts("pending")); }},

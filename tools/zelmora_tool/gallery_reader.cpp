@@ -16,6 +16,7 @@
 #include "app/widgets/reader/reader_page_dock.h"
 #include "app/widgets/reader/reader_paint_box.h"
 #include "app/widgets/reader/reader_reading_area.h"
+#include "app/widgets/reader/reader_search_panel.h"
 #include "app/widgets/reader/reader_top_bar.h"
 
 #include <QApplication>
@@ -280,6 +281,26 @@ void openPanel(QWidget *reader, bool contents)
     else
         screen->state().toggleBookmarksPanel();
     settle([] { return false; }, 100);
+}
+
+QWidget *searchPanel(QWidget *page, bool filled)
+{
+    auto *screen = qobject_cast<WordViewerScreen *>(fixtureBookReader(page, false));
+    if (!screen)
+        return nullptr;
+    // The reader holds the state the panel shows; it stays hidden behind the picture.
+    screen->hide();
+    screen->start();
+    settle([screen] { return !screen->state().isLoading(); }, 5000);
+    auto *panel = new ReaderSearchPanel(screen->state(), page);
+    if (filled) {
+        BookSearch &search = screen->state().search();
+        search.perform(u"абай"_s);
+        if (search.results().size() > 1)
+            search.goTo(search.results()[1]);
+    }
+    panel->refresh();
+    return panel;
 }
 
 QWidget *bookPainters(bool dark)

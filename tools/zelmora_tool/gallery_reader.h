@@ -27,6 +27,9 @@ QWidget *contentsPanel(QWidget *page, bool filled);
 QWidget *bookmarksPanel(QWidget *page, bool filled);
 // The fixture book's reader with its contents or bookmarks panel open over it.
 void openPanel(QWidget *reader, bool contents);
+// The reader's search panel over the fixture book, made inside `page`: empty, or after a search for "абай"
+// with its second result opened.
+QWidget *searchPanel(QWidget *page, bool filled);
 
 // The four painters of page mode alone, side by side: the book frame, the paper grain, the ribbon and the
 // corner cue, each left to right and right to left.

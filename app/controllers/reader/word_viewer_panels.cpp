@@ -41,10 +41,10 @@ void WordViewerState::toggleBookmarksPanel()
 void WordViewerState::toggleSearchPanel()
 {
     if (m_panels.search) {
-        m_panels.search = false;
-        m_searchHitPosition.reset();
+        m_search->closePanel();
     } else {
         m_panels.open(ReaderPanels::Kind::Search);
+        m_search->refreshIfNeeded(); // the results follow the script and the content shown now
     }
     changed();
 }
@@ -63,8 +63,7 @@ void WordViewerState::closeBookmarksPanel()
 
 void WordViewerState::closeSearchPanel()
 {
-    m_panels.search = false;
-    m_searchHitPosition.reset();
+    m_search->closePanel();
     changed();
 }
 

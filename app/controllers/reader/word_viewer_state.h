@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/controllers/reader/book_page_turn_controller.h"
+#include "app/controllers/reader/book_search.h"
 #include "app/controllers/reader/reader_panels.h"
 #include "app/models/books/book_model.h"
 #include "app/models/progress/bookmark_model.h"
@@ -34,6 +35,7 @@ class KvStore;
 class ReaderEditingState;
 class ReaderNarration;
 class ReaderReadAloud;
+class ReaderZazeMemo;
 class ReadingPlaceServices;
 
 // The reader screen's state for one book, without widgets: start-up, content loading, bookmarks, the recorded
@@ -151,7 +153,20 @@ public:
     // The contents, search and bookmarks panels; the screen shows the open one.
     ReaderPanels &panels() { return m_panels; }
     const ReaderPanels &panels() const { return m_panels; }
-    std::optional<int> searchHitPosition() const { return m_searchHitPosition; }
+    // The in-book search; its selected result is the segment the content frames.
+    BookSearch &search() { return *m_search; }
+    const BookSearch &search() const { return *m_search; }
+    std::optional<int> searchHitPosition() const { return m_search->selected(); }
+    void setSearchHitPosition(std::optional<int> position) { m_search->setSelected(position); }
+
+    // Book text in the script shown: one memo of Zaze conversions for the content, the search and copies.
+    QString convertToZazeCached(const QString &text) const;
+    // The memo's conversion, which holds the memo rather than the state; activeTextTransform gives it while the
+    // Zaze script is on, else none.
+    BookSearch::TextTransform zazeTransform() const;
+    BookSearch::TextTransform activeTextTransform() const;
+    QString segmentDisplayText(const Segment &segment) const;
+    const ReaderZazeMemo &zazeMemo() const { return *m_zazeMemo; }
     // The top bar's toggles: each opens its panel closing the other two, or closes it. Closing the search panel
     // forgets the highlighted result.
     void toggleContentsPanel();
@@ -182,7 +197,6 @@ public:
     std::optional<int> sliderBookPage() const { return m_sliderBookPage; }
     void onDockSliderMoved(double value);
     void onDockSliderReleased(double value);
-    void setSearchHitPosition(std::optional<int> position) { m_searchHitPosition = position; }
     ReaderEditingState &editing() const { return *m_deps.editing; }
     // The reader's key-value store, where the bookmark dialog keeps the book's bookmarks.
     std::shared_ptr<KvStore> store() const { return m_deps.store; }
@@ -255,11 +269,12 @@ private:
     bool m_multiTouchHandled = false;
     BookPagination m_pagination;
     ClockTimer m_pageDockRefresh;
-    std::optional<int> m_searchHitPosition;
     ReaderPanels m_panels;
     std::optional<int> m_sliderBookPage;
     ClockTimer m_modeSwitchTimer;
     ModeSwitchReadAloud m_modeSwitchReadAloud;
+    std::shared_ptr<ReaderZazeMemo> m_zazeMemo;
+    std::unique_ptr<BookSearch> m_search;
     std::shared_ptr<BookImageFiles> m_imageFiles;
     // More than one pointer was down during this touch: no swipe until every pointer is up.
     bool m_touchHadSeveralPointers = false;

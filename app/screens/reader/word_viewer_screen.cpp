@@ -17,6 +17,7 @@
 #include "app/widgets/reader/reader_page_dock.h"
 #include "app/widgets/reader/reader_reading_area.h"
 #include "app/widgets/reader/reader_scroll_list.h"
+#include "app/widgets/reader/reader_search_panel.h"
 #include "app/widgets/reader/reader_shell_background.h"
 #include "app/widgets/reader/reader_top_bar.h"
 #include "app/widgets/settings/settings_dialog.h"
@@ -114,6 +115,7 @@ WordViewerScreen::WordViewerScreen(
     , m_dock(nullptr)
     , m_contentsPanel(nullptr)
     , m_bookmarksPanel(nullptr)
+    , m_searchPanel(nullptr)
     , m_pages(new QStackedWidget(this))
     , m_loading(new QLabel(ReaderTexts::loading, m_pages))
     , m_area(nullptr)
@@ -141,6 +143,7 @@ WordViewerScreen::WordViewerScreen(
         this);
     m_contentsPanel = new ReaderContentsPanel([&state](const ReaderTocEntry &entry) { state.scrollToTocEntry(entry); },
         [&state] { state.closeContentsPanel(); }, this);
+    m_searchPanel = new ReaderSearchPanel(state, this);
     m_bookmarksPanel
         = new ReaderBookmarksPanel([&state](const BookmarkModel &bookmark) { state.openBookmark(bookmark); },
             [&state] { state.closeBookmarksPanel(); }, this);
@@ -317,7 +320,8 @@ void WordViewerScreen::refresh()
     WordViewerState &state = *m_state;
     const DisplaySettings *settings = DisplaySettings::find(this);
     const Qt::LayoutDirection direction = settings && settings->useZaze() ? Qt::RightToLeft : Qt::LeftToRight;
-    for (QWidget *layer : std::initializer_list<QWidget *> {m_topBar, m_dock, m_contentsPanel, m_bookmarksPanel})
+    for (QWidget *layer :
+        std::initializer_list<QWidget *> {m_topBar, m_dock, m_contentsPanel, m_bookmarksPanel, m_searchPanel})
         layer->setLayoutDirection(direction);
     m_pages->setCurrentWidget(state.isLoading() ? static_cast<QWidget *>(m_loading) : m_area);
     if (!state.isLoading())
@@ -342,6 +346,9 @@ void WordViewerScreen::refresh()
     m_bookmarksPanel->setVisible(panels.bookmarks);
     if (panels.bookmarks)
         m_bookmarksPanel->setBookmarks(state.bookmarks());
+    m_searchPanel->setVisible(panels.search);
+    if (panels.search)
+        m_searchPanel->refresh();
     placeLayers();
 }
 
@@ -377,7 +384,11 @@ void WordViewerScreen::placeLayers()
         panel->setGeometry(area.width() - ReaderPanelLayout::kRightInset - w, ReaderPanelLayout::kTopOffset, w, h);
         panel->raise();
     };
+    // Bottom to top as the screen stacks them: bookmarks, search, contents.
     hang(m_bookmarksPanel, ReaderPanelLayout::bookmarksWidth(width));
+    // The wider search panel of editors comes with the replace tools, which the editing tools add.
+    m_searchPanel->fitTo(width);
+    hang(m_searchPanel, ReaderSearchPanel::panelWidth(width));
     hang(m_contentsPanel, ReaderPanelLayout::contentsWidth(width));
 }
 

@@ -16,6 +16,7 @@ class ReaderBookmarksPanel;
 class ReaderContentsPanel;
 class ReaderPageDock;
 class ReaderReadingArea;
+class ReaderSearchPanel;
 class ReaderShellBackground;
 class ReaderTopBar;
 
@@ -38,6 +39,7 @@ public:
     ReaderPageDock *pageDock() const { return m_dock; }
     ReaderContentsPanel *contentsPanel() const { return m_contentsPanel; }
     ReaderBookmarksPanel *bookmarksPanel() const { return m_bookmarksPanel; }
+    ReaderSearchPanel *searchPanel() const { return m_searchPanel; }
     // The read-aloud orb and dock's layer: it covers the screen above the page dock and below the panels, and
     // places its pieces itself, keeping readAloudBottomReserve() clear at the bottom.
     void setReadAloudLayer(QWidget *layer);
@@ -72,6 +74,7 @@ private:
     ReaderPageDock *m_dock;
     ReaderContentsPanel *m_contentsPanel;
     ReaderBookmarksPanel *m_bookmarksPanel;
+    ReaderSearchPanel *m_searchPanel;
     QPointer<QWidget> m_readAloudLayer;
     QStackedWidget *m_pages;
     QLabel *m_loading;

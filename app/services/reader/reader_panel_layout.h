@@ -5,11 +5,11 @@
 // Where the reader's floating panels sit and how wide they are, from the screen's width.
 namespace ReaderPanelLayout {
 
-// Each panel hangs 16 from the right edge, its top 108 below the top safe-area inset.
+// Each panel (the search panel too, whose width ReaderSearchPanel gives) hangs 16 from the right edge, its top 108
+// below the top safe-area inset.
 inline constexpr int kRightInset = 16;
 inline constexpr int kTopOffset = 108;
 inline constexpr int kBookmarksBoxHeight = 200;
-inline constexpr int kSearchBoxHeight = 300;
 
 inline double roomFor(double screenWidth)
 {
@@ -22,10 +22,6 @@ inline double contentsWidth(double screenWidth)
 inline double bookmarksWidth(double screenWidth)
 {
     return std::min(roomFor(screenWidth), 280.0);
-}
-inline double searchWidth(double screenWidth, bool canEdit)
-{
-    return std::min(canEdit ? 380.0 : 340.0, roomFor(screenWidth));
 }
 
 } // namespace ReaderPanelLayout

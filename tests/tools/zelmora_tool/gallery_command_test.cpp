@@ -96,6 +96,8 @@ TEST(GalleryCommand, DrawsEveryPieceInEveryLookAndScriptAsPngs)
         {"article-reader-article", 430, 900},
         {"article-reader-summary-live-bar", 430, 760},
         {"special-articles", 400, 900},
+        {"reader-search-panel-empty", 400, 0},
+        {"reader-search-panel-results", 400, 0},
     };
     for (const char *look : {"light", "dark", "contrast"}) {
         for (const char *script : {"cyrillic", "zaze"}) {

@@ -4,6 +4,7 @@
 #include "app/widgets/kit/pressable.h"
 #include "app/widgets/kit/snack_bar_host.h"
 #include "app/widgets/reader/reader_page_dock.h"
+#include "app/widgets/reader/reader_search_panel.h"
 #include "app/widgets/shell/navigator.h"
 #include "app/widgets/zaze_text/zaze_text.h"
 #include "tests/support/fake_clock.h"
@@ -15,6 +16,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
 #include <QScrollArea>
 #include <QSlider>
 #include <QTemporaryDir>
@@ -141,6 +143,30 @@ TEST_F(ReaderFrameTest, TheBarsButtonsOpenOnePanelAtATimeHungFromTheTopRight)
     EXPECT_TRUE(screen->state().panels().search);
     click(screen, u"reader-search"_s);
     EXPECT_FALSE(screen->state().panels().search);
+}
+
+TEST_F(ReaderFrameTest, TheSearchButtonOpensTheSearchPanelWhichKeepsItsResultsWhenReopened)
+{
+    WordViewerScreen *screen = open(chapteredBook());
+    click(screen, u"reader-search"_s);
+    auto *panel = find<ReaderSearchPanel>(screen, u"reader-search-panel"_s);
+    ASSERT_TRUE(panel && panel->isVisible());
+    EXPECT_EQ(panel->geometry().right() + 1, 420 - 16);
+    EXPECT_EQ(panel->geometry().top(), 108);
+    EXPECT_EQ(panel->width(), 340);
+    panel->queryField()->setText(u"тарау"_s);
+    emit panel->queryField()->textEdited(u"тарау"_s); // as typing it would
+    ASSERT_EQ(screen->state().search().results().size(), 2);
+
+    click(screen, u"reader-search"_s);
+    EXPECT_FALSE(panel->isVisible());
+    click(screen, u"reader-search"_s);
+    EXPECT_TRUE(panel->isVisible());
+    EXPECT_EQ(screen->state().search().results().size(), 2);
+    // Another panel closes it; the results stay.
+    click(screen, u"reader-contents"_s);
+    EXPECT_FALSE(panel->isVisible());
+    EXPECT_EQ(screen->state().search().results().size(), 2);
 }
 
 TEST_F(ReaderFrameTest, AContentsRowMovesToItsHeadingAndABookmarkRowOpensIt)

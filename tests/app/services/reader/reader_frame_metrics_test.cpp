@@ -50,9 +50,6 @@ TEST(ReaderPanelLayout, PanelsFitTheScreenBetweenTheirFloorAndCeiling)
     EXPECT_EQ(ReaderPanelLayout::contentsWidth(300), 268);
     EXPECT_EQ(ReaderPanelLayout::contentsWidth(200), 220);
     EXPECT_EQ(ReaderPanelLayout::bookmarksWidth(1200), 280);
-    EXPECT_EQ(ReaderPanelLayout::searchWidth(1200, true), 380);
-    EXPECT_EQ(ReaderPanelLayout::searchWidth(1200, false), 340);
-    EXPECT_EQ(ReaderPanelLayout::searchWidth(100, false), 220);
 }
 
 TEST(ReaderPageDockModel, LabelsTheShownPageAndEnablesTheArrowsByTheCurrentOne)
