@@ -135,9 +135,14 @@ TEST(ReaderPanelToggles, OnePanelAtATimeAndClosingTheSearchForgetsTheHighlight)
     EXPECT_EQ(state.searchHitPosition(), std::optional<int>(4)); // opening another panel keeps the hit
 
     state.toggleSearchPanel();
+    state.search().perform(u"Жол"_s);
     state.toggleSearchPanel();
     EXPECT_FALSE(state.panels().anyOpen());
     EXPECT_EQ(state.searchHitPosition(), std::nullopt);
+    // Reopened, the kept query runs again and its results are there.
+    state.toggleSearchPanel();
+    EXPECT_TRUE(state.panels().search);
+    EXPECT_EQ(state.search().results().size(), 10);
     state.toggleBookmarksPanel();
     state.toggleBookmarksPanel();
     EXPECT_FALSE(state.panels().bookmarks);
@@ -147,11 +152,14 @@ TEST(ReaderPanelToggles, ARevocationClosesTheSearchButLeavesTheOtherPanels)
 {
     ControlsFixture fixture;
     fixture.state->toggleSearchPanel();
+    fixture.state->search().perform(u"Жол"_s);
+    ASSERT_FALSE(fixture.state->search().results().isEmpty());
     fixture.state->setSearchHitPosition(2);
     fixture.revocations.add(1);
     fixture.clock.advance(0ms);
     EXPECT_FALSE(fixture.state->panels().search);
     EXPECT_EQ(fixture.state->searchHitPosition(), std::nullopt);
+    EXPECT_TRUE(fixture.state->search().results().isEmpty());
 
     fixture.state->toggleContentsPanel();
     fixture.revocations.add(2);
