@@ -1,5 +1,6 @@
 #include "app/controllers/reader/word_viewer_state.h"
 
+#include "app/controllers/reader/reader_tts_controller.h"
 #include "app/platform/clock.h"
 #include "app/services/error_reporting/global_error_handler.h"
 #include "app/services/progress/book_bookmarks.h"
@@ -7,6 +8,7 @@
 #include "app/services/reader/reader_narration.h"
 #include "app/services/reader/reader_read_aloud.h"
 #include "app/services/reader/reader_texts.h"
+#include "app/services/reader/reading_place_services.h"
 
 #include <QDebug>
 
@@ -37,6 +39,14 @@ WordViewerState::WordViewerState(BookModel book, Dependencies dependencies)
             m_deps.currentOwnerId, [this] { return typography(); }});
     m_bookmarkStore
         = std::make_unique<BookBookmarks>(m_place->book().id, [store = m_deps.store] { return openStoreOf(store); });
+    m_tts = std::make_unique<ReaderTtsController>(ReaderTtsController::Dependencies {m_deps.clock, m_deps.store,
+        *m_place, m_pageTurnController, [this]() -> const QList<Segment> & { return m_segments; },
+        [this] { return !m_disposed; }, [this] { return m_readAloud.get(); }, [this] { return m_narration.get(); },
+        [this] { return m_narrationPlaying; }, [this] { return m_ttsActiveSegmentPosition; },
+        [this] {
+            if (!m_disposed && m_view.changed)
+                m_view.changed();
+        }});
 }
 
 WordViewerState::~WordViewerState()
@@ -112,10 +122,12 @@ void WordViewerState::onReadAloudChanged()
 {
     if (m_disposed || !m_readAloud)
         return;
-    const ZelmoraTtsReaderState &state = m_readAloud->state();
-    m_ttsActiveSegmentPosition = state.isActive() ? state.activeSegmentPosition : std::nullopt;
+    // The engine's position as of its last notification; code that needs activity asks the engine.
+    const std::optional<int> previous = m_ttsActiveSegmentPosition;
+    m_ttsActiveSegmentPosition = m_readAloud->state().activeSegmentPosition;
     if (m_view.changed)
         m_view.changed();
+    m_tts->onReaderChanged(previous);
 }
 
 void WordViewerState::onSettingsChanged()
@@ -410,6 +422,7 @@ void WordViewerState::dispose()
     m_session->dispose();
     m_revocations.cancel();
     m_place->cancelTimers();
+    m_tts->cancelPendingFollow();
     const std::optional<int> spoken
         = m_ttsActiveSegmentPosition ? m_ttsActiveSegmentPosition : m_place->ttsSavedSegmentPosition();
     if (spoken)

@@ -32,6 +32,7 @@ class KvStore;
 class ReaderEditingState;
 class ReaderNarration;
 class ReaderReadAloud;
+class ReaderTtsController;
 class ReadingPlaceServices;
 
 // The reader screen's state for one book, without widgets: start-up, content loading, bookmarks, the recorded
@@ -156,6 +157,8 @@ public:
     std::optional<qint64> narrationHighlightIndex() const { return m_narrationHighlightIndex; }
     std::optional<int> ttsActiveSegmentPosition() const { return m_ttsActiveSegmentPosition; }
     ReaderReadAloud *readAloud() const { return m_readAloud.get(); }
+    // Read-aloud's reader side: start rules, the orb's and the dock's actions, following the spoken segment.
+    ReaderTtsController &tts() { return *m_tts; }
     ReaderNarration *narration() const { return m_narration.get(); }
 
 private:
@@ -179,6 +182,7 @@ private:
     Subscription m_narrationPlayingState;
     Subscription m_narrationHighlights;
     BookPageTurnController m_pageTurnController;
+    std::unique_ptr<ReaderTtsController> m_tts;
 
     bool m_loading = true;
     bool m_contentLoaded = false;

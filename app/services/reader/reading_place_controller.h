@@ -52,6 +52,7 @@ public:
     ~ReadingPlaceController();
 
     void setScrollPort(ReaderScrollPort *port) { m_scroll = port; }
+    ReaderScrollPort *scrollPort() const { return m_scroll; }
     const BookModel &book() const;
 
     // Clears the loaded flag and marks a scroll restore pending, as every content load does first.
@@ -108,6 +109,8 @@ public:
     std::optional<int> ttsSavedSegmentPosition() const { return m_ttsSavedSegmentPosition; }
     QPointF ttsOrbPosition() const { return m_ttsOrbPosition; }
     QPointF ttsDockPosition() const { return m_ttsDockPosition; }
+    void setTtsOrbPosition(QPointF position) { m_ttsOrbPosition = position; }
+    void setTtsDockPosition(QPointF position) { m_ttsDockPosition = position; }
     int lastSavedPercent() const;
     int lastTrackedPercent() const;
     bool readProgressPushed() const;
