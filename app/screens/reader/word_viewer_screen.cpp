@@ -3,6 +3,7 @@
 #include "app/controllers/settings_controller.h"
 #include "app/platform/clock.h"
 #include "app/platform/qt_audio_player.h"
+#include "app/screens/reader/word_viewer_read_aloud.h"
 #include "app/services/error_reporting/global_error_handler.h"
 #include "app/services/reader/reader_scroll_port.h"
 #include "app/services/reader/reader_texts.h"
@@ -137,6 +138,7 @@ WordViewerScreen::WordViewerScreen(
     layout->addWidget(m_pages, 1);
 
     m_scrollPort = std::make_unique<ScrollPort>(m_scroll);
+    m_readAloud = std::make_unique<WordViewerReadAloud>(this, *m_state, m_area, clock);
     m_state->place().setScrollPort(m_scrollPort.get());
     QPointer<WordViewerScreen> self = this;
     m_state->setView({
@@ -178,6 +180,7 @@ WordViewerScreen::WordViewerScreen(
 WordViewerScreen::~WordViewerScreen()
 {
     qApp->removeEventFilter(this);
+    m_readAloud.reset();
     m_state->place().setScrollPort(nullptr);
     m_state->dispose();
 }
@@ -289,6 +292,7 @@ void WordViewerScreen::refresh()
     if (!m_state->isLoading())
         m_area->refresh();
     m_title->setText(ZazeTextTransformer::transform(this, m_bookTitle));
+    m_readAloud->refresh();
 }
 
 void WordViewerScreen::showBar(const QString &text, QColor colour, std::chrono::seconds duration)

@@ -12,6 +12,7 @@ class QScrollArea;
 class QStackedWidget;
 class Clock;
 class ReaderReadingArea;
+class WordViewerReadAloud;
 
 // The reader screen for one book: its top bar with the back arrow, the reading area and the bars that report a
 // failed load. Its state and rules live in WordViewerState; the screen forwards taps, pointers, scrolling, the
@@ -26,6 +27,7 @@ public:
 
     WordViewerState &state() { return *m_state; }
     ReaderReadingArea *readingArea() const { return m_area; }
+    WordViewerReadAloud *readAloud() const { return m_readAloud.get(); }
     // Starts the loads, as the first frame does in the running program.
     void start();
 
@@ -42,6 +44,7 @@ private:
     Clock &m_clock;
     std::unique_ptr<WordViewerState> m_state;
     std::unique_ptr<ScrollPort> m_scrollPort;
+    std::unique_ptr<WordViewerReadAloud> m_readAloud;
     QWidget *m_topBar;
     QStackedWidget *m_pages;
     QLabel *m_loading;
