@@ -203,8 +203,10 @@ QWidget *ReaderTtsMiniPlayer::buildPlayer(QWidget *parent)
     auto *row = new QHBoxLayout(body);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(2);
-    auto *previous = new ReaderTtsIconButton(
-        MaterialIcons::skipPrevious, 22, ink(), shown(ReaderTtsTexts::previousPart), m_actions.previous, body);
+    // Right to left, the previous part lies to the right: the skip arrows turn round with the row.
+    const bool mirrored = m_look.useZaze;
+    auto *previous = new ReaderTtsIconButton(mirrored ? MaterialIcons::skipNext : MaterialIcons::skipPrevious, 22,
+        ink(), shown(ReaderTtsTexts::previousPart), m_actions.previous, body);
     previous->setObjectName(u"tts-dock-previous"_s);
     row->addWidget(previous);
     if (content.busy) {
@@ -223,8 +225,8 @@ QWidget *ReaderTtsMiniPlayer::buildPlayer(QWidget *parent)
         play->setObjectName(u"tts-dock-play"_s);
         row->addWidget(play);
     }
-    auto *next = new ReaderTtsIconButton(
-        MaterialIcons::skipNext, 22, ink(), shown(ReaderTtsTexts::nextPart), m_actions.next, body);
+    auto *next = new ReaderTtsIconButton(mirrored ? MaterialIcons::skipPrevious : MaterialIcons::skipNext, 22, ink(),
+        shown(ReaderTtsTexts::nextPart), m_actions.next, body);
     next->setObjectName(u"tts-dock-next"_s);
     row->addWidget(next);
 

@@ -30,7 +30,8 @@ QPushButton *pickerRow(
     auto *row = new QPushButton(parent);
     row->setCursor(Qt::PointingHandCursor);
     row->setFlat(true);
-    row->setMinimumHeight(44);
+    row->setFixedHeight(48);
+    row->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     row->setStyleSheet(u"QPushButton { border: none; border-radius: 10px; text-align: left; }"
                        "QPushButton:hover { background: rgba(127, 127, 127, 30); }"_s);
     auto *layout = new QHBoxLayout(row);
@@ -104,7 +105,12 @@ ReaderTtsVoicePicker::ReaderTtsVoicePicker(
     scroll->setObjectName(u"tts-voice-scroll"_s);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setStyleSheet(u"QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"_s);
+    scroll->setStyleSheet(u"QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"
+                          "QScrollBar:vertical { width: 6px; background: transparent; margin: 0; }"
+                          "QScrollBar::handle:vertical { background: rgba(127, 127, 127, 110); border-radius: 3px; "
+                          "min-height: 24px; }"
+                          "QScrollBar::add-line, QScrollBar::sub-line, QScrollBar::add-page, QScrollBar::sub-page "
+                          "{ height: 0; background: none; }"_s);
     m_list = new QWidget(scroll);
     m_list->setObjectName(u"tts-voice-list"_s);
     m_listLayout = new QVBoxLayout(m_list);
