@@ -247,8 +247,8 @@ QCoro::Task<> ReaderTtsController::openLoginForTts()
         if (!*alive || !m_deps.mounted())
             co_return;
     }
-    if (m_screen.loadUserStatus) {
-        QCoro::Task<> loading = m_screen.loadUserStatus();
+    if (m_deps.loadUserStatus) {
+        QCoro::Task<> loading = m_deps.loadUserStatus();
         co_await std::move(loading);
         if (!*alive || !m_deps.mounted())
             co_return;

@@ -70,6 +70,8 @@ public:
         std::function<std::optional<int>()> lastSeen;
         // Rebuilds the screen.
         std::function<void()> changed;
+        // Reads the signed-in user again, after the sign-in screen closed.
+        std::function<QCoro::Task<>()> loadUserStatus {};
     };
 
     // What the screen brings; each may be left empty.
@@ -77,7 +79,6 @@ public:
         ReaderTtsView *view = nullptr;
         // Pushes the sign-in screen; completes when it closes.
         std::function<QCoro::Task<>()> openLogin;
-        std::function<QCoro::Task<>()> loadUserStatus;
         // Makes sure the synthesis runtime exists before the first start.
         std::function<void()> ensureRuntime;
         // A separate engine for the intonation demonstration, with its voice and fixed pause.

@@ -46,7 +46,8 @@ WordViewerState::WordViewerState(BookModel book, Dependencies dependencies)
         [this] {
             if (!m_disposed && m_view.changed)
                 m_view.changed();
-        }});
+        },
+        [this] { return loadUserStatus(); }});
 }
 
 WordViewerState::~WordViewerState()
@@ -161,6 +162,21 @@ QCoro::Task<> WordViewerState::loadReadingHistoryOwner()
         co_return; // a revoked session, or an owner already set, keeps what it has
     m_currentUser = owner;
     m_place->setLoadedOwner(owner);
+}
+
+QCoro::Task<> WordViewerState::loadUserStatus()
+{
+    if (!m_deps.loadOwnerId)
+        co_return;
+    std::shared_ptr<bool> alive = m_alive;
+    QCoro::Task<std::optional<QString>> loading = m_deps.loadOwnerId();
+    std::optional<QString> user = co_await std::move(loading);
+    if (!*alive || m_disposed)
+        co_return;
+    m_currentUser = user;
+    m_place->setLoadedOwner(user); // only where no owner was set and the session was not revoked
+    if (m_view.changed)
+        m_view.changed();
 }
 
 QCoro::Task<> WordViewerState::loadBookContent()

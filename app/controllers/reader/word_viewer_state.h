@@ -94,6 +94,8 @@ public:
     void start();
     QCoro::Task<> loadBookContent();
     QCoro::Task<> loadBookmarks();
+    // Reads the signed-in user again (after a sign-in for read-aloud); the reading history's owner keeps its rules.
+    QCoro::Task<> loadUserStatus();
     // The settings changed: the screen shows them.
     void onSettingsChanged();
     // The program came to the front (true) or left it.

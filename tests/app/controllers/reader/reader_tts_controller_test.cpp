@@ -146,6 +146,8 @@ struct TtsFixture {
     TtsCalls calls;
     TtsScrollPort port;
     TtsViewStandIn view;
+    // The signed-in user the store answers with.
+    std::optional<QString> owner;
     std::unique_ptr<WordViewerState> state;
 
     explicit TtsFixture(const QByteArray &document, bool pageMode = false)
@@ -165,7 +167,7 @@ struct TtsFixture {
             {[root](QString id) -> QCoro::Task<std::optional<QString>> { co_return root + u"/books/"_s + id; },
                 [](QString) -> QCoro::Task<> { co_return; }, [](QString, bool) -> QCoro::Task<> { co_return; },
                 [](QString, QString) -> QCoro::Task<> { co_return; }},
-            {}, [] { return noOwner(); }, [] { return std::optional<QString>(); }, {}};
+            {}, [this] { return ownerNow(owner); }, [] { return std::optional<QString>(); }, {}};
         dependencies.makeNarration = [this](QString) { return std::make_unique<RecordingNarration>(calls); };
         dependencies.makeReadAloud = [this](QString) { return std::make_unique<RecordingReadAloud>(calls); };
         state = std::make_unique<WordViewerState>(book, std::move(dependencies));
@@ -182,7 +184,7 @@ struct TtsFixture {
 
     ~TtsFixture() { state->place().setScrollPort(nullptr); }
 
-    static QCoro::Task<std::optional<QString>> noOwner() { co_return std::nullopt; }
+    static QCoro::Task<std::optional<QString>> ownerNow(std::optional<QString> owner) { co_return owner; }
     static QCoro::Task<> untilLoaded(Clock &clock, const WordViewerState &state)
     {
         while (state.isLoading()) {
@@ -399,8 +401,9 @@ TEST(ReaderTtsController, TheOrbTapSilencesTheNarrationFirstAndSignInStartsReadi
     fixture.calls.log.clear();
     int logins = 0;
     ReaderTtsController::Screen screen {&fixture.view};
-    screen.openLogin = [&logins]() -> QCoro::Task<> {
+    screen.openLogin = [&logins, &fixture]() -> QCoro::Task<> {
         ++logins;
+        fixture.owner = u"u7"_s; // signed in
         co_return;
     };
     fixture.tts().setScreen(screen);
@@ -408,6 +411,7 @@ TEST(ReaderTtsController, TheOrbTapSilencesTheNarrationFirstAndSignInStartsReadi
     runTask(fixture.clock, fixture.state->place().persistTtsSegmentPosition(2));
     runTask(fixture.clock, fixture.tts().openLoginForTts());
     EXPECT_EQ(logins, 1);
+    EXPECT_EQ(fixture.state->currentUser(), u"u7"_s) << "the user is read again";
     EXPECT_EQ(fixture.calls.log, QStringList {u"startReading"_s});
     EXPECT_EQ(fixture.calls.start, 2);
 }
