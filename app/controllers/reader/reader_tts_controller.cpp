@@ -403,8 +403,33 @@ bool ReaderTtsController::followSpokenPageAfterSwitch()
     return true;
 }
 
+void ReaderTtsController::syncScrollToSpokenSegmentAfterSwitch(int position, int retries)
+{
+    m_deps.place.setSuppressScrollTracking(true);
+    m_syncTimer = m_deps.clock.singleShot(kFrame, [this, position, retries] {
+        ReadingPlaceController &place = m_deps.place;
+        if (!m_deps.mounted() || place.isBookPageTurnMode()) {
+            place.setSuppressScrollTracking(false);
+            return;
+        }
+        if (place.scrollPort() && place.scrollPort()->metrics()) {
+            place.setSuppressScrollTracking(false);
+            scrollToTtsSegment(position);
+            return;
+        }
+        if (retries < 1)
+            place.setSuppressScrollTracking(false);
+        else
+            syncScrollToSpokenSegmentAfterSwitch(position, retries - 1);
+    });
+}
+
 void ReaderTtsController::cancelPendingFollow()
 {
     m_followTimer.cancel();
     m_alignTimer.cancel();
+    if (m_syncTimer.isActive()) {
+        m_syncTimer.cancel();
+        m_deps.place.setSuppressScrollTracking(false);
+    }
 }

@@ -55,6 +55,8 @@ public:
     static constexpr std::chrono::milliseconds kAlignDuration {300};
     static constexpr std::chrono::milliseconds kDemoPause {550};
     static constexpr double kAlignment = 0.25;
+    // One frame, for steps that try again on the next frames: a zero delay would run them all in one turn.
+    static constexpr std::chrono::milliseconds kFrame {16};
 
     struct Dependencies {
         Clock &clock;
@@ -123,6 +125,10 @@ public:
     // After the frame that follows a switch into page mode: turns, without a curl, to the page being read when
     // reading is active and pages exist. True when it did.
     bool followSpokenPageAfterSwitch();
+    // After a switch into scroll mode while reading: scroll tracking is suppressed and, once the list has a scroll
+    // position (trying again on up to `retries` further frames), the spoken segment is scrolled to. The flag is
+    // cleared on every way out, a return to page mode included.
+    void syncScrollToSpokenSegmentAfterSwitch(int position, int retries = 6);
     // A switch drops the follow steps still waiting for their frame or their alignment.
     void cancelPendingFollow();
 
@@ -142,4 +148,5 @@ private:
     std::shared_ptr<bool> m_alive;
     ClockTimer m_followTimer;
     ClockTimer m_alignTimer;
+    ClockTimer m_syncTimer;
 };

@@ -106,6 +106,7 @@ public:
     double scrollOffset() const { return m_scrollOffset; }
     std::optional<double> scrollFraction() const { return m_scrollFraction; }
     bool suppressScrollTracking() const { return m_suppressScrollTracking; }
+    void setSuppressScrollTracking(bool suppress) { m_suppressScrollTracking = suppress; }
     std::optional<int> ttsSavedSegmentPosition() const { return m_ttsSavedSegmentPosition; }
     QPointF ttsOrbPosition() const { return m_ttsOrbPosition; }
     QPointF ttsDockPosition() const { return m_ttsDockPosition; }

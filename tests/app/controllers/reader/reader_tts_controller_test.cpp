@@ -103,8 +103,12 @@ private:
 class TtsScrollPort : public ReaderScrollPort {
 public:
     ReaderScrollMetrics now {0, 20000, 800};
+    bool laidOut = true;
     QList<double> animations;
-    std::optional<ReaderScrollMetrics> metrics() const override { return now; }
+    std::optional<ReaderScrollMetrics> metrics() const override
+    {
+        return laidOut ? std::optional<ReaderScrollMetrics>(now) : std::nullopt;
+    }
     void jumpTo(double offset) override { now.pixels = offset; }
     void animateTo(double offset, std::chrono::milliseconds) override { animations.append(offset); }
 };
@@ -488,4 +492,36 @@ TEST(ReaderTtsController, ASwitchToPageModeWhileReadingTurnsToTheSpokenPage)
     fixture.calls.notify(ZelmoraTtsPlaybackPhase::idle, std::nullopt);
     EXPECT_FALSE(fixture.tts().activeSpokenPosition());
     EXPECT_FALSE(fixture.tts().followSpokenPageAfterSwitch());
+}
+
+TEST(ReaderTtsController, ASwitchToScrollModeWhileReadingScrollsToTheSpokenSegmentOnceTheListIsLaidOut)
+{
+    const struct {
+        const char *name;
+        int framesUntilLaidOut; // -1: never
+        bool pageModeAgain;
+        bool scrolled;
+    } rows[] = {
+        {"laidOutOnTheThirdFrame", 2, false, true},
+        {"neverLaidOut", -1, false, false},
+        {"backToPageMode", 0, true, false},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        TtsFixture fixture(paragraphs(40));
+        fixture.view.boxes = {{12, 100, 400}};
+        fixture.calls.notify(ZelmoraTtsPlaybackPhase::playing, 12);
+        fixture.tts().cancelPendingFollow();
+        fixture.port.laidOut = false;
+        fixture.state->place().setBookPageTurnMode(row.pageModeAgain);
+        fixture.tts().syncScrollToSpokenSegmentAfterSwitch(12);
+        EXPECT_TRUE(fixture.state->place().suppressScrollTracking());
+        for (int frame = 0; frame < 8; ++frame) {
+            fixture.port.laidOut = frame == row.framesUntilLaidOut;
+            fixture.clock.advance(ReaderTtsController::kFrame);
+        }
+        EXPECT_FALSE(fixture.state->place().suppressScrollTracking()) << "cleared on every way out";
+        const bool scrolled = !fixture.view.ensures.isEmpty() && fixture.view.ensures.last().position == 12;
+        EXPECT_EQ(scrolled, row.scrolled);
+    }
 }
