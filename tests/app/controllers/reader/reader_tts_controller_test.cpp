@@ -452,10 +452,11 @@ TEST(ReaderTtsController, TheIntonationDemoStopsTheBookAndAlwaysReleasesItsOwnRe
         };
         screen.showDemoDialog = [&demo, dialogFails](ReaderReadAloud &reader) -> QCoro::Task<> {
             TtsCalls *calls = &demo;
+            const bool fails = dialogFails; // the closure may be gone after the wait
             QCoro::Task<> reading = reader.startReading(ReaderTtsController::demoSegments(), 0);
             co_await std::move(reading);
             EXPECT_TRUE(calls->state.isActive());
-            if (dialogFails)
+            if (fails)
                 throw UserError(u"dialog"_s);
         };
         fixture.tts().setScreen(screen);
