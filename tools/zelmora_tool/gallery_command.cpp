@@ -71,6 +71,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <optional>
 #include <string>
 
 using namespace Qt::StringLiterals;
@@ -1229,14 +1230,28 @@ bool writeCurlFrames(const QDir &out)
 
 int runGallery(const std::vector<std::string> &givenArgs)
 {
-    // "--only TEXT" draws the items whose name holds TEXT, without the contact sheets and page-turn pictures.
+    // "--only TEXT" draws the items whose name holds TEXT, without the contact sheets and page-turn pictures;
+    // "--look NAME" draws one look's items and sheets; "--pages" only the page-curl and page-turn pictures. The
+    // last two let a full gallery be drawn in parallel parts.
     std::vector<std::string> args;
     QString only;
+    std::optional<QString> lookName;
+    bool pagesOnly = false;
     for (std::size_t i = 0; i < givenArgs.size(); ++i) {
         if (givenArgs[i] == "--only" && i + 1 < givenArgs.size())
             only = QString::fromStdString(givenArgs[++i]);
+        else if (givenArgs[i] == "--look" && i + 1 < givenArgs.size())
+            lookName = QString::fromStdString(givenArgs[++i]);
+        else if (givenArgs[i] == "--pages")
+            pagesOnly = true;
         else
             args.push_back(givenArgs[i]);
+    }
+    if (lookName && std::none_of(std::begin(kLooks), std::end(kLooks), [&](const Look &look) {
+            return *lookName == QLatin1String(look.name);
+        })) {
+        std::fprintf(stderr, "gallery: unknown look %s (light, dark or contrast)\n", qPrintable(*lookName));
+        return 2;
     }
     const PictureFolder folder = PictureFolder::open("gallery", args, "pictures");
     if (folder.failure != 0)
@@ -1244,6 +1259,8 @@ int runGallery(const std::vector<std::string> &givenArgs)
     const QDir &out = folder.out;
 
     for (const Look &look : kLooks) {
+        if (pagesOnly || (lookName && *lookName != QLatin1String(look.name)))
+            continue;
         for (const Script &script : kScripts) {
             const QString prefix = QString::fromLatin1(look.name) + u'-' + QString::fromLatin1(script.name);
             QList<QPair<QString, QImage>> pictures;
@@ -1267,18 +1284,21 @@ int runGallery(const std::vector<std::string> &givenArgs)
         }
     }
     DiscoveryGlass::setReducedTransparency(false);
-    if (!only.isEmpty())
+    if (!only.isEmpty() || lookName)
         return 0;
     return writeCurlFrames(out) && galleryPageTurn::writePageTurnViews(out) ? 0 : 1;
 }
 
-const ToolCommand galleryCommand("gallery", "gallery OUT_DIR [--assets DIR] [--only TEXT]",
+const ToolCommand galleryCommand("gallery",
+    "gallery OUT_DIR [--assets DIR] [--only TEXT] [--look light|dark|contrast] [--pages]",
     "Draws every kit widget, snack bar, dialog, tag callout, table, article thumbnail and the read-aloud orb and "
     "dock into PNG files in OUT_DIR: "
     "light, dark and high contrast, Cyrillic and Zaze; page-curl frames and the page-turn view at rest and mid-turn "
     "on light and dark paper.",
     {{"--assets DIR", "the folder holding assets/fonts (default: the bundle beside the program)"},
-        {"--only TEXT", "draws only the items whose name holds TEXT, without contact sheets or page-turn pictures"}},
+        {"--only TEXT", "draws only the items whose name holds TEXT, without contact sheets or page-turn pictures"},
+        {"--look NAME", "draws only that look's items and contact sheets, without page-turn pictures"},
+        {"--pages", "draws only the page-curl frames and the page-turn view"}},
     runGallery, ToolCommand::Needs::Gui);
 
 } // namespace

@@ -20,100 +20,115 @@ int runGallery(const QStringList &args)
     return tool.exitCode();
 }
 
+// Logical sizes; the pictures are drawn at twice the resolution. A height of zero follows the content.
+struct Piece {
+    const char *name;
+    int width;
+    int height;
+};
+const Piece kPieces[] = {
+    {"scaffold", 400, 640},
+    {"tab-bar", 480, 0},
+    {"tab-bar-compact", 360, 0},
+    {"tab-header", 480, 0},
+    {"tab-header-compact", 360, 0},
+    {"action-bar", 800, 0},
+    {"action-bar-compact", 400, 0},
+    {"icon-button", 160, 0},
+    {"script-toggle", 160, 0},
+    {"panel", 400, 0},
+    {"info-chip", 400, 0},
+    {"icon-badge", 160, 0},
+    {"gradient-button", 400, 0},
+    {"gradient-button-disabled", 400, 0},
+    {"zaze-text", 400, 0},
+    {"whatsapp-phone-empty", 420, 0},
+    {"whatsapp-phone-recognised", 420, 0},
+    {"whatsapp-phone-error", 420, 0},
+    {"whatsapp-code-existing", 420, 0},
+    {"whatsapp-code-new-account", 420, 0},
+    {"whatsapp-code-error", 420, 0},
+    {"settings-panel", 388, 0},
+    {"settings-panel-format", 388, 0},
+    {"snack-error", 400, 120},
+    {"snack-info", 400, 100},
+    {"snack-info-action", 400, 100},
+    {"snack-success", 400, 100},
+    {"callouts-flowing", 480, 0},
+    {"callouts-blocks", 480, 0},
+    {"callouts-table-and-flat", 480, 0},
+    {"tables", 480, 0},
+    {"rich-segments", 480, 0},
+    {"rich-segment-callouts", 480, 0},
+    {"bookshelf", 480, 1100},
+    {"bookshelf-slow-loading", 480, 760},
+    {"bookshelf-offline-empty", 480, 760},
+    {"bookshelf-cache-dialog", 420, 0},
+    {"bookshelf-cache-dialog-empty", 420, 0},
+    {"article-book-links", 428, 0},
+    {"related-articles-loading", 428, 0},
+    {"related-articles-cards", 428, 0},
+    {"related-articles-none-found", 428, 0},
+    {"related-articles-load-failed", 428, 0},
+    {"article-action-bar-0", 420, 0},
+    {"article-action-bar-73", 420, 0},
+    {"article-action-bar-100-exporting", 420, 0},
+    {"article-share-sheet", 420, 640},
+    {"author-profile-all", 430, 3000},
+    {"author-profile-works", 430, 1100},
+    {"author-profile-biography", 430, 1100},
+    {"author-profile-article", 430, 1300},
+    {"author-profile-essay", 430, 1000},
+    {"author-profile-memoir", 430, 1000},
+    {"author-profile-media", 430, 1000},
+    {"author-profile-media-failure", 430, 1000},
+    {"author-profile-loading", 430, 700},
+    {"author-profile-failure", 430, 700},
+    {"article-reader-loading", 430, 640},
+    {"article-reader-failed", 430, 640},
+    {"article-reader-article", 430, 900},
+    {"article-reader-summary-live-bar", 430, 760},
+    {"special-articles", 400, 900},
+};
+
 } // namespace
 
-TEST(GalleryCommand, DrawsEveryPieceInEveryLookAndScriptAsPngs)
+// The gallery is drawn in four parts, one per look and one for the page pictures, so that ctest can run them side by
+// side.
+class GalleryLook : public testing::TestWithParam<const char *> { };
+
+TEST_P(GalleryLook, DrawsEveryPieceInBothScriptsAsPngs)
 {
     QTemporaryDir dir;
     const QString out = dir.filePath(u"pictures"_s);
-    ASSERT_EQ(runGallery({out}), 0);
-
-    // Logical sizes; the pictures are drawn at twice the resolution. A height of zero follows the content.
-    const struct {
-        const char *name;
-        int width;
-        int height;
-    } pieces[] = {
-        {"scaffold", 400, 640},
-        {"tab-bar", 480, 0},
-        {"tab-bar-compact", 360, 0},
-        {"tab-header", 480, 0},
-        {"tab-header-compact", 360, 0},
-        {"action-bar", 800, 0},
-        {"action-bar-compact", 400, 0},
-        {"icon-button", 160, 0},
-        {"script-toggle", 160, 0},
-        {"panel", 400, 0},
-        {"info-chip", 400, 0},
-        {"icon-badge", 160, 0},
-        {"gradient-button", 400, 0},
-        {"gradient-button-disabled", 400, 0},
-        {"zaze-text", 400, 0},
-        {"whatsapp-phone-empty", 420, 0},
-        {"whatsapp-phone-recognised", 420, 0},
-        {"whatsapp-phone-error", 420, 0},
-        {"whatsapp-code-existing", 420, 0},
-        {"whatsapp-code-new-account", 420, 0},
-        {"whatsapp-code-error", 420, 0},
-        {"settings-panel", 388, 0},
-        {"settings-panel-format", 388, 0},
-        {"snack-error", 400, 120},
-        {"snack-info", 400, 100},
-        {"snack-info-action", 400, 100},
-        {"snack-success", 400, 100},
-        {"callouts-flowing", 480, 0},
-        {"callouts-blocks", 480, 0},
-        {"callouts-table-and-flat", 480, 0},
-        {"tables", 480, 0},
-        {"rich-segments", 480, 0},
-        {"rich-segment-callouts", 480, 0},
-        {"bookshelf", 480, 1100},
-        {"bookshelf-slow-loading", 480, 760},
-        {"bookshelf-offline-empty", 480, 760},
-        {"bookshelf-cache-dialog", 420, 0},
-        {"bookshelf-cache-dialog-empty", 420, 0},
-        {"article-book-links", 428, 0},
-        {"related-articles-loading", 428, 0},
-        {"related-articles-cards", 428, 0},
-        {"related-articles-none-found", 428, 0},
-        {"related-articles-load-failed", 428, 0},
-        {"article-action-bar-0", 420, 0},
-        {"article-action-bar-73", 420, 0},
-        {"article-action-bar-100-exporting", 420, 0},
-        {"article-share-sheet", 420, 640},
-        {"author-profile-all", 430, 3000},
-        {"author-profile-works", 430, 1100},
-        {"author-profile-biography", 430, 1100},
-        {"author-profile-article", 430, 1300},
-        {"author-profile-essay", 430, 1000},
-        {"author-profile-memoir", 430, 1000},
-        {"author-profile-media", 430, 1000},
-        {"author-profile-media-failure", 430, 1000},
-        {"author-profile-loading", 430, 700},
-        {"author-profile-failure", 430, 700},
-        {"article-reader-loading", 430, 640},
-        {"article-reader-failed", 430, 640},
-        {"article-reader-article", 430, 900},
-        {"article-reader-summary-live-bar", 430, 760},
-        {"special-articles", 400, 900},
-    };
-    for (const char *look : {"light", "dark", "contrast"}) {
-        for (const char *script : {"cyrillic", "zaze"}) {
-            const QString prefix = out + u'/' + QLatin1String(look) + u'-' + QLatin1String(script);
-            for (const auto &piece : pieces) {
-                const QString file = prefix + u'-' + QLatin1String(piece.name) + u".png"_s;
-                QImageReader reader(file);
-                ASSERT_EQ(reader.format(), "png") << file.toStdString();
-                const QSize size = reader.size();
-                EXPECT_EQ(size.width(), 2 * piece.width) << file.toStdString();
-                if (piece.height > 0)
-                    EXPECT_EQ(size.height(), 2 * piece.height) << file.toStdString();
-                else
-                    EXPECT_GE(size.height(), 2 * 48) << file.toStdString() << ": room for the piece and its margins";
-            }
-            EXPECT_EQ(QImageReader(prefix + u".png"_s).format(), "png") << "the contact sheet";
+    const QLatin1String look(GetParam());
+    ASSERT_EQ(runGallery({out, u"--look"_s, look}), 0);
+    for (const char *script : {"cyrillic", "zaze"}) {
+        const QString prefix = out + u'/' + QLatin1String(look) + u'-' + QLatin1String(script);
+        for (const Piece &piece : kPieces) {
+            const QString file = prefix + u'-' + QLatin1String(piece.name) + u".png"_s;
+            QImageReader reader(file);
+            ASSERT_EQ(reader.format(), "png") << file.toStdString();
+            const QSize size = reader.size();
+            EXPECT_EQ(size.width(), 2 * piece.width) << file.toStdString();
+            if (piece.height > 0)
+                EXPECT_EQ(size.height(), 2 * piece.height) << file.toStdString();
+            else
+                EXPECT_GE(size.height(), 2 * 48) << file.toStdString() << ": room for the piece and its margins";
         }
+        EXPECT_EQ(QImageReader(prefix + u".png"_s).format(), "png") << "the contact sheet";
     }
+    EXPECT_FALSE(QDir(out).exists(u"light-cyrillic-page-curl.png"_s)) << "the page pictures are a part of their own";
+}
+
+INSTANTIATE_TEST_SUITE_P(Looks, GalleryLook, testing::Values("light", "dark", "contrast"),
+    [](const testing::TestParamInfo<const char *> &info) { return std::string(info.param); });
+
+TEST(GalleryCommand, DrawsThePageCurlFramesAndThePageTurnViewOnLightAndDarkPaper)
+{
+    QTemporaryDir dir;
+    const QString out = dir.filePath(u"pictures"_s);
+    ASSERT_EQ(runGallery({out, u"--pages"_s}), 0);
     // Page-curl frames of a 300 × 420 page at ratio 2, on light and dark paper.
     for (const char *paper : {"light", "dark"}) {
         for (const char *script : {"cyrillic", "zaze"}) {
@@ -132,6 +147,7 @@ TEST(GalleryCommand, DrawsEveryPieceInEveryLookAndScriptAsPngs)
                 EXPECT_EQ(QImageReader(view + QLatin1String(stage) + u".png"_s).size(), QSize(600, 840)) << stage;
         }
     }
+    EXPECT_FALSE(QDir(out).exists(u"light-cyrillic.png"_s)) << "no contact sheet of the looks";
 }
 
 TEST(GalleryCommand, OnlyDrawsTheItemsAskedFor)
@@ -152,4 +168,5 @@ TEST(GalleryCommand, RefusesMissingOrUnknownArguments)
     EXPECT_EQ(runGallery({}), 2);
     EXPECT_EQ(runGallery({u"a"_s, u"b"_s}), 2);
     EXPECT_EQ(runGallery({u"a"_s, u"--wide"_s}), 2);
+    EXPECT_EQ(runGallery({u"a"_s, u"--look"_s, u"sepia"_s}), 2);
 }
