@@ -15,7 +15,7 @@ ReaderTtsIconButton::ReaderTtsIconButton(
     setToolTip(tooltip);
     setAccessibleName(tooltip);
     setCursor(Qt::PointingHandCursor);
-    setFixedSize(int(size) + 16, int(size) + 16);
+    setFixedSize(int(size) + 12, int(size) + 12);
     if (onTap)
         connect(this, &QToolButton::clicked, this, [onTap] { onTap(); });
 }

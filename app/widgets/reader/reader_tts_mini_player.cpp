@@ -202,7 +202,7 @@ QWidget *ReaderTtsMiniPlayer::buildPlayer(QWidget *parent)
     body->setObjectName(u"tts-dock-player"_s);
     auto *row = new QHBoxLayout(body);
     row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(2);
+    row->setSpacing(0);
     // Right to left, the previous part lies to the right: the skip arrows turn round with the row.
     const bool mirrored = m_look.useZaze;
     auto *previous = new ReaderTtsIconButton(mirrored ? MaterialIcons::skipNext : MaterialIcons::skipPrevious, 22,
