@@ -119,4 +119,10 @@ inline constexpr char16_t save = 0xe161;
 inline constexpr char16_t errorOutline = 0xe001;
 inline constexpr char16_t star = 0xe838;
 
+// The reader's top bar and page dock.
+inline constexpr char16_t toc = 0xe8de;
+inline constexpr char16_t bookmarkAdd = 0xe598;
+inline constexpr char16_t bookmarks = 0xe98b;
+inline constexpr char16_t chevronLeft = 0xe5cb;
+
 } // namespace MaterialIcons

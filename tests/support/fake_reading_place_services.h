@@ -33,6 +33,7 @@ public:
     QList<Interest> interests;
     QList<Event> events;
     QStringList opened;
+    QStringList saved;
 
     QCoro::Task<double> storedReadingProgress(QString) override { co_return stored; }
     QCoro::Task<> updateReadingProgress(QString, double progress) override
@@ -67,6 +68,7 @@ public:
     }
     void recordInterest(const BookModel &book, int weight) override { interests.append({book.id, weight}); }
     void trackBookOpen(const BookModel &book) override { opened.append(book.id); }
+    void trackBookSave(const BookModel &book) override { saved.append(book.id); }
     void trackEvent(const QString &bookId, const QString &type, const ordered_json &metadata, qint64 percent,
         qint64 seconds) override
     {

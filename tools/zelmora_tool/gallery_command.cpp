@@ -749,6 +749,42 @@ const Item kItems[] = {
             s.page.add(reader);
             galleryReader::showFixtureBook(&s.page, reader, 2);
         }},
+    {"reader-top-bar-scroll", 560, 0,
+        [](const Sample &s) { s.page.add(galleryReader::topBar(&s.page, false, false)); }},
+    {"reader-top-bar-pages-contents-open", 560, 0,
+        [](const Sample &s) { s.page.add(galleryReader::topBar(&s.page, true, true)); }},
+    {"reader-top-bar-narrow", 340, 0, [](const Sample &s) { s.page.add(galleryReader::topBar(&s.page, true, false)); }},
+    {"reader-page-dock-first", 460, 0, [](const Sample &s) { s.page.add(galleryReader::pageDock(&s.page, 0, 12)); }},
+    {"reader-page-dock-middle", 460, 0, [](const Sample &s) { s.page.add(galleryReader::pageDock(&s.page, 6, 12)); }},
+    {"reader-page-dock-last", 460, 0, [](const Sample &s) { s.page.add(galleryReader::pageDock(&s.page, 11, 12)); }},
+    {"reader-contents-panel-empty", 360, 0,
+        [](const Sample &s) { s.page.add(galleryReader::contentsPanel(&s.page, false)); }},
+    {"reader-contents-panel-filled", 360, 0,
+        [](const Sample &s) { s.page.add(galleryReader::contentsPanel(&s.page, true)); }},
+    {"reader-bookmarks-panel-empty", 340, 0,
+        [](const Sample &s) { s.page.add(galleryReader::bookmarksPanel(&s.page, false)); }},
+    {"reader-bookmarks-panel-filled", 340, 0,
+        [](const Sample &s) { s.page.add(galleryReader::bookmarksPanel(&s.page, true)); }},
+    {"reader-frame-pages-contents", 820, 860,
+        [](const Sample &s) {
+            s.page.removeMargins();
+            QWidget *reader = galleryReader::fixtureBookReader(&s.page, true);
+            s.page.add(reader);
+            galleryReader::showFixtureBook(&s.page, reader, 1);
+            galleryReader::openPanel(reader, true);
+        }},
+    {"reader-frame-scroll-bookmarks", 820, 1500,
+        [](const Sample &s) {
+            s.page.removeMargins();
+            QWidget *reader = galleryReader::fixtureBookReader(&s.page, false);
+            s.page.add(reader);
+            galleryReader::showFixtureBook(&s.page, reader);
+            galleryReader::openPanel(reader, false);
+        }},
+    {"reader-search-panel-empty", 400, 0,
+        [](const Sample &s) { s.page.add(galleryReader::searchPanel(&s.page, false)); }},
+    {"reader-search-panel-results", 400, 0,
+        [](const Sample &s) { s.page.add(galleryReader::searchPanel(&s.page, true)); }},
     {"reader-book-painters", 740, 0, [](const Sample &s) { s.page.add(galleryReader::bookPainters(s.dark)); }},
     {"model-panel-downloading", 420, 0, [](const Sample &s) { modelPanel(s, modelFacts("downloading")); }},
     {"model-panel-update-pending", 420, 0, [](const Sample &s) { modelPanel(s, modelFacts("pending")); }},

@@ -11,8 +11,13 @@
 #include "app/widgets/reader/paper_grain_painter.h"
 #include "app/widgets/reader/physical_book_frame_painter.h"
 #include "app/widgets/reader/reader_book_area.h"
+#include "app/widgets/reader/reader_bookmarks_panel.h"
+#include "app/widgets/reader/reader_contents_panel.h"
+#include "app/widgets/reader/reader_page_dock.h"
 #include "app/widgets/reader/reader_paint_box.h"
 #include "app/widgets/reader/reader_reading_area.h"
+#include "app/widgets/reader/reader_search_panel.h"
+#include "app/widgets/reader/reader_top_bar.h"
 
 #include <QApplication>
 #include <QDir>
@@ -39,6 +44,7 @@ public:
     QCoro::Task<> recordReminderSession(qint64, BookModel, QDateTime, QString) override { co_return; }
     void recordInterest(const BookModel &, int) override { }
     void trackBookOpen(const BookModel &) override { }
+    void trackBookSave(const BookModel &) override { }
     void trackEvent(const QString &, const QString &, const ordered_json &, qint64, qint64) override { }
 };
 
@@ -215,6 +221,86 @@ void showFixtureBook(QWidget *page, QWidget *reader, int pageIndex)
         screen->readingArea()->bookArea()->rebuildNow();
     // Pictures load from the folder and fade in.
     settle([] { return false; }, 900);
+}
+
+QWidget *topBar(QWidget *page, bool pageMode, bool panelOpen)
+{
+    auto *bar = new ReaderTopBar(u"Абай жолы. Бірінші кітап: қалың елі қазағым, қайран жұртым"_s, {}, page);
+    bar->setLook({pageMode, panelOpen, false, false, false});
+    return bar;
+}
+
+QWidget *pageDock(QWidget *page, int shown, int pages)
+{
+    auto *dock = new ReaderPageDock({}, page);
+    dock->setModel(*ReaderPageDockModel::of(pages, shown, std::nullopt));
+    dock->setFixedWidth(ReaderPageDock::kMaxWidth - 100);
+    return dock;
+}
+
+QWidget *contentsPanel(QWidget *page, bool filled)
+{
+    auto *panel = new ReaderContentsPanel({}, {}, page);
+    if (filled) {
+        panel->setEntries({
+            {0, 0, u"Абай жолы"_s, true},
+            {1, 1, u"Бірінші тарау. Қайту"_s, true},
+            {7, 7, u"Күзгі жол"_s, false},
+            {9, 9, u"—"_s, false},
+            {11, 11, u"Екінші тарау. Ауыл: үлкендер жиналып, жас мырзаның оқуы туралы ұзақ сұрастырған күз кеші"_s,
+                true},
+            {14, 14, u"Құнанбай"_s, false},
+        });
+    }
+    panel->setFixedWidth(300);
+    return panel;
+}
+
+QWidget *bookmarksPanel(QWidget *page, bool filled)
+{
+    auto *panel = new ReaderBookmarksPanel({}, {}, page);
+    if (filled) {
+        panel->setBookmarks({
+            {1, 380.0, u"Қайту"_s, std::nullopt},
+            {4, 1900.0, u"Шыңғыс тауы"_s,
+                u"Күн батысы қызарып тұрды — осы жерден қайта оқу керек, 2019 жылғы басылым"_s},
+            {7, 3200.0, u"Құнанбай"_s, u"Әкесі"_s},
+        });
+    }
+    panel->setFixedWidth(280);
+    return panel;
+}
+
+void openPanel(QWidget *reader, bool contents)
+{
+    auto *screen = qobject_cast<WordViewerScreen *>(reader);
+    if (!screen)
+        return;
+    if (contents)
+        screen->state().toggleContentsPanel();
+    else
+        screen->state().toggleBookmarksPanel();
+    settle([] { return false; }, 100);
+}
+
+QWidget *searchPanel(QWidget *page, bool filled)
+{
+    auto *screen = qobject_cast<WordViewerScreen *>(fixtureBookReader(page, false));
+    if (!screen)
+        return nullptr;
+    // The reader holds the state the panel shows; it stays hidden behind the picture.
+    screen->hide();
+    screen->start();
+    settle([screen] { return !screen->state().isLoading(); }, 5000);
+    auto *panel = new ReaderSearchPanel(screen->state(), page);
+    if (filled) {
+        BookSearch &search = screen->state().search();
+        search.perform(u"абай"_s);
+        if (search.results().size() > 1)
+            search.goTo(search.results()[1]);
+    }
+    panel->refresh();
+    return panel;
 }
 
 QWidget *bookPainters(bool dark)

@@ -16,6 +16,21 @@ QWidget *loadedReader(QWidget *page, bool controlsHidden = false);
 QWidget *fixtureBookReader(QWidget *page, bool pageMode);
 void showFixtureBook(QWidget *page, QWidget *reader, int pageIndex = -1);
 
+// Each piece is made inside `page`, so that it draws in the page's script.
+// The reader's glass top bar alone, in scroll or page mode, with one panel button lit when `panelOpen`.
+QWidget *topBar(QWidget *page, bool pageMode, bool panelOpen);
+// The page dock on page `page` (0-based) of `pages`.
+QWidget *pageDock(QWidget *page, int shown, int pages);
+// The contents panel of a book with chapters and subheadings (one blank), or of one without.
+QWidget *contentsPanel(QWidget *page, bool filled);
+// The bookmarks panel with three bookmarks (one with a long note), or with none.
+QWidget *bookmarksPanel(QWidget *page, bool filled);
+// The fixture book's reader with its contents or bookmarks panel open over it.
+void openPanel(QWidget *reader, bool contents);
+// The reader's search panel over the fixture book, made inside `page`: empty, or after a search for "абай"
+// with its second result opened.
+QWidget *searchPanel(QWidget *page, bool filled);
+
 // The four painters of page mode alone, side by side: the book frame, the paper grain, the ribbon and the
 // corner cue, each left to right and right to left.
 QWidget *bookPainters(bool dark);

@@ -7,7 +7,9 @@
 #include "app/services/reader/reader_editing_state.h"
 #include "app/services/reader/reader_narration.h"
 #include "app/services/reader/reader_read_aloud.h"
+#include "app/services/reader/reader_segment_text.h"
 #include "app/services/reader/reader_texts.h"
+#include "app/services/reader/reader_zaze_memo.h"
 #include "app/services/reader/reading_place_services.h"
 
 #include <QDebug>
@@ -48,6 +50,42 @@ WordViewerState::WordViewerState(BookModel book, Dependencies dependencies)
                 m_view.changed();
         },
         [this] { return loadUserStatus(); }});
+    // The mode switch's read-aloud steps: a turn without a curl to the page being read, and the scroll to the
+    // spoken segment once the list is laid out.
+    m_modeSwitchReadAloud = {[this](int) { m_tts->followSpokenPageAfterSwitch(); },
+        [this](int position) { m_tts->syncScrollToSpokenSegmentAfterSwitch(position); }};
+    m_zazeMemo = std::make_shared<ReaderZazeMemo>();
+    m_search = std::make_unique<BookSearch>(m_panels,
+        BookSearch::Sources {[this]() -> const QList<Segment> & { return m_segments; },
+            [this] { return activeTextTransform(); },
+            [this] {
+                if (!m_disposed && m_view.changed)
+                    m_view.changed();
+            },
+            [this](int position) { m_place->followSegment(m_segments, position); }, m_zazeMemo});
+}
+
+QString WordViewerState::convertToZazeCached(const QString &text) const
+{
+    return m_zazeMemo->convert(text);
+}
+
+BookSearch::TextTransform WordViewerState::zazeTransform() const
+{
+    return [memo = m_zazeMemo](const QString &text) { return memo->convert(text); };
+}
+
+BookSearch::TextTransform WordViewerState::activeTextTransform() const
+{
+    if (!m_view.rightToLeft || !m_view.rightToLeft())
+        return {}; // right to left exactly while the Zaze script is on
+    return zazeTransform();
+}
+
+QString WordViewerState::segmentDisplayText(const Segment &segment) const
+{
+    const QString plain = ReaderSegmentText::plainText(segment);
+    return m_view.rightToLeft && m_view.rightToLeft() ? m_zazeMemo->convert(plain) : plain;
 }
 
 WordViewerState::~WordViewerState()
@@ -133,7 +171,10 @@ void WordViewerState::onReadAloudChanged()
 
 void WordViewerState::onSettingsChanged()
 {
-    if (!m_disposed && m_view.changed)
+    if (m_disposed)
+        return;
+    m_search->refreshIfNeeded(); // the results follow the script
+    if (m_view.changed)
         m_view.changed();
 }
 
@@ -143,6 +184,7 @@ void WordViewerState::onSessionRevoked()
         return;
     m_place->becomeGuest();
     m_currentUser.reset();
+    m_search->dismissForRevokedSession();
     if (m_view.changed)
         m_view.changed();
     if (m_narrationPlaying && m_narration)
@@ -234,6 +276,7 @@ QCoro::Task<> WordViewerState::loadBookContent()
         co_return;
 
     m_segmentIndex.rebuild(m_segments);
+    GlobalErrorHandler::startGuarded(m_search->prepare());
     qDebug().noquote() << "Reader:" << m_segments.size() << "segments,"
                        << ReaderImagePreloader::imageSegments(m_segments).size() << "pictures";
     if (m_deps.makeImageDownloader) {
@@ -439,11 +482,13 @@ void WordViewerState::dispose()
     m_revocations.cancel();
     m_place->cancelTimers();
     m_tts->cancelPendingFollow();
+    m_modeSwitchTimer.cancel();
     const std::optional<int> spoken
         = m_ttsActiveSegmentPosition ? m_ttsActiveSegmentPosition : m_place->ttsSavedSegmentPosition();
     if (spoken)
         GlobalErrorHandler::startGuarded(m_place->persistTtsSegmentPosition(spoken));
     startSave();
+    m_place->setSuppressScrollTracking(false); // a placing cut short by the closing ends here
     m_narrationPlayingState.cancel();
     m_narrationHighlights.cancel();
     if (m_narration)

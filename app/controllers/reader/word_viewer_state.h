@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/controllers/reader/book_page_turn_controller.h"
+#include "app/controllers/reader/book_search.h"
 #include "app/controllers/reader/reader_panels.h"
 #include "app/models/books/book_model.h"
 #include "app/models/progress/bookmark_model.h"
@@ -10,7 +11,9 @@
 #include "app/services/reader/reader_back_swipe.h"
 #include "app/services/reader/reader_content_loader.h"
 #include "app/services/reader/reader_image_preloader.h"
+#include "app/services/reader/reader_page_dock_model.h"
 #include "app/services/reader/reader_segment_index.h"
+#include "app/services/reader/reader_toc.h"
 #include "app/services/reader/reading_place_controller.h"
 #include "app/services/reader/reading_session.h"
 #include "app/utils/async/subscription.h"
@@ -33,6 +36,7 @@ class ReaderEditingState;
 class ReaderNarration;
 class ReaderReadAloud;
 class ReaderTtsController;
+class ReaderZazeMemo;
 class ReadingPlaceServices;
 
 // The reader screen's state for one book, without widgets: start-up, content loading, bookmarks, the recorded
@@ -78,6 +82,21 @@ public:
         std::function<double()> screenWidth;
         // Font size and line height of the settings now; none keeps the dependencies' answer.
         std::function<std::pair<double, double>()> typography {};
+        // Scroll mode: eases a built segment into view (350 ms, its top at 0.15 of the viewport) and calls `done`
+        // when there; false when the segment is not built or no list is laid out.
+        std::function<bool(int position, std::function<void()> done)> revealSegment {};
+        // Opens the bookmark dialog at a scroll position, not awaited; `saved` gets the book's new list.
+        std::function<void(double position, std::function<void(QList<BookmarkModel>)> saved)> showBookmarkDialog {};
+    };
+
+    // The read-aloud steps of the mode switch, given by the read-aloud layer; each gets the spoken position.
+    struct ModeSwitchReadAloud {
+        // After the frame that follows entering page mode, with pages: turn to the page being read (no curl).
+        // Without it the reader moves to the segment's page.
+        std::function<void(int position)> followInPageMode;
+        // On leaving page mode: place the list at the spoken segment once it is laid out, holding scroll tracking
+        // off meanwhile. Without it the reader does so itself, trying on up to 6 frames.
+        std::function<void(int position)> syncScrollInScrollMode;
     };
 
     WordViewerState(BookModel book, Dependencies dependencies);
@@ -137,9 +156,53 @@ public:
     // The contents, search and bookmarks panels; the screen shows the open one.
     ReaderPanels &panels() { return m_panels; }
     const ReaderPanels &panels() const { return m_panels; }
-    std::optional<int> searchHitPosition() const { return m_searchHitPosition; }
-    void setSearchHitPosition(std::optional<int> position) { m_searchHitPosition = position; }
+    // The in-book search; its selected result is the segment the content frames.
+    BookSearch &search() { return *m_search; }
+    const BookSearch &search() const { return *m_search; }
+    std::optional<int> searchHitPosition() const { return m_search->selected(); }
+    void setSearchHitPosition(std::optional<int> position) { m_search->setSelected(position); }
+
+    // Book text in the script shown: one memo of Zaze conversions for the content, the search and copies.
+    QString convertToZazeCached(const QString &text) const;
+    // The memo's conversion, which holds the memo rather than the state; activeTextTransform gives it while the
+    // Zaze script is on, else none.
+    BookSearch::TextTransform zazeTransform() const;
+    BookSearch::TextTransform activeTextTransform() const;
+    QString segmentDisplayText(const Segment &segment) const;
+    const ReaderZazeMemo &zazeMemo() const { return *m_zazeMemo; }
+    // The top bar's toggles: each opens its panel closing the other two, or closes it. Closing the search panel
+    // forgets the highlighted result.
+    void toggleContentsPanel();
+    void toggleBookmarksPanel();
+    void toggleSearchPanel();
+    void closeContentsPanel();
+    void closeBookmarksPanel();
+    void closeSearchPanel();
+    QList<ReaderTocEntry> tocEntries() const { return ReaderToc::entries(m_segments); }
+    // Moves to a heading and closes the contents panel (in scroll mode once the list has eased there).
+    void scrollToTocEntry(const ReaderTocEntry &entry);
+    // Opens a bookmark by its scroll position; false (the panel stays open) when nothing could move.
+    bool openBookmark(const BookmarkModel &bookmark);
+    // The top bar's "add bookmark": the dialog at the place being read.
+    void saveBookmark();
+    // Where a new bookmark points: the first segment of the page in page mode, the scroll offset otherwise.
+    double bookmarkPosition() const;
+    // The dialog's list after a save; a longer list records the interest and the save event.
+    void onBookmarksSaved(QList<BookmarkModel> bookmarks);
+
+    // The mode switch (word_viewer_mode.cpp): carries the place from scroll offsets to pages and back.
+    void setBookPageTurnMode(bool pageMode);
+    void setModeSwitchReadAloud(ModeSwitchReadAloud hooks) { m_modeSwitchReadAloud = std::move(hooks); }
+    // The page dock: shown with the controls in page mode, with 2 pages or more, outside bulk delete and
+    // pending edits.
+    bool showsPageDock() const;
+    std::optional<ReaderPageDockModel> pageDock() const;
+    std::optional<int> sliderBookPage() const { return m_sliderBookPage; }
+    void onDockSliderMoved(double value);
+    void onDockSliderReleased(double value);
     ReaderEditingState &editing() const { return *m_deps.editing; }
+    // The reader's key-value store, where the bookmark dialog keeps the book's bookmarks.
+    std::shared_ptr<KvStore> store() const { return m_deps.store; }
     BookImageFiles *imageFiles() const { return m_imageFiles.get(); }
 
     const BookModel &book() const { return m_place->book(); }
@@ -169,6 +232,9 @@ private:
     void onReadAloudChanged();
     void startSave();
     std::pair<double, double> typography() const;
+    void changed();
+    void syncScrollFromBookPageApproximate(int retries = 5);
+    void syncScrollToTtsSegmentAfterModeSwitch(int position, int retries = 6);
 
     Dependencies m_deps;
     View m_view;
@@ -209,8 +275,12 @@ private:
     bool m_multiTouchHandled = false;
     BookPagination m_pagination;
     ClockTimer m_pageDockRefresh;
-    std::optional<int> m_searchHitPosition;
     ReaderPanels m_panels;
+    std::optional<int> m_sliderBookPage;
+    ClockTimer m_modeSwitchTimer;
+    ModeSwitchReadAloud m_modeSwitchReadAloud;
+    std::shared_ptr<ReaderZazeMemo> m_zazeMemo;
+    std::unique_ptr<BookSearch> m_search;
     std::shared_ptr<BookImageFiles> m_imageFiles;
     // More than one pointer was down during this touch: no swipe until every pointer is up.
     bool m_touchHadSeveralPointers = false;

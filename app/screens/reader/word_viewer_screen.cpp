@@ -5,19 +5,29 @@
 #include "app/platform/qt_audio_player.h"
 #include "app/screens/reader/word_viewer_read_aloud.h"
 #include "app/services/error_reporting/global_error_handler.h"
+#include "app/services/reader/reader_editing_state.h"
+#include "app/services/reader/reader_panel_layout.h"
 #include "app/services/reader/reader_scroll_port.h"
 #include "app/services/reader/reader_texts.h"
+#include "app/storage/kv_store.h"
 #include "app/widgets/kit/snack_bar.h"
 #include "app/widgets/kit/snack_bar_host.h"
+#include "app/widgets/progress/bookmark_dialog.h"
+#include "app/widgets/reader/reader_bookmarks_panel.h"
+#include "app/widgets/reader/reader_contents_panel.h"
+#include "app/widgets/reader/reader_page_dock.h"
 #include "app/widgets/reader/reader_reading_area.h"
 #include "app/widgets/reader/reader_scroll_list.h"
+#include "app/widgets/reader/reader_search_panel.h"
+#include "app/widgets/reader/reader_shell_background.h"
+#include "app/widgets/reader/reader_top_bar.h"
+#include "app/widgets/settings/settings_dialog.h"
 #include "app/widgets/shell/navigator.h"
 #include "app/widgets/zaze_text/zaze_text_transformer.h"
 
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QGuiApplication>
-#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -25,13 +35,13 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPropertyAnimation>
-#include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedWidget>
 #include <QTextEdit>
 #include <QTouchEvent>
 #include <QVBoxLayout>
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -101,26 +111,43 @@ WordViewerScreen::WordViewerScreen(
     : QWidget(parent)
     , m_clock(clock)
     , m_state(std::make_unique<WordViewerState>(book, std::move(dependencies)))
-    , m_topBar(new QWidget(this))
+    , m_background(new ReaderShellBackground(this))
+    , m_topBar(nullptr)
+    , m_dock(nullptr)
+    , m_contentsPanel(nullptr)
+    , m_bookmarksPanel(nullptr)
+    , m_searchPanel(nullptr)
     , m_pages(new QStackedWidget(this))
     , m_loading(new QLabel(ReaderTexts::loading, m_pages))
     , m_area(nullptr)
-    , m_title(new QLabel(m_topBar))
     , m_bookTitle(book.title)
 {
     setObjectName(u"wordViewerScreen"_s);
-    m_topBar->setObjectName(u"reader-top-bar"_s);
-    auto *back = new QPushButton(u"←"_s, m_topBar);
-    back->setObjectName(u"reader-back"_s);
-    back->setToolTip(ReaderTexts::back);
-    back->setAccessibleName(ReaderTexts::back);
-    m_title->setObjectName(u"reader-title"_s);
-    QFont titleFont = m_title->font();
-    titleFont.setBold(true);
-    m_title->setFont(titleFont);
-    auto *barLayout = new QHBoxLayout(m_topBar);
-    barLayout->addWidget(back);
-    barLayout->addWidget(m_title, 1);
+    WordViewerState &state = *m_state;
+    m_topBar = new ReaderTopBar(book.title,
+        {
+            [&state] { GlobalErrorHandler::startGuarded(state.handleExitRequest()); },
+            [this] { openSettings(); },
+            [&state](bool pageMode) { state.setBookPageTurnMode(pageMode); },
+            [&state] { state.toggleContentsPanel(); },
+            [&state] { state.saveBookmark(); },
+            [&state] { state.toggleBookmarksPanel(); },
+            [&state] { state.toggleSearchPanel(); },
+        },
+        this);
+    m_dock = new ReaderPageDock({
+                                    [&state] { state.pageTurnController().previousPage(); },
+                                    [&state] { state.pageTurnController().nextPage(); },
+                                    [&state](double value) { state.onDockSliderMoved(value); },
+                                    [&state](double value) { state.onDockSliderReleased(value); },
+                                },
+        this);
+    m_contentsPanel = new ReaderContentsPanel([&state](const ReaderTocEntry &entry) { state.scrollToTocEntry(entry); },
+        [&state] { state.closeContentsPanel(); }, this);
+    m_searchPanel = new ReaderSearchPanel(state, this);
+    m_bookmarksPanel
+        = new ReaderBookmarksPanel([&state](const BookmarkModel &bookmark) { state.openBookmark(bookmark); },
+            [&state] { state.closeBookmarksPanel(); }, this);
 
     m_loading->setObjectName(u"reader-loading"_s);
     m_loading->setAlignment(Qt::AlignCenter);
@@ -131,17 +158,17 @@ WordViewerScreen::WordViewerScreen(
     qApp->installEventFilter(this);
     m_pages->addWidget(m_loading);
     m_pages->addWidget(m_area);
-
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_topBar);
-    layout->addWidget(m_pages, 1);
+    // Bottom to top: backdrop, content, bar, dock, then the panels (raised in placeLayers).
+    m_background->lower();
+    m_pages->raise();
+    m_topBar->raise();
+    m_dock->raise();
 
     m_scrollPort = std::make_unique<ScrollPort>(m_scroll);
     m_readAloud = std::make_unique<WordViewerReadAloud>(this, *m_state, m_area, clock);
     m_state->place().setScrollPort(m_scrollPort.get());
     QPointer<WordViewerScreen> self = this;
-    m_state->setView({
+    WordViewerState::View view {
         [self] {
             if (self)
                 self->refresh();
@@ -168,9 +195,15 @@ WordViewerScreen::WordViewerScreen(
             const SettingsController *settings = readerSettings(self);
             return settings ? std::pair {settings->fontSize(), settings->lineHeight()} : std::pair {18.0, 1.6};
         },
-    });
-    connect(
-        back, &QPushButton::clicked, this, [this] { GlobalErrorHandler::startGuarded(m_state->handleExitRequest()); });
+    };
+    view.revealSegment = [self](int position, std::function<void()> done) {
+        return self && self->revealSegment(position, std::move(done));
+    };
+    view.showBookmarkDialog = [self](double position, std::function<void(QList<BookmarkModel>)> saved) {
+        if (self)
+            self->showBookmarkDialog(position, std::move(saved));
+    };
+    m_state->setView(std::move(view));
     connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { m_state->place().onScroll(); });
     connect(qGuiApp, &QGuiApplication::applicationStateChanged, this,
         [this](Qt::ApplicationState state) { m_state->setInFront(state == Qt::ApplicationActive); });
@@ -287,12 +320,151 @@ bool WordViewerScreen::eventFilter(QObject *watched, QEvent *event)
 
 void WordViewerScreen::refresh()
 {
-    m_topBar->setVisible(m_state->showControls());
-    m_pages->setCurrentWidget(m_state->isLoading() ? static_cast<QWidget *>(m_loading) : m_area);
-    if (!m_state->isLoading())
+    WordViewerState &state = *m_state;
+    const DisplaySettings *settings = DisplaySettings::find(this);
+    const Qt::LayoutDirection direction = settings && settings->useZaze() ? Qt::RightToLeft : Qt::LeftToRight;
+    for (QWidget *layer :
+        std::initializer_list<QWidget *> {m_topBar, m_dock, m_contentsPanel, m_bookmarksPanel, m_searchPanel})
+        layer->setLayoutDirection(direction);
+    m_pages->setCurrentWidget(state.isLoading() ? static_cast<QWidget *>(m_loading) : m_area);
+    if (!state.isLoading())
         m_area->refresh();
-    m_title->setText(ZazeTextTransformer::transform(this, m_bookTitle));
+    m_background->setPalette(m_area->look().palette);
+
+    const ReaderPanels &panels = state.panels();
+    const bool controls = state.showControls() && !state.isLoading();
+    m_topBar->setVisible(state.showControls());
+    m_topBar->setLook({state.place().isBookPageTurnMode(), panels.contents, panels.bookmarks, panels.search,
+        state.editing().canEdit()});
+    const std::optional<ReaderPageDockModel> dock = state.showsPageDock() ? state.pageDock() : std::nullopt;
+    m_dock->setVisible(controls && dock.has_value());
+    if (dock)
+        m_dock->setModel(*dock);
+    else
+        m_dock->refresh();
+    // A panel's content is built from the state only while it is open.
+    m_contentsPanel->setVisible(panels.contents);
+    if (panels.contents)
+        m_contentsPanel->setEntries(state.tocEntries());
+    m_bookmarksPanel->setVisible(panels.bookmarks);
+    if (panels.bookmarks)
+        m_bookmarksPanel->setBookmarks(state.bookmarks());
+    m_searchPanel->setVisible(panels.search);
+    if (panels.search)
+        m_searchPanel->refresh();
+    // The orb and the dock rise over the page dock; the panels are raised over them next.
     m_readAloud->refresh();
+    placeLayers();
+}
+
+void WordViewerScreen::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    placeLayers();
+}
+
+void WordViewerScreen::placeLayers()
+{
+    const QRect area = rect();
+    m_background->setGeometry(area);
+    const bool pageMode = m_state->place().isBookPageTurnMode();
+    m_pages->setGeometry(area.adjusted(0, kTopBarSpace, 0, pageMode ? -kPageDockSpace : 0));
+    const int barWidth = std::max(0, area.width() - 16);
+    m_topBar->setGeometry(8, 4, barWidth,
+        std::min(kTopBarSpace - 8,
+            m_topBar->heightForWidth(barWidth) > 0 ? m_topBar->heightForWidth(barWidth)
+                                                   : m_topBar->sizeHint().height()));
+    // The dock: 12 from both sides, 10 above the bottom, at most 500 wide and centred.
+    const int dockWidth = std::min(ReaderPageDock::kMaxWidth, std::max(0, area.width() - 24));
+    const int dockHeight = m_dock->sizeHint().height();
+    m_dock->setGeometry((area.width() - dockWidth) / 2, area.height() - 10 - dockHeight, dockWidth, dockHeight);
+    if (m_readAloudLayer) {
+        m_readAloudLayer->setGeometry(area);
+        m_readAloudLayer->raise();
+    }
+    const double width = area.width();
+    const auto hang = [&](QWidget *panel, double panelWidth) {
+        const int w = int(panelWidth);
+        const int h = panel->heightForWidth(w) > 0 ? panel->heightForWidth(w) : panel->sizeHint().height();
+        panel->setGeometry(area.width() - ReaderPanelLayout::kRightInset - w, ReaderPanelLayout::kTopOffset, w, h);
+        panel->raise();
+    };
+    // Bottom to top as the screen stacks them: bookmarks, search, contents.
+    hang(m_bookmarksPanel, ReaderPanelLayout::bookmarksWidth(width));
+    // The wider search panel of editors comes with the replace tools, which the editing tools add.
+    m_searchPanel->fitTo(width);
+    hang(m_searchPanel, ReaderSearchPanel::panelWidth(width));
+    hang(m_contentsPanel, ReaderPanelLayout::contentsWidth(width));
+}
+
+void WordViewerScreen::setReadAloudLayer(QWidget *layer)
+{
+    if (m_readAloudLayer == layer)
+        return;
+    m_readAloudLayer = layer;
+    if (layer)
+        layer->setParent(this);
+    placeLayers();
+    if (layer)
+        layer->show();
+}
+
+int WordViewerScreen::readAloudBottomReserve() const
+{
+    const WordViewerState &state = *m_state;
+    int reserve = 0;
+    if (state.showControls() && state.place().isBookPageTurnMode() && state.place().bookPages().size() >= 2)
+        reserve += kPageDockSpace;
+    if (state.editing().canEdit() && state.editing().hasPendingChanges())
+        reserve += 68;
+    return reserve;
+}
+
+void WordViewerScreen::openSettings()
+{
+    SettingsController *settings = readerSettings(this);
+    if (!settings)
+        return;
+    QPointer<WordViewerScreen> self = this;
+    SettingsDialog::show(this, *settings, m_state->place().isBookPageTurnMode(), [self](bool pageMode) {
+        if (self)
+            self->m_state->setBookPageTurnMode(pageMode);
+    });
+}
+
+bool WordViewerScreen::revealSegment(int position, std::function<void()> done)
+{
+    ReaderScrollList *list = m_area->scrollList();
+    if (!list || !list->isVisible() || !list->builtItem(position))
+        return false;
+    QScrollBar *bar = list->verticalScrollBar();
+    const int target = std::clamp(list->offsetOf(position) - int(list->viewport()->height() * 0.15), 0, bar->maximum());
+    auto *animation = new QPropertyAnimation(bar, "value", list);
+    animation->setDuration(350);
+    animation->setEndValue(target);
+    animation->setEasingCurve(QEasingCurve::InOutCubic);
+    QPointer<WordViewerScreen> self = this;
+    connect(animation, &QPropertyAnimation::finished, this, [self, done = std::move(done)] {
+        if (self && done)
+            done();
+    });
+    animation->start(QAbstractAnimation::DeleteWhenStopped);
+    return true;
+}
+
+void WordViewerScreen::showBookmarkDialog(double position, std::function<void(QList<BookmarkModel>)> saved)
+{
+    std::shared_ptr<KvStore> store = m_state->store();
+    BookBookmarks::StoreSource source;
+    if (store)
+        source = [store]() -> QCoro::Task<std::shared_ptr<KvStore>> { co_return store; };
+    auto *dialog = new BookmarkDialog(
+        m_state->book(), position,
+        [saved = std::move(saved)](const QList<BookmarkModel> &bookmarks) { saved(bookmarks); }, source, this);
+    dialog->setObjectName(u"reader-bookmark-dialog"_s);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowModality(Qt::WindowModal);
+    dialog->show();
 }
 
 void WordViewerScreen::showBar(const QString &text, QColor colour, std::chrono::seconds duration)

@@ -4,6 +4,7 @@
 #include "app/platform/clock_timer.h"
 
 #include <QColor>
+#include <QPointer>
 #include <QWidget>
 #include <memory>
 
@@ -11,12 +12,20 @@ class QLabel;
 class QScrollArea;
 class QStackedWidget;
 class Clock;
+class ReaderBookmarksPanel;
+class ReaderContentsPanel;
+class ReaderPageDock;
 class ReaderReadingArea;
+class ReaderSearchPanel;
+class ReaderShellBackground;
+class ReaderTopBar;
 class WordViewerReadAloud;
 
-// The reader screen for one book: its top bar with the back arrow, the reading area and the bars that report a
-// failed load. Its state and rules live in WordViewerState; the screen forwards taps, pointers, scrolling, the
-// program's lifecycle and the back action (Escape, Alt+Left, the mouse's back button) through the pop guard.
+// The reader screen for one book, in layers from the bottom: the shell's gradient and glows, the reading area, the
+// glass top bar and the page dock while the controls show, the read-aloud layer, and the open panel (bookmarks,
+// search or contents) 16 from the right and 108 from the top. Its state and rules live in WordViewerState; the
+// screen forwards taps, pointers, scrolling, the program's lifecycle and the back action (Escape, Alt+Left, the
+// mouse's back button) through the pop guard.
 class WordViewerScreen : public QWidget {
     Q_OBJECT
 
@@ -28,30 +37,53 @@ public:
     WordViewerState &state() { return *m_state; }
     ReaderReadingArea *readingArea() const { return m_area; }
     WordViewerReadAloud *readAloud() const { return m_readAloud.get(); }
+    ReaderTopBar *topBar() const { return m_topBar; }
+    ReaderPageDock *pageDock() const { return m_dock; }
+    ReaderContentsPanel *contentsPanel() const { return m_contentsPanel; }
+    ReaderBookmarksPanel *bookmarksPanel() const { return m_bookmarksPanel; }
+    ReaderSearchPanel *searchPanel() const { return m_searchPanel; }
+    // The read-aloud orb and dock's layer: it covers the screen above the page dock and below the panels, and
+    // places its pieces itself, keeping readAloudBottomReserve() clear at the bottom.
+    void setReadAloudLayer(QWidget *layer);
+    int readAloudBottomReserve() const;
+    // The space the content leaves for the top bar, and in page mode for the page dock, shown or not, so that
+    // toggling the controls never paginates the book again.
+    static constexpr int kTopBarSpace = 112;
+    static constexpr int kPageDockSpace = 76;
     // Starts the loads, as the first frame does in the running program.
     void start();
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     class ScrollPort;
 
     void refresh();
+    void placeLayers();
     void showBar(const QString &text, QColor colour, std::chrono::seconds duration);
+    void openSettings();
+    bool revealSegment(int position, std::function<void()> done);
+    void showBookmarkDialog(double position, std::function<void(QList<BookmarkModel>)> saved);
 
     Clock &m_clock;
     std::unique_ptr<WordViewerState> m_state;
     std::unique_ptr<ScrollPort> m_scrollPort;
+    ReaderShellBackground *m_background;
+    ReaderTopBar *m_topBar;
+    ReaderPageDock *m_dock;
+    ReaderContentsPanel *m_contentsPanel;
+    ReaderBookmarksPanel *m_bookmarksPanel;
+    ReaderSearchPanel *m_searchPanel;
+    QPointer<QWidget> m_readAloudLayer;
     std::unique_ptr<WordViewerReadAloud> m_readAloud;
-    QWidget *m_topBar;
     QStackedWidget *m_pages;
     QLabel *m_loading;
     ReaderReadingArea *m_area;
     // The scroll mode's list, which the reading place reads and the pointer filter watches.
     QScrollArea *m_scroll;
-    QLabel *m_title;
     QString m_bookTitle;
     ClockTimer m_startTimer;
     // Mouse presses use one pointer id; touch points use theirs, shifted past it.

@@ -103,3 +103,8 @@ void ProcessReadingPlaceServices::trackBookOpen(const BookModel &book)
 {
     GlobalErrorHandler::startGuarded(RecommendationService::instance().trackBookOpen(book, u"word_viewer"_s));
 }
+
+void ProcessReadingPlaceServices::trackBookSave(const BookModel &book)
+{
+    GlobalErrorHandler::startGuarded(RecommendationService::instance().trackBookSave(book));
+}

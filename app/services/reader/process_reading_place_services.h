@@ -24,6 +24,7 @@ public:
         qint64 seconds, BookModel book, QDateTime sessionStart, QString ownerId) override;
     void recordInterest(const BookModel &book, int weight) override;
     void trackBookOpen(const BookModel &book) override;
+    void trackBookSave(const BookModel &book) override;
     void trackEvent(const QString &bookId, const QString &eventType, const ordered_json &metadata, qint64 percent,
         qint64 seconds) override;
 

@@ -1,5 +1,7 @@
 #include "app/services/reader/reader_segment_text.h"
 
+#include "app/utils/html/html_fragment_text.h"
+
 #include <QStringList>
 #include <functional>
 
@@ -89,13 +91,13 @@ QString plainText(const Segment &segment, const QString &sentenceSeparator)
     if (segment.isParagraph() && segment.sentences() && !segment.sentences()->isEmpty()) {
         QStringList texts;
         for (const Sentence &sentence : *segment.sentences())
-            texts.append(sentence.text.isEmpty() && sentence.html ? stripTags(*sentence.html) : sentence.text);
+            texts.append(sentence.text.isEmpty() && sentence.html ? htmlFragmentText(*sentence.html) : sentence.text);
         return texts.join(sentenceSeparator);
     }
     if (segment.text() && !segment.text()->isEmpty())
         return *segment.text();
     if (segment.html() && !segment.html()->isEmpty())
-        return stripTags(*segment.html());
+        return htmlFragmentText(*segment.html());
     QStringList parts;
     addPartTexts(segment.parts(), [&parts](const QString &text) { parts.append(text); });
     return parts.join(u' ');

@@ -13,8 +13,9 @@ namespace ReaderSegmentText {
 int textLength(const Segment &segment);
 // The number of counting characters of one text.
 int countedLength(QStringView text);
-// The edited text, else the sentences joined by `sentenceSeparator`, else the text, else the HTML without tags,
-// else the parts' texts joined by spaces; empty when there is none of these.
+// The edited text, else the sentences joined by `sentenceSeparator`, else the text, else the HTML's text
+// content, else the parts' texts joined by spaces; empty when there is none of these. The one plain text of a
+// segment that headings, search, copying, read-aloud and export share.
 QString plainText(const Segment &segment, const QString &sentenceSeparator = QStringLiteral(" "));
 // The text with every <...> removed.
 QString stripTags(const QString &html);

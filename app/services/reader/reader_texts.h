@@ -31,4 +31,25 @@ inline const QString textCopied = u"Мәтін көшірілді"_s;
 inline const QString segmentsSaveFailedPrefix = u"Сегменттерді сақтау кезінде қателік: "_s;
 inline const QString upload = u"Upload"_s;
 
+// The top bar, the mode switch and the page dock.
+inline const QString settings = u"Теңшеулер"_s;
+inline const QString contents = u"Мазмұны"_s;
+inline const QString addBookmark = u"Бетбелгі қосу"_s;
+inline const QString bookmarks = u"Бетбелгілер"_s;
+inline const QString searchBook = u"Кітаптан іздеу"_s;
+inline const QString searchAndReplaceBook = u"Кітаптан іздеу және ауыстыру"_s;
+inline const QString scrollMode = u"Айналдыру"_s;
+inline const QString scrollModeTooltip = u"Айналдыру режимі"_s;
+inline const QString pageMode = u"Парақтау"_s;
+inline const QString pageModeTooltip = u"Кітап режимі"_s;
+inline const QString previousPage = u"Алдыңғы бет"_s;
+inline const QString nextPage = u"Келесі бет"_s;
+// Page, page count, percent.
+inline const QString pageLabel = u"Бет %1 / %2  ·  %3%"_s;
+
+// The contents and bookmarks panels.
+inline const QString noContents = u"Мазмұн жоқ"_s;
+inline const QString noBookmarks = u"Бетбелгі жоқ"_s;
+inline const QString close = u"Жабу"_s;
+
 } // namespace ReaderTexts

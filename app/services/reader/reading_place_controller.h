@@ -98,6 +98,12 @@ public:
     bool progressLoaded() const { return m_progressLoaded; }
     bool isBookPageTurnMode() const { return m_isBookPageTurnMode; }
     void setBookPageTurnMode(bool on) { m_isBookPageTurnMode = on; }
+    // Where the next pagination opens: the mode switch carries the place across modes through these two.
+    void setSavedBookPlace(std::optional<int> page, std::optional<int> segment)
+    {
+        m_savedBookPage = page;
+        m_savedBookPageSegment = segment;
+    }
     int currentBookPage() const { return m_currentBookPage; }
     const QList<QList<int>> &bookPages() const { return m_bookPages; }
     std::optional<int> savedBookPage() const { return m_savedBookPage; }
@@ -122,6 +128,9 @@ public:
     QCoro::Task<> persistTtsSegmentPosition(std::optional<int> position);
 
     static QString queueKey(const QString &bookId) { return QStringLiteral("book:") + bookId; }
+    // The mode last chosen in any book, and the mode of one book.
+    static QString globalModeKey() { return QStringLiteral("global_book_page_turn_mode"); }
+    static QString modeKey(const QString &bookId) { return QStringLiteral("book_page_turn_mode_") + bookId; }
     // Whole percent, halves away from zero.
     static int percentOf(double progress);
 

@@ -27,6 +27,8 @@ public:
     virtual void recordInterest(const BookModel &book, int weight) = 0;
     // The book was opened in the reader; not awaited by the caller.
     virtual void trackBookOpen(const BookModel &book) = 0;
+    // A bookmark was added in the book; not awaited by the caller.
+    virtual void trackBookSave(const BookModel &book) = 0;
     virtual void trackEvent(
         const QString &bookId, const QString &eventType, const ordered_json &metadata, qint64 percent, qint64 seconds)
         = 0;

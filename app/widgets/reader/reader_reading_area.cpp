@@ -108,8 +108,8 @@ ReaderSegmentFactory ReaderReadingArea::factory(qreal contentWidth) const
     ReaderSegmentFactory::Inputs inputs;
     inputs.render.settings = now.settings;
     if (now.rightToLeft) {
-        inputs.render.textTransform
-            = [](const QString &text) { return ZazeTextTransformer::transformText(text, true); };
+        // Book text goes through the reader's memo, which the search and copies share.
+        inputs.render.textTransform = m_state.zazeTransform();
         inputs.render.textDirection = Qt::RightToLeft;
     }
     inputs.media = m_services.media;
@@ -317,7 +317,7 @@ void ReaderReadingArea::copySegment(int position)
         return;
     std::function<QString(const QString &)> zaze;
     if (look().rightToLeft)
-        zaze = [](const QString &text) { return ZazeTextTransformer::transformText(text, true); };
+        zaze = m_state.zazeTransform();
     const QString text = ReaderSegmentActions::copyText(segments[position], zaze).trimmed();
     if (text.isEmpty())
         return;

@@ -14,10 +14,12 @@
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QScrollArea>
 #include <QWheelEvent>
+#include <cstdlib>
 #include <gtest/gtest.h>
 
 namespace {
@@ -164,13 +166,19 @@ void JourneyDriver::click(QWidget *widget)
         button->click();
         return;
     }
+    clickAt(widget, widget->rect().center());
+}
+
+void JourneyDriver::clickAt(QWidget *widget, QPoint point)
+{
+    if (!widget)
+        return;
     // A tap lands on the deepest widget under the finger, as it would on screen.
-    const QPoint middle = widget->rect().center();
-    QWidget *target = widget->childAt(middle);
+    QWidget *target = widget->childAt(point);
     if (!target)
         target = widget;
-    const QPointF at = target->mapFrom(widget, middle);
-    const QPointF global = widget->mapToGlobal(QPointF(middle));
+    const QPointF at = target->mapFrom(widget, point);
+    const QPointF global = widget->mapToGlobal(QPointF(point));
     QMouseEvent press(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(target, &press);
     QMouseEvent release(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
@@ -200,20 +208,36 @@ void JourneyDriver::typeInto(QWidget *field, const QString &text)
     edit->insert(text);
 }
 
-void JourneyDriver::pullToRefresh(QWidget *scrollArea)
+void JourneyDriver::wheel(QWidget *scrollArea, int notches)
 {
     auto *area = qobject_cast<QAbstractScrollArea *>(scrollArea);
     if (!area) {
-        fail(QStringLiteral("no list to pull"));
+        fail(QStringLiteral("no list to scroll"));
         return;
     }
     QWidget *viewport = area->viewport();
     const QPointF centre = QRectF(viewport->rect()).center();
-    for (int notch = 0; notch < 2; ++notch) {
-        QWheelEvent wheel(centre, viewport->mapToGlobal(centre), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
-            Qt::NoScrollPhase, false);
-        QApplication::sendEvent(viewport, &wheel);
+    for (int notch = 0; notch < std::abs(notches); ++notch) {
+        QWheelEvent event(centre, viewport->mapToGlobal(centre), QPoint(), QPoint(0, notches > 0 ? 120 : -120),
+            Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(viewport, &event);
     }
+}
+
+void JourneyDriver::pullToRefresh(QWidget *scrollArea)
+{
+    wheel(scrollArea, 2);
+}
+
+void JourneyDriver::pressKey(Qt::Key key)
+{
+    QWidget *target = QApplication::focusWidget();
+    if (!target)
+        target = m_window.get();
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+    QApplication::sendEvent(target, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
+    QApplication::sendEvent(target, &release);
 }
 
 QString JourneyDriver::screenshot(const QString &fileName)

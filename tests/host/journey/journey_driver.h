@@ -58,8 +58,14 @@ public:
     // Scrolls every list that holds the widget until it is in view.
     void reveal(QWidget *widget);
     void typeInto(QWidget *lineEdit, const QString &text);
+    // A tap at a point of the widget (a row of a list view, which has no widget of its own).
+    void clickAt(QWidget *widget, QPoint point);
+    // Wheel notches on a scroll area: positive towards the top.
+    void wheel(QWidget *scrollArea, int notches);
     // Two wheel notches towards the top of a scroll area, as a person pulls a list to refresh it.
     void pullToRefresh(QWidget *scrollArea);
+    // A key pressed and released in the window, without modifiers.
+    void pressKey(Qt::Key key);
     // Writes the window's picture into the build folder's journey/ folder.
     QString screenshot(const QString &fileName);
 

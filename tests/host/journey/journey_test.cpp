@@ -4,6 +4,7 @@
 #include "app/models/segments/inline_span.h"
 #include "app/platform/asset_bundle.h"
 #include "app/widgets/rich_text/rich_paragraph.h"
+#include "app/widgets/zaze_text/zaze_text.h"
 #include "tests/host/journey/journey_driver.h"
 #include "tests/support/test_paths.h"
 #include "tools/stand_in/backend_stand_in.h"
@@ -15,12 +16,16 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
+#include <QListView>
 #include <QProcess>
 #include <QProgressBar>
+#include <QRegularExpression>
+#include <QScrollBar>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <gtest/gtest.h>
+#include <optional>
 
 using namespace std::chrono_literals;
 
@@ -187,6 +192,41 @@ QString zazeLayoutMismatch(JourneyDriver &journey)
     return {};
 }
 
+// The page dock's "Бет N / M", read from its source text (the shown one may be in Zaze); none without the dock.
+std::optional<std::pair<int, int>> shownPage(JourneyDriver &journey)
+{
+    const auto *label = qobject_cast<ZazeText *>(journey.visible(QStringLiteral("reader-page-label")));
+    if (!label)
+        return std::nullopt;
+    const QRegularExpressionMatch page
+        = QRegularExpression(QStringLiteral("(\\d+) / (\\d+)")).match(label->sourceText());
+    if (!page.hasMatch())
+        return std::nullopt;
+    return std::pair {page.captured(1).toInt(), page.captured(2).toInt()};
+}
+
+bool onPage(JourneyDriver &journey, int page)
+{
+    const std::optional<std::pair<int, int>> shown = shownPage(journey);
+    return shown && shown->first == page;
+}
+
+QString shownPageText(JourneyDriver &journey)
+{
+    const std::optional<std::pair<int, int>> shown = shownPage(journey);
+    return shown ? QStringLiteral("page %1 of %2").arg(shown->first).arg(shown->second) : QStringLiteral("no dock");
+}
+
+// The number after "Нәтиже: " in the search panel; none while it asks for a word.
+std::optional<int> searchResultCount(JourneyDriver &journey)
+{
+    const auto *status = qobject_cast<QLabel *>(journey.visible(QStringLiteral("reader-search-status")));
+    if (!status)
+        return std::nullopt;
+    const QRegularExpressionMatch count = QRegularExpression(QStringLiteral("(\\d+)")).match(status->text());
+    return count.hasMatch() ? std::optional<int>(count.captured(1).toInt()) : std::nullopt;
+}
+
 QJsonObject savedPreferences()
 {
     QFile file(journeyHome() + QStringLiteral("/.config/Zelmora/preferences.json"));
@@ -308,16 +348,69 @@ TEST(JourneyPhase, FirstRun)
         [&] { return readerText(journey).contains(kFirstChapterWords); }));
     journey.screenshot(QStringLiteral("step-3-reader.png"));
 
-    // Reader steps still to come, each where the reader's own screens put it:
-    // - page turns: turn pages in page-curl mode and in scroll mode; needs the paged reader's object names (its
-    //   page-turn view and the mode switch of its top bar) and a page number a person can read.
-    // - search: type a word into the reader's search field and see the hits counted and the first one shown;
-    //   needs the reader's search bar.
-    // - bookmark: add one from the top bar and see it listed; needs the bookmark button and list.
-    // - read-aloud (step 4): start it with the small test voice (tts_tiny.vspl from the test models, installed as
-    //   the built-in voice) and see the highlighted word advance through a null audio sink; needs the orb and
-    //   dock of the read-aloud screen and a highlighted-word index a test can read.
-    // Their screenshots (steps 3 and 4) and the reading place and bookmark kept in the second run go with them.
+    journey.beginStep(QStringLiteral("3. in scroll mode the wheel moves down the book"));
+    journey.click(journey.waitForWidget(QStringLiteral("reader-mode-scroll")));
+    auto *list = journey.waitFor<QAbstractScrollArea>(QStringLiteral("reader-scroll"));
+    ASSERT_TRUE(list);
+    EXPECT_FALSE(journey.visible(QStringLiteral("reader-page-dock"))) << "no page dock while scrolling";
+    const int top = list->verticalScrollBar()->value();
+    journey.wheel(list, -3);
+    ASSERT_TRUE(journey.waitUntil(
+        QStringLiteral("the list to move down"), [&] { return list->verticalScrollBar()->value() > top; }));
+
+    journey.beginStep(QStringLiteral("3. search the book for a word"));
+    journey.click(journey.waitForWidget(QStringLiteral("reader-search")));
+    journey.typeInto(journey.waitForWidget(QStringLiteral("reader-search-field")), QStringLiteral("  АДАМ "));
+    ASSERT_TRUE(journey.waitUntil(QStringLiteral("the panel to count the word's segments"), [&] {
+        const std::optional<int> count = searchResultCount(journey);
+        return count && *count >= 1;
+    }));
+    auto *results = journey.waitFor<QListView>(QStringLiteral("reader-search-results"));
+    ASSERT_TRUE(results && results->model()->rowCount() == *searchResultCount(journey));
+    journey.clickAt(results->viewport(), results->visualRect(results->model()->index(0, 0)).center());
+    EXPECT_TRUE(journey.visible(QStringLiteral("reader-search-panel"))) << "the panel stays open after a result";
+    journey.screenshot(QStringLiteral("step-3-reader-search.png"));
+    journey.click(journey.waitForWidget(QStringLiteral("reader-search-close")));
+
+    journey.beginStep(QStringLiteral("3. turn pages in page-curl mode, by the dock and by the arrow keys"));
+    journey.click(journey.waitForWidget(QStringLiteral("reader-mode-pages")));
+    std::optional<std::pair<int, int>> pages;
+    ASSERT_TRUE(journey.waitUntil(QStringLiteral("the page dock to show a book of two or more pages"), [&] {
+        pages = shownPage(journey);
+        return pages && pages->second >= 2;
+    }));
+    // Towards the end of the book when there is room, else back towards its start.
+    const bool forward = pages->first < pages->second;
+    const int from = pages->first;
+    const int to = from + (forward ? 1 : -1);
+    ASSERT_GT(to, 1) << "the restart looks for the place past the first page";
+    journey.click(
+        journey.waitForWidget(forward ? QStringLiteral("reader-page-next") : QStringLiteral("reader-page-previous")));
+    ASSERT_TRUE(journey.waitUntil(QStringLiteral("the dock to show page %1").arg(to), [&] {
+        return onPage(journey, to);
+    })) << shownPageText(journey).toStdString();
+    journey.pressKey(forward ? Qt::Key_Left : Qt::Key_Right);
+    ASSERT_TRUE(journey.waitUntil(QStringLiteral("the arrow key to turn back to page %1").arg(from), [&] {
+        return onPage(journey, from);
+    })) << shownPageText(journey).toStdString();
+    journey.pressKey(forward ? Qt::Key_Right : Qt::Key_Left);
+    ASSERT_TRUE(journey.waitUntil(QStringLiteral("the arrow key to turn again to page %1").arg(to), [&] {
+        return onPage(journey, to);
+    })) << shownPageText(journey).toStdString();
+    journey.screenshot(QStringLiteral("step-3-reader-pages.png"));
+
+    journey.beginStep(QStringLiteral("3. add a bookmark and see it listed"));
+    journey.click(journey.waitForWidget(QStringLiteral("reader-add-bookmark")));
+    journey.click(journey.waitForWidget(QStringLiteral("bookmarkSaveButton")));
+    ASSERT_TRUE(journey.waitUntil(QStringLiteral("the bookmark dialog to close"),
+        [&] { return !journey.visible(QStringLiteral("reader-bookmark-dialog")); }));
+    journey.click(journey.waitForWidget(QStringLiteral("reader-bookmarks")));
+    ASSERT_TRUE(journey.waitForWidget(QStringLiteral("reader-bookmark-row-0")));
+    EXPECT_FALSE(journey.visible(QStringLiteral("reader-bookmark-row-1")));
+    journey.screenshot(QStringLiteral("step-3-reader-bookmarks.png"));
+    journey.click(journey.waitForWidget(QStringLiteral("reader-bookmarks-panel-close")));
+
+    // Read-aloud (step 4) comes with the reader's orb and dock.
     journey.click(journey.waitForWidget(QStringLiteral("reader-back")));
 
     journey.beginStep(QStringLiteral("5. switch the interface to Zaze: the home page lays out right to left"));
@@ -350,6 +443,8 @@ TEST(JourneyPhase, SecondRun)
         EXPECT_EQ(saved.value(QStringLiteral("zelmora.book_downloaded_") + id), QJsonValue(true)) << id.toStdString();
         EXPECT_GT(QFileInfo(bookFile(id)).size(), 0) << id.toStdString();
     }
+    EXPECT_EQ(saved.value(QStringLiteral("zelmora.book_page_turn_mode_") + homeBook), QJsonValue(true))
+        << "the book read in pages";
 
     journey.beginStep(QStringLiteral("6. start again with the server gone: the script choice is kept"));
     journey.launch();
@@ -384,13 +479,24 @@ TEST(JourneyPhase, SecondRun)
             << id.toStdString() << " shows " << shownNames(journey.visible(cardName)).toStdString();
     }
 
+    journey.beginStep(QStringLiteral("6. the book read before opens in pages where it was left, its bookmark listed"));
+    journey.click(journey.visible(QStringLiteral("bookshelf-thumb-") + homeBook));
+    ASSERT_TRUE(journey.waitForWidget(QStringLiteral("wordViewerScreen")));
+    std::optional<std::pair<int, int>> pages;
+    // The first run left it past its first page; Zaze text breaks into pages of its own, so the number may differ.
+    EXPECT_TRUE(journey.waitUntil(QStringLiteral("the page dock past the first page of the book read in pages"), [&] {
+        pages = shownPage(journey);
+        return pages && pages->first > 1;
+    })) << shownPageText(journey).toStdString();
+    journey.click(journey.waitForWidget(QStringLiteral("reader-bookmarks")));
+    EXPECT_TRUE(journey.waitForWidget(QStringLiteral("reader-bookmark-row-0")));
+    journey.click(journey.waitForWidget(QStringLiteral("reader-back")));
+
     journey.beginStep(QStringLiteral("6. the downloaded book opens in the reader without the server"));
-    journey.click(journey.visible(QStringLiteral("bookshelf-thumb-") + shelfBook));
+    journey.click(journey.waitForWidget(QStringLiteral("bookshelf-thumb-") + shelfBook));
     ASSERT_TRUE(journey.waitForWidget(QStringLiteral("wordViewerScreen")));
     EXPECT_TRUE(journey.waitUntil(QStringLiteral("the book's text in the reader"),
         [&] { return !readerText(journey).isEmpty() && hasArabicLetters(readerText(journey)); }));
-    // To come with the reader steps of the first run: the page turned to there is the page shown here, and the
-    // bookmark added there is listed here (the reader's page indicator and bookmark list).
     const QWidget *reader = journey.visible(QStringLiteral("wordViewerScreen"));
     EXPECT_TRUE(reader && reader->layoutDirection() == Qt::RightToLeft);
     journey.screenshot(QStringLiteral("step-6-reader-offline.png"));

@@ -89,6 +89,20 @@ const Piece kPieces[] = {
     {"article-reader-article", 430, 900},
     {"article-reader-summary-live-bar", 430, 760},
     {"special-articles", 400, 900},
+    {"reader-search-panel-empty", 400, 0},
+    {"reader-search-panel-results", 400, 0},
+    {"reader-top-bar-scroll", 560, 0},
+    {"reader-top-bar-pages-contents-open", 560, 0},
+    {"reader-top-bar-narrow", 340, 0},
+    {"reader-page-dock-first", 460, 0},
+    {"reader-page-dock-middle", 460, 0},
+    {"reader-page-dock-last", 460, 0},
+    {"reader-contents-panel-empty", 360, 0},
+    {"reader-contents-panel-filled", 360, 0},
+    {"reader-bookmarks-panel-empty", 340, 0},
+    {"reader-bookmarks-panel-filled", 340, 0},
+    {"reader-frame-pages-contents", 820, 860},
+    {"reader-frame-scroll-bookmarks", 820, 1500},
 };
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "app/services/reader/reader_editing_state.h"
 #include "app/services/reader/reader_narration.h"
 #include "app/services/reader/reader_read_aloud.h"
+#include "app/services/reader/reader_zaze_memo.h"
 #include "app/utils/async/broadcast_stream.h"
 #include "app/utils/errors/user_error.h"
 #include "tests/support/fake_audio_player.h"
@@ -420,9 +421,15 @@ TEST(WordViewerState, ARevokedSessionForgetsTheOwnerAndSilencesTheAudio)
     ASSERT_EQ(fixture.state->currentUser(), std::optional<QString>(u"u1"_s));
     fixture.audio.playing.add(true);
     fixture.clock.advance(0ms);
+    fixture.state->search().perform(u"сәлем"_s);
+    fixture.state->search().goTo(fixture.state->search().results().at(0));
+    ASSERT_TRUE(fixture.state->panels().search);
 
     fixture.revocations.add(1);
     fixture.clock.advance(0ms);
+    EXPECT_FALSE(fixture.state->panels().search);
+    EXPECT_TRUE(fixture.state->search().results().isEmpty());
+    EXPECT_EQ(fixture.state->searchHitPosition(), std::nullopt);
     EXPECT_EQ(fixture.state->currentUser(), std::nullopt);
     EXPECT_EQ(fixture.state->place().readingHistoryOwnerId(), std::nullopt);
     EXPECT_EQ(fixture.audio.toggles, 1);
@@ -432,6 +439,27 @@ TEST(WordViewerState, ARevokedSessionForgetsTheOwnerAndSilencesTheAudio)
     const qsizetype before = fixture.services->continueReading.size();
     runTask(fixture.clock, fixture.state->place().saveReadingProgress(true));
     EXPECT_EQ(fixture.services->continueReading.size(), before);
+}
+
+TEST(WordViewerState, BookTextInZazeComesFromOneMemoAndTheSearchFollowsTheScript)
+{
+    ReaderFixture fixture(R"([{"type":"paragraph","index":0,"text":"Сәлем"},{"type":"image","index":1}])");
+    fixture.startAndSettle();
+    EXPECT_FALSE(fixture.state->activeTextTransform());
+    EXPECT_EQ(fixture.state->segmentDisplayText(fixture.state->segments().at(0)), u"Сәлем"_s);
+    const QString zaze = ReaderZazeMemo::convertUncached(u"Сәлем"_s);
+    fixture.state->search().perform(zaze);
+    fixture.state->panels().search = false;
+    EXPECT_TRUE(fixture.state->search().results().isEmpty());
+
+    fixture.rightToLeft = true; // the Zaze script was switched on
+    fixture.state->onSettingsChanged();
+    ASSERT_EQ(fixture.state->search().results().size(), 1);
+    EXPECT_EQ(fixture.state->search().results()[0].snippet, zaze);
+    EXPECT_FALSE(fixture.state->panels().search); // a refresh keeps a closed panel closed
+    EXPECT_EQ(fixture.state->segmentDisplayText(fixture.state->segments().at(0)), zaze);
+    EXPECT_EQ(fixture.state->activeTextTransform()(u"Сәлем"_s), zaze);
+    EXPECT_EQ(fixture.state->zazeMemo().size(), 1); // search, display text and transform share the entry
 }
 
 TEST(WordViewerState, AnEditorLeavesOnlyWhenEditsAreSavedSentOrDiscarded)

@@ -1,0 +1,205 @@
+// One keystroke of the reader's in-book search over a long book: the 1 MB benchmark text as a book of paragraphs
+// (one a line), searched for a word and for a single letter (almost every paragraph matches and gets its
+// snippet), with the Zaze script off and on (the memo warm, as after the first keystroke), next to its peer, a
+// case-insensitive QString::contains over the same plain text; and the first keystroke, which indexes the book.
+// The search runs on the UI thread on every keystroke: one keystroke should stay within a frame (16 ms).
+#include "app/controllers/reader/book_search_index.h"
+#include "app/services/reader/reader_zaze_memo.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <benchmark/benchmark.h>
+#include <cstdio>
+#include <map>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QString dataDir()
+{
+    const QString fromEnvironment = qEnvironmentVariable("ZELMORA_SHARED_DATA_DIR");
+    return fromEnvironment.isEmpty() ? QStringLiteral(ZELMORA_SHARED_DATA_DIR) : fromEnvironment;
+}
+
+const QStringList &paragraphs()
+{
+    static const QStringList lines = [] {
+        QFile file(dataDir() + u"/kk-bench.txt"_s);
+        if (!file.open(QIODevice::ReadOnly))
+            return QStringList();
+        return QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts);
+    }();
+    return lines;
+}
+
+const QList<Segment> &book()
+{
+    static const QList<Segment> segments = [] {
+        QList<Segment> list;
+        list.reserve(paragraphs().size());
+        for (const QString &text : paragraphs()) {
+            SegmentFields fields;
+            fields.type = u"paragraph"_s;
+            fields.text = text;
+            list.append(Segment(fields));
+        }
+        return list;
+    }();
+    return segments;
+}
+
+bool haveText(benchmark::State &state)
+{
+    if (!paragraphs().isEmpty())
+        return true;
+    static const std::string message = "missing " + dataDir().toStdString() + "/kk-bench.txt";
+    state.SkipWithError(message.c_str());
+    return false;
+}
+
+const QString kWord = u"файл"_s;
+const QString kLetter = u"а"_s;
+
+ReaderZazeMemo &warmMemo()
+{
+    static ReaderZazeMemo memo;
+    return memo;
+}
+
+void search(benchmark::State &state, const QString &query, bool zaze)
+{
+    if (!haveText(state))
+        return;
+    BookSearchIndex::TextTransform transform;
+    if (zaze)
+        transform = [](const QString &text) { return warmMemo().convert(text); };
+    BookSearchIndex index;
+    index.update(book());
+    (void)index.search(query, transform); // the first keystroke indexes the book and fills the memo
+    qsizetype found = 0;
+    for (auto _ : state) {
+        index.update(book());
+        const QList<BookSearchResult> results = index.search(query, transform);
+        found = results.size();
+        benchmark::DoNotOptimize(results);
+    }
+    state.counters["results"] = double(found);
+}
+
+void BM_FirstKeystroke(benchmark::State &state)
+{
+    if (!haveText(state))
+        return;
+    for (auto _ : state) {
+        BookSearchIndex index;
+        index.update(book());
+        benchmark::DoNotOptimize(index.search(kWord, {}));
+    }
+}
+BENCHMARK(BM_FirstKeystroke)->Unit(benchmark::kMillisecond);
+
+// The first keystroke under Zaze with nothing converted yet: the whole book goes through the converter.
+void BM_FirstKeystrokeZazeColdMemo(benchmark::State &state)
+{
+    if (!haveText(state))
+        return;
+    for (auto _ : state) {
+        ReaderZazeMemo memo;
+        BookSearchIndex index;
+        index.update(book());
+        benchmark::DoNotOptimize(index.search(kWord, [&memo](const QString &text) { return memo.convert(text); }));
+    }
+}
+BENCHMARK(BM_FirstKeystrokeZazeColdMemo)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// The first keystroke after the reader's preparation on a worker: the index made and the memo filled, the
+// display texts still to be looked up.
+void BM_FirstKeystrokePrepared(benchmark::State &state)
+{
+    if (!haveText(state))
+        return;
+    const BookSearchIndex::TextTransform transform = [](const QString &text) { return warmMemo().convert(text); };
+    for (const QString &text : BookSearchIndex::of(book()).convertedTexts())
+        warmMemo().convert(text);
+    for (auto _ : state) {
+        state.PauseTiming();
+        BookSearchIndex index = BookSearchIndex::of(book());
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(index.search(kWord, transform));
+    }
+}
+BENCHMARK(BM_FirstKeystrokePrepared)->Unit(benchmark::kMillisecond);
+
+void BM_SearchWord(benchmark::State &state)
+{
+    search(state, kWord, false);
+}
+BENCHMARK(BM_SearchWord)->Unit(benchmark::kMillisecond);
+
+void BM_SearchWordZaze(benchmark::State &state)
+{
+    search(state, kWord, true);
+}
+BENCHMARK(BM_SearchWordZaze)->Unit(benchmark::kMillisecond);
+
+void BM_SearchLetter(benchmark::State &state)
+{
+    search(state, kLetter, false);
+}
+BENCHMARK(BM_SearchLetter)->Unit(benchmark::kMillisecond);
+
+void BM_SearchLetterZaze(benchmark::State &state)
+{
+    search(state, kLetter, true);
+}
+BENCHMARK(BM_SearchLetterZaze)->Unit(benchmark::kMillisecond);
+
+void BM_PeerContains(benchmark::State &state)
+{
+    if (!haveText(state))
+        return;
+    qsizetype found = 0;
+    for (auto _ : state) {
+        found = 0;
+        for (const QString &text : paragraphs())
+            found += text.contains(kWord, Qt::CaseInsensitive) ? 1 : 0;
+        benchmark::DoNotOptimize(found);
+    }
+    state.counters["results"] = double(found);
+}
+BENCHMARK(BM_PeerContains)->Unit(benchmark::kMillisecond);
+
+// Keeps each run's time so that the summary can set the search against its peer.
+class SummaryReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run> &runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run &run : runs) {
+            if (!run.error_occurred)
+                milliseconds[run.benchmark_name()] = run.GetAdjustedRealTime();
+        }
+    }
+    std::map<std::string, double> milliseconds;
+};
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (paragraphs().isEmpty())
+        std::printf("kk-bench.txt is missing from %s: nothing to measure\n", qPrintable(dataDir()));
+    SummaryReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    const auto peer = reporter.milliseconds.find("BM_PeerContains");
+    if (peer == reporter.milliseconds.end() || peer->second <= 0)
+        return 0;
+    std::printf("\n%-30s %10s %8s\n", "input: kk-bench.txt", "ms", "× peer");
+    for (const auto &[name, ms] : reporter.milliseconds)
+        std::printf("%-30s %10.2f %8.3f\n", name.c_str(), ms, ms / peer->second);
+    std::printf("target: one keystroke within a frame (16 ms)\n");
+    return 0;
+}
