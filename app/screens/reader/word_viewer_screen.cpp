@@ -378,10 +378,6 @@ void WordViewerScreen::placeLayers()
     const int dockWidth = std::min(ReaderPageDock::kMaxWidth, std::max(0, area.width() - 24));
     const int dockHeight = m_dock->sizeHint().height();
     m_dock->setGeometry((area.width() - dockWidth) / 2, area.height() - 10 - dockHeight, dockWidth, dockHeight);
-    if (m_readAloudLayer) {
-        m_readAloudLayer->setGeometry(area);
-        m_readAloudLayer->raise();
-    }
     const double width = area.width();
     const auto hang = [&](QWidget *panel, double panelWidth) {
         const int w = int(panelWidth);
@@ -395,29 +391,6 @@ void WordViewerScreen::placeLayers()
     m_searchPanel->fitTo(width);
     hang(m_searchPanel, ReaderSearchPanel::panelWidth(width));
     hang(m_contentsPanel, ReaderPanelLayout::contentsWidth(width));
-}
-
-void WordViewerScreen::setReadAloudLayer(QWidget *layer)
-{
-    if (m_readAloudLayer == layer)
-        return;
-    m_readAloudLayer = layer;
-    if (layer)
-        layer->setParent(this);
-    placeLayers();
-    if (layer)
-        layer->show();
-}
-
-int WordViewerScreen::readAloudBottomReserve() const
-{
-    const WordViewerState &state = *m_state;
-    int reserve = 0;
-    if (state.showControls() && state.place().isBookPageTurnMode() && state.place().bookPages().size() >= 2)
-        reserve += kPageDockSpace;
-    if (state.editing().canEdit() && state.editing().hasPendingChanges())
-        reserve += 68;
-    return reserve;
 }
 
 void WordViewerScreen::openSettings()

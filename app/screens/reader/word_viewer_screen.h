@@ -4,7 +4,6 @@
 #include "app/platform/clock_timer.h"
 
 #include <QColor>
-#include <QPointer>
 #include <QWidget>
 #include <memory>
 
@@ -42,10 +41,6 @@ public:
     ReaderContentsPanel *contentsPanel() const { return m_contentsPanel; }
     ReaderBookmarksPanel *bookmarksPanel() const { return m_bookmarksPanel; }
     ReaderSearchPanel *searchPanel() const { return m_searchPanel; }
-    // The read-aloud orb and dock's layer: it covers the screen above the page dock and below the panels, and
-    // places its pieces itself, keeping readAloudBottomReserve() clear at the bottom.
-    void setReadAloudLayer(QWidget *layer);
-    int readAloudBottomReserve() const;
     // The space the content leaves for the top bar, and in page mode for the page dock, shown or not, so that
     // toggling the controls never paginates the book again.
     static constexpr int kTopBarSpace = 112;
@@ -77,7 +72,6 @@ private:
     ReaderContentsPanel *m_contentsPanel;
     ReaderBookmarksPanel *m_bookmarksPanel;
     ReaderSearchPanel *m_searchPanel;
-    QPointer<QWidget> m_readAloudLayer;
     std::unique_ptr<WordViewerReadAloud> m_readAloud;
     QStackedWidget *m_pages;
     QLabel *m_loading;
