@@ -240,6 +240,12 @@ void readAloudDock(const Sample &s)
     s.page.add(galleryReadAloud::dock(&s.page, s.dark, title, line));
 }
 
+// The reader's read-aloud layer in one fixture state, in the picture's script.
+void readerReadAloud(const Sample &s, const QString &state)
+{
+    s.page.add(galleryReadAloud::readerLayer(&s.page, galleryReadAloud::readerState(state), s.dark, s.content().zaze));
+}
+
 struct Item {
     const char *name;
     int width;
@@ -890,6 +896,18 @@ const Item kItems[] = {
         [](const Sample &s) { readAloudOrb(s, ZelmoraTtsPlaybackPhase::downloadingModel, 0.01); }},
     {"read-aloud-orb-download-37", 224, 0,
         [](const Sample &s) { readAloudOrb(s, ZelmoraTtsPlaybackPhase::downloadingModel, 0.37); }},
+    {"reader-tts-orb", 420, 0, [](const Sample &s) { readerReadAloud(s, u"idle"_s); }},
+    {"reader-tts-dock-download-0005", 560, 0, [](const Sample &s) { readerReadAloud(s, u"download-0005"_s); }},
+    {"reader-tts-dock-download-40", 560, 0, [](const Sample &s) { readerReadAloud(s, u"download-40"_s); }},
+    {"reader-tts-dock-error-signin", 560, 0, [](const Sample &s) { readerReadAloud(s, u"error-signin"_s); }},
+    {"reader-tts-dock-error-retry", 560, 0, [](const Sample &s) { readerReadAloud(s, u"error-retry"_s); }},
+    {"reader-tts-dock-busy", 560, 0, [](const Sample &s) { readerReadAloud(s, u"busy"_s); }},
+    {"reader-tts-dock-playing", 560, 0, [](const Sample &s) { readerReadAloud(s, u"playing"_s); }},
+    {"reader-tts-dock-playing-narrow", 360, 0, [](const Sample &s) { readerReadAloud(s, u"playing"_s); }},
+    {"reader-tts-voice-picker", 430, 0,
+        [](const Sample &s) { s.page.add(galleryReadAloud::voicePicker(s.dark, s.content().zaze, u"кітап"_s)); }},
+    {"reader-tts-rhythm-dialog", 420, 0,
+        [](const Sample &s) { s.page.add(galleryReadAloud::rhythmDialog(s.content().zaze)); }},
     {"read-aloud-dock-narrow", 300, 0, readAloudDock},
     {"read-aloud-dock-wide", 720, 0, readAloudDock},
     {"rich-segment-callouts", 480, 0,

@@ -4,14 +4,19 @@
 #include "app/models/read_aloud/zelmora_tts_reader_state.h"
 #include "app/platform/haptic_feedback.h"
 #include "app/platform/system_clock.h"
+#include "app/services/reader/reader_read_aloud.h"
 #include "app/utils/read_aloud/karaoke_palette.h"
 #include "app/widgets/read_aloud/draggable_tts_dock.h"
 #include "app/widgets/read_aloud/glass_read_aloud_orb.h"
 #include "app/widgets/read_aloud/read_aloud_floating_texts.h"
+#include "app/widgets/reader/reader_read_aloud_layer.h"
+#include "app/widgets/reader/reader_tts_intonation_dialog.h"
+#include "app/widgets/reader/reader_tts_voice_picker.h"
 
 #include <QCoreApplication>
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QLineEdit>
 #include <QPainter>
 #include <QVBoxLayout>
 
@@ -124,9 +129,92 @@ private:
     QHBoxLayout *m_row = nullptr;
 };
 
+// An engine that stays idle, for the rhythm dialog's picture.
+class IdleReadAloud : public ReaderReadAloud {
+public:
+    Subscription onChanged(std::function<void()>) override { return {}; }
+    const ZelmoraTtsReaderState &state() const override { return m_state; }
+    QCoro::Task<> stop() override { co_return; }
+    void dispose() override { }
+
+private:
+    ZelmoraTtsReaderState m_state;
+};
+
+const QStringList kGalleryVoices {u"BOOK_ABAI"_s, u"BOOK_ALCHEMIST"_s, u"BOOK_AQBILEK"_s, u"BOOK_DERMENE"_s,
+    u"BOOK_QALYN_MAL"_s, u"BOOK_SEN_AZAMAT"_s, u"BOOK_ULPAN"_s, u"BOOK_USHQAN_UYA"_s, u"BOOK_VAVILON"_s,
+    u"TARVIN_LECTURE"_s, u"DRV_KORE"_s, u"podcast_erlan"_s};
+
 } // namespace
 
 namespace galleryReadAloud {
+
+ZelmoraTtsReaderState readerState(const QString &name)
+{
+    ZelmoraTtsReaderState state;
+    state.speakers = kGalleryVoices.mid(1, 3);
+    state.selectedVoiceIndex = 1;
+    state.totalEntries = 24;
+    state.currentEntryIndex = 6;
+    if (name.startsWith(u"download"_s)) {
+        state.phase = ZelmoraTtsPlaybackPhase::downloadingModel;
+        state.downloadProgress = name == u"download-0005"_s ? 0.005 : 0.4;
+    } else if (name == u"error-signin"_s) {
+        state.phase = ZelmoraTtsPlaybackPhase::error;
+        state.authRequired = true;
+        state.errorMessage = u"Дауыс моделін жүктеу үшін аккаунтқа кіріңіз."_s;
+    } else if (name == u"error-retry"_s) {
+        state.phase = ZelmoraTtsPlaybackPhase::error;
+    } else if (name == u"busy"_s) {
+        state.phase = ZelmoraTtsPlaybackPhase::synthesizing;
+        state.statusMessage = u"Дыбыс дайындалуда…"_s;
+    } else if (name == u"playing"_s) {
+        state.phase = ZelmoraTtsPlaybackPhase::playing;
+        state.speed = 1.15;
+    }
+    return state;
+}
+
+QWidget *readerLayer(QWidget *page, const ZelmoraTtsReaderState &state, bool dark, bool zaze)
+{
+    const int width = page->width() - 48;
+    auto *area = new ReadingPageStandIn(QSize(width, 220), dark);
+    area->setParent(page);
+    auto *layer = new ReaderReadAloudLayer(area, galleryClock(), HapticFeedback::platform(), {});
+    ReaderReadAloudLayer::Inputs inputs;
+    inputs.state = state;
+    inputs.look = {readingBackground(dark), dark, zaze};
+    layer->update(inputs);
+    // The player is measured on the next turn of the event loop; the picture waits for it.
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    return area;
+}
+
+QWidget *voicePicker(bool dark, bool zaze, const QString &query)
+{
+    const QColor text = dark ? QColor(Qt::white) : QColor(0x1F, 0x29, 0x37);
+    auto *picker = new ReaderTtsVoicePicker(kGalleryVoices, 1, true, {dark, readingBackground(dark), text, zaze});
+    picker->setQuery(query);
+    // The sheet's panel, as the reader opens it at the bottom of the window.
+    auto *panel = new QWidget;
+    panel->setObjectName(u"tts-voice-sheet-panel"_s);
+    panel->setStyleSheet(u"#tts-voice-sheet-panel { background: %1; border-top-left-radius: 24px; "
+                         "border-top-right-radius: 24px; }"_s.arg(picker->sheetColour().name()));
+    auto *layout = new QVBoxLayout(panel);
+    layout->setContentsMargins(16, 10, 16, 0);
+    layout->addWidget(picker);
+    panel->setMinimumHeight(560);
+    return panel;
+}
+
+QWidget *rhythmDialog(bool zaze)
+{
+    static IdleReadAloud idle;
+    auto *dialog = new ReaderTtsIntonationDialog(idle, zaze);
+    dialog->setWindowFlags(Qt::Widget); // drawn inside the picture instead of as a window
+    return dialog;
+}
 
 QWidget *orb(QWidget *page, ZelmoraTtsPlaybackPhase phase, double downloadProgress, bool dark)
 {

@@ -10,6 +10,7 @@
 #include "app/services/read_aloud/word_listener.h"
 #include "app/services/read_aloud/word_listener_downloads.h"
 #include "app/services/read_aloud/zelmora_tts_book_reader.h"
+#include "app/services/read_aloud/zelmora_tts_runtime.h"
 #include "app/services/read_aloud/zelmora_tts_voice_preferences.h"
 #include "app/services/reader/process_reading_place_services.h"
 #include "app/services/reader/tts_book_reader_read_aloud.h"
@@ -94,4 +95,17 @@ QCoro::Task<WordViewerState::Dependencies> processWordViewerDependencies(Clock &
         [](QString bookId, QString bookDir) -> std::shared_ptr<BookImageFiles> {
             return std::make_shared<ImageDownloader>(bookId, bookDir, ImageDownloader::Dependencies::process());
         }};
+}
+
+std::unique_ptr<ReaderReadAloud> processDemoReadAloud(Clock &clock, QString voice, std::chrono::milliseconds pause)
+{
+    auto reader = std::make_shared<ZelmoraTtsBookReader>(
+        ZelmoraTtsBookReader::Options {.initialVoiceName = std::move(voice), .interSegmentPause = pause},
+        ZelmoraTtsBookReader::Dependencies::process(clock));
+    return std::make_unique<TtsBookReaderReadAloud>(std::move(reader));
+}
+
+void ensureProcessTtsRuntime()
+{
+    static_cast<void>(ZelmoraTtsRuntime::instance());
 }

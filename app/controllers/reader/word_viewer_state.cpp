@@ -1,5 +1,6 @@
 #include "app/controllers/reader/word_viewer_state.h"
 
+#include "app/controllers/reader/reader_tts_controller.h"
 #include "app/platform/clock.h"
 #include "app/services/error_reporting/global_error_handler.h"
 #include "app/services/progress/book_bookmarks.h"
@@ -40,6 +41,19 @@ WordViewerState::WordViewerState(BookModel book, Dependencies dependencies)
             m_deps.currentOwnerId, [this] { return typography(); }});
     m_bookmarkStore
         = std::make_unique<BookBookmarks>(m_place->book().id, [store = m_deps.store] { return openStoreOf(store); });
+    m_tts = std::make_unique<ReaderTtsController>(ReaderTtsController::Dependencies {m_deps.clock, m_deps.store,
+        *m_place, m_pageTurnController, [this]() -> const QList<Segment> & { return m_segments; },
+        [this] { return !m_disposed; }, [this] { return m_readAloud.get(); }, [this] { return m_narration.get(); },
+        [this] { return m_narrationPlaying; }, [this] { return m_ttsActiveSegmentPosition; },
+        [this] {
+            if (!m_disposed && m_view.changed)
+                m_view.changed();
+        },
+        [this] { return loadUserStatus(); }});
+    // The mode switch's read-aloud steps: a turn without a curl to the page being read, and the scroll to the
+    // spoken segment once the list is laid out.
+    m_modeSwitchReadAloud = {[this](int) { m_tts->followSpokenPageAfterSwitch(); },
+        [this](int position) { m_tts->syncScrollToSpokenSegmentAfterSwitch(position); }};
     m_zazeMemo = std::make_shared<ReaderZazeMemo>();
     m_search = std::make_unique<BookSearch>(m_panels,
         BookSearch::Sources {[this]() -> const QList<Segment> & { return m_segments; },
@@ -147,10 +161,12 @@ void WordViewerState::onReadAloudChanged()
 {
     if (m_disposed || !m_readAloud)
         return;
-    const ZelmoraTtsReaderState &state = m_readAloud->state();
-    m_ttsActiveSegmentPosition = state.isActive() ? state.activeSegmentPosition : std::nullopt;
+    // The engine's position as of its last notification; code that needs activity asks the engine.
+    const std::optional<int> previous = m_ttsActiveSegmentPosition;
+    m_ttsActiveSegmentPosition = m_readAloud->state().activeSegmentPosition;
     if (m_view.changed)
         m_view.changed();
+    m_tts->onReaderChanged(previous);
 }
 
 void WordViewerState::onSettingsChanged()
@@ -188,6 +204,21 @@ QCoro::Task<> WordViewerState::loadReadingHistoryOwner()
         co_return; // a revoked session, or an owner already set, keeps what it has
     m_currentUser = owner;
     m_place->setLoadedOwner(owner);
+}
+
+QCoro::Task<> WordViewerState::loadUserStatus()
+{
+    if (!m_deps.loadOwnerId)
+        co_return;
+    std::shared_ptr<bool> alive = m_alive;
+    QCoro::Task<std::optional<QString>> loading = m_deps.loadOwnerId();
+    std::optional<QString> user = co_await std::move(loading);
+    if (!*alive || m_disposed)
+        co_return;
+    m_currentUser = user;
+    m_place->setLoadedOwner(user); // only where no owner was set and the session was not revoked
+    if (m_view.changed)
+        m_view.changed();
 }
 
 QCoro::Task<> WordViewerState::loadBookContent()
@@ -450,6 +481,7 @@ void WordViewerState::dispose()
     m_session->dispose();
     m_revocations.cancel();
     m_place->cancelTimers();
+    m_tts->cancelPendingFollow();
     m_modeSwitchTimer.cancel();
     const std::optional<int> spoken
         = m_ttsActiveSegmentPosition ? m_ttsActiveSegmentPosition : m_place->ttsSavedSegmentPosition();

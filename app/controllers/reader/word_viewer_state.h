@@ -35,6 +35,7 @@ class KvStore;
 class ReaderEditingState;
 class ReaderNarration;
 class ReaderReadAloud;
+class ReaderTtsController;
 class ReaderZazeMemo;
 class ReadingPlaceServices;
 
@@ -112,6 +113,8 @@ public:
     void start();
     QCoro::Task<> loadBookContent();
     QCoro::Task<> loadBookmarks();
+    // Reads the signed-in user again (after a sign-in for read-aloud); the reading history's owner keeps its rules.
+    QCoro::Task<> loadUserStatus();
     // The settings changed: the screen shows them.
     void onSettingsChanged();
     // The program came to the front (true) or left it.
@@ -219,6 +222,8 @@ public:
     std::optional<qint64> narrationHighlightIndex() const { return m_narrationHighlightIndex; }
     std::optional<int> ttsActiveSegmentPosition() const { return m_ttsActiveSegmentPosition; }
     ReaderReadAloud *readAloud() const { return m_readAloud.get(); }
+    // Read-aloud's reader side: start rules, the orb's and the dock's actions, following the spoken segment.
+    ReaderTtsController &tts() { return *m_tts; }
     ReaderNarration *narration() const { return m_narration.get(); }
 
 private:
@@ -245,6 +250,7 @@ private:
     Subscription m_narrationPlayingState;
     Subscription m_narrationHighlights;
     BookPageTurnController m_pageTurnController;
+    std::unique_ptr<ReaderTtsController> m_tts;
 
     bool m_loading = true;
     bool m_contentLoaded = false;

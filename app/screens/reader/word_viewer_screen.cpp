@@ -3,6 +3,7 @@
 #include "app/controllers/settings_controller.h"
 #include "app/platform/clock.h"
 #include "app/platform/qt_audio_player.h"
+#include "app/screens/reader/word_viewer_read_aloud.h"
 #include "app/services/error_reporting/global_error_handler.h"
 #include "app/services/reader/reader_editing_state.h"
 #include "app/services/reader/reader_panel_layout.h"
@@ -164,6 +165,7 @@ WordViewerScreen::WordViewerScreen(
     m_dock->raise();
 
     m_scrollPort = std::make_unique<ScrollPort>(m_scroll);
+    m_readAloud = std::make_unique<WordViewerReadAloud>(this, *m_state, m_area, clock);
     m_state->place().setScrollPort(m_scrollPort.get());
     QPointer<WordViewerScreen> self = this;
     WordViewerState::View view {
@@ -211,6 +213,7 @@ WordViewerScreen::WordViewerScreen(
 WordViewerScreen::~WordViewerScreen()
 {
     qApp->removeEventFilter(this);
+    m_readAloud.reset();
     m_state->place().setScrollPort(nullptr);
     m_state->dispose();
 }
@@ -349,6 +352,8 @@ void WordViewerScreen::refresh()
     m_searchPanel->setVisible(panels.search);
     if (panels.search)
         m_searchPanel->refresh();
+    // The orb and the dock rise over the page dock; the panels are raised over them next.
+    m_readAloud->refresh();
     placeLayers();
 }
 
@@ -373,10 +378,6 @@ void WordViewerScreen::placeLayers()
     const int dockWidth = std::min(ReaderPageDock::kMaxWidth, std::max(0, area.width() - 24));
     const int dockHeight = m_dock->sizeHint().height();
     m_dock->setGeometry((area.width() - dockWidth) / 2, area.height() - 10 - dockHeight, dockWidth, dockHeight);
-    if (m_readAloudLayer) {
-        m_readAloudLayer->setGeometry(area);
-        m_readAloudLayer->raise();
-    }
     const double width = area.width();
     const auto hang = [&](QWidget *panel, double panelWidth) {
         const int w = int(panelWidth);
@@ -390,29 +391,6 @@ void WordViewerScreen::placeLayers()
     m_searchPanel->fitTo(width);
     hang(m_searchPanel, ReaderSearchPanel::panelWidth(width));
     hang(m_contentsPanel, ReaderPanelLayout::contentsWidth(width));
-}
-
-void WordViewerScreen::setReadAloudLayer(QWidget *layer)
-{
-    if (m_readAloudLayer == layer)
-        return;
-    m_readAloudLayer = layer;
-    if (layer)
-        layer->setParent(this);
-    placeLayers();
-    if (layer)
-        layer->show();
-}
-
-int WordViewerScreen::readAloudBottomReserve() const
-{
-    const WordViewerState &state = *m_state;
-    int reserve = 0;
-    if (state.showControls() && state.place().isBookPageTurnMode() && state.place().bookPages().size() >= 2)
-        reserve += kPageDockSpace;
-    if (state.editing().canEdit() && state.editing().hasPendingChanges())
-        reserve += 68;
-    return reserve;
 }
 
 void WordViewerScreen::openSettings()

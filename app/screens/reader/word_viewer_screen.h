@@ -4,7 +4,6 @@
 #include "app/platform/clock_timer.h"
 
 #include <QColor>
-#include <QPointer>
 #include <QWidget>
 #include <memory>
 
@@ -19,6 +18,7 @@ class ReaderReadingArea;
 class ReaderSearchPanel;
 class ReaderShellBackground;
 class ReaderTopBar;
+class WordViewerReadAloud;
 
 // The reader screen for one book, in layers from the bottom: the shell's gradient and glows, the reading area, the
 // glass top bar and the page dock while the controls show, the read-aloud layer, and the open panel (bookmarks,
@@ -35,15 +35,12 @@ public:
 
     WordViewerState &state() { return *m_state; }
     ReaderReadingArea *readingArea() const { return m_area; }
+    WordViewerReadAloud *readAloud() const { return m_readAloud.get(); }
     ReaderTopBar *topBar() const { return m_topBar; }
     ReaderPageDock *pageDock() const { return m_dock; }
     ReaderContentsPanel *contentsPanel() const { return m_contentsPanel; }
     ReaderBookmarksPanel *bookmarksPanel() const { return m_bookmarksPanel; }
     ReaderSearchPanel *searchPanel() const { return m_searchPanel; }
-    // The read-aloud orb and dock's layer: it covers the screen above the page dock and below the panels, and
-    // places its pieces itself, keeping readAloudBottomReserve() clear at the bottom.
-    void setReadAloudLayer(QWidget *layer);
-    int readAloudBottomReserve() const;
     // The space the content leaves for the top bar, and in page mode for the page dock, shown or not, so that
     // toggling the controls never paginates the book again.
     static constexpr int kTopBarSpace = 112;
@@ -75,7 +72,7 @@ private:
     ReaderContentsPanel *m_contentsPanel;
     ReaderBookmarksPanel *m_bookmarksPanel;
     ReaderSearchPanel *m_searchPanel;
-    QPointer<QWidget> m_readAloudLayer;
+    std::unique_ptr<WordViewerReadAloud> m_readAloud;
     QStackedWidget *m_pages;
     QLabel *m_loading;
     ReaderReadingArea *m_area;

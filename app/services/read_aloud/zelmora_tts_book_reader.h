@@ -66,6 +66,8 @@ public:
 
     const ZelmoraTtsReaderState &state() const { return m_state; }
     const std::optional<ZelmoraTtsKaraokeState> &karaoke() const { return m_karaoke; }
+    // What the last engine preparation answered; none before the first.
+    const std::optional<ZelmoraTtsEngineInfo> &engineInfo() const { return m_engineInfo; }
     bool isDisposed() const;
 
     QCoro::Task<> startReading(QList<ZelmoraTtsBookSegment> segments, int startSegmentPosition = 0);

@@ -116,6 +116,8 @@ public:
     std::optional<int> ttsSavedSegmentPosition() const { return m_ttsSavedSegmentPosition; }
     QPointF ttsOrbPosition() const { return m_ttsOrbPosition; }
     QPointF ttsDockPosition() const { return m_ttsDockPosition; }
+    void setTtsOrbPosition(QPointF position) { m_ttsOrbPosition = position; }
+    void setTtsDockPosition(QPointF position) { m_ttsDockPosition = position; }
     int lastSavedPercent() const;
     int lastTrackedPercent() const;
     bool readProgressPushed() const;

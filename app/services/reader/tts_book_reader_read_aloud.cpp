@@ -57,3 +57,65 @@ void TtsBookReaderReadAloud::dispose()
     m_reader->dispose();
     GlobalErrorHandler::startGuarded(keepUntilDisposed(m_reader));
 }
+
+// Each call keeps the engine alive until it has answered, even when the screen lets go of it meanwhile.
+QCoro::Task<> TtsBookReaderReadAloud::startOrToggle(QList<ZelmoraTtsBookSegment> segments, int startPosition)
+{
+    const std::shared_ptr<ZelmoraTtsBookReader> reader = m_reader;
+    QCoro::Task<> task = reader->startOrToggle(std::move(segments), startPosition);
+    co_await std::move(task);
+}
+
+QCoro::Task<> TtsBookReaderReadAloud::startReading(QList<ZelmoraTtsBookSegment> segments, int startPosition)
+{
+    const std::shared_ptr<ZelmoraTtsBookReader> reader = m_reader;
+    QCoro::Task<> task = reader->startReading(std::move(segments), startPosition);
+    co_await std::move(task);
+}
+
+QCoro::Task<> TtsBookReaderReadAloud::pause()
+{
+    const std::shared_ptr<ZelmoraTtsBookReader> reader = m_reader;
+    QCoro::Task<> task = reader->pause();
+    co_await std::move(task);
+}
+
+QCoro::Task<> TtsBookReaderReadAloud::resume()
+{
+    const std::shared_ptr<ZelmoraTtsBookReader> reader = m_reader;
+    QCoro::Task<> task = reader->resume();
+    co_await std::move(task);
+}
+
+QCoro::Task<> TtsBookReaderReadAloud::skipNext()
+{
+    const std::shared_ptr<ZelmoraTtsBookReader> reader = m_reader;
+    QCoro::Task<> task = reader->skipNext();
+    co_await std::move(task);
+}
+
+QCoro::Task<> TtsBookReaderReadAloud::skipPrevious()
+{
+    const std::shared_ptr<ZelmoraTtsBookReader> reader = m_reader;
+    QCoro::Task<> task = reader->skipPrevious();
+    co_await std::move(task);
+}
+
+QCoro::Task<> TtsBookReaderReadAloud::setSpeed(double speed)
+{
+    const std::shared_ptr<ZelmoraTtsBookReader> reader = m_reader;
+    QCoro::Task<> task = reader->setSpeed(speed);
+    co_await std::move(task);
+}
+
+QCoro::Task<> TtsBookReaderReadAloud::setVoiceIndex(int index)
+{
+    const std::shared_ptr<ZelmoraTtsBookReader> reader = m_reader;
+    QCoro::Task<> task = reader->setVoiceIndex(index);
+    co_await std::move(task);
+}
+
+bool TtsBookReaderReadAloud::punctuationProsody() const
+{
+    return m_reader->engineInfo() && m_reader->engineInfo()->punctuationProsody;
+}

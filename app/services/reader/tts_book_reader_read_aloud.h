@@ -18,6 +18,15 @@ public:
     Subscription onKaraoke(std::function<void()> listener) override;
     QCoro::Task<> stop() override;
     void dispose() override;
+    QCoro::Task<> startOrToggle(QList<ZelmoraTtsBookSegment> segments, int startPosition) override;
+    QCoro::Task<> startReading(QList<ZelmoraTtsBookSegment> segments, int startPosition) override;
+    QCoro::Task<> pause() override;
+    QCoro::Task<> resume() override;
+    QCoro::Task<> skipNext() override;
+    QCoro::Task<> skipPrevious() override;
+    QCoro::Task<> setSpeed(double speed) override;
+    QCoro::Task<> setVoiceIndex(int index) override;
+    bool punctuationProsody() const override;
 
     ZelmoraTtsBookReader &engine() { return *m_reader; }
 

@@ -1,6 +1,8 @@
 #include "app/screens/reader/word_viewer_screen.h"
+#include "app/services/reader/reader_read_aloud.h"
 #include "app/theme/display_settings.h"
 #include "app/widgets/kit/snack_bar_host.h"
+#include "app/widgets/reader/reader_read_aloud_layer.h"
 #include "app/widgets/shell/navigator.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/fake_reading_place_services.h"
@@ -16,6 +18,7 @@
 #include <QPointer>
 #include <QScrollArea>
 #include <QTemporaryDir>
+#include <QToolButton>
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
@@ -28,6 +31,48 @@ public:
     bool isDarkMode() const override { return false; }
     bool useZaze() const override { return false; }
     bool isLoaded() const override { return true; }
+};
+
+// The book's read-aloud engine as the screen drives it: what it was asked, and the state it reports.
+struct ScreenReadAloudLog {
+    QStringList calls;
+    ZelmoraTtsReaderState state;
+    std::function<void()> listener;
+
+    void report(ZelmoraTtsPlaybackPhase phase)
+    {
+        state.phase = phase;
+        if (listener)
+            listener();
+    }
+};
+
+class ScreenReadAloud : public ReaderReadAloud {
+public:
+    explicit ScreenReadAloud(ScreenReadAloudLog &log)
+        : m_log(log)
+    {
+    }
+    Subscription onChanged(std::function<void()> listener) override
+    {
+        m_log.listener = std::move(listener);
+        return Subscription([this] { m_log.listener = nullptr; });
+    }
+    const ZelmoraTtsReaderState &state() const override { return m_log.state; }
+    QCoro::Task<> stop() override
+    {
+        m_log.calls << u"stop"_s;
+        co_return;
+    }
+    void dispose() override { }
+    QCoro::Task<> startOrToggle(QList<ZelmoraTtsBookSegment> segments, int start) override
+    {
+        m_log.calls << u"startOrToggle %1 at %2"_s.arg(segments.size()).arg(start);
+        co_return;
+    }
+
+private:
+    ScreenReadAloudLog &m_log;
 };
 
 // The reader pushed on a navigator over a scratch book folder, loaded and settled.
@@ -47,7 +92,7 @@ protected:
     }
     ~WordViewerScreenTest() override { SnackBarHost::setClock(nullptr); }
 
-    WordViewerScreen *open()
+    WordViewerScreen *open(ScreenReadAloudLog *readAloud = nullptr)
     {
         const QString root = support.path();
         WordViewerState::Dependencies dependencies {clock, store, services, nullptr,
@@ -55,6 +100,8 @@ protected:
                 [](QString) -> QCoro::Task<> { co_return; }, [](QString, bool) -> QCoro::Task<> { co_return; },
                 [](QString, QString) -> QCoro::Task<> { co_return; }},
             {}, {}, [] { return std::optional<QString>(); }, {}};
+        if (readAloud)
+            dependencies.makeReadAloud = [readAloud](QString) { return std::make_unique<ScreenReadAloud>(*readAloud); };
         auto *screen
             = new WordViewerScreen(BookModel {.id = u"b1"_s, .title = u"Кітап"_s}, clock, std::move(dependencies));
         navigator.push(screen);
@@ -75,6 +122,8 @@ protected:
     QTemporaryDir support;
     FakeClock clock;
     LightSettings settings;
+    // Outlives the screens the navigator holds.
+    ScreenReadAloudLog readAloud;
     Navigator navigator;
     std::shared_ptr<ScriptedKvStore> store = std::make_shared<ScriptedKvStore>();
     std::shared_ptr<FakeReadingPlaceServices> services = std::make_shared<FakeReadingPlaceServices>();
@@ -112,4 +161,27 @@ TEST_F(WordViewerScreenTest, EscapeLeavesThroughThePopGuardAndSavesThePlace)
     EXPECT_TRUE(Navigator::isPopped(screen));
     clock.advance(0ms); // the popped page is deleted meanwhile
     EXPECT_EQ(store->getDouble(u"scroll_position_b1"_s), std::optional<double>(0.0));
+}
+
+TEST_F(WordViewerScreenTest, TheOrbStartsReadingAloudAndTheDockReplacesItWhileReading)
+{
+    WordViewerScreen *screen = open(&readAloud);
+    auto *orb = screen->findChild<QWidget *>(u"tts-orb"_s);
+    auto *dock = screen->findChild<QWidget *>(u"tts-dock"_s);
+    ASSERT_TRUE(orb && dock);
+    EXPECT_TRUE(orb->isVisible());
+    EXPECT_FALSE(dock->isVisible());
+
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier);
+    QApplication::sendEvent(orb, &press);
+    clock.advance(0ms);
+    EXPECT_EQ(readAloud.calls, QStringList {u"startOrToggle 1 at 0"_s});
+
+    readAloud.report(ZelmoraTtsPlaybackPhase::playing);
+    EXPECT_FALSE(orb->isVisible());
+    EXPECT_TRUE(dock->isVisible());
+    screen->findChild<QToolButton *>(u"tts-dock-close"_s)->click();
+    EXPECT_EQ(readAloud.calls.last(), u"stop"_s);
+    readAloud.report(ZelmoraTtsPlaybackPhase::idle);
+    EXPECT_TRUE(orb->isVisible());
 }
