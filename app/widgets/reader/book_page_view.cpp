@@ -12,7 +12,7 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QScrollArea>
-#include <QScroller>
+#include <QScrollBar>
 #include <QVBoxLayout>
 #include <cmath>
 
@@ -110,7 +110,7 @@ BookPageView::BookPageView(Content content, const QList<QWidget *> &body, QWidge
     layout->addWidget(rule);
 
     // Body: scrolls only when the estimate overfilled the page.
-    auto *scroll = new QScrollArea(this);
+    auto *scroll = m_body = new QScrollArea(this);
     scroll->setObjectName(u"book-page-body"_s);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -129,6 +129,8 @@ BookPageView::BookPageView(Content content, const QList<QWidget *> &body, QWidge
     scroll->setWidget(column);
     // The paper shows through the body: setWidget makes its widget fill with the window colour.
     column->setAutoFillBackground(false);
+    // A segment that grows later (a picture arriving) asks for a new layout of the column.
+    column->installEventFilter(this);
     layout->addWidget(scroll, 1);
 
     // Footer: "N / M" centred between two short rules; the percentage at the outer edge.
@@ -197,10 +199,42 @@ void BookPageView::paintEvent(QPaintEvent *)
     painter.fillRect(rect(), shade);
 }
 
+bool BookPageView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (m_body && watched == m_body->widget() && event->type() == QEvent::LayoutRequest)
+        fitBody();
+    return QWidget::eventFilter(watched, event);
+}
+
 void BookPageView::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     placeOverlays();
+    fitBody();
+}
+
+void BookPageView::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    fitBody();
+}
+
+// The body's bar shows only when its segments are taller than the body at the body's whole width. Left to
+// itself the scroll area keeps the bar it took at its first, unplaced size (100 by 30, where every paragraph
+// wraps a word to a line), even once the same text fits the page.
+void BookPageView::fitBody()
+{
+    QWidget *column = m_body ? m_body->widget() : nullptr;
+    if (!column || m_body->width() <= 0 || m_body->height() <= 0)
+        return;
+    const int width = m_body->maximumViewportSize().width();
+    const int forWidth = column->heightForWidth(width);
+    const int needed = forWidth >= 0 ? forWidth : column->sizeHint().height();
+    const Qt::ScrollBarPolicy policy
+        = needed > m_body->maximumViewportSize().height() ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff;
+    if (m_body->verticalScrollBarPolicy() == policy)
+        return;
+    m_body->setVerticalScrollBarPolicy(policy);
 }
 
 void BookPageView::placeOverlays()

@@ -40,14 +40,18 @@ public:
     static int percentFor(int number, int count);
 
 protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     QString shown(const QString &text) const;
     void placeOverlays();
+    void fitBody();
 
     Content m_content;
+    QScrollArea *m_body = nullptr;
     ReaderPaintBox *m_grain = nullptr;
     ReaderPaintBox *m_ribbon = nullptr;
     ReaderPaintBox *m_cue = nullptr;

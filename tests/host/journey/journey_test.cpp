@@ -20,6 +20,7 @@
 #include <QProcess>
 #include <QProgressBar>
 #include <QRegularExpression>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QTcpServer>
 #include <QTemporaryDir>
@@ -398,6 +399,11 @@ TEST(JourneyPhase, FirstRun)
         return onPage(journey, to);
     })) << shownPageText(journey).toStdString();
     journey.screenshot(QStringLiteral("step-3-reader-pages.png"));
+    // Each page on show fits its text: no bar beside a body that holds it whole.
+    for (const QScrollArea *body : journey.window()->findChildren<QScrollArea *>(QStringLiteral("book-page-body"))) {
+        if (body->isVisible() && body->verticalScrollBar()->maximum() == 0)
+            EXPECT_FALSE(body->verticalScrollBar()->isVisible()) << body->parentWidget()->objectName().toStdString();
+    }
 
     journey.beginStep(QStringLiteral("3. add a bookmark and see it listed"));
     journey.click(journey.waitForWidget(QStringLiteral("reader-add-bookmark")));
