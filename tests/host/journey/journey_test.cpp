@@ -12,6 +12,7 @@
 #include "tools/stand_in/backend_stand_in.h"
 #include "tools/stand_in/stand_in_catalogue.h"
 
+#include <QAudioDevice>
 #include <QCoreApplication>
 #include <QDirIterator>
 #include <QFileInfo>
@@ -19,6 +20,7 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QListView>
+#include <QMediaDevices>
 #include <QProcess>
 #include <QProgressBar>
 #include <QRegularExpression>
@@ -27,6 +29,7 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <gtest/gtest.h>
+#include <iostream>
 #include <optional>
 #include <tuple>
 
@@ -498,15 +501,26 @@ TEST(JourneyPhase, FirstRun)
             .size(),
         1u);
     const SpokenWord first = *word;
-    ASSERT_TRUE(journey.waitUntil(
-        QStringLiteral("the highlighted word to advance while playing"),
-        [&] {
-            word = spokenWord(journey);
-            return word && word->isAfter(first);
-        },
-        30s))
-        << "from " << describe(first).toStdString() << " to " << describe(word).toStdString() << "; "
-        << describe(dockState(journey)).toStdString();
+    if (QMediaDevices::audioOutputs().isEmpty()) {
+        // Without a sound output the player refuses to start (Qt's FFmpeg back end crashes playing into none): the
+        // dock says so, which is all this machine can show of the playback.
+        std::cout << "[journey] no audio output on this machine: the highlighted word cannot advance\n";
+        ASSERT_TRUE(journey.waitUntil(QStringLiteral("the dock to say no sound output was found"), [&] {
+            shown = dockState(journey);
+            return journey.visible(QStringLiteral("tts-dock-error"))
+                && shown.errorMessage.value_or(QString()).contains(QStringLiteral("құрылғы табылмады"));
+        })) << describe(shown).toStdString();
+    } else {
+        ASSERT_TRUE(journey.waitUntil(
+            QStringLiteral("the highlighted word to advance while playing"),
+            [&] {
+                word = spokenWord(journey);
+                return word && word->isAfter(first);
+            },
+            30s))
+            << "from " << describe(first).toStdString() << " to " << describe(word).toStdString() << "; "
+            << describe(dockState(journey)).toStdString();
+    }
     journey.screenshot(QStringLiteral("step-4-read-aloud.png"));
     journey.click(journey.waitForWidget(QStringLiteral("tts-dock-close")));
     ASSERT_TRUE(journey.waitForWidget(QStringLiteral("tts-orb")));
