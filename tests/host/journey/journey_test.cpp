@@ -501,6 +501,7 @@ TEST(JourneyPhase, FirstRun)
             .size(),
         1u);
     const SpokenWord first = *word;
+    journey.screenshot(QStringLiteral("step-4-read-aloud.png"));
     if (QMediaDevices::audioOutputs().isEmpty()) {
         // Without a sound output the player refuses to start (Qt's FFmpeg back end crashes playing into none): the
         // dock says so, which is all this machine can show of the playback.
@@ -510,6 +511,7 @@ TEST(JourneyPhase, FirstRun)
             return journey.visible(QStringLiteral("tts-dock-error"))
                 && shown.errorMessage.value_or(QString()).contains(QStringLiteral("құрылғы табылмады"));
         })) << describe(shown).toStdString();
+        journey.screenshot(QStringLiteral("step-4-read-aloud-no-sound-output.png"));
     } else {
         ASSERT_TRUE(journey.waitUntil(
             QStringLiteral("the highlighted word to advance while playing"),
@@ -520,8 +522,8 @@ TEST(JourneyPhase, FirstRun)
             30s))
             << "from " << describe(first).toStdString() << " to " << describe(word).toStdString() << "; "
             << describe(dockState(journey)).toStdString();
+        journey.screenshot(QStringLiteral("step-4-read-aloud-advanced.png"));
     }
-    journey.screenshot(QStringLiteral("step-4-read-aloud.png"));
     journey.click(journey.waitForWidget(QStringLiteral("tts-dock-close")));
     ASSERT_TRUE(journey.waitForWidget(QStringLiteral("tts-orb")));
     journey.click(journey.waitForWidget(QStringLiteral("reader-back")));
