@@ -3,6 +3,7 @@
 #include "app/platform/asset_bundle.h"
 #include "tools/stand_in/backend_stand_in.h"
 
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
@@ -188,6 +189,22 @@ int StandInCatalogue::addSeedFolder(const QString &folder)
         ++added;
     }
     return added;
+}
+
+bool StandInCatalogue::addVoice(const QString &archivePath)
+{
+    QFile file(archivePath);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    QByteArray archive = file.readAll();
+    const ordered_json release = {{"id", kVoiceReleaseId.toStdString()}, {"family", "zelmora-tts"},
+        {"name", "Сынақ дауысы"}, {"version", "1.0.0"}, {"platform", "all"}, {"runtimeId", "zelmora-tts-v1"},
+        {"format", "vspl"}, {"sizeBytes", archive.size()},
+        {"sha256", QCryptographicHash::hash(archive, QCryptographicHash::Sha256).toHex().toStdString()}};
+    addJson(u"/api/downloads/models/commands"_s,
+        dump({{"success", true}, {"catalogRevision", 1}, {"activeModels", ordered_json::array({release})}}));
+    addFile(u"/api/downloads/models/download/"_s + kVoiceReleaseId, std::move(archive), "application/octet-stream");
+    return true;
 }
 
 void StandInCatalogue::serve(BackendStandIn &backEnd) const

@@ -40,6 +40,11 @@ public:
     // Returns how many files it added.
     int addSeedFolder(const QString &folder);
 
+    // Offers the speech synthesis archive as the current voice release, with its size and SHA-256, and serves it
+    // for download. False when the file cannot be read.
+    bool addVoice(const QString &archivePath);
+    static inline const QString kVoiceReleaseId = QStringLiteral("5e1f0c0a1d2b4c3e8f9a0b1c2d3e4f50");
+
     // Routes the catalogue, the sign-in and the network endpoints onto the stand-in.
     void serve(BackendStandIn &backEnd) const;
 

@@ -549,7 +549,9 @@ QCoro::Task<> ZelmoraTtsModelService::ensureInstalled(ProgressCallback onProgres
                   onProgress(m_downloadProgress);
           });
     const auto disconnect = qScopeGuard([progress] { QObject::disconnect(progress); });
-    co_await m_installation.run([this, onStatus] { return install(onStatus); });
+    // Named first: g++ 12 destroys the captures of a lambda made inside a co_await expression twice.
+    QCoro::Task<> installing = m_installation.run([this, onStatus] { return install(onStatus); });
+    co_await std::move(installing);
 }
 
 QCoro::Task<> ZelmoraTtsModelService::install(StatusCallback onStatus)

@@ -1,8 +1,10 @@
 // A reader's journey through the running program: the host window with App inside, against the loopback back-end
 // stand-in with its seeded catalogue. Each run of the program is a process of its own (this program started again
 // with one phase), so quitting and starting again is a real restart over the same HOME.
+#include "app/models/read_aloud/zelmora_tts_reader_state.h"
 #include "app/models/segments/inline_span.h"
 #include "app/platform/asset_bundle.h"
+#include "app/widgets/reader/reader_tts_mini_player.h"
 #include "app/widgets/rich_text/rich_paragraph.h"
 #include "app/widgets/zaze_text/zaze_text.h"
 #include "tests/host/journey/journey_driver.h"
@@ -10,6 +12,7 @@
 #include "tools/stand_in/backend_stand_in.h"
 #include "tools/stand_in/stand_in_catalogue.h"
 
+#include <QAudioDevice>
 #include <QCoreApplication>
 #include <QDirIterator>
 #include <QFileInfo>
@@ -17,6 +20,7 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QListView>
+#include <QMediaDevices>
 #include <QProcess>
 #include <QProgressBar>
 #include <QRegularExpression>
@@ -26,7 +30,9 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <gtest/gtest.h>
+#include <iostream>
 #include <optional>
+#include <tuple>
 
 using namespace std::chrono_literals;
 
@@ -247,6 +253,69 @@ QString bookFile(const QString &bookId)
     return {};
 }
 
+// What the read-aloud dock shows: its mini player's state (named, not cast: it has no meta-object of its own).
+ZelmoraTtsReaderState dockState(JourneyDriver &journey)
+{
+    QWidget *player = journey.visible(QStringLiteral("tts-mini-player"));
+    return player ? static_cast<ReaderTtsMiniPlayer *>(player)->readerState() : ZelmoraTtsReaderState {};
+}
+
+QString describe(const ZelmoraTtsReaderState &state)
+{
+    return QStringLiteral("phase %1, segment %2, word %3, chunk %4, status \"%5\", error \"%6\"")
+        .arg(int(state.phase))
+        .arg(state.activeSegmentPosition.value_or(-1))
+        .arg(state.activeHighlightIndex.value_or(-1))
+        .arg(state.activeChunkIndex)
+        .arg(state.statusMessage.value_or(QString()), state.errorMessage.value_or(QString()));
+}
+
+// The word the reader shows highlighted as spoken (tinted and underlined), where it stands: its segment, its offset
+// in the paragraph, and its text. None while no word is highlighted.
+struct SpokenWord {
+    int segment = -1;
+    int offset = -1;
+    QString text;
+
+    bool isAfter(const SpokenWord &other) const
+    {
+        return std::tie(segment, offset) > std::tie(other.segment, other.offset);
+    }
+};
+
+std::optional<SpokenWord> spokenWord(JourneyDriver &journey)
+{
+    QWidget *reader = journey.visible(QStringLiteral("wordViewerScreen"));
+    if (!reader)
+        return std::nullopt;
+    for (QWidget *paragraph : reader->findChildren<QWidget *>(QStringLiteral("segment-paragraph"))) {
+        if (!paragraph->isVisible())
+            continue;
+        int offset = 0;
+        for (const StyledRun &run : flattenSpans({static_cast<RichParagraph *>(paragraph)->span()})) {
+            if (run.style.hasDecoration(TextStyle::Decoration::Underline) && run.style.backgroundColor
+                && run.style.decorationColor) {
+                SpokenWord word {-1, offset, run.text};
+                for (QWidget *up = paragraph; up && up != reader; up = up->parentWidget()) {
+                    if (up->objectName().startsWith(QLatin1String("reader-segment-"))) {
+                        word.segment = up->objectName().section(u'-', 2).toInt();
+                        break;
+                    }
+                }
+                return word;
+            }
+            offset += int(run.text.size());
+        }
+    }
+    return std::nullopt;
+}
+
+QString describe(const std::optional<SpokenWord> &word)
+{
+    return word ? QStringLiteral("\"%1\" at %2 in segment %3").arg(word->text).arg(word->offset).arg(word->segment)
+                : QStringLiteral("no highlighted word");
+}
+
 } // namespace
 
 TEST(Journey, AReaderGoesFromAFirstStartOfflineToARestartWithoutTheServer)
@@ -267,7 +336,9 @@ TEST(JourneyPhase, FirstRun)
     if (!inJourney())
         GTEST_SKIP() << "a phase of the journey; Journey.* runs it";
     JourneyDriver journey(journeyHome(), journeyPort());
-    const StandInCatalogue catalogue(AssetBundle::root());
+    StandInCatalogue catalogue(AssetBundle::root());
+    // The small test voice, offered as the server's current voice release.
+    ASSERT_TRUE(catalogue.addVoice(testPaths::build(QStringLiteral("test-models/tts_tiny.vspl"))));
 
     journey.beginStep(QStringLiteral("1. first start, no server: the home page shows the offline bundle"));
     journey.launch();
@@ -416,7 +487,51 @@ TEST(JourneyPhase, FirstRun)
     journey.screenshot(QStringLiteral("step-3-reader-bookmarks.png"));
     journey.click(journey.waitForWidget(QStringLiteral("reader-bookmarks-panel-close")));
 
-    // Read-aloud (step 4) comes with the reader's orb and dock.
+    journey.beginStep(QStringLiteral("4. read aloud: the orb downloads the voice, the dock plays, the word advances"));
+    journey.click(journey.waitForWidget(QStringLiteral("tts-orb")));
+    ASSERT_TRUE(journey.waitForWidget(QStringLiteral("tts-dock")));
+    EXPECT_FALSE(journey.visible(QStringLiteral("tts-orb"))) << "the dock replaces the orb";
+    ZelmoraTtsReaderState shown;
+    std::optional<SpokenWord> word;
+    ASSERT_TRUE(journey.waitUntil(
+        QStringLiteral("the dock's phase to reach playing with a word highlighted"),
+        [&] {
+            shown = dockState(journey);
+            word = spokenWord(journey);
+            return shown.phase == ZelmoraTtsPlaybackPhase::playing && word;
+        },
+        40s))
+        << describe(shown).toStdString() << "; " << describe(word).toStdString();
+    EXPECT_EQ(
+        backEnd.requests("GET", QStringLiteral("/api/downloads/models/download/") + StandInCatalogue::kVoiceReleaseId)
+            .size(),
+        1u);
+    const SpokenWord first = *word;
+    journey.screenshot(QStringLiteral("step-4-read-aloud.png"));
+    if (QMediaDevices::audioOutputs().isEmpty()) {
+        // Without a sound output the player refuses to start (Qt's FFmpeg back end crashes playing into none): the
+        // dock says so, which is all this machine can show of the playback.
+        std::cout << "[journey] no audio output on this machine: the highlighted word cannot advance\n";
+        ASSERT_TRUE(journey.waitUntil(QStringLiteral("the dock to say no sound output was found"), [&] {
+            shown = dockState(journey);
+            return journey.visible(QStringLiteral("tts-dock-error"))
+                && shown.errorMessage.value_or(QString()).contains(QStringLiteral("құрылғы табылмады"));
+        })) << describe(shown).toStdString();
+        journey.screenshot(QStringLiteral("step-4-read-aloud-no-sound-output.png"));
+    } else {
+        ASSERT_TRUE(journey.waitUntil(
+            QStringLiteral("the highlighted word to advance while playing"),
+            [&] {
+                word = spokenWord(journey);
+                return word && word->isAfter(first);
+            },
+            30s))
+            << "from " << describe(first).toStdString() << " to " << describe(word).toStdString() << "; "
+            << describe(dockState(journey)).toStdString();
+        journey.screenshot(QStringLiteral("step-4-read-aloud-advanced.png"));
+    }
+    journey.click(journey.waitForWidget(QStringLiteral("tts-dock-close")));
+    ASSERT_TRUE(journey.waitForWidget(QStringLiteral("tts-orb")));
     journey.click(journey.waitForWidget(QStringLiteral("reader-back")));
 
     journey.beginStep(QStringLiteral("5. switch the interface to Zaze: the home page lays out right to left"));

@@ -1,6 +1,7 @@
 #include "app/config/api_settings.h"
 #include "app/platform/qt_http_client.h"
 #include "app/services/account/auth_required_exception.h"
+#include "app/services/speech_models/speech_model_texts.h"
 #include "app/services/speech_models/zelmora_tts_model_service.h"
 #include "app/services/speech_models/zelmora_tts_model_storage.h"
 #include "app/services/speech_models/zelmora_tts_runtime_exception.h"
@@ -183,6 +184,26 @@ TEST_F(ZelmoraTtsModelServiceTest, OnlyAForcedCheckDownloadsForASignedOutUserOrW
         EXPECT_EQ(service->installed()->release, offered.release);
         EXPECT_EQ(downloads(), 1u);
     }
+}
+
+TEST_F(ZelmoraTtsModelServiceTest, AnInstallReportsItsDownloadAndGivesBackWhatItsCallbacksHold)
+{
+    const SynthesisFixture offered = synthesis('2', u"1.1.0"_s);
+    serve(offered);
+    standIn.route("GET", kCommands, StandInAnswer::json(commandsAnswer(offered)));
+    std::unique_ptr<ZelmoraTtsModelService> service = makeService();
+    // The reader's callbacks hold its life; an install once released what they held twice, and crashed.
+    const auto held = std::make_shared<int>(0);
+    QStringList statuses;
+    double progress = 0;
+
+    run(service->ensureInstalled([held, &progress](double fraction) { progress = fraction; },
+        [held, &statuses](const QString &status) { statuses.append(status); }));
+    ASSERT_TRUE(service->installed());
+    EXPECT_EQ(held.use_count(), 1);
+    EXPECT_EQ(progress, 1.0);
+    ASSERT_FALSE(statuses.isEmpty());
+    EXPECT_EQ(statuses.first(), SpeechModelTexts::ttsChecking);
 }
 
 TEST_F(ZelmoraTtsModelServiceTest, AcknowledgesDownloadingThenTheOutcomeInOrderAndNeverTheInstalledRelease)
