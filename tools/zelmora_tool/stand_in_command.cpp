@@ -27,6 +27,7 @@ int runStandIn(const std::vector<std::string> &args)
 {
     int port = 0;
     QString seed;
+    QString voice;
     for (size_t i = 0; i < args.size(); ++i) {
         if (args[i] == "--port" && i + 1 < args.size()) {
             bool ok = false;
@@ -37,6 +38,8 @@ int runStandIn(const std::vector<std::string> &args)
             }
         } else if (args[i] == "--seed" && i + 1 < args.size()) {
             seed = QString::fromStdString(args[++i]);
+        } else if (args[i] == "--voice" && i + 1 < args.size()) {
+            voice = QString::fromStdString(args[++i]);
         } else {
             std::fprintf(stderr, "stand-in: unknown argument %s\n", args[i].c_str());
             return 2;
@@ -49,6 +52,13 @@ int runStandIn(const std::vector<std::string> &args)
             return 2;
         }
         std::printf("stand-in: %d files from %s\n", catalogue.addSeedFolder(seed), qPrintable(seed));
+    }
+    if (!voice.isEmpty()) {
+        if (!catalogue.addVoice(voice)) {
+            std::fprintf(stderr, "stand-in: cannot read the voice %s\n", qPrintable(voice));
+            return 2;
+        }
+        std::printf("stand-in: offers the voice %s for read-aloud\n", qPrintable(voice));
     }
     std::unique_ptr<BackendStandIn> backEnd;
     try {
@@ -85,11 +95,14 @@ int runStandIn(const std::vector<std::string> &args)
     return 0;
 }
 
-const ToolCommand standInCommand("stand-in", "stand-in [--port N] [--seed DIR]",
+const ToolCommand standInCommand("stand-in", "stand-in [--port N] [--seed DIR] [--voice FILE]",
     "Serves the loopback HTTPS back-end stand-in of the tests, seeded with a small catalogue (books with segments, "
     "covers, pictures, a timeline and narration, two categories, articles, a user with a password), until stopped.",
     {{"--port N", "the loopback port to listen on; unset, one the system picks"},
-        {"--seed DIR", "files served at their paths under DIR over the catalogue (api/Books.json answers /api/Books)"}},
+        {"--seed DIR", "files served at their paths under DIR over the catalogue (api/Books.json answers /api/Books)"},
+        {"--voice FILE",
+            "a voice archive (.vspl, such as the build's test-models/tts_tiny.vspl) offered as the "
+            "read-aloud voice to download"}},
     runStandIn);
 
 } // namespace

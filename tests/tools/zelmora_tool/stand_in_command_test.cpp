@@ -16,7 +16,9 @@ TEST(StandInCommand, ServesTheCatalogueUntilStoppedAndWritesItsAuthority)
     QTemporaryDir folder;
     QProcess tool;
     tool.setWorkingDirectory(folder.path());
-    tool.start(testPaths::build(QStringLiteral("bin/zelmora-tool")), {QStringLiteral("stand-in")});
+    const QString voice = testPaths::build(QStringLiteral("test-models/tts_tiny.vspl"));
+    tool.start(testPaths::build(QStringLiteral("bin/zelmora-tool")),
+        {QStringLiteral("stand-in"), QStringLiteral("--voice"), voice});
     ASSERT_TRUE(tool.waitForStarted());
     QByteArray out;
     const QDeadlineTimer deadline(30000);
@@ -40,6 +42,20 @@ TEST(StandInCommand, ServesTheCatalogueUntilStoppedAndWritesItsAuthority)
         = runNetworkTask(client.get(QUrl(QStringLiteral("https://api.zelmora.test:%1/api/Books").arg(port))));
     EXPECT_EQ(books.status, 200);
     EXPECT_TRUE(books.body.contains("stand-in-abai-zholy"));
+    // The voice's release record, and its archive byte for byte.
+    const HttpResponse voices = runNetworkTask(
+        client.get(QUrl(QStringLiteral("https://api.zelmora.test:%1/api/downloads/models/commands").arg(port))));
+    EXPECT_EQ(voices.status, 200);
+    EXPECT_TRUE(voices.body.contains("zelmora-tts-v1")) << voices.body.toStdString();
+    QFile archive(voice);
+    ASSERT_TRUE(archive.open(QIODevice::ReadOnly));
+    const QRegularExpressionMatch id
+        = QRegularExpression(QStringLiteral("\"id\":\"([^\"]+)\"")).match(QString::fromUtf8(voices.body));
+    ASSERT_TRUE(id.hasMatch()) << voices.body.toStdString();
+    const HttpResponse download = runNetworkTask(client.get(QUrl(
+        QStringLiteral("https://api.zelmora.test:%1/api/downloads/models/download/%2").arg(port).arg(id.captured(1)))));
+    EXPECT_EQ(download.status, 200);
+    EXPECT_EQ(download.body, archive.readAll());
 
     tool.terminate();
     ASSERT_TRUE(tool.waitForFinished(10000));
@@ -47,7 +63,7 @@ TEST(StandInCommand, ServesTheCatalogueUntilStoppedAndWritesItsAuthority)
     EXPECT_TRUE(tool.readAllStandardOutput().contains("stopped"));
 }
 
-TEST(StandInCommand, RefusesAPortThatIsNoNumberAndAMissingSeedFolder)
+TEST(StandInCommand, RefusesAPortThatIsNoNumberAMissingSeedFolderAndAMissingVoice)
 {
     const struct {
         const char *name;
@@ -56,6 +72,7 @@ TEST(StandInCommand, RefusesAPortThatIsNoNumberAndAMissingSeedFolder)
     } rows[] = {
         {"port", {"stand-in", "--port", "https"}, "--port takes a port number"},
         {"seed", {"stand-in", "--seed", "/nonexistent/seed"}, "no folder /nonexistent/seed"},
+        {"voice", {"stand-in", "--voice", "/nonexistent/voice.vspl"}, "cannot read the voice /nonexistent/voice.vspl"},
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.name);
