@@ -3,8 +3,8 @@
 // next to its peer, QTextLayout breaking the same paragraphs into lines at the page's width and font.
 // Target: a fresh pagination at most 1.5 times the line breaking.
 #include "app/services/reader/book_paginator.h"
+#include "bench/bench_book.h"
 
-#include <QFile>
 #include <QFont>
 #include <QGuiApplication>
 #include <QTextLayout>
@@ -16,48 +16,10 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QString dataDir()
-{
-    const QString fromEnvironment = qEnvironmentVariable("ZELMORA_SHARED_DATA_DIR");
-    return fromEnvironment.isEmpty() ? QStringLiteral(ZELMORA_SHARED_DATA_DIR) : fromEnvironment;
-}
-
-const QStringList &paragraphs()
-{
-    static const QStringList lines = [] {
-        QFile file(dataDir() + u"/kk-bench.txt"_s);
-        if (!file.open(QIODevice::ReadOnly))
-            return QStringList();
-        QStringList all = QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts);
-        return all;
-    }();
-    return lines;
-}
-
-const QList<Segment> &book()
-{
-    static const QList<Segment> segments = [] {
-        QList<Segment> list;
-        list.reserve(paragraphs().size());
-        for (const QString &text : paragraphs()) {
-            SegmentFields fields;
-            fields.type = u"paragraph"_s;
-            fields.text = text;
-            list.append(Segment(fields));
-        }
-        return list;
-    }();
-    return segments;
-}
-
-bool haveText(benchmark::State &state)
-{
-    if (!paragraphs().isEmpty())
-        return true;
-    static const std::string message = "missing " + dataDir().toStdString() + "/kk-bench.txt";
-    state.SkipWithError(message.c_str());
-    return false;
-}
+using benchBook::book;
+using benchBook::dataDir;
+using benchBook::haveText;
+using benchBook::paragraphs;
 
 void BM_PaginateFresh(benchmark::State &state)
 {

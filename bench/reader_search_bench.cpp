@@ -5,9 +5,9 @@
 // The search runs on the UI thread on every keystroke: one keystroke should stay within a frame (16 ms).
 #include "app/controllers/reader/book_search_index.h"
 #include "app/services/reader/reader_zaze_memo.h"
+#include "bench/bench_book.h"
 
 #include <QCoreApplication>
-#include <QFile>
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <map>
@@ -16,47 +16,10 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QString dataDir()
-{
-    const QString fromEnvironment = qEnvironmentVariable("ZELMORA_SHARED_DATA_DIR");
-    return fromEnvironment.isEmpty() ? QStringLiteral(ZELMORA_SHARED_DATA_DIR) : fromEnvironment;
-}
-
-const QStringList &paragraphs()
-{
-    static const QStringList lines = [] {
-        QFile file(dataDir() + u"/kk-bench.txt"_s);
-        if (!file.open(QIODevice::ReadOnly))
-            return QStringList();
-        return QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts);
-    }();
-    return lines;
-}
-
-const QList<Segment> &book()
-{
-    static const QList<Segment> segments = [] {
-        QList<Segment> list;
-        list.reserve(paragraphs().size());
-        for (const QString &text : paragraphs()) {
-            SegmentFields fields;
-            fields.type = u"paragraph"_s;
-            fields.text = text;
-            list.append(Segment(fields));
-        }
-        return list;
-    }();
-    return segments;
-}
-
-bool haveText(benchmark::State &state)
-{
-    if (!paragraphs().isEmpty())
-        return true;
-    static const std::string message = "missing " + dataDir().toStdString() + "/kk-bench.txt";
-    state.SkipWithError(message.c_str());
-    return false;
-}
+using benchBook::book;
+using benchBook::dataDir;
+using benchBook::haveText;
+using benchBook::paragraphs;
 
 const QString kWord = u"файл"_s;
 const QString kLetter = u"а"_s;

@@ -59,31 +59,11 @@ const QString *isolatedMarkerAt(QStringView text, qsizetype i)
 
 std::optional<QString> canonicalizeInlineMarkerToken(const QString &token)
 {
-    const QString text = stripBidiControls(token);
-    if (text.size() < 2 || !text.startsWith(u'[') || !text.endsWith(u']'))
+    // The markup's own reading of a token, without its quote marker: book text keeps that one as text.
+    std::optional<QString> marker = HtmlInlineMarkers::canonicalToken(token);
+    if (marker && marker->endsWith(u"QUOTE]"))
         return std::nullopt;
-    QString inside;
-    for (const QChar c : QStringView(text).sliced(1, text.size() - 2)) {
-        if (!contentText::isPatternSpace(c))
-            inside += c;
-    }
-    if (inside.isEmpty())
-        return std::nullopt;
-    const bool closing = inside.startsWith(u'/') || inside.endsWith(u'/');
-    if (inside.startsWith(u'/'))
-        inside.remove(0, 1);
-    else if (inside.endsWith(u'/'))
-        inside.chop(1);
-    if (inside.isEmpty())
-        return std::nullopt;
-    inside.remove(u'*');
-    if (inside.isEmpty())
-        return std::nullopt;
-    inside.replace(u'В', u'B').replace(u'в', u'B').replace(u'І', u'I').replace(u'і', u'I');
-    const QString name = inside.toUpper();
-    if (name != u"B" && name != u"TERM" && name != u"I")
-        return std::nullopt;
-    return (closing ? u"[/"_s : u"["_s) + name + u']';
+    return marker;
 }
 
 QString protectInlineMarkers(const QString &text, QStringList &markers)
