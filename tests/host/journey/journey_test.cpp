@@ -8,6 +8,7 @@
 #include "app/widgets/rich_text/rich_paragraph.h"
 #include "app/widgets/zaze_text/zaze_text.h"
 #include "tests/host/journey/journey_driver.h"
+#include "tests/host/journey/null_sound_server.h"
 #include "tests/support/test_paths.h"
 #include "tools/stand_in/backend_stand_in.h"
 #include "tools/stand_in/stand_in_catalogue.h"
@@ -49,13 +50,16 @@ int freeLoopbackPort()
 }
 
 // Runs one phase in a process of its own; its gtest output is shown when it fails.
-void runPhase(const QString &phase, const QString &home, int port, std::chrono::milliseconds limit)
+void runPhase(const QString &phase, const QString &home, int port, const QString &soundServer,
+    std::chrono::milliseconds limit)
 {
     QProcess run;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QString::fromLatin1(kHomeVariable), home);
     environment.insert(QString::fromLatin1(kPortVariable), QString::number(port));
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    if (!soundServer.isEmpty())
+        environment.insert(QStringLiteral("PULSE_SERVER"), soundServer);
     run.setProcessEnvironment(environment);
     run.setProcessChannelMode(QProcess::MergedChannels);
     run.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=JourneyPhase.") + phase});
@@ -324,11 +328,17 @@ TEST(Journey, AReaderGoesFromAFirstStartOfflineToARestartWithoutTheServer)
     ASSERT_TRUE(home.isValid());
     const int port = freeLoopbackPort();
     ASSERT_GT(port, 0);
+    // Read-aloud plays into a null output where PulseAudio is installed (scripts/setup installs it).
+    QTemporaryDir soundDir;
+    ASSERT_TRUE(soundDir.isValid());
+    const NullSoundServer sound(soundDir.path());
+    ASSERT_TRUE(!sound.installed() || !sound.address().isEmpty())
+        << "the journey's sound server did not start: " << sound.failure().toStdString();
     // Both runs together stay under two minutes.
-    runPhase(QStringLiteral("FirstRun"), home.path(), port, 75s);
+    runPhase(QStringLiteral("FirstRun"), home.path(), port, sound.address(), 75s);
     if (testing::Test::HasFailure())
         return;
-    runPhase(QStringLiteral("SecondRun"), home.path(), port, 40s);
+    runPhase(QStringLiteral("SecondRun"), home.path(), port, sound.address(), 40s);
 }
 
 TEST(JourneyPhase, FirstRun)
@@ -472,8 +482,9 @@ TEST(JourneyPhase, FirstRun)
     journey.screenshot(QStringLiteral("step-3-reader-pages.png"));
     // Each page on show fits its text: no bar beside a body that holds it whole.
     for (const QScrollArea *body : journey.window()->findChildren<QScrollArea *>(QStringLiteral("book-page-body"))) {
-        if (body->isVisible() && body->verticalScrollBar()->maximum() == 0)
+        if (body->isVisible() && body->verticalScrollBar()->maximum() == 0) {
             EXPECT_FALSE(body->verticalScrollBar()->isVisible()) << body->parentWidget()->objectName().toStdString();
+        }
     }
 
     journey.beginStep(QStringLiteral("3. add a bookmark and see it listed"));
