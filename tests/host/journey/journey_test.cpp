@@ -4,11 +4,15 @@
 #include "app/models/read_aloud/zelmora_tts_reader_state.h"
 #include "app/models/segments/inline_span.h"
 #include "app/platform/asset_bundle.h"
+#include "app/platform/keychain_secure_store.h"
+#include "app/storage/token_store.h"
 #include "app/widgets/reader/reader_tts_mini_player.h"
 #include "app/widgets/rich_text/rich_paragraph.h"
 #include "app/widgets/zaze_text/zaze_text.h"
 #include "tests/host/journey/journey_driver.h"
 #include "tests/host/journey/null_sound_server.h"
+#include "tests/host/journey/private_keyring.h"
+#include "tests/support/private_session_bus.h"
 #include "tests/support/test_paths.h"
 #include "tools/stand_in/backend_stand_in.h"
 #include "tools/stand_in/stand_in_catalogue.h"
@@ -17,6 +21,7 @@
 #include <QCoreApplication>
 #include <QDirIterator>
 #include <QFileInfo>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
@@ -41,6 +46,8 @@ namespace {
 
 const char *const kHomeVariable = "ZELMORA_JOURNEY_HOME";
 const char *const kPortVariable = "ZELMORA_JOURNEY_PORT";
+// Set when a Secret Service keeps the session's tokens.
+const char *const kKeyringVariable = "ZELMORA_JOURNEY_KEYRING";
 
 int freeLoopbackPort()
 {
@@ -49,17 +56,10 @@ int freeLoopbackPort()
     return probe.serverPort();
 }
 
-// Runs one phase in a process of its own; its gtest output is shown when it fails.
-void runPhase(const QString &phase, const QString &home, int port, const QString &soundServer,
-    std::chrono::milliseconds limit)
+// Runs one phase in a process of its own with `environment`; its gtest output is shown when it fails.
+void runPhase(const QString &phase, const QProcessEnvironment &environment, std::chrono::milliseconds limit)
 {
     QProcess run;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QString::fromLatin1(kHomeVariable), home);
-    environment.insert(QString::fromLatin1(kPortVariable), QString::number(port));
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    if (!soundServer.isEmpty())
-        environment.insert(QStringLiteral("PULSE_SERVER"), soundServer);
     run.setProcessEnvironment(environment);
     run.setProcessChannelMode(QProcess::MergedChannels);
     run.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=JourneyPhase.") + phase});
@@ -328,17 +328,32 @@ TEST(Journey, AReaderGoesFromAFirstStartOfflineToARestartWithoutTheServer)
     ASSERT_TRUE(home.isValid());
     const int port = freeLoopbackPort();
     ASSERT_GT(port, 0);
-    // Read-aloud plays into a null output where PulseAudio is installed (scripts/setup installs it).
-    QTemporaryDir soundDir;
-    ASSERT_TRUE(soundDir.isValid());
-    const NullSoundServer sound(soundDir.path());
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QString::fromLatin1(kHomeVariable), home.path());
+    environment.insert(QString::fromLatin1(kPortVariable), QString::number(port));
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    // The desktop a reader has, where scripts/setup installed it: read-aloud plays into a null sound output, and the
+    // session's tokens go to a Secret Service on a session bus of the journey's own.
+    QTemporaryDir desktopDir;
+    ASSERT_TRUE(desktopDir.isValid());
+    const NullSoundServer sound(desktopDir.filePath(QStringLiteral("sound")));
     ASSERT_TRUE(!sound.installed() || !sound.address().isEmpty())
         << "the journey's sound server did not start: " << sound.failure().toStdString();
+    if (!sound.address().isEmpty())
+        environment.insert(QStringLiteral("PULSE_SERVER"), sound.address());
+    PrivateSessionBus bus;
+    const PrivateKeyring keyring(desktopDir.filePath(QStringLiteral("keyring")), bus.address());
+    ASSERT_TRUE(!keyring.installed() || keyring.isRunning())
+        << "the journey's keyring did not start: " << keyring.failure().toStdString();
+    if (keyring.isRunning()) {
+        environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus.address());
+        environment.insert(QString::fromLatin1(kKeyringVariable), QStringLiteral("1"));
+    }
     // Both runs together stay under two minutes.
-    runPhase(QStringLiteral("FirstRun"), home.path(), port, sound.address(), 75s);
+    runPhase(QStringLiteral("FirstRun"), environment, 75s);
     if (testing::Test::HasFailure())
         return;
-    runPhase(QStringLiteral("SecondRun"), home.path(), port, sound.address(), 40s);
+    runPhase(QStringLiteral("SecondRun"), environment, 40s);
 }
 
 TEST(JourneyPhase, FirstRun)
@@ -577,6 +592,19 @@ TEST(JourneyPhase, SecondRun)
     }
     EXPECT_EQ(saved.value(QStringLiteral("zelmora.book_page_turn_mode_") + homeBook), QJsonValue(true))
         << "the book read in pages";
+    if (qEnvironmentVariableIsSet(kKeyringVariable)) {
+        // The session's tokens, in the keyring and nowhere else.
+        KeychainSecureStore keyring;
+        const std::optional<QString> access = QCoro::waitFor(keyring.read(TokenStore::kAccessTokenKey));
+        EXPECT_TRUE(access && access->endsWith(QStringLiteral(".stand-in"))) << "the access token in the keyring";
+        EXPECT_EQ(QCoro::waitFor(keyring.read(TokenStore::kRefreshTokenKey)),
+            std::optional<QString>(QStringLiteral("stand-in-refresh")));
+        for (auto entry = saved.begin(); entry != saved.end(); ++entry) {
+            const QString value = QString::fromUtf8(QJsonDocument(QJsonArray {entry.value()}).toJson());
+            EXPECT_FALSE((access && value.contains(*access)) || value.contains(QStringLiteral("stand-in-refresh")))
+                << "a token in the preferences under " << entry.key().toStdString() << ": " << value.toStdString();
+        }
+    }
 
     journey.beginStep(QStringLiteral("6. start again with the server gone: the script choice is kept"));
     journey.launch();

@@ -5,8 +5,7 @@
 #include <QProcess>
 #include <QString>
 
-class NullSoundServer
-{
+class NullSoundServer {
 public:
     // Starts the server with its socket and state under `dir`, and waits until it accepts clients.
     explicit NullSoundServer(const QString &dir);
