@@ -74,6 +74,8 @@ void BookshelfController::dispose()
     m_stalledJobTimer.cancel();
     m_slowNetworkTimer.cancel();
     m_periodicRefreshTimer.cancel();
+    // Last: a resumed pause finds the controller disposed.
+    m_pauses.endAll();
 }
 
 void BookshelfController::say(BookshelfMessage message)
@@ -241,11 +243,11 @@ QCoro::Task<> BookshelfController::applyDeferredBookUpdate(QList<BookModel> list
 QCoro::Task<> BookshelfController::runInitialBackgroundSync()
 {
     QPointer self = this;
-    QCoro::Task<> frame = m_frameEnd ? m_frameEnd() : m_clock.delay(std::chrono::milliseconds(0));
+    QCoro::Task<> frame = m_frameEnd ? m_frameEnd() : m_pauses.pause(std::chrono::milliseconds(0));
     co_await std::move(frame);
     if (!self || m_disposed)
         co_return;
-    QCoro::Task<> pause = m_clock.delay(kInitialSyncDelay);
+    QCoro::Task<> pause = m_pauses.pause(kInitialSyncDelay);
     co_await std::move(pause);
     if (!self || m_disposed)
         co_return;

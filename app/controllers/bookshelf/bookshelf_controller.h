@@ -4,6 +4,7 @@
 #include "app/controllers/home/home_destinations.h"
 #include "app/platform/clock_timer.h"
 #include "app/services/startup/lifecycle_maintenance.h"
+#include "app/utils/async/disposable_pauses.h"
 #include "app/utils/async/subscription.h"
 
 #include <QHash>
@@ -191,6 +192,8 @@ private:
     ClockTimer m_stalledJobTimer;
     ClockTimer m_slowNetworkTimer;
     ClockTimer m_periodicRefreshTimer;
+    // Clock pauses that dispose ends at once, so no wait of a disposed controller outlives it on the clock.
+    DisposablePauses m_pauses {m_clock};
     bool m_started = false;
     bool m_disposed = false;
 };

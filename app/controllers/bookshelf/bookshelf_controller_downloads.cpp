@@ -258,7 +258,7 @@ void BookshelfController::triggerAutoBulkDownloadIfNeeded()
 QCoro::Task<> BookshelfController::runAutoBulkDownload()
 {
     QPointer self = this;
-    QCoro::Task<> frame = m_frameEnd ? m_frameEnd() : m_clock.delay(std::chrono::milliseconds(0));
+    QCoro::Task<> frame = m_frameEnd ? m_frameEnd() : m_pauses.pause(std::chrono::milliseconds(0));
     co_await std::move(frame);
     if (!self || m_disposed)
         co_return;

@@ -10,7 +10,6 @@
 #include "app/services/home/home_discovery_selection.h"
 #include "app/services/home/home_texts.h"
 #include "app/services/media/media_book_summary_service.h"
-#include "app/utils/async/one_shot_signal.h"
 #include "app/utils/errors/diagnostic_sanitizer.h"
 #include "app/utils/errors/exception_text.h"
 
@@ -148,20 +147,7 @@ void HomePageController::dispose()
     if (m_deps.rows.mediaBookSummaries)
         m_deps.rows.mediaBookSummaries->dispose();
     // Last: a resumed pause finds the controller disposed and the queue closed, and ends its loop.
-    for (const std::shared_ptr<OneShotSignal> &pause : std::exchange(m_pauses, {}))
-        pause->complete();
-}
-
-QCoro::Task<> HomePageController::pauseUnlessDisposed(std::chrono::milliseconds duration)
-{
-    if (m_disposed)
-        co_return;
-    auto pause = std::make_shared<OneShotSignal>();
-    m_pauses.push_back(pause);
-    const ClockTimer timer = m_clock.singleShot(duration, [pause] { pause->complete(); });
-    co_await pause->wait();
-    // Dispose has taken the list already; after the timer this pause is dropped from it.
-    std::erase(m_pauses, pause);
+    m_pauses.endAll();
 }
 
 // ---- start-up ----
@@ -181,7 +167,7 @@ QCoro::Task<> HomePageController::runInitialBackgroundSync(QCoro::Task<> localPr
     }
     if (!self || m_disposed)
         co_return;
-    QCoro::Task<> frame = m_deps.frameEnd ? m_deps.frameEnd() : pauseUnlessDisposed(std::chrono::milliseconds(0));
+    QCoro::Task<> frame = m_deps.frameEnd ? m_deps.frameEnd() : m_pauses.pause(std::chrono::milliseconds(0));
     co_await std::move(frame);
     if (!self || m_disposed)
         co_return;
@@ -314,7 +300,7 @@ QCoro::Task<> HomePageController::waitForHomeIdle()
     QPointer self = this;
     Clock &clock = m_clock;
     while (self && !m_disposed) {
-        QCoro::Task<> pause = pauseUnlessDisposed(kIdlePause);
+        QCoro::Task<> pause = m_pauses.pause(kIdlePause);
         co_await std::move(pause);
         if (!self || m_disposed)
             co_return;
@@ -324,7 +310,7 @@ QCoro::Task<> HomePageController::waitForHomeIdle()
             || clock.steadyMicros() - *m_scrollEndedAtMicros >= std::chrono::microseconds(kIdlePause).count();
         if (m_userScrolling || !m_appResumed || !settled)
             continue;
-        QCoro::Task<> frame = m_deps.frameEnd ? m_deps.frameEnd() : pauseUnlessDisposed(std::chrono::milliseconds(0));
+        QCoro::Task<> frame = m_deps.frameEnd ? m_deps.frameEnd() : m_pauses.pause(std::chrono::milliseconds(0));
         co_await std::move(frame);
         if (!self || m_disposed)
             co_return;

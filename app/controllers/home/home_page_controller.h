@@ -15,6 +15,7 @@
 #include "app/platform/clock_timer.h"
 #include "app/services/books/refresh_result.h"
 #include "app/services/startup/lifecycle_maintenance.h"
+#include "app/utils/async/disposable_pauses.h"
 #include "app/utils/async/single_flight.h"
 #include "app/utils/async/single_subscription_stream.h"
 #include "app/utils/async/subscription.h"
@@ -27,8 +28,6 @@
 #include <optional>
 #include <qcoro/qcorotask.h>
 #include <vector>
-
-class OneShotSignal;
 
 class Clock;
 class HomeBackgroundQueue;
@@ -313,8 +312,6 @@ private:
     QCoro::Task<> countThumbnails(std::shared_ptr<int> count);
     QCoro::Task<> countImages(std::shared_ptr<int> count);
     void adoptRowLoads();
-    // A clock pause that dispose ends at once, so no wait of a disposed controller outlives it on the clock.
-    QCoro::Task<> pauseUnlessDisposed(std::chrono::milliseconds duration);
 
     Clock &m_clock;
     Dependencies m_deps;
@@ -373,6 +370,6 @@ private:
     std::shared_ptr<BookStream> m_homeBooks;
     std::shared_ptr<CategoryStream> m_categoryStream;
     std::vector<Subscription> m_subscriptions;
-    // The pauses under way; dispose completes them.
-    std::vector<std::shared_ptr<OneShotSignal>> m_pauses;
+    // Clock pauses that dispose ends at once, so no wait of a disposed controller outlives it on the clock.
+    DisposablePauses m_pauses {m_clock};
 };

@@ -65,6 +65,14 @@ struct Shelf {
             return answerWith(answer);
         });
     }
+    // Ends what a test leaves under way (a slow refresh, say): the disposed controller's waits run out on the
+    // clock and find it gone.
+    ~Shelf()
+    {
+        if (controller)
+            controller->dispose();
+        for (int turns = 0; turns < 100 && clock.advanceToNextTimer(); ++turns) { }
+    }
     static QCoro::Task<bool> answerWith(bool yes) { co_return yes; }
     void start()
     {
@@ -444,6 +452,16 @@ TEST(BookshelfLifecycle, ClosingWhileADownloadWaitsDropsItsResult)
     EXPECT_TRUE(shelf.messages.isEmpty());
     // The record is still kept: a running download is not cancelled when its screen closes.
     EXPECT_EQ(shelf.backend->localStates.size(), 1);
+}
+
+TEST(BookshelfLifecycle, DisposeEndsTheWaitBeforeTheFirstSyncAtOnce)
+{
+    Shelf shelf;
+    shelf.start();
+    shelf.controller->dispose();
+    EXPECT_EQ(shelf.clock.pendingTimerCount(), 0) << "nothing of the controller left on the clock";
+    shelf.clock.advance(1s);
+    EXPECT_EQ(shelf.backend->previewCalls, 0);
 }
 
 TEST(BookshelfLifecycle, PeriodicRefreshAndStalledJobChecksRunOnTheClock)

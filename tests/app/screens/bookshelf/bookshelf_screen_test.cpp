@@ -61,6 +61,13 @@ struct ShownShelf {
         screen.show();
         clock.advance(0ms);
     }
+    // Ends what a test leaves under way (a download, an open reader): the disposed controller's waits run out on
+    // the clock and find it gone.
+    ~ShownShelf()
+    {
+        screen.controller().dispose();
+        for (int turns = 0; turns < 100 && clock.advanceToNextTimer(); ++turns) { }
+    }
     void deliver(const QList<BookModel> &books)
     {
         backend->books->add(books);

@@ -206,6 +206,13 @@ protected:
             BookRemoteApi::Context {{api, region, deviceIds, clock}, &tokens}, std::move(observed));
     }
 
+    // A race's loser ends on the turn after it is cancelled: give it that turn, so nothing stays parked.
+    ~BookRemoteApiTest() override
+    {
+        clock.advance(std::chrono::milliseconds(0));
+        runPendingEvents();
+    }
+
     template<typename T>
     T run(QCoro::Task<T> task)
     {
