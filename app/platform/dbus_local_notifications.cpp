@@ -1,6 +1,7 @@
 #include "app/platform/dbus_local_notifications.h"
 
 #include "app/platform/clock.h"
+#include "app/utils/async/one_shot_signal.h"
 
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
@@ -8,7 +9,7 @@
 #include <QDBusReply>
 #include <QDebug>
 #include <QPointer>
-#include <qcoro/qcorosignal.h>
+#include <memory>
 
 namespace {
 
@@ -60,10 +61,17 @@ QCoro::Task<QDBusMessage> DbusLocalNotifications::call(QString method, QList<QVa
     QDBusMessage message = QDBusMessage::createMethodCall(kService, kPath, kInterface, method);
     message.setArguments(arguments);
     auto *watcher = new QDBusPendingCallWatcher(m_connection.asyncCall(message), this);
-    const QPointer<QDBusPendingCallWatcher> guard = watcher;
+    // The watcher goes with this client: its end, like the reply, ends the wait, so none is left parked.
+    const auto ended = std::make_shared<OneShotSignal>();
+    const auto gone = std::make_shared<bool>(false);
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, [ended] { ended->complete(); });
+    QObject::connect(watcher, &QObject::destroyed, [ended, gone] {
+        *gone = true;
+        ended->complete();
+    });
     if (!watcher->isFinished())
-        co_await qCoro(watcher, &QDBusPendingCallWatcher::finished);
-    if (!guard)
+        co_await ended->wait();
+    if (*gone)
         throw Error("the notification client is gone");
     const QDBusMessage reply = watcher->reply();
     watcher->deleteLater();

@@ -216,6 +216,8 @@ WordViewerScreen::~WordViewerScreen()
     m_readAloud.reset();
     m_state->place().setScrollPort(nullptr);
     m_state->dispose();
+    // The widgets hold the state (the page-turn view detaches from its controller as it goes): they go before it.
+    qDeleteAll(findChildren<QWidget *>(Qt::FindDirectChildrenOnly));
 }
 
 void WordViewerScreen::start()

@@ -7,8 +7,9 @@
 #include <stdexcept>
 
 // The hot loops work on panels of eight output channels held in one eight-lane vector; on x86-64 they are also
-// compiled for AVX2/FMA and picked at load time, with the baseline build as the fallback.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+// compiled for AVX2/FMA and picked at load time, with the baseline build as the fallback. Not under the thread
+// sanitizer: it instruments the load-time picker, which then runs before the sanitizer is set up and crashes.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_THREAD__)
 #define ZELMORA_VECTOR_CLONES __attribute__((target_clones("arch=x86-64-v3", "default")))
 #else
 #define ZELMORA_VECTOR_CLONES

@@ -64,16 +64,17 @@ bool DraggableBottomSheet::eventFilter(QObject *watched, QEvent *event)
     if (watched == parentWidget() && event->type() == QEvent::Resize)
         place();
     if (watched == m_handle) {
-        auto *mouse = static_cast<QMouseEvent *>(event);
+        // Only the mouse cases below read the event as a mouse event.
+        const auto pointerY = [event] { return static_cast<QMouseEvent *>(event)->globalPosition().toPoint().y(); };
         switch (event->type()) {
         case QEvent::MouseButtonPress:
             m_dragging = true;
-            m_dragStartY = mouse->globalPosition().toPoint().y();
+            m_dragStartY = pointerY();
             m_dragStartShare = m_share;
             return true;
         case QEvent::MouseMove:
             if (m_dragging && height() > 0)
-                setShare(m_dragStartShare - qreal(mouse->globalPosition().toPoint().y() - m_dragStartY) / height());
+                setShare(m_dragStartShare - qreal(pointerY() - m_dragStartY) / height());
             return true;
         case QEvent::MouseButtonRelease:
             m_dragging = false;

@@ -8,6 +8,8 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <gtest/gtest.h>
+#include <memory>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 
@@ -85,6 +87,26 @@ TEST_F(DbusLocalNotificationsTest, ShowsAScheduledNotificationAtItsTimeUnlessCan
     ASSERT_TRUE(processUntil([&server] { return !server.received.isEmpty(); }));
     EXPECT_EQ(server.received[0].body, u"Кітабыңыз күтіп тұр");
     EXPECT_EQ(server.received.size(), 1);
+}
+
+TEST_F(DbusLocalNotificationsTest, AClientGoneWhileItsCallIsUnderWayEndsTheCallWithAnError)
+{
+    TestNotificationServer server(bus.connect(u"notification-server"_s));
+    auto notifications = std::make_unique<DbusLocalNotifications>(bus.connect(u"notification-client"_s), clock);
+    std::optional<QString> failure;
+    auto showing = [](DbusLocalNotifications &client, std::optional<QString> &failure) -> QCoro::Task<> {
+        try {
+            QCoro::Task<> show = client.show(1, u"t"_s, u"b"_s, {});
+            co_await std::move(show);
+            failure = QString();
+        } catch (const LocalNotifications::Error &error) {
+            failure = QString::fromUtf8(error.what());
+        }
+    };
+    QCoro::Task<> call = showing(*notifications, failure);
+    ASSERT_FALSE(failure) << "the reply comes from the bus later";
+    notifications.reset();
+    EXPECT_EQ(failure, u"the notification client is gone"_s);
 }
 
 TEST_F(DbusLocalNotificationsTest, WithoutAServerPermissionIsRefusedAndShowFails)
