@@ -116,6 +116,11 @@ bool FakeClock::advanceToNextTimer()
     return true;
 }
 
+void FakeClock::runOut(int maxSteps)
+{
+    for (int step = 0; step < maxSteps && advanceToNextTimer(); ++step) { }
+}
+
 void FakeClock::fireDueTimers()
 {
     // Callbacks may start, cancel or drop timers (their own included), so look the queue up afresh each time.

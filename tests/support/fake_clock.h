@@ -23,6 +23,9 @@ public:
     void advance(std::chrono::microseconds duration);
     // Moves to the earliest pending timer and fires every timer due then; false when no timer is pending.
     bool advanceToNextTimer();
+    // Lets time run on until no timer is pending (a periodic one stops it after `maxSteps` firings): for a test's
+    // end, so that work it left under way finishes as it would after its owner closed instead of staying parked.
+    void runOut(int maxSteps = 100);
     // Sets the wall clock, as a user changing the system time would; timers and the steady time stay.
     void setNowUtcMs(qint64 utcMs);
 

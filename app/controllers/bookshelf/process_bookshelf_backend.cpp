@@ -28,11 +28,6 @@ QCoro::Task<> dropAnswer(QCoro::Task<std::optional<bool>> task)
     co_await std::move(task);
 }
 
-QCoro::Task<> dropCount(QCoro::Task<int> task)
-{
-    co_await std::move(task);
-}
-
 } // namespace
 
 ProcessBookshelfBackend::ProcessBookshelfBackend(Clock &clock)

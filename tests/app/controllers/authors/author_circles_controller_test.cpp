@@ -57,6 +57,9 @@ private:
 
 class AuthorCirclesControllerTest : public testing::Test {
 protected:
+    // A fetch still under way when a test ends runs out on the clock, as it would after its controller closed.
+    ~AuthorCirclesControllerTest() override { clock.runOut(); }
+
     std::unique_ptr<AuthorCirclesController> make(std::optional<QString> category = std::nullopt,
         QList<BookModel> books = {}, AppLifecycleState lifecycle = AppLifecycleState::Resumed)
     {

@@ -71,7 +71,7 @@ struct Shelf {
     {
         if (controller)
             controller->dispose();
-        for (int turns = 0; turns < 100 && clock.advanceToNextTimer(); ++turns) { }
+        clock.runOut();
     }
     static QCoro::Task<bool> answerWith(bool yes) { co_return yes; }
     void start()

@@ -69,6 +69,12 @@ struct ExportShelf {
         backend->books->add({book(u"a"_s)});
         clock.advance(0ms);
     }
+    // The disposed controller's waits run out on the clock instead of staying parked.
+    ~ExportShelf()
+    {
+        controller.dispose();
+        clock.runOut();
+    }
     FakeClock clock;
     std::shared_ptr<FakeBookshelfBackend> backend;
     BookshelfController controller;
@@ -138,8 +144,9 @@ TEST(BookshelfExport, FailuresAreToldAndTheListComesBack)
         runTask(shelf.clock, shelf.controller.saveBookshelfScreenshot(list));
         EXPECT_EQ(shelf.messages, QStringList({row.message}));
         EXPECT_FALSE(shelf.controller.isExporting());
-        if (row.attached)
+        if (row.attached) {
             EXPECT_EQ(list->at, 50);
+        }
     }
 }
 

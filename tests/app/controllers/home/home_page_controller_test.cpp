@@ -295,8 +295,9 @@ TEST_F(HomePageControllerTest, AResumeIsLongAtFifteenSecondsOrWithNoPauseRecorde
         EXPECT_EQ(calls[u"books"_s], books + (row.longAbsence ? 1 : 0));
         EXPECT_EQ(calls[u"cached-articles"_s], row.longAbsence ? 1 : 0);
         EXPECT_EQ(calls[u"app-update"_s], updates + (row.longAbsence ? 1 : 0));
-        if (!row.longAbsence)
+        if (!row.longAbsence) {
             EXPECT_EQ(calls[u"continue-reading"_s], reading + 1);
+        }
         controller.reset();
     }
 }

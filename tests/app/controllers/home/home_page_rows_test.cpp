@@ -459,8 +459,9 @@ TEST_F(HomePageRowsTest, ChinaStartsTheBundleWithoutAskingAndOpensDownloadAllOnl
         EXPECT_EQ(snacks.first(), u"Қытай IP анықталды. Офлайн жүктеу автоматты басталды..."_s);
         EXPECT_TRUE(snacks.last().startsWith(u"Офлайн режимі автоматты қосылды: "_s)) << snacks.last().toStdString();
         EXPECT_EQ(destinations.bookshelf.has_value(), row.opensBookshelf);
-        if (destinations.bookshelf)
+        if (destinations.bookshelf) {
             EXPECT_TRUE(destinations.bookshelf->autoDownloadAll);
+        }
     }
 }
 

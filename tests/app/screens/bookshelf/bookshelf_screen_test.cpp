@@ -66,7 +66,7 @@ struct ShownShelf {
     ~ShownShelf()
     {
         screen.controller().dispose();
-        for (int turns = 0; turns < 100 && clock.advanceToNextTimer(); ++turns) { }
+        clock.runOut();
     }
     void deliver(const QList<BookModel> &books)
     {

@@ -112,8 +112,9 @@ TEST(SingleSubscriptionStream, TheProducersHooksRunWhenTheConsumerArrivesAndWhen
             subscription.cancel();
 
         EXPECT_EQ(cancels, 1);
-        if (stream)
+        if (stream) {
             EXPECT_TRUE(stream->isCancelled());
+        }
         stream.reset();
         EXPECT_EQ(cancels, 1) << "the cancel hook runs once";
     }
