@@ -3,8 +3,6 @@
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 #include <exception>
-#include <memory>
-#include <mutex>
 #include <optional>
 #include <qcoro/qcorofuture.h>
 #include <qcoro/qcorotask.h>
@@ -45,41 +43,29 @@ public:
     QCoro::Task<std::invoke_result_t<Job>> run(Job job)
     {
         using Result = std::invoke_result_t<Job>;
-        // The job goes to the worker, and its outcome comes back, each under the hand-off lock as well as through
-        // the pool: the pool's own locks are Qt's, which the thread sanitizer cannot see.
-        auto outcome = std::make_shared<Outcome<Result>>();
-        QFuture<void> future;
-        {
-            const std::lock_guard handing(m_handOff);
-            future = QtConcurrent::run(&m_pool, [job = std::move(job), outcome, handOff = &m_handOff]() mutable {
-                {
-                    const std::lock_guard taken(*handOff);
-                }
-                try {
-                    if constexpr (std::is_void_v<Result>)
-                        job();
-                    else
-                        outcome->value.emplace(job());
-                } catch (...) {
-                    outcome->error = std::current_exception();
-                }
-                const std::lock_guard given(*handOff);
-            });
-        }
-        co_await future;
-        {
-            const std::lock_guard received(m_handOff);
-        }
-        if (outcome->error)
-            std::rethrow_exception(outcome->error);
+        // Named: awaiting a temporary future is what g++ 12 miscompiles.
+        QFuture<Outcome<Result>> future = QtConcurrent::run(&m_pool, [job = std::move(job)]() mutable {
+            Outcome<Result> result;
+            try {
+                if constexpr (std::is_void_v<Result>)
+                    job();
+                else
+                    result.value.emplace(job());
+            } catch (...) {
+                result.error = std::current_exception();
+            }
+            return result;
+        });
+        Outcome<Result> outcome = co_await future;
+        if (outcome.error)
+            std::rethrow_exception(outcome.error);
         if constexpr (!std::is_void_v<Result>)
-            co_return std::move(*outcome->value);
+            co_return std::move(*outcome.value);
     }
 
 private:
     template<typename T>
     using Outcome = databaseworker_detail::Outcome<T>;
 
-    std::mutex m_handOff;
     QThreadPool m_pool;
 };
