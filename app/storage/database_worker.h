@@ -1,8 +1,11 @@
 #pragma once
 
+#include <QPromise>
 #include <QThreadPool>
-#include <QtConcurrent/QtConcurrentRun>
 #include <exception>
+#include <functional>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <qcoro/qcorofuture.h>
 #include <qcoro/qcorotask.h>
@@ -43,29 +46,58 @@ public:
     QCoro::Task<std::invoke_result_t<Job>> run(Job job)
     {
         using Result = std::invoke_result_t<Job>;
-        // Named: awaiting a temporary future is what g++ 12 miscompiles.
-        QFuture<Outcome<Result>> future = QtConcurrent::run(&m_pool, [job = std::move(job)]() mutable {
-            Outcome<Result> result;
-            try {
-                if constexpr (std::is_void_v<Result>)
-                    job();
-                else
-                    result.value.emplace(job());
-            } catch (...) {
-                result.error = std::current_exception();
-            }
-            return result;
-        });
-        Outcome<Result> outcome = co_await future;
-        if (outcome.error)
-            std::rethrow_exception(outcome.error);
+        // The job goes over, and its outcome comes back, under the hand-off lock as well as through the pool, whose
+        // locks are Qt's and invisible to the thread sanitizer. The pool is given a std::function, which only Qt's
+        // code moves, so nothing of the job is read on the worker before the lock.
+        auto parcel = std::make_shared<Parcel<Job, Result>>(std::move(job));
+        QFuture<void> future = parcel->done.future();
+        {
+            const std::lock_guard handing(s_handOff);
+            m_pool.start(std::function<void()>([parcel] {
+                {
+                    const std::lock_guard taken(s_handOff);
+                }
+                parcel->done.start();
+                try {
+                    if constexpr (std::is_void_v<Result>)
+                        parcel->job();
+                    else
+                        parcel->outcome.value.emplace(parcel->job());
+                } catch (...) {
+                    parcel->outcome.error = std::current_exception();
+                }
+                {
+                    const std::lock_guard given(s_handOff);
+                }
+                parcel->done.finish();
+            }));
+        }
+        co_await future;
+        {
+            const std::lock_guard received(s_handOff);
+        }
+        if (parcel->outcome.error)
+            std::rethrow_exception(parcel->outcome.error);
         if constexpr (!std::is_void_v<Result>)
-            co_return std::move(*outcome.value);
+            co_return std::move(*parcel->outcome.value);
     }
 
 private:
     template<typename T>
     using Outcome = databaseworker_detail::Outcome<T>;
 
+    template<typename Job, typename Result>
+    struct Parcel {
+        explicit Parcel(Job given)
+            : job(std::move(given))
+        {
+        }
+        Job job;
+        Outcome<Result> outcome;
+        QPromise<void> done;
+    };
+
+    // One for every worker: the job takes it before it reads anything of its own, its own captures included.
+    static inline std::mutex s_handOff;
     QThreadPool m_pool;
 };
