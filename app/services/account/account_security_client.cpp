@@ -70,9 +70,11 @@ bool AccountSecurityClient::shouldExamine(const QUrl &url, int status) const
 QCoro::Task<HttpResponse> AccountSecurityClient::send(HttpRequest request)
 {
     const QUrl url = request.url;
+    const std::weak_ptr<const int> alive = m_lifetime;
     QCoro::Task<HttpResponse> call = m_inner->send(std::move(request));
     HttpResponse response = co_await std::move(call);
-    if (!shouldExamine(url, response.status))
+    // A client gone while the call was under way hands the answer on as it came.
+    if (alive.expired() || !shouldExamine(url, response.status))
         co_return response;
     QCoro::Task<std::optional<QString>> acting = actOn(url, response.body);
     const std::optional<QString> code = co_await std::move(acting);
@@ -84,14 +86,19 @@ QCoro::Task<HttpResponse> AccountSecurityClient::send(HttpRequest request)
 QCoro::Task<std::unique_ptr<HttpStream>> AccountSecurityClient::open(HttpRequest request)
 {
     const QUrl url = request.url;
+    const std::weak_ptr<const int> alive = m_lifetime;
     QCoro::Task<std::unique_ptr<HttpStream>> call = m_inner->open(std::move(request));
     std::unique_ptr<HttpStream> stream = co_await std::move(call);
-    if (!shouldExamine(url, stream->status()))
+    // A client gone while the call was under way hands the answer on as it came.
+    if (alive.expired() || !shouldExamine(url, stream->status()))
         co_return stream;
     QCoro::Task<QByteArray> reading = stream->readAll();
     QByteArray body = co_await std::move(reading);
-    QCoro::Task<std::optional<QString>> acting = actOn(url, body);
-    const std::optional<QString> code = co_await std::move(acting);
+    std::optional<QString> code;
+    if (!alive.expired()) {
+        QCoro::Task<std::optional<QString>> acting = actOn(url, body);
+        code = co_await std::move(acting);
+    }
     HttpHeaders headers = stream->headers();
     if (code)
         headers.set(kRestrictionHeader, code->toUtf8());
@@ -109,11 +116,13 @@ QCoro::Task<std::optional<QString>> AccountSecurityClient::actOn(QUrl url, QByte
     const std::optional<QString> tableMessage = code ? AccountRestrictionTexts::messageFor(*code) : std::nullopt;
     if (!tableMessage)
         co_return std::nullopt;
+    // Nothing of this client is read after the session's revocation, which the client may not outlive.
+    const RestrictionMode mode = m_mode;
     if (revokesSession(*code, url.path())) {
         QCoro::Task<> revoking = revokeSession();
         co_await std::move(revoking);
     }
-    if (m_mode == RestrictionMode::Throw) {
+    if (mode == RestrictionMode::Throw) {
         const std::optional<QString> serverMessage = textMember(*root, "message");
         const bool useServer = serverMessage && !serverMessage->trimmed().isEmpty();
         throw AccountRestrictionException(useServer ? *serverMessage : *tableMessage, *code);
@@ -125,6 +134,7 @@ QCoro::Task<> AccountSecurityClient::revokeSession()
 {
     ++generationCounter();
     std::shared_ptr<KvStore> preferences = m_stores.preferences;
+    TokenStore *tokens = m_stores.tokens;
     if (!preferences) {
         QCoro::Task<PrefsStore> opening = PrefsStore::getInstance();
         const PrefsStore prefs = co_await std::move(opening);
@@ -132,7 +142,6 @@ QCoro::Task<> AccountSecurityClient::revokeSession()
     }
     QCoro::Task<bool> flagging = preferences->setBool(kSessionRevokedKey, true);
     co_await std::move(flagging);
-    TokenStore *tokens = m_stores.tokens;
     if (!tokens) {
         QCoro::Task<TokenStore *> opening = TokenStore::getInstance();
         tokens = co_await std::move(opening);

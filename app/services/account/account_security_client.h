@@ -67,4 +67,6 @@ private:
     RestrictionMode m_mode;
     const ApiConfig &m_api;
     SessionStores m_stores;
+    // Calls under way hold it weakly, to learn whether the client outlived their wait.
+    std::shared_ptr<const int> m_lifetime = std::make_shared<const int>(0);
 };

@@ -120,6 +120,60 @@ TEST_F(AccountSecurityClientTest, MarksRestrictedAnswersAndRevokesWhereThePathCa
     }
 }
 
+// Hands every call to a transport that outlives the client, as a shared connection would.
+class ForwardingClient final : public HttpClient {
+public:
+    explicit ForwardingClient(HttpClient &target)
+        : m_target(target)
+    {
+    }
+    QCoro::Task<HttpResponse> send(HttpRequest request) override { return m_target.send(std::move(request)); }
+    QCoro::Task<std::unique_ptr<HttpStream>> open(HttpRequest request) override
+    {
+        return m_target.open(std::move(request));
+    }
+
+private:
+    HttpClient &m_target;
+};
+
+TEST_F(AccountSecurityClientTest, AClientGoneWhileItsCallIsUnderWayHandsTheAnswerOnUnexamined)
+{
+    for (const bool streamed : {false, true}) {
+        SCOPED_TRACE(streamed ? "open" : "send");
+        SetUp();
+        FakeHttpClient network;
+        FakeHttpAnswer revoking = FakeHttpAnswer::json(codeBody("SESSION_REVOKED"), 401);
+        revoking.held = true;
+        network.answer("GET", u"/api/books"_s, revoking);
+        auto client = std::make_unique<AccountSecurityClient>(std::make_unique<ForwardingClient>(network),
+            RestrictionMode::Mark, api, AccountSecurityClient::SessionStores {preferences, &tokens});
+        HttpRequest request("GET", QUrl(kBase + u"/api/books"_s));
+        std::optional<HttpHeaders> headers;
+        auto calling = [](AccountSecurityClient &client, HttpRequest request, bool streamed,
+                           std::optional<HttpHeaders> &headers) -> QCoro::Task<> {
+            if (streamed) {
+                QCoro::Task<std::unique_ptr<HttpStream>> opening = client.open(std::move(request));
+                const std::unique_ptr<HttpStream> stream = co_await std::move(opening);
+                headers = stream->headers();
+            } else {
+                QCoro::Task<HttpResponse> sending = client.send(std::move(request));
+                headers = (co_await std::move(sending)).headers;
+            }
+        };
+        QCoro::Task<> call = calling(*client, request, streamed, headers);
+        ASSERT_EQ(network.heldCount(), 1);
+
+        client.reset();
+        network.releaseHeld();
+        runTask(clock, std::move(call));
+
+        ASSERT_TRUE(headers);
+        EXPECT_FALSE(headers->value(AccountSecurityClient::kRestrictionHeader));
+        EXPECT_FALSE(sessionCleared());
+    }
+}
+
 TEST_F(AccountSecurityClientTest, ARevocationClearsTheSessionAndTellsTheListeners)
 {
     FakeHttpClient *fake = nullptr;
