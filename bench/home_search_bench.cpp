@@ -5,6 +5,7 @@
 #include "app/platform/system_clock.h"
 #include "app/services/cyrillic_to_zaze/kz2zaze_service.h"
 #include "app/services/home/home_search_index.h"
+#include "bench/bench_times.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -187,19 +188,6 @@ BENCHMARK(BM_IndexBuild)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Search)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SubstringScanPeer)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 
-// Keeps each run's time so that the summary can set the searches against the substring scan.
-class SummaryReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run &run : runs)
-            if (!run.error_occurred)
-                milliseconds[run.benchmark_name()] = run.GetAdjustedRealTime();
-    }
-    std::map<std::string, double> milliseconds;
-};
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -208,9 +196,9 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     if (benchWords().isEmpty())
         std::printf("kk-bench.txt is missing from %s: nothing to measure\n", qPrintable(dataDir()));
-    SummaryReporter reporter;
+    RunTimes reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const auto &ms = reporter.milliseconds;
+    const auto &ms = reporter.times;
     const auto scan = [&ms](int kind) {
         const auto found = ms.find("BM_SubstringScanPeer/" + std::to_string(kind));
         return found == ms.end() ? 0.0 : found->second;

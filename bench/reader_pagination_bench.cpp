@@ -4,6 +4,7 @@
 // Target: a fresh pagination at most 1.5 times the line breaking.
 #include "app/services/reader/book_paginator.h"
 #include "bench/bench_book.h"
+#include "bench/bench_times.h"
 
 #include <QFont>
 #include <QGuiApplication>
@@ -74,20 +75,6 @@ void BM_TextLayoutLineBreaking(benchmark::State &state)
 }
 BENCHMARK(BM_TextLayoutLineBreaking)->Unit(benchmark::kMillisecond);
 
-// Keeps each run's time so that the summary can set pagination against line breaking.
-class SummaryReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run &run : runs) {
-            if (!run.error_occurred)
-                milliseconds[run.benchmark_name()] = run.GetAdjustedRealTime();
-        }
-    }
-    std::map<std::string, double> milliseconds;
-};
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -98,13 +85,13 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     if (paragraphs().isEmpty())
         std::printf("kk-bench.txt is missing from %s: nothing to measure\n", qPrintable(dataDir()));
-    SummaryReporter reporter;
+    RunTimes reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const auto peer = reporter.milliseconds.find("BM_TextLayoutLineBreaking");
-    if (peer == reporter.milliseconds.end() || peer->second <= 0)
+    const auto peer = reporter.times.find("BM_TextLayoutLineBreaking");
+    if (peer == reporter.times.end() || peer->second <= 0)
         return 0;
     std::printf("\n%-30s %10s %8s\n", "input: kk-bench.txt", "ms", "× peer");
-    for (const auto &[name, ms] : reporter.milliseconds)
+    for (const auto &[name, ms] : reporter.times)
         std::printf("%-30s %10.2f %8.3f\n", name.c_str(), ms, ms / peer->second);
     std::printf("target: a fresh pagination at most 1.5 × the line breaking\n");
     return 0;

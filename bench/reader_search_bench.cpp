@@ -6,6 +6,7 @@
 #include "app/controllers/reader/book_search_index.h"
 #include "app/services/reader/reader_zaze_memo.h"
 #include "bench/bench_book.h"
+#include "bench/bench_times.h"
 
 #include <QCoreApplication>
 #include <benchmark/benchmark.h>
@@ -133,20 +134,6 @@ void BM_PeerContains(benchmark::State &state)
 }
 BENCHMARK(BM_PeerContains)->Unit(benchmark::kMillisecond);
 
-// Keeps each run's time so that the summary can set the search against its peer.
-class SummaryReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run &run : runs) {
-            if (!run.error_occurred)
-                milliseconds[run.benchmark_name()] = run.GetAdjustedRealTime();
-        }
-    }
-    std::map<std::string, double> milliseconds;
-};
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -155,13 +142,13 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     if (paragraphs().isEmpty())
         std::printf("kk-bench.txt is missing from %s: nothing to measure\n", qPrintable(dataDir()));
-    SummaryReporter reporter;
+    RunTimes reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const auto peer = reporter.milliseconds.find("BM_PeerContains");
-    if (peer == reporter.milliseconds.end() || peer->second <= 0)
+    const auto peer = reporter.times.find("BM_PeerContains");
+    if (peer == reporter.times.end() || peer->second <= 0)
         return 0;
     std::printf("\n%-30s %10s %8s\n", "input: kk-bench.txt", "ms", "× peer");
-    for (const auto &[name, ms] : reporter.milliseconds)
+    for (const auto &[name, ms] : reporter.times)
         std::printf("%-30s %10.2f %8.3f\n", name.c_str(), ms, ms / peer->second);
     std::printf("target: one keystroke within a frame (16 ms)\n");
     return 0;

@@ -7,6 +7,7 @@
 #include "app/widgets/reader/reader_search_panel.h"
 #include "app/widgets/shell/navigator.h"
 #include "app/widgets/zaze_text/zaze_text.h"
+#include "tests/app/screens/reader/reader_on_navigator.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/fake_reading_place_services.h"
 #include "tests/support/qstring_printer.h"
@@ -14,12 +15,9 @@
 #include "tests/support/scripted_kv_store.h"
 
 #include <QApplication>
-#include <QDir>
-#include <QFile>
 #include <QLineEdit>
 #include <QScrollArea>
 #include <QSlider>
-#include <QTemporaryDir>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
@@ -54,37 +52,10 @@ QByteArray chapteredBook()
 // The reader pushed on a navigator over a scratch book, loaded and settled; widgets are found by object name.
 class ReaderFrameTest : public testing::Test {
 protected:
-    ReaderFrameTest()
-    {
-        SnackBarHost::setClock(&clock);
-        DisplaySettings::provide(&navigator, &settings);
-        navigator.addWidget(new QWidget);
-        navigator.resize(420, 640);
-        navigator.show();
-    }
-    ~ReaderFrameTest() override { SnackBarHost::setClock(nullptr); }
-
     WordViewerScreen *open(const QByteArray &document)
     {
-        QDir().mkpath(support.path() + u"/books/b1/segments"_s);
-        QFile file(support.path() + u"/books/b1/segments/book_segments.json"_s);
-        file.open(QIODevice::WriteOnly | QIODevice::Truncate);
-        file.write(document);
-        file.close();
-        const QString root = support.path();
-        WordViewerState::Dependencies dependencies {clock, store, services, nullptr,
-            {[root](QString id) -> QCoro::Task<std::optional<QString>> { co_return root + u"/books/"_s + id; },
-                [](QString) -> QCoro::Task<> { co_return; }, [](QString, bool) -> QCoro::Task<> { co_return; },
-                [](QString, QString) -> QCoro::Task<> { co_return; }},
-            {}, {}, [] { return std::optional<QString>(); }, {}};
-        auto *screen
-            = new WordViewerScreen(BookModel {.id = u"b1"_s, .title = u"Кітап"_s}, clock, std::move(dependencies));
-        navigator.push(screen);
-        clock.advance(0ms);
-        runTask(clock, untilLoaded(clock, screen->state()));
-        clock.advance(3s);
-        QApplication::processEvents();
-        return screen;
+        reader.writeBook(document);
+        return reader.push(reader.dependencies());
     }
 
     template<typename T = QWidget>
@@ -100,20 +71,12 @@ protected:
         QApplication::processEvents();
     }
 
-    static QCoro::Task<> untilLoaded(Clock &clock, const WordViewerState &state)
-    {
-        while (state.isLoading()) {
-            QCoro::Task<> pause = clock.delay(1ms);
-            co_await std::move(pause);
-        }
-    }
-
-    QTemporaryDir support;
-    FakeClock clock;
     FrameSettings settings;
-    Navigator navigator;
-    std::shared_ptr<ScriptedKvStore> store = std::make_shared<ScriptedKvStore>();
-    std::shared_ptr<FakeReadingPlaceServices> services = std::make_shared<FakeReadingPlaceServices>();
+    ReaderOnNavigator reader {settings, QSize(420, 640)};
+    FakeClock &clock = reader.clock;
+    Navigator &navigator = reader.navigator;
+    std::shared_ptr<ScriptedKvStore> &store = reader.store;
+    std::shared_ptr<FakeReadingPlaceServices> &services = reader.services;
 };
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "app/widgets/reader/reader_reading_area.h"
 #include "app/widgets/reader/reader_scroll_list.h"
 #include "app/widgets/shell/navigator.h"
+#include "tests/app/screens/reader/reader_on_navigator.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/fake_reading_place_services.h"
 #include "tests/support/qstring_printer.h"
@@ -15,12 +16,9 @@
 
 #include <QApplication>
 #include <QClipboard>
-#include <QDir>
-#include <QFile>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollBar>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
@@ -63,50 +61,16 @@ QByteArray paragraphs(int count, int characters)
 // The reader on a navigator, over a scratch book; page mode when the store says so.
 class ReadingAreaTest : public testing::Test {
 protected:
-    ReadingAreaTest()
-    {
-        SnackBarHost::setClock(&clock);
-        DisplaySettings::provide(&navigator, &settings);
-        navigator.addWidget(new QWidget);
-        navigator.resize(900, 900);
-        navigator.show();
-    }
-    ~ReadingAreaTest() override { SnackBarHost::setClock(nullptr); }
-
     WordViewerScreen *open(const QByteArray &document)
     {
-        QDir().mkpath(support.path() + u"/books/b1/segments"_s);
-        QFile file(support.path() + u"/books/b1/segments/book_segments.json"_s);
-        file.open(QIODevice::WriteOnly);
-        file.write(document);
-        file.close();
-        const QString root = support.path();
-        WordViewerState::Dependencies dependencies {clock, store, services, nullptr,
-            {[root](QString id) -> QCoro::Task<std::optional<QString>> { co_return root + u"/books/"_s + id; },
-                [](QString) -> QCoro::Task<> { co_return; }, [](QString, bool) -> QCoro::Task<> { co_return; },
-                [](QString, QString) -> QCoro::Task<> { co_return; }},
-            {}, {}, [] { return std::optional<QString>(); }, {}};
+        reader.writeBook(document);
+        WordViewerState::Dependencies dependencies = reader.dependencies();
         dependencies.makeReadAloud = [this](QString) {
             auto engine = std::make_unique<SpeakingReadAloud>();
             readAloud = engine.get();
             return engine;
         };
-        auto *screen
-            = new WordViewerScreen(BookModel {.id = u"b1"_s, .title = u"Кітап"_s}, clock, std::move(dependencies));
-        navigator.push(screen);
-        clock.advance(0ms);
-        runTask(clock, untilLoaded(clock, screen->state()));
-        clock.advance(3s);
-        QApplication::processEvents(); // the book area makes its pages after the layout
-        return screen;
-    }
-
-    static QCoro::Task<> untilLoaded(Clock &clock, const WordViewerState &state)
-    {
-        while (state.isLoading() || state.bookmarks().isEmpty() != bookmarksExpectedEmpty) {
-            QCoro::Task<> pause = clock.delay(1ms);
-            co_await std::move(pause);
-        }
+        return reader.push(std::move(dependencies), bookmarksAsExpected);
     }
 
     static QWidget *shownPage(WordViewerScreen *screen, int number)
@@ -115,13 +79,18 @@ protected:
         return view ? view->findChild<QWidget *>(u"book-page-%1"_s.arg(number)) : nullptr;
     }
 
+    static bool bookmarksAsExpected(const WordViewerState &state)
+    {
+        return state.bookmarks().isEmpty() == bookmarksExpectedEmpty;
+    }
+
     static inline bool bookmarksExpectedEmpty = true;
-    QTemporaryDir support;
-    FakeClock clock;
     ScriptSettings settings;
-    Navigator navigator;
-    std::shared_ptr<ScriptedKvStore> store = std::make_shared<ScriptedKvStore>();
-    std::shared_ptr<FakeReadingPlaceServices> services = std::make_shared<FakeReadingPlaceServices>();
+    ReaderOnNavigator reader {settings, QSize(900, 900)};
+    FakeClock &clock = reader.clock;
+    Navigator &navigator = reader.navigator;
+    std::shared_ptr<ScriptedKvStore> &store = reader.store;
+    std::shared_ptr<FakeReadingPlaceServices> &services = reader.services;
     SpeakingReadAloud *readAloud = nullptr;
 };
 
@@ -217,7 +186,7 @@ TEST_F(ReadingAreaTest, TheSheetCopiesTheTextAndUnderlines)
     ASSERT_TRUE(underline);
     EXPECT_EQ(underline->text().endsWith(u"Астын сызу"_s), true);
     underline->click();
-    runTask(clock, untilLoaded(clock, screen->state()));
+    reader.waitUntilLoaded(screen->state(), bookmarksAsExpected);
     EXPECT_TRUE(screen->state().segments()[0].isUnderlined());
 }
 

@@ -4,6 +4,7 @@
 #include "app/widgets/kit/snack_bar_host.h"
 #include "app/widgets/reader/reader_read_aloud_layer.h"
 #include "app/widgets/shell/navigator.h"
+#include "tests/app/screens/reader/reader_on_navigator.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/fake_reading_place_services.h"
 #include "tests/support/qstring_printer.h"
@@ -11,13 +12,10 @@
 #include "tests/support/scripted_kv_store.h"
 
 #include <QApplication>
-#include <QDir>
-#include <QFile>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QScrollArea>
-#include <QTemporaryDir>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
@@ -78,55 +76,24 @@ private:
 // The reader pushed on a navigator over a scratch book folder, loaded and settled.
 class WordViewerScreenTest : public testing::Test {
 protected:
-    WordViewerScreenTest()
-    {
-        SnackBarHost::setClock(&clock);
-        DisplaySettings::provide(&navigator, &settings);
-        navigator.addWidget(new QWidget);
-        navigator.resize(420, 640);
-        navigator.show();
-        QDir().mkpath(support.path() + u"/books/b1/segments"_s);
-        QFile file(support.path() + u"/books/b1/segments/book_segments.json"_s);
-        file.open(QIODevice::WriteOnly);
-        file.write(R"([{"type":"paragraph","index":0,"text":"Сәлем"}])");
-    }
-    ~WordViewerScreenTest() override { SnackBarHost::setClock(nullptr); }
+    WordViewerScreenTest() { reader.writeBook(R"([{"type":"paragraph","index":0,"text":"Сәлем"}])"); }
 
     WordViewerScreen *open(ScreenReadAloudLog *readAloud = nullptr)
     {
-        const QString root = support.path();
-        WordViewerState::Dependencies dependencies {clock, store, services, nullptr,
-            {[root](QString id) -> QCoro::Task<std::optional<QString>> { co_return root + u"/books/"_s + id; },
-                [](QString) -> QCoro::Task<> { co_return; }, [](QString, bool) -> QCoro::Task<> { co_return; },
-                [](QString, QString) -> QCoro::Task<> { co_return; }},
-            {}, {}, [] { return std::optional<QString>(); }, {}};
+        WordViewerState::Dependencies dependencies = reader.dependencies();
         if (readAloud)
             dependencies.makeReadAloud = [readAloud](QString) { return std::make_unique<ScreenReadAloud>(*readAloud); };
-        auto *screen
-            = new WordViewerScreen(BookModel {.id = u"b1"_s, .title = u"Кітап"_s}, clock, std::move(dependencies));
-        navigator.push(screen);
-        clock.advance(0ms); // the first frame starts the loads
-        runTask(clock, untilLoaded(clock, screen->state()));
-        clock.advance(3s); // the scroll restore settles
-        return screen;
+        return reader.push(std::move(dependencies));
     }
 
-    static QCoro::Task<> untilLoaded(Clock &clock, const WordViewerState &state)
-    {
-        while (state.isLoading()) {
-            QCoro::Task<> pause = clock.delay(1ms);
-            co_await std::move(pause);
-        }
-    }
-
-    QTemporaryDir support;
-    FakeClock clock;
     LightSettings settings;
     // Outlives the screens the navigator holds.
     ScreenReadAloudLog readAloud;
-    Navigator navigator;
-    std::shared_ptr<ScriptedKvStore> store = std::make_shared<ScriptedKvStore>();
-    std::shared_ptr<FakeReadingPlaceServices> services = std::make_shared<FakeReadingPlaceServices>();
+    ReaderOnNavigator reader {settings, QSize(420, 640)};
+    FakeClock &clock = reader.clock;
+    Navigator &navigator = reader.navigator;
+    std::shared_ptr<ScriptedKvStore> &store = reader.store;
+    std::shared_ptr<FakeReadingPlaceServices> &services = reader.services;
 };
 
 } // namespace

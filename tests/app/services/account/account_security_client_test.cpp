@@ -8,6 +8,7 @@
 #include "tests/support/fake_secure_store.h"
 #include "tests/support/qstring_printer.h"
 #include "tests/support/run_task.h"
+#include "tests/support/session_stand_in.h"
 
 #include <gtest/gtest.h>
 
@@ -120,23 +121,6 @@ TEST_F(AccountSecurityClientTest, MarksRestrictedAnswersAndRevokesWhereThePathCa
     }
 }
 
-// Hands every call to a transport that outlives the client, as a shared connection would.
-class ForwardingClient final : public HttpClient {
-public:
-    explicit ForwardingClient(HttpClient &target)
-        : m_target(target)
-    {
-    }
-    QCoro::Task<HttpResponse> send(HttpRequest request) override { return m_target.send(std::move(request)); }
-    QCoro::Task<std::unique_ptr<HttpStream>> open(HttpRequest request) override
-    {
-        return m_target.open(std::move(request));
-    }
-
-private:
-    HttpClient &m_target;
-};
-
 TEST_F(AccountSecurityClientTest, AClientGoneWhileItsCallIsUnderWayHandsTheAnswerOnUnexamined)
 {
     for (const bool streamed : {false, true}) {
@@ -146,7 +130,7 @@ TEST_F(AccountSecurityClientTest, AClientGoneWhileItsCallIsUnderWayHandsTheAnswe
         FakeHttpAnswer revoking = FakeHttpAnswer::json(codeBody("SESSION_REVOKED"), 401);
         revoking.held = true;
         network.answer("GET", u"/api/books"_s, revoking);
-        auto client = std::make_unique<AccountSecurityClient>(std::make_unique<ForwardingClient>(network),
+        auto client = std::make_unique<AccountSecurityClient>(std::make_unique<SharedHttpClient>(network),
             RestrictionMode::Mark, api, AccountSecurityClient::SessionStores {preferences, &tokens});
         HttpRequest request("GET", QUrl(kBase + u"/api/books"_s));
         std::optional<HttpHeaders> headers;
