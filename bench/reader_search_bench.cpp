@@ -144,12 +144,8 @@ int main(int argc, char **argv)
         std::printf("kk-bench.txt is missing from %s: nothing to measure\n", qPrintable(dataDir()));
     RunTimes reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const auto peer = reporter.times.find("BM_PeerContains");
-    if (peer == reporter.times.end() || peer->second <= 0)
+    if (!reporter.printAgainst("BM_PeerContains", "input: kk-bench.txt"))
         return 0;
-    std::printf("\n%-30s %10s %8s\n", "input: kk-bench.txt", "ms", "× peer");
-    for (const auto &[name, ms] : reporter.times)
-        std::printf("%-30s %10.2f %8.3f\n", name.c_str(), ms, ms / peer->second);
     std::printf("target: one keystroke within a frame (16 ms)\n");
     return 0;
 }
