@@ -1,5 +1,7 @@
 #include "engine/binary_messenger.h"
 
+#include "engine/thread_hand_off.h"
+
 #include <QCoreApplication>
 #include <QThread>
 #include <atomic>
@@ -30,12 +32,8 @@ bool onMainThread()
 // window and bus, so it is a safe target from any thread.
 void postToMainThread(std::function<void()> function)
 {
-    QCoreApplication *app = QCoreApplication::instance();
-    if (!app) {
+    if (!threadHandOff::post(QCoreApplication::instance(), std::move(function)))
         qWarning("[Engine] no application object; message dropped");
-        return;
-    }
-    QMetaObject::invokeMethod(app, std::move(function), Qt::QueuedConnection);
 }
 
 } // namespace

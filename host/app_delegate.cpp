@@ -3,6 +3,7 @@
 #include "engine/engine_view_controller.h"
 #include "engine/method_channel.h"
 #include "engine/platform_preferences.h"
+#include "engine/thread_hand_off.h"
 #include "host/host_log.h"
 
 #include <QApplication>
@@ -139,7 +140,7 @@ void AppDelegate::removeLegacyContentKeys(const MethodCall &call, MethodResult r
     // Off the main thread: the removal writes the file. The store's lock keeps App's writes made meanwhile, and
     // the answer reaches the caller on the main thread.
     PlatformPreferences &preferences = m_preferences;
-    QThreadPool::globalInstance()->start([&preferences, legacyKeys = std::move(legacyKeys), result] {
+    threadHandOff::start(*QThreadPool::globalInstance(), [&preferences, legacyKeys = std::move(legacyKeys), result] {
         if (!preferences.removeKeys(legacyKeys))
             qCWarning(hostLog, "[ContentCache] legacy content keys could not be removed from the preferences file");
         result.success(true);

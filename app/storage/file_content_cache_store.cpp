@@ -1,13 +1,12 @@
 #include "app/storage/file_content_cache_store.h"
 
 #include "app/storage/shared_prefs_store.h"
+#include "engine/thread_hand_off.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStringDecoder>
-#include <QtConcurrent/QtConcurrentRun>
-#include <qcoro/qcorofuture.h>
 #include <array>
 #include <stdexcept>
 #include <unistd.h>
@@ -154,8 +153,8 @@ QCoro::Task<QByteArray> FileContentCacheStore::encode(QString value)
 {
     if (value.size() <= kForegroundConversionLimit)
         co_return value.toUtf8();
-    QFuture<QByteArray> future = QtConcurrent::run([value] { return value.toUtf8(); });
-    const QByteArray bytes = co_await future;
+    QCoro::Task<QByteArray> converting = threadHandOff::run([value] { return value.toUtf8(); });
+    const QByteArray bytes = co_await std::move(converting);
     co_return bytes;
 }
 
@@ -163,8 +162,8 @@ QCoro::Task<std::optional<QString>> FileContentCacheStore::decode(QByteArray byt
 {
     if (bytes.size() <= kForegroundConversionLimit)
         co_return decodeUtf8(bytes);
-    QFuture<std::optional<QString>> future = QtConcurrent::run([bytes] { return decodeUtf8(bytes); });
-    const std::optional<QString> value = co_await future;
+    QCoro::Task<std::optional<QString>> converting = threadHandOff::run([bytes] { return decodeUtf8(bytes); });
+    const std::optional<QString> value = co_await std::move(converting);
     co_return value;
 }
 

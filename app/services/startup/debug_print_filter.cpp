@@ -1,6 +1,7 @@
 #include "app/services/startup/debug_print_filter.h"
 
 #include "app/services/error_reporting/global_error_handler.h"
+#include "engine/thread_hand_off.h"
 
 #include <QCoreApplication>
 #include <QThread>
@@ -108,11 +109,8 @@ void DebugPrintFilter::reportError(QtMsgType type, const QMessageLogContext &con
     }
     // Reported on the main thread's next turn: the message may come from any thread, and from deep inside the
     // toolkit, where starting a report is not safe.
-    QMetaObject::invokeMethod(
-        application,
-        [message]() {
-            if (GlobalErrorHandler *current = GlobalErrorHandler::instance())
-                current->handleToolkitError(message);
-        },
-        Qt::QueuedConnection);
+    threadHandOff::post(application, [message]() {
+        if (GlobalErrorHandler *current = GlobalErrorHandler::instance())
+            current->handleToolkitError(message);
+    });
 }

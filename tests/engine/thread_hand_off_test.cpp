@@ -1,0 +1,70 @@
+#include "engine/thread_hand_off.h"
+#include "tests/engine/event_loop.h"
+#include "tests/support/fake_clock.h"
+#include "tests/support/run_task.h"
+
+#include <QCoreApplication>
+#include <QThread>
+#include <QThreadPool>
+#include <atomic>
+#include <gtest/gtest.h>
+#include <stdexcept>
+#include <vector>
+
+namespace {
+
+RunTaskOptions whileBusy(const QThreadPool &pool)
+{
+    return {.outsideWorkPending = [&pool] { return pool.activeThreadCount() > 0; }};
+}
+
+} // namespace
+
+// A job runs off the caller's thread; its value, or what it throws, comes back to the caller. Jobs given to a pool
+// of one thread run in the order given, each seeing what the one before it wrote.
+TEST(ThreadHandOff, RunsAJobOnThePoolAndHandsBackItsOutcome)
+{
+    QThreadPool pool;
+    pool.setMaxThreadCount(1);
+    FakeClock clock;
+    QThread *const caller = QThread::currentThread();
+
+    EXPECT_NE(runTask(clock, threadHandOff::run(pool, [] { return QThread::currentThread(); }), whileBusy(pool)),
+        caller);
+    EXPECT_THROW(runTask(clock, threadHandOff::run(pool, []() -> int { throw std::runtime_error("refused"); }),
+                     whileBusy(pool)),
+        std::runtime_error);
+
+    std::vector<int> seen; // touched by the worker only, then read here once it is done
+    std::vector<QCoro::Task<>> jobs;
+    for (int i = 0; i < 20; ++i)
+        jobs.push_back(threadHandOff::run(pool, [&seen, i] { seen.push_back(i); }));
+    for (QCoro::Task<> &job : jobs)
+        runTask(clock, std::move(job), whileBusy(pool));
+    ASSERT_EQ(seen.size(), 20u);
+    for (int i = 0; i < 20; ++i)
+        EXPECT_EQ(seen[i], i);
+}
+
+// Work posted from a worker runs on the context's thread, on a later turn of its event loop; with no context there
+// is nowhere to run it, and the caller is told so.
+TEST(ThreadHandOff, PostsWorkToTheContextsThreadOnALaterTurn)
+{
+    QObject context;
+    std::atomic<bool> posted = false;
+    QThread *ranOn = nullptr;
+    QThreadPool pool;
+    threadHandOff::start(pool, [&] {
+        posted = threadHandOff::post(&context, [&ranOn] { ranOn = QThread::currentThread(); });
+    });
+    pool.waitForDone();
+    EXPECT_TRUE(posted);
+    EXPECT_EQ(ranOn, nullptr);
+    EXPECT_TRUE(processEventsUntil([&ranOn] { return ranOn != nullptr; }));
+    EXPECT_EQ(ranOn, QThread::currentThread());
+
+    bool ran = false;
+    EXPECT_FALSE(threadHandOff::post(nullptr, [&ran] { ran = true; }));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(ran);
+}
