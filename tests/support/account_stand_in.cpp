@@ -3,6 +3,10 @@
 #include "app/platform/qt_http_client.h"
 #include "app/services/account/account_security_client.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QThread>
+
 namespace {
 
 // Owns a platform client that the stand-in also watches.
@@ -38,7 +42,21 @@ AccountStandIn::AccountStandIn()
 {
 }
 
-AccountStandIn::~AccountStandIn() = default;
+AccountStandIn::~AccountStandIn()
+{
+    // Calls still out (a poll's last fetch, say) keep their clients alive: they end here, while the session and the
+    // addresses they read still live, not in a later test's event loop.
+    // A finished call resumes its caller on a later turn, which may send another: a turn with none out ends it.
+    const QDeadlineTimer deadline(std::chrono::seconds(10));
+    bool out = true;
+    while (out && !deadline.hasExpired()) {
+        out = requestsOut();
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        out = out || requestsOut();
+        if (out)
+            QThread::msleep(1);
+    }
+}
 
 std::shared_ptr<QtHttpClient> AccountStandIn::newClient()
 {
@@ -62,15 +80,18 @@ std::unique_ptr<HttpClient> AccountStandIn::transport()
 RunTaskOptions AccountStandIn::options() const
 {
     RunTaskOptions options;
-    options.outsideWorkPending = [this] {
-        for (const std::weak_ptr<QtHttpClient> &watched : m_clients) {
-            const std::shared_ptr<QtHttpClient> client = watched.lock();
-            if (client && client->activeRequestCount() > 0)
-                return true;
-        }
-        return false;
-    };
+    options.outsideWorkPending = [this] { return requestsOut(); };
     return options;
+}
+
+bool AccountStandIn::requestsOut() const
+{
+    for (const std::weak_ptr<QtHttpClient> &watched : m_clients) {
+        const std::shared_ptr<QtHttpClient> client = watched.lock();
+        if (client && client->activeRequestCount() > 0)
+            return true;
+    }
+    return false;
 }
 
 QString AccountStandIn::token(ordered_json claims, std::chrono::seconds left)

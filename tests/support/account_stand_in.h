@@ -18,6 +18,7 @@ public:
     static inline const QString kGeoHost = QStringLiteral("geo.zelmora.test");
 
     AccountStandIn();
+    // Waits for the calls its clients still have out.
     ~AccountStandIn();
 
     // A user service over a platform client of its own; its region checks make their own clients here too.
@@ -46,6 +47,7 @@ public:
 
 private:
     RunTaskOptions options() const;
+    bool requestsOut() const;
     std::shared_ptr<QtHttpClient> newClient();
 
     // Clients close (and free the stand-in's keep-alive threads) with the service that owns them.
