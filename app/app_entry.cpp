@@ -43,6 +43,7 @@
 #include "app/storage/hive_local_store.h"
 #include "app/storage/kv_store_factory.h"
 #include "app/theme/font_warm_up.h"
+#include "app/utils/async/process_shutdown.h"
 #include "app/widgets/books/full_screen_image_viewer.h"
 #include "app/widgets/kit/discovery_glass.h"
 #include "app/widgets/kit/kit_layout.h"
@@ -344,7 +345,11 @@ void zelmoraAppMain(const AppLaunch &launch)
     // process; the handler goes before the application object does.
     if (launch.installEventDeliveryGuard)
         launch.installEventDeliveryGuard(&GlobalErrorHandler::deliverGuarded);
-    QObject::connect(
-        QCoreApplication::instance(), &QCoreApplication::aboutToQuit, []() { GlobalErrorHandler::shutdown(); });
+    // At the end, background work still waiting on a timer or the network unwinds while the services it may touch
+    // live; then the error handler goes.
+    QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, []() {
+        processShutdown::run();
+        GlobalErrorHandler::shutdown();
+    });
     zone().run([]() { zone().start(runStartup()); });
 }

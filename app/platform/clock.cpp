@@ -1,9 +1,13 @@
 #include "app/platform/clock.h"
 
 #include "app/utils/async/cancellation.h"
+#include "app/utils/async/process_shutdown.h"
+
+#include <QCoreApplication>
 
 #include <QTimeZone>
 #include <coroutine>
+#include <memory>
 
 namespace {
 
@@ -12,6 +16,8 @@ namespace {
 struct PendingWait {
     ClockTimer timer;
     Subscription onCancel;
+    Subscription onShutdown;
+    std::shared_ptr<const int> lifetime; // held weakly by a resumption queued at shutdown
 };
 
 // Suspends the awaiting coroutine until a clock timer fires. Trivially destructible on purpose: g++ 12 may
@@ -38,8 +44,25 @@ public:
                 pending->timer = clock->singleShot(std::chrono::milliseconds(0), [waiting] { waiting.resume(); });
             });
         }
+        // Not through the clock: at shutdown a test's clock may be gone while a wait it started is not.
+        pending->onShutdown = processShutdown::token().onCancel([pending, waiting] {
+            pending->timer.cancel();
+            pending->onCancel.cancel();
+            pending->lifetime = std::make_shared<const int>(0);
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [waiting, alive = std::weak_ptr<const int>(pending->lifetime)] {
+                    if (!alive.expired())
+                        waiting.resume();
+                },
+                Qt::QueuedConnection);
+        });
     }
-    void await_resume() noexcept { m_pending->onCancel.cancel(); }
+    void await_resume() noexcept
+    {
+        m_pending->onCancel.cancel();
+        m_pending->onShutdown.cancel();
+    }
 
 private:
     Clock *m_clock;
@@ -78,14 +101,20 @@ ClockTimer Clock::periodic(std::chrono::milliseconds interval, std::function<voi
 
 QCoro::Task<> Clock::delay(std::chrono::milliseconds duration)
 {
+    const CancellationToken shutdown = processShutdown::token();
+    shutdown.throwIfCancelled();
     PendingWait pending;
     co_await TimerAwaiter(*this, duration, nullptr, pending);
+    shutdown.throwIfCancelled();
 }
 
 QCoro::Task<> Clock::delay(std::chrono::milliseconds duration, CancellationToken cancellation)
 {
+    const CancellationToken shutdown = processShutdown::token();
     cancellation.throwIfCancelled();
+    shutdown.throwIfCancelled();
     PendingWait pending;
     co_await TimerAwaiter(*this, duration, &cancellation, pending);
     cancellation.throwIfCancelled();
+    shutdown.throwIfCancelled();
 }

@@ -1,5 +1,7 @@
 #include "app/platform/qt_http_exchange.h"
 
+#include "app/utils/async/process_shutdown.h"
+
 #include <QNetworkReply>
 #include <QTimer>
 
@@ -60,16 +62,19 @@ QtHttpExchange::QtHttpExchange(QNetworkReply *reply, const Limits &limits, const
         m_connectTimer->start();
     if (limits.call)
         m_callTimer->start();
-    m_cancelSubscription = cancellation.onCancel([this] {
-        // Aborting inside cancel() would resume the caller's coroutine within its own call: wait a turn.
+    // Aborting inside cancel() would resume the caller's coroutine within its own call: wait a turn.
+    const auto abortSoon = [this] {
         QMetaObject::invokeMethod(
             this, [this] { abortWith(std::make_exception_ptr(OperationCancelled())); }, Qt::QueuedConnection);
-    });
+    };
+    m_cancelSubscription = cancellation.onCancel(abortSoon);
+    m_shutdownSubscription = processShutdown::token().onCancel(abortSoon);
 }
 
 QtHttpExchange::~QtHttpExchange()
 {
     m_cancelSubscription.cancel();
+    m_shutdownSubscription.cancel();
     if (!m_finished)
         --*m_activeCount;
     if (!m_reply)

@@ -85,6 +85,7 @@ private:
     QTimer *m_idleTimer;
     QTimer *m_callTimer;
     Subscription m_cancelSubscription;
+    Subscription m_shutdownSubscription;
     std::coroutine_handle<> m_waiter;
     bool m_wakePosted = false;
 };

@@ -1,4 +1,5 @@
 // Entry of every test program: a private HOME and XDG folders, an offscreen application object.
+#include "app/utils/async/process_shutdown.h"
 #include "engine/engine_application.h"
 
 #include <QFile>
@@ -40,5 +41,8 @@ int main(int argc, char **argv)
     EngineApplication app(argc, argv); // the program's own application object
     QApplication::setOrganizationName("ZelmoraTest");
     QApplication::setApplicationName("Zelmora");
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+    // As the program does at its end: work the tests' process-wide services left waiting unwinds.
+    processShutdown::run();
+    return result;
 }

@@ -3,6 +3,7 @@
 #include "app/platform/clock.h"
 #include "app/services/error_reporting/error_reporting_service.h"
 #include "app/services/server_access/routing_http_client.h"
+#include "app/utils/async/process_shutdown.h"
 #include "app/utils/errors/exception_text.h"
 
 #include <QDebug>
@@ -26,7 +27,8 @@ QCoro::Task<> awaitGuarded(QCoro::Task<> task)
     try {
         co_await task;
     } catch (...) {
-        GlobalErrorHandler::reportException(std::current_exception());
+        if (!processShutdown::endedBy(std::current_exception()))
+            GlobalErrorHandler::reportException(std::current_exception());
     }
 }
 

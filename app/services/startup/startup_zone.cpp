@@ -1,5 +1,7 @@
 #include "app/services/startup/startup_zone.h"
 
+#include "app/utils/async/process_shutdown.h"
+
 #include <typeinfo>
 
 namespace {
@@ -46,7 +48,8 @@ QCoro::Task<> StartupZone::awaitGuarded(Handler handler, QCoro::Task<> task)
     try {
         co_await task;
     } catch (...) {
-        StartupZone(handler).handle(std::current_exception());
+        if (!processShutdown::endedBy(std::current_exception()))
+            StartupZone(handler).handle(std::current_exception());
     }
 }
 

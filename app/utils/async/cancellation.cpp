@@ -40,6 +40,11 @@ void CancellationToken::throwIfCancelled() const
         throw OperationCancelled();
 }
 
+bool CancellationToken::hasListeners() const
+{
+    return !m_state->callbacks.empty();
+}
+
 Subscription CancellationToken::onCancel(std::function<void()> callback) const
 {
     if (m_state->cancelled) {

@@ -18,6 +18,8 @@ public:
     // Throws OperationCancelled once cancelled; call it after every co_await.
     void throwIfCancelled() const;
 
+    // True while a callback registered by onCancel waits for the cancellation.
+    bool hasListeners() const;
     // Runs the callback when the token is cancelled (at once if it already is), while the subscription lives.
     [[nodiscard]] Subscription onCancel(std::function<void()> callback) const;
 
