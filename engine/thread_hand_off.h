@@ -85,6 +85,28 @@ QCoro::Task<std::invoke_result_t<Job>> run(QThreadPool &pool, Job job)
         co_return std::move(*parcel->outcome.value);
 }
 
+// Runs job on the pool and gives its value, or what it throws, to a future that several callers may share.
+template<typename Job>
+QFuture<std::invoke_result_t<Job>> spawn(QThreadPool &pool, Job job)
+{
+    using Result = std::invoke_result_t<Job>;
+    auto promise = std::make_shared<QPromise<Result>>();
+    QFuture<Result> future = promise->future();
+    promise->start();
+    start(pool, [promise, job = std::move(job)]() mutable {
+        try {
+            if constexpr (std::is_void_v<Result>)
+                job();
+            else
+                promise->addResult(job());
+        } catch (...) {
+            promise->setException(std::current_exception());
+        }
+        promise->finish();
+    });
+    return future;
+}
+
 // The same on Qt's shared pool.
 template<typename Job>
 QCoro::Task<std::invoke_result_t<Job>> run(Job job)

@@ -1,6 +1,7 @@
 #include "host/zelmora_tts_bridge.h"
 
 #include "engine/application_paths.h"
+#include "engine/thread_hand_off.h"
 #include "host/archive/vspl_archive_reader.h"
 #include "host/archive/zelmora_tts_error.h"
 #include "host/channel_arguments.h"
@@ -267,7 +268,7 @@ void ZelmoraTtsBridge::handle(const MethodCall &call, MethodResult result)
             result.success(false); // refused without touching the file
             return;
         }
-        QThreadPool::globalInstance()->start([path = *path, sha = lowerCased(*sha), result] {
+        threadHandOff::start(*QThreadPool::globalInstance(), [path = *path, sha = lowerCased(*sha), result] {
             bool matches = false;
             try {
                 matches = VsplArchiveReader::sha256File(path) == sha;
@@ -278,7 +279,7 @@ void ZelmoraTtsBridge::handle(const MethodCall &call, MethodResult result)
         });
     } else if (call.method == "copyBundledTtsArchive") {
         const std::string *destination = channelArguments::string(arguments, "destination");
-        QThreadPool::globalInstance()->start(
+        threadHandOff::start(*QThreadPool::globalInstance(),
             [destination = destination ? std::optional<std::string>(*destination) : std::nullopt, result] {
                 if (copyBundledArchive(destination))
                     result.success();

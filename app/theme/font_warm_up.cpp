@@ -3,12 +3,13 @@
 #include "app/models/segments/text_style.h"
 #include "app/platform/asset_bundle.h"
 #include "app/theme/app_fonts.h"
+#include "engine/thread_hand_off.h"
 
 #include <QCoreApplication>
 #include <QFontMetrics>
 #include <QFuture>
 #include <QMutex>
-#include <QtConcurrent/QtConcurrentRun>
+#include <QThreadPool>
 #include <optional>
 
 namespace {
@@ -45,7 +46,7 @@ void FontWarmUp::start(const AssetBundle &bundle)
     const QMutexLocker guard(&lock());
     if (work())
         return;
-    work() = QtConcurrent::run([bundle]() { warmUp(bundle); });
+    work() = threadHandOff::spawn(*QThreadPool::globalInstance(), [bundle]() { warmUp(bundle); });
     // A process that ends early (a failed start-up, a test) must not take the font database away under the
     // worker: the application's destructor waits for it while the database still stands.
     if (QCoreApplication::instance())

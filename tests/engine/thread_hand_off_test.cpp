@@ -46,6 +46,19 @@ TEST(ThreadHandOff, RunsAJobOnThePoolAndHandsBackItsOutcome)
         EXPECT_EQ(seen[i], i);
 }
 
+// A spawned job's value, or what it throws, reaches every holder of its future.
+TEST(ThreadHandOff, SpawnsAJobWhoseFutureEveryHolderReads)
+{
+    QThreadPool pool;
+    const QFuture<int> answer = threadHandOff::spawn(pool, [] { return 42; });
+    const QFuture<int> shared = answer;
+    QFuture<int> refused = threadHandOff::spawn(pool, []() -> int { throw std::runtime_error("refused"); });
+    pool.waitForDone();
+    EXPECT_EQ(answer.result(), 42);
+    EXPECT_EQ(shared.result(), 42);
+    EXPECT_THROW(refused.waitForFinished(), std::runtime_error);
+}
+
 // Work posted from a worker runs on the context's thread, on a later turn of its event loop; with no context there
 // is nowhere to run it, and the caller is told so.
 TEST(ThreadHandOff, PostsWorkToTheContextsThreadOnALaterTurn)

@@ -4,12 +4,11 @@
 #include "app/platform/clock.h"
 #include "app/utils/errors/user_error.h"
 #include "app/widgets/kit/scroll_capture_stitch.h"
+#include "engine/thread_hand_off.h"
 
 #include <QBuffer>
 #include <QPointer>
-#include <QtConcurrent>
 #include <algorithm>
-#include <qcoro/qcorofuture.h>
 
 using namespace Qt::StringLiterals;
 
@@ -83,7 +82,7 @@ QCoro::Task<> BookshelfController::saveBookshelfScreenshot(std::shared_ptr<Shelf
                     co_return;
                 captures.append({offset, target->capture(ratio)});
             }
-            QFuture<EncodedShelf> encoding = QtConcurrent::run(
+            QCoro::Task<EncodedShelf> encoding = threadHandOff::run(
                 [captures, contentHeight, ratio] { return stitchAndEncode(captures, contentHeight, ratio); });
             const EncodedShelf encoded = co_await encoding;
             if (encoded.failure == ScrollStitchFailure::TooLarge)

@@ -4,10 +4,9 @@
 #include "app/services/reader/reader_zaze_memo.h"
 #include "app/utils/reader/reader_display_text.h"
 #include "app/utils/text/content_text.h"
+#include "engine/thread_hand_off.h"
 
-#include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
-#include <qcoro/qcorofuture.h>
 
 using namespace Qt::StringLiterals;
 
@@ -41,7 +40,7 @@ QCoro::Task<> BookSearch::prepare()
         co_return;
     const bool zaze = m_sources.memo && m_sources.activeTextTransform && m_sources.activeTextTransform();
     std::shared_ptr<bool> alive = m_alive;
-    QFuture<PreparedSearch> working = QtConcurrent::run([segments, zaze] {
+    QCoro::Task<PreparedSearch> working = threadHandOff::run([segments, zaze] {
         PreparedSearch prepared {BookSearchIndex::of(segments), {}};
         if (zaze) {
             for (const QString &text : prepared.index.convertedTexts())

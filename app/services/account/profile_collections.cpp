@@ -3,13 +3,12 @@
 #include "app/services/account/profile_texts.h"
 #include "app/services/books/book_local_db.h"
 #include "app/services/books/book_service.h"
+#include "engine/thread_hand_off.h"
 
 #include <QDebug>
 #include <QFileInfo>
-#include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 #include <cmath>
-#include <qcoro/qcorofuture.h>
 
 using namespace Qt::StringLiterals;
 
@@ -42,7 +41,7 @@ QCoro::Task<QList<BookModel>> collectDownloadedReadingBooks(BookLocalDb &library
             flagged.append(book);
             folders.append(*folder);
         }
-        QFuture<QList<bool>> checking = QtConcurrent::run([folders] {
+        QCoro::Task<QList<bool>> checking = threadHandOff::run([folders] {
             QList<bool> present;
             present.reserve(folders.size());
             for (const QString &folder : folders)

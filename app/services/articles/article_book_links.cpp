@@ -8,11 +8,10 @@
 #include "app/utils/segments/editable_segments_document.h"
 #include "app/utils/segments/segment_tag_utils.h"
 #include "app/utils/text/content_text.h"
+#include "engine/thread_hand_off.h"
 
 #include <QDebug>
 #include <QHash>
-#include <QtConcurrent/QtConcurrentRun>
-#include <qcoro/qcorofuture.h>
 
 using namespace Qt::StringLiterals;
 
@@ -28,10 +27,11 @@ namespace {
 // Candidate slugs and hashing of a whole catalogue take longer than a frame.
 QCoro::Task<BookSlugIndex> indexOnWorker(BookSlugIndex index, QList<BookModel> books)
 {
-    QFuture<BookSlugIndex> indexing = QtConcurrent::run([index = std::move(index), books = std::move(books)]() mutable {
-        index.index(books);
-        return index;
-    });
+    QCoro::Task<BookSlugIndex> indexing
+        = threadHandOff::run([index = std::move(index), books = std::move(books)]() mutable {
+              index.index(books);
+              return index;
+          });
     BookSlugIndex indexed = co_await indexing;
     co_return indexed;
 }
@@ -76,8 +76,8 @@ QCoro::Task<std::optional<BookModel>> findOnWorker(BookSlugIndex index, QString 
 {
     if (std::optional<BookModel> exact = index.findExact(slug))
         co_return exact;
-    QFuture<std::optional<BookModel>> scanning
-        = QtConcurrent::run([index = std::move(index), slug = std::move(slug)] { return index.findNear(slug); });
+    QCoro::Task<std::optional<BookModel>> scanning
+        = threadHandOff::run([index = std::move(index), slug = std::move(slug)] { return index.findNear(slug); });
     std::optional<BookModel> near = co_await scanning;
     co_return near;
 }

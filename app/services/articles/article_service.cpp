@@ -12,10 +12,9 @@
 #include "app/utils/errors/user_error.h"
 #include "app/utils/network/url_encoding.h"
 #include "app/utils/text/content_text.h"
+#include "engine/thread_hand_off.h"
 
 #include <QDebug>
-#include <QtConcurrent/QtConcurrentRun>
-#include <qcoro/qcorofuture.h>
 
 using namespace Qt::StringLiterals;
 
@@ -145,8 +144,8 @@ QCoro::Task<QList<ArticleModel>> ArticleService::fetchArticles(int take, ListQue
                 ArticleTexts::fetchArticlesFailed + statusText(response.status), statusText(response.status));
 
         // Decoding and reading 200 articles with content takes longer than a frame.
-        QFuture<QList<ArticleModel>> decoding
-            = QtConcurrent::run([body = response.body]() { return ArticleListDecoder::decode(body); });
+        QCoro::Task<QList<ArticleModel>> decoding
+            = threadHandOff::run([body = response.body]() { return ArticleListDecoder::decode(body); });
         const QList<ArticleModel> articles = co_await decoding;
         co_return articles;
     } catch (const std::exception &error) {

@@ -15,14 +15,13 @@
 #include "app/utils/files/image_bytes.h"
 #include "app/utils/json/json.h"
 #include "app/utils/network/network_url_sanitizer.h"
+#include "engine/thread_hand_off.h"
 
 #include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
-#include <qcoro/qcorofuture.h>
 
 using namespace Qt::StringLiterals;
 
@@ -410,7 +409,8 @@ QCoro::Task<QSet<QString>> BookRepository::loadBundledCoverIds()
 {
     const std::shared_ptr<bool> alive = m_alive;
     const QString root = m_context.assetRoot.isEmpty() ? AssetBundle::root().rootDir() : m_context.assetRoot;
-    QFuture<PackedIdsRead> reading = QtConcurrent::run([root] { return readPackedCoverIds(root, kSnapshotAsset); });
+    QCoro::Task<PackedIdsRead> reading
+        = threadHandOff::run([root] { return readPackedCoverIds(root, kSnapshotAsset); });
     PackedIdsRead read = co_await std::move(reading);
     if (!read.failure.isEmpty())
         qDebug().noquote() << u"[Cover] failed to load bundled cover id set: "_s + read.failure;
@@ -427,8 +427,8 @@ QCoro::Task<bool> BookRepository::cacheCoverFromSource(BookModel book, QString t
     try {
         if (candidate.startsWith(u"assets/")) {
             const QString root = m_context.assetRoot.isEmpty() ? AssetBundle::root().rootDir() : m_context.assetRoot;
-            QFuture<QByteArray> loading
-                = QtConcurrent::run([root, candidate] { return AssetBundle(root).load(candidate); });
+            QCoro::Task<QByteArray> loading
+                = threadHandOff::run([root, candidate] { return AssetBundle(root).load(candidate); });
             QByteArray bytes = co_await std::move(loading);
             QCoro::Task<bool> recording = recordCover(book.id, targetPath, std::move(bytes));
             const bool recorded = co_await std::move(recording);
@@ -519,8 +519,8 @@ QCoro::Task<bool> BookRepository::downloadCover(BookModel book, QString targetPa
 
 QCoro::Task<bool> BookRepository::recordCover(QString bookId, QString targetPath, QByteArray bytes)
 {
-    QFuture<CoverWrite> writing
-        = QtConcurrent::run([targetPath, bytes = std::move(bytes)] { return writeCoverFile(targetPath, bytes); });
+    QCoro::Task<CoverWrite> writing
+        = threadHandOff::run([targetPath, bytes = std::move(bytes)] { return writeCoverFile(targetPath, bytes); });
     const CoverWrite write = co_await std::move(writing);
     if (!write.written) {
         qDebug().noquote() << u"[Cover] write failed: "_s + write.failure;

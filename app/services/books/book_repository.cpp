@@ -6,12 +6,11 @@
 #include "app/services/books/book_remote_api.h"
 #include "app/services/books/book_service.h"
 #include "app/storage/storage_paths.h"
+#include "engine/thread_hand_off.h"
 
 #include <QDebug>
 #include <QDir>
 #include <QFileInfo>
-#include <QtConcurrent/QtConcurrentRun>
-#include <qcoro/qcorofuture.h>
 
 using namespace Qt::StringLiterals;
 
@@ -219,7 +218,7 @@ QCoro::Task<> BookRepository::mergeBooks(BookList incoming, DeleteMissing delete
     QCoro::Task<QString> locating = supportDirectory();
     const QString support = co_await std::move(locating);
     // Ten thousand books take longer than a frame to compare: the plan is made on a worker.
-    QFuture<BookCatalogueMerge::BookPlan> planning = QtConcurrent::run(
+    QCoro::Task<BookCatalogueMerge::BookPlan> planning = threadHandOff::run(
         [incoming = std::move(incoming), stored, deleting = deleteMissing == DeleteMissing::Yes, support] {
             return BookCatalogueMerge::planBooks(incoming, stored, deleting, support);
         });
@@ -372,7 +371,7 @@ QCoro::Task<> BookRepository::resetOfflineStorage()
     QCoro::Task<QString> locating = supportDirectory();
     const QString support = co_await std::move(locating);
     if (!support.isEmpty()) {
-        QFuture<void> removing = QtConcurrent::run([support] {
+        QCoro::Task<void> removing = threadHandOff::run([support] {
             for (const QString &folder : {kCoverFolder, u"article_thumbnails"_s, u"image_cache"_s}) {
                 const QString path = support + u'/' + folder;
                 if (QFileInfo(path).isSymLink() || QFileInfo::exists(path))

@@ -4,13 +4,12 @@
 #include "app/services/books/transfer_job_recorder.h"
 #include "app/services/downloads/image_downloader.h"
 #include "app/services/error_reporting/global_error_handler.h"
+#include "engine/thread_hand_off.h"
 
 #include <QDebug>
 #include <QFile>
 #include <QFileInfo>
-#include <QtConcurrent/QtConcurrentRun>
 #include <nlohmann/json.hpp>
-#include <qcoro/qcorofuture.h>
 
 using namespace Qt::StringLiterals;
 
@@ -67,8 +66,8 @@ QString BookImageJob::jobIdFor(const QString &bookId)
 QCoro::Task<QStringList> BookImageJob::extractImagePathsFromSegments(QString bookDir, QString bookId)
 {
     Q_UNUSED(bookId);
-    QFuture<QStringList> reading
-        = QtConcurrent::run([path = bookDir + u"/segments/book_segments.json"_s] { return imageSourcesOf(path); });
+    QCoro::Task<QStringList> reading
+        = threadHandOff::run([path = bookDir + u"/segments/book_segments.json"_s] { return imageSourcesOf(path); });
     co_return co_await reading;
 }
 

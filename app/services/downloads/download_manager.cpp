@@ -12,14 +12,13 @@
 #include "app/utils/books/book_id.h"
 #include "app/utils/files/atomic_file.h"
 #include "app/utils/files/partial_file.h"
+#include "engine/thread_hand_off.h"
 
 #include <QDebug>
 #include <QDir>
 #include <QFileInfo>
 #include <QRandomGenerator>
-#include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
-#include <qcoro/qcorofuture.h>
 
 using namespace Qt::StringLiterals;
 
@@ -245,8 +244,8 @@ QCoro::Task<DownloadManager::AddressOutcome> DownloadManager::fetchAddress(
         // Unpacking, parsing and syncing a large file would hold up the UI thread: they run on a worker, which
         // takes the body file over.
         body.release();
-        QFuture<DownloadedBody::Result> storing
-            = QtConcurrent::run([kind, bodyPath = body.path(), targetPath, charset, cap = maxBytes(kind)] {
+        QCoro::Task<DownloadedBody::Result> storing
+            = threadHandOff::run([kind, bodyPath = body.path(), targetPath, charset, cap = maxBytes(kind)] {
                   return DownloadedBody::store(kind, bodyPath, targetPath, charset, cap);
               });
         const DownloadedBody::Result stored = co_await storing;
@@ -446,7 +445,7 @@ QCoro::Task<DownloadResult> DownloadManager::downloadBookSegments(QString bookId
             // The server has nothing now, but the document already here stays: a placeholder never replaces it.
             isPlaceholder = false;
         } else {
-            QFuture<QString> committing = QtConcurrent::run([fetched, finalPath] {
+            QCoro::Task<QString> committing = threadHandOff::run([fetched, finalPath] {
                 QString error;
                 return PartialFile::commit(fetched, finalPath, &error) ? QString() : error;
             });

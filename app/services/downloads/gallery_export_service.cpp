@@ -2,6 +2,7 @@
 
 #include "app/platform/system_clock.h"
 #include "app/services/downloads/downloads_texts.h"
+#include "engine/thread_hand_off.h"
 
 #include <QDir>
 #include <QFile>
@@ -9,14 +10,12 @@
 #include <QMutexLocker>
 #include <QStandardPaths>
 #include <QTemporaryFile>
-#include <QtConcurrent/QtConcurrentRun>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <functional>
-#include <qcoro/qcorofuture.h>
 #include <unistd.h>
 #include <variant>
 
@@ -178,8 +177,8 @@ QCoro::Task<bool> GalleryExportService::savePngBytes(QByteArray bytes, QString b
 {
     const qint64 nowMs = m_clock.nowUtcMs();
     const QString name = safeBaseName(baseName);
-    QFuture<Outcome> saving
-        = QtConcurrent::run([bytes, name, nowMs] { return writeBytes(bytes, name, u"png"_s, nowMs); });
+    QCoro::Task<Outcome> saving
+        = threadHandOff::run([bytes, name, nowMs] { return writeBytes(bytes, name, u"png"_s, nowMs); });
     const Outcome outcome = co_await saving;
     finish(outcome);
     co_return outcome.savedPath.has_value();
@@ -196,8 +195,8 @@ QCoro::Task<bool> GalleryExportService::saveBytes(QByteArray bytes, QString base
     }
     if (suffix.isEmpty())
         suffix = u"bin"_s;
-    QFuture<Outcome> saving
-        = QtConcurrent::run([bytes, name, suffix, nowMs] { return writeBytes(bytes, name, suffix, nowMs); });
+    QCoro::Task<Outcome> saving
+        = threadHandOff::run([bytes, name, suffix, nowMs] { return writeBytes(bytes, name, suffix, nowMs); });
     const Outcome outcome = co_await saving;
     finish(outcome);
     co_return outcome.savedPath.has_value();
@@ -211,7 +210,7 @@ QCoro::Task<bool> GalleryExportService::saveVideoFile(QString path)
         finish(Outcome {.savedPath = std::nullopt, .error = DownloadsTexts::videoMissing});
         co_return false;
     }
-    QFuture<Outcome> copying = QtConcurrent::run([path, nowMs] { return copyVideo(path, nowMs); });
+    QCoro::Task<Outcome> copying = threadHandOff::run([path, nowMs] { return copyVideo(path, nowMs); });
     const Outcome outcome = co_await copying;
     finish(outcome);
     co_return outcome.savedPath.has_value();

@@ -3,15 +3,14 @@
 #include "app/platform/clock.h"
 #include "app/platform/system_clock.h"
 #include "app/storage/storage_paths.h"
+#include "engine/thread_hand_off.h"
 
 #include <QDateTime>
 #include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
-#include <qcoro/qcorofuture.h>
 
 using namespace Qt::StringLiterals;
 
@@ -152,7 +151,7 @@ QCoro::Task<qint64> ImageCacheManager::getCacheSize()
     const std::optional<QString> folder = co_await folderOrNone();
     if (!folder)
         co_return 0;
-    QFuture<qint64> measuring = QtConcurrent::run([folder = *folder] { return totalSizeOf(cacheFiles(folder)); });
+    QCoro::Task<qint64> measuring = threadHandOff::run([folder = *folder] { return totalSizeOf(cacheFiles(folder)); });
     co_return co_await measuring;
 }
 
@@ -161,7 +160,7 @@ QCoro::Task<int> ImageCacheManager::getCacheFileCount()
     const std::optional<QString> folder = co_await folderOrNone();
     if (!folder)
         co_return 0;
-    QFuture<int> counting = QtConcurrent::run([folder = *folder] { return int(cacheFiles(folder).size()); });
+    QCoro::Task<int> counting = threadHandOff::run([folder = *folder] { return int(cacheFiles(folder).size()); });
     co_return co_await counting;
 }
 
@@ -191,14 +190,16 @@ QCoro::Task<> ImageCacheManager::cleanExpiredCache()
     if (!folder)
         co_return;
     const qint64 nowMs = m_deps.clock.nowUtcMs();
-    QFuture<Freed> cleaning = QtConcurrent::run([folder = *folder, nowMs] { return deleteExpired(folder, nowMs); });
+    QCoro::Task<Freed> cleaning
+        = threadHandOff::run([folder = *folder, nowMs] { return deleteExpired(folder, nowMs); });
     const Freed freed = co_await cleaning;
     qDebug().noquote() << "Expired image cache files deleted:" << freed.files << "," << megabytes(freed.bytes) << "MB";
 }
 
 QCoro::Task<> ImageCacheManager::cleanOldestFiles(QString folder)
 {
-    QFuture<qint64> cleaning = QtConcurrent::run([folder] { return deleteOldestDownTo(folder, kCleanTargetBytes); });
+    QCoro::Task<qint64> cleaning
+        = threadHandOff::run([folder] { return deleteOldestDownTo(folder, kCleanTargetBytes); });
     const qint64 size = co_await cleaning;
     qDebug().noquote() << "Image cache cleaned down to" << megabytes(size) << "MB";
 }
@@ -208,7 +209,7 @@ QCoro::Task<> ImageCacheManager::clearAllCache()
     const std::optional<QString> folder = co_await folderOrNone();
     if (!folder)
         co_return;
-    QFuture<Freed> clearing = QtConcurrent::run([folder = *folder] { return deleteAll(folder); });
+    QCoro::Task<Freed> clearing = threadHandOff::run([folder = *folder] { return deleteAll(folder); });
     const Freed freed = co_await clearing;
     qDebug().noquote() << "Image cache cleared:" << freed.files << "files," << megabytes(freed.bytes) << "MB";
 }

@@ -5,10 +5,9 @@
 #include "app/services/home/search_text_matcher.h"
 #include "app/utils/json/json.h"
 #include "app/utils/segments/segment_tag_utils.h"
+#include "engine/thread_hand_off.h"
 
-#include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
-#include <qcoro/qcorofuture.h>
 
 using namespace Qt::StringLiterals;
 
@@ -133,8 +132,8 @@ QCoro::Task<std::shared_ptr<const HomeSearchIndex>> HomeSearchIndex::buildInBack
     HomeSearchCatalog catalog, Builder builder)
 {
     // The lists are immutable and shared by pointer; the worker reads its own references to them.
-    QFuture<std::shared_ptr<const HomeSearchIndex>> building
-        = QtConcurrent::run([catalog = std::move(catalog), builder = std::move(builder)] {
+    QCoro::Task<std::shared_ptr<const HomeSearchIndex>> building
+        = threadHandOff::run([catalog = std::move(catalog), builder = std::move(builder)] {
               return std::make_shared<const HomeSearchIndex>(builder ? builder(catalog) : build(catalog));
           });
     co_return co_await building;

@@ -6,12 +6,11 @@
 #include "app/services/server_access/routing_http_client.h"
 #include "app/utils/network/network_url_sanitizer.h"
 #include "engine/application_paths.h"
+#include "engine/thread_hand_off.h"
 
 #include <QBuffer>
 #include <QDebug>
 #include <QImageReader>
-#include <QtConcurrent/QtConcurrentRun>
-#include <qcoro/qcorofuture.h>
 
 using namespace Qt::StringLiterals;
 
@@ -143,7 +142,7 @@ QCoro::Task<std::optional<QImage>> PictureSourceLoader::fetch(PictureRequest req
         file = source.mid(7);
     if (!file.isEmpty()) {
         // Named first: g++ 12 destroys a capturing temporary inside a co_await expression twice.
-        QFuture<QImage> reading = QtConcurrent::run([file, width] { return decodeFile(file, width); });
+        QCoro::Task<QImage> reading = threadHandOff::run([file, width] { return decodeFile(file, width); });
         QImage image = co_await reading;
         co_return decodedOrNone(std::move(image));
     }
@@ -155,7 +154,7 @@ QCoro::Task<std::optional<QImage>> PictureSourceLoader::fetch(PictureRequest req
         const QByteArray payload = source.mid(comma + 1).toLatin1();
         const QByteArray bytes = source.left(comma).contains(u";base64") ? QByteArray::fromBase64(payload)
                                                                          : QByteArray::fromPercentEncoding(payload);
-        QFuture<QImage> decoding = QtConcurrent::run([bytes, width] { return decode(bytes, width); });
+        QCoro::Task<QImage> decoding = threadHandOff::run([bytes, width] { return decode(bytes, width); });
         QImage image = co_await decoding;
         co_return decodedOrNone(std::move(image));
     }
@@ -179,7 +178,7 @@ QCoro::Task<std::optional<QImage>> PictureSourceLoader::download(PictureRequest 
             co_return std::nullopt;
         const QByteArray body = response.body;
         const int width = request.decodeWidth;
-        QFuture<QImage> decoding = QtConcurrent::run([body, width] { return decode(body, width); });
+        QCoro::Task<QImage> decoding = threadHandOff::run([body, width] { return decode(body, width); });
         QImage image = co_await decoding;
         co_return decodedOrNone(std::move(image));
     } catch (const std::exception &error) {

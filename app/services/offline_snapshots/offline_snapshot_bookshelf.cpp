@@ -4,11 +4,10 @@
 #include "app/storage/prefs_store.h"
 #include "app/utils/books/book_id.h"
 #include "app/utils/text/content_text.h"
+#include "engine/thread_hand_off.h"
 
 #include <QDebug>
 #include <QHash>
-#include <QtConcurrent/QtConcurrentRun>
-#include <qcoro/qcorofuture.h>
 
 namespace {
 
@@ -77,7 +76,7 @@ QCoro::Task<> OfflineSnapshotService::runSaveBookshelfSnapshot(BookshelfSnapshot
         if (update.recommendedBookIds)
             document["recommendedBookIds"] = stringList(dedupeStringList(*update.recommendedBookIds));
         auto shared = std::make_shared<const ordered_json>(std::move(document));
-        QFuture<QString> encoding = QtConcurrent::run([shared] { return json::compactText(*shared); });
+        QCoro::Task<QString> encoding = threadHandOff::run([shared] { return json::compactText(*shared); });
         const QString text = co_await encoding;
         QCoro::Task<PrefsStore> choosing = prefs();
         PrefsStore store = co_await std::move(choosing);

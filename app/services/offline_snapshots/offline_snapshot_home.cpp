@@ -3,12 +3,11 @@
 #include "app/services/offline_snapshots/snapshot_codec.h"
 #include "app/storage/prefs_store.h"
 #include "app/utils/text/content_text.h"
+#include "engine/thread_hand_off.h"
 
 #include <QDebug>
-#include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 #include <array>
-#include <qcoro/qcorofuture.h>
 #include <vector>
 
 namespace {
@@ -182,7 +181,7 @@ QCoro::Task<std::optional<ordered_json>> OfflineSnapshotService::decodeStoredHom
     if (!text || contentText::isBlank(*text))
         co_return std::nullopt;
     ++m_decodeCount;
-    QFuture<std::shared_ptr<snapshotCodec::Decoded>> decoding = QtConcurrent::run(
+    QCoro::Task<std::shared_ptr<snapshotCodec::Decoded>> decoding = threadHandOff::run(
         [text = *text] { return std::make_shared<snapshotCodec::Decoded>(snapshotCodec::decodeOffThread(text)); });
     const std::shared_ptr<snapshotCodec::Decoded> decoded = co_await decoding;
     co_return std::move(decoded->document);
@@ -196,7 +195,7 @@ QCoro::Task<std::optional<ordered_json>> OfflineSnapshotService::decodeStoredFul
     if (!text || contentText::isBlank(*text))
         co_return std::nullopt;
     ++m_decodeCount;
-    QFuture<std::shared_ptr<snapshotCodec::Decoded>> decoding = QtConcurrent::run([text = *text] {
+    QCoro::Task<std::shared_ptr<snapshotCodec::Decoded>> decoding = threadHandOff::run([text = *text] {
         auto decoded = std::make_shared<snapshotCodec::Decoded>(snapshotCodec::decodeOffThread(text));
         if (decoded->document)
             decoded->document = snapshotCodec::homePreviewForm(std::move(*decoded->document));
@@ -399,7 +398,7 @@ QCoro::Task<> OfflineSnapshotService::runSaveHomeSnapshot(HomeSnapshotUpdate upd
             std::shared_ptr<const ordered_json> document;
             snapshotCodec::EncodedHome texts;
         };
-        QFuture<Finished> finishing = QtConcurrent::run([document = std::move(document), update]() mutable {
+        QCoro::Task<Finished> finishing = threadHandOff::run([document = std::move(document), update]() mutable {
             applyHomeLists(document, update);
             auto shared = std::make_shared<const ordered_json>(std::move(document));
             return Finished {shared, snapshotCodec::encodeHome(*shared)};

@@ -8,13 +8,12 @@
 #include "app/storage/prefs_store.h"
 #include "app/utils/books/book_id.h"
 #include "app/utils/text/content_text.h"
+#include "engine/thread_hand_off.h"
 
 #include <QDebug>
 #include <QFileInfo>
 #include <QHash>
-#include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
-#include <qcoro/qcorofuture.h>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -98,7 +97,7 @@ QCoro::Task<ordered_json> OfflineSnapshotService::decodeText(QString text)
     ++m_decodeCount;
     if (text.size() <= kForegroundDecodeLimit)
         co_return snapshotCodec::decodeDocument(text);
-    QFuture<std::shared_ptr<snapshotCodec::Decoded>> decoding = QtConcurrent::run([text = std::move(text)] {
+    QCoro::Task<std::shared_ptr<snapshotCodec::Decoded>> decoding = threadHandOff::run([text = std::move(text)] {
         return std::make_shared<snapshotCodec::Decoded>(snapshotCodec::decodeOffThread(text));
     });
     const std::shared_ptr<snapshotCodec::Decoded> decoded = co_await decoding;
@@ -126,7 +125,7 @@ QCoro::Task<std::optional<ordered_json>> OfflineSnapshotService::decodeAndRememb
         snapshotCodec::Decoded decoded;
         std::shared_ptr<const ordered_json> cached;
     };
-    QFuture<std::shared_ptr<DecodedCopy>> decoding = QtConcurrent::run([text] {
+    QCoro::Task<std::shared_ptr<DecodedCopy>> decoding = threadHandOff::run([text] {
         auto result = std::make_shared<DecodedCopy>(DecodedCopy {snapshotCodec::decodeOffThread(text), nullptr});
         if (result->decoded.document)
             result->cached = std::make_shared<const ordered_json>(*result->decoded.document);
@@ -157,8 +156,8 @@ QCoro::Task<std::optional<ordered_json>> OfflineSnapshotService::readRuntimeSnap
             if (text.size() <= kForegroundDecodeLimit)
                 co_return ordered_json(*cache->document);
             // Handed back behind a pointer: a future's result is copied out of it, and that copy would be deep.
-            QFuture<std::shared_ptr<ordered_json>> copying
-                = QtConcurrent::run([document = cache->document] { return std::make_shared<ordered_json>(*document); });
+            QCoro::Task<std::shared_ptr<ordered_json>> copying = threadHandOff::run(
+                [document = cache->document] { return std::make_shared<ordered_json>(*document); });
             const std::shared_ptr<ordered_json> copy = co_await copying;
             co_return std::move(*copy);
         }

@@ -5,10 +5,10 @@
 #include "app/services/read_aloud/zelmora_tts_g2p.h"
 #include "app/services/read_aloud/zelmora_tts_symbols.h"
 #include "app/utils/async/single_flight.h"
+#include "engine/thread_hand_off.h"
 
 #include <QFuture>
 #include <QMutex>
-#include <QtConcurrent/QtConcurrentRun>
 #include <memory>
 #include <qcoro/qcorofuture.h>
 
@@ -70,8 +70,8 @@ QCoro::Task<> ZelmoraTtsG2p::ensureEnglishLexiconLoaded()
 QCoro::Task<> ZelmoraTtsG2p::loadEnglishLexiconInternal()
 {
     // Mapping is quick, but the gzip fallback inflates and parses some hundred thousand lines: off the UI thread.
-    QFuture<std::shared_ptr<const Lexicon>> future
-        = QtConcurrent::run([bundle = AssetBundle::root()] { return loadFromBundle(bundle); });
+    QCoro::Task<std::shared_ptr<const Lexicon>> future
+        = threadHandOff::run([bundle = AssetBundle::root()] { return loadFromBundle(bundle); });
     const std::shared_ptr<const Lexicon> loaded = co_await future;
     if (loaded)
         setLexicon(loaded);

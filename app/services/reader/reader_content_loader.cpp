@@ -2,19 +2,18 @@
 
 #include "app/services/reader/reader_texts.h"
 #include "app/utils/books/book_id.h"
+#include "engine/thread_hand_off.h"
 
 #include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QtConcurrent/QtConcurrentRun>
-#include <qcoro/qcorofuture.h>
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
-// The worker's answer: exceptions do not cross QtConcurrent, so a refusal travels as text.
+// The worker's answer: a refusal travels as text.
 struct DocumentRead {
     std::optional<ReaderDocument> document;
     QString brokenReason;
@@ -113,7 +112,7 @@ QCoro::Task<ReaderContent> ReaderContentLoader::loadOnce(QString bookId, std::fu
 
     const QFileInfo info(documentPath);
     qDebug().noquote() << "Reader: document" << info.size() << "bytes, modified" << info.lastModified();
-    QFuture<DocumentRead> reading = QtConcurrent::run([documentPath] { return readOnWorker(documentPath); });
+    QCoro::Task<DocumentRead> reading = threadHandOff::run([documentPath] { return readOnWorker(documentPath); });
     DocumentRead read = co_await reading;
     if (read.document) {
         if (replacing)

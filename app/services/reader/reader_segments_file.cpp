@@ -1,10 +1,9 @@
 #include "app/services/reader/reader_segments_file.h"
 
 #include "app/utils/files/atomic_file.h"
+#include "engine/thread_hand_off.h"
 
 #include <QDebug>
-#include <QtConcurrent/QtConcurrentRun>
-#include <qcoro/qcorofuture.h>
 
 using namespace Qt::StringLiterals;
 
@@ -35,8 +34,8 @@ QCoro::Task<std::optional<QString>> save(
     if (bookDirectoryPath.isEmpty())
         co_return std::nullopt;
     const QString path = pathIn(bookDirectoryPath);
-    QFuture<std::optional<QString>> writing
-        = QtConcurrent::run([path, root = std::move(root), maps = std::move(segmentMaps)]() -> std::optional<QString> {
+    QCoro::Task<std::optional<QString>> writing
+        = threadHandOff::run([path, root = std::move(root), maps = std::move(segmentMaps)]() -> std::optional<QString> {
               QString error;
               if (!writeFileAtomically(path, encode(root, maps), &error))
                   return error.isEmpty() ? u"write failed"_s : error;

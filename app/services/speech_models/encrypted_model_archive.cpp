@@ -1,12 +1,11 @@
 #include "app/services/speech_models/encrypted_model_archive.h"
 
 #include "engine/method_channel.h"
+#include "engine/thread_hand_off.h"
 
 #include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
-#include <QtConcurrent/QtConcurrentRun>
-#include <qcoro/qcorofuture.h>
 
 namespace {
 
@@ -73,7 +72,7 @@ QCoro::Task<bool> EncryptedModelArchive::matches(
         if (const std::optional<bool> verdict = co_await askHost(*host, file, *expectedSha256))
             co_return *verdict;
     }
-    QFuture<std::optional<QByteArray>> digest = QtConcurrent::run([file] { return sha256Hex(file); });
+    QCoro::Task<std::optional<QByteArray>> digest = threadHandOff::run([file] { return sha256Hex(file); });
     const std::optional<QByteArray> hex = co_await digest;
     co_return hex &&QString::fromLatin1(*hex) == *expectedSha256;
 }

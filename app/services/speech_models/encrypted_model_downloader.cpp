@@ -7,13 +7,12 @@
 #include "app/services/speech_models/model_file_error.h"
 #include "app/services/speech_models/model_file_operations.h"
 #include "app/services/speech_models/model_file_transfer.h"
+#include "engine/thread_hand_off.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 #include <numeric>
-#include <qcoro/qcorofuture.h>
 
 using namespace Qt::StringLiterals;
 
@@ -129,8 +128,8 @@ QCoro::Task<> EncryptedModelDownloader::downloadRanges()
     for (int i = 0; i < m_rangeCount; ++i)
         parts.append(m_partsFolder + u"/part-"_s + QString::number(i));
     const QString assembled = m_partsFolder + u"/assembled"_s;
-    QFuture<std::optional<QString>> joining
-        = QtConcurrent::run([parts, assembled] { return modelFiles::joinFiles(parts, assembled); });
+    QCoro::Task<std::optional<QString>> joining
+        = threadHandOff::run([parts, assembled] { return modelFiles::joinFiles(parts, assembled); });
     if (const std::optional<QString> joinFailure = co_await joining) {
         modelFiles::removeQuietly(assembled);
         throw ModelFileError("Cannot join the model download: " + joinFailure->toStdString());

@@ -8,6 +8,7 @@
 #include "app/services/update/macos_update_installer.h"
 #include "app/storage/storage_paths.h"
 #include "app/utils/network/url_encoding.h"
+#include "engine/thread_hand_off.h"
 
 #include <QCryptographicHash>
 #include <QDebug>
@@ -15,8 +16,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QtConcurrent/QtConcurrentRun>
-#include <qcoro/qcorofuture.h>
 
 using namespace Qt::StringLiterals;
 
@@ -191,8 +190,8 @@ QCoro::Task<std::optional<QString>> UpdateInstaller::download(UpdateInfo info, P
             }
             if (!fetched)
                 continue;
-            QFuture<bool> checking
-                = QtConcurrent::run([this, path, digest = info.sha256] { return isValidRelease(path, digest); });
+            QCoro::Task<bool> checking
+                = threadHandOff::run([this, path, digest = info.sha256] { return isValidRelease(path, digest); });
             const bool valid = co_await checking;
             if (cancellation.isCancelled()) {
                 deleteQuietly(path);

@@ -3,8 +3,8 @@
 #include "app/platform/asset_bundle.h"
 #include "app/platform/system_clock.h"
 #include "app/services/zaze_to_cyrillic/zaze2kz_lookalike_normalizer.h"
+#include "engine/thread_hand_off.h"
 
-#include <QtConcurrent/QtConcurrentRun>
 #include <qcoro/qcorofuture.h>
 
 Zaze2KzCtcService::Zaze2KzCtcService(Clock &clock, AssetReader readAsset)
@@ -42,8 +42,8 @@ QCoro::Task<Zaze2KzCtcService::Engine> Zaze2KzCtcService::loadDefault()
         if (m_engine)
             co_return Engine(m_engine);
         if (!m_loading) {
-            m_loading = std::make_shared<QFuture<LoadOutcome>>(
-                QtConcurrent::run([readAsset = m_readAsset] { return loadFromBundle(readAsset); }));
+            m_loading = std::make_shared<QFuture<LoadOutcome>>(threadHandOff::spawn(
+                *QThreadPool::globalInstance(), [readAsset = m_readAsset] { return loadFromBundle(readAsset); }));
         }
         loading = m_loading;
     }

@@ -10,6 +10,7 @@
 #include "app/widgets/segments/segment_media_texts.h"
 #include "app/widgets/zaze_text/zaze_text.h"
 #include "app/widgets/zaze_text/zaze_text_transformer.h"
+#include "engine/thread_hand_off.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -18,9 +19,7 @@
 #include <QPainter>
 #include <QVBoxLayout>
 #include <QWheelEvent>
-#include <QtConcurrent/QtConcurrentRun>
 #include <cmath>
-#include <qcoro/qcorofuture.h>
 
 using namespace Qt::StringLiterals;
 
@@ -144,7 +143,7 @@ void FullScreenImageViewer::installAsBookImageOpener()
 QCoro::Task<> FullScreenImageViewer::load(QString path)
 {
     QPointer self = this;
-    QFuture<QImage> decoding = QtConcurrent::run([path] { return PictureSourceLoader::decodeFile(path, 0); });
+    QCoro::Task<QImage> decoding = threadHandOff::run([path] { return PictureSourceLoader::decodeFile(path, 0); });
     const QImage picture = co_await std::move(decoding);
     if (!self)
         co_return;
