@@ -2,6 +2,7 @@
 
 #include "engine/app_launch.h"
 #include "engine/plugin_registrar.h"
+#include "engine/thread_hand_off.h"
 
 #include <QCoreApplication>
 #include <QFontDatabase>
@@ -28,7 +29,7 @@ bool EngineViewController::run()
 {
     // Reading the system's font list is the dearest part of the first text App lays out: a worker reads it while
     // App loads and starts, and App's first text finds it read (the font database is thread-safe).
-    QThreadPool::globalInstance()->start([] { (void)QFontDatabase::families(); });
+    threadHandOff::start(*QThreadPool::globalInstance(), [] { (void)QFontDatabase::families(); });
     // App stays loaded for the life of the process: its code runs in handlers and widgets until the end.
     QLibrary library(m_appLibrary);
     auto entry = reinterpret_cast<AppEntry>(library.resolve(kAppEntrySymbol));

@@ -2,6 +2,7 @@
 
 #include "app/platform/qt_http_exchange.h"
 #include "app/platform/qt_http_stream.h"
+#include "engine/thread_hand_off.h"
 
 #include <QDeadlineTimer>
 #include <QNetworkAccessManager>
@@ -98,7 +99,7 @@ void QtHttpClient::prepareTlsInBackground()
     static std::once_flag started;
     std::call_once(started, [] {
         // The TLS back end guards its own set-up, so the UI thread's first request simply finds it done.
-        QThreadPool::globalInstance()->start([] { (void)QSslConfiguration::defaultConfiguration(); });
+        threadHandOff::start(*QThreadPool::globalInstance(), [] { (void)QSslConfiguration::defaultConfiguration(); });
     });
 }
 
