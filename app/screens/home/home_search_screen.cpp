@@ -22,6 +22,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 using Kind = HomeSearchEntries::Kind;
@@ -272,7 +273,7 @@ void HomeSearchScreen::addIdlePanel()
             {.padding = {12, 10, 12, 10},
                 .radius = 14,
                 .color = QColor(0xFF, 0xED, 0xD5),
-                .border = QPair(QColor(0xFB, 0x92, 0x3C), 1.0)},
+                .border = std::pair(QColor(0xFB, 0x92, 0x3C), 1.0)},
             content);
         column->addWidget(box);
     }
@@ -319,7 +320,7 @@ void HomeSearchScreen::addSummary(const HomeSearchResults &results)
         flow->addWidget(searchChip(label + QString::number(count), std::nullopt, ink, chips));
     column->addWidget(chips);
     auto *panel = new AppPanel(
-        content, {.gradient = AppColors::glassGradient(), .border = QPair(QColor(255, 255, 255, 90), 1.0)}, m_body);
+        content, {.gradient = AppColors::glassGradient(), .border = std::pair(QColor(255, 255, 255, 90), 1.0)}, m_body);
     panel->setObjectName(u"search-summary"_s);
     m_bodyLayout->addWidget(panel);
 }
