@@ -1,6 +1,8 @@
 // zelmora-tool: developer commands over the system's own code; "zelmora-tool --help" lists them.
 #include "tool_command.h"
 
+#include "app/utils/async/process_shutdown.h"
+
 #include <QApplication>
 #include <QCoreApplication>
 #include <algorithm>
@@ -12,6 +14,15 @@ std::vector<const ToolCommand *> &registry()
 {
     static std::vector<const ToolCommand *> commands;
     return commands;
+}
+
+// As the program does when it quits: what the command left waiting on a timer or the network (a picture's cover
+// fetch, say) ends while the application object still stands.
+int runToTheEnd(const ToolCommand &command, const std::vector<std::string> &args)
+{
+    const int result = command.run(args);
+    processShutdown::run();
+    return result;
 }
 
 bool isHelpFlag(std::string_view arg)
@@ -114,8 +125,8 @@ int main(int argc, char **argv)
         // As the program does: the players of pictures that hold a reader (page-turn sounds) use FFmpeg.
         qputenv("QT_MEDIA_BACKEND", "ffmpeg");
         QApplication app(argc, argv);
-        return command->run(args);
+        return runToTheEnd(*command, args);
     }
     QCoreApplication app(argc, argv);
-    return command->run(args);
+    return runToTheEnd(*command, args);
 }
