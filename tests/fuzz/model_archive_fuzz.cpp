@@ -56,7 +56,9 @@ void readEntries(const Reader &reader, std::int64_t fileSize)
         try {
             const std::vector<std::uint8_t> bytes = reader.readEntryData(name);
             fuzz::check(std::int64_t(bytes.size()) == entry.plainLength, "an entry reads as its length");
-            fuzz::check(entry.offset + bytes.size() <= std::uint64_t(fileSize), "an entry lies inside the file");
+            // An empty entry reads nothing, wherever its offset points.
+            fuzz::check(bytes.empty() || entry.offset + bytes.size() <= std::uint64_t(fileSize),
+                "an entry with bytes lies inside the file");
             fuzz::check(sha256Hex(bytes.data(), bytes.size()) == lower(entry.plainSha256), "an entry's digest");
             if (name == "tts_config.json")
                 decodeConfig(bytes);
