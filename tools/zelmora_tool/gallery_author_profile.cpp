@@ -65,7 +65,8 @@ QList<UploadedMediaItem> fixtureMedia()
 QCoro::Task<AuthorProfileResponse> answerProfile(State state)
 {
     if (state == State::Loading) {
-        static CompletionGate never; // the indicator stays
+        // The indicator stays; the gate is never destroyed, so the wait stays parked to the end of the run.
+        static CompletionGate &never = *new CompletionGate;
         co_await never.wait();
     }
     if (state == State::Failure)

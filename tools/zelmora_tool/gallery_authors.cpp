@@ -30,7 +30,8 @@ AuthorCirclesResponse fixtureCircles()
 QCoro::Task<AuthorCirclesResponse> answer(bool loading)
 {
     if (loading) {
-        static CompletionGate never; // the loading row stays
+        // The loading row stays; the gate is never destroyed, so the wait stays parked to the end of the run.
+        static CompletionGate &never = *new CompletionGate;
         co_await never.wait();
     }
     co_return fixtureCircles();

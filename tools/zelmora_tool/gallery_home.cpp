@@ -29,8 +29,9 @@ QWidget *navigationBar(HomeRootTab current, QWidget *parent)
 
 QWidget *offlineBundleDialog(QWidget *parent)
 {
-    // The question waits for an answer that never comes; its task is kept so the dialog stays as the page asks.
-    static std::vector<std::unique_ptr<QCoro::Task<bool>>> asking;
+    // The question waits for an answer that never comes; its task is kept (never destroyed, to the end of the run)
+    // so the dialog stays as the page asks.
+    static auto &asking = *new std::vector<std::unique_ptr<QCoro::Task<bool>>>;
     asking.push_back(std::make_unique<QCoro::Task<bool>>(askOfflineBundleDownload(parent)));
     auto *dialog = parent->window()->findChild<QDialog *>(u"confirm-dialog"_s);
     if (!dialog)

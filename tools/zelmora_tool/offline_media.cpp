@@ -36,9 +36,10 @@ public:
     Subscription onChanged(std::function<void()>) override { return {}; }
 
 private:
+    // Never destroyed: a loading player's wait stays parked to the end of the run.
     static CompletionGate &neverOpens()
     {
-        static CompletionGate gate;
+        static CompletionGate &gate = *new CompletionGate;
         return gate;
     }
     bool m_opens;
