@@ -7,7 +7,6 @@
 #include <QCoreApplication>
 #include <QFontDatabase>
 #include <QLibrary>
-#include <QThreadPool>
 #include <QVBoxLayout>
 
 EngineViewController::EngineViewController(QWidget *parent, QString appLibrary)
@@ -29,7 +28,7 @@ bool EngineViewController::run()
 {
     // Reading the system's font list is the dearest part of the first text App lays out: a worker reads it while
     // App loads and starts, and App's first text finds it read (the font database is thread-safe).
-    threadHandOff::start(*QThreadPool::globalInstance(), [] { (void)QFontDatabase::families(); });
+    threadHandOff::start([] { (void)QFontDatabase::families(); });
     // App stays loaded for the life of the process: its code runs in handlers and widgets until the end.
     QLibrary library(m_appLibrary);
     auto entry = reinterpret_cast<AppEntry>(library.resolve(kAppEntrySymbol));

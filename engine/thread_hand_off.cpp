@@ -22,6 +22,11 @@ void start(QThreadPool &pool, std::function<void()> work)
     }));
 }
 
+void start(std::function<void()> work)
+{
+    start(*QThreadPool::globalInstance(), std::move(work));
+}
+
 bool post(QObject *context, std::function<void()> work)
 {
     if (!context)

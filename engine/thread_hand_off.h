@@ -21,8 +21,9 @@ namespace threadHandOff {
 
 std::recursive_mutex &lock();
 
-// Runs work on one of the pool's threads.
+// Runs work on one of the pool's threads (Qt's shared pool when none is named).
 void start(QThreadPool &pool, std::function<void()> work);
+void start(std::function<void()> work);
 // Runs work on the thread of context, from its event loop; false when there is no context.
 bool post(QObject *context, std::function<void()> work);
 
@@ -107,11 +108,17 @@ QFuture<std::invoke_result_t<Job>> spawn(QThreadPool &pool, Job job)
     return future;
 }
 
-// The same on Qt's shared pool.
+// The same two on Qt's shared pool.
 template<typename Job>
 QCoro::Task<std::invoke_result_t<Job>> run(Job job)
 {
     return run(*QThreadPool::globalInstance(), std::move(job));
+}
+
+template<typename Job>
+QFuture<std::invoke_result_t<Job>> spawn(Job job)
+{
+    return spawn(*QThreadPool::globalInstance(), std::move(job));
 }
 
 } // namespace threadHandOff

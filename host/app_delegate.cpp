@@ -8,7 +8,6 @@
 
 #include <QApplication>
 #include <QMainWindow>
-#include <QThreadPool>
 #include <array>
 #include <string_view>
 
@@ -140,7 +139,7 @@ void AppDelegate::removeLegacyContentKeys(const MethodCall &call, MethodResult r
     // Off the main thread: the removal writes the file. The store's lock keeps App's writes made meanwhile, and
     // the answer reaches the caller on the main thread.
     PlatformPreferences &preferences = m_preferences;
-    threadHandOff::start(*QThreadPool::globalInstance(), [&preferences, legacyKeys = std::move(legacyKeys), result] {
+    threadHandOff::start([&preferences, legacyKeys = std::move(legacyKeys), result] {
         if (!preferences.removeKeys(legacyKeys))
             qCWarning(hostLog, "[ContentCache] legacy content keys could not be removed from the preferences file");
         result.success(true);

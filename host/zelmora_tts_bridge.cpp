@@ -12,7 +12,6 @@
 #include "host/tts/zelmora_tts_texts.h"
 
 #include <QSaveFile>
-#include <QThreadPool>
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -268,7 +267,7 @@ void ZelmoraTtsBridge::handle(const MethodCall &call, MethodResult result)
             result.success(false); // refused without touching the file
             return;
         }
-        threadHandOff::start(*QThreadPool::globalInstance(), [path = *path, sha = lowerCased(*sha), result] {
+        threadHandOff::start([path = *path, sha = lowerCased(*sha), result] {
             bool matches = false;
             try {
                 matches = VsplArchiveReader::sha256File(path) == sha;
@@ -279,7 +278,7 @@ void ZelmoraTtsBridge::handle(const MethodCall &call, MethodResult result)
         });
     } else if (call.method == "copyBundledTtsArchive") {
         const std::string *destination = channelArguments::string(arguments, "destination");
-        threadHandOff::start(*QThreadPool::globalInstance(),
+        threadHandOff::start(
             [destination = destination ? std::optional<std::string>(*destination) : std::nullopt, result] {
                 if (copyBundledArchive(destination))
                     result.success();

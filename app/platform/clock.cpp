@@ -4,7 +4,6 @@
 #include "app/utils/async/process_shutdown.h"
 
 #include <QCoreApplication>
-
 #include <QTimeZone>
 #include <coroutine>
 #include <memory>

@@ -9,7 +9,6 @@
 #include <QNetworkReply>
 #include <QSslCertificate>
 #include <QSslConfiguration>
-#include <QThreadPool>
 #include <mutex>
 #include <optional>
 
@@ -99,7 +98,7 @@ void QtHttpClient::prepareTlsInBackground()
     static std::once_flag started;
     std::call_once(started, [] {
         // The TLS back end guards its own set-up, so the UI thread's first request simply finds it done.
-        threadHandOff::start(*QThreadPool::globalInstance(), [] { (void)QSslConfiguration::defaultConfiguration(); });
+        threadHandOff::start([] { (void)QSslConfiguration::defaultConfiguration(); });
     });
 }
 

@@ -9,7 +9,6 @@
 #include <QFontMetrics>
 #include <QFuture>
 #include <QMutex>
-#include <QThreadPool>
 #include <optional>
 
 namespace {
@@ -46,7 +45,7 @@ void FontWarmUp::start(const AssetBundle &bundle)
     const QMutexLocker guard(&lock());
     if (work())
         return;
-    work() = threadHandOff::spawn(*QThreadPool::globalInstance(), [bundle]() { warmUp(bundle); });
+    work() = threadHandOff::spawn([bundle]() { warmUp(bundle); });
     // A process that ends early (a failed start-up, a test) must not take the font database away under the
     // worker: the application's destructor waits for it while the database still stands.
     if (QCoreApplication::instance())

@@ -48,13 +48,12 @@ AccountStandIn::~AccountStandIn()
     // addresses they read still live, not in a later test's event loop.
     // A finished call resumes its caller on a later turn, which may send another: a turn with none out ends it.
     const QDeadlineTimer deadline(std::chrono::seconds(10));
-    bool out = true;
-    while (out && !deadline.hasExpired()) {
-        out = requestsOut();
+    while (!deadline.hasExpired()) {
+        const bool wasOut = requestsOut();
         QCoreApplication::processEvents(QEventLoop::AllEvents);
-        out = out || requestsOut();
-        if (out)
-            QThread::msleep(1);
+        if (!wasOut && !requestsOut())
+            break;
+        QThread::msleep(1);
     }
 }
 

@@ -42,8 +42,8 @@ QCoro::Task<Zaze2KzCtcService::Engine> Zaze2KzCtcService::loadDefault()
         if (m_engine)
             co_return Engine(m_engine);
         if (!m_loading) {
-            m_loading = std::make_shared<QFuture<LoadOutcome>>(threadHandOff::spawn(
-                *QThreadPool::globalInstance(), [readAsset = m_readAsset] { return loadFromBundle(readAsset); }));
+            m_loading = std::make_shared<QFuture<LoadOutcome>>(
+                threadHandOff::spawn([readAsset = m_readAsset] { return loadFromBundle(readAsset); }));
         }
         loading = m_loading;
     }

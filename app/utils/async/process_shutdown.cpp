@@ -18,7 +18,8 @@ void run(std::chrono::milliseconds limit)
     CancellationToken shutdown = token();
     const bool waiting = shutdown.hasListeners();
     shutdown.cancel();
-    if (!waiting || !QCoreApplication::instance())
+    QAbstractEventDispatcher *const dispatcher = QCoreApplication::eventDispatcher();
+    if (!waiting || !QCoreApplication::instance() || !dispatcher)
         return;
     // An ended wait resumes on a later turn, and the work may then hand a last step to a worker thread: the loop
     // stops after a few quiet turns in a row.
@@ -26,8 +27,7 @@ void run(std::chrono::milliseconds limit)
     const QDeadlineTimer deadline(limit);
     int quiet = 0;
     while (quiet < kQuietTurns && !deadline.hasExpired()) {
-        const bool busy = QCoreApplication::eventDispatcher()
-            && QCoreApplication::eventDispatcher()->processEvents(QEventLoop::AllEvents);
+        const bool busy = dispatcher->processEvents(QEventLoop::AllEvents);
         quiet = busy ? 0 : quiet + 1;
         if (!busy)
             QThread::msleep(1);
