@@ -38,6 +38,9 @@
 #include "app/services/support/support_notification_service.h"
 #include "app/services/update/background_update_service.h"
 #include "app/services/update/update_service.h"
+#include "app/shell/first_frame_watcher.h"
+#include "app/shell/my_app.h"
+#include "app/shell/startup_failure_view.h"
 #include "app/storage/content_cache_setup.h"
 #include "app/storage/db_service.h"
 #include "app/storage/hive_local_store.h"
@@ -47,9 +50,6 @@
 #include "app/widgets/books/full_screen_image_viewer.h"
 #include "app/widgets/kit/discovery_glass.h"
 #include "app/widgets/kit/kit_layout.h"
-#include "app/widgets/shell/first_frame_watcher.h"
-#include "app/widgets/shell/my_app.h"
-#include "app/widgets/shell/startup_failure_view.h"
 
 #include <QCoreApplication>
 #include <QDebug>

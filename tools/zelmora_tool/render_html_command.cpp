@@ -1,7 +1,7 @@
 // zelmora-tool render-html: draws an HTML fragment of content as the reader shows a paragraph, into a PNG.
+#include "app/shell/widget_snapshot.h"
 #include "app/utils/html/html_rich_text_parser.h"
 #include "app/widgets/rich_text/rich_paragraph.h"
-#include "app/widgets/shell/widget_snapshot.h"
 #include "tool_command.h"
 
 #include <QFile>

@@ -2,8 +2,8 @@
 
 #include "app/platform/system_clock.h"
 #include "app/services/images/picture_source_loader.h"
+#include "app/shell/widget_snapshot.h"
 #include "app/widgets/segments/shared_segment_renderer.h"
-#include "app/widgets/shell/widget_snapshot.h"
 #include "offline_media.h"
 
 #include <QCoreApplication>

@@ -2,6 +2,7 @@
 
 #include "app/config/legal_settings.h"
 #include "app/platform/desktop_url_opener.h"
+#include "app/shell/navigator.h"
 #include "app/theme/app_theme.h"
 #include "app/theme/discovery_colors.h"
 #include "app/widgets/account/auth_icons.h"
@@ -9,7 +10,6 @@
 #include "app/widgets/kit/glass_icon_button.h"
 #include "app/widgets/kit/glass_scaffold.h"
 #include "app/widgets/kit/snack_bar_host.h"
-#include "app/widgets/shell/navigator.h"
 #include "app/widgets/zaze_text/script_texts.h"
 #include "app/widgets/zaze_text/zaze_text.h"
 #include "app/widgets/zaze_text/zaze_text_transformer.h"

@@ -8,6 +8,7 @@
 #include "app/screens/reader/word_viewer_opener.h"
 #include "app/services/error_reporting/global_error_handler.h"
 #include "app/services/images/picture_source_loader.h"
+#include "app/shell/navigator.h"
 #include "app/theme/app_fonts.h"
 #include "app/theme/material_icons.h"
 #include "app/widgets/authors/author_books_grid.h"
@@ -23,7 +24,6 @@
 #include "app/widgets/kit/material_icon.h"
 #include "app/widgets/kit/pressable.h"
 #include "app/widgets/kit/pull_to_refresh.h"
-#include "app/widgets/shell/navigator.h"
 #include "app/widgets/zaze_text/script_texts.h"
 #include "app/widgets/zaze_text/zaze_text.h"
 

@@ -5,8 +5,8 @@
 #include "app/screens/account/sign_in_page.h"
 #include "app/screens/reader/word_viewer_opener.h"
 #include "app/services/error_reporting/global_error_handler.h"
+#include "app/shell/navigator.h"
 #include "app/widgets/books/book_download_waiting_view.h"
-#include "app/widgets/shell/navigator.h"
 #include "app/widgets/zaze_text/script_texts.h"
 
 #include <QPointer>

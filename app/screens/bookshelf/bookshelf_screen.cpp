@@ -8,6 +8,8 @@
 #include "app/screens/reader/word_viewer_opener.h"
 #include "app/screens/support/support_page_state.h"
 #include "app/services/error_reporting/global_error_handler.h"
+#include "app/shell/navigator.h"
+#include "app/shell/window_lifecycle_watcher.h"
 #include "app/theme/material_icons.h"
 #include "app/theme/theme_role.h"
 #include "app/widgets/account/auth_icons.h"
@@ -21,8 +23,6 @@
 #include "app/widgets/kit/pull_to_refresh.h"
 #include "app/widgets/kit/retire_widget.h"
 #include "app/widgets/kit/snack_bar_host.h"
-#include "app/widgets/shell/navigator.h"
-#include "app/widgets/shell/window_lifecycle_watcher.h"
 #include "app/widgets/zaze_text/script_texts.h"
 #include "app/widgets/zaze_text/zaze_text_transformer.h"
 

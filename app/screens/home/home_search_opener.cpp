@@ -7,8 +7,8 @@
 #include "app/services/error_reporting/global_error_handler.h"
 #include "app/services/images/picture_source_loader.h"
 #include "app/services/recommendations/recommendation_service.h"
-#include "app/widgets/shell/navigator.h"
-#include "app/widgets/shell/pending_screen_page.h"
+#include "app/shell/navigator.h"
+#include "app/shell/pending_screen_page.h"
 #include "app/widgets/zaze_text/script_texts.h"
 
 #include <QPointer>

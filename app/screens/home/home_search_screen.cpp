@@ -2,14 +2,14 @@
 
 #include "app/services/error_reporting/global_error_handler.h"
 #include "app/services/home/home_search_texts.h"
+#include "app/shell/navigator.h"
+#include "app/shell/pending_screen_page.h"
 #include "app/theme/app_colors.h"
 #include "app/theme/material_icons.h"
 #include "app/widgets/home/home_search_result_tile.h"
 #include "app/widgets/kit/app_panel.h"
 #include "app/widgets/kit/flow_layout.h"
 #include "app/widgets/kit/material_icon.h"
-#include "app/widgets/shell/navigator.h"
-#include "app/widgets/shell/pending_screen_page.h"
 #include "app/widgets/zaze_text/script_texts.h"
 #include "app/widgets/zaze_text/zaze_text.h"
 

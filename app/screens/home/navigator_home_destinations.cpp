@@ -9,7 +9,7 @@
 #include "app/screens/reader/word_viewer_opener.h"
 #include "app/screens/support/admin_support_inbox_screen.h"
 #include "app/screens/support/support_chat_screen.h"
-#include "app/widgets/shell/pending_screen_page.h"
+#include "app/shell/pending_screen_page.h"
 
 using namespace Qt::StringLiterals;
 

@@ -9,6 +9,7 @@
 #include "app/screens/support/support_entry.h"
 #include "app/services/account/profile_texts.h"
 #include "app/services/error_reporting/global_error_handler.h"
+#include "app/shell/pending_screen_page.h"
 #include "app/theme/material_icons.h"
 #include "app/theme/theme_role.h"
 #include "app/utils/errors/user_error.h"
@@ -34,7 +35,6 @@
 #include "app/widgets/profile/profile_percentile_gauge.h"
 #include "app/widgets/progress/reading_reminder_panel.h"
 #include "app/widgets/settings/settings_dialog.h"
-#include "app/widgets/shell/pending_screen_page.h"
 #include "app/widgets/zaze_text/script_texts.h"
 
 #include <QApplication>

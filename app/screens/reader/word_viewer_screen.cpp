@@ -9,6 +9,7 @@
 #include "app/services/reader/reader_panel_layout.h"
 #include "app/services/reader/reader_scroll_port.h"
 #include "app/services/reader/reader_texts.h"
+#include "app/shell/navigator.h"
 #include "app/storage/kv_store.h"
 #include "app/widgets/kit/snack_bar.h"
 #include "app/widgets/kit/snack_bar_host.h"
@@ -22,7 +23,6 @@
 #include "app/widgets/reader/reader_shell_background.h"
 #include "app/widgets/reader/reader_top_bar.h"
 #include "app/widgets/settings/settings_dialog.h"
-#include "app/widgets/shell/navigator.h"
 #include "app/widgets/zaze_text/zaze_text_transformer.h"
 
 #include <QAbstractSpinBox>

@@ -1,7 +1,7 @@
 #include "app/screens/support/support_page_state.h"
 
-#include "app/widgets/shell/app_lifecycle_listener.h"
-#include "app/widgets/shell/navigator.h"
+#include "app/shell/app_lifecycle_listener.h"
+#include "app/shell/navigator.h"
 
 namespace supportPage {
 

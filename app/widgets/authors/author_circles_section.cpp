@@ -7,6 +7,9 @@
 #include "app/services/authors/author_texts.h"
 #include "app/services/error_reporting/global_error_handler.h"
 #include "app/services/images/picture_source_loader.h"
+#include "app/shell/app_lifecycle_listener.h"
+#include "app/shell/navigator.h"
+#include "app/shell/window_lifecycle_watcher.h"
 #include "app/theme/material_icons.h"
 #include "app/widgets/authors/author_circles_grid.h"
 #include "app/widgets/authors/author_fade_overlay.h"
@@ -14,9 +17,6 @@
 #include "app/widgets/kit/busy_ring.h"
 #include "app/widgets/kit/discovery_glass.h"
 #include "app/widgets/kit/material_icon.h"
-#include "app/widgets/shell/app_lifecycle_listener.h"
-#include "app/widgets/shell/navigator.h"
-#include "app/widgets/shell/window_lifecycle_watcher.h"
 #include "app/widgets/zaze_text/zaze_text.h"
 
 #include <QEvent>

@@ -1,9 +1,9 @@
+#include "app/shell/widget_snapshot.h"
 #include "app/theme/app_theme.h"
 #include "app/theme/app_theme_installer.h"
 #include "app/theme/discovery_colors.h"
 #include "app/theme/display_settings.h"
 #include "app/theme/theme_role.h"
-#include "app/widgets/shell/widget_snapshot.h"
 
 #include <QApplication>
 #include <QDialog>

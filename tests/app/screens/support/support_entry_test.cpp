@@ -1,7 +1,7 @@
 #include "app/screens/support/admin_support_inbox_screen.h"
 #include "app/screens/support/support_chat_screen.h"
 #include "app/screens/support/support_entry.h"
-#include "app/widgets/shell/navigator.h"
+#include "app/shell/navigator.h"
 #include "app/widgets/support/support_contact_panel.h"
 #include "tests/support/qstring_printer.h"
 #include "tests/support/support_stand_in.h"

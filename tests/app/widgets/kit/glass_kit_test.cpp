@@ -1,3 +1,4 @@
+#include "app/shell/widget_snapshot.h"
 #include "app/theme/app_colors.h"
 #include "app/theme/discovery_colors.h"
 #include "app/theme/display_settings.h"
@@ -9,7 +10,6 @@
 #include "app/widgets/kit/gradient_button.h"
 #include "app/widgets/kit/kit_layout.h"
 #include "app/widgets/rich_text/rich_text_layout.h"
-#include "app/widgets/shell/widget_snapshot.h"
 #include "app/widgets/zaze_text/zaze_text.h"
 
 #include <QApplication>

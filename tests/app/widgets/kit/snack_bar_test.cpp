@@ -1,7 +1,7 @@
+#include "app/shell/widget_snapshot.h"
 #include "app/theme/display_settings.h"
 #include "app/utils/errors/diagnostic_texts.h"
 #include "app/widgets/kit/snack_bar_host.h"
-#include "app/widgets/shell/widget_snapshot.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/qstring_printer.h"
 

@@ -1,10 +1,10 @@
+#include "app/shell/widget_snapshot.h"
 #include "app/utils/segments/tag_callout_styles.h"
 #include "app/widgets/rich_text/inline_widget_box.h"
 #include "app/widgets/rich_text/rich_paragraph.h"
 #include "app/widgets/segments/decorated_box.h"
 #include "app/widgets/segments/heading_card.h"
 #include "app/widgets/segments/rich_text_segment.h"
-#include "app/widgets/shell/widget_snapshot.h"
 #include "tests/support/qstring_printer.h"
 
 #include <QLayout>

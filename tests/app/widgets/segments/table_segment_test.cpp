@@ -1,7 +1,7 @@
 #include "app/models/segments/segment_model.h"
+#include "app/shell/widget_snapshot.h"
 #include "app/widgets/segments/table_grid.h"
 #include "app/widgets/segments/table_segment.h"
-#include "app/widgets/shell/widget_snapshot.h"
 #include "app/widgets/zaze_text/zaze_text.h"
 #include "tests/support/qstring_printer.h"
 

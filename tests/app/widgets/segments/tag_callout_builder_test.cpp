@@ -1,4 +1,5 @@
 #include "app/models/segments/inline_spacer_box.h"
+#include "app/shell/widget_snapshot.h"
 #include "app/theme/app_fonts.h"
 #include "app/theme/material_icons.h"
 #include "app/utils/segments/tag_callout_styles.h"
@@ -10,7 +11,6 @@
 #include "app/widgets/segments/quote_mark_overlay.h"
 #include "app/widgets/segments/table_grid.h"
 #include "app/widgets/segments/tag_callout_builder.h"
-#include "app/widgets/shell/widget_snapshot.h"
 #include "app/widgets/zaze_text/zaze_text.h"
 #include "tests/support/qstring_printer.h"
 #include "tests/support/text_style_printer.h"

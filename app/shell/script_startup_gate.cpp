@@ -1,4 +1,4 @@
-#include "app/widgets/shell/script_startup_gate.h"
+#include "app/shell/script_startup_gate.h"
 
 #include "app/platform/clock.h"
 #include "app/theme/display_settings.h"

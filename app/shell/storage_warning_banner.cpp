@@ -1,4 +1,4 @@
-#include "app/widgets/shell/storage_warning_banner.h"
+#include "app/shell/storage_warning_banner.h"
 
 #include "app/storage/storage_notice.h"
 #include "app/widgets/kit/kit_painting.h"

@@ -1,7 +1,7 @@
 #include "app/controllers/settings_controller.h"
+#include "app/shell/script_startup_gate.h"
 #include "app/storage/memory_store.h"
 #include "app/widgets/kit/discovery_script_toggle.h"
-#include "app/widgets/shell/script_startup_gate.h"
 #include "app/widgets/zaze_text/zaze_text.h"
 #include "app/widgets/zaze_text/zaze_text_transformer.h"
 #include "tests/support/fake_clock.h"

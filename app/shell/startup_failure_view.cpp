@@ -1,4 +1,4 @@
-#include "app/widgets/shell/startup_failure_view.h"
+#include "app/shell/startup_failure_view.h"
 
 #include "app/services/startup/startup_texts.h"
 #include "app/utils/errors/diagnostic_sanitizer.h"

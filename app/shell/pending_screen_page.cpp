@@ -1,6 +1,6 @@
-#include "app/widgets/shell/pending_screen_page.h"
+#include "app/shell/pending_screen_page.h"
 
-#include "app/widgets/shell/navigator.h"
+#include "app/shell/navigator.h"
 #include "app/widgets/zaze_text/script_texts.h"
 
 #include <QLabel>

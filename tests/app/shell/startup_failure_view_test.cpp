@@ -1,4 +1,4 @@
-#include "app/widgets/shell/startup_failure_view.h"
+#include "app/shell/startup_failure_view.h"
 #include "app/widgets/zaze_text/zaze_text.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 
 #include "app/screens/home/home_page.h"
 #include "app/services/startup/lifecycle_maintenance.h"
-#include "app/widgets/shell/navigator.h"
+#include "app/shell/navigator.h"
 
 #include <QPointer>
 #include <QWidget>

@@ -1,4 +1,4 @@
-#include "app/widgets/shell/navigator.h"
+#include "app/shell/navigator.h"
 
 #include "app/utils/async/completion_gate.h"
 #include "app/utils/async/next_turn.h"

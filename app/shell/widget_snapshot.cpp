@@ -1,4 +1,4 @@
-#include "app/widgets/shell/widget_snapshot.h"
+#include "app/shell/widget_snapshot.h"
 
 #include <QLayout>
 #include <QPainter>

@@ -1,4 +1,4 @@
-#include "app/widgets/shell/window_lifecycle_watcher.h"
+#include "app/shell/window_lifecycle_watcher.h"
 
 #include "app/platform/session_lock_monitor.h"
 

@@ -1,14 +1,14 @@
-#include "app/widgets/shell/my_app.h"
+#include "app/shell/my_app.h"
 
 #include "app/controllers/settings_controller.h"
 #include "app/screens/home/home_page.h"
 #include "app/services/support/support_notification_service.h"
+#include "app/shell/app_lifecycle_listener.h"
+#include "app/shell/navigator.h"
+#include "app/shell/script_startup_gate.h"
+#include "app/shell/storage_warning_banner.h"
+#include "app/shell/window_lifecycle_watcher.h"
 #include "app/theme/app_theme_installer.h"
-#include "app/widgets/shell/app_lifecycle_listener.h"
-#include "app/widgets/shell/navigator.h"
-#include "app/widgets/shell/script_startup_gate.h"
-#include "app/widgets/shell/storage_warning_banner.h"
-#include "app/widgets/shell/window_lifecycle_watcher.h"
 
 #include <QVBoxLayout>
 
