@@ -1,0 +1,185 @@
+#include "plugins/zelmora_video_translate_plugin/native/audio_encoder.h"
+
+#include <algorithm>
+#include <string>
+
+extern "C" {
+#include <libavfilter/buffersink.h>
+#include <libavfilter/buffersrc.h>
+#include <libavutil/channel_layout.h>
+#include <libavutil/opt.h>
+}
+
+namespace media {
+
+namespace {
+int aacRate(int wanted)
+{
+    static constexpr int kRates[]
+        = {96000, 88200, 64000, 48000, 44100, 32000, 24000, 22050, 16000, 12000, 11025, 8000, 7350};
+    return std::find(std::begin(kRates), std::end(kRates), wanted) != std::end(kRates) ? wanted : 48000;
+}
+
+std::string layoutName(const AVChannelLayout &layout)
+{
+    char name[128] = {};
+    av_channel_layout_describe(&layout, name, sizeof name);
+    return name;
+}
+} // namespace
+
+AudioEncoder::AudioEncoder(const AVStream &input, Codec decoder, const AudioTarget &target, OutputFile &output)
+    : m_input(input)
+    , m_decoder(std::move(decoder))
+    , m_target(target)
+    , m_output(output)
+    , m_frame(makeFrame())
+    , m_filtered(makeFrame())
+    , m_packet(makePacket())
+{
+    const auto fail = [this](int code) { throw Error(m_target.encoderMissingText ? m_target.encoderMissingText : errorText(code)); };
+    const AVCodec *aac = avcodec_find_encoder(AV_CODEC_ID_AAC);
+    if (!aac)
+        fail(AVERROR_ENCODER_NOT_FOUND);
+    m_encoder.reset(avcodec_alloc_context3(aac));
+    if (!m_encoder)
+        fail(AVERROR(ENOMEM));
+    const int sourceChannels = std::max(m_decoder->ch_layout.nb_channels, 1);
+    const int channels = m_target.channels > 0 ? m_target.channels : std::min(sourceChannels, 2);
+    av_channel_layout_default(&m_encoder->ch_layout, channels);
+    m_encoder->sample_rate = aacRate(m_target.sampleRate > 0 ? m_target.sampleRate : m_decoder->sample_rate);
+    m_encoder->sample_fmt = AV_SAMPLE_FMT_FLTP;
+    m_encoder->bit_rate = m_target.bitRatePerChannel * channels;
+    m_encoder->time_base = AVRational {1, m_encoder->sample_rate};
+    if (m_output.context().oformat->flags & AVFMT_GLOBALHEADER)
+        m_encoder->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    if (const int status = avcodec_open2(m_encoder.get(), aac, nullptr); status < 0)
+        fail(status);
+    m_stream = &m_output.addStream();
+    check(avcodec_parameters_from_context(m_stream->codecpar, m_encoder.get()));
+    m_stream->time_base = m_encoder->time_base;
+}
+
+void AudioEncoder::buildFilters(const AVFrame &first)
+{
+    m_graph.reset(avfilter_graph_alloc());
+    if (!m_graph)
+        throw Error(errorText(AVERROR(ENOMEM)));
+    AVChannelLayout layout {};
+    if (first.ch_layout.order == AV_CHANNEL_ORDER_UNSPEC || av_channel_layout_check(&first.ch_layout) == 0)
+        av_channel_layout_default(&layout, std::max(first.ch_layout.nb_channels, 1));
+    else
+        av_channel_layout_copy(&layout, &first.ch_layout);
+    const std::string sourceArgs = "time_base=" + std::to_string(m_input.time_base.num) + "/"
+        + std::to_string(m_input.time_base.den) + ":sample_rate=" + std::to_string(first.sample_rate)
+        + ":sample_fmt=" + av_get_sample_fmt_name(AVSampleFormat(first.format)) + ":channel_layout="
+        + layoutName(layout);
+    av_channel_layout_uninit(&layout);
+    check(avfilter_graph_create_filter(
+        &m_source, avfilter_get_by_name("abuffer"), "in", sourceArgs.c_str(), nullptr, m_graph.get()));
+    check(avfilter_graph_create_filter(&m_sink, avfilter_get_by_name("abuffersink"), "out", nullptr, nullptr, m_graph.get()));
+
+    const std::string rate = std::to_string(m_encoder->sample_rate);
+    const std::string channels = layoutName(m_encoder->ch_layout);
+    std::string chain;
+    if (m_target.startSeconds != 0)
+        chain += "asetpts=PTS-(" + std::to_string(m_target.startSeconds) + ")/TB,";
+    if (m_target.endSeconds)
+        chain += "atrim=end=" + std::to_string(*m_target.endSeconds) + ",";
+    chain += "aresample=" + rate;
+    if (m_target.through16Bit)
+        chain += ",aformat=sample_fmts=s16:channel_layouts=" + channels;
+    chain += ",aformat=sample_fmts=fltp:sample_rates=" + rate + ":channel_layouts=" + channels;
+
+    InOut outputs(avfilter_inout_alloc());
+    InOut inputs(avfilter_inout_alloc());
+    if (!outputs || !inputs)
+        throw Error(errorText(AVERROR(ENOMEM)));
+    outputs->name = av_strdup("in");
+    outputs->filter_ctx = m_source;
+    inputs->name = av_strdup("out");
+    inputs->filter_ctx = m_sink;
+    AVFilterInOut *in = inputs.release();
+    AVFilterInOut *out = outputs.release();
+    const int parsed = avfilter_graph_parse_ptr(m_graph.get(), chain.c_str(), &in, &out, nullptr);
+    avfilter_inout_free(&in);
+    avfilter_inout_free(&out);
+    check(parsed);
+    check(avfilter_graph_config(m_graph.get(), nullptr));
+    // The encoder takes whole frames of its own size.
+    if (!(m_encoder->codec->capabilities & AV_CODEC_CAP_VARIABLE_FRAME_SIZE))
+        av_buffersink_set_frame_size(m_sink, m_encoder->frame_size);
+}
+
+void AudioEncoder::feed(const AVPacket &packet)
+{
+    // A damaged packet is skipped, as players do; only a broken decoder ends the operation.
+    const int status = avcodec_send_packet(m_decoder.get(), &packet);
+    if (status < 0 && status != AVERROR_INVALIDDATA)
+        check(status);
+    receiveDecoded();
+}
+
+void AudioEncoder::receiveDecoded()
+{
+    while (true) {
+        const int status = avcodec_receive_frame(m_decoder.get(), m_frame.get());
+        if (status == AVERROR(EAGAIN) || status == AVERROR_EOF)
+            return;
+        if (status == AVERROR_INVALIDDATA)
+            continue;
+        check(status);
+        m_frame->pts = m_frame->best_effort_timestamp;
+        if (!m_graph)
+            buildFilters(*m_frame);
+        pushFiltered(m_frame.get());
+        av_frame_unref(m_frame.get());
+    }
+}
+
+void AudioEncoder::pushFiltered(AVFrame *frame)
+{
+    if (!m_graph)
+        return; // nothing was ever decoded
+    check(av_buffersrc_add_frame_flags(m_source, frame, AV_BUFFERSRC_FLAG_KEEP_REF));
+    while (true) {
+        const int status = av_buffersink_get_frame(m_sink, m_filtered.get());
+        if (status == AVERROR(EAGAIN) || status == AVERROR_EOF)
+            break;
+        check(status);
+        m_filtered->pts = av_rescale_q(m_filtered->pts, av_buffersink_get_time_base(m_sink), m_encoder->time_base);
+        const int sent = avcodec_send_frame(m_encoder.get(), m_filtered.get());
+        av_frame_unref(m_filtered.get());
+        check(sent);
+        drainEncoder();
+    }
+}
+
+void AudioEncoder::drainEncoder()
+{
+    while (true) {
+        const int status = avcodec_receive_packet(m_encoder.get(), m_packet.get());
+        if (status == AVERROR(EAGAIN) || status == AVERROR_EOF)
+            return;
+        check(status);
+        m_packet->stream_index = m_stream->index;
+        av_packet_rescale_ts(m_packet.get(), m_encoder->time_base, m_stream->time_base);
+        if (m_packet->pts != AV_NOPTS_VALUE)
+            m_writtenSeconds = std::max(
+                m_writtenSeconds, double(m_packet->pts + m_packet->duration) * av_q2d(m_stream->time_base));
+        m_output.write(*m_packet);
+    }
+}
+
+void AudioEncoder::finish()
+{
+    const int status = avcodec_send_packet(m_decoder.get(), nullptr);
+    if (status < 0 && status != AVERROR_EOF)
+        check(status);
+    receiveDecoded();
+    pushFiltered(nullptr);
+    check(avcodec_send_frame(m_encoder.get(), nullptr));
+    drainEncoder();
+}
+
+} // namespace media

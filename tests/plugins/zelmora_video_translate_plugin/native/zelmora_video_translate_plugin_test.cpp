@@ -1,0 +1,426 @@
+#include "plugins/zelmora_video_translate_plugin/native/zelmora_video_translate_plugin.h"
+
+#include "engine/private_temp_dir.h"
+#include "plugins/zelmora_video_translate_plugin/native/media_operations.h"
+#include "tests/support/fake_clock.h"
+#include "tests/support/run_task.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <filesystem>
+#include <gtest/gtest.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+const char *const kInvalidArguments = "Дұрыс емес параметрлер";
+const char *const kNoSound = "Видеода дыбыс жолы жоқ.";
+// Test clips run at 10 frames a second: one frame is 0.1 s.
+constexpr double kFrame = 0.1;
+
+bool runProgram(const QString &program, const QStringList &arguments, QByteArray *output = nullptr)
+{
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+        ADD_FAILURE() << program.toStdString() << " failed: " << process.readAllStandardError().toStdString();
+        return false;
+    }
+    if (output)
+        *output = process.readAllStandardOutput();
+    return true;
+}
+
+// Clips made once per run with the ffmpeg program: a picture with a tone, and the odd ones the operations meet.
+class Clips {
+public:
+    Clips()
+    {
+        const QString video = QStringLiteral("testsrc=size=160x120:rate=10:duration=%1");
+        const QString tone = QStringLiteral("sine=frequency=440:sample_rate=48000:duration=%1");
+        const QStringList encode {"-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-c:a", "aac"};
+        make("clip10.mp4", {"-f", "lavfi", "-i", video.arg(10), "-f", "lavfi", "-i", tone.arg(10), "-ac", "2"}, encode);
+        make("silent.mp4", {"-f", "lavfi", "-i", video.arg(2)}, encode);
+        make("rotated.mp4", {"-i", path("silent.mp4"), "-c", "copy", "-metadata:s:v:0", "rotate=90"}, {});
+        make("dub12.m4a", {"-f", "lavfi", "-i", QStringLiteral("sine=frequency=300:sample_rate=44100:duration=12")}, {"-c:a", "aac"});
+        make("two_tracks.mp4",
+            {"-f", "lavfi", "-i", video.arg(3), "-f", "lavfi", "-i", tone.arg(1), "-f", "lavfi", "-i", tone.arg(3),
+                "-map", "0:v", "-map", "1:a", "-map", "2:a"},
+            encode);
+        make("short_video_long_sound.mp4", {"-f", "lavfi", "-i", video.arg(2), "-f", "lavfi", "-i", tone.arg(3)}, encode);
+        breakContainerDuration("short_video_long_sound.mp4", "broken_duration.mp4");
+    }
+
+    QString path(const char *name) const { return m_folder.filePath(QString::fromUtf8(name)); }
+    std::string file(const char *name) const { return path(name).toStdString(); }
+
+private:
+    void make(const char *name, QStringList inputs, const QStringList &encode)
+    {
+        inputs.prepend("-y");
+        inputs.prepend("error");
+        inputs.prepend("-v");
+        runProgram("ffmpeg", inputs + encode + QStringList {path(name)});
+    }
+
+    // Zeroes the movie header's duration, so only the tracks tell the length.
+    void breakContainerDuration(const char *from, const char *to)
+    {
+        QFile source(path(from));
+        ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+        QByteArray bytes = source.readAll();
+        const qsizetype header = bytes.indexOf("mvhd");
+        ASSERT_GE(header, 0);
+        ASSERT_EQ(bytes[header + 4], 0); // version 0: 32-bit times
+        bytes.replace(header + 20, 4, QByteArray(4, '\0'));
+        QFile target(path(to));
+        ASSERT_TRUE(target.open(QIODevice::WriteOnly));
+        target.write(bytes);
+    }
+
+    QTemporaryDir m_folder;
+};
+
+const Clips &clips()
+{
+    static const Clips made;
+    return made;
+}
+
+// What ffprobe reads from a file: the container's duration and each stream's facts.
+struct Probed {
+    double duration = 0;
+    QJsonArray streams;
+
+    QJsonObject stream(const char *type, int nth = 0) const
+    {
+        for (const QJsonValue &value : streams) {
+            if (value["codec_type"].toString() == QLatin1String(type) && nth-- == 0)
+                return value.toObject();
+        }
+        return {};
+    }
+    int count(const char *type) const
+    {
+        int found = 0;
+        for (const QJsonValue &value : streams)
+            found += value["codec_type"].toString() == QLatin1String(type);
+        return found;
+    }
+};
+
+Probed ffprobe(const std::string &file)
+{
+    QByteArray output;
+    runProgram("ffprobe",
+        {"-v", "error", "-show_entries",
+            "format=duration:stream=codec_type,codec_name,sample_rate,channels,bit_rate,duration:stream_side_data=rotation",
+            "-of", "json", QString::fromStdString(file)},
+        &output);
+    const QJsonObject root = QJsonDocument::fromJson(output).object();
+    return {root["format"]["duration"].toString().toDouble(), root["streams"].toArray()};
+}
+
+EncodableMap segment(double sourceStart, double sourceEnd, double outputStart, double outputEnd)
+{
+    return EncodableMap {{"sourceStartMs", sourceStart}, {"sourceEndMs", sourceEnd}, {"outputStartMs", outputStart},
+        {"outputEndMs", outputEnd}};
+}
+
+std::size_t dubFilesLeft()
+{
+    std::size_t count = 0;
+    for (const auto &entry : fs::directory_iterator(privateTempDir().toStdString()))
+        count += entry.path().filename().string().starts_with("dub_");
+    return count;
+}
+
+std::string readAll(const fs::path &file)
+{
+    QFile in(QString::fromStdString(file.string()));
+    return in.open(QIODevice::ReadOnly) ? in.readAll().toStdString() : std::string();
+}
+
+class VideoTranslateChannel : public testing::Test {
+protected:
+    ~VideoTranslateChannel() override
+    {
+        plugin.reset();
+        hostEnd.shutdown();
+    }
+
+    MethodResponse call(const std::string &method, EncodableValue arguments = {})
+    {
+        return wait(app.invokeMethod(method, std::move(arguments)));
+    }
+    MethodResponse wait(QCoro::Task<MethodResponse> task)
+    {
+        RunTaskOptions options;
+        options.quietLimit = std::chrono::seconds(120);
+        return runTask(clock, std::move(task), options);
+    }
+    std::string out(const std::string &name) const { return (fs::path(outputs.path().toStdString()) / name).string(); }
+
+    static void expectError(const MethodResponse &response, const std::string &message)
+    {
+        ASSERT_TRUE(response.isError());
+        EXPECT_EQ(response.error().code, "VIDEODUB");
+        EXPECT_EQ(response.error().message.value_or(""), message);
+    }
+
+    QTemporaryDir outputs;
+    FakeClock clock;
+    BinaryMessenger hostEnd;
+    std::unique_ptr<ZelmoraVideoTranslatePlugin> plugin = std::make_unique<ZelmoraVideoTranslatePlugin>(hostEnd);
+    MethodChannel app {hostEnd.peer(), ZelmoraVideoTranslatePlugin::kChannelName};
+};
+} // namespace
+
+TEST_F(VideoTranslateChannel, EveryMethodRefusesArgumentsThatAreNoMapWithTextKeys)
+{
+    const EncodableValue shapes[] = {EncodableValue(), EncodableList {EncodableValue("videoPath")},
+        EncodableMap {{EncodableValue(1), EncodableValue("x")}, {"videoPath", "x"}, {"outPath", "y"}}};
+    for (const char *method : {"probeDurationMs", "extractAudio", "remux", "compressAudio", "trimVideo"}) {
+        for (const EncodableValue &arguments : shapes) {
+            SCOPED_TRACE(method);
+            expectError(call(method, arguments), kInvalidArguments);
+        }
+    }
+}
+
+TEST_F(VideoTranslateChannel, AMissingOrMistypedKeyIsRefused)
+{
+    const struct {
+        const char *method;
+        EncodableMap arguments;
+    } rows[] = {
+        {"probeDurationMs", {{"videoPath", 5}}},
+        {"extractAudio", {{"videoPath", "a.mp4"}}},
+        {"remux", {{"videoPath", "a.mp4"}, {"outPath", "b.mp4"}}},
+        {"compressAudio", {{"videoPath", "a.mp4"}, {"outPath", EncodableList {}}}},
+        {"trimVideo", {{"videoPath", "a.mp4"}, {"outPath", "b.mp4"}}},
+        {"trimVideo", {{"videoPath", "a.mp4"}, {"outPath", "b.mp4"}, {"maxDurationMs", 1500.5}}},
+        {"trimVideo", {{"videoPath", "a.mp4"}, {"outPath", "b.mp4"}, {"maxDurationMs", "1500"}}},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.method);
+        expectError(call(row.method, row.arguments), kInvalidArguments);
+    }
+}
+
+TEST_F(VideoTranslateChannel, OtherMethodNamesAreNotImplemented)
+{
+    for (const char *method : {"ProbeDurationMs", "remuxVideo", ""}) {
+        SCOPED_TRACE(method);
+        EXPECT_TRUE(call(method, EncodableMap {{"videoPath", clips().file("clip10.mp4")}}).isNotImplemented());
+    }
+}
+
+TEST(VideoTranslateDuration, SecondsBecomeMillisecondsCutTowardZero)
+{
+    EXPECT_EQ(mediaOperations::millisecondsFromSeconds(1.2345678), 1234);
+    EXPECT_EQ(mediaOperations::millisecondsFromSeconds(0.9999), 999);
+}
+
+TEST_F(VideoTranslateChannel, ProbeGivesTheContainerDurationElseTheLongestStream)
+{
+    const MethodResponse whole = call("probeDurationMs", EncodableMap {{"videoPath", clips().file("clip10.mp4")}});
+    ASSERT_TRUE(whole.isSuccess());
+    EXPECT_NEAR(double(*whole.value().getIf<std::int64_t>()), 10000, 30);
+
+    // The movie header says 0; the sound (3 s) outlasts the picture (2 s).
+    const MethodResponse broken
+        = call("probeDurationMs", EncodableMap {{"videoPath", clips().file("broken_duration.mp4")}});
+    ASSERT_TRUE(broken.isSuccess());
+    EXPECT_NEAR(double(*broken.value().getIf<std::int64_t>()), 3000, 30);
+
+    expectError(call("probeDurationMs", EncodableMap {{"videoPath", out("missing.mp4")}}), "No such file or directory");
+    QFile garbage(QString::fromStdString(out("garbage.mp4")));
+    ASSERT_TRUE(garbage.open(QIODevice::WriteOnly));
+    garbage.write(QByteArray(4096, '\x5a'));
+    garbage.close();
+    EXPECT_TRUE(call("probeDurationMs", EncodableMap {{"videoPath", out("garbage.mp4")}}).isError());
+}
+
+TEST_F(VideoTranslateChannel, TrimCutsAtTheLimitAndRefusesLimitsBelowOne)
+{
+    const std::string kept = out("kept.mp4");
+    QFile existing(QString::fromStdString(kept));
+    ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
+    existing.write("keep me");
+    existing.close();
+    for (const EncodableValue &limit : {EncodableValue(0), EncodableValue(-5), EncodableValue(-5.0)}) {
+        expectError(call("trimVideo",
+                        EncodableMap {{"videoPath", clips().file("clip10.mp4")}, {"outPath", kept}, {"maxDurationMs", limit}}),
+            "Қысқарту ұзақтығы дұрыс емес");
+        EXPECT_EQ(readAll(kept), "keep me");
+    }
+
+    const struct {
+        const char *name;
+        EncodableValue limit;
+        std::string outPath;
+        double seconds;
+    } rows[] = {
+        {"wholeNumberAsFloat", 1500.0, out("trim_1500.mp4"), 1.5},
+        {"longerThanTheVideo", 60000, out("trim_all.mp4"), 10.0},
+        {"replacesAnExistingFile", 2000, kept, 2.0},
+        {"makesMissingFolders", 1000, out("new/deeper/trim.mp4"), 1.0},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        const MethodResponse response = call("trimVideo",
+            EncodableMap {{"videoPath", clips().file("clip10.mp4")}, {"outPath", row.outPath}, {"maxDurationMs", row.limit}});
+        ASSERT_TRUE(response.isSuccess()) << response.error().message.value_or("");
+        EXPECT_EQ(response.value(), EncodableValue(row.outPath));
+        const Probed probed = ffprobe(row.outPath);
+        EXPECT_NEAR(probed.duration, row.seconds, kFrame);
+        EXPECT_EQ(probed.stream("video")["codec_name"], "h264");
+        EXPECT_EQ(probed.stream("audio")["codec_name"], "aac");
+        EXPECT_NEAR(probed.stream("video")["duration"].toString().toDouble(), row.seconds, kFrame);
+    }
+}
+
+TEST_F(VideoTranslateChannel, AFolderAtTheOutputPathStaysAndTheCallFails)
+{
+    const std::string folder = out("taken");
+    fs::create_directories(fs::path(folder) / "inside");
+    const EncodableMap trim {{"videoPath", clips().file("clip10.mp4")}, {"outPath", folder}, {"maxDurationMs", 500}};
+    const EncodableMap remux {
+        {"videoPath", clips().file("silent.mp4")}, {"audioPath", clips().file("dub12.m4a")}, {"outPath", folder}};
+    for (const auto &[method, arguments] : {std::pair {"trimVideo", trim}, std::pair {"remux", remux}}) {
+        SCOPED_TRACE(method);
+        EXPECT_TRUE(call(method, arguments).isError());
+        EXPECT_TRUE(fs::is_directory(fs::path(folder) / "inside"));
+    }
+}
+
+TEST_F(VideoTranslateChannel, ExtractAudioWritesTheSoundAsM4a)
+{
+    const std::string target = out("sound/clip.m4a");
+    const MethodResponse response
+        = call("extractAudio", EncodableMap {{"videoPath", clips().file("clip10.mp4")}, {"outPath", target}});
+    ASSERT_TRUE(response.isSuccess()) << response.error().message.value_or("");
+    const Probed probed = ffprobe(target);
+    EXPECT_EQ(probed.count("video"), 0);
+    EXPECT_EQ(probed.stream("audio")["codec_name"], "aac");
+    EXPECT_EQ(probed.stream("audio")["channels"].toInt(), 2);
+    EXPECT_NEAR(probed.duration, 10.0, 0.05);
+
+    EXPECT_TRUE(call("extractAudio", EncodableMap {{"videoPath", clips().file("silent.mp4")}, {"outPath", out("none.m4a")}})
+                    .isError());
+}
+
+TEST_F(VideoTranslateChannel, RemuxLaysTheDubUnderTheRetimedVideo)
+{
+    const EncodableList workedExample {segment(1000, 3000, 1000, 4000), segment(5000, 6000, 7000, 7500)};
+    const struct {
+        const char *name;
+        EncodableValue timeline;
+        double seconds;
+    } rows[] = {
+        {"workedExample", workedExample, 10.5},
+        {"outOfOrder", EncodableList {workedExample[1], workedExample[0]}, 10.5},
+        {"absent", EncodableValue(), 10.0},
+        {"empty", EncodableList {}, 10.0},
+        {"nonMapItemEmptiesIt", EncodableList {workedExample[0], EncodableValue(3)}, 10.0},
+        {"textValueIsDropped", EncodableList {segment(1000, 3000, 1000, 4000), EncodableMap {{"sourceStartMs", "5000"},
+            {"sourceEndMs", 6000}, {"outputStartMs", 7000}, {"outputEndMs", 7500}}}, 11.0},
+        {"fractionsAreCut", EncodableList {segment(0, 1000, 0, 1500.9)}, 10.5},
+        {"whollyInsideAddsNothing", EncodableList {segment(1000, 5000, 0, 4000), segment(2000, 3000, 0, 9000)}, 10.0},
+        {"beyondTheEndKeepsTheTail", EncodableList {segment(2000, 4000, 0, 1000), segment(20000, 21000, 0, 5000)}, 9.0},
+    };
+    const std::size_t dubFilesBefore = dubFilesLeft();
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        EncodableMap arguments {{"videoPath", clips().file("clip10.mp4")}, {"audioPath", clips().file("dub12.m4a")},
+            {"outPath", out(std::string(row.name) + ".mp4")}, {"uniformTimingFallback", true}};
+        if (!row.timeline.isNull())
+            arguments.emplace("timeline", row.timeline);
+        const MethodResponse response = call("remux", arguments);
+        ASSERT_TRUE(response.isSuccess()) << response.error().message.value_or("");
+        const Probed probed = ffprobe(out(std::string(row.name) + ".mp4"));
+        EXPECT_NEAR(probed.stream("video")["duration"].toString().toDouble(), row.seconds, kFrame);
+        // Only the dub is heard, cut where the picture ends.
+        EXPECT_EQ(probed.count("audio"), 1);
+        EXPECT_EQ(probed.stream("audio")["sample_rate"], "44100");
+        EXPECT_NEAR(probed.stream("audio")["duration"].toString().toDouble(), row.seconds, kFrame);
+    }
+    EXPECT_EQ(dubFilesLeft(), dubFilesBefore);
+}
+
+TEST_F(VideoTranslateChannel, RemuxKeepsRotationAndMakesSilentVideoFromADubWithoutSound)
+{
+    const std::size_t dubFilesBefore = dubFilesLeft();
+    const MethodResponse rotated = call("remux",
+        EncodableMap {{"videoPath", clips().file("rotated.mp4")}, {"audioPath", clips().file("dub12.m4a")},
+            {"outPath", out("rotated.mp4")}});
+    ASSERT_TRUE(rotated.isSuccess()) << rotated.error().message.value_or("");
+    const QJsonValue rotation = ffprobe(clips().file("rotated.mp4")).stream("video")["side_data_list"][0]["rotation"];
+    ASSERT_NE(rotation.toInt(), 0);
+    EXPECT_EQ(ffprobe(out("rotated.mp4")).stream("video")["side_data_list"][0]["rotation"], rotation);
+
+    const MethodResponse silent = call("remux",
+        EncodableMap {{"videoPath", clips().file("clip10.mp4")}, {"audioPath", clips().file("silent.mp4")},
+            {"outPath", out("silent.mp4")}});
+    ASSERT_TRUE(silent.isSuccess()) << silent.error().message.value_or("");
+    const Probed probed = ffprobe(out("silent.mp4"));
+    EXPECT_EQ(probed.count("audio"), 0);
+    EXPECT_NEAR(probed.duration, 10.0, kFrame);
+
+    expectError(call("remux",
+                    EncodableMap {{"videoPath", clips().file("dub12.m4a")}, {"audioPath", clips().file("dub12.m4a")},
+                        {"outPath", out("no_picture.mp4")}}),
+        "Видео трек жоқ");
+    EXPECT_EQ(dubFilesLeft(), dubFilesBefore);
+}
+
+TEST_F(VideoTranslateChannel, TwoRemuxCallsAtOnceBothSucceed)
+{
+    const auto arguments = [this](const char *name) {
+        return EncodableMap {{"videoPath", clips().file("clip10.mp4")}, {"audioPath", clips().file("dub12.m4a")},
+            {"outPath", out(name)}, {"timeline", EncodableList {segment(1000, 3000, 1000, 4000)}}};
+    };
+    QCoro::Task<MethodResponse> first = app.invokeMethod("remux", arguments("first.mp4"));
+    QCoro::Task<MethodResponse> second = app.invokeMethod("remux", arguments("second.mp4"));
+    EXPECT_TRUE(wait(std::move(first)).isSuccess());
+    EXPECT_TRUE(wait(std::move(second)).isSuccess());
+    EXPECT_NEAR(ffprobe(out("first.mp4")).duration, 11.0, kFrame);
+    EXPECT_NEAR(ffprobe(out("second.mp4")).duration, 11.0, kFrame);
+}
+
+TEST_F(VideoTranslateChannel, CompressAudioGivesMono24kAacOfTheFirstTrack)
+{
+    const std::string target = out("speech/clip.m4a");
+    const MethodResponse response
+        = call("compressAudio", EncodableMap {{"videoPath", clips().file("clip10.mp4")}, {"outPath", target}});
+    ASSERT_TRUE(response.isSuccess()) << response.error().message.value_or("");
+    EXPECT_EQ(response.value(), EncodableValue(target));
+    const QJsonObject sound = ffprobe(target).stream("audio");
+    EXPECT_EQ(sound["codec_name"], "aac");
+    EXPECT_EQ(sound["channels"].toInt(), 1);
+    EXPECT_EQ(sound["sample_rate"], "24000");
+    EXPECT_NEAR(sound["bit_rate"].toString().toDouble(), 64000, 16000);
+    EXPECT_NEAR(sound["duration"].toString().toDouble(), 10.0, 0.05);
+
+    // The first track lasts 1 s, the second 3 s.
+    ASSERT_TRUE(call("compressAudio", EncodableMap {{"videoPath", clips().file("two_tracks.mp4")}, {"outPath", target}})
+                    .isSuccess());
+    EXPECT_NEAR(ffprobe(target).duration, 1.0, 0.05);
+
+    const std::string none = out("none/silent.m4a");
+    expectError(call("compressAudio", EncodableMap {{"videoPath", clips().file("silent.mp4")}, {"outPath", none}}), kNoSound);
+    EXPECT_FALSE(fs::exists(fs::path(none).parent_path()));
+
+    // A file standing where the folder should be: the folder's error, and the file stays.
+    const MethodResponse blocked = call(
+        "compressAudio", EncodableMap {{"videoPath", clips().file("clip10.mp4")}, {"outPath", target + "/inside.m4a"}});
+    ASSERT_TRUE(blocked.isError());
+    EXPECT_FALSE(blocked.error().message.value_or("").empty());
+    EXPECT_TRUE(fs::is_regular_file(target));
+}
