@@ -111,10 +111,10 @@ void BM_FfmpegRemux(benchmark::State &state)
     const std::string out = (kData / "ffmpeg-remux.mp4").string();
     for (auto _ : state) {
         inChild(state, "remux/ffmpeg", [&] {
-            execlp("ffmpeg", "ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-i", video.c_str(), "-i",
-                audio.c_str(), "-filter_complex", graph.c_str(), "-map", "[v]", "-map", "1:a", "-fps_mode",
-                "passthrough", "-c:v", "libx264", "-crf", "20", "-preset", "veryfast", "-bf", "0", "-c:a", "aac",
-                "-t", length.c_str(), "-movflags", "+faststart", out.c_str(), nullptr);
+            execlp("ffmpeg", "ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-i", video.c_str(), "-i", audio.c_str(),
+                "-filter_complex", graph.c_str(), "-map", "[v]", "-map", "1:a", "-fps_mode", "passthrough", "-c:v",
+                "libx264", "-crf", "20", "-preset", "veryfast", "-bf", "0", "-c:a", "aac", "-t", length.c_str(),
+                "-movflags", "+faststart", out.c_str(), nullptr);
             return false;
         });
     }

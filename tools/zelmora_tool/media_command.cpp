@@ -11,10 +11,10 @@
 
 namespace {
 const char *const kMediaUsage = "usage: zelmora-tool media probe VIDEO\n"
-                           "       zelmora-tool media extract VIDEO OUT.m4a\n"
-                           "       zelmora-tool media trim VIDEO OUT.mp4 MAX_MS\n"
-                           "       zelmora-tool media remux VIDEO DUB_AUDIO OUT.mp4 [TIMELINE.json]\n"
-                           "       zelmora-tool media compress VIDEO OUT.m4a\n";
+                                "       zelmora-tool media extract VIDEO OUT.m4a\n"
+                                "       zelmora-tool media trim VIDEO OUT.mp4 MAX_MS\n"
+                                "       zelmora-tool media remux VIDEO DUB_AUDIO OUT.mp4 [TIMELINE.json]\n"
+                                "       zelmora-tool media compress VIDEO OUT.m4a\n";
 
 std::string absoluteMediaPath(const std::string &path)
 {

@@ -37,7 +37,9 @@ AudioEncoder::AudioEncoder(const AVStream &input, Codec decoder, const AudioTarg
     , m_filtered(makeFrame())
     , m_packet(makePacket())
 {
-    const auto fail = [this](int code) { throw Error(m_target.encoderMissingText ? m_target.encoderMissingText : errorText(code)); };
+    const auto fail = [this](int code) {
+        throw Error(m_target.encoderMissingText ? m_target.encoderMissingText : errorText(code));
+    };
     const AVCodec *aac = avcodec_find_encoder(AV_CODEC_ID_AAC);
     if (!aac)
         fail(AVERROR_ENCODER_NOT_FOUND);
@@ -71,13 +73,13 @@ void AudioEncoder::buildFilters(const AVFrame &first)
     else
         av_channel_layout_copy(&layout, &first.ch_layout);
     const std::string sourceArgs = "time_base=" + std::to_string(m_input.time_base.num) + "/"
-        + std::to_string(m_input.time_base.den) + ":sample_rate=" + std::to_string(first.sample_rate)
-        + ":sample_fmt=" + av_get_sample_fmt_name(AVSampleFormat(first.format)) + ":channel_layout="
-        + layoutName(layout);
+        + std::to_string(m_input.time_base.den) + ":sample_rate=" + std::to_string(first.sample_rate) + ":sample_fmt="
+        + av_get_sample_fmt_name(AVSampleFormat(first.format)) + ":channel_layout=" + layoutName(layout);
     av_channel_layout_uninit(&layout);
     check(avfilter_graph_create_filter(
         &m_source, avfilter_get_by_name("abuffer"), "in", sourceArgs.c_str(), nullptr, m_graph.get()));
-    check(avfilter_graph_create_filter(&m_sink, avfilter_get_by_name("abuffersink"), "out", nullptr, nullptr, m_graph.get()));
+    check(avfilter_graph_create_filter(
+        &m_sink, avfilter_get_by_name("abuffersink"), "out", nullptr, nullptr, m_graph.get()));
 
     const std::string rate = std::to_string(m_encoder->sample_rate);
     const std::string channels = layoutName(m_encoder->ch_layout);
@@ -165,8 +167,8 @@ void AudioEncoder::drainEncoder()
         m_packet->stream_index = m_stream->index;
         av_packet_rescale_ts(m_packet.get(), m_encoder->time_base, m_stream->time_base);
         if (m_packet->pts != AV_NOPTS_VALUE)
-            m_writtenSeconds = std::max(
-                m_writtenSeconds, double(m_packet->pts + m_packet->duration) * av_q2d(m_stream->time_base));
+            m_writtenSeconds
+                = std::max(m_writtenSeconds, double(m_packet->pts + m_packet->duration) * av_q2d(m_stream->time_base));
         m_output.write(*m_packet);
     }
 }

@@ -98,10 +98,9 @@ void trimVideo(
     if (video >= 0) {
         const AVStream &stream = *input->streams[video];
         const double length = media::streamSeconds(*input, stream);
-        const std::string filters
-            = "setpts=PTS-(" + std::to_string(start) + ")/TB,trim=end=" + std::to_string(limit);
-        pictures.emplace(stream, media::openDecoder(stream), filters, length > 0 ? std::min(length, limit) : limit,
-            output);
+        const std::string filters = "setpts=PTS-(" + std::to_string(start) + ")/TB,trim=end=" + std::to_string(limit);
+        pictures.emplace(
+            stream, media::openDecoder(stream), filters, length > 0 ? std::min(length, limit) : limit, output);
     }
     if (audio >= 0) {
         const AVStream &stream = *input->streams[audio];

@@ -21,7 +21,8 @@ std::optional<std::int64_t> milliseconds(const EncodableValue &value)
 
 bool hasTextKeys(const EncodableMap &map)
 {
-    return std::all_of(map.begin(), map.end(), [](const auto &entry) { return entry.first.template holds<std::string>(); });
+    return std::all_of(
+        map.begin(), map.end(), [](const auto &entry) { return entry.first.template holds<std::string>(); });
 }
 
 std::string seconds(std::int64_t us)
@@ -60,9 +61,8 @@ std::vector<TimelinePiece> planTimeline(std::vector<TimelineSegment> segments, s
     std::stable_sort(segments.begin(), segments.end(),
         [](const TimelineSegment &a, const TimelineSegment &b) { return a.sourceStartMs < b.sourceStartMs; });
     // Milliseconds past what the video can hold are clamped before scaling, so nothing overflows.
-    const auto us = [durationUs](std::int64_t ms) {
-        return std::clamp<std::int64_t>(ms, -1, durationUs / 1000 + 1) * 1000;
-    };
+    const auto us
+        = [durationUs](std::int64_t ms) { return std::clamp<std::int64_t>(ms, -1, durationUs / 1000 + 1) * 1000; };
     std::vector<TimelinePiece> pieces;
     std::int64_t cursor = 0;
     for (const TimelineSegment &segment : segments) {
@@ -105,8 +105,7 @@ std::string retimingFilter(const std::vector<TimelinePiece> &pieces, double star
         const double factor = double(piece.outputLengthUs) / double(piece.sourceEndUs - piece.sourceStartUs);
         char scale[40];
         std::snprintf(scale, sizeof scale, "%.9f", factor);
-        const std::string mapped
-            = seconds(output) + "+(" + t + "-" + seconds(piece.sourceStartUs) + ")*" + scale;
+        const std::string mapped = seconds(output) + "+(" + t + "-" + seconds(piece.sourceStartUs) + ")*" + scale;
         if (i + 1 < pieces.size()) {
             expression += "if(lt(" + t + "," + seconds(piece.sourceEndUs) + ")," + mapped + ",";
             closing += ")";

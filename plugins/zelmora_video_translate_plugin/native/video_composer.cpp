@@ -1,7 +1,6 @@
 // compose and remux: the dubbed sound laid under a video retimed along the dub's timeline.
-#include "plugins/zelmora_video_translate_plugin/native/media_operations.h"
-
 #include "engine/private_temp_dir.h"
+#include "plugins/zelmora_video_translate_plugin/native/media_operations.h"
 #include "plugins/zelmora_video_translate_plugin/native/video_encoder.h"
 #include "plugins/zelmora_video_translate_plugin/native/video_translate_texts.h"
 
@@ -139,7 +138,7 @@ void remux(const std::string &videoPath, const std::string &audioPath, const std
         throw media::Error(texts::exportFailed);
     const TemporaryFile dub((folder + QStringLiteral("/dub_")
         + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() + QStringLiteral(".m4a"))
-            .toStdString());
+                                .toStdString());
     const bool sounded = exportAudioM4A(audioPath, dub.path(), stop);
     compose(videoPath, sounded ? dub.path() : std::string(), outPath, timeline, stop);
 }

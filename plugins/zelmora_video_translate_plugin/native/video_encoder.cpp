@@ -83,19 +83,18 @@ void VideoEncoder::buildFilters()
         throw Error(errorText(AVERROR(ENOMEM)));
     const AVCodecParameters &source = *m_input.codecpar;
     const AVRational aspect = source.sample_aspect_ratio.num > 0 ? source.sample_aspect_ratio : AVRational {1, 1};
-    const char *format = av_get_pix_fmt_name(m_decoder->pix_fmt != AV_PIX_FMT_NONE
-            ? m_decoder->pix_fmt
-            : AVPixelFormat(source.format));
+    const char *format = av_get_pix_fmt_name(
+        m_decoder->pix_fmt != AV_PIX_FMT_NONE ? m_decoder->pix_fmt : AVPixelFormat(source.format));
     if (!format)
         throw Error(errorText(AVERROR_INVALIDDATA));
     const std::string sourceArgs = "video_size=" + std::to_string(source.width) + "x" + std::to_string(source.height)
         + ":pix_fmt=" + format + ":time_base=" + ratio(m_input.time_base) + ":pixel_aspect=" + ratio(aspect);
     check(avfilter_graph_create_filter(
         &m_source, avfilter_get_by_name("buffer"), "in", sourceArgs.c_str(), nullptr, m_graph.get()));
-    check(avfilter_graph_create_filter(&m_sink, avfilter_get_by_name("buffersink"), "out", nullptr, nullptr, m_graph.get()));
+    check(avfilter_graph_create_filter(
+        &m_sink, avfilter_get_by_name("buffersink"), "out", nullptr, nullptr, m_graph.get()));
     std::string chain = m_filters.empty() ? std::string() : m_filters + ",";
-    chain += "scale=" + std::to_string(m_encoder->width) + ":" + std::to_string(m_encoder->height)
-        + ",format=yuv420p";
+    chain += "scale=" + std::to_string(m_encoder->width) + ":" + std::to_string(m_encoder->height) + ",format=yuv420p";
 
     InOut outputs(avfilter_inout_alloc());
     InOut inputs(avfilter_inout_alloc());
@@ -184,8 +183,8 @@ void VideoEncoder::drainEncoder()
         }
         m_packet->stream_index = m_stream->index;
         av_packet_rescale_ts(m_packet.get(), m_encoder->time_base, m_stream->time_base);
-        m_writtenSeconds = std::max(
-            m_writtenSeconds, double(m_packet->pts + m_packet->duration) * av_q2d(m_stream->time_base));
+        m_writtenSeconds
+            = std::max(m_writtenSeconds, double(m_packet->pts + m_packet->duration) * av_q2d(m_stream->time_base));
         m_output.write(*m_packet);
     }
 }

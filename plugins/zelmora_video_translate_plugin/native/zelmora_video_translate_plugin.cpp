@@ -17,7 +17,9 @@ namespace {
 EncodableMap argumentMap(const EncodableValue &arguments)
 {
     const auto *map = arguments.getIf<EncodableMap>();
-    if (!map || !std::all_of(map->begin(), map->end(), [](const auto &entry) { return entry.first.template holds<std::string>(); }))
+    if (!map || !std::all_of(map->begin(), map->end(), [](const auto &entry) {
+            return entry.first.template holds<std::string>();
+        }))
         return {};
     return *map;
 }
@@ -93,17 +95,16 @@ void ZelmoraVideoTranslatePlugin::handleMethodCall(const MethodCall &call, Metho
     }
     const std::atomic<bool> *stop = m_stopping.get();
     if (method == "probeDurationMs") {
-        runOperation(std::move(result), texts::durationUnknown, [stop, path = *videoPath] {
-            return EncodableValue(mediaOperations::probeDurationMs(path, stop));
-        });
+        runOperation(std::move(result), texts::durationUnknown,
+            [stop, path = *videoPath] { return EncodableValue(mediaOperations::probeDurationMs(path, stop)); });
     } else if (method == "extractAudio") {
         runOperation(std::move(result), texts::exportFailed, [stop, in = *videoPath, out = *outPath] {
             mediaOperations::extractAudio(in, out, stop);
             return EncodableValue(out);
         });
     } else if (method == "trimVideo") {
-        runOperation(std::move(result), texts::trimFailed,
-            [stop, in = *videoPath, out = *outPath, limit = *maxDurationMs] {
+        runOperation(
+            std::move(result), texts::trimFailed, [stop, in = *videoPath, out = *outPath, limit = *maxDurationMs] {
                 mediaOperations::trimVideo(in, out, limit, stop);
                 return EncodableValue(out);
             });

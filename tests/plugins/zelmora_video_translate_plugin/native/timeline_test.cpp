@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 namespace {
-EncodableMap segmentMap(EncodableValue sourceStart, EncodableValue sourceEnd, EncodableValue outputStart,
-    EncodableValue outputEnd)
+EncodableMap segmentMap(
+    EncodableValue sourceStart, EncodableValue sourceEnd, EncodableValue outputStart, EncodableValue outputEnd)
 {
     return EncodableMap {{"sourceStartMs", std::move(sourceStart)}, {"sourceEndMs", std::move(sourceEnd)},
         {"outputStartMs", std::move(outputStart)}, {"outputEndMs", std::move(outputEnd)}};
@@ -82,7 +82,8 @@ TEST(PlanTimeline, CoversTheSourceInOrderWithEachSegmentAtItsDubbedLength)
         {"beyondTheEndLeavesTheTail", {{12000, 13000, 0, 5000}}, {{0, kTenSeconds, kTenSeconds}}},
         {"pastTheEndIsCutAndNoTailFollows", {{8000, 12000, 0, 1000}},
             {{0, 8'000'000, 8'000'000}, {8'000'000, kTenSeconds, 1'000'000}}},
-        {"negativeStartIsTheCursor", {{-500, 1000, 0, 3000}}, {{0, 1'000'000, 3'000'000}, {1'000'000, kTenSeconds, 9'000'000}}},
+        {"negativeStartIsTheCursor", {{-500, 1000, 0, 3000}},
+            {{0, 1'000'000, 3'000'000}, {1'000'000, kTenSeconds, 9'000'000}}},
         {"sameSpanIsKept", {{1000, 2000, 0, 1000}},
             {{0, 1'000'000, 1'000'000}, {1'000'000, 2'000'000, 1'000'000}, {2'000'000, kTenSeconds, 8'000'000}}},
     };

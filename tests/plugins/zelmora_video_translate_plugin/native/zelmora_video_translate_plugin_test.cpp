@@ -1,7 +1,6 @@
-#include "plugins/zelmora_video_translate_plugin/native/zelmora_video_translate_plugin.h"
-
 #include "engine/private_temp_dir.h"
 #include "plugins/zelmora_video_translate_plugin/native/media_operations.h"
+#include "plugins/zelmora_video_translate_plugin/native/zelmora_video_translate_plugin.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/run_task.h"
 
@@ -47,12 +46,14 @@ public:
         make("clip10.mp4", {"-f", "lavfi", "-i", video.arg(10), "-f", "lavfi", "-i", tone.arg(10), "-ac", "2"}, encode);
         make("silent.mp4", {"-f", "lavfi", "-i", video.arg(2)}, encode);
         make("rotated.mp4", {"-i", path("silent.mp4"), "-c", "copy", "-metadata:s:v:0", "rotate=90"}, {});
-        make("dub12.m4a", {"-f", "lavfi", "-i", QStringLiteral("sine=frequency=300:sample_rate=44100:duration=12")}, {"-c:a", "aac"});
+        make("dub12.m4a", {"-f", "lavfi", "-i", QStringLiteral("sine=frequency=300:sample_rate=44100:duration=12")},
+            {"-c:a", "aac"});
         make("two_tracks.mp4",
             {"-f", "lavfi", "-i", video.arg(3), "-f", "lavfi", "-i", tone.arg(1), "-f", "lavfi", "-i", tone.arg(3),
                 "-map", "0:v", "-map", "1:a", "-map", "2:a"},
             encode);
-        make("short_video_long_sound.mp4", {"-f", "lavfi", "-i", video.arg(2), "-f", "lavfi", "-i", tone.arg(3)}, encode);
+        make("short_video_long_sound.mp4", {"-f", "lavfi", "-i", video.arg(2), "-f", "lavfi", "-i", tone.arg(3)},
+            encode);
         breakContainerDuration("short_video_long_sound.mp4", "broken_duration.mp4");
     }
 
@@ -119,7 +120,8 @@ Probed ffprobe(const std::string &file)
     QByteArray output;
     runProgram("ffprobe",
         {"-v", "error", "-show_entries",
-            "format=duration:stream=codec_type,codec_name,sample_rate,channels,bit_rate,duration:stream_side_data=rotation",
+            "format=duration:stream=codec_type,codec_name,sample_rate,channels,bit_rate,duration:stream_side_data="
+            "rotation",
             "-of", "json", QString::fromStdString(file)},
         &output);
     const QJsonObject root = QJsonDocument::fromJson(output).object();
@@ -255,8 +257,9 @@ TEST_F(VideoTranslateChannel, TrimCutsAtTheLimitAndRefusesLimitsBelowOne)
     existing.write("keep me");
     existing.close();
     for (const EncodableValue &limit : {EncodableValue(0), EncodableValue(-5), EncodableValue(-5.0)}) {
-        expectError(call("trimVideo",
-                        EncodableMap {{"videoPath", clips().file("clip10.mp4")}, {"outPath", kept}, {"maxDurationMs", limit}}),
+        expectError(
+            call("trimVideo",
+                EncodableMap {{"videoPath", clips().file("clip10.mp4")}, {"outPath", kept}, {"maxDurationMs", limit}}),
             "Қысқарту ұзақтығы дұрыс емес");
         EXPECT_EQ(readAll(kept), "keep me");
     }
@@ -275,7 +278,8 @@ TEST_F(VideoTranslateChannel, TrimCutsAtTheLimitAndRefusesLimitsBelowOne)
     for (const auto &row : rows) {
         SCOPED_TRACE(row.name);
         const MethodResponse response = call("trimVideo",
-            EncodableMap {{"videoPath", clips().file("clip10.mp4")}, {"outPath", row.outPath}, {"maxDurationMs", row.limit}});
+            EncodableMap {
+                {"videoPath", clips().file("clip10.mp4")}, {"outPath", row.outPath}, {"maxDurationMs", row.limit}});
         ASSERT_TRUE(response.isSuccess()) << response.error().message.value_or("");
         EXPECT_EQ(response.value(), EncodableValue(row.outPath));
         const Probed probed = ffprobe(row.outPath);
@@ -312,8 +316,9 @@ TEST_F(VideoTranslateChannel, ExtractAudioWritesTheSoundAsM4a)
     EXPECT_EQ(probed.stream("audio")["channels"].toInt(), 2);
     EXPECT_NEAR(probed.duration, 10.0, 0.05);
 
-    EXPECT_TRUE(call("extractAudio", EncodableMap {{"videoPath", clips().file("silent.mp4")}, {"outPath", out("none.m4a")}})
-                    .isError());
+    EXPECT_TRUE(
+        call("extractAudio", EncodableMap {{"videoPath", clips().file("silent.mp4")}, {"outPath", out("none.m4a")}})
+            .isError());
 }
 
 TEST_F(VideoTranslateChannel, RemuxLaysTheDubUnderTheRetimedVideo)
@@ -329,8 +334,11 @@ TEST_F(VideoTranslateChannel, RemuxLaysTheDubUnderTheRetimedVideo)
         {"absent", EncodableValue(), 10.0},
         {"empty", EncodableList {}, 10.0},
         {"nonMapItemEmptiesIt", EncodableList {workedExample[0], EncodableValue(3)}, 10.0},
-        {"textValueIsDropped", EncodableList {segment(1000, 3000, 1000, 4000), EncodableMap {{"sourceStartMs", "5000"},
-            {"sourceEndMs", 6000}, {"outputStartMs", 7000}, {"outputEndMs", 7500}}}, 11.0},
+        {"textValueIsDropped",
+            EncodableList {segment(1000, 3000, 1000, 4000),
+                EncodableMap {
+                    {"sourceStartMs", "5000"}, {"sourceEndMs", 6000}, {"outputStartMs", 7000}, {"outputEndMs", 7500}}},
+            11.0},
         {"fractionsAreCut", EncodableList {segment(0, 1000, 0, 1500.9)}, 10.5},
         {"whollyInsideAddsNothing", EncodableList {segment(1000, 5000, 0, 4000), segment(2000, 3000, 0, 9000)}, 10.0},
         {"beyondTheEndKeepsTheTail", EncodableList {segment(2000, 4000, 0, 1000), segment(20000, 21000, 0, 5000)}, 9.0},
@@ -414,7 +422,8 @@ TEST_F(VideoTranslateChannel, CompressAudioGivesMono24kAacOfTheFirstTrack)
     EXPECT_NEAR(ffprobe(target).duration, 1.0, 0.05);
 
     const std::string none = out("none/silent.m4a");
-    expectError(call("compressAudio", EncodableMap {{"videoPath", clips().file("silent.mp4")}, {"outPath", none}}), kNoSound);
+    expectError(
+        call("compressAudio", EncodableMap {{"videoPath", clips().file("silent.mp4")}, {"outPath", none}}), kNoSound);
     EXPECT_FALSE(fs::exists(fs::path(none).parent_path()));
 
     // A file standing where the folder should be: the folder's error, and the file stays.
