@@ -5,6 +5,7 @@
 #include "plugins/zelmora_video_translate_plugin/native/video_translate_texts.h"
 
 #include <QUuid>
+#include <cmath>
 #include <cstdio>
 #include <optional>
 
@@ -54,6 +55,10 @@ public:
             }
             if (at >= until)
                 return;
+            // The last frame that crosses the end is shortened, so the track ends with the picture.
+            const std::int64_t end = std::llround(m_endSeconds / av_q2d(m_source.time_base));
+            if (m_packet->duration > 0 && m_packet->pts + m_packet->duration > end)
+                m_packet->duration = end - m_packet->pts;
             m_packet->stream_index = m_stream->index;
             av_packet_rescale_ts(m_packet.get(), m_source.time_base, m_stream->time_base);
             m_output.write(*m_packet);

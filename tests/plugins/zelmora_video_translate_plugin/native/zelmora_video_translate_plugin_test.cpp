@@ -357,7 +357,8 @@ TEST_F(VideoTranslateChannel, RemuxLaysTheDubUnderTheRetimedVideo)
         // Only the dub is heard, cut where the picture ends.
         EXPECT_EQ(probed.count("audio"), 1);
         EXPECT_EQ(probed.stream("audio")["sample_rate"], "44100");
-        EXPECT_NEAR(probed.stream("audio")["duration"].toString().toDouble(), row.seconds, kFrame);
+        EXPECT_NEAR(probed.stream("audio")["duration"].toString().toDouble(),
+            probed.stream("video")["duration"].toString().toDouble(), 0.001);
     }
     EXPECT_EQ(dubFilesLeft(), dubFilesBefore);
 }
@@ -432,4 +433,22 @@ TEST_F(VideoTranslateChannel, CompressAudioGivesMono24kAacOfTheFirstTrack)
     ASSERT_TRUE(blocked.isError());
     EXPECT_FALSE(blocked.error().message.value_or("").empty());
     EXPECT_TRUE(fs::is_regular_file(target));
+}
+
+TEST_F(VideoTranslateChannel, APluginThatGoesMidCallStopsItsWorkAndLeavesNoFiles)
+{
+    const std::size_t dubFilesBefore = dubFilesLeft();
+    QCoro::Task<MethodResponse> pending = app.invokeMethod("remux",
+        EncodableMap {{"videoPath", clips().file("clip10.mp4")}, {"audioPath", clips().file("dub12.m4a")},
+            {"outPath", out("gone/dubbed.mp4")}});
+    runPendingEvents(); // the call reaches the plug-in, which hands it to a worker
+    plugin.reset();
+    // Whether the work was stopped or had finished, the call is answered and no temporary file stays.
+    const MethodResponse response = wait(std::move(pending));
+    EXPECT_FALSE(response.isNotImplemented());
+    EXPECT_EQ(dubFilesLeft(), dubFilesBefore);
+    if (fs::exists(out("gone"))) {
+        for (const auto &entry : fs::directory_iterator(out("gone")))
+            EXPECT_EQ(entry.path().filename(), "dubbed.mp4");
+    }
 }
