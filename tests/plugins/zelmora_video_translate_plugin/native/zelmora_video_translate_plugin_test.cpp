@@ -3,13 +3,17 @@
 #include "plugins/zelmora_video_translate_plugin/native/zelmora_video_translate_plugin.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/run_task.h"
+#include "tests/support/test_paths.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QSaveFile>
 #include <QTemporaryDir>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -35,11 +39,14 @@ bool runProgram(const QString &program, const QStringList &arguments, QByteArray
     return true;
 }
 
-// Clips made once per run with the ffmpeg program: a picture with a tone, and the odd ones the operations meet.
+// Clips made with the ffmpeg program the first time a test needs them and kept in the build tree, so the test
+// processes that ctest starts one by one share them: a picture with a tone, and the odd ones the operations meet.
 class Clips {
 public:
     Clips()
+        : m_folder(testPaths::build(QStringLiteral("test-media/video-translate")))
     {
+        QDir().mkpath(m_folder.path());
         const QString video = QStringLiteral("testsrc=size=160x120:rate=10:duration=%1");
         const QString tone = QStringLiteral("sine=frequency=440:sample_rate=48000:duration=%1");
         const QStringList encode {"-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-c:a", "aac"};
@@ -61,17 +68,22 @@ public:
     std::string file(const char *name) const { return path(name).toStdString(); }
 
 private:
+    // Written under a name of its own and renamed, so processes making the same clip at once do not mix.
     void make(const char *name, QStringList inputs, const QStringList &encode)
     {
-        inputs.prepend("-y");
-        inputs.prepend("error");
-        inputs.prepend("-v");
-        runProgram("ffmpeg", inputs + encode + QStringList {path(name)});
+        if (QFile::exists(path(name)))
+            return;
+        const QString part = path(name) + QStringLiteral(".%1.part").arg(QCoreApplication::applicationPid())
+            + QFileInfo(path(name)).suffix().prepend('.');
+        if (runProgram("ffmpeg", QStringList {"-v", "error", "-y"} + inputs + encode + QStringList {part}))
+            QFile::rename(part, path(name));
     }
 
     // Zeroes the movie header's duration, so only the tracks tell the length.
     void breakContainerDuration(const char *from, const char *to)
     {
+        if (QFile::exists(path(to)))
+            return;
         QFile source(path(from));
         ASSERT_TRUE(source.open(QIODevice::ReadOnly));
         QByteArray bytes = source.readAll();
@@ -79,12 +91,13 @@ private:
         ASSERT_GE(header, 0);
         ASSERT_EQ(bytes[header + 4], 0); // version 0: 32-bit times
         bytes.replace(header + 20, 4, QByteArray(4, '\0'));
-        QFile target(path(to));
+        QSaveFile target(path(to));
         ASSERT_TRUE(target.open(QIODevice::WriteOnly));
         target.write(bytes);
+        ASSERT_TRUE(target.commit());
     }
 
-    QTemporaryDir m_folder;
+    QDir m_folder;
 };
 
 const Clips &clips()
