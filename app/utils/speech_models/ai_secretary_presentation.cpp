@@ -1,6 +1,7 @@
 #include "app/utils/speech_models/ai_secretary_presentation.h"
 
 #include "app/utils/errors/user_error.h"
+#include "app/utils/text/ecma_regex.h"
 
 #include <QStringList>
 
@@ -32,4 +33,18 @@ QString AiSecretaryPresentation::error(const std::exception &failure)
     if (const auto *userError = dynamic_cast<const UserError *>(&failure))
         return error(userError->message());
     return error(QString::fromUtf8(failure.what()));
+}
+
+QString AiSecretaryPresentation::status(const QString &message)
+{
+    static const EcmaRegex percentage(u"\\b\\d{1,3}%");
+    const std::optional<EcmaRegex::Match> found = percentage.match(message);
+    const QString suffix = found ? u' ' + found->captured() : QString();
+    const QString lower = message.toLower();
+    const bool loading = lower.contains(u"жүкт");
+    if (loading && lower.contains(u"модел"))
+        return u"Модель құрылғыға жүктелуде…"_s + suffix;
+    if (!loading && !lower.contains(u"сақтал") && !lower.contains(u"орнат"))
+        return u"Дыбыс өңделуде…"_s;
+    return u"Дайындалуда…"_s + suffix;
 }
