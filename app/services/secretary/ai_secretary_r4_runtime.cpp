@@ -49,9 +49,9 @@ AiSecretaryR4Runtime::~AiSecretaryR4Runtime() = default;
 const QStringList &AiSecretaryR4Runtime::allFillers()
 {
     static const QStringList fillers = [] {
-        const QStringList expressions {u"в общем"_s, u"то есть"_s, u"как бы"_s, u"сонымен"_s, u"қысқасы"_s,
-            u"значит"_s, u"короче"_s, u"негізі"_s, u"демек"_s, u"жалпы"_s, u"мынау"_s, u"анау"_s, u"енді"_s, u"яғни"_s,
-            u"типа"_s, u"м-м"_s, u"эээ"_s, u"мм"_s, u"ээ"_s, u"ну"_s};
+        const QStringList expressions {u"в общем"_s, u"то есть"_s, u"как бы"_s, u"сонымен"_s, u"қысқасы"_s, u"значит"_s,
+            u"короче"_s, u"негізі"_s, u"демек"_s, u"жалпы"_s, u"мынау"_s, u"анау"_s, u"енді"_s, u"яғни"_s, u"типа"_s,
+            u"м-м"_s, u"эээ"_s, u"мм"_s, u"ээ"_s, u"ну"_s};
         QStringList all = expressions;
         for (const QString &expression : expressions) {
             const QString zaze = Kz2ZazeService::kz2zaze(expression);

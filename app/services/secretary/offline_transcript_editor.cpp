@@ -15,8 +15,8 @@ using WordSet = QSet<QString>;
 
 const WordSet &questionOpeners()
 {
-    static const WordSet words {u"қандай"_s, u"қашан"_s, u"қайда"_s, u"неге"_s, u"неліктен"_s, u"қалай"_s,
-        u"қайсы"_s, u"қайсысы"_s, u"кім"_s, u"кімге"_s, u"кімді"_s};
+    static const WordSet words {u"қандай"_s, u"қашан"_s, u"қайда"_s, u"неге"_s, u"неліктен"_s, u"қалай"_s, u"қайсы"_s,
+        u"қайсысы"_s, u"кім"_s, u"кімге"_s, u"кімді"_s};
     return words;
 }
 
@@ -54,8 +54,7 @@ const WordSet &wellBeingWords()
 
 const WordSet &introductoryWords()
 {
-    static const WordSet words {
-        u"мысалы"_s, u"әрине"_s, u"меніңше"_s, u"біріншіден"_s, u"екіншіден"_s, u"үшіншіден"_s};
+    static const WordSet words {u"мысалы"_s, u"әрине"_s, u"меніңше"_s, u"біріншіден"_s, u"екіншіден"_s, u"үшіншіден"_s};
     return words;
 }
 
@@ -75,8 +74,8 @@ const WordSet &linkingWords()
 const WordSet &sentenceEndVerbs()
 {
     static const WordSet words {u"еді"_s, u"екен"_s, u"емес"_s, u"болды"_s, u"болады"_s, u"болар"_s, u"дейді"_s,
-        u"деді"_s, u"керек"_s, u"қажет"_s, u"шығар"_s, u"келді"_s, u"кетті"_s, u"қалды"_s, u"бардым"_s,
-        u"келдім"_s, u"айттым"_s, u"жатырмын"_s, u"жатырмыз"_s, u"берейін"_s, u"беремін"_s};
+        u"деді"_s, u"керек"_s, u"қажет"_s, u"шығар"_s, u"келді"_s, u"кетті"_s, u"қалды"_s, u"бардым"_s, u"келдім"_s,
+        u"айттым"_s, u"жатырмын"_s, u"жатырмыз"_s, u"берейін"_s, u"беремін"_s};
     return words;
 }
 
@@ -130,8 +129,8 @@ OfflineTranscriptEditor::Counts readCounts(const ordered_json &counts, const std
     OfflineTranscriptEditor::Counts read;
     for (const auto &[form, count] : counts.items()) {
         if (!count.is_number())
-            throw OfflineTranscriptEditor::TypeError("text rules: the count \"" + form + "\" of \"" + key
-                + "\" is not a number");
+            throw OfflineTranscriptEditor::TypeError(
+                "text rules: the count \"" + form + "\" of \"" + key + "\" is not a number");
         const double value = count.get<double>();
         read.byForm[QString::fromStdString(form)] += value;
         read.total += value;
@@ -238,8 +237,8 @@ QString OfflineTranscriptEditor::repair(const QString &line) const
         const QStringList *phrase = nullptr;
         const auto candidates = m_repairIndex.constFind(cores[i]);
         if (candidates != m_repairIndex.cend()) {
-            const auto found = std::find_if(candidates->begin(), candidates->end(),
-                [&](const QStringList &words) { return matches(words, i); });
+            const auto found = std::find_if(
+                candidates->begin(), candidates->end(), [&](const QStringList &words) { return matches(words, i); });
             if (found != candidates->end())
                 phrase = &*found;
         }

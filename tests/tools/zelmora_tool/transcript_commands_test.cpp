@@ -40,8 +40,8 @@ TEST(TranscriptCommands, FormatAppliesTheRulesLineByLine)
     file.write(R"({"repairs": {"алма ата": "алматы"}})");
     file.close();
 
-    const ToolRun formatted =
-        runWithInput({u"format-transcript"_s, u"--rules-only"_s, u"--rules"_s, rules}, "алма ата қайда\n\nсәлем досым");
+    const ToolRun formatted = runWithInput(
+        {u"format-transcript"_s, u"--rules-only"_s, u"--rules"_s, rules}, "алма ата қайда\n\nсәлем досым");
     EXPECT_EQ(formatted.exitCode, 0) << formatted.err.toStdString();
     EXPECT_EQ(formatted.out, "Алматы қайда.\n\nСәлем, досым!");
 
