@@ -1,5 +1,9 @@
 #include "host/ai_secretary_r4_bridge.h"
 
+#include "engine/audio/audio_recorder.h"
+#include "engine/audio/desktop_microphone_permission.h"
+#include "engine/audio/qt_microphone_recorder.h"
+#include "engine/audio/thread_tick_source.h"
 #include "engine/private_temp_dir.h"
 #include "host/archive/vospel_error.h"
 #include "host/asr/unicode_text.h"
@@ -9,12 +13,8 @@
 #include "host/inference/zelmora_ort_run_control.h"
 #include "host/main_queue.h"
 #include "host/secretary/ai_secretary_r4_texts.h"
-#include "host/secretary/audio_recorder.h"
-#include "host/secretary/desktop_microphone_permission.h"
 #include "host/secretary/media_duration.h"
-#include "host/secretary/qt_microphone_recorder.h"
 #include "host/secretary/speech_recogniser.h"
-#include "host/secretary/thread_tick_source.h"
 #include "host/secretary/vospel_recogniser.h"
 #include "host/serial_dispatch_queue.h"
 

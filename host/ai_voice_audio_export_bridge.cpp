@@ -1,6 +1,6 @@
 #include "host/ai_voice_audio_export_bridge.h"
 
-#include "host/audio/pcm16_wav_header.h"
+#include "engine/audio/pcm16_wav_header.h"
 #include "host/main_queue.h"
 #include "host/serial_dispatch_queue.h"
 #include "host/voice_audio/ai_voice_audio_batch.h"

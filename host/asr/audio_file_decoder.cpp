@@ -1,7 +1,7 @@
 #include "host/asr/audio_file_decoder.h"
 
+#include "engine/audio/audio_stream_decoder.h"
 #include "host/archive/vospel_error.h"
-#include "host/asr/audio_stream_decoder.h"
 #include "host/asr/vospel_asr_texts.h"
 
 #include <cstring>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "host/asr/audio_stream_decoder.h"
+#include "engine/audio/audio_stream_decoder.h"
 
 #include <filesystem>
 #include <functional>

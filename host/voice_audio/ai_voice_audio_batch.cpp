@@ -1,8 +1,8 @@
 #include "host/voice_audio/ai_voice_audio_batch.h"
 
+#include "engine/audio/audio_stream_decoder.h"
+#include "engine/audio/pcm16_wav_header.h"
 #include "engine/private_temp_dir.h"
-#include "host/asr/audio_stream_decoder.h"
-#include "host/audio/pcm16_wav_header.h"
 #include "host/voice_audio/ai_voice_audio_export_error.h"
 #include "host/voice_audio/ai_voice_audio_texts.h"
 

@@ -1,6 +1,6 @@
 #include "tests/support/pcm16_wav_fixture.h"
 
-#include "host/audio/pcm16_wav_header.h"
+#include "engine/audio/pcm16_wav_header.h"
 
 #include <cmath>
 #include <cstring>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "host/secretary/microphone_permission.h"
+#include "engine/audio/microphone_permission.h"
 
 #include <optional>
 

@@ -1,7 +1,7 @@
 // zelmora-tool dictate --model ARCHIVE --wav FILE: a whole dictation through the recognition bridge, with the
 // microphone's sound taken from a file.
+#include "engine/audio/wav_file_recorder.h"
 #include "host/ai_secretary_r4_bridge.h"
-#include "host/secretary/wav_file_recorder.h"
 #include "speech_channel_call.h"
 #include "tool_command.h"
 

@@ -1,6 +1,6 @@
-#include "host/audio/pcm16_wav_writer.h"
+#include "engine/audio/pcm16_wav_writer.h"
 
-#include "host/audio/pcm16_wav_header.h"
+#include "engine/audio/pcm16_wav_header.h"
 
 #include <cerrno>
 #include <fcntl.h>

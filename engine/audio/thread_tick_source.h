@@ -1,6 +1,6 @@
 #pragma once
 
-#include "host/secretary/tick_source.h"
+#include "engine/audio/tick_source.h"
 
 #include <map>
 #include <memory>

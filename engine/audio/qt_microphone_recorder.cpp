@@ -1,4 +1,4 @@
-#include "host/secretary/qt_microphone_recorder.h"
+#include "engine/audio/qt_microphone_recorder.h"
 
 #include <QAudioSource>
 #include <QIODevice>

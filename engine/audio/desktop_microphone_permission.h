@@ -1,6 +1,6 @@
 #pragma once
 
-#include "host/secretary/microphone_permission.h"
+#include "engine/audio/microphone_permission.h"
 
 // Linux asks no microphone permission of a program outside a sandbox: access is always authorised.
 class DesktopMicrophonePermission : public MicrophonePermission {

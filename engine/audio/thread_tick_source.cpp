@@ -1,4 +1,4 @@
-#include "host/secretary/thread_tick_source.h"
+#include "engine/audio/thread_tick_source.h"
 
 #include <condition_variable>
 #include <thread>

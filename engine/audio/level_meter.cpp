@@ -1,4 +1,4 @@
-#include "host/audio/level_meter.h"
+#include "engine/audio/level_meter.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "host/audio/level_meter.h"
-#include "host/audio/pcm16_wav_writer.h"
+#include "engine/audio/level_meter.h"
+#include "engine/audio/pcm16_wav_writer.h"
 
 #include <filesystem>
 #include <span>

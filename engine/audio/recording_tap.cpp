@@ -1,4 +1,4 @@
-#include "host/secretary/recording_tap.h"
+#include "engine/audio/recording_tap.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "host/secretary/audio_recorder.h"
-#include "host/secretary/recording_tap.h"
+#include "engine/audio/audio_recorder.h"
+#include "engine/audio/recording_tap.h"
 
 #include <QAudioDevice>
 #include <QByteArray>

@@ -1,6 +1,6 @@
-#include "host/secretary/wav_file_recorder.h"
+#include "engine/audio/wav_file_recorder.h"
 
-#include "host/asr/audio_stream_decoder.h"
+#include "engine/audio/audio_stream_decoder.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "host/asr/audio_stream_decoder.h"
+#include "engine/audio/audio_stream_decoder.h"
 
 #include <algorithm>
 #include <memory>

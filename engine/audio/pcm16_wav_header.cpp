@@ -1,4 +1,4 @@
-#include "host/audio/pcm16_wav_header.h"
+#include "engine/audio/pcm16_wav_header.h"
 
 #include <cstring>
 
