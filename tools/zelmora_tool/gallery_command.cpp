@@ -27,6 +27,7 @@
 #include "app/widgets/kit/gradient_button.h"
 #include "app/widgets/kit/snack_bar_host.h"
 #include "app/widgets/progress/bookmark_dialog.h"
+#include "app/widgets/secretary/ai_voice_export_actions.h"
 #include "app/widgets/settings/settings_panel.h"
 #include "app/widgets/speech_models/ai_secretary_model_panel.h"
 #include "app/widgets/update/update_download_dialog.h"
@@ -515,6 +516,28 @@ void bookmarkDialog(const Sample &s)
     s.page.add(dialog);
 }
 
+// The order dialog of a merge of three voice notes, the last one attached from a file with a long name.
+void voiceExportOrder(const Sample &s)
+{
+    QList<AiVoiceNote> notes;
+    const struct {
+        const char *id;
+        QString name;
+        double seconds;
+    } rows[] = {{"n1", u"Дыбыс жазбасы"_s, 12.4}, {"n2", u"Дыбыс жазбасы"_s, 3},
+        {"n3", u"Кездесу_хаттамасы_2025_наурыз_толық_нұсқасы.m4a"_s, 95.2}};
+    for (const auto &row : rows) {
+        AiVoiceNote note;
+        note.id = QString::fromUtf8(row.id);
+        note.name = row.name;
+        note.seconds = row.seconds;
+        notes << note;
+    }
+    auto *dialog = new VoiceExportOrderDialog(notes, &s.page);
+    dialog->setWindowFlags(Qt::Widget);
+    s.page.add(dialog);
+}
+
 // The WhatsApp sign-in panel as the sign-in screen embeds it, in the state `prepare` leaves it in. Nothing is sent:
 // the pictures are drawn before any button could be pressed.
 void whatsAppPanel(const Sample &s, const std::function<void(WhatsAppAuthPanel &)> &prepare)
@@ -704,6 +727,7 @@ const Item kItems[] = {
     {"theme-fields-focused", 400, 0, [](const Sample &s) { themeFields(s, false); }},
     {"theme-fields-focused-error", 400, 0, [](const Sample &s) { themeFields(s, true); }},
     {"bookmark-dialog", 440, 0, bookmarkDialog},
+    {"voice-export-order", 480, 0, voiceExportOrder},
     {"article-action-bar-0", 420, 0,
         [](const Sample &s) { s.page.add(galleryArticles::actionBar(0, false, false, false)); }},
     {"article-action-bar-73", 420, 0,
