@@ -1,0 +1,259 @@
+#include "app/services/songs/kazakh_songs_service.h"
+
+#include "app/config/api_config.h"
+#include "app/platform/clock.h"
+#include "app/platform/http_client.h"
+#include "app/platform/http_response.h"
+#include "app/platform/http_time_limit.h"
+#include "app/services/songs/kazakh_song_catalogue.h"
+#include "app/services/songs/kazakh_song_urls.h"
+#include "app/services/songs/kazakh_songs_local_query.h"
+#include "app/utils/async/time_limit.h"
+#include "app/utils/json/json.h"
+#include "app/utils/network/url_encoding.h"
+
+#include <QUrl>
+
+using namespace Qt::StringLiterals;
+
+KazakhSongsService::KazakhSongsService(Context context)
+    : m_context(std::move(context))
+    , m_alive(std::make_shared<bool>(true))
+{
+}
+
+KazakhSongsService::~KazakhSongsService()
+{
+    *m_alive = false;
+}
+
+QCoro::Task<HttpHeaders> KazakhSongsService::buildHeaders(
+    std::optional<QString> countryCode, bool includeJsonContentType)
+{
+    // Only the token store is asked: the old plain preference copy of the token is not read.
+    std::optional<QString> token;
+    try {
+        if (m_context.tokens)
+            token = co_await m_context.tokens();
+    } catch (...) {
+        token.reset();
+    }
+    HttpHeaders headers {{"Accept", "application/json"}};
+    if (includeJsonContentType)
+        headers.set("Content-Type", "application/json");
+    if (token && !token->trimmed().isEmpty())
+        headers.set("Authorization", "Bearer " + token->trimmed().toUtf8());
+    const QString country = countryCode.value_or(QString()).trimmed().toUpper();
+    if (!country.isEmpty())
+        headers.set("X-Client-Country", country.toUtf8());
+    co_return headers;
+}
+
+bool KazakhSongsService::isJsonResponse(const HttpResponse &response)
+{
+    if (response.status != 200)
+        return false;
+    if (response.headers.value("content-type").value_or(QByteArray()).toLower().contains("text/html"))
+        return false;
+    const QByteArray body = response.body.trimmed();
+    // trimmed() also drops trailing white space, which does not matter for the first byte.
+    return body.startsWith('{') || body.startsWith('[');
+}
+
+QCoro::Task<std::optional<HttpResponse>> KazakhSongsService::getQuietly(
+    QString url, HttpHeaders headers, std::chrono::milliseconds limit)
+{
+    HttpRequest request("GET", QUrl(url, QUrl::StrictMode));
+    request.headers = std::move(headers);
+    try {
+        HttpResponse response = co_await sendWithin(m_context.http, m_context.clock, limit, std::move(request));
+        co_return response;
+    } catch (...) {
+        co_return std::nullopt; // every failure falls back
+    }
+}
+
+QCoro::Task<> KazakhSongsService::ensureCatalogLoaded()
+{
+    co_await m_context.catalogue.ensureLoaded();
+}
+
+QList<KazakhSongItem> KazakhSongsService::allVisibleLocalSongs(const std::optional<QString> &countryCode) const
+{
+    return songQuery::visibleSongs(m_context.catalogue.songs(), countryCode);
+}
+
+QCoro::Task<PagedKazakhSongsResult> KazakhSongsService::getSongs(
+    KazakhSongsFilter filter, std::optional<QString> countryCode)
+{
+    co_await ensureCatalogLoaded();
+    co_await ensureCacheRegistryLoaded();
+    if (filter.onlyCachedOffline) {
+        QList<KazakhSongItem> cached;
+        for (const CachedKazakhSongEntry &entry : co_await getCachedSongs(countryCode))
+            cached.append(entry.song);
+        co_return songQuery::applyLocalFilterAndPaginate(cached, filter);
+    }
+    const QString category = filter.category.value_or(QString()).trimmed().toUpper();
+    if (category != u"HIT"_s) {
+        QStringList query;
+        for (const auto &[name, value] : filter.toQueryParameters())
+            query.append(encodeUriComponent(name) + u'=' + encodeUriComponent(value));
+        HttpHeaders headers = co_await buildHeaders(countryCode, false);
+        const std::optional<HttpResponse> response
+            = co_await getQuietly(m_context.api.apiUrl(kSongsPath) + u'?' + query.join(u'&'), headers, kListTimeout);
+        if (response && isJsonResponse(*response)) {
+            const std::optional<ordered_json> root = json::parseBody(*response);
+            if (root && root->is_object()) {
+                try {
+                    PagedKazakhSongsResult page = PagedKazakhSongsResult::fromJson(*root);
+                    if (!page.items.isEmpty() || page.totalCount == 0)
+                        co_return page;
+                } catch (const PagedKazakhSongsResult::FormatError &) {
+                    // a broken page falls back like any failed answer
+                }
+            }
+        }
+    }
+    co_return songQuery::applyLocalFilterAndPaginate(allVisibleLocalSongs(countryCode), filter);
+}
+
+QCoro::Task<QList<KazakhSongCategory>> KazakhSongsService::getCategories(std::optional<QString> countryCode)
+{
+    co_await ensureCatalogLoaded();
+    HttpHeaders headers = co_await buildHeaders(countryCode, false);
+    const std::optional<HttpResponse> response
+        = co_await getQuietly(m_context.api.apiUrl(kCategoriesPath), headers, kListTimeout);
+    if (response && isJsonResponse(*response)) {
+        const std::optional<ordered_json> root = json::parseBody(*response);
+        if (root && root->is_object()) {
+            const auto found = root->find("categories");
+            QList<KazakhSongCategory> categories;
+            if (found != root->end() && found->is_array())
+                for (const ordered_json &item : *found)
+                    if (item.is_object())
+                        categories.append(KazakhSongCategory::fromJson(item));
+            if (!categories.isEmpty())
+                co_return categories;
+        }
+    }
+    QList<KazakhSongCategory> categories = m_context.catalogue.categories();
+    if (categories.isEmpty())
+        categories = KazakhSongCategory::defaults();
+    co_return songQuery::recountCategories(categories, allVisibleLocalSongs(countryCode));
+}
+
+QCoro::Task<QList<KazakhSongsFacetOption>> KazakhSongsService::getMoodFacets(std::optional<QString> countryCode)
+{
+    co_await ensureCatalogLoaded();
+    co_return songQuery::facets(allVisibleLocalSongs(countryCode), songQuery::Facet::Mood);
+}
+
+QCoro::Task<QList<KazakhSongsFacetOption>> KazakhSongsService::getStyleFacets(std::optional<QString> countryCode)
+{
+    co_await ensureCatalogLoaded();
+    co_return songQuery::facets(allVisibleLocalSongs(countryCode), songQuery::Facet::Style);
+}
+
+QCoro::Task<QList<KazakhSongsFacetOption>> KazakhSongsService::getYearFacets(std::optional<QString> countryCode)
+{
+    co_await ensureCatalogLoaded();
+    co_return songQuery::yearFacets(allVisibleLocalSongs(countryCode));
+}
+
+QCoro::Task<QList<KazakhSongsFacetOption>> KazakhSongsService::getEraFacets(std::optional<QString> countryCode)
+{
+    co_await ensureCatalogLoaded();
+    co_return songQuery::facets(allVisibleLocalSongs(countryCode), songQuery::Facet::Era);
+}
+
+QCoro::Task<QList<KazakhSongsFacetOption>> KazakhSongsService::getGenreFacets(std::optional<QString> countryCode)
+{
+    co_await ensureCatalogLoaded();
+    co_return songQuery::facets(allVisibleLocalSongs(countryCode), songQuery::Facet::Genre);
+}
+
+QCoro::Task<QList<KazakhArtistSummary>> KazakhSongsService::getTopArtists(
+    std::optional<QString> countryCode, std::optional<QString> categoryCode, std::optional<QString> search)
+{
+    co_await ensureCatalogLoaded();
+    co_return songQuery::topArtists(allVisibleLocalSongs(countryCode), categoryCode, search);
+}
+
+QCoro::Task<bool> KazakhSongsService::checkInternetAvailable()
+{
+    const std::optional<HttpResponse> response
+        = co_await getQuietly(m_context.api.apiUrl(kCategoriesPath), {}, kProbeTimeout);
+    if (response && response->status >= 1 && response->status <= 499)
+        co_return true;
+    if (!m_context.lookupHost)
+        co_return false;
+    const QString host = QUrl(m_context.api.primaryBaseUrl()).host();
+    try {
+        QCoro::Task<std::optional<QString>> lookup = m_context.lookupHost(host);
+        const std::optional<QString> address = co_await withinTimeLimit(
+            m_context.clock, std::chrono::milliseconds(kLookupTimeout), std::move(lookup));
+        co_return address && !address->isEmpty();
+    } catch (...) {
+        co_return false;
+    }
+}
+
+QCoro::Task<KazakhSongPlaybackInfo> KazakhSongsService::resolvePlayback(
+    KazakhSongItem song, std::optional<QString> countryCode)
+{
+    co_await ensureCacheRegistryLoaded();
+    if (const std::optional<CachedKazakhSongEntry> entry = co_await getCachedEntry(song.id)) {
+        KazakhSongPlaybackInfo local;
+        local.playUrl = entry->localFilePath;
+        local.fallbackUrl = songUrls::safeSongUrl(song.primaryStreamUrl(), m_context.api.settings());
+        local.lyrics = song.lyrics ? song.lyrics : entry->song.lyrics;
+        local.localFilePath = entry->localFilePath;
+        local.isLocal = true;
+        co_return local;
+    }
+    HttpHeaders headers = co_await buildHeaders(countryCode, false);
+    const QString url = m_context.api.apiUrl(kSongsPath + u'/' + encodePathSegment(song.id) + u"/play"_s);
+    const std::optional<HttpResponse> response = co_await getQuietly(url, headers, kPlayTimeout);
+    if (response && isJsonResponse(*response)) {
+        const std::optional<ordered_json> root = json::parseBody(*response);
+        if (root && root->is_object()) {
+            KazakhSongPlaybackInfo info = KazakhSongPlaybackInfo::fromJson(*root);
+            const std::optional<QString> playUrl = songUrls::safeSongUrl(info.playUrl, m_context.api.settings());
+            if (playUrl) {
+                info.playUrl = *playUrl;
+                info.fallbackUrl = info.fallbackUrl
+                    ? songUrls::safeSongUrl(*info.fallbackUrl, m_context.api.settings())
+                    : std::nullopt;
+                co_return info;
+            }
+        }
+    }
+    KazakhSongPlaybackInfo own;
+    own.playUrl = songUrls::safeSongUrl(song.primaryStreamUrl(), m_context.api.settings()).value_or(QString());
+    const std::optional<QString> fallback = song.fallbackStreamUrl();
+    own.fallbackUrl = fallback ? songUrls::safeSongUrl(*fallback, m_context.api.settings()) : std::nullopt;
+    own.lyrics = song.lyrics;
+    co_return own;
+}
+
+RecommendedSong KazakhSongsService::eventSong(const KazakhSongItem &song)
+{
+    const auto present = [](const QString &text) -> std::optional<QString> {
+        return text.trimmed().isEmpty() ? std::nullopt : std::optional<QString>(text);
+    };
+    RecommendedSong out;
+    out.id = song.id;
+    out.title = present(song.title);
+    out.performer = present(song.performer);
+    out.categoryCode = present(song.categoryCode);
+    out.songType = present(song.effectiveSongType());
+    out.genre = present(song.genre);
+    out.style = present(song.style);
+    out.rhythm = present(song.effectiveRhythm());
+    out.instrument = present(song.effectiveInstrument());
+    out.accompaniment = present(song.effectiveAccompaniment());
+    if (const std::optional<int> year = song.parsedNumericYear())
+        out.year = *year;
+    return out;
+}

@@ -1,0 +1,288 @@
+// The offline song cache of KazakhSongsService: song files in the songs folder, a registry kept in memory and
+// stored twice (a manifest beside the files and a preference), and downloads staged before they are committed.
+#include "app/services/songs/kazakh_songs_service.h"
+
+#include "app/config/api_config.h"
+#include "app/platform/clock.h"
+#include "app/platform/http_client.h"
+#include "app/platform/http_stream.h"
+#include "app/platform/http_time_limit.h"
+#include "app/services/songs/kazakh_song_files.h"
+#include "app/services/songs/kazakh_song_urls.h"
+#include "app/storage/kv_store.h"
+#include "app/utils/files/atomic_file.h"
+#include "app/utils/files/partial_file.h"
+#include "app/utils/json/json.h"
+#include "engine/thread_hand_off.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QUrl>
+#include <algorithm>
+#include <stdexcept>
+
+using namespace Qt::StringLiterals;
+
+QString KazakhSongsService::songFilePath(const QString &songId) const
+{
+    return QDir(m_context.songsFolder).filePath(songFiles::songFileName(songId));
+}
+
+QString KazakhSongsService::stagingFilePath(const QString &songId) const
+{
+    return QDir(QDir(m_context.songsFolder).filePath(songFiles::kStagingFolder))
+        .filePath(songFiles::songFileName(songId) + u".part"_s);
+}
+
+QList<CachedKazakhSongEntry> KazakhSongsService::sortedCachedEntries(const std::optional<QString> &countryCode) const
+{
+    QList<CachedKazakhSongEntry> entries;
+    for (const auto &[key, entry] : m_cacheRegistry)
+        if (entry.song.shouldAppearForCountry(countryCode))
+            entries.append(entry);
+    std::stable_sort(entries.begin(), entries.end(),
+        [](const CachedKazakhSongEntry &a, const CachedKazakhSongEntry &b) { return a.cachedAt > b.cachedAt; });
+    return entries;
+}
+
+void KazakhSongsService::notifyCachedSongsChanged()
+{
+    m_cachedSongs = sortedCachedEntries(std::nullopt);
+    m_cachedSongsChanged.add(m_cachedSongs);
+}
+
+QCoro::Task<> KazakhSongsService::persistCacheRegistry()
+{
+    const QList<CachedKazakhSongEntry> entries = sortedCachedEntries(std::nullopt);
+    ordered_json manifest = ordered_json::array();
+    QStringList encoded;
+    for (const CachedKazakhSongEntry &entry : entries) {
+        manifest.push_back(entry.toJson());
+        encoded.append(entry.toEncodedJson());
+    }
+    const std::string text = json::compact(manifest);
+    // A failed write leaves the registry in memory; the next persist writes both stores again in full.
+    (void)writeFileAtomically(QDir(m_context.songsFolder).filePath(songFiles::kManifestName),
+        QByteArrayView(text.data(), qsizetype(text.size())));
+    try {
+        co_await m_context.preferences.setStringList(kCachedEntriesKey, encoded);
+    } catch (...) {
+    }
+    notifyCachedSongsChanged();
+}
+
+QCoro::Task<> KazakhSongsService::ensureCacheRegistryLoaded()
+{
+    if (m_cacheRegistryLoaded)
+        co_return;
+    m_cacheRegistryLoaded = true;
+    co_await reloadCacheRegistryFromStorage();
+}
+
+QCoro::Task<> KazakhSongsService::reloadCacheRegistryFromStorage()
+{
+    const QDateTime now = m_context.clock.nowUtc();
+    const QString folder = m_context.songsFolder;
+    // Only files of the songs folder count: a stored path elsewhere is never taken for a cached song.
+    const auto usable = [&](const CachedKazakhSongEntry &entry) {
+        return songFiles::isDirectlyInside(entry.localFilePath, folder)
+            && songFiles::isValidAudioFile(entry.localFilePath);
+    };
+    std::map<QString, CachedKazakhSongEntry> gathered;
+    QFile manifest(QDir(folder).filePath(songFiles::kManifestName));
+    if (manifest.exists() && manifest.open(QIODevice::ReadOnly)) {
+        const QByteArray bytes = manifest.readAll();
+        const std::optional<ordered_json> root = json::parse(std::string_view(bytes.constData(), size_t(bytes.size())));
+        if (root && root->is_array()) {
+            for (const ordered_json &item : *root) {
+                if (!item.is_object())
+                    continue;
+                CachedKazakhSongEntry entry = CachedKazakhSongEntry::fromJson(item, now);
+                if (entry.song.id.isEmpty() || !usable(entry))
+                    continue;
+                gathered[entry.song.id.toUpper()] = entry;
+            }
+        }
+    }
+    for (const QString &text : m_context.preferences.getStringList(kCachedEntriesKey).value_or(QStringList())) {
+        const QByteArray utf8 = text.toUtf8();
+        const std::optional<ordered_json> root = json::parse(std::string_view(utf8.constData(), size_t(utf8.size())));
+        if (!root)
+            break; // a damaged text ends the list
+        if (!root->is_object())
+            continue;
+        CachedKazakhSongEntry entry = CachedKazakhSongEntry::fromJson(*root, now);
+        const QString key = entry.song.id.toUpper();
+        if (key.isEmpty() || gathered.contains(key) || !usable(entry))
+            continue;
+        gathered[key] = entry;
+    }
+    m_cacheRegistry = std::move(gathered);
+    notifyCachedSongsChanged();
+    co_return;
+}
+
+QCoro::Task<QList<CachedKazakhSongEntry>> KazakhSongsService::getCachedSongs(std::optional<QString> countryCode)
+{
+    co_await ensureCacheRegistryLoaded();
+    QList<CachedKazakhSongEntry> kept;
+    bool removed = false;
+    for (const CachedKazakhSongEntry &entry : sortedCachedEntries(countryCode)) {
+        if (songFiles::isValidAudioFile(entry.localFilePath)) {
+            kept.append(entry);
+        } else {
+            m_cacheRegistry.erase(entry.song.key());
+            removed = true;
+        }
+    }
+    if (removed)
+        co_await persistCacheRegistry();
+    co_return kept;
+}
+
+QCoro::Task<std::optional<CachedKazakhSongEntry>> KazakhSongsService::getCachedEntry(QString songId)
+{
+    co_await ensureCacheRegistryLoaded();
+    const QString key = songId.trimmed().toUpper();
+    const auto found = m_cacheRegistry.find(key);
+    if (found == m_cacheRegistry.end())
+        co_return std::nullopt;
+    if (songFiles::isValidAudioFile(found->second.localFilePath)) {
+        const CachedKazakhSongEntry entry = found->second;
+        co_return entry;
+    }
+    m_cacheRegistry.erase(found);
+    co_await persistCacheRegistry();
+    co_return std::nullopt;
+}
+
+bool KazakhSongsService::isSongCachedSync(const QString &songId) const
+{
+    const auto found = m_cacheRegistry.find(songId.trimmed().toUpper());
+    return found != m_cacheRegistry.end() && songFiles::isValidAudioFile(found->second.localFilePath);
+}
+
+QCoro::Task<std::optional<QString>> KazakhSongsService::prepareSongStagingDownload(KazakhSongItem song)
+{
+    if (!song.offlineDownloadAllowed)
+        co_return std::nullopt;
+    co_await ensureCacheRegistryLoaded();
+    if (const std::optional<CachedKazakhSongEntry> entry = co_await getCachedEntry(song.id))
+        co_return entry->localFilePath;
+    const QString key = song.key();
+    if (key.isEmpty())
+        co_return std::nullopt;
+    // One download per song key: later callers join the one in flight.
+    std::optional<QString> staged
+        = co_await m_downloads[key].run([this, song] { return downloadSongToStaging(song); });
+    co_return staged;
+}
+
+QCoro::Task<std::optional<QString>> KazakhSongsService::downloadSongToStaging(KazakhSongItem song)
+{
+    const QString target = stagingFilePath(song.id);
+    if (songFiles::isValidAudioFile(target))
+        co_return target;
+    QStringList candidates;
+    if (const QString primary = song.primaryStreamUrl(); !primary.isEmpty())
+        candidates.append(primary);
+    if (const std::optional<QString> fallback = song.fallbackStreamUrl(); fallback && !fallback->isEmpty())
+        candidates.append(*fallback);
+    if (!QDir().mkpath(QFileInfo(target).absolutePath()))
+        co_return std::nullopt;
+    for (const QString &candidate : candidates) {
+        const std::optional<QString> url = songUrls::safeSongUrl(candidate, m_context.api.settings());
+        if (!url)
+            continue; // not https: never fetched
+        if (co_await downloadCandidate(*url, target))
+            co_return target;
+    }
+    co_return std::nullopt;
+}
+
+QCoro::Task<bool> KazakhSongsService::downloadCandidate(QString url, QString target)
+{
+    // The body streams into a temporary file beside the target, which becomes the ".part" only once complete:
+    // a cut or oversized download never leaves a file that looks valid.
+    auto part = std::make_shared<PartialFile>(target);
+    try {
+        HttpRequest request("GET", QUrl(url, QUrl::TolerantMode));
+        std::unique_ptr<HttpStream> stream
+            = co_await openWithin(m_context.http, m_context.clock, kDownloadTimeout, std::move(request));
+        const QByteArray type = stream->headers().value("content-type").value_or(QByteArray()).toLower();
+        if (stream->status() != 200 || type.contains("text/html") || !part->open())
+            co_return false;
+        while (true) {
+            const QByteArray piece = co_await stream->read();
+            if (piece.isEmpty())
+                break;
+            if (part->size() + piece.size() > kMaxSongBytes || !part->write(piece)) {
+                part->discard();
+                co_return false;
+            }
+        }
+        if (part->size() <= songFiles::kMinimumAudioBytes || !part->close()) {
+            part->discard();
+            co_return false;
+        }
+        const QString from = part->path();
+        part->release();
+        const bool committed = co_await threadHandOff::run(
+            [from, target] { return PartialFile::commit(from, target); });
+        if (!committed)
+            QFile::remove(from);
+        co_return committed;
+    } catch (...) {
+        part->discard();
+        co_return false;
+    }
+}
+
+QCoro::Task<std::optional<CachedKazakhSongEntry>> KazakhSongsService::cacheSongOnPlaybackCompleted(
+    KazakhSongItem song)
+{
+    if (!song.offlineDownloadAllowed)
+        co_return std::nullopt;
+    co_await ensureCacheRegistryLoaded();
+    const QString key = song.key();
+    if (key.isEmpty())
+        co_return std::nullopt;
+    const std::optional<CachedKazakhSongEntry> existing = co_await getCachedEntry(song.id);
+    CachedKazakhSongEntry entry;
+    entry.song = song;
+    entry.cachedAt = m_context.clock.nowUtc();
+    if (existing) {
+        entry.localFilePath = existing->localFilePath;
+        entry.fileSizeBytes = existing->fileSizeBytes;
+        entry.fullListenCount = existing->fullListenCount + 1;
+    } else {
+        const QString target = songFilePath(song.id);
+        if (!songFiles::isValidAudioFile(target)) {
+            std::optional<QString> staged;
+            SingleFlight<std::optional<QString>> &flight = m_downloads[key];
+            if (flight.isRunning())
+                staged = co_await flight.run([this, song] { return downloadSongToStaging(song); });
+            else if (songFiles::isValidAudioFile(stagingFilePath(song.id)))
+                staged = stagingFilePath(song.id);
+            else
+                staged = co_await downloadSongToStaging(song);
+            if (staged && songFiles::isValidAudioFile(*staged)) {
+                QFile::remove(target); // a short file left there would block the rename
+                if (!QFile::rename(*staged, target)) {
+                    if (!QFile::copy(*staged, target))
+                        throw std::runtime_error("the song file could not be copied into the songs folder");
+                    QFile::remove(*staged);
+                }
+            }
+        }
+        if (!songFiles::isValidAudioFile(target))
+            co_return std::nullopt;
+        entry.localFilePath = target;
+        entry.fileSizeBytes = QFileInfo(target).size();
+        entry.fullListenCount = 1;
+    }
+    m_cacheRegistry[key] = entry;
+    co_await persistCacheRegistry();
+    co_return entry;
+}
