@@ -64,8 +64,8 @@ QCoro::Task<> KazakhSongCatalogue::load()
     try {
         AssetSource source = m_source;
         ++m_parseCount;
-        std::optional<Contents> contents
-            = co_await threadHandOff::run([source] { return parse(source()); });
+        QCoro::Task<std::optional<Contents>> parsing = threadHandOff::run([source] { return parse(source()); });
+        std::optional<Contents> contents = co_await std::move(parsing);
         if (!contents)
             co_return; // not an object: the next caller loads again
         m_categories = contents->categories.isEmpty() ? KazakhSongCategory::defaults() : contents->categories;

@@ -16,6 +16,70 @@
 
 using namespace Qt::StringLiterals;
 
+namespace {
+
+QString queryOf(const KazakhSongsFilter &filter)
+{
+    QStringList query;
+    for (const auto &[name, value] : filter.toQueryParameters())
+        query.append(encodeUriComponent(name) + u'=' + encodeUriComponent(value));
+    return query.join(u'&');
+}
+
+// A page the server may be trusted with: items, or an honest empty result (a total of 0).
+std::optional<PagedKazakhSongsResult> trustedPage(const HttpResponse &response)
+{
+    if (!KazakhSongsService::isJsonResponse(response))
+        return std::nullopt;
+    const std::optional<ordered_json> root = json::parseBody(response);
+    if (!root || !root->is_object())
+        return std::nullopt;
+    try {
+        PagedKazakhSongsResult page = PagedKazakhSongsResult::fromJson(*root);
+        if (!page.items.isEmpty() || page.totalCount == 0)
+            return page;
+    } catch (const PagedKazakhSongsResult::FormatError &) {
+        // a broken page falls back like any failed answer
+    }
+    return std::nullopt;
+}
+
+std::optional<QList<KazakhSongCategory>> serverCategories(const HttpResponse &response)
+{
+    if (!KazakhSongsService::isJsonResponse(response))
+        return std::nullopt;
+    const std::optional<ordered_json> root = json::parseBody(response);
+    if (!root || !root->is_object())
+        return std::nullopt;
+    const auto found = root->find("categories");
+    QList<KazakhSongCategory> categories;
+    if (found != root->end() && found->is_array())
+        for (const ordered_json &item : *found)
+            if (item.is_object())
+                categories.append(KazakhSongCategory::fromJson(item));
+    if (categories.isEmpty())
+        return std::nullopt;
+    return categories;
+}
+
+std::optional<KazakhSongPlaybackInfo> serverPlayback(const HttpResponse &response, const ApiSettings &settings)
+{
+    if (!KazakhSongsService::isJsonResponse(response))
+        return std::nullopt;
+    const std::optional<ordered_json> root = json::parseBody(response);
+    if (!root || !root->is_object())
+        return std::nullopt;
+    KazakhSongPlaybackInfo info = KazakhSongPlaybackInfo::fromJson(*root);
+    const std::optional<QString> playUrl = songUrls::safeSongUrl(info.playUrl, settings);
+    if (!playUrl)
+        return std::nullopt;
+    info.playUrl = *playUrl;
+    info.fallbackUrl = info.fallbackUrl ? songUrls::safeSongUrl(*info.fallbackUrl, settings) : std::nullopt;
+    return info;
+}
+
+} // namespace
+
 KazakhSongsService::KazakhSongsService(Context context)
     : m_context(std::move(context))
     , m_alive(std::make_shared<bool>(true))
@@ -89,31 +153,21 @@ QCoro::Task<PagedKazakhSongsResult> KazakhSongsService::getSongs(
     co_await ensureCatalogLoaded();
     co_await ensureCacheRegistryLoaded();
     if (filter.onlyCachedOffline) {
+        const QList<CachedKazakhSongEntry> entries = co_await getCachedSongs(countryCode);
         QList<KazakhSongItem> cached;
-        for (const CachedKazakhSongEntry &entry : co_await getCachedSongs(countryCode))
+        for (const CachedKazakhSongEntry &entry : entries)
             cached.append(entry.song);
-        co_return songQuery::applyLocalFilterAndPaginate(cached, filter);
+        PagedKazakhSongsResult offline = songQuery::applyLocalFilterAndPaginate(cached, filter);
+        co_return offline;
     }
     const QString category = filter.category.value_or(QString()).trimmed().toUpper();
     if (category != u"HIT"_s) {
-        QStringList query;
-        for (const auto &[name, value] : filter.toQueryParameters())
-            query.append(encodeUriComponent(name) + u'=' + encodeUriComponent(value));
         HttpHeaders headers = co_await buildHeaders(countryCode, false);
         const std::optional<HttpResponse> response
-            = co_await getQuietly(m_context.api.apiUrl(kSongsPath) + u'?' + query.join(u'&'), headers, kListTimeout);
-        if (response && isJsonResponse(*response)) {
-            const std::optional<ordered_json> root = json::parseBody(*response);
-            if (root && root->is_object()) {
-                try {
-                    PagedKazakhSongsResult page = PagedKazakhSongsResult::fromJson(*root);
-                    if (!page.items.isEmpty() || page.totalCount == 0)
-                        co_return page;
-                } catch (const PagedKazakhSongsResult::FormatError &) {
-                    // a broken page falls back like any failed answer
-                }
-            }
-        }
+            = co_await getQuietly(m_context.api.apiUrl(kSongsPath) + u'?' + queryOf(filter), headers, kListTimeout);
+        std::optional<PagedKazakhSongsResult> served = response ? trustedPage(*response) : std::nullopt;
+        if (served)
+            co_return std::move(*served);
     }
     co_return songQuery::applyLocalFilterAndPaginate(allVisibleLocalSongs(countryCode), filter);
 }
@@ -124,19 +178,9 @@ QCoro::Task<QList<KazakhSongCategory>> KazakhSongsService::getCategories(std::op
     HttpHeaders headers = co_await buildHeaders(countryCode, false);
     const std::optional<HttpResponse> response
         = co_await getQuietly(m_context.api.apiUrl(kCategoriesPath), headers, kListTimeout);
-    if (response && isJsonResponse(*response)) {
-        const std::optional<ordered_json> root = json::parseBody(*response);
-        if (root && root->is_object()) {
-            const auto found = root->find("categories");
-            QList<KazakhSongCategory> categories;
-            if (found != root->end() && found->is_array())
-                for (const ordered_json &item : *found)
-                    if (item.is_object())
-                        categories.append(KazakhSongCategory::fromJson(item));
-            if (!categories.isEmpty())
-                co_return categories;
-        }
-    }
+    std::optional<QList<KazakhSongCategory>> served = response ? serverCategories(*response) : std::nullopt;
+    if (served)
+        co_return std::move(*served);
     QList<KazakhSongCategory> categories = m_context.catalogue.categories();
     if (categories.isEmpty())
         categories = KazakhSongCategory::defaults();
@@ -203,7 +247,8 @@ QCoro::Task<KazakhSongPlaybackInfo> KazakhSongsService::resolvePlayback(
     KazakhSongItem song, std::optional<QString> countryCode)
 {
     co_await ensureCacheRegistryLoaded();
-    if (const std::optional<CachedKazakhSongEntry> entry = co_await getCachedEntry(song.id)) {
+    const std::optional<CachedKazakhSongEntry> entry = co_await getCachedEntry(song.id);
+    if (entry) {
         KazakhSongPlaybackInfo local;
         local.playUrl = entry->localFilePath;
         local.fallbackUrl = songUrls::safeSongUrl(song.primaryStreamUrl(), m_context.api.settings());
@@ -215,20 +260,10 @@ QCoro::Task<KazakhSongPlaybackInfo> KazakhSongsService::resolvePlayback(
     HttpHeaders headers = co_await buildHeaders(countryCode, false);
     const QString url = m_context.api.apiUrl(kSongsPath + u'/' + encodePathSegment(song.id) + u"/play"_s);
     const std::optional<HttpResponse> response = co_await getQuietly(url, headers, kPlayTimeout);
-    if (response && isJsonResponse(*response)) {
-        const std::optional<ordered_json> root = json::parseBody(*response);
-        if (root && root->is_object()) {
-            KazakhSongPlaybackInfo info = KazakhSongPlaybackInfo::fromJson(*root);
-            const std::optional<QString> playUrl = songUrls::safeSongUrl(info.playUrl, m_context.api.settings());
-            if (playUrl) {
-                info.playUrl = *playUrl;
-                info.fallbackUrl = info.fallbackUrl
-                    ? songUrls::safeSongUrl(*info.fallbackUrl, m_context.api.settings())
-                    : std::nullopt;
-                co_return info;
-            }
-        }
-    }
+    std::optional<KazakhSongPlaybackInfo> served
+        = response ? serverPlayback(*response, m_context.api.settings()) : std::nullopt;
+    if (served)
+        co_return std::move(*served);
     KazakhSongPlaybackInfo own;
     own.playUrl = songUrls::safeSongUrl(song.primaryStreamUrl(), m_context.api.settings()).value_or(QString());
     const std::optional<QString> fallback = song.fallbackStreamUrl();

@@ -154,6 +154,8 @@ private:
     QCoro::Task<bool> downloadCandidate(QString url, QString target);
 
     void pruneExpiredPlayedSongs();
+    void readRecommendationState();
+    QString playedMapText() const;
     QCoro::Task<> persistRecommendationState();
     void startEvent(QCoro::Task<> task);
     QCoro::Task<> postSongRecommendationEvent(

@@ -168,14 +168,19 @@ QCoro::Task<std::optional<QString>> KazakhSongsService::prepareSongStagingDownlo
     if (!song.offlineDownloadAllowed)
         co_return std::nullopt;
     co_await ensureCacheRegistryLoaded();
-    if (const std::optional<CachedKazakhSongEntry> entry = co_await getCachedEntry(song.id))
-        co_return entry->localFilePath;
+    const std::optional<CachedKazakhSongEntry> entry = co_await getCachedEntry(song.id);
+    if (entry) {
+        const QString path = entry->localFilePath;
+        co_return path;
+    }
     const QString key = song.key();
     if (key.isEmpty())
         co_return std::nullopt;
     // One download per song key: later callers join the one in flight.
-    std::optional<QString> staged
-        = co_await m_downloads[key].run([this, song] { return downloadSongToStaging(song); });
+    const std::function<QCoro::Task<std::optional<QString>>()> start = [this, song] {
+        return downloadSongToStaging(song);
+    };
+    std::optional<QString> staged = co_await m_downloads[key].run(start);
     co_return staged;
 }
 
@@ -228,8 +233,8 @@ QCoro::Task<bool> KazakhSongsService::downloadCandidate(QString url, QString tar
         }
         const QString from = part->path();
         part->release();
-        const bool committed = co_await threadHandOff::run(
-            [from, target] { return PartialFile::commit(from, target); });
+        QCoro::Task<bool> committing = threadHandOff::run([from, target] { return PartialFile::commit(from, target); });
+        const bool committed = co_await std::move(committing);
         if (!committed)
             QFile::remove(from);
         co_return committed;
@@ -261,8 +266,12 @@ QCoro::Task<std::optional<CachedKazakhSongEntry>> KazakhSongsService::cacheSongO
         if (!songFiles::isValidAudioFile(target)) {
             std::optional<QString> staged;
             SingleFlight<std::optional<QString>> &flight = m_downloads[key];
-            if (flight.isRunning())
-                staged = co_await flight.run([this, song] { return downloadSongToStaging(song); });
+            if (flight.isRunning()) {
+                const std::function<QCoro::Task<std::optional<QString>>()> start = [this, song] {
+                    return downloadSongToStaging(song);
+                };
+                staged = co_await flight.run(start);
+            }
             else if (songFiles::isValidAudioFile(stagingFilePath(song.id)))
                 staged = stagingFilePath(song.id);
             else

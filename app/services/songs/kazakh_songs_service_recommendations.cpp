@@ -67,41 +67,194 @@ std::optional<qint64> stampOf(const ordered_json &value)
     return std::nullopt;
 }
 
+
+// The keys one recommendation works with: held back, skipped, and completed (the current song first).
+struct RequestKeys {
+    QStringList excluded;
+    QStringList skipped;
+    QStringList completed;
+};
+
+RequestKeys requestKeys(const QStringList &cooldownKeys, const QString &currentKey, const QStringList &skippedIds,
+    const QStringList &completedIds)
+{
+    RequestKeys keys;
+    keys.excluded = normalizedKeys(cooldownKeys);
+    if (!currentKey.isEmpty() && !keys.excluded.contains(currentKey))
+        keys.excluded.append(currentKey);
+    for (const QString &id : skippedIds)
+        if (const QString key = id.trimmed().toUpper(); !key.isEmpty())
+            keys.skipped.append(key);
+    if (!currentKey.isEmpty() && !keys.skipped.contains(currentKey))
+        keys.completed.append(currentKey);
+    for (const QString &id : completedIds)
+        if (const QString key = id.trimmed().toUpper(); !key.isEmpty() && !keys.completed.contains(key))
+            keys.completed.append(key);
+    return keys;
+}
+
+ordered_json textList(const QStringList &texts)
+{
+    ordered_json out = ordered_json::array();
+    for (const QString &text : texts)
+        out.push_back(text);
+    return out;
+}
+
+QByteArray nextSongBody(const std::optional<KazakhSongItem> &currentSong, const QStringList &completed,
+    const QStringList &skipped, const QStringList &excluded, const std::optional<QString> &preferredCategory)
+{
+    ordered_json body = ordered_json::object();
+    if (currentSong)
+        body["currentSongId"] = currentSong->id;
+    body["completedSongIds"] = textList(completed);
+    body["skippedSongIds"] = textList(skipped);
+    body["excludedSongIds"] = textList(excluded);
+    const QString preferred = preferredCategory.value_or(QString()).trimmed();
+    if (!preferred.isEmpty())
+        body["preferredCategory"] = preferred;
+    body["limit"] = std::clamp(KazakhSongsService::kRecommendationLimit, 1, 50);
+    body["cooldownHours"] = std::clamp(KazakhSongsService::kCooldownHours, 1, 72);
+    return QByteArray::fromStdString(json::compact(body));
+}
+
+QByteArray eventBody(qint64 completionPercent, const QString &eventType, qint64 listenedSeconds, const QString &songId)
+{
+    ordered_json body = ordered_json::object();
+    body["songId"] = songId;
+    body["eventType"] = eventType;
+    body["listenedSeconds"] = listenedSeconds;
+    body["completionPercent"] = completionPercent;
+    body["context"] = "songs_player";
+    return QByteArray::fromStdString(json::compact(body));
+}
+
+std::optional<KazakhSongRecommendationResult> readNextSongReply(const HttpResponse &response)
+{
+    if (!KazakhSongsService::isJsonResponse(response))
+        return std::nullopt;
+    const std::optional<ordered_json> root = json::parseBody(response);
+    if (!root || !root->is_object())
+        return std::nullopt;
+    return KazakhSongRecommendationResult::fromJson(*root);
+}
+
+// The reply's queue without held-back songs; its own "nextSong" is never taken. None when nothing is left.
+std::optional<KazakhSongRecommendationResult> keptServerItems(
+    const std::optional<KazakhSongRecommendationResult> &reply, const QStringList &excluded)
+{
+    if (!reply)
+        return std::nullopt;
+    KazakhSongRecommendationResult kept;
+    kept.cooldownHours = reply->cooldownHours;
+    for (const RecommendedKazakhSongItem &item : reply->queue) {
+        const QString key = item.song.key();
+        if (!key.isEmpty() && !excluded.contains(key))
+            kept.queue.append(item);
+    }
+    if (kept.queue.isEmpty())
+        return std::nullopt;
+    kept.nextSong = kept.queue.first();
+    return kept;
+}
+
+// Up to 15 known songs for the keys, each song once.
+QList<KazakhSongItem> historySongs(const QStringList &keys, const QHash<QString, KazakhSongItem> &index)
+{
+    QList<KazakhSongItem> songs;
+    QSet<QString> seen;
+    for (const QString &key : keys) {
+        const auto found = index.constFind(key);
+        if (found == index.constEnd() || seen.contains(found->id.toUpper()))
+            continue;
+        seen.insert(found->id.toUpper());
+        songs.append(*found);
+        if (songs.size() >= kMaxHistorySongs)
+            break;
+    }
+    return songs;
+}
+
+KazakhSongRecommendationResult rankOnDevice(const QList<KazakhSongItem> &visible,
+    const std::optional<QList<KazakhSongItem>> &candidates, const std::optional<KazakhSongItem> &currentSong,
+    const QList<KazakhSongItem> &source, const RequestKeys &keys, const std::optional<QString> &preferredCategory)
+{
+    const QString currentKey = currentSong ? currentSong->key() : QString();
+    QHash<QString, KazakhSongItem> index;
+    for (const KazakhSongItem &song : visible)
+        index.insert(song.key(), song);
+    if (candidates)
+        for (const KazakhSongItem &song : *candidates)
+            if (!index.contains(song.key()))
+                index.insert(song.key(), song);
+    if (!currentKey.isEmpty())
+        index.insert(currentKey, *currentSong);
+
+    songScorer::Input input;
+    QSet<QString> taken;
+    const QSet<QString> excluded(keys.excluded.cbegin(), keys.excluded.cend());
+    for (const KazakhSongItem &song : source) {
+        const QString key = song.key();
+        if (key.isEmpty() || excluded.contains(key) || taken.contains(key))
+            continue;
+        taken.insert(key);
+        input.pool.append(song);
+    }
+    KazakhSongRecommendationResult result;
+    result.cooldownHours = KazakhSongsService::kCooldownHours;
+    if (input.pool.isEmpty())
+        return result;
+    input.recentCompleted = historySongs(keys.completed, index);
+    if (input.recentCompleted.isEmpty() && currentSong && !keys.skipped.contains(currentKey))
+        input.recentCompleted.append(*currentSong);
+    input.recentSkipped = historySongs(keys.skipped, index);
+    input.anchor = input.recentCompleted.isEmpty() ? currentSong : std::optional(input.recentCompleted.first());
+    input.preferredCategory = preferredCategory;
+    result.queue = songScorer::rank(input).mid(0, std::clamp(KazakhSongsService::kRecommendationLimit, 1, 50));
+    if (!result.queue.isEmpty())
+        result.nextSong = result.queue.first();
+    return result;
+}
+
 } // namespace
 
 QCoro::Task<> KazakhSongsService::ensureRecommendationStateLoaded()
 {
     if (!m_recommendationStateLoaded) {
         m_recommendationStateLoaded = true;
-        // Each key is read on its own: a damaged one leaves the others readable.
-        try {
-            const QString played = m_context.preferences.getString(kPlayedKey).value_or(QString());
-            if (!played.trimmed().isEmpty()) {
-                const QByteArray utf8 = played.toUtf8();
-                const std::optional<ordered_json> root
-                    = json::parse(std::string_view(utf8.constData(), size_t(utf8.size())));
-                if (root && root->is_object()) {
-                    for (const auto &[name, value] : root->items()) {
-                        const QString key = QString::fromStdString(name).trimmed().toUpper();
-                        const std::optional<qint64> stamp = stampOf(value);
-                        if (!key.isEmpty() && stamp && *stamp > 0)
-                            m_playedAtBySongId.insert(key, *stamp);
-                    }
-                }
-            }
-        } catch (...) {
-        }
-        try {
-            m_completedSongIds.append(m_context.preferences.getStringList(kCompletedKey).value_or(QStringList()));
-        } catch (...) {
-        }
-        try {
-            m_skippedSongIds.append(m_context.preferences.getStringList(kSkippedKey).value_or(QStringList()));
-        } catch (...) {
-        }
+        readRecommendationState();
     }
     pruneExpiredPlayedSongs();
     co_return;
+}
+
+void KazakhSongsService::readRecommendationState()
+{
+    // Each key is read on its own: a damaged one leaves the others readable.
+    try {
+        const QString played = m_context.preferences.getString(kPlayedKey).value_or(QString());
+        if (!played.trimmed().isEmpty()) {
+            const QByteArray utf8 = played.toUtf8();
+            const std::optional<ordered_json> root = json::parse(std::string_view(utf8.constData(), size_t(utf8.size())));
+            if (root && root->is_object()) {
+                for (const auto &[name, value] : root->items()) {
+                    const QString key = QString::fromStdString(name).trimmed().toUpper();
+                    const std::optional<qint64> stamp = stampOf(value);
+                    if (!key.isEmpty() && stamp && *stamp > 0)
+                        m_playedAtBySongId.insert(key, *stamp);
+                }
+            }
+        }
+    } catch (...) {
+    }
+    try {
+        m_completedSongIds.append(m_context.preferences.getStringList(kCompletedKey).value_or(QStringList()));
+    } catch (...) {
+    }
+    try {
+        m_skippedSongIds.append(m_context.preferences.getStringList(kSkippedKey).value_or(QStringList()));
+    } catch (...) {
+    }
 }
 
 void KazakhSongsService::pruneExpiredPlayedSongs()
@@ -120,10 +273,7 @@ QStringList KazakhSongsService::getExcludedSongIdsWithinCooldown()
 QCoro::Task<> KazakhSongsService::persistRecommendationState()
 {
     try {
-        ordered_json played = ordered_json::object();
-        for (auto it = m_playedAtBySongId.cbegin(); it != m_playedAtBySongId.cend(); ++it)
-            played[it.key().toStdString()] = it.value();
-        if (!co_await m_context.preferences.setString(kPlayedKey, json::compactText(played)))
+        if (!co_await m_context.preferences.setString(kPlayedKey, playedMapText()))
             co_return;
         if (!co_await m_context.preferences.setStringList(kCompletedKey, m_completedSongIds))
             co_return;
@@ -131,6 +281,14 @@ QCoro::Task<> KazakhSongsService::persistRecommendationState()
     } catch (...) {
         // memory keeps the new state; the next write stores it
     }
+}
+
+QString KazakhSongsService::playedMapText() const
+{
+    ordered_json played = ordered_json::object();
+    for (auto it = m_playedAtBySongId.cbegin(); it != m_playedAtBySongId.cend(); ++it)
+        played[it.key().toStdString()] = it.value();
+    return json::compactText(played);
 }
 
 void KazakhSongsService::startEvent(QCoro::Task<> task)
@@ -198,13 +356,7 @@ QCoro::Task<> KazakhSongsService::postSongRecommendationEvent(
     HttpHeaders headers = co_await buildHeaders(std::nullopt, true);
     if (!*alive)
         co_return;
-    ordered_json body = ordered_json::object();
-    body["songId"] = songId;
-    body["eventType"] = eventType;
-    body["listenedSeconds"] = listenedSeconds;
-    body["completionPercent"] = completionPercent;
-    body["context"] = "songs_player";
-    HttpRequest request("POST", QUrl(url), json::compact(body).c_str());
+    HttpRequest request("POST", QUrl(url), eventBody(completionPercent, eventType, listenedSeconds, songId));
     request.headers = std::move(headers);
     try {
         co_await sendWithin(http, clock, kEventTimeout, std::move(request));
@@ -218,34 +370,13 @@ QCoro::Task<std::optional<KazakhSongRecommendationResult>> KazakhSongsService::a
     const QStringList &excluded, const std::optional<QString> &preferredCategory,
     const std::optional<QString> &countryCode)
 {
-    ordered_json body = ordered_json::object();
-    if (currentSong)
-        body["currentSongId"] = currentSong->id;
-    const auto list = [](const QStringList &texts) {
-        ordered_json out = ordered_json::array();
-        for (const QString &text : texts)
-            out.push_back(text);
-        return out;
-    };
-    body["completedSongIds"] = list(completed);
-    body["skippedSongIds"] = list(skipped);
-    body["excludedSongIds"] = list(excluded);
-    const QString preferred = preferredCategory.value_or(QString()).trimmed();
-    if (!preferred.isEmpty())
-        body["preferredCategory"] = preferred;
-    body["limit"] = std::clamp(kRecommendationLimit, 1, 50);
-    body["cooldownHours"] = std::clamp(kCooldownHours, 1, 72);
-    HttpRequest request("POST", QUrl(m_context.api.apiUrl(kNextSongPath)), QByteArray(json::compact(body).c_str()));
+    HttpRequest request("POST", QUrl(m_context.api.apiUrl(kNextSongPath)),
+        nextSongBody(currentSong, completed, skipped, excluded, preferredCategory));
     request.headers = co_await buildHeaders(countryCode, true);
     try {
         const HttpResponse response
             = co_await sendWithin(m_context.http, m_context.clock, kNextSongTimeout, std::move(request));
-        if (!isJsonResponse(response))
-            co_return std::nullopt;
-        const std::optional<ordered_json> root = json::parseBody(response);
-        if (!root || !root->is_object())
-            co_return std::nullopt;
-        std::optional<KazakhSongRecommendationResult> result = KazakhSongRecommendationResult::fromJson(*root);
+        std::optional<KazakhSongRecommendationResult> result = readNextSongReply(response);
         co_return result;
     } catch (...) {
         co_return std::nullopt;
@@ -258,103 +389,27 @@ QCoro::Task<KazakhSongRecommendationResult> KazakhSongsService::recommendSongs(
 {
     co_await ensureCatalogLoaded();
     co_await ensureRecommendationStateLoaded();
-    const QString currentKey = currentSong ? currentSong->key() : QString();
-
-    QStringList excluded = normalizedKeys(getExcludedSongIdsWithinCooldown());
-    if (!currentKey.isEmpty() && !excluded.contains(currentKey))
-        excluded.append(currentKey);
-    const QStringList skipped = [&] {
-        QStringList keys;
-        for (const QString &id : m_skippedSongIds)
-            if (const QString key = id.trimmed().toUpper(); !key.isEmpty())
-                keys.append(key);
-        return keys;
-    }();
-    QStringList completed;
-    if (!currentKey.isEmpty() && !skipped.contains(currentKey))
-        completed.append(currentKey);
-    for (const QString &id : m_completedSongIds)
-        if (const QString key = id.trimmed().toUpper(); !key.isEmpty() && !completed.contains(key))
-            completed.append(key);
-
+    const RequestKeys keys = requestKeys(getExcludedSongIdsWithinCooldown(),
+        currentSong ? currentSong->key() : QString(), m_skippedSongIds, m_completedSongIds);
     if (!offlineOnly && !candidates) {
-        const std::optional<KazakhSongRecommendationResult> reply
-            = co_await askServerForNext(currentSong, completed, skipped, excluded, preferredCategory, countryCode);
-        if (reply) {
-            KazakhSongRecommendationResult kept;
-            kept.cooldownHours = reply->cooldownHours;
-            for (const RecommendedKazakhSongItem &item : reply->queue) {
-                const QString key = item.song.key();
-                if (!key.isEmpty() && !excluded.contains(key))
-                    kept.queue.append(item);
-            }
-            if (!kept.queue.isEmpty()) {
-                kept.nextSong = kept.queue.first();
-                co_return kept;
-            }
-        }
+        const std::optional<KazakhSongRecommendationResult> reply = co_await askServerForNext(
+            currentSong, keys.completed, keys.skipped, keys.excluded, preferredCategory, countryCode);
+        std::optional<KazakhSongRecommendationResult> kept = keptServerItems(reply, keys.excluded);
+        if (kept)
+            co_return std::move(*kept);
     }
-
-    const QList<KazakhSongItem> visible = allVisibleLocalSongs(countryCode);
-    QHash<QString, KazakhSongItem> index;
-    for (const KazakhSongItem &song : visible)
-        index.insert(song.key(), song);
-    if (candidates)
-        for (const KazakhSongItem &song : *candidates)
-            if (!index.contains(song.key()))
-                index.insert(song.key(), song);
-    if (!currentKey.isEmpty())
-        index.insert(currentKey, *currentSong);
-
     QList<KazakhSongItem> source;
     if (candidates) {
         source = *candidates;
     } else if (offlineOnly) {
-        for (const CachedKazakhSongEntry &entry : co_await getCachedSongs(countryCode))
+        const QList<CachedKazakhSongEntry> cached = co_await getCachedSongs(countryCode);
+        for (const CachedKazakhSongEntry &entry : cached)
             source.append(entry.song);
     } else {
-        source = visible;
+        source = allVisibleLocalSongs(countryCode);
     }
-    songScorer::Input input;
-    QSet<QString> taken;
-    const QSet<QString> excludedSet(excluded.cbegin(), excluded.cend());
-    for (const KazakhSongItem &song : source) {
-        const QString key = song.key();
-        if (key.isEmpty() || excludedSet.contains(key) || taken.contains(key))
-            continue;
-        taken.insert(key);
-        input.pool.append(song);
-    }
-    KazakhSongRecommendationResult result;
-    result.cooldownHours = kCooldownHours;
-    if (input.pool.isEmpty())
-        co_return result;
-
-    const auto resolve = [&](const QStringList &keys) {
-        QList<KazakhSongItem> songs;
-        QSet<QString> seen;
-        for (const QString &key : keys) {
-            const auto found = index.constFind(key);
-            if (found == index.constEnd() || seen.contains(found->id.toUpper()))
-                continue;
-            seen.insert(found->id.toUpper());
-            songs.append(*found);
-            if (songs.size() >= kMaxHistorySongs)
-                break;
-        }
-        return songs;
-    };
-    input.recentCompleted = resolve(completed);
-    if (input.recentCompleted.isEmpty() && currentSong && !skipped.contains(currentKey))
-        input.recentCompleted.append(*currentSong);
-    input.recentSkipped = resolve(skipped);
-    input.anchor = input.recentCompleted.isEmpty() ? currentSong : std::optional(input.recentCompleted.first());
-    input.preferredCategory = preferredCategory;
-
-    const QList<RecommendedKazakhSongItem> ranked = songScorer::rank(input);
-    result.queue = ranked.mid(0, std::clamp(kRecommendationLimit, 1, 50));
-    if (!result.queue.isEmpty())
-        result.nextSong = result.queue.first();
+    KazakhSongRecommendationResult result
+        = rankOnDevice(allVisibleLocalSongs(countryCode), candidates, currentSong, source, keys, preferredCategory);
     co_return result;
 }
 
