@@ -1,0 +1,218 @@
+#include "app/services/songs/kazakh_song_files.h"
+#include "songs_fixture.h"
+#include "tests/support/qstring_printer.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+using songs_fixture::SongsFixture;
+
+namespace kazakh_songs_cache_test {
+namespace {
+
+void writeBytes(const QString &path, qsizetype size)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(size, 'a'));
+}
+
+KazakhSongItem songOf(const QString &id, const QString &url = u"https://cdn.test/s.mp3"_s)
+{
+    KazakhSongItem song;
+    song.id = id;
+    song.title = u"Ән"_s;
+    song.audioUrl = url;
+    return song;
+}
+
+FakeHttpAnswer audio(qsizetype size)
+{
+    FakeHttpAnswer answer = FakeHttpAnswer::status(200, QByteArray(size, 'x'), {{"Content-Type", "audio/mpeg"}});
+    answer.pieces = {QByteArray(size / 2, 'x'), QByteArray(size - size / 2, 'x')};
+    return answer;
+}
+
+TEST(KazakhSongsCache, FileNamesDependOnTheIdAlone)
+{
+    SongsFixture f;
+    EXPECT_EQ(QFileInfo(f.service->songFilePath(u" abc/12 x "_s)).fileName(), u"zelmora_song_abc_12_x"_s);
+    EXPECT_TRUE(f.service->stagingFilePath(u"abc/12 x"_s).endsWith(u"/staging/zelmora_song_abc_12_x.part"_s));
+    EXPECT_EQ(songFiles::songFileName(u"Ән-1_ok"_s), u"zelmora_song___-1_ok"_s);
+
+    writeBytes(f.dir.filePath(u"short"_s), 512);
+    writeBytes(f.dir.filePath(u"long"_s), 513);
+    EXPECT_FALSE(songFiles::isValidAudioFile(f.dir.filePath(u"short"_s)));
+    EXPECT_TRUE(songFiles::isValidAudioFile(f.dir.filePath(u"long"_s)));
+    EXPECT_FALSE(songFiles::isValidAudioFile(f.dir.path()));
+}
+
+TEST(KazakhSongsCache, CommitsStagesAndCountsListens)
+{
+    SongsFixture f;
+    f.http.answer("GET", u"https://cdn.test/s.mp3"_s, audio(2000));
+    const std::optional<CachedKazakhSongEntry> first = f.run(f.service->cacheSongOnPlaybackCompleted(songOf(u"s1"_s)));
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->localFilePath, f.service->songFilePath(u"s1"_s));
+    EXPECT_EQ(first->fileSizeBytes, 2000);
+    EXPECT_EQ(first->fullListenCount, 1);
+    EXPECT_FALSE(QFile::exists(f.service->stagingFilePath(u"s1"_s))); // moved, not copied
+    EXPECT_TRUE(f.service->isSongCachedSync(u" S1 "_s));
+
+    f.clock.advance(std::chrono::minutes(5));
+    KazakhSongItem renamed = songOf(u"s1"_s);
+    renamed.title = u"Жаңа атау"_s;
+    const std::optional<CachedKazakhSongEntry> again = f.run(f.service->cacheSongOnPlaybackCompleted(renamed));
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->fullListenCount, 2);
+    EXPECT_EQ(again->localFilePath, first->localFilePath);
+    EXPECT_EQ(again->song.title, u"Жаңа атау"_s);
+    EXPECT_GT(again->cachedAt, first->cachedAt);
+    EXPECT_EQ(f.http.requests().size(), 1u);
+    EXPECT_EQ(f.service->cachedSongs().size(), 1);
+
+    // A new service reads the registry back from the manifest.
+    std::unique_ptr<KazakhSongsService> next = f.makeService();
+    const QList<CachedKazakhSongEntry> listed = f.run(next->getCachedSongs(std::nullopt));
+    ASSERT_EQ(listed.size(), 1);
+    EXPECT_EQ(listed.first().fullListenCount, 2);
+    KazakhSongsFilter offline = KazakhSongsFilter::offlineFilter();
+    EXPECT_EQ(f.run(next->getSongs(offline, std::nullopt)).items.first().title, u"Жаңа атау"_s);
+}
+
+TEST(KazakhSongsCache, AFileDeletedOutsideIsDroppedAndBothStoresRewritten)
+{
+    SongsFixture f;
+    f.http.answer("GET", u"https://cdn.test/s.mp3"_s, audio(1000));
+    ASSERT_TRUE(f.run(f.service->cacheSongOnPlaybackCompleted(songOf(u"gone"_s))));
+    ASSERT_TRUE(f.run(f.service->cacheSongOnPlaybackCompleted(songOf(u"kept"_s))));
+    QFile::remove(f.service->songFilePath(u"gone"_s));
+    EXPECT_FALSE(f.service->isSongCachedSync(u"gone"_s));
+    EXPECT_EQ(f.preferences.getStringList(KazakhSongsService::kCachedEntriesKey)->size(), 2); // not rewritten yet
+
+    const QList<CachedKazakhSongEntry> listed = f.run(f.service->getCachedSongs(std::nullopt));
+    ASSERT_EQ(listed.size(), 1);
+    EXPECT_EQ(listed.first().song.id, u"kept"_s);
+    EXPECT_EQ(f.preferences.getStringList(KazakhSongsService::kCachedEntriesKey)->size(), 1);
+    QFile manifest(QDir(f.songsFolder()).filePath(songFiles::kManifestName));
+    ASSERT_TRUE(manifest.open(QIODevice::ReadOnly));
+    EXPECT_EQ(ordered_json::parse(manifest.readAll().toStdString()).size(), 1u);
+}
+
+TEST(KazakhSongsCache, TheManifestWinsOverThePreference)
+{
+    SongsFixture f;
+    const QDateTime now = f.clock.nowUtc();
+    const auto entryFor = [&](const QString &id, const QString &title, const QString &path) {
+        CachedKazakhSongEntry entry;
+        entry.song = songOf(id);
+        entry.song.title = title;
+        entry.localFilePath = path;
+        entry.cachedAt = now;
+        return entry;
+    };
+    const QString both = f.service->songFilePath(u"both"_s);
+    const QString prefOnly = f.service->songFilePath(u"pref"_s);
+    const QString outside = f.dir.filePath(u"elsewhere"_s);
+    writeBytes(both, 600);
+    writeBytes(prefOnly, 600);
+    writeBytes(outside, 600);
+    ordered_json manifest = ordered_json::array({entryFor(u"both"_s, u"Манифест"_s, both).toJson()});
+    QFile file(QDir(f.songsFolder()).filePath(songFiles::kManifestName));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray::fromStdString(manifest.dump()));
+    file.close();
+    f.run(f.preferences.setStringList(KazakhSongsService::kCachedEntriesKey,
+        {entryFor(u"both"_s, u"Баптау"_s, both).toEncodedJson(), entryFor(u"pref"_s, u"Тек"_s, prefOnly).toEncodedJson(),
+            entryFor(u"out"_s, u"Сырт"_s, outside).toEncodedJson(), u"{broken"_s,
+            entryFor(u"late"_s, u"Кеш"_s, prefOnly).toEncodedJson()}));
+
+    const QList<CachedKazakhSongEntry> listed = f.run(f.service->getCachedSongs(std::nullopt));
+    QStringList titles;
+    for (const CachedKazakhSongEntry &entry : listed)
+        titles.append(entry.song.title);
+    titles.sort();
+    // The outside path is not taken; the damaged text ends the list.
+    EXPECT_EQ(titles, (QStringList {u"Манифест"_s, u"Тек"_s}));
+}
+
+TEST(KazakhSongsCache, TwoStagingsShareOneRequest)
+{
+    SongsFixture f;
+    FakeHttpAnswer held = audio(900);
+    held.held = true;
+    f.http.answer("GET", u"https://cdn.test/s.mp3"_s, held);
+    const KazakhSongItem song = songOf(u"shared"_s);
+    QCoro::Task<std::optional<QString>> first = f.service->prepareSongStagingDownload(song);
+    QCoro::Task<std::optional<QString>> second = f.service->prepareSongStagingDownload(song);
+    runPendingEvents();
+    EXPECT_EQ(f.http.heldCount(), 1);
+    f.http.releaseHeld();
+    const std::optional<QString> a = f.run(std::move(first));
+    const std::optional<QString> b = f.run(std::move(second));
+    ASSERT_TRUE(a);
+    EXPECT_EQ(a, b);
+    EXPECT_EQ(*a, f.service->stagingFilePath(u"shared"_s));
+    EXPECT_EQ(f.run(f.service->prepareSongStagingDownload(song)), a);
+    EXPECT_EQ(f.http.requests().size(), 1u);
+}
+
+TEST(KazakhSongsCache, RefusedDownloadsLeaveNothing)
+{
+    FakeHttpAnswer cut = audio(4000);
+    cut.failureAfterPieces = HttpError::Kind::Protocol;
+    cut.pieces = {QByteArray(3000, 'x')};
+    const struct {
+        const char *name;
+        QString url;
+        FakeHttpAnswer answer;
+        size_t requests;
+    } cases[] = {
+        {"html", u"https://cdn.test/s.mp3"_s,
+            FakeHttpAnswer::status(200, QByteArray(2000, '<'), {{"Content-Type", "text/html; charset=utf-8"}}), 1},
+        {"short", u"https://cdn.test/s.mp3"_s, audio(512), 1},
+        {"404", u"https://cdn.test/s.mp3"_s, FakeHttpAnswer::status(404, QByteArray(2000, 'x')), 1},
+        {"cut", u"https://cdn.test/s.mp3"_s, cut, 1},
+        {"file address", u"file:///etc/passwd"_s, audio(2000), 0},
+        {"javascript", u"javascript:alert(1)"_s, audio(2000), 0},
+    };
+    for (const auto &[name, url, answer, requests] : cases) {
+        SongsFixture f;
+        f.http.answer("GET", url, answer);
+        EXPECT_FALSE(f.run(f.service->prepareSongStagingDownload(songOf(u"x"_s, url)))) << name;
+        EXPECT_FALSE(f.run(f.service->cacheSongOnPlaybackCompleted(songOf(u"x"_s, url)))) << name;
+        EXPECT_EQ(f.http.requests().size(), requests * 2) << name;
+        const QDir staging(QDir(f.songsFolder()).filePath(songFiles::kStagingFolder));
+        EXPECT_TRUE(staging.entryList(QDir::Files | QDir::Hidden).isEmpty()) << name;
+        EXPECT_TRUE(f.service->cachedSongs().isEmpty()) << name;
+    }
+
+    SongsFixture locked;
+    KazakhSongItem kept = songOf(u"locked"_s);
+    kept.offlineDownloadAllowed = false;
+    EXPECT_FALSE(locked.run(locked.service->prepareSongStagingDownload(kept)));
+    EXPECT_FALSE(locked.run(locked.service->cacheSongOnPlaybackCompleted(kept)));
+    EXPECT_TRUE(locked.http.requests().empty());
+}
+
+TEST(KazakhSongsCache, ChinaHidesButKeepsRestrictedEntries)
+{
+    SongsFixture f;
+    f.http.answer("GET", u"https://cdn.test/s.mp3"_s, audio(800));
+    KazakhSongItem restricted = songOf(u"cn"_s);
+    restricted.isRestrictedInChina = true;
+    ASSERT_TRUE(f.run(f.service->cacheSongOnPlaybackCompleted(restricted)));
+    EXPECT_TRUE(f.run(f.service->getCachedSongs(u"CN"_s)).isEmpty());
+    EXPECT_EQ(f.run(f.service->getCachedSongs(std::nullopt)).size(), 1);
+
+    const KazakhSongPlaybackInfo local = f.run(f.service->resolvePlayback(restricted, std::nullopt));
+    EXPECT_TRUE(local.isLocal);
+    EXPECT_EQ(local.playUrl, f.service->songFilePath(u"cn"_s));
+    EXPECT_EQ(f.http.requests().size(), 1u); // the server is not asked for a cached song
+}
+
+} // namespace
+} // namespace kazakh_songs_cache_test
