@@ -78,6 +78,7 @@ QByteArray quietWav()
 
 StandInCatalogue::StandInCatalogue(const AssetBundle &assets)
 {
+    addSongs(assets);
     const ordered_json home
         = ordered_json::parse(assets.load(u"assets/offline/home_snapshot.json"_s).toStdString(), nullptr, false);
     const ordered_json articles = home.is_object() ? home.value("articles", ordered_json::array()) : ordered_json();
@@ -215,6 +216,7 @@ void StandInCatalogue::serve(BackendStandIn &backEnd) const
 
     const ordered_json user = {{"id", "stand-in-user-1"}, {"username", kUsername.toStdString()},
         {"fullName", kUserName.toStdString()}, {"email", "oqyrman@zelmora.test"}, {"role", "User"}};
+    backEnd.route("POST", u"/api/songs/recommendations/events"_s, StandInAnswer::json("{}"));
     backEnd.route("GET", u"/api/User/profile"_s, StandInAnswer::json(dump(user)));
     backEnd.routeResponder("POST", u"/api/Auth/login"_s, [user](const StandInRequest &request) {
         const ordered_json body = ordered_json::parse(request.body.toStdString(), nullptr, false);

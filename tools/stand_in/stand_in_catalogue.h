@@ -48,7 +48,12 @@ public:
     // Routes the catalogue, the sign-in and the network endpoints onto the stand-in.
     void serve(BackendStandIn &backEnd) const;
 
+    // The songs the stand-in plays: their play answers point at short tunes made with sox.
+    const QStringList &playableSongIds() const { return m_playableSongIds; }
+
 private:
+    // The shipped song catalogue's categories, and a few of its songs with audio (none when sox is missing).
+    void addSongs(const AssetBundle &assets);
     void addJson(const QString &path, const QByteArray &body);
     void addFile(const QString &path, QByteArray body, const QByteArray &contentType);
 
@@ -56,4 +61,5 @@ private:
     QStringList m_bookIds;
     QStringList m_bookTitles;
     QStringList m_articleTitles;
+    QStringList m_playableSongIds;
 };

@@ -1,5 +1,10 @@
+#include "app/config/api_config.h"
 #include "app/platform/asset_bundle.h"
 #include "app/platform/qt_http_client.h"
+#include "app/platform/system_clock.h"
+#include "app/services/songs/kazakh_song_catalogue.h"
+#include "app/services/songs/kazakh_songs_service.h"
+#include "app/storage/memory_store.h"
 #include "tests/support/network_task.h"
 #include "tools/stand_in/backend_stand_in.h"
 #include "tools/stand_in/stand_in_catalogue.h"
@@ -124,4 +129,34 @@ TEST_F(StandInCatalogueTest, ASeedFolderReplacesAndAddsFilesAtTheirPaths)
     EXPECT_EQ(get(u"/api/Books"_qs).headers.value("Content-Type").value_or(""), "application/json; charset=utf-8");
     EXPECT_EQ(get(u"/uploads/extra/notes.txt"_qs).body, "жазба");
     EXPECT_EQ(get(u"/api/Books.json"_qs).status, 404);
+}
+
+// A song the stand-in offers plays through the songs service: its play answer names an https file the stand-in
+// serves, and the staging download keeps it as audio.
+TEST_F(StandInCatalogueTest, PlayableSongsResolveAndDownloadThroughTheSongsService)
+{
+    if (catalogue.playableSongIds().isEmpty())
+        GTEST_SKIP() << "sox is not installed";
+    serve();
+    EXPECT_FALSE(getJson(u"/api/songs/categories"_qs).value("categories", ordered_json::array()).empty());
+
+    SystemClock clock;
+    MemoryStore preferences;
+    ApiSettings settings;
+    settings.primaryBaseUrl = backEnd.url(QString()).toString();
+    const ApiConfig api(settings);
+    QTemporaryDir folder;
+    KazakhSongCatalogue songs(KazakhSongCatalogue::assetSource(AssetBundle::root()));
+    KazakhSongsService service({client, api, clock, preferences, {}, songs, folder.path(), {}, {}});
+    KazakhSongItem song;
+    song.id = catalogue.playableSongIds().first();
+    const KazakhSongPlaybackInfo playback = runNetworkTask(service.resolvePlayback(song, std::nullopt));
+    ASSERT_TRUE(playback.playUrl.startsWith(u"https://"_qs)) << playback.playUrl.toStdString();
+    song.audioUrl = playback.playUrl;
+    const std::optional<QString> staged = runNetworkTask(service.prepareSongStagingDownload(song));
+    ASSERT_TRUE(staged);
+    QFile file(*staged);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.read(4) == "RIFF");
+    EXPECT_GT(file.size(), 100000);
 }

@@ -1,0 +1,85 @@
+// The songs side of the stand-in catalogue: the shipped catalogue's categories, and a play answer with a short
+// sox-made tune for a few of its songs, so that a song plays against the stand-in.
+#include "app/platform/asset_bundle.h"
+#include "app/services/songs/kazakh_song_catalogue.h"
+#include "tools/stand_in/backend_stand_in.h"
+#include "tools/stand_in/stand_in_catalogue.h"
+
+#include <QProcess>
+#include <QStandardPaths>
+#include <nlohmann/json.hpp>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+struct PlayableSong {
+    const char *id;
+    // sox synth arguments: a few plucked notes over a drone, a different tune per song
+    QStringList notes;
+};
+
+// A 12-second mono WAV of plucked notes, or nothing when sox is not installed or fails.
+QByteArray tune(const QStringList &notes)
+{
+    const QString sox = QStandardPaths::findExecutable(u"sox"_s);
+    if (sox.isEmpty())
+        return {};
+    QStringList arguments {u"-R"_s, u"-n"_s, u"-r"_s, u"22050"_s, u"-c"_s, u"1"_s, u"-b"_s, u"16"_s, u"-t"_s,
+        u"wav"_s, u"-"_s, u"synth"_s, u"12"_s};
+    arguments += notes;
+    arguments += {u"fade"_s, u"q"_s, u"0.05"_s, u"12"_s, u"1.5"_s, u"gain"_s, u"-n"_s, u"-8"_s};
+    QProcess process;
+    process.start(sox, arguments);
+    if (!process.waitForFinished(20000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+        return {};
+    return process.readAllStandardOutput();
+}
+
+const std::vector<PlayableSong> &playableSongs()
+{
+    static const std::vector<PlayableSong> songs {
+        {"DAS-0003", {u"pluck"_s, u"A3"_s, u"pluck"_s, u"E4"_s, u"sine"_s, u"A2"_s}},
+        {"KUI-0001", {u"pluck"_s, u"D3"_s, u"pluck"_s, u"A3"_s, u"pluck"_s, u"D4"_s}},
+        {"POP-0001", {u"square"_s, u"C4"_s, u"sine"_s, u"G3"_s, u"sine"_s, u"C3"_s}},
+    };
+    return songs;
+}
+
+} // namespace
+
+void StandInCatalogue::addSongs(const AssetBundle &assets)
+{
+    std::optional<KazakhSongCatalogue::Contents> contents;
+    try {
+        contents = KazakhSongCatalogue::parse(assets.load(KazakhSongCatalogue::kAssetKey));
+    } catch (const std::exception &) {
+        return; // no catalogue: the program answers from its own defaults
+    }
+    if (!contents)
+        return;
+    nlohmann::ordered_json categories = nlohmann::ordered_json::array();
+    for (const KazakhSongCategory &category : contents->categories)
+        categories.push_back(category.toJson());
+    addJson(u"/api/songs/categories"_s, QByteArray::fromStdString(nlohmann::ordered_json {{"categories", categories}}.dump()));
+
+    // Made once per process: the journey test and the tool build several catalogues.
+    static const std::vector<QByteArray> tunes = [] {
+        std::vector<QByteArray> made;
+        for (const PlayableSong &song : playableSongs())
+            made.push_back(tune(song.notes));
+        return made;
+    }();
+    for (size_t i = 0; i < playableSongs().size(); ++i) {
+        if (tunes[i].isEmpty())
+            continue;
+        const QString id = QString::fromLatin1(playableSongs()[i].id);
+        const QString file = u"/uploads/songs/"_s + id + u".wav"_s;
+        addFile(file, tunes[i], "audio/wav");
+        const nlohmann::ordered_json play {{"songId", id.toStdString()},
+            {"playUrl", (u"https://"_s + BackendStandIn::kDefaultHost + file).toStdString()}, {"fallbackUrl", nullptr},
+            {"lyrics", nullptr}};
+        addJson(u"/api/songs/"_s + id + u"/play"_s, QByteArray::fromStdString(play.dump()));
+        m_playableSongIds.append(id);
+    }
+}
