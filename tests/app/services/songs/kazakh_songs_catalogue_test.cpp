@@ -1,6 +1,10 @@
+#include "app/services/songs/kazakh_songs_local_query.h"
 #include "songs_fixture.h"
+#include "tests/support/test_paths.h"
 #include "tests/support/qstring_printer.h"
 
+#include <QFile>
+#include <QSet>
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
@@ -240,6 +244,39 @@ TEST(KazakhSongsCatalogue, PlaybackComesFromTheServerOrTheSongsOwnAddresses)
     EXPECT_FALSE(own.isLocal);
     EXPECT_EQ(own.playUrl, u"https://vod.test/a.m3u8"_s); // plain http made https by the sanitiser
     EXPECT_EQ(own.fallbackUrl, u"https://cdn.test/a.mp3"_s);
+}
+
+} // namespace
+} // namespace kazakh_songs_catalogue_test
+
+namespace kazakh_songs_catalogue_test {
+namespace {
+
+// The catalogue shipped with the program lists songs in every category and under every preferred facet value,
+// so each tab and selector has something to show with no server.
+TEST(KazakhSongsCatalogue, TheShippedCatalogueFillsEveryCategoryAndFacet)
+{
+    QFile file(testPaths::source(u"assets/sounds/kazakh_songs_catalog.json.gz"_s));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const std::optional<KazakhSongCatalogue::Contents> contents = KazakhSongCatalogue::parse(file.readAll());
+    ASSERT_TRUE(contents);
+    ASSERT_EQ(contents->categories.size(), 11);
+    QSet<QString> codes, values;
+    bool estradaHit = false;
+    for (const KazakhSongItem &song : contents->songs) {
+        codes.insert(song.categoryCode);
+        values += QSet<QString> {song.genre, song.style, song.mood, song.era};
+        estradaHit = estradaHit || song.guestRecommendationPriorityTier() == 0;
+        EXPECT_FALSE(song.lyrics) << song.id.toStdString();
+        EXPECT_TRUE(song.audioUrl.isEmpty()) << song.id.toStdString();
+    }
+    EXPECT_TRUE(estradaHit);
+    for (const KazakhSongCategory &category : KazakhSongCategory::defaults())
+        EXPECT_TRUE(codes.contains(category.categoryCode)) << category.categoryCode.toStdString();
+    for (const QStringList *labels : {&songQuery::preferredGenres(), &songQuery::preferredStyles(),
+             &songQuery::preferredMoods(), &songQuery::preferredEras()})
+        for (const QString &label : *labels)
+            EXPECT_TRUE(values.contains(label)) << label.toStdString();
 }
 
 } // namespace
