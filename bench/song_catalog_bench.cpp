@@ -1,5 +1,6 @@
 // The songs tab's offline work over generated catalogues of 5,000 and 50,000 songs. The catalogue load (gunzip and
-// parse) is set against zcat piped into Python's json.load of the same file (goal: at most 2x); the local song
+// parse) is set against zcat piped into Python's json.load of the same file (goal: at most 2x), the facts built
+// after it on the same worker are reported beside it; the local song
 // list, the facets, the performers and the device's next-song ranking are set against a plain title.contains scan
 // of the same songs (goal: under 16 ms at 50,000).
 #include "app/services/songs/kazakh_song_catalogue.h"
@@ -66,6 +67,7 @@ struct Catalogue {
     QByteArray gzip;
     QString path;
     QList<KazakhSongItem> songs;
+    songQuery::SongIndex index;
 };
 
 QTemporaryDir &folder()
@@ -86,6 +88,7 @@ const Catalogue &catalogue(int count)
         if (file.open(QIODevice::WriteOnly))
             file.write(built.gzip);
         built.songs = KazakhSongCatalogue::parse(built.gzip)->songs;
+        built.index = songQuery::SongIndex::build(built.songs);
         found = made.emplace(count, std::move(built)).first;
     }
     return found->second;
@@ -96,6 +99,14 @@ void BM_CatalogueLoad(benchmark::State &state)
     const Catalogue &songs = catalogue(int(state.range(0)));
     for (auto _ : state)
         benchmark::DoNotOptimize(KazakhSongCatalogue::parse(songs.gzip));
+}
+
+// The rest of the load on the catalogue's worker: the facts the local answers read, once per catalogue.
+void BM_CatalogueFacts(benchmark::State &state)
+{
+    const Catalogue &songs = catalogue(int(state.range(0)));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(songQuery::SongIndex::build(songs.songs));
 }
 
 void BM_PythonLoadPeer(benchmark::State &state)
@@ -117,8 +128,7 @@ void BM_GetSongsHits(benchmark::State &state)
     const Catalogue &songs = catalogue(int(state.range(0)));
     for (auto _ : state)
         benchmark::DoNotOptimize(
-            songQuery::applyLocalFilterAndPaginate(songQuery::visibleSongs(songs.songs, u"KZ"_s),
-                KazakhSongsFilter::defaultFilter()));
+            songQuery::applyLocalFilterAndPaginate(songs.index, KazakhSongsFilter::defaultFilter(), u"KZ"_s));
 }
 
 void BM_GetSongsSearch(benchmark::State &state)
@@ -127,7 +137,7 @@ void BM_GetSongsSearch(benchmark::State &state)
     KazakhSongsFilter filter;
     filter.search = u"дала"_s;
     for (auto _ : state)
-        benchmark::DoNotOptimize(songQuery::applyLocalFilterAndPaginate(songs.songs, filter));
+        benchmark::DoNotOptimize(songQuery::applyLocalFilterAndPaginate(songs.index, filter, std::nullopt));
 }
 
 void BM_Facets(benchmark::State &state)
@@ -151,11 +161,13 @@ void BM_RecommendSongs(benchmark::State &state)
     const Catalogue &songs = catalogue(int(state.range(0)));
     songScorer::Input input;
     input.pool = songs.songs;
+    for (const songQuery::SongFacts &facts : songs.index.facts)
+        input.poolFacts.push_back(facts.scoring);
     input.recentCompleted = songs.songs.mid(0, 15);
     input.recentSkipped = songs.songs.mid(100, 15);
     input.anchor = songs.songs.first();
     for (auto _ : state)
-        benchmark::DoNotOptimize(songScorer::rank(input));
+        benchmark::DoNotOptimize(songScorer::rank(input, 5));
 }
 
 void BM_TitleScanPeer(benchmark::State &state)
@@ -170,6 +182,7 @@ void BM_TitleScanPeer(benchmark::State &state)
 }
 
 BENCHMARK(BM_CatalogueLoad)->Arg(5000)->Arg(50000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CatalogueFacts)->Arg(5000)->Arg(50000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PythonLoadPeer)->Arg(5000)->Arg(50000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GetSongsHits)->Arg(5000)->Arg(50000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GetSongsSearch)->Arg(5000)->Arg(50000)->Unit(benchmark::kMillisecond);

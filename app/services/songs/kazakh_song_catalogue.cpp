@@ -1,6 +1,7 @@
 #include "app/services/songs/kazakh_song_catalogue.h"
 
 #include "app/platform/asset_bundle.h"
+#include "app/services/songs/kazakh_songs_local_query.h"
 #include "app/services/zaze_to_cyrillic/zaze2kz_gunzip_io.h"
 #include "app/utils/json/json.h"
 #include "engine/thread_hand_off.h"
@@ -64,17 +65,24 @@ QCoro::Task<> KazakhSongCatalogue::load()
     try {
         AssetSource source = m_source;
         ++m_parseCount;
-        QCoro::Task<std::optional<Contents>> parsing = threadHandOff::run([source] { return parse(source()); });
-        std::optional<Contents> contents = co_await std::move(parsing);
-        if (!contents)
+        using Loaded = std::optional<std::pair<QList<KazakhSongCategory>, std::shared_ptr<const songQuery::SongIndex>>>;
+        QCoro::Task<Loaded> parsing = threadHandOff::run([source]() -> Loaded {
+            std::optional<Contents> contents = parse(source());
+            if (!contents)
+                return std::nullopt;
+            return std::pair(contents->categories,
+                std::make_shared<const songQuery::SongIndex>(songQuery::SongIndex::build(std::move(contents->songs))));
+        });
+        Loaded loaded = co_await std::move(parsing);
+        if (!loaded)
             co_return; // not an object: the next caller loads again
-        m_categories = contents->categories.isEmpty() ? KazakhSongCategory::defaults() : contents->categories;
-        m_songs = std::move(contents->songs);
+        m_categories = loaded->first.isEmpty() ? KazakhSongCategory::defaults() : loaded->first;
+        m_index = loaded->second;
     } catch (...) {
         if (!m_categories)
             m_categories = KazakhSongCategory::defaults();
-        if (!m_songs)
-            m_songs = QList<KazakhSongItem> {};
+        if (!m_index)
+            m_index = std::make_shared<const songQuery::SongIndex>();
     }
 }
 
@@ -85,5 +93,11 @@ QList<KazakhSongCategory> KazakhSongCatalogue::categories() const
 
 QList<KazakhSongItem> KazakhSongCatalogue::songs() const
 {
-    return m_songs.value_or(QList<KazakhSongItem> {});
+    return m_index ? m_index->songs : QList<KazakhSongItem> {};
+}
+
+const songQuery::SongIndex &KazakhSongCatalogue::index() const
+{
+    static const songQuery::SongIndex empty;
+    return m_index ? *m_index : empty;
 }

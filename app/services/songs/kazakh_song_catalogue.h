@@ -12,6 +12,9 @@
 #include <qcoro/qcorotask.h>
 
 class AssetBundle;
+namespace songQuery {
+struct SongIndex;
+}
 
 // The song catalogue shipped with the application, loaded once per process and shared by every songs service:
 // the asset is read, gunzipped and parsed on a worker, and concurrent callers share one load. A damaged asset
@@ -37,20 +40,22 @@ public:
     static std::optional<Contents> parse(const QByteArray &gzipBytes);
 
     QCoro::Task<> ensureLoaded();
-    bool isLoaded() const { return m_categories && m_songs; }
+    bool isLoaded() const { return m_categories && m_index; }
     // Parses done so far (a test counts them).
     int parseCount() const { return m_parseCount; }
 
     // Empty until loaded.
     QList<KazakhSongCategory> categories() const;
     QList<KazakhSongItem> songs() const;
+    // The songs with what the local answers read of them; empty until loaded.
+    const songQuery::SongIndex &index() const;
 
 private:
     QCoro::Task<> load();
 
     AssetSource m_source;
     std::optional<QList<KazakhSongCategory>> m_categories;
-    std::optional<QList<KazakhSongItem>> m_songs;
+    std::shared_ptr<const songQuery::SongIndex> m_index;
     SingleFlight<> m_loading;
     int m_parseCount = 0;
 };

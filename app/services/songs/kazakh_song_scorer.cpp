@@ -36,6 +36,8 @@ struct Weights {
     double negative; // 0: the attribute has no negative profile
 };
 
+static_assert(kAttributeCount == ScoringFacts::kAttributeCount);
+
 constexpr std::array<Weights, kAttributeCount> kWeights {{
     {3.2, 1.8}, // song type
     {2.8, 1.6}, // category
@@ -79,26 +81,136 @@ void addToProfile(Profile &profile, const KazakhSongItem &song, double factor, b
     }
 }
 
-double weightOf(const Profile &profile, int attribute, const QString &value)
-{
-    const QString key = profileKey(value);
-    return key.isEmpty() ? 0.0 : profile[size_t(attribute)].value(key, 0.0);
-}
-
 bool isKnownName(const QString &name)
 {
     return !name.trimmed().isEmpty() && !name.contains(u"Белгісіз"_s);
 }
 
 struct Scored {
-    RecommendedKazakhSongItem item;
+    qsizetype at;
+    double score;
     int year;
     int rank;
 };
 
+// Everything the profiles give a pool song; reasons only when asked for (the kept songs).
+struct Scorer {
+    const Profile &positive;
+    const Profile &negative;
+    const QList<int> &profileYears;
+    bool coldStart;
+    double anchorDuration;
+
+    double score(const KazakhSongItem &song, const ScoringFacts &facts, QStringList *reasons) const
+    {
+        const auto &keys = facts.keys;
+        const auto plus = [&](int a) { return keys[size_t(a)].isEmpty() ? 0.0 : positive[size_t(a)].value(keys[size_t(a)], 0.0); };
+        const auto minus = [&](int a) { return keys[size_t(a)].isEmpty() ? 0.0 : negative[size_t(a)].value(keys[size_t(a)], 0.0); };
+        std::optional<std::array<QString, kAttributeCount>> values;
+        const auto valueOf = [&](int a) -> const QString & {
+            if (!values)
+                values = valuesOf(song);
+            return (*values)[size_t(a)];
+        };
+        double total = 0;
+        const auto award = [&](double weight, int attribute, const QString &label) {
+            if (weight <= 0)
+                return;
+            total += weight;
+            if (reasons && !label.isEmpty())
+                reasons->append(label + valueOf(attribute));
+        };
+        award(plus(SongType) + 0.6 * plus(Category), SongType, u"Түрі: "_s);
+        award(plus(Genre), Genre, u"Жанры: "_s);
+        award(plus(Style), Style, u"Стилі: "_s);
+        award(plus(Rhythm), Rhythm, u"Ритмі: "_s);
+        award(plus(Mood), Mood, u"Сарыны: "_s);
+        award(plus(Instrument), Instrument, u"Аспабы: "_s);
+        award(plus(Accompaniment), Accompaniment, u"Сүйемелі: "_s);
+        award(plus(Performer), Performer, u"Орындаушы: "_s);
+        if (isKnownName(song.composer))
+            award(plus(Composer), Composer, u"Сазгері: "_s);
+        if (isKnownName(song.lyricist))
+            award(plus(Lyricist), Lyricist, {});
+        if (plus(Year) > 0)
+            award(plus(Year), Year, u"Жылы: "_s);
+        else
+            award(plus(Era), Era, u"Дәуірі: "_s);
+        if (facts.year != 0 && !profileYears.isEmpty()) {
+            int nearest = std::abs(facts.year - profileYears.first());
+            for (const int profileYear : profileYears)
+                nearest = std::min(nearest, std::abs(facts.year - profileYear));
+            total += nearest <= 3 ? 1.5 : (nearest <= 7 ? 1.0 : (nearest <= 15 ? 0.5 : 0.0));
+        }
+        award(plus(School), School, u"Мектебі: "_s);
+        if (anchorDuration > 0 && song.durationSec > 0) {
+            const double gap = std::abs(anchorDuration - song.durationSec);
+            total += gap <= 45 ? 0.5 : (gap <= 90 ? 0.25 : 0.0);
+        }
+
+        double penalty = minus(Performer) + 0.7 * minus(Composer);
+        static constexpr std::pair<int, double> conditional[] = {{Style, 0.85}, {Genre, 0.8}, {SongType, 0.8},
+            {Category, 0.75}, {Rhythm, 0.85}, {Mood, 0.75}, {Instrument, 0.8}, {Accompaniment, 0.75}, {Era, 0.6}};
+        for (const auto &[attribute, factor] : conditional)
+            if (plus(attribute) <= 0.1)
+                penalty += minus(attribute) * factor;
+        total -= penalty;
+
+        if (coldStart) {
+            const bool estrada = facts.tier <= 1;
+            const bool hit = facts.tier == 0 || facts.tier == 2;
+            const auto genreReason = [&] {
+                if (reasons
+                    && std::none_of(reasons->cbegin(), reasons->cend(),
+                        [](const QString &reason) { return reason.contains(u"Жанры:"_s); }))
+                    reasons->append(u"Жанры: Қазақ эстрадасы / Поп"_s);
+            };
+            if (estrada && hit) {
+                genreReason();
+                if (reasons)
+                    reasons->append(u"Ең жаңа хит ән"_s);
+                total += 12;
+            } else if (estrada) {
+                genreReason();
+                total += 8;
+            } else if (hit) {
+                if (reasons)
+                    reasons->append(u"Ең жаңа хит ән"_s);
+                total += 3.5;
+            } else {
+                const QString code = song.categoryCode.toUpper();
+                if (code == u"KUI"_s || code == u"RET"_s)
+                    total += 0.5;
+            }
+            if (facts.year >= 2020)
+                total += (facts.year - 2020) * 0.15 + 0.5;
+        }
+        if (song.hasLyrics)
+            total += 0.2;
+        return QString::number(total, 'f', 3).toDouble();
+    }
+};
+
 } // namespace
 
-QList<RecommendedKazakhSongItem> rank(const Input &input)
+ScoringFacts ScoringFacts::of(const KazakhSongItem &song)
+{
+    return of(song, song.parsedNumericYear().value_or(0), song.guestRecommendationPriorityTier());
+}
+
+ScoringFacts ScoringFacts::of(const KazakhSongItem &song, int year, int tier)
+{
+    ScoringFacts facts;
+    const auto values = valuesOf(song);
+    for (size_t a = 0; a < values.size(); ++a)
+        facts.keys[a] = profileKey(values[a]);
+    facts.year = year;
+    facts.tier = tier;
+    facts.rank = songQuery::estradaHitQualityRank(song);
+    return facts;
+}
+
+QList<RecommendedKazakhSongItem> rank(const Input &input, int limit)
 {
     Profile positive;
     Profile negative;
@@ -113,108 +225,45 @@ QList<RecommendedKazakhSongItem> rank(const Input &input)
     const QString preferred = input.preferredCategory.value_or(QString()).trimmed();
     if (!preferred.isEmpty() && preferred.toUpper() != u"HIT"_s)
         positive[Category][preferred.toLower()] += 2.0;
-    const bool coldStart = input.recentCompleted.isEmpty() && input.recentSkipped.isEmpty();
-    const double anchorDuration = input.anchor ? input.anchor->durationSec : 0.0;
+    const Scorer scorer {positive, negative, profileYears,
+        input.recentCompleted.isEmpty() && input.recentSkipped.isEmpty(),
+        input.anchor ? input.anchor->durationSec : 0.0};
+
+    const bool factsGiven = input.poolFacts.size() == size_t(input.pool.size());
+    std::vector<ScoringFacts> computed;
+    if (!factsGiven) {
+        computed.reserve(size_t(input.pool.size()));
+        for (const KazakhSongItem &song : input.pool)
+            computed.push_back(ScoringFacts::of(song));
+    }
+    const std::vector<ScoringFacts> &facts = factsGiven ? input.poolFacts : computed;
 
     std::vector<Scored> scored;
     scored.reserve(size_t(input.pool.size()));
-    for (const KazakhSongItem &song : input.pool) {
-        const auto values = valuesOf(song);
-        const auto plus = [&](int a) { return weightOf(positive, a, values[size_t(a)]); };
-        const auto minus = [&](int a) { return weightOf(negative, a, values[size_t(a)]); };
-        double score = 0;
-        QStringList reasons;
-        const auto award = [&](double weight, const QString &reason) {
-            if (weight <= 0)
-                return;
-            score += weight;
-            if (!reason.isEmpty())
-                reasons.append(reason);
-        };
-        award(plus(SongType) + 0.6 * plus(Category), u"Түрі: "_s + values[SongType]);
-        award(plus(Genre), u"Жанры: "_s + song.genre);
-        award(plus(Style), u"Стилі: "_s + song.style);
-        award(plus(Rhythm), u"Ритмі: "_s + values[Rhythm]);
-        award(plus(Mood), u"Сарыны: "_s + song.mood);
-        award(plus(Instrument), u"Аспабы: "_s + values[Instrument]);
-        award(plus(Accompaniment), u"Сүйемелі: "_s + values[Accompaniment]);
-        award(plus(Performer), u"Орындаушы: "_s + song.performer);
-        if (isKnownName(song.composer))
-            award(plus(Composer), u"Сазгері: "_s + song.composer);
-        if (isKnownName(song.lyricist))
-            award(plus(Lyricist), {});
-        if (plus(Year) > 0)
-            award(plus(Year), u"Жылы: "_s + song.year);
-        else
-            award(plus(Era), u"Дәуірі: "_s + song.era);
-        const std::optional<int> year = song.parsedNumericYear();
-        if (year && !profileYears.isEmpty()) {
-            int nearest = std::abs(*year - profileYears.first());
-            for (const int profileYear : profileYears)
-                nearest = std::min(nearest, std::abs(*year - profileYear));
-            score += nearest <= 3 ? 1.5 : (nearest <= 7 ? 1.0 : (nearest <= 15 ? 0.5 : 0.0));
-        }
-        award(plus(School), u"Мектебі: "_s + values[School]);
-        if (anchorDuration > 0 && song.durationSec > 0) {
-            const double gap = std::abs(anchorDuration - song.durationSec);
-            score += gap <= 45 ? 0.5 : (gap <= 90 ? 0.25 : 0.0);
-        }
-
-        double penalty = minus(Performer) + 0.7 * minus(Composer);
-        const std::pair<int, double> conditional[] = {{Style, 0.85}, {Genre, 0.8}, {SongType, 0.8}, {Category, 0.75},
-            {Rhythm, 0.85}, {Mood, 0.75}, {Instrument, 0.8}, {Accompaniment, 0.75}, {Era, 0.6}};
-        for (const auto &[attribute, factor] : conditional)
-            if (plus(attribute) <= 0.1)
-                penalty += minus(attribute) * factor;
-        score -= penalty;
-
-        if (coldStart) {
-            const bool estrada = song.isEstrada();
-            const bool hit = song.isHitSong();
-            const auto genreReason = [&] {
-                const bool named = std::any_of(reasons.cbegin(), reasons.cend(),
-                    [](const QString &reason) { return reason.contains(u"Жанры:"_s); });
-                if (!named)
-                    reasons.append(u"Жанры: Қазақ эстрадасы / Поп"_s);
-            };
-            if (estrada && hit) {
-                genreReason();
-                reasons.append(u"Ең жаңа хит ән"_s);
-                score += 12;
-            } else if (estrada) {
-                genreReason();
-                score += 8;
-            } else if (hit) {
-                reasons.append(u"Ең жаңа хит ән"_s);
-                score += 3.5;
-            } else {
-                const QString code = song.categoryCode.toUpper();
-                if (code == u"KUI"_s || code == u"RET"_s)
-                    score += 0.5;
-            }
-            if (year && *year >= 2020)
-                score += (*year - 2020) * 0.15 + 0.5;
-        }
-        if (song.hasLyrics)
-            score += 0.2;
-
-        Scored entry {{song, QString::number(score, 'f', 3).toDouble(), reasons.mid(0, 4)}, year.value_or(0),
-            songQuery::estradaHitQualityRank(song)};
-        scored.push_back(std::move(entry));
+    for (qsizetype i = 0; i < input.pool.size(); ++i) {
+        const ScoringFacts &songFacts = facts[size_t(i)];
+        scored.push_back({i, scorer.score(input.pool[i], songFacts, nullptr), songFacts.year, songFacts.rank});
     }
-    std::stable_sort(scored.begin(), scored.end(), [](const Scored &a, const Scored &b) {
-        if (a.item.score != b.item.score)
-            return a.item.score > b.item.score;
+    const auto better = [&](const Scored &a, const Scored &b) {
+        if (a.score != b.score)
+            return a.score > b.score;
         if (a.year != b.year)
             return a.year > b.year;
         if (a.rank != b.rank)
             return a.rank < b.rank;
-        return a.item.song.index < b.item.song.index;
-    });
+        if (input.pool[a.at].index != input.pool[b.at].index)
+            return input.pool[a.at].index < input.pool[b.at].index;
+        return a.at < b.at; // pool order last, so the answer never depends on the sort
+    };
+    const size_t kept = std::min(scored.size(), size_t(std::max(limit, 0)));
+    std::partial_sort(scored.begin(), scored.begin() + qsizetype(kept), scored.end(), better);
     QList<RecommendedKazakhSongItem> ranked;
-    ranked.reserve(qsizetype(scored.size()));
-    for (Scored &entry : scored)
-        ranked.append(std::move(entry.item));
+    for (size_t i = 0; i < kept; ++i) {
+        const KazakhSongItem &song = input.pool[scored[i].at];
+        QStringList reasons;
+        scorer.score(song, facts[size_t(scored[i].at)], &reasons);
+        ranked.append({song, scored[i].score, reasons.mid(0, 4)});
+    }
     return ranked;
 }
 

@@ -1,6 +1,7 @@
 #include "app/services/songs/kazakh_songs_local_query.h"
 
 #include <QHash>
+#include <QSet>
 #include <algorithm>
 #include <vector>
 
@@ -21,32 +22,10 @@ bool isUnknownPerformer(const QString &lowerName)
     return lowerName.contains(u"белгісіз"_s);
 }
 
-bool lowerContains(const QString &field, const QString &lowerNeedle)
-{
-    return field.toLower().contains(lowerNeedle);
-}
-
-bool matchesCategory(const KazakhSongItem &song, const QString &lowerCategory)
-{
-    return song.categoryCode.toLower() == lowerCategory || song.genre.toLower().contains(lowerCategory)
-        || song.categoryFolder.toLower().contains(lowerCategory);
-}
-
-bool matchesSearch(const KazakhSongItem &song, const QString &needle)
-{
-    for (const QString *field :
-        {&song.title, &song.performer, &song.composer, &song.lyricist, &song.genre, &song.style, &song.id})
-        if (lowerContains(*field, needle))
-            return true;
-    return song.lyrics && lowerContains(*song.lyrics, needle);
-}
-
-// What the ordering reads of a song, worked out once per sort.
+// What the ordering reads of a song.
 struct SortEntry {
     const KazakhSongItem *song;
-    int tier;
-    int year;
-    int rank;
+    const SongFacts *facts;
 };
 
 int compareInts(qint64 a, qint64 b)
@@ -54,43 +33,53 @@ int compareInts(qint64 a, qint64 b)
     return a < b ? -1 : (a > b ? 1 : 0);
 }
 
+int signOf(int comparison)
+{
+    return comparison < 0 ? -1 : (comparison > 0 ? 1 : 0);
+}
+
 int compareByKey(const SortEntry &a, const SortEntry &b, const QString &key, bool descending)
 {
     const int sign = descending ? -1 : 1;
     if (key == u"title"_s)
-        return sign * QString::compare(a.song->title.toLower(), b.song->title.toLower());
+        return sign * signOf(QString::compare(a.facts->title, b.facts->title));
     if (key == u"performer"_s)
-        return sign * QString::compare(a.song->performer.toLower(), b.song->performer.toLower());
+        return sign * signOf(QString::compare(a.facts->performer, b.facts->performer));
     if (key == u"duration"_s)
         return sign * (a.song->durationSec < b.song->durationSec ? -1 : (a.song->durationSec > b.song->durationSec));
     if (key == u"year"_s) {
-        if (const int byYear = compareInts(a.year, b.year))
+        if (const int byYear = compareInts(a.facts->scoring.year, b.facts->scoring.year))
             return sign * byYear;
-        if (const int byText = QString::compare(a.song->year, b.song->year))
-            return sign * (byText < 0 ? -1 : 1);
-        if (const int byTier = compareInts(a.tier, b.tier))
+        if (const int byText = signOf(QString::compare(a.song->year, b.song->year)))
+            return sign * byText;
+        if (const int byTier = compareInts(a.facts->scoring.tier, b.facts->scoring.tier))
             return byTier;
-        if (const int byRank = compareInts(a.rank, b.rank))
+        if (const int byRank = compareInts(a.facts->scoring.rank, b.facts->scoring.rank))
             return byRank;
         return compareInts(a.song->index, b.song->index);
     }
     if (const int byIndex = compareInts(a.song->index, b.song->index))
         return sign * byIndex;
-    const int byId = QString::compare(a.song->id, b.song->id);
-    return sign * (byId < 0 ? -1 : (byId > 0 ? 1 : 0));
+    return sign * signOf(QString::compare(a.song->id, b.song->id));
 }
 
 int compareHits(const SortEntry &a, const SortEntry &b)
 {
-    if (const int byTier = compareInts(a.tier, b.tier))
+    if (const int byTier = compareInts(a.facts->scoring.tier, b.facts->scoring.tier))
         return byTier;
-    if (const int byYear = compareInts(b.year, a.year))
+    if (const int byYear = compareInts(b.facts->scoring.year, a.facts->scoring.year))
         return byYear;
-    if (const int byRank = compareInts(a.rank, b.rank))
+    if (const int byRank = compareInts(a.facts->scoring.rank, b.facts->scoring.rank))
         return byRank;
     if (const int byIndex = compareInts(a.song->index, b.song->index))
         return byIndex;
     return QString::compare(a.song->id, b.song->id);
+}
+
+bool matchesSearch(const SongFacts &facts, const QString &needle)
+{
+    // A needle with a NUL could match across two fields of the joined text.
+    return !needle.contains(QChar(0)) && facts.searchText.contains(needle);
 }
 
 } // namespace
@@ -129,24 +118,95 @@ int estradaHitQualityRank(const KazakhSongItem &song)
     return known ? 2 : 3;
 }
 
+SongFacts SongFacts::of(const KazakhSongItem &song)
+{
+    SongFacts facts;
+    facts.title = song.title.toLower();
+    facts.performer = song.performer.toLower();
+    facts.composer = song.composer.toLower();
+    facts.lyricist = song.lyricist.toLower();
+    facts.genre = song.genre.toLower();
+    facts.style = song.style.toLower();
+    facts.era = song.era.toLower();
+    facts.mood = song.mood.toLower();
+    facts.id = song.id.toLower();
+    facts.lyrics = song.lyrics.value_or(QString()).toLower();
+    facts.code = song.categoryCode.toLower();
+    facts.folder = song.categoryFolder.toLower();
+    facts.year = song.year.trimmed();
+    facts.key = song.key();
+    const QChar apart(0);
+    facts.searchText = facts.title + apart + facts.performer + apart + facts.composer + apart + facts.lyricist + apart
+        + facts.genre + apart + facts.style + apart + facts.id + apart + facts.lyrics;
+    facts.hit = song.isHitSong();
+    facts.restricted = song.isRestrictedInChina;
+    const bool estrada = song.isEstrada();
+    const int tier = estrada && facts.hit ? 0 : (estrada ? 1 : (facts.hit ? 2 : 3));
+    facts.scoring = songScorer::ScoringFacts::of(song, song.parsedNumericYear().value_or(0), tier);
+    return facts;
+}
+
+SongIndex SongIndex::build(QList<KazakhSongItem> songs)
+{
+    SongIndex index;
+    index.facts.reserve(size_t(songs.size()));
+    // Many songs share a genre, a style or a derived label: one copy of each text serves them all.
+    QSet<QString> shared;
+    const auto intern = [&](QString &text) {
+        const auto found = shared.constFind(text);
+        if (found != shared.constEnd())
+            text = *found;
+        else
+            shared.insert(text);
+    };
+    for (const KazakhSongItem &song : songs) {
+        SongFacts facts = SongFacts::of(song);
+        for (QString *text : {&facts.genre, &facts.style, &facts.era, &facts.mood, &facts.code, &facts.folder,
+                 &facts.year, &facts.performer, &facts.composer})
+            intern(*text);
+        for (QString &key : facts.scoring.keys)
+            intern(key);
+        index.facts.push_back(std::move(facts));
+    }
+    index.songs = std::move(songs);
+    return index;
+}
+
+bool isChina(const std::optional<QString> &countryCode)
+{
+    return trimmedOf(countryCode).toUpper() == u"CN"_s;
+}
+
 PagedKazakhSongsResult applyLocalFilterAndPaginate(const QList<KazakhSongItem> &songs, const KazakhSongsFilter &filter)
 {
+    return applyLocalFilterAndPaginate(SongIndex::build(songs), filter, std::nullopt);
+}
+
+PagedKazakhSongsResult applyLocalFilterAndPaginate(
+    const SongIndex &index, const KazakhSongsFilter &filter, const std::optional<QString> &countryCode)
+{
+    const bool china = isChina(countryCode);
     const QString category = trimmedOf(filter.category);
     const bool isHit = category.toUpper() == u"HIT"_s;
-    std::vector<const KazakhSongItem *> matches;
-    matches.reserve(size_t(songs.size()));
+    const QString lowerCategory = category.toLower();
+    std::vector<SortEntry> entries;
+    const auto visibleAt = [&](size_t i) { return !(china && index.facts[i].restricted); };
     if (isHit) {
-        for (const KazakhSongItem &song : songs)
-            if (song.isHitSong())
-                matches.push_back(&song);
-        if (matches.empty())
-            for (const KazakhSongItem &song : songs)
-                matches.push_back(&song);
+        for (size_t i = 0; i < index.facts.size(); ++i)
+            if (visibleAt(i) && index.facts[i].hit)
+                entries.push_back({&index.songs[qsizetype(i)], &index.facts[i]});
+        if (entries.empty())
+            for (size_t i = 0; i < index.facts.size(); ++i)
+                if (visibleAt(i))
+                    entries.push_back({&index.songs[qsizetype(i)], &index.facts[i]});
     } else {
-        const QString lowerCategory = category.toLower();
-        for (const KazakhSongItem &song : songs)
-            if (lowerCategory.isEmpty() || matchesCategory(song, lowerCategory))
-                matches.push_back(&song);
+        for (size_t i = 0; i < index.facts.size(); ++i) {
+            const SongFacts &facts = index.facts[i];
+            if (visibleAt(i)
+                && (lowerCategory.isEmpty() || facts.code == lowerCategory || facts.genre.contains(lowerCategory)
+                    || facts.folder.contains(lowerCategory)))
+                entries.push_back({&index.songs[qsizetype(i)], &facts});
+        }
     }
 
     const QString genre = trimmedOf(filter.genre).toLower();
@@ -156,14 +216,13 @@ PagedKazakhSongsResult applyLocalFilterAndPaginate(const QList<KazakhSongItem> &
     const QString year = trimmedOf(filter.year);
     const QString mood = trimmedOf(filter.mood).toLower();
     const QString search = trimmedOf(filter.search).toLower();
-    std::erase_if(matches, [&](const KazakhSongItem *song) {
-        return (!genre.isEmpty() && !lowerContains(song->genre, genre))
-            || (!performer.isEmpty() && !lowerContains(song->performer, performer))
-            || (!style.isEmpty() && !lowerContains(song->style, style))
-            || (!era.isEmpty() && !lowerContains(song->era, era))
-            || (!year.isEmpty() && song->year.trimmed() != year)
-            || (!mood.isEmpty() && !lowerContains(song->mood, mood))
-            || (!search.isEmpty() && !matchesSearch(*song, search));
+    std::erase_if(entries, [&](const SortEntry &entry) {
+        const SongFacts &facts = *entry.facts;
+        return (!genre.isEmpty() && !facts.genre.contains(genre))
+            || (!performer.isEmpty() && !facts.performer.contains(performer))
+            || (!style.isEmpty() && !facts.style.contains(style)) || (!era.isEmpty() && !facts.era.contains(era))
+            || (!year.isEmpty() && facts.year != year) || (!mood.isEmpty() && !facts.mood.contains(mood))
+            || (!search.isEmpty() && !matchesSearch(facts, search));
     });
 
     QString key = filter.sortBy.toLower();
@@ -174,22 +233,19 @@ PagedKazakhSongsResult applyLocalFilterAndPaginate(const QList<KazakhSongItem> &
     }
     const bool hitOrder = isHit && (key == u"index"_s || (key == u"year"_s && descending));
 
-    std::vector<SortEntry> entries;
-    entries.reserve(matches.size());
-    for (const KazakhSongItem *song : matches)
-        entries.push_back({song, song->guestRecommendationPriorityTier(), song->parsedNumericYear().value_or(0),
-            estradaHitQualityRank(*song)});
-    std::stable_sort(entries.begin(), entries.end(), [&](const SortEntry &a, const SortEntry &b) {
-        return (hitOrder ? compareHits(a, b) : compareByKey(a, b, key, descending)) < 0;
-    });
-
     PagedKazakhSongsResult result;
     const qint64 total = qint64(entries.size());
     result.totalCount = total;
     result.totalPages = total == 0 ? 1 : (total + KazakhSongsFilter::kPageSize - 1) / KazakhSongsFilter::kPageSize;
     result.page = std::clamp<qint64>(filter.page, 1, result.totalPages);
     const qint64 start = (result.page - 1) * KazakhSongsFilter::kPageSize;
-    for (qint64 i = start; i < total && i < start + KazakhSongsFilter::kPageSize; ++i)
+    const qint64 end = std::min(total, start + KazakhSongsFilter::kPageSize);
+    const auto before = [&](const SortEntry &a, const SortEntry &b) {
+        return (hitOrder ? compareHits(a, b) : compareByKey(a, b, key, descending)) < 0;
+    };
+    // Only the asked page needs its order; a stable order keeps equal songs as the catalogue lists them.
+    std::stable_sort(entries.begin(), entries.end(), before);
+    for (qint64 i = start; i < end; ++i)
         result.items.append(*entries[size_t(i)].song);
     return result;
 }

@@ -169,7 +169,9 @@ QCoro::Task<PagedKazakhSongsResult> KazakhSongsService::getSongs(
         if (served)
             co_return std::move(*served);
     }
-    co_return songQuery::applyLocalFilterAndPaginate(allVisibleLocalSongs(countryCode), filter);
+    PagedKazakhSongsResult local
+        = songQuery::applyLocalFilterAndPaginate(m_context.catalogue.index(), filter, countryCode);
+    co_return local;
 }
 
 QCoro::Task<QList<KazakhSongCategory>> KazakhSongsService::getCategories(std::optional<QString> countryCode)

@@ -10,6 +10,7 @@
 #include "app/services/error_reporting/global_error_handler.h"
 #include "app/services/songs/kazakh_song_catalogue.h"
 #include "app/services/songs/kazakh_song_scorer.h"
+#include "app/services/songs/kazakh_songs_local_query.h"
 #include "app/storage/kv_store.h"
 #include "app/utils/json/json.h"
 
@@ -175,17 +176,24 @@ QList<KazakhSongItem> historySongs(const QStringList &keys, const QHash<QString,
     return songs;
 }
 
-KazakhSongRecommendationResult rankOnDevice(const QList<KazakhSongItem> &visible,
+// source: the songs to choose from; none for the catalogue songs that may appear in the country.
+KazakhSongRecommendationResult rankOnDevice(const songQuery::SongIndex &catalogue, bool china,
     const std::optional<QList<KazakhSongItem>> &candidates, const std::optional<KazakhSongItem> &currentSong,
-    const QList<KazakhSongItem> &source, const RequestKeys &keys, const std::optional<QString> &preferredCategory)
+    const std::optional<QList<KazakhSongItem>> &source, const RequestKeys &keys,
+    const std::optional<QString> &preferredCategory)
 {
     const QString currentKey = currentSong ? currentSong->key() : QString();
+    // Only the history's songs are ever looked up: a later catalogue song replaces an earlier one, candidates
+    // fill what the catalogue lacks, and the current song wins.
+    QSet<QString> wanted(keys.completed.cbegin(), keys.completed.cend());
+    wanted.unite(QSet<QString>(keys.skipped.cbegin(), keys.skipped.cend()));
     QHash<QString, KazakhSongItem> index;
-    for (const KazakhSongItem &song : visible)
-        index.insert(song.key(), song);
+    for (size_t i = 0; i < catalogue.facts.size(); ++i)
+        if (!(china && catalogue.facts[i].restricted) && wanted.contains(catalogue.facts[i].key))
+            index.insert(catalogue.facts[i].key, catalogue.songs[qsizetype(i)]);
     if (candidates)
         for (const KazakhSongItem &song : *candidates)
-            if (!index.contains(song.key()))
+            if (wanted.contains(song.key()) && !index.contains(song.key()))
                 index.insert(song.key(), song);
     if (!currentKey.isEmpty())
         index.insert(currentKey, *currentSong);
@@ -193,12 +201,24 @@ KazakhSongRecommendationResult rankOnDevice(const QList<KazakhSongItem> &visible
     songScorer::Input input;
     QSet<QString> taken;
     const QSet<QString> excluded(keys.excluded.cbegin(), keys.excluded.cend());
-    for (const KazakhSongItem &song : source) {
-        const QString key = song.key();
+    const auto take = [&](const QString &key) {
         if (key.isEmpty() || excluded.contains(key) || taken.contains(key))
-            continue;
+            return false;
         taken.insert(key);
-        input.pool.append(song);
+        return true;
+    };
+    if (source) {
+        for (const KazakhSongItem &song : *source)
+            if (take(song.key()))
+                input.pool.append(song);
+    } else {
+        for (size_t i = 0; i < catalogue.facts.size(); ++i) {
+            const songQuery::SongFacts &facts = catalogue.facts[i];
+            if (!(china && facts.restricted) && take(facts.key)) {
+                input.pool.append(catalogue.songs[qsizetype(i)]);
+                input.poolFacts.push_back(facts.scoring);
+            }
+        }
     }
     KazakhSongRecommendationResult result;
     result.cooldownHours = KazakhSongsService::kCooldownHours;
@@ -210,7 +230,7 @@ KazakhSongRecommendationResult rankOnDevice(const QList<KazakhSongItem> &visible
     input.recentSkipped = historySongs(keys.skipped, index);
     input.anchor = input.recentCompleted.isEmpty() ? currentSong : std::optional(input.recentCompleted.first());
     input.preferredCategory = preferredCategory;
-    result.queue = songScorer::rank(input).mid(0, std::clamp(KazakhSongsService::kRecommendationLimit, 1, 50));
+    result.queue = songScorer::rank(input, std::clamp(KazakhSongsService::kRecommendationLimit, 1, 50));
     if (!result.queue.isEmpty())
         result.nextSong = result.queue.first();
     return result;
@@ -398,18 +418,15 @@ QCoro::Task<KazakhSongRecommendationResult> KazakhSongsService::recommendSongs(
         if (kept)
             co_return std::move(*kept);
     }
-    QList<KazakhSongItem> source;
-    if (candidates) {
-        source = *candidates;
-    } else if (offlineOnly) {
+    std::optional<QList<KazakhSongItem>> source = candidates;
+    if (!source && offlineOnly) {
         const QList<CachedKazakhSongEntry> cached = co_await getCachedSongs(countryCode);
+        source.emplace();
         for (const CachedKazakhSongEntry &entry : cached)
-            source.append(entry.song);
-    } else {
-        source = allVisibleLocalSongs(countryCode);
+            source->append(entry.song);
     }
-    KazakhSongRecommendationResult result
-        = rankOnDevice(allVisibleLocalSongs(countryCode), candidates, currentSong, source, keys, preferredCategory);
+    KazakhSongRecommendationResult result = rankOnDevice(m_context.catalogue.index(), songQuery::isChina(countryCode),
+        candidates, currentSong, source, keys, preferredCategory);
     co_return result;
 }
 
