@@ -65,6 +65,36 @@ std::array<QString, kAttributeCount> valuesOf(const KazakhSongItem &song)
 
 using Profile = std::array<QHash<QString, double>, kAttributeCount>;
 
+// A profile as the scoring reads it: a profile holds a few values per attribute, so a song's value is found by
+// comparing its hash, worked out once per song, before the text.
+struct ProfileEntry {
+    size_t hash;
+    QString key;
+    double weight;
+};
+using ProfileTable = std::array<std::vector<ProfileEntry>, kAttributeCount>;
+
+ProfileTable tableOf(const Profile &profile)
+{
+    ProfileTable table;
+    for (size_t a = 0; a < profile.size(); ++a)
+        for (auto it = profile[a].cbegin(); it != profile[a].cend(); ++it)
+            table[a].push_back({qHash(it.key()), it.key(), it.value()});
+    return table;
+}
+
+double lookUp(const ProfileTable &table, const ScoringFacts &facts, int attribute)
+{
+    const QString &key = facts.keys[size_t(attribute)];
+    if (key.isEmpty())
+        return 0.0;
+    const size_t hash = facts.hashes[size_t(attribute)];
+    for (const ProfileEntry &entry : table[size_t(attribute)])
+        if (entry.hash == hash && entry.key == key)
+            return entry.weight;
+    return 0.0;
+}
+
 QString profileKey(const QString &value)
 {
     return value.trimmed().toLower();
@@ -86,6 +116,17 @@ bool isKnownName(const QString &name)
     return !name.trimmed().isEmpty() && !name.contains(u"Белгісіз"_s);
 }
 
+// The score written with three decimals and read back. Formatting every score costs more than scoring it, so the
+// text is made only near a half, where scaling by 1000 could round the other way.
+double roundedToThousandths(double value)
+{
+    const double scaled = value * 1000.0;
+    const double fraction = std::abs(scaled - std::trunc(scaled));
+    if (std::abs(fraction - 0.5) < 1e-6 || !std::isfinite(scaled))
+        return QString::number(value, 'f', 3).toDouble();
+    return std::round(scaled) / 1000.0;
+}
+
 struct Scored {
     qsizetype at;
     double score;
@@ -95,17 +136,16 @@ struct Scored {
 
 // Everything the profiles give a pool song; reasons only when asked for (the kept songs).
 struct Scorer {
-    const Profile &positive;
-    const Profile &negative;
+    const ProfileTable &positive;
+    const ProfileTable &negative;
     const QList<int> &profileYears;
     bool coldStart;
     double anchorDuration;
 
     double score(const KazakhSongItem &song, const ScoringFacts &facts, QStringList *reasons) const
     {
-        const auto &keys = facts.keys;
-        const auto plus = [&](int a) { return keys[size_t(a)].isEmpty() ? 0.0 : positive[size_t(a)].value(keys[size_t(a)], 0.0); };
-        const auto minus = [&](int a) { return keys[size_t(a)].isEmpty() ? 0.0 : negative[size_t(a)].value(keys[size_t(a)], 0.0); };
+        const auto plus = [&](int a) { return lookUp(positive, facts, a); };
+        const auto minus = [&](int a) { return lookUp(negative, facts, a); };
         std::optional<std::array<QString, kAttributeCount>> values;
         const auto valueOf = [&](int a) -> const QString & {
             if (!values)
@@ -187,7 +227,7 @@ struct Scorer {
         }
         if (song.hasLyrics)
             total += 0.2;
-        return QString::number(total, 'f', 3).toDouble();
+        return roundedToThousandths(total);
     }
 };
 
@@ -202,8 +242,10 @@ ScoringFacts ScoringFacts::of(const KazakhSongItem &song, int year, int tier)
 {
     ScoringFacts facts;
     const auto values = valuesOf(song);
-    for (size_t a = 0; a < values.size(); ++a)
+    for (size_t a = 0; a < values.size(); ++a) {
         facts.keys[a] = profileKey(values[a]);
+        facts.hashes[a] = qHash(facts.keys[a]);
+    }
     facts.year = year;
     facts.tier = tier;
     facts.rank = songQuery::estradaHitQualityRank(song);
@@ -225,7 +267,9 @@ QList<RecommendedKazakhSongItem> rank(const Input &input, int limit)
     const QString preferred = input.preferredCategory.value_or(QString()).trimmed();
     if (!preferred.isEmpty() && preferred.toUpper() != u"HIT"_s)
         positive[Category][preferred.toLower()] += 2.0;
-    const Scorer scorer {positive, negative, profileYears,
+    const ProfileTable positiveTable = tableOf(positive);
+    const ProfileTable negativeTable = tableOf(negative);
+    const Scorer scorer {positiveTable, negativeTable, profileYears,
         input.recentCompleted.isEmpty() && input.recentSkipped.isEmpty(),
         input.anchor ? input.anchor->durationSec : 0.0};
 

@@ -18,6 +18,7 @@ namespace songScorer {
 struct ScoringFacts {
     static constexpr int kAttributeCount = 14;
     std::array<QString, kAttributeCount> keys;
+    std::array<size_t, kAttributeCount> hashes {};
     int year = 0; // 0: none
     int tier = 3;
     int rank = 3;

@@ -165,7 +165,7 @@ SongIndex SongIndex::build(QList<KazakhSongItem> songs)
                  &facts.year, &facts.performer, &facts.composer})
             intern(*text);
         for (QString &key : facts.scoring.keys)
-            intern(key);
+            intern(key); // the hashes stay valid: an interned copy holds the same text
         index.facts.push_back(std::move(facts));
     }
     index.songs = std::move(songs);
