@@ -54,6 +54,9 @@ TEST(KazakhSongsCache, CommitsStagesAndCountsListens)
 {
     SongsFixture f;
     f.http.answer("GET", u"https://cdn.test/s.mp3"_s, audio(2000));
+    qsizetype announced = -1;
+    const Subscription listening = f.service->cachedSongsNotifier().listen(
+        [&](const QList<CachedKazakhSongEntry> &entries) { announced = entries.size(); });
     const std::optional<CachedKazakhSongEntry> first = f.run(f.service->cacheSongOnPlaybackCompleted(songOf(u"s1"_s)));
     ASSERT_TRUE(first);
     EXPECT_EQ(first->localFilePath, f.service->songFilePath(u"s1"_s));
@@ -61,6 +64,8 @@ TEST(KazakhSongsCache, CommitsStagesAndCountsListens)
     EXPECT_EQ(first->fullListenCount, 1);
     EXPECT_FALSE(QFile::exists(f.service->stagingFilePath(u"s1"_s))); // moved, not copied
     EXPECT_TRUE(f.service->isSongCachedSync(u" S1 "_s));
+    runPendingEvents();
+    EXPECT_EQ(announced, 1);
 
     f.clock.advance(std::chrono::minutes(5));
     KazakhSongItem renamed = songOf(u"s1"_s);
