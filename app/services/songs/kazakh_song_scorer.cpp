@@ -65,21 +65,37 @@ std::array<QString, kAttributeCount> valuesOf(const KazakhSongItem &song)
 
 using Profile = std::array<QHash<QString, double>, kAttributeCount>;
 
-// A profile as the scoring reads it: a profile holds a few values per attribute, so a song's value is found by
-// comparing its hash, worked out once per song, before the text.
+// A profile as the scoring reads it: per attribute a small open-addressed table found by the hash each song's
+// value keeps, so that scoring a song hashes no text.
 struct ProfileEntry {
-    size_t hash;
+    size_t hash = 0;
     QString key;
-    double weight;
+    double weight = 0;
 };
-using ProfileTable = std::array<std::vector<ProfileEntry>, kAttributeCount>;
+
+struct ProfileSlots {
+    std::vector<ProfileEntry> entries; // a power of two, at most half full; empty keys mark free slots
+    size_t mask = 0;
+};
+using ProfileTable = std::array<ProfileSlots, kAttributeCount>;
 
 ProfileTable tableOf(const Profile &profile)
 {
     ProfileTable table;
-    for (size_t a = 0; a < profile.size(); ++a)
-        for (auto it = profile[a].cbegin(); it != profile[a].cend(); ++it)
-            table[a].push_back({qHash(it.key()), it.key(), it.value()});
+    for (size_t a = 0; a < profile.size(); ++a) {
+        size_t size = 8;
+        while (size < size_t(profile[a].size()) * 2)
+            size *= 2;
+        table[a].entries.resize(size);
+        table[a].mask = size - 1;
+        for (auto it = profile[a].cbegin(); it != profile[a].cend(); ++it) {
+            const size_t hash = qHash(it.key());
+            size_t at = hash & table[a].mask;
+            while (!table[a].entries[at].key.isEmpty())
+                at = (at + 1) & table[a].mask;
+            table[a].entries[at] = {hash, it.key(), it.value()};
+        }
+    }
     return table;
 }
 
@@ -88,11 +104,15 @@ double lookUp(const ProfileTable &table, const ScoringFacts &facts, int attribut
     const QString &key = facts.keys[size_t(attribute)];
     if (key.isEmpty())
         return 0.0;
+    const ProfileSlots &attributeSlots = table[size_t(attribute)];
     const size_t hash = facts.hashes[size_t(attribute)];
-    for (const ProfileEntry &entry : table[size_t(attribute)])
+    for (size_t at = hash & attributeSlots.mask;; at = (at + 1) & attributeSlots.mask) {
+        const ProfileEntry &entry = attributeSlots.entries[at];
+        if (entry.key.isEmpty())
+            return 0.0;
         if (entry.hash == hash && entry.key == key)
             return entry.weight;
-    return 0.0;
+    }
 }
 
 QString profileKey(const QString &value)
