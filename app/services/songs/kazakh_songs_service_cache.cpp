@@ -196,7 +196,11 @@ QCoro::Task<std::optional<QString>> KazakhSongsService::downloadSongToStaging(Ka
         candidates.append(*fallback);
     if (!QDir().mkpath(QFileInfo(target).absolutePath()))
         co_return std::nullopt;
+    // A download shared through the single flight may outlive the service; it stops after its current candidate.
+    const std::shared_ptr<bool> alive = m_alive;
     for (const QString &candidate : candidates) {
+        if (!*alive)
+            break;
         const std::optional<QString> url = songUrls::safeSongUrl(candidate, m_context.api.settings());
         if (!url)
             continue; // not https: never fetched
