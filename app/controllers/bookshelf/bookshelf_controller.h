@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/controllers/bookshelf/bookshelf_backend.h"
-#include "app/controllers/home/home_destinations.h"
+#include "app/controllers/navigation/destinations.h"
 #include "app/platform/clock_timer.h"
 #include "app/services/startup/lifecycle_maintenance.h"
 #include "app/utils/async/disposable_pauses.h"

@@ -1,7 +1,7 @@
 #include "app/controllers/home/home_discovery_actions.h"
 
-#include "app/controllers/home/home_destinations.h"
 #include "app/controllers/home/home_page_controller.h"
+#include "app/controllers/navigation/destinations.h"
 #include "app/services/error_reporting/global_error_handler.h"
 #include "app/services/home/home_discovery_texts.h"
 
@@ -11,7 +11,7 @@
 using namespace Qt::StringLiterals;
 
 HomeDiscoveryActions::HomeDiscoveryActions(
-    HomePageController &controller, HomeDestinations *destinations, Hooks hooks, QObject *parent)
+    HomePageController &controller, Destinations *destinations, Hooks hooks, QObject *parent)
     : QObject(parent)
     , m_controller(controller)
     , m_destinations(destinations)

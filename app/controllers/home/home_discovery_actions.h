@@ -10,7 +10,7 @@
 #include <optional>
 #include <qcoro/qcorotask.h>
 
-class HomeDestinations;
+class Destinations;
 class HomePageController;
 struct BookshelfOpening;
 
@@ -33,7 +33,7 @@ public:
     };
 
     HomeDiscoveryActions(
-        HomePageController &controller, HomeDestinations *destinations, Hooks hooks, QObject *parent = nullptr);
+        HomePageController &controller, Destinations *destinations, Hooks hooks, QObject *parent = nullptr);
 
     // Without local ids the server's list as stored; with them the server's ids then the local ones, trimmed,
     // blanks and repeats left out, in order of first occurrence.
@@ -58,6 +58,6 @@ private:
     void refresh();
 
     HomePageController &m_controller;
-    HomeDestinations *m_destinations;
+    Destinations *m_destinations;
     Hooks m_hooks;
 };

@@ -1,7 +1,7 @@
 #include "app/controllers/home/home_page_controller.h"
 
-#include "app/controllers/home/home_destinations.h"
 #include "app/controllers/home/home_failure_text.h"
+#include "app/controllers/navigation/destinations.h"
 #include "app/models/error_reporting/error_report_model.h"
 #include "app/platform/clock.h"
 #include "app/services/error_reporting/global_error_handler.h"
@@ -597,7 +597,7 @@ QCoro::Task<> HomePageController::openBook(BookModel book, std::optional<QString
     const QString source = recommendationSource.value_or(book.isDownloaded ? u"home_open"_s : u"home_download_open"_s);
     if (m_deps.account.trackBookOpen)
         GlobalErrorHandler::startGuarded(m_deps.account.trackBookOpen(book, source));
-    HomeDestinations *destinations = m_deps.destinations;
+    Destinations *destinations = m_deps.destinations;
     if (!destinations)
         co_return;
     QCoro::Task<> opening = book.isDownloaded ? destinations->openBookReader(std::move(book))

@@ -31,7 +31,7 @@
 
 class Clock;
 class HomeBackgroundQueue;
-class HomeDestinations;
+class Destinations;
 class MediaBookSummaryService;
 
 // The home page's state and rules without widgets: the start-up order, the keyed background queue and its idle
@@ -160,7 +160,7 @@ public:
         Listen listenContinueReadingChanges;
         Listen listenLocalActions;
         // Where the page's opens go; none opens nothing.
-        HomeDestinations *destinations = nullptr;
+        Destinations *destinations = nullptr;
         Support support;
         Account account;
         // Given loads take the place of the rows' own.

@@ -1,6 +1,6 @@
 // The home page's book summaries: their list from the page's own loader, and what a tap on one opens.
-#include "app/controllers/home/home_destinations.h"
 #include "app/controllers/home/home_page_controller.h"
+#include "app/controllers/navigation/destinations.h"
 #include "app/services/error_reporting/global_error_handler.h"
 #include "app/services/home/home_texts.h"
 #include "app/services/media/media_book_summary_service.h"

@@ -1,8 +1,8 @@
 // The home page with little or no network: the rows filled from the stored preview before any request, the
 // one-time country check, and the offline bundle that stores covers, thumbnails and pictures.
-#include "app/controllers/home/home_destinations.h"
 #include "app/controllers/home/home_failure_text.h"
 #include "app/controllers/home/home_page_controller.h"
+#include "app/controllers/navigation/destinations.h"
 #include "app/platform/clock.h"
 #include "app/services/error_reporting/global_error_handler.h"
 #include "app/services/home/home_article_lists.h"

@@ -3,12 +3,12 @@
 #include "app/config/api_config.h"
 #include "app/controllers/authors/author_profile_texts.h"
 #include "app/platform/desktop_url_opener.h"
-#include "app/screens/home/navigator_home_destinations.h"
 #include "app/screens/media/media_catalog_navigation.h"
 #include "app/screens/reader/word_viewer_opener.h"
 #include "app/services/error_reporting/global_error_handler.h"
 #include "app/services/images/picture_source_loader.h"
 #include "app/shell/navigator.h"
+#include "app/shell/navigator_destinations.h"
 #include "app/theme/app_fonts.h"
 #include "app/theme/material_icons.h"
 #include "app/widgets/authors/author_books_grid.h"
@@ -44,7 +44,7 @@ QCoro::Task<> openArticleThroughHome(QPointer<QWidget> context, Clock *clock, Ar
 {
     if (!context)
         co_return;
-    NavigatorHomeDestinations destinations(context, *clock);
+    NavigatorDestinations destinations(context, *clock);
     QCoro::Task<> reading = destinations.openArticle(std::move(article));
     co_await std::move(reading);
 }

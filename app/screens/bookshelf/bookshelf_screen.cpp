@@ -6,9 +6,9 @@
 #include "app/screens/authors/author_profile_screen.h"
 #include "app/screens/bookshelf/bookshelf_list_capture.h"
 #include "app/screens/reader/word_viewer_opener.h"
-#include "app/screens/support/support_page_state.h"
 #include "app/services/error_reporting/global_error_handler.h"
 #include "app/shell/navigator.h"
+#include "app/shell/page_standing.h"
 #include "app/shell/window_lifecycle_watcher.h"
 #include "app/theme/material_icons.h"
 #include "app/theme/theme_role.h"
@@ -259,7 +259,7 @@ void BookshelfScreen::showEvent(QShowEvent *event)
     ScriptTexts::refresh(this);
     if (!m_started) {
         // Resumes of the application refresh the shelf.
-        if (WindowLifecycleWatcher *watcher = supportPage::lifecycleWatcherAbove(this))
+        if (WindowLifecycleWatcher *watcher = pageStanding::lifecycleWatcherAbove(this))
             connect(watcher, &WindowLifecycleWatcher::stateChanged, m_controller,
                 &BookshelfController::didChangeAppLifecycleState);
     }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/controllers/home/home_destinations.h"
+#include "app/controllers/navigation/destinations.h"
 #include "app/widgets/bookshelf/bookshelf_book_card.h"
 
 #include <QHash>

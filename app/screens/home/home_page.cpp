@@ -1,12 +1,11 @@
 #include "app/screens/home/home_page.h"
 
 #include "app/controllers/bookshelf/bookshelf_texts.h"
-#include "app/controllers/home/home_destinations.h"
+#include "app/controllers/navigation/destinations.h"
 #include "app/controllers/profile/profile_sources.h"
 #include "app/platform/clock.h"
 #include "app/platform/reduce_motion.h"
 #include "app/screens/home/home_search_opener.h"
-#include "app/screens/home/navigator_home_destinations.h"
 #include "app/screens/home/offline_bundle_prompt.h"
 #include "app/screens/profile/profile_screen.h"
 #include "app/services/error_reporting/global_error_handler.h"
@@ -17,6 +16,7 @@
 #include "app/services/support/official_contact_service.h"
 #include "app/services/support/support_notification_service.h"
 #include "app/shell/first_frame_watcher.h"
+#include "app/shell/navigator_destinations.h"
 #include "app/shell/pending_screen_page.h"
 #include "app/theme/display_settings.h"
 #include "app/theme/material_icons.h"
@@ -93,7 +93,7 @@ HomePage::HomePage(Clock &clock, Services services, QWidget *parent)
     if (services.support)
         m_support = SupportScreenContext::process(clock, services.support());
     m_destinations = services.destinations ? services.destinations(this)
-                                           : std::make_unique<NavigatorHomeDestinations>(this, clock, m_support);
+                                           : std::make_unique<NavigatorDestinations>(this, clock, m_support);
 
     // The home tab's discovery view is made once the controller exists.
     m_content->setObjectName(u"home-content"_s);

@@ -20,7 +20,7 @@
 
 class Clock;
 class DisplaySettings;
-class HomeDestinations;
+class Destinations;
 class HomeDiscoveryActions;
 class HomeDiscoveryView;
 class HomeNetworkIssueReport;
@@ -63,7 +63,7 @@ public:
         // The root bar's navigation sound; null: none.
         std::function<std::unique_ptr<NavigationSoundService>()> navigationSound;
         // Where opens go; null: the window's navigator.
-        std::function<std::unique_ptr<HomeDestinations>(QWidget *page)> destinations;
+        std::function<std::unique_ptr<Destinations>(QWidget *page)> destinations;
         // Gives the process's reading reminders, started and bound with support and shown on the profile tab;
         // null: none.
         std::function<ReadingReminderService &()> readingReminders;
@@ -128,7 +128,7 @@ private:
     std::function<ProfileController::Sources()> m_profileSources;
     std::function<ReadingReminderService &()> m_readingReminders;
     std::optional<SupportScreenContext> m_support;
-    std::unique_ptr<HomeDestinations> m_destinations;
+    std::unique_ptr<Destinations> m_destinations;
     std::unique_ptr<OfficialContactService> m_officialContact;
     std::unique_ptr<HomePageController> m_controller;
     QWidget *m_stackArea;

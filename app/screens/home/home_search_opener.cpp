@@ -2,12 +2,12 @@
 
 #include "app/models/recommendations/recommended_course.h"
 #include "app/screens/home/home_search_screen.h"
-#include "app/screens/home/navigator_home_destinations.h"
 #include "app/screens/reader/word_viewer_opener.h"
 #include "app/services/error_reporting/global_error_handler.h"
 #include "app/services/images/picture_source_loader.h"
 #include "app/services/recommendations/recommendation_service.h"
 #include "app/shell/navigator.h"
+#include "app/shell/navigator_destinations.h"
 #include "app/shell/pending_screen_page.h"
 #include "app/widgets/zaze_text/script_texts.h"
 

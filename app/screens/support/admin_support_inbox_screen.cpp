@@ -1,10 +1,10 @@
 #include "app/screens/support/admin_support_inbox_screen.h"
 
 #include "app/screens/support/support_chat_screen.h"
-#include "app/screens/support/support_page_state.h"
 #include "app/services/error_reporting/global_error_handler.h"
 #include "app/services/support/support_texts.h"
 #include "app/shell/navigator.h"
+#include "app/shell/page_standing.h"
 #include "app/shell/window_lifecycle_watcher.h"
 #include "app/theme/material_icons.h"
 #include "app/theme/theme_role.h"
@@ -207,7 +207,7 @@ void AdminSupportInboxScreen::showEvent(QShowEvent *event)
     if (m_started || !m_startsOnShow)
         return;
     m_started = true;
-    if (WindowLifecycleWatcher *watcher = supportPage::lifecycleWatcherAbove(this))
+    if (WindowLifecycleWatcher *watcher = pageStanding::lifecycleWatcherAbove(this))
         connect(watcher, &WindowLifecycleWatcher::stateChanged, m_controller,
             &AdminSupportInboxController::lifecycleChanged);
     m_controller->start();
@@ -215,5 +215,5 @@ void AdminSupportInboxScreen::showEvent(QShowEvent *event)
 
 bool AdminSupportInboxScreen::isCurrentPage() const
 {
-    return supportPage::isTopPage(this);
+    return pageStanding::isTopPage(this);
 }

@@ -1,11 +1,11 @@
 #include "app/screens/support/support_chat_screen.h"
 
 #include "app/screens/account/sign_in_page.h"
-#include "app/screens/support/support_page_state.h"
 #include "app/services/error_reporting/global_error_handler.h"
 #include "app/services/support/support_message_service.h"
 #include "app/services/support/support_texts.h"
 #include "app/shell/navigator.h"
+#include "app/shell/page_standing.h"
 #include "app/shell/window_lifecycle_watcher.h"
 #include "app/theme/material_icons.h"
 #include "app/theme/theme_role.h"
@@ -383,13 +383,13 @@ void SupportChatScreen::showEvent(QShowEvent *event)
 
 void SupportChatScreen::followLifecycle()
 {
-    if (WindowLifecycleWatcher *watcher = supportPage::lifecycleWatcherAbove(this))
+    if (WindowLifecycleWatcher *watcher = pageStanding::lifecycleWatcherAbove(this))
         connect(watcher, &WindowLifecycleWatcher::stateChanged, m_controller, &SupportChatController::lifecycleChanged);
 }
 
 bool SupportChatScreen::isCurrentPage() const
 {
-    return supportPage::isTopPage(this);
+    return pageStanding::isTopPage(this);
 }
 
 std::optional<double> SupportChatScreen::distanceFromNewest() const

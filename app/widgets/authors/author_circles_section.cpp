@@ -1,6 +1,6 @@
 #include "app/widgets/authors/author_circles_section.h"
 
-#include "app/controllers/home/home_destinations.h"
+#include "app/controllers/navigation/destinations.h"
 #include "app/platform/reduce_motion.h"
 #include "app/screens/authors/author_profile_screen.h"
 #include "app/services/authors/author_service.h"
@@ -27,7 +27,7 @@
 
 using namespace Qt::StringLiterals;
 
-AuthorCirclesSectionDependencies AuthorCirclesSectionDependencies::process(Clock &clock, HomeDestinations *destinations)
+AuthorCirclesSectionDependencies AuthorCirclesSectionDependencies::process(Clock &clock, Destinations *destinations)
 {
     std::function<QCoro::Task<>(AuthorProfileOpening)> openProfile;
     if (destinations != nullptr) {

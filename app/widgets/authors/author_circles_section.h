@@ -11,7 +11,7 @@
 
 class AuthorCirclesGrid;
 class DiscoveryGlass;
-class HomeDestinations;
+class Destinations;
 class PictureSourceLoader;
 class QPushButton;
 class WindowLifecycleWatcher;
@@ -30,7 +30,7 @@ struct AuthorCirclesSectionDependencies {
 
     // Circles and portraits from the shared author service; profiles through the home page's destinations when
     // given (borrowed: they must outlive the section), else on the section's navigator.
-    static AuthorCirclesSectionDependencies process(Clock &clock, HomeDestinations *destinations = nullptr);
+    static AuthorCirclesSectionDependencies process(Clock &clock, Destinations *destinations = nullptr);
 };
 
 // A card of rotating author circles for a category: a loading row first, then the title, the pool's size, the

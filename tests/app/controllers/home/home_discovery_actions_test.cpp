@@ -1,6 +1,6 @@
-#include "app/controllers/home/home_destinations.h"
 #include "app/controllers/home/home_discovery_actions.h"
 #include "app/controllers/home/home_page_controller.h"
+#include "app/controllers/navigation/destinations.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/qstring_printer.h"
 #include "tests/support/run_task.h"
@@ -14,12 +14,12 @@ namespace home_discovery_actions_test {
 namespace {
 
 // Records what was opened and how; each screen closes after a second.
-struct Destinations : HomeDestinations {
+struct ActionDestinations : Destinations {
     FakeClock &clock;
     QStringList opened;
     std::optional<BookshelfOpening> shelf;
     std::optional<BookModel> book;
-    explicit Destinations(FakeClock &clock)
+    explicit ActionDestinations(FakeClock &clock)
         : clock(clock)
     {
     }
@@ -61,7 +61,7 @@ BookModel book(QString id)
 
 struct Fixture {
     FakeClock clock;
-    Destinations destinations {clock};
+    ActionDestinations destinations {clock};
     int continueLoads = 0;
     QStringList tracked;
     QStringList local;

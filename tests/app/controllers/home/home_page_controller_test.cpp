@@ -1,5 +1,5 @@
-#include "app/controllers/home/home_destinations.h"
 #include "app/controllers/home/home_page_controller.h"
+#include "app/controllers/navigation/destinations.h"
 #include "app/services/error_reporting/global_error_handler.h"
 #include "app/services/home/home_background_queue.h"
 #include "app/utils/async/one_shot_signal.h"
@@ -37,7 +37,7 @@ BookModel book(QString id, bool downloaded = true)
 }
 
 // Records every screen the page opens; each closes after a second.
-struct FakeDestinations : HomeDestinations {
+struct FakeDestinations : Destinations {
     FakeClock &clock;
     QStringList opened;
     explicit FakeDestinations(FakeClock &clock)

@@ -1,5 +1,5 @@
-#include "app/controllers/home/home_destinations.h"
 #include "app/controllers/home/home_page_controller.h"
+#include "app/controllers/navigation/destinations.h"
 #include "app/services/error_reporting/global_error_handler.h"
 #include "app/services/home/home_background_queue.h"
 #include "app/services/media/media_book_summary_service.h"
@@ -56,7 +56,7 @@ QStringList summaryIds(const QList<MediaBookSummary> &summaries)
     return ids;
 }
 
-struct RecordingDestinations : HomeDestinations {
+struct RecordingDestinations : Destinations {
     QStringList opened;
     std::optional<BookshelfOpening> bookshelf;
     std::optional<UploadedMediaItem> played;

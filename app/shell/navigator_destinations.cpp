@@ -1,4 +1,4 @@
-#include "app/screens/home/navigator_home_destinations.h"
+#include "app/shell/navigator_destinations.h"
 
 #include "app/screens/articles/article_reader_screen.h"
 #include "app/screens/articles/special_articles_screen.h"
@@ -13,7 +13,7 @@
 
 using namespace Qt::StringLiterals;
 
-NavigatorHomeDestinations::NavigatorHomeDestinations(
+NavigatorDestinations::NavigatorDestinations(
     QWidget *context, Clock &clock, std::optional<SupportScreenContext> support)
     : m_context(context)
     , m_clock(clock)
@@ -21,7 +21,7 @@ NavigatorHomeDestinations::NavigatorHomeDestinations(
 {
 }
 
-QCoro::Task<> NavigatorHomeDestinations::openBookReader(BookModel book)
+QCoro::Task<> NavigatorDestinations::openBookReader(BookModel book)
 {
     if (!m_context)
         co_return;
@@ -29,7 +29,7 @@ QCoro::Task<> NavigatorHomeDestinations::openBookReader(BookModel book)
     co_await std::move(reading);
 }
 
-QCoro::Task<> NavigatorHomeDestinations::openBookDownload(BookModel book)
+QCoro::Task<> NavigatorDestinations::openBookDownload(BookModel book)
 {
     if (!m_context)
         co_return;
@@ -37,7 +37,7 @@ QCoro::Task<> NavigatorHomeDestinations::openBookDownload(BookModel book)
     co_await std::move(downloading);
 }
 
-QCoro::Task<> NavigatorHomeDestinations::openSupportInbox()
+QCoro::Task<> NavigatorDestinations::openSupportInbox()
 {
     if (!m_context)
         co_return;
@@ -50,7 +50,7 @@ QCoro::Task<> NavigatorHomeDestinations::openSupportInbox()
     co_await std::move(opening);
 }
 
-QCoro::Task<> NavigatorHomeDestinations::openSupportChat(std::optional<QString> ownerId)
+QCoro::Task<> NavigatorDestinations::openSupportChat(std::optional<QString> ownerId)
 {
     if (!m_context)
         co_return;
@@ -63,12 +63,12 @@ QCoro::Task<> NavigatorHomeDestinations::openSupportChat(std::optional<QString> 
     co_await std::move(opening);
 }
 
-QCoro::Task<> NavigatorHomeDestinations::openArticleEditor()
+QCoro::Task<> NavigatorDestinations::openArticleEditor()
 {
     return openPending(u"ArticleEditorScreen"_s);
 }
 
-QCoro::Task<> NavigatorHomeDestinations::openBookshelf(BookshelfOpening opening)
+QCoro::Task<> NavigatorDestinations::openBookshelf(BookshelfOpening opening)
 {
     if (!m_context)
         co_return;
@@ -76,7 +76,7 @@ QCoro::Task<> NavigatorHomeDestinations::openBookshelf(BookshelfOpening opening)
     co_await std::move(shelf);
 }
 
-QCoro::Task<> NavigatorHomeDestinations::openArticle(ArticleModel article)
+QCoro::Task<> NavigatorDestinations::openArticle(ArticleModel article)
 {
     if (!m_context)
         co_return;
@@ -84,7 +84,7 @@ QCoro::Task<> NavigatorHomeDestinations::openArticle(ArticleModel article)
     co_await std::move(reading);
 }
 
-QCoro::Task<> NavigatorHomeDestinations::openSpecialArticles(QString family)
+QCoro::Task<> NavigatorDestinations::openSpecialArticles(QString family)
 {
     if (!m_context)
         co_return;
@@ -97,13 +97,13 @@ QCoro::Task<> NavigatorHomeDestinations::openSpecialArticles(QString family)
     co_await std::move(listing);
 }
 
-QCoro::Task<> NavigatorHomeDestinations::openAuthorProfile(QString authorName)
+QCoro::Task<> NavigatorDestinations::openAuthorProfile(QString authorName)
 {
     QCoro::Task<> opened = openAuthorProfileWith(AuthorProfileOpening {std::move(authorName)});
     co_await std::move(opened);
 }
 
-QCoro::Task<> NavigatorHomeDestinations::openAuthorProfileWith(AuthorProfileOpening opening)
+QCoro::Task<> NavigatorDestinations::openAuthorProfileWith(AuthorProfileOpening opening)
 {
     if (!m_context)
         co_return;
@@ -111,22 +111,22 @@ QCoro::Task<> NavigatorHomeDestinations::openAuthorProfileWith(AuthorProfileOpen
     co_await std::move(opened);
 }
 
-QCoro::Task<> NavigatorHomeDestinations::openCourse(Course, bool)
+QCoro::Task<> NavigatorDestinations::openCourse(Course, bool)
 {
     return openPending(u"CourseDetailScreen"_s);
 }
 
-QCoro::Task<> NavigatorHomeDestinations::openUpload(UploadedMediaItem upload, std::optional<QString>, QString)
+QCoro::Task<> NavigatorDestinations::openUpload(UploadedMediaItem upload, std::optional<QString>, QString)
 {
     return openPending(upload.mediaType == u"audio"_s ? u"MediaAudioPlayerScreen"_s : u"MediaVideoPlayerScreen"_s);
 }
 
-QCoro::Task<> NavigatorHomeDestinations::openMediaHub(MediaHubOpening)
+QCoro::Task<> NavigatorDestinations::openMediaHub(MediaHubOpening)
 {
     return openPending(u"MediaHubScreen"_s);
 }
 
-QCoro::Task<> NavigatorHomeDestinations::openUnifiedSearch()
+QCoro::Task<> NavigatorDestinations::openUnifiedSearch()
 {
     if (!m_context)
         co_return;
@@ -136,7 +136,7 @@ QCoro::Task<> NavigatorHomeDestinations::openUnifiedSearch()
 
 QCoro::Task<> openAuthorProfilePage(QWidget *context, Clock &clock, QString authorName)
 {
-    NavigatorHomeDestinations destinations(context, clock);
+    NavigatorDestinations destinations(context, clock);
     QCoro::Task<> opening = destinations.openAuthorProfile(std::move(authorName));
     co_await std::move(opening);
 }
@@ -151,7 +151,7 @@ QCoro::Task<> openArticleReader(QWidget *context, Clock &clock, ArticleReaderSta
     co_await std::move(reading);
 }
 
-QCoro::Task<> NavigatorHomeDestinations::openPending(QString screenName)
+QCoro::Task<> NavigatorDestinations::openPending(QString screenName)
 {
     if (!m_context)
         co_return;

@@ -40,9 +40,9 @@ struct MediaHubOpening {
 // The screens the home page opens, each pushed on the window's navigator; every call completes when the pushed
 // screen has been closed, so the page can run its on-return steps. Widget-free, so the page's controller and its
 // tests use it without a window.
-class HomeDestinations {
+class Destinations {
 public:
-    virtual ~HomeDestinations() = default;
+    virtual ~Destinations() = default;
 
     // The reader, for a book on the device.
     virtual QCoro::Task<> openBookReader(BookModel book) = 0;

@@ -5,9 +5,9 @@ class WindowLifecycleWatcher;
 
 // Where a support page stands: whether it is its navigator's top page (a page on no navigator counts while it is
 // visible), and the application lifecycle watcher of the wrapper around it, if any.
-namespace supportPage {
+namespace pageStanding {
 
 bool isTopPage(const QWidget *page);
 WindowLifecycleWatcher *lifecycleWatcherAbove(const QWidget *page);
 
-} // namespace supportPage
+} // namespace pageStanding

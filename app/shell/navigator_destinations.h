@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/controllers/articles/article_reader_state.h"
-#include "app/controllers/home/home_destinations.h"
+#include "app/controllers/navigation/destinations.h"
 #include "app/controllers/support/support_screen_context.h"
 
 #include <QPointer>
@@ -14,9 +14,9 @@ class Clock;
 // the special articles lists, the author's profile, and stand-ins for the screens still to come (article editor,
 // course, media players and hub).
 // A call after the page is gone opens nothing.
-class NavigatorHomeDestinations : public HomeDestinations {
+class NavigatorDestinations : public Destinations {
 public:
-    NavigatorHomeDestinations(QWidget *context, Clock &clock, std::optional<SupportScreenContext> support = {});
+    NavigatorDestinations(QWidget *context, Clock &clock, std::optional<SupportScreenContext> support = {});
 
     QCoro::Task<> openBookReader(BookModel book) override;
     QCoro::Task<> openBookDownload(BookModel book) override;

@@ -1,9 +1,9 @@
-#include "app/screens/support/support_page_state.h"
+#include "app/shell/page_standing.h"
 
 #include "app/shell/app_lifecycle_listener.h"
 #include "app/shell/navigator.h"
 
-namespace supportPage {
+namespace pageStanding {
 
 bool isTopPage(const QWidget *page)
 {
@@ -23,4 +23,4 @@ WindowLifecycleWatcher *lifecycleWatcherAbove(const QWidget *page)
     return nullptr;
 }
 
-} // namespace supportPage
+} // namespace pageStanding
