@@ -1,17 +1,49 @@
 #include "app/shell/navigator_destinations.h"
 
+#include "app/controllers/settings_controller.h"
+#include "app/screens/account/auth_screen_dependencies.h"
+#include "app/screens/account/legal_document_screen.h"
+#include "app/screens/account/register_screen.h"
+#include "app/screens/account/sign_in_page.h"
 #include "app/screens/articles/article_reader_screen.h"
 #include "app/screens/articles/special_articles_screen.h"
 #include "app/screens/authors/author_profile_screen.h"
 #include "app/screens/books/book_downloading_animation_screen.h"
 #include "app/screens/bookshelf/bookshelf_screen.h"
 #include "app/screens/home/home_search_opener.h"
+#include "app/screens/media/media_catalog_navigation.h"
 #include "app/screens/reader/word_viewer_opener.h"
 #include "app/screens/support/admin_support_inbox_screen.h"
 #include "app/screens/support/support_chat_screen.h"
+#include "app/services/support/support_notification_service.h"
+#include "app/shell/navigator.h"
 #include "app/shell/pending_screen_page.h"
+#include "app/theme/display_settings.h"
+#include "app/widgets/settings/settings_dialog.h"
 
 using namespace Qt::StringLiterals;
+
+namespace {
+
+// The article reader on the navigator that holds `context`, its author chip leading to the author's page.
+QCoro::Task<> openArticleReader(QWidget *context, Clock &clock, ArticleReaderState::Opening opening)
+{
+    Clock *authorClock = &clock;
+    ArticleReaderScreen::AuthorOpener openAuthor = [authorClock](QWidget *page, QString authorName) -> QCoro::Task<> {
+        NavigatorDestinations destinations(page, *authorClock);
+        QCoro::Task<> opened = destinations.openAuthorProfile(std::move(authorName));
+        co_await std::move(opened);
+    };
+    QCoro::Task<> reading = ArticleReaderScreen::open(context, clock, std::move(opening), std::move(openAuthor));
+    co_await std::move(reading);
+}
+
+} // namespace
+
+std::unique_ptr<Destinations> Destinations::on(QWidget *page, Clock &clock, std::optional<SupportScreenContext> support)
+{
+    return std::make_unique<NavigatorDestinations>(page, clock, std::move(support));
+}
 
 NavigatorDestinations::NavigatorDestinations(
     QWidget *context, Clock &clock, std::optional<SupportScreenContext> support)
@@ -63,6 +95,22 @@ QCoro::Task<> NavigatorDestinations::openSupportChat(std::optional<QString> owne
     co_await std::move(opening);
 }
 
+QCoro::Task<> NavigatorDestinations::openSupport(std::optional<QString> ownerId)
+{
+    if (!m_context)
+        co_return;
+    const std::optional<UserModel> user
+        = m_support && m_support->notifications ? m_support->notifications->boundUser() : std::nullopt;
+    const bool admin = user && user->isAdmin();
+    if (admin && !ownerId) {
+        QCoro::Task<> inbox = openSupportInbox();
+        co_await std::move(inbox);
+        co_return;
+    }
+    QCoro::Task<> chat = openSupportChat(admin ? std::move(ownerId) : std::nullopt);
+    co_await std::move(chat);
+}
+
 QCoro::Task<> NavigatorDestinations::openArticleEditor()
 {
     return openPending(u"ArticleEditorScreen"_s);
@@ -81,6 +129,14 @@ QCoro::Task<> NavigatorDestinations::openArticle(ArticleModel article)
     if (!m_context)
         co_return;
     QCoro::Task<> reading = openArticleReader(m_context, m_clock, {.article = std::move(article)});
+    co_await std::move(reading);
+}
+
+QCoro::Task<> NavigatorDestinations::openArticleById(QString articleId)
+{
+    if (!m_context)
+        co_return;
+    QCoro::Task<> reading = openArticleReader(m_context, m_clock, {.articleId = std::move(articleId)});
     co_await std::move(reading);
 }
 
@@ -121,6 +177,16 @@ QCoro::Task<> NavigatorDestinations::openUpload(UploadedMediaItem upload, std::o
     return openPending(upload.mediaType == u"audio"_s ? u"MediaAudioPlayerScreen"_s : u"MediaVideoPlayerScreen"_s);
 }
 
+QCoro::Task<> NavigatorDestinations::openMediaItem(
+    UploadedMediaItem item, std::optional<QString> countryCode, QString label)
+{
+    if (!m_context)
+        co_return;
+    QCoro::Task<> opening
+        = MediaCatalogNavigation::openUpload(m_context, std::move(item), std::move(countryCode), std::move(label));
+    co_await std::move(opening);
+}
+
 QCoro::Task<> NavigatorDestinations::openMediaHub(MediaHubOpening)
 {
     return openPending(u"MediaHubScreen"_s);
@@ -134,21 +200,41 @@ QCoro::Task<> NavigatorDestinations::openUnifiedSearch()
     co_await std::move(opening);
 }
 
-QCoro::Task<> openAuthorProfilePage(QWidget *context, Clock &clock, QString authorName)
+QCoro::Task<std::optional<bool>> NavigatorDestinations::openSignIn()
 {
-    NavigatorDestinations destinations(context, clock);
-    QCoro::Task<> opening = destinations.openAuthorProfile(std::move(authorName));
-    co_await std::move(opening);
+    if (!m_context)
+        co_return std::nullopt;
+    QCoro::Task<std::optional<bool>> opening = openSignInPage(m_context);
+    co_return co_await std::move(opening);
 }
 
-QCoro::Task<> openArticleReader(QWidget *context, Clock &clock, ArticleReaderState::Opening opening)
+QCoro::Task<std::optional<bool>> NavigatorDestinations::openRegistration()
 {
-    Clock *authorClock = &clock;
-    ArticleReaderScreen::AuthorOpener openAuthor = [authorClock](QWidget *page, QString authorName) {
-        return openAuthorProfilePage(page, *authorClock, std::move(authorName));
-    };
-    QCoro::Task<> reading = ArticleReaderScreen::open(context, clock, std::move(opening), std::move(openAuthor));
-    co_await std::move(reading);
+    Navigator *navigator = m_context ? Navigator::of(m_context) : nullptr;
+    if (navigator == nullptr)
+        co_return std::nullopt;
+    QCoro::Task<QVariant> pushing = navigator->pushForResult(new RegisterScreen(AuthScreenDependencies::process()));
+    const QVariant result = co_await std::move(pushing);
+    if (result.typeId() == QMetaType::Bool)
+        co_return result.toBool();
+    co_return std::nullopt;
+}
+
+QCoro::Task<> NavigatorDestinations::openSettings()
+{
+    if (!m_context)
+        co_return;
+    if (auto *settings = qobject_cast<SettingsController *>(DisplaySettings::find(m_context)))
+        SettingsDialog::show(m_context, *settings);
+}
+
+QCoro::Task<> NavigatorDestinations::openLegalDocument(LegalDocumentType type)
+{
+    Navigator *navigator = m_context ? Navigator::of(m_context) : nullptr;
+    if (navigator == nullptr)
+        co_return;
+    QCoro::Task<QVariant> pushing = navigator->pushForResult(new LegalDocumentScreen(type));
+    co_await std::move(pushing);
 }
 
 QCoro::Task<> NavigatorDestinations::openPending(QString screenName)

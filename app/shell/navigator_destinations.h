@@ -1,6 +1,5 @@
 #pragma once
 
-#include "app/controllers/articles/article_reader_state.h"
 #include "app/controllers/navigation/destinations.h"
 #include "app/controllers/support/support_screen_context.h"
 
@@ -9,10 +8,10 @@
 
 class Clock;
 
-// The home page's destinations on the window's navigator: the reader for a book on the device, the download page,
-// the support inbox and chat (stand-in pages without a support context), the bookshelf, the article reader and
-// the special articles lists, the author's profile, and stand-ins for the screens still to come (article editor,
-// course, media players and hub).
+// The program's pages on the window's navigator: the reader for a book on the device, the download page, the
+// support inbox and chat (stand-in pages without a support context), the bookshelf, the article reader and the
+// special articles lists, the author's profile, the unified search, sign-in, registration, the display settings,
+// the legal documents, and stand-ins for the screens still to come (article editor, course, media players and hub).
 // A call after the page is gone opens nothing.
 class NavigatorDestinations : public Destinations {
 public:
@@ -22,26 +21,27 @@ public:
     QCoro::Task<> openBookDownload(BookModel book) override;
     QCoro::Task<> openSupportInbox() override;
     QCoro::Task<> openSupportChat(std::optional<QString> ownerId) override;
+    QCoro::Task<> openSupport(std::optional<QString> ownerId) override;
     QCoro::Task<> openArticleEditor() override;
     QCoro::Task<> openBookshelf(BookshelfOpening opening) override;
     QCoro::Task<> openArticle(ArticleModel article) override;
+    QCoro::Task<> openArticleById(QString articleId) override;
     QCoro::Task<> openSpecialArticles(QString family) override;
     QCoro::Task<> openAuthorProfile(QString authorName) override;
     QCoro::Task<> openAuthorProfileWith(AuthorProfileOpening opening) override;
     QCoro::Task<> openCourse(Course course, bool isAudio) override;
     QCoro::Task<> openUpload(UploadedMediaItem upload, std::optional<QString> countryCode, QString label) override;
+    QCoro::Task<> openMediaItem(UploadedMediaItem item, std::optional<QString> countryCode, QString label) override;
     QCoro::Task<> openMediaHub(MediaHubOpening opening) override;
     QCoro::Task<> openUnifiedSearch() override;
+    QCoro::Task<std::optional<bool>> openSignIn() override;
+    QCoro::Task<std::optional<bool>> openRegistration() override;
+    QCoro::Task<> openSettings() override;
+    QCoro::Task<> openLegalDocument(LegalDocumentType type) override;
+    QCoro::Task<> openPending(QString screenName) override;
 
 private:
-    QCoro::Task<> openPending(QString screenName);
-
     QPointer<QWidget> m_context;
     Clock &m_clock;
     std::optional<SupportScreenContext> m_support;
 };
-
-// The author's page, as the home page opens it; completes when it closes.
-QCoro::Task<> openAuthorProfilePage(QWidget *context, Clock &clock, QString authorName);
-// The article reader on the navigator that holds `context`, its author chip leading to the author's page.
-QCoro::Task<> openArticleReader(QWidget *context, Clock &clock, ArticleReaderState::Opening opening);

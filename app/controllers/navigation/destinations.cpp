@@ -1,5 +1,13 @@
 #include "app/controllers/navigation/destinations.h"
 
+QCoro::Task<> Destinations::openFrom(
+    QWidget *page, Clock &clock, std::function<QCoro::Task<>(Destinations &destinations)> opening)
+{
+    const std::unique_ptr<Destinations> destinations = on(page, clock);
+    QCoro::Task<> opened = opening(*destinations);
+    co_await std::move(opened);
+}
+
 QCoro::Task<> Destinations::openCourse(Course, bool)
 {
     co_return;
@@ -19,4 +27,45 @@ QCoro::Task<> Destinations::openAuthorProfileWith(AuthorProfileOpening opening)
 {
     QCoro::Task<> opened = openAuthorProfile(std::move(opening.authorName));
     co_await std::move(opened);
+}
+
+QCoro::Task<> Destinations::openSupport(std::optional<QString> ownerId)
+{
+    QCoro::Task<> opening = openSupportChat(std::move(ownerId));
+    co_await std::move(opening);
+}
+
+QCoro::Task<> Destinations::openArticleById(QString)
+{
+    co_return;
+}
+
+QCoro::Task<> Destinations::openMediaItem(UploadedMediaItem, std::optional<QString>, QString)
+{
+    co_return;
+}
+
+QCoro::Task<std::optional<bool>> Destinations::openSignIn()
+{
+    co_return std::nullopt;
+}
+
+QCoro::Task<std::optional<bool>> Destinations::openRegistration()
+{
+    co_return std::nullopt;
+}
+
+QCoro::Task<> Destinations::openSettings()
+{
+    co_return;
+}
+
+QCoro::Task<> Destinations::openLegalDocument(LegalDocumentType)
+{
+    co_return;
+}
+
+QCoro::Task<> Destinations::openPending(QString)
+{
+    co_return;
 }

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "app/controllers/authors/author_profile_opening.h"
+#include "app/controllers/support/support_screen_context.h"
+#include "app/models/account/legal_document_content.h"
 #include "app/models/account/user_model.h"
 #include "app/models/articles/article_model.h"
 #include "app/models/books/book_category_model.h"
@@ -13,8 +15,12 @@
 #include <QSet>
 #include <QString>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <qcoro/qcorotask.h>
+
+class Clock;
+class QWidget;
 
 // How the bookshelf opens: the whole catalogue, the reader's own books or one shelf's categories.
 struct BookshelfOpening {
@@ -37,12 +43,22 @@ struct MediaHubOpening {
     std::function<void(QList<MediaBookSummary>)> onBookSummaries {};
 };
 
-// The screens the home page opens, each pushed on the window's navigator; every call completes when the pushed
-// screen has been closed, so the page can run its on-return steps. Widget-free, so the page's controller and its
-// tests use it without a window.
+// Every page one screen, controller or widget opens from another, pushed on the window's navigator; every call
+// completes when the pushed page has been closed, so the opener can run its on-return steps. Screens and widgets
+// open pages only through this, never by including another subsystem's screen; the one implementation on the
+// navigator lives with the application's root. Widget-free, so controllers and their tests use it without a window.
+// A fake overrides what its test needs: the calls that are not pure open nothing by default.
 class Destinations {
 public:
     virtual ~Destinations() = default;
+
+    // The destinations on the navigator that holds `page`, the support screens over `support` (stand-in pages
+    // without it). A call after the page is gone opens nothing.
+    static std::unique_ptr<Destinations> on(
+        QWidget *page, Clock &clock, std::optional<SupportScreenContext> support = std::nullopt);
+    // Runs `opening` on the destinations of `page`, which live until the opened page has closed.
+    static QCoro::Task<> openFrom(
+        QWidget *page, Clock &clock, std::function<QCoro::Task<>(Destinations &destinations)> opening);
 
     // The reader, for a book on the device.
     virtual QCoro::Task<> openBookReader(BookModel book) = 0;
@@ -52,9 +68,14 @@ public:
     virtual QCoro::Task<> openSupportInbox() = 0;
     // A support thread: the given owner's (for an administrator) or, with none, the user's own.
     virtual QCoro::Task<> openSupportChat(std::optional<QString> ownerId) = 0;
+    // The support page the signed-in user asks for: an administrator's request without an owner opens the inbox,
+    // any other the chat (the owner's for an administrator, the user's own for a user).
+    virtual QCoro::Task<> openSupport(std::optional<QString> ownerId);
     virtual QCoro::Task<> openArticleEditor() = 0;
     virtual QCoro::Task<> openBookshelf(BookshelfOpening opening) = 0;
     virtual QCoro::Task<> openArticle(ArticleModel article) = 0;
+    // The article reader for an article known only by its id; it loads the article itself.
+    virtual QCoro::Task<> openArticleById(QString articleId);
     // The list of every article of one family ("story", "general").
     virtual QCoro::Task<> openSpecialArticles(QString family) = 0;
     virtual QCoro::Task<> openAuthorProfile(QString authorName) = 0;
@@ -64,7 +85,19 @@ public:
     virtual QCoro::Task<> openCourse(Course course, bool isAudio);
     // The audio or video player for the upload where it plays in the country, else a "not available" note.
     virtual QCoro::Task<> openUpload(UploadedMediaItem upload, std::optional<QString> countryCode, QString label);
+    // An item of an author's media library; the players are not part of the program yet, so every item gets the
+    // note that it is not available now.
+    virtual QCoro::Task<> openMediaItem(UploadedMediaItem item, std::optional<QString> countryCode, QString label);
     virtual QCoro::Task<> openMediaHub(MediaHubOpening opening);
     // The unified search over the device's library and the server's catalogue.
     virtual QCoro::Task<> openUnifiedSearch() { co_return; }
+    // The sign-in page; true after a sign-in, none when the reader closed it or went on as a guest.
+    virtual QCoro::Task<std::optional<bool>> openSignIn();
+    // The page on which a reader opens an account; true once an account was made.
+    virtual QCoro::Task<std::optional<bool>> openRegistration();
+    // The display settings over the page.
+    virtual QCoro::Task<> openSettings();
+    virtual QCoro::Task<> openLegalDocument(LegalDocumentType type);
+    // The stand-in page of a screen the program does not have yet, named for the screen.
+    virtual QCoro::Task<> openPending(QString screenName);
 };

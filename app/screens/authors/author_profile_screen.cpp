@@ -2,13 +2,11 @@
 
 #include "app/config/api_config.h"
 #include "app/controllers/authors/author_profile_texts.h"
+#include "app/controllers/navigation/destinations.h"
 #include "app/platform/desktop_url_opener.h"
-#include "app/screens/media/media_catalog_navigation.h"
-#include "app/screens/reader/word_viewer_opener.h"
 #include "app/services/error_reporting/global_error_handler.h"
 #include "app/services/images/picture_source_loader.h"
 #include "app/shell/navigator.h"
-#include "app/shell/navigator_destinations.h"
 #include "app/theme/app_fonts.h"
 #include "app/theme/material_icons.h"
 #include "app/widgets/authors/author_books_grid.h"
@@ -40,15 +38,6 @@ using authorProfileTiles::text;
 
 namespace {
 
-QCoro::Task<> openArticleThroughHome(QPointer<QWidget> context, Clock *clock, ArticleModel article)
-{
-    if (!context)
-        co_return;
-    NavigatorDestinations destinations(context, *clock);
-    QCoro::Task<> reading = destinations.openArticle(std::move(article));
-    co_await std::move(reading);
-}
-
 QWidget *centred(QWidget *child)
 {
     auto *box = new QWidget;
@@ -79,12 +68,19 @@ QString iconGlyph(char16_t icon)
 AuthorProfileScreenDependencies AuthorProfileScreenDependencies::process(Clock &clock)
 {
     return AuthorProfileScreenDependencies {clock, AuthorProfileSources::process(),
-        [&clock](QWidget *context, BookModel book) { return openWordViewer(context, clock, std::move(book)); },
-        [&clock](QWidget *context, ArticleModel article) {
-            return openArticleThroughHome(context, &clock, std::move(article));
+        [&clock](QWidget *context, BookModel book) {
+            return Destinations::openFrom(context, clock,
+                [book = std::move(book)](Destinations &destinations) { return destinations.openBookReader(book); });
         },
-        [](QWidget *context, UploadedMediaItem item, std::optional<QString> country, QString label) {
-            return MediaCatalogNavigation::openUpload(context, std::move(item), std::move(country), std::move(label));
+        [&clock](QWidget *context, ArticleModel article) {
+            return Destinations::openFrom(context, clock, [article = std::move(article)](Destinations &destinations) {
+                return destinations.openArticle(article);
+            });
+        },
+        [&clock](QWidget *context, UploadedMediaItem item, std::optional<QString> country, QString label) {
+            return Destinations::openFrom(context, clock, [item, country, label](Destinations &destinations) {
+                return destinations.openMediaItem(item, country, label);
+            });
         },
         [](const QUrl &address) { return DesktopUrlOpener().open(address); },
         [&clock](std::optional<QString> scope, QList<BookModel> books) -> QWidget * {

@@ -2,8 +2,7 @@
 
 #include "app/controllers/books/book_download_controller.h"
 #include "app/controllers/books/process_book_download_backend.h"
-#include "app/screens/account/sign_in_page.h"
-#include "app/screens/reader/word_viewer_opener.h"
+#include "app/controllers/navigation/destinations.h"
 #include "app/services/error_reporting/global_error_handler.h"
 #include "app/shell/navigator.h"
 #include "app/widgets/books/book_download_waiting_view.h"
@@ -14,9 +13,10 @@
 
 namespace {
 
-QCoro::Task<> processSignIn(QWidget *context)
+QCoro::Task<> processSignIn(QWidget *context, Clock &clock)
 {
-    QCoro::Task<std::optional<bool>> opening = openSignInPage(context);
+    const std::unique_ptr<Destinations> destinations = Destinations::on(context, clock);
+    QCoro::Task<std::optional<bool>> opening = destinations->openSignIn();
     co_await std::move(opening);
 }
 
@@ -28,7 +28,8 @@ BookDownloadingAnimationScreen::BookDownloadingAnimationScreen(
     , m_clock(clock)
     , m_controller(new BookDownloadController(std::move(book), clock, std::move(backend), this))
     , m_view(new BookDownloadWaitingView(clock, this))
-    , m_signIn(signIn ? std::move(signIn) : SignIn(processSignIn))
+    , m_signIn(
+          signIn ? std::move(signIn) : SignIn([&clock](QWidget *context) { return processSignIn(context, clock); }))
 {
     setObjectName(QStringLiteral("bookDownloadingAnimationScreen"));
     auto *layout = new QVBoxLayout(this);
@@ -126,6 +127,7 @@ QCoro::Task<> BookDownloadingAnimationScreen::open(QWidget *context, Clock &cloc
     if (!guard || !*ready)
         co_return; // closed through "Артқа", or the opener is gone
     // The reader takes the page's place: going back from it returns to the screen that opened the download.
-    QCoro::Task<> reading = openWordViewer(guard, clock, **ready);
+    QCoro::Task<> reading = Destinations::openFrom(
+        guard, clock, [book = **ready](Destinations &destinations) { return destinations.openBookReader(book); });
     co_await std::move(reading);
 }

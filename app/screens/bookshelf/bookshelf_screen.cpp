@@ -3,9 +3,8 @@
 #include "app/controllers/bookshelf/bookshelf_controller.h"
 #include "app/controllers/bookshelf/bookshelf_texts.h"
 #include "app/controllers/bookshelf/process_bookshelf_backend.h"
-#include "app/screens/authors/author_profile_screen.h"
+#include "app/controllers/navigation/destinations.h"
 #include "app/screens/bookshelf/bookshelf_list_capture.h"
-#include "app/screens/reader/word_viewer_opener.h"
 #include "app/services/error_reporting/global_error_handler.h"
 #include "app/shell/navigator.h"
 #include "app/shell/page_standing.h"
@@ -53,7 +52,8 @@ QToolButton *barAction(QWidget *parent, const QString &name, char16_t glyph, con
 
 QCoro::Task<> openProcessReader(QWidget *context, Clock &clock, BookModel book)
 {
-    QCoro::Task<> reading = openWordViewer(context, clock, std::move(book));
+    QCoro::Task<> reading = Destinations::openFrom(context, clock,
+        [book = std::move(book)](Destinations &destinations) { return destinations.openBookReader(book); });
     co_await std::move(reading);
 }
 
@@ -394,7 +394,9 @@ void BookshelfScreen::refreshList()
                         .openAuthor =
                             [this](const QString &authorName) {
                                 GlobalErrorHandler::startGuarded(
-                                    AuthorProfileScreen::open(this, m_clock, AuthorProfileOpening {authorName}));
+                                    Destinations::openFrom(this, m_clock, [authorName](Destinations &destinations) {
+                                        return destinations.openAuthorProfile(authorName);
+                                    }));
                             },
                     },
                     m_coverServices, m_content);

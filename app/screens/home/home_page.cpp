@@ -16,7 +16,6 @@
 #include "app/services/support/official_contact_service.h"
 #include "app/services/support/support_notification_service.h"
 #include "app/shell/first_frame_watcher.h"
-#include "app/shell/navigator_destinations.h"
 #include "app/shell/pending_screen_page.h"
 #include "app/theme/display_settings.h"
 #include "app/theme/material_icons.h"
@@ -93,7 +92,7 @@ HomePage::HomePage(Clock &clock, Services services, QWidget *parent)
     if (services.support)
         m_support = SupportScreenContext::process(clock, services.support());
     m_destinations = services.destinations ? services.destinations(this)
-                                           : std::make_unique<NavigatorDestinations>(this, clock, m_support);
+                                           : Destinations::on(this, clock, m_support);
 
     // The home tab's discovery view is made once the controller exists.
     m_content->setObjectName(u"home-content"_s);

@@ -1,13 +1,12 @@
 #include "app/screens/home/home_search_opener.h"
 
+#include "app/controllers/navigation/destinations.h"
 #include "app/models/recommendations/recommended_course.h"
 #include "app/screens/home/home_search_screen.h"
-#include "app/screens/reader/word_viewer_opener.h"
 #include "app/services/error_reporting/global_error_handler.h"
 #include "app/services/images/picture_source_loader.h"
 #include "app/services/recommendations/recommendation_service.h"
 #include "app/shell/navigator.h"
-#include "app/shell/navigator_destinations.h"
 #include "app/shell/pending_screen_page.h"
 #include "app/widgets/zaze_text/script_texts.h"
 
@@ -22,12 +21,13 @@ QCoro::Task<> openSearchHitBook(QPointer<QWidget> context, Clock &clock, BookMod
     if (!context)
         co_return;
     // A downloaded book reads at once; the download screen is not in the program yet.
+    const std::unique_ptr<Destinations> destinations = Destinations::on(context, clock);
     if (book.isDownloaded && book.localFilePath && !book.localFilePath->trimmed().isEmpty()) {
-        QCoro::Task<> reading = openWordViewer(context, clock, std::move(book));
+        QCoro::Task<> reading = destinations->openBookReader(std::move(book));
         co_await std::move(reading);
         co_return;
     }
-    QCoro::Task<> opening = PendingScreenPage::open(context, u"BookDownloadScreen"_s);
+    QCoro::Task<> opening = destinations->openPending(u"BookDownloadScreen"_s);
     co_await std::move(opening);
 }
 
@@ -35,7 +35,8 @@ QCoro::Task<> openSearchHitArticle(QPointer<QWidget> context, Clock &clock, Arti
 {
     if (!context)
         co_return;
-    QCoro::Task<> reading = openArticleReader(context, clock, {.article = std::move(article)});
+    const std::unique_ptr<Destinations> destinations = Destinations::on(context, clock);
+    QCoro::Task<> reading = destinations->openArticle(std::move(article));
     co_await std::move(reading);
 }
 

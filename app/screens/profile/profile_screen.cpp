@@ -1,14 +1,10 @@
 #include "app/screens/profile/profile_screen.h"
 
+#include "app/controllers/navigation/destinations.h"
 #include "app/controllers/profile/profile_ai_texts.h"
-#include "app/controllers/settings_controller.h"
 #include "app/platform/clock.h"
-#include "app/screens/account/sign_in_page.h"
-#include "app/screens/books/book_downloading_animation_screen.h"
-#include "app/screens/support/support_entry.h"
 #include "app/services/account/profile_texts.h"
 #include "app/services/error_reporting/global_error_handler.h"
-#include "app/shell/navigator_destinations.h"
 #include "app/shell/pending_screen_page.h"
 #include "app/theme/material_icons.h"
 #include "app/theme/theme_role.h"
@@ -34,7 +30,7 @@
 #include "app/widgets/profile/profile_menu_row.h"
 #include "app/widgets/profile/profile_percentile_gauge.h"
 #include "app/widgets/progress/reading_reminder_panel.h"
-#include "app/widgets/settings/settings_dialog.h"
+#include "app/widgets/support/support_contact_panel.h"
 #include "app/widgets/zaze_text/script_texts.h"
 
 #include <QApplication>
@@ -121,8 +117,7 @@ void ProfileScreen::rebuild()
     layout->setSpacing(16);
     layout->addWidget(buildHeader());
     if (m_controller->isSignedIn()) {
-        layout->addWidget(m_support ? supportEntry::contactPanel(*m_controller->user(), *m_support)
-                                    : sectionPlace("profile-support-place"));
+        layout->addWidget(m_support ? buildSupportPanel() : sectionPlace("profile-support-place"));
         layout->addWidget(buildReminderPlace());
         layout->addWidget(buildStatsSection());
         layout->addWidget(buildMediaSection());
@@ -396,10 +391,27 @@ QWidget *ProfileScreen::buildAppVersionCard()
     return panel;
 }
 
+QWidget *ProfileScreen::buildSupportPanel()
+{
+    QPointer self = this;
+    return new SupportContactPanel(*m_controller->user(), *m_support->notifications, [self] {
+        if (self)
+            GlobalErrorHandler::startGuarded(self->openSupport());
+    });
+}
+
+QCoro::Task<> ProfileScreen::openSupport()
+{
+    const std::unique_ptr<Destinations> destinations = Destinations::on(this, m_clock, m_support);
+    QCoro::Task<> opening = destinations->openSupport(std::nullopt);
+    co_await std::move(opening);
+}
+
 QCoro::Task<> ProfileScreen::navigateToLogin()
 {
     QPointer self = this;
-    QCoro::Task<std::optional<bool>> opening = openSignInPage(this);
+    const std::unique_ptr<Destinations> destinations = Destinations::on(this, m_clock);
+    QCoro::Task<std::optional<bool>> opening = destinations->openSignIn();
     const std::optional<bool> signedIn = co_await std::move(opening);
     if (self && signedIn.value_or(false)) {
         QCoro::Task<> loading = m_controller->loadUserData();
@@ -472,7 +484,8 @@ QCoro::Task<> ProfileScreen::openCollection(bool saved)
 QCoro::Task<> ProfileScreen::openArticleReader(QString articleId, bool withRemote)
 {
     QPointer self = this;
-    QCoro::Task<> reading = ::openArticleReader(this, m_clock, {.articleId = articleId.trimmed()});
+    const std::unique_ptr<Destinations> destinations = Destinations::on(this, m_clock);
+    QCoro::Task<> reading = destinations->openArticleById(articleId.trimmed());
     co_await std::move(reading);
     if (!self)
         co_return;
@@ -589,7 +602,8 @@ QCoro::Task<> ProfileScreen::openDownloadedReadingBook(BookModel book)
 {
     QPointer self = this;
     // Through the download page, which opens the reader at once for content already on disk.
-    QCoro::Task<> reading = BookDownloadingAnimationScreen::open(this, m_clock, std::move(book));
+    const std::unique_ptr<Destinations> destinations = Destinations::on(this, m_clock);
+    QCoro::Task<> reading = destinations->openBookDownload(std::move(book));
     co_await std::move(reading);
     if (!self)
         co_return;
@@ -646,8 +660,8 @@ QCoro::Task<> ProfileScreen::confirmRemoveDownloadedBook(BookModel book, std::fu
 
 void ProfileScreen::openSettingsDialog()
 {
-    if (auto *settings = qobject_cast<SettingsController *>(DisplaySettings::find(this)))
-        SettingsDialog::show(this, *settings);
+    GlobalErrorHandler::startGuarded(
+        Destinations::openFrom(this, m_clock, [](Destinations &destinations) { return destinations.openSettings(); }));
 }
 
 QCoro::Task<> ProfileScreen::handleLogout()

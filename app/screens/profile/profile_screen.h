@@ -53,6 +53,9 @@ private:
     // An empty place, kept in the column's order, for a section another part of the program fills.
     QWidget *sectionPlace(const char *name);
 
+    // The support panel of a signed-in user: the inbox for an administrator, else the user's own chat.
+    QWidget *buildSupportPanel();
+    QCoro::Task<> openSupport();
     QCoro::Task<> navigateToLogin();
     QCoro::Task<> openPurchasedCourses();
     QCoro::Task<> openCollection(bool saved);

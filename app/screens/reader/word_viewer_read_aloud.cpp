@@ -1,9 +1,9 @@
 #include "app/screens/reader/word_viewer_read_aloud.h"
 
+#include "app/controllers/navigation/destinations.h"
 #include "app/controllers/reader/word_viewer_process.h"
 #include "app/controllers/reader/word_viewer_state.h"
 #include "app/platform/haptic_feedback.h"
-#include "app/screens/account/sign_in_page.h"
 #include "app/services/error_reporting/global_error_handler.h"
 #include "app/services/reader/reader_editing_state.h"
 #include "app/services/reader/reader_read_aloud.h"
@@ -20,11 +20,12 @@
 
 namespace {
 
-QCoro::Task<> signInForReadAloud(QPointer<QWidget> screen)
+QCoro::Task<> signInForReadAloud(QPointer<QWidget> screen, Clock &clock)
 {
     if (!screen)
         co_return;
-    QCoro::Task<std::optional<bool>> signing = openSignInPage(screen);
+    const std::unique_ptr<Destinations> destinations = Destinations::on(screen, clock);
+    QCoro::Task<std::optional<bool>> signing = destinations->openSignIn();
     co_await std::move(signing);
 }
 
@@ -55,7 +56,7 @@ WordViewerReadAloud::WordViewerReadAloud(QWidget *screen, WordViewerState &state
     ReaderTtsController::Screen hooks;
     hooks.view = this;
     QPointer<QWidget> guarded = screen;
-    hooks.openLogin = [guarded] { return signInForReadAloud(guarded); };
+    hooks.openLogin = [guarded, &clock] { return signInForReadAloud(guarded, clock); };
     hooks.ensureRuntime = [] { ensureProcessTtsRuntime(); };
     hooks.makeDemoReader = [&clock](QString voice, std::chrono::milliseconds pause) {
         return processDemoReadAloud(clock, std::move(voice), pause);

@@ -1,6 +1,6 @@
 #include "app/screens/support/support_chat_screen.h"
 
-#include "app/screens/account/sign_in_page.h"
+#include "app/controllers/navigation/destinations.h"
 #include "app/services/error_reporting/global_error_handler.h"
 #include "app/services/support/support_message_service.h"
 #include "app/services/support/support_texts.h"
@@ -80,6 +80,7 @@ QWidget *messageBubble(const SupportMessage &message, bool mine)
 SupportChatScreen::SupportChatScreen(
     SupportScreenContext context, std::optional<QString> ownerId, std::optional<QString> displayName, QWidget *parent)
     : QWidget(parent)
+    , m_clock(context.clock)
     , m_controller(new SupportChatController(std::move(context), std::move(ownerId), this))
 {
     setObjectName(u"support-chat-screen"_s);
@@ -403,7 +404,8 @@ std::optional<double> SupportChatScreen::distanceFromNewest() const
 QCoro::Task<> SupportChatScreen::signIn()
 {
     QPointer self = this;
-    QCoro::Task<std::optional<bool>> opening = openSignInPage(this);
+    const std::unique_ptr<Destinations> destinations = Destinations::on(this, *m_clock);
+    QCoro::Task<std::optional<bool>> opening = destinations->openSignIn();
     co_await std::move(opening);
     if (!self)
         co_return;

@@ -55,6 +55,7 @@ private:
     QCoro::Task<> signIn();
     QCoro::Task<> enableNotifications();
 
+    Clock *m_clock;
     SupportChatController *m_controller;
     QStackedLayout *m_body;
     QWidget *m_loading;

@@ -2,7 +2,6 @@
 
 #include "app/controllers/navigation/destinations.h"
 #include "app/platform/reduce_motion.h"
-#include "app/screens/authors/author_profile_screen.h"
 #include "app/services/authors/author_service.h"
 #include "app/services/authors/author_texts.h"
 #include "app/services/error_reporting/global_error_handler.h"
@@ -208,7 +207,8 @@ QCoro::Task<> AuthorCirclesSection::openAuthorProfile(AuthorCircleItem item)
         QCoro::Task<> opened = open(opening);
         co_await std::move(opened);
     } else {
-        QCoro::Task<> opened = AuthorProfileScreen::open(this, m_dependencies.clock, opening);
+        QCoro::Task<> opened = Destinations::openFrom(this, m_dependencies.clock,
+            [opening](Destinations &destinations) { return destinations.openAuthorProfileWith(opening); });
         co_await std::move(opened);
     }
     if (self)

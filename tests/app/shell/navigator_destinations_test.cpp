@@ -1,0 +1,136 @@
+#include "app/screens/account/legal_document_screen.h"
+#include "app/screens/support/admin_support_inbox_screen.h"
+#include "app/screens/support/support_chat_screen.h"
+#include "app/shell/navigator.h"
+#include "app/shell/navigator_destinations.h"
+#include "app/shell/pending_screen_page.h"
+#include "tests/support/qstring_printer.h"
+#include "tests/support/support_stand_in.h"
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+class NavigatorDestinationsTest : public testing::Test, public SupportStandIn {
+protected:
+    NavigatorDestinationsTest() { navigator.addWidget(home); }
+
+    void settle() { run(session.clock.delay(std::chrono::milliseconds(0))); }
+
+    Navigator navigator;
+    QWidget *home = new QWidget;
+};
+
+TEST_F(NavigatorDestinationsTest, EachDestinationPushesItsPageAndCompletesWhenItCloses)
+{
+    using Open = std::function<QCoro::Task<>(Destinations &)>;
+    const UploadedMediaItem video;
+    const struct {
+        const char *name;
+        bool withSupport;
+        Open open;
+        // What the page on top must be; null: nothing is pushed.
+        std::function<bool(QWidget *top)> isPage;
+    } rows[] = {
+        {"termsOfUse", false, [](Destinations &to) { return to.openLegalDocument(LegalDocumentType::termsOfUse); },
+            [](QWidget *top) {
+                auto *page = qobject_cast<LegalDocumentScreen *>(top);
+                return page && page->content().title == legalDocumentContent(LegalDocumentType::termsOfUse, {}).title;
+            }},
+        {"pending", false, [](Destinations &to) { return to.openPending(u"MediaHubScreen"_s); },
+            [](QWidget *top) {
+                auto *page = dynamic_cast<PendingScreenPage *>(top);
+                return page && page->screenName() == u"MediaHubScreen"_s;
+            }},
+        {"course", false, [](Destinations &to) { return to.openCourse({}, true); },
+            [](QWidget *top) {
+                auto *page = dynamic_cast<PendingScreenPage *>(top);
+                return page && page->screenName() == u"CourseDetailScreen"_s;
+            }},
+        {"videoUpload", false, [video](Destinations &to) { return to.openUpload(video, std::nullopt, {}); },
+            [](QWidget *top) {
+                auto *page = dynamic_cast<PendingScreenPage *>(top);
+                return page && page->screenName() == u"MediaVideoPlayerScreen"_s;
+            }},
+        {"inboxWithoutSupport", false, [](Destinations &to) { return to.openSupportInbox(); },
+            [](QWidget *top) {
+                auto *page = dynamic_cast<PendingScreenPage *>(top);
+                return page && page->screenName() == u"AdminSupportInboxScreen"_s;
+            }},
+        {"inbox", true, [](Destinations &to) { return to.openSupportInbox(); },
+            [](QWidget *top) { return qobject_cast<AdminSupportInboxScreen *>(top) != nullptr; }},
+        {"chat", true, [](Destinations &to) { return to.openSupportChat(u"u7"_s); },
+            [](QWidget *top) { return qobject_cast<SupportChatScreen *>(top) != nullptr; }},
+        // An author's media item only says it is not available yet.
+        {"mediaItem", false, [video](Destinations &to) { return to.openMediaItem(video, std::nullopt, {}); }, {}},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        NavigatorDestinations destinations(
+            home, session.clock, row.withSupport ? std::optional(context()) : std::nullopt);
+        QCoro::Task<> opening = row.open(destinations);
+        settle();
+        QWidget *top = navigator.currentWidget();
+        if (!row.isPage) {
+            EXPECT_EQ(top, home);
+            EXPECT_TRUE(opening.isReady());
+            continue;
+        }
+        EXPECT_TRUE(row.isPage(top));
+        EXPECT_FALSE(opening.isReady()); // the opener waits for the page
+        Navigator::closePage(top);
+        settle();
+        EXPECT_TRUE(opening.isReady());
+        EXPECT_EQ(navigator.currentWidget(), home);
+    }
+}
+
+TEST_F(NavigatorDestinationsTest, NothingOpensOnceTheOpeningPageIsGone)
+{
+    auto *page = new QWidget;
+    navigator.push(page);
+    NavigatorDestinations destinations(page, session.clock);
+    delete page;
+    QCoro::Task<> opening = destinations.openPending(u"MediaHubScreen"_s);
+    settle();
+    EXPECT_TRUE(opening.isReady());
+    EXPECT_EQ(navigator.currentWidget(), home);
+}
+
+TEST_F(NavigatorDestinationsTest, ASupportRequestOpensTheInboxOrTheRightChat)
+{
+    const struct {
+        const char *name;
+        bool admin;
+        std::optional<QString> owner;
+        bool inbox;
+        std::optional<QString> chatOwner;
+    } rows[] = {
+        {"adminWithoutOwner", true, std::nullopt, true, std::nullopt},
+        {"adminWithOwner", true, u"u7"_s, false, u"u7"_s},
+        {"userWithOwner", false, u"u1"_s, false, std::nullopt},
+        {"userWithoutOwner", false, std::nullopt, false, std::nullopt},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        notifications->bindUser(user(row.admin ? u"a1"_s : u"u1"_s, row.admin));
+        NavigatorDestinations destinations(home, session.clock, context());
+        QCoro::Task<> opening = destinations.openSupport(row.owner);
+        settle();
+        QWidget *top = navigator.currentWidget();
+        if (row.inbox) {
+            EXPECT_NE(qobject_cast<AdminSupportInboxScreen *>(top), nullptr);
+        } else {
+            auto *chat = qobject_cast<SupportChatScreen *>(top);
+            ASSERT_NE(chat, nullptr);
+            EXPECT_EQ(chat->controller().ownerId(), row.chatOwner);
+        }
+        Navigator::closePage(top);
+        settle();
+        EXPECT_TRUE(opening.isReady());
+    }
+}
+
+} // namespace
