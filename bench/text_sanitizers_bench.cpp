@@ -4,8 +4,7 @@
 // - an EcmaRegex replace-all over Kazakh text against QRegularExpression (also PCRE2) with the same pattern.
 // Kazakh input is ../shared/data/kk-bench.txt (the environment variable ZELMORA_SHARED_DATA_DIR may name another
 // folder); without it the benchmarks that need it say so and skip.
-#include "app/utils/errors/diagnostic_sanitizer.h"
-#include "app/utils/network/network_url_sanitizer.h"
+#include "app/config/installed_sanitizers.h"
 #include "app/utils/text/ecma_regex.h"
 
 #include <QFile>

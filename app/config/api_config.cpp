@@ -62,7 +62,7 @@ QString textOf(const json &object, const char *key)
 
 ApiConfig::ApiConfig(ApiSettings settings)
     : m_settings(std::move(settings))
-    , m_urls(m_settings)
+    , m_urls(m_settings.primaryBaseUrl, m_settings.legacyDomain)
 {
 }
 

@@ -1,7 +1,7 @@
 #include "app/shell/startup_failure_view.h"
 
+#include "app/config/installed_sanitizers.h"
 #include "app/services/startup/startup_texts.h"
-#include "app/utils/errors/diagnostic_sanitizer.h"
 #include "app/widgets/zaze_text/zaze_text.h"
 
 #include <QVBoxLayout>

@@ -2,6 +2,7 @@
 // (with no base, with the primary base and with a loopback base, kept relative or prefixed), error texts through the
 // diagnostic sanitiser, and country names. Nothing throws; a cleaned http(s) URL with a host is HTTPS on no IP
 // literal; a shown error is the fallback or a short text without a masked server detail; a country is two letters.
+#include "app/config/api_settings.h"
 #include "app/utils/errors/diagnostic_sanitizer.h"
 #include "app/utils/network/country_code.h"
 #include "app/utils/network/network_url_sanitizer.h"
@@ -57,7 +58,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
-    static const NetworkUrlSanitizer urls {ApiSettings {}};
+    static const NetworkUrlSanitizer urls {ApiSettings {}.primaryBaseUrl, ApiSettings {}.legacyDomain};
     static const DiagnosticSanitizer diagnostics {QStringLiteral("https://api.zelmora.kz")};
     const QString value = fuzz::text(data, size);
     checkUrls(urls, value);

@@ -1,5 +1,6 @@
 #include "app/controllers/home/home_page_controller.h"
 
+#include "app/config/installed_sanitizers.h"
 #include "app/controllers/home/home_failure_text.h"
 #include "app/controllers/navigation/destinations.h"
 #include "app/models/error_reporting/error_report_model.h"
@@ -10,7 +11,6 @@
 #include "app/services/home/home_discovery_selection.h"
 #include "app/services/home/home_texts.h"
 #include "app/services/media/media_book_summary_service.h"
-#include "app/utils/errors/diagnostic_sanitizer.h"
 #include "app/utils/errors/exception_text.h"
 
 #include <QDebug>

@@ -1,5 +1,6 @@
 // The home page with little or no network: the rows filled from the stored preview before any request, the
 // one-time country check, and the offline bundle that stores covers, thumbnails and pictures.
+#include "app/config/installed_sanitizers.h"
 #include "app/controllers/home/home_failure_text.h"
 #include "app/controllers/home/home_page_controller.h"
 #include "app/controllers/navigation/destinations.h"
@@ -9,7 +10,6 @@
 #include "app/services/home/home_article_rows.h"
 #include "app/services/home/home_book_rows.h"
 #include "app/services/home/home_texts.h"
-#include "app/utils/network/network_url_sanitizer.h"
 
 #include <QDebug>
 #include <QPointer>

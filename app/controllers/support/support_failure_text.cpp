@@ -1,7 +1,7 @@
 #include "app/controllers/support/support_failure_text.h"
 
+#include "app/config/installed_sanitizers.h"
 #include "app/services/account/auth_required_exception.h"
-#include "app/utils/errors/diagnostic_sanitizer.h"
 
 #include <QRegularExpression>
 

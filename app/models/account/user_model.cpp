@@ -1,7 +1,7 @@
 #include "app/models/account/user_model.h"
 
 #include "app/config/api_settings.h"
-#include "app/utils/network/network_url_sanitizer.h"
+#include "app/config/installed_sanitizers.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // Picture addresses of ArticleModel: one stored path becomes the ordered addresses that image views try.
 #include "app/config/api_settings.h"
+#include "app/config/installed_sanitizers.h"
 #include "app/models/articles/article_model.h"
 #include "app/utils/books/book_id.h"
-#include "app/utils/network/network_url_sanitizer.h"
 #include "app/utils/network/upload_path_variants.h"
 #include "app/utils/network/url_origin.h"
 #include "app/utils/text/content_text.h"

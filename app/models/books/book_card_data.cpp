@@ -1,6 +1,7 @@
 #include "app/models/books/book_card_data.h"
 
-#include "app/utils/network/network_url_sanitizer.h"
+#include "app/config/api_settings.h"
+#include "app/config/installed_sanitizers.h"
 #include "app/utils/text/content_text.h"
 
 #include <initializer_list>

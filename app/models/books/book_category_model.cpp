@@ -1,7 +1,7 @@
 #include "app/models/books/book_category_model.h"
 
+#include "app/config/installed_sanitizers.h"
 #include "app/models/books/book_value_rules.h"
-#include "app/utils/network/network_url_sanitizer.h"
 #include "app/utils/text/content_text.h"
 
 #include <QDebug>

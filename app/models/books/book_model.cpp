@@ -1,9 +1,10 @@
 #include "app/models/books/book_model.h"
 
+#include "app/config/api_settings.h"
+#include "app/config/installed_sanitizers.h"
 #include "app/models/books/book_format_error.h"
 #include "app/models/books/book_value_rules.h"
 #include "app/utils/books/book_slug.h"
-#include "app/utils/network/network_url_sanitizer.h"
 #include "app/utils/text/content_text.h"
 
 #include <initializer_list>

@@ -1,6 +1,6 @@
 #include "app/models/error_reporting/error_report_model.h"
 
-#include "app/utils/errors/diagnostic_sanitizer.h"
+#include "app/config/installed_sanitizers.h"
 #include "app/utils/text/ecma_regex.h"
 
 using namespace Qt::StringLiterals;

@@ -1,8 +1,8 @@
 #include "app/models/media/uploaded_media_item.h"
 
 #include "app/config/api_settings.h"
+#include "app/config/installed_sanitizers.h"
 #include "app/models/articles/article_values.h"
-#include "app/utils/network/network_url_sanitizer.h"
 
 #include <QUrl>
 #include <cmath>

@@ -1,7 +1,7 @@
 #include "app/models/segments/segment_media_urls.h"
 
+#include "app/config/installed_sanitizers.h"
 #include "app/models/segments/segment_media_path.h"
-#include "app/utils/network/network_url_sanitizer.h"
 #include "app/utils/network/upload_path_variants.h"
 #include "app/utils/network/url_origin.h"
 

@@ -1,6 +1,7 @@
 #include "app/services/articles/article_thumbnail_cache_service.h"
 
 #include "app/config/api_config.h"
+#include "app/config/installed_sanitizers.h"
 #include "app/platform/clock.h"
 #include "app/platform/http_time_limit.h"
 #include "app/storage/token_store.h"
@@ -8,7 +9,6 @@
 #include "app/utils/files/atomic_file.h"
 #include "app/utils/files/image_bytes.h"
 #include "app/utils/json/json.h"
-#include "app/utils/network/network_url_sanitizer.h"
 #include "app/utils/text/content_text.h"
 #include "engine/application_paths.h"
 

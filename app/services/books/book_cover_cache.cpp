@@ -2,6 +2,7 @@
 // server's upload paths, the record's addresses and the covers packed with the application.
 
 #include "app/config/api_config.h"
+#include "app/config/installed_sanitizers.h"
 #include "app/platform/asset_bundle.h"
 #include "app/platform/clock.h"
 #include "app/platform/http_error.h"
@@ -14,7 +15,6 @@
 #include "app/utils/files/atomic_file.h"
 #include "app/utils/files/image_bytes.h"
 #include "app/utils/json/json.h"
-#include "app/utils/network/network_url_sanitizer.h"
 #include "engine/thread_hand_off.h"
 
 #include <QDebug>

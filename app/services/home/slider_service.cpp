@@ -111,7 +111,7 @@ BannerItem SliderService::mapSliderJson(const ordered_json &slider, const ApiSet
 {
     BannerItem banner;
     const QString picture = sliderText(slider, {"imageUrl", "imagePath", "image", "url"});
-    banner.imageData = NetworkUrlSanitizer(settings)
+    banner.imageData = NetworkUrlSanitizer(settings.primaryBaseUrl, settings.legacyDomain)
                            .sanitize(picture, settings.primaryBaseUrl, RelativeUrl::PrependBase)
                            .value_or(QString());
     banner.title = sliderText(slider, {"authorName", "AuthorName", "title", "Title"});

@@ -1,10 +1,10 @@
 #include "app/services/images/picture_source_loader.h"
 
 #include "app/config/api_settings.h"
+#include "app/config/installed_sanitizers.h"
 #include "app/platform/http_time_limit.h"
 #include "app/platform/system_clock.h"
 #include "app/services/server_access/routing_http_client.h"
-#include "app/utils/network/network_url_sanitizer.h"
 #include "engine/application_paths.h"
 #include "engine/thread_hand_off.h"
 

@@ -1,12 +1,12 @@
 #include "app/services/script_conversion/script_conversion_api_service.h"
 
 #include "app/config/api_config.h"
+#include "app/config/installed_sanitizers.h"
 #include "app/platform/http_client.h"
 #include "app/services/account/auth_required_exception.h"
 #include "app/services/script_conversion/script_conversion_texts.h"
 #include "app/services/server_access/routing_http_client.h"
 #include "app/services/zaze_to_cyrillic/zaze2kz_ctc_service.h"
-#include "app/utils/errors/diagnostic_sanitizer.h"
 #include "app/utils/errors/user_error.h"
 #include "app/utils/json/json.h"
 

@@ -88,7 +88,9 @@ QCoro::Task<std::unique_ptr<HttpStream>> RoutingHttpClient::open(HttpRequest req
 QCoro::Task<HttpRequest> RoutingHttpClient::prepare(HttpRequest request)
 {
     const ApiConfig &api = m_context.api;
-    const QUrl moved = api.primaryServerUri(NetworkUrlSanitizer(api.settings()).migrateLegacyAppUri(request.url));
+    const QUrl moved
+        = api.primaryServerUri(NetworkUrlSanitizer(api.settings().primaryBaseUrl, api.settings().legacyDomain)
+                                   .migrateLegacyAppUri(request.url));
     if (moved != request.url)
         request = readServerRule::copyRequest(request, moved);
 

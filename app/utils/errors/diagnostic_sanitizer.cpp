@@ -1,6 +1,5 @@
 #include "app/utils/errors/diagnostic_sanitizer.h"
 
-#include "app/config/api_settings.h"
 #include "app/utils/text/ecma_regex.h"
 
 using namespace Qt::StringLiterals;
@@ -98,19 +97,4 @@ QString DiagnosticSanitizer::sanitizePotentialUserVisibleText(const QString &tex
                 u"сервер қатесі"}))
         return text;
     return sanitizeUserVisibleError(text);
-}
-
-QString sanitizeDiagnosticText(const QString &text)
-{
-    return DiagnosticSanitizer(ApiSettings::current().primaryBaseUrl).sanitizeDiagnosticText(text);
-}
-
-QString sanitizeUserVisibleError(const QString &text, const QString &fallback)
-{
-    return DiagnosticSanitizer(ApiSettings::current().primaryBaseUrl).sanitizeUserVisibleError(text, fallback);
-}
-
-QString sanitizePotentialUserVisibleText(const QString &text)
-{
-    return DiagnosticSanitizer(ApiSettings::current().primaryBaseUrl).sanitizePotentialUserVisibleText(text);
 }

@@ -24,8 +24,3 @@ public:
 private:
     QString m_primaryBaseUrl;
 };
-
-// The same with the installed settings' primary base.
-QString sanitizeDiagnosticText(const QString &text);
-QString sanitizeUserVisibleError(const QString &text, const QString &fallback = DiagnosticTexts::errorFallback);
-QString sanitizePotentialUserVisibleText(const QString &text);

@@ -4,9 +4,9 @@
 
 using namespace Qt::StringLiterals;
 
-NetworkUrlSanitizer::NetworkUrlSanitizer(const ApiSettings &settings)
-    : m_primaryHost(settings.primaryHost())
-    , m_legacyDomain(settings.legacyDomain.trimmed().toLower())
+NetworkUrlSanitizer::NetworkUrlSanitizer(const QString &primaryBaseUrl, const QString &legacyDomain)
+    : m_primaryHost(QUrl(primaryBaseUrl.trimmed()).host())
+    , m_legacyDomain(legacyDomain.trimmed().toLower())
 {
 }
 
@@ -126,41 +126,4 @@ std::optional<QString> NetworkUrlSanitizer::sanitize(
             url.setPort(-1);
     }
     return urlOrigin::toText(url);
-}
-
-namespace {
-
-// A sanitiser for the installed settings, rebuilt only when they change, so that a call parses no base.
-const NetworkUrlSanitizer &installedSanitizer()
-{
-    thread_local struct {
-        QString primaryBaseUrl;
-        QString legacyDomain;
-        std::optional<NetworkUrlSanitizer> sanitizer;
-    } cache;
-    const ApiSettings &settings = ApiSettings::current();
-    if (!cache.sanitizer || cache.primaryBaseUrl != settings.primaryBaseUrl
-        || cache.legacyDomain != settings.legacyDomain) {
-        cache.primaryBaseUrl = settings.primaryBaseUrl;
-        cache.legacyDomain = settings.legacyDomain;
-        cache.sanitizer.emplace(settings);
-    }
-    return *cache.sanitizer;
-}
-
-} // namespace
-
-std::optional<QString> sanitizeNetworkUrl(const QString &value, QStringView baseUrl, RelativeUrl relative)
-{
-    return installedSanitizer().sanitize(value, baseUrl, relative);
-}
-
-QString migrateLegacyAppUrl(QStringView text)
-{
-    return installedSanitizer().migrateLegacyAppUrl(text);
-}
-
-QUrl migrateLegacyAppUri(const QUrl &uri)
-{
-    return installedSanitizer().migrateLegacyAppUri(uri);
 }

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "app/config/api_settings.h"
-
 #include <QString>
 #include <QStringView>
 #include <QUrl>
@@ -15,7 +13,9 @@ enum class RelativeUrl { KeepAsIs, PrependBase };
 // code that opens, downloads or plays a URL still checks its scheme.
 class NetworkUrlSanitizer {
 public:
-    explicit NetworkUrlSanitizer(const ApiSettings &settings = ApiSettings::current());
+    // `primaryBaseUrl`: the API's origin, whose host takes the place of the legacy domain; `legacyDomain`: the
+    // maker's former domain, empty for none.
+    NetworkUrlSanitizer(const QString &primaryBaseUrl, const QString &legacyDomain);
 
     // The cleaned URL, or none for an empty value or a placeholder word ("null", "n/a", ...). `baseUrl` is the
     // origin put in front of relative paths (with RelativeUrl::PrependBase) and in place of loopback hosts.
@@ -34,9 +34,3 @@ private:
     QString m_primaryHost;
     QString m_legacyDomain;
 };
-
-// The same with the installed settings.
-std::optional<QString> sanitizeNetworkUrl(
-    const QString &value, QStringView baseUrl = {}, RelativeUrl relative = RelativeUrl::KeepAsIs);
-QString migrateLegacyAppUrl(QStringView text);
-QUrl migrateLegacyAppUri(const QUrl &uri);

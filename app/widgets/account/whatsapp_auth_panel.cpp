@@ -1,5 +1,6 @@
 #include "app/widgets/account/whatsapp_auth_panel.h"
 
+#include "app/config/installed_sanitizers.h"
 #include "app/platform/clock.h"
 #include "app/services/account/sign_in_failure_text.h"
 #include "app/services/account/user_service.h"
@@ -8,7 +9,6 @@
 #include "app/theme/theme_role.h"
 #include "app/utils/account/whatsapp_phone.h"
 #include "app/utils/async/operation_cancelled.h"
-#include "app/utils/errors/diagnostic_sanitizer.h"
 #include "app/widgets/account/whatsapp_auth_texts.h"
 #include "app/widgets/kit/busy_ring.h"
 #include "app/widgets/kit/gradient_button.h"

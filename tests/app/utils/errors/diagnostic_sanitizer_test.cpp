@@ -103,10 +103,3 @@ TEST(DiagnosticSanitizer, OnlyTextsThatLookLikeErrorsAreFiltered)
         EXPECT_EQ(sanitizer.sanitizePotentialUserVisibleText(row.text), row.expected);
     }
 }
-
-TEST(DiagnosticSanitizer, FreeFunctionsUseTheInstalledPrimaryBase)
-{
-    EXPECT_EQ(sanitizeDiagnosticText(u"http://1.2.3.4:1/x"_s), u"https://api.zelmora.kz/x"_s);
-    EXPECT_EQ(sanitizeUserVisibleError(u"Exception: 1.2.3.4"_s), fallback);
-    EXPECT_EQ(sanitizePotentialUserVisibleText(u"error 1.2.3.4"_s), fallback);
-}

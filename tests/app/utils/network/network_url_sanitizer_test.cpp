@@ -7,7 +7,7 @@ using namespace Qt::StringLiterals;
 namespace {
 
 // Primary base https://api.zelmora.kz, legacy domain strova.kz.
-const NetworkUrlSanitizer sanitizer {ApiSettings {}};
+const NetworkUrlSanitizer sanitizer {u"https://api.zelmora.kz"_s, u"strova.kz"_s};
 
 struct Row {
     const char *name;
@@ -135,17 +135,4 @@ TEST(NetworkUrlSanitizer, MovesTheLegacyDomain)
     EXPECT_EQ(sanitizer.migrateLegacyAppUrl(u"ftp://strova.kz/x"), u"ftp://strova.kz/x"_s);
     EXPECT_EQ(sanitizer.migrateLegacyAppUrl(u"not a url"), u"not a url"_s);
     EXPECT_EQ(sanitizer.migrateLegacyAppUri(QUrl(u"//strova.kz/x"_s)), QUrl(u"https://api.zelmora.kz/x"_s));
-}
-
-TEST(NetworkUrlSanitizer, FreeFunctionsUseTheInstalledSettings)
-{
-    const ApiSettings previous = ApiSettings::current();
-    ApiSettings other;
-    other.primaryBaseUrl = u"https://api.other.test"_s;
-    other.legacyDomain = u"old.test"_s;
-    ApiSettings::install(other);
-    EXPECT_EQ(sanitizeNetworkUrl(u"http://1.2.3.4/x"_s), u"https://api.other.test/x"_s);
-    EXPECT_EQ(migrateLegacyAppUrl(u"http://old.test/y"), u"https://api.other.test/y"_s);
-    ApiSettings::install(previous);
-    EXPECT_EQ(sanitizeNetworkUrl(u"http://1.2.3.4/x"_s), u"https://api.zelmora.kz/x"_s);
 }

@@ -1,3 +1,4 @@
+#include "app/utils/network/network_url_sanitizer.h"
 #include "app/utils/network/upload_path_variants.h"
 #include "tests/support/qstring_printer.h"
 
@@ -30,7 +31,8 @@ TEST(UploadPathVariants, GivesTheUploadFormsOfAPathInOrder)
         SCOPED_TRACE(row.name);
         EXPECT_EQ(uploadPaths::variants(row.path), row.expected);
     }
-    EXPECT_EQ(uploadPaths::variantUrls(u"a.jpg", u"https://site.zelmora.test/"),
+    EXPECT_EQ(uploadPaths::variantUrls(
+                  u"a.jpg", u"https://site.zelmora.test/", NetworkUrlSanitizer(u"https://api.zelmora.kz"_s, {})),
         QStringList({u"https://site.zelmora.test/a.jpg"_s, u"https://site.zelmora.test/uploads/a.jpg"_s}));
     EXPECT_EQ(uploadPaths::mediaIdentifier(u"a-b-c.png"), std::nullopt);
 }
