@@ -2,7 +2,7 @@
 // floor is the date sort alone. The category filter runs on every redraw. The export's stitch of a long shelf (12
 // viewports of 480 x 700 at ratio 2): its floor is filling a picture of the same size.
 #include "app/controllers/bookshelf/bookshelf_catalog.h"
-#include "app/widgets/kit/scroll_capture_stitch.h"
+#include "app/utils/raster/scroll_capture_stitch.h"
 
 #include <QDateTime>
 #include <algorithm>

@@ -3,7 +3,7 @@
 #include "app/controllers/bookshelf/shelf_capture_target.h"
 #include "app/platform/clock.h"
 #include "app/utils/errors/user_error.h"
-#include "app/widgets/kit/scroll_capture_stitch.h"
+#include "app/utils/raster/scroll_capture_stitch.h"
 #include "engine/thread_hand_off.h"
 
 #include <QBuffer>

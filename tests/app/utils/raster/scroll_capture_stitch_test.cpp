@@ -1,4 +1,4 @@
-#include "app/widgets/kit/scroll_capture_stitch.h"
+#include "app/utils/raster/scroll_capture_stitch.h"
 
 #include <gtest/gtest.h>
 
