@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/services/reader/reader_scroll_port.h"
+#include "app/controllers/reader/reader_scroll_port.h"
 #include "app/services/reader/reading_place_services.h"
 
 #include <QList>

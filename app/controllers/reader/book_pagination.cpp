@@ -1,7 +1,7 @@
-#include "app/services/reader/book_pagination.h"
+#include "app/controllers/reader/book_pagination.h"
 
+#include "app/controllers/reader/reading_place_controller.h"
 #include "app/services/progress/book_reading_position_service.h"
-#include "app/services/reader/reading_place_controller.h"
 
 #include <algorithm>
 #include <cmath>

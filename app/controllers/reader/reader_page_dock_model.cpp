@@ -1,4 +1,4 @@
-#include "app/services/reader/reader_page_dock_model.h"
+#include "app/controllers/reader/reader_page_dock_model.h"
 
 #include "app/services/reader/reader_texts.h"
 

@@ -1,16 +1,16 @@
 #include "app/controllers/reader/reader_tts_controller.h"
 
 #include "app/controllers/reader/book_page_turn_controller.h"
+#include "app/controllers/reader/reader_scroll_port.h"
 #include "app/controllers/reader/reader_tts_dock_model.h"
 #include "app/controllers/reader/reader_tts_texts.h"
+#include "app/controllers/reader/reading_place_controller.h"
 #include "app/platform/clock.h"
 #include "app/services/error_reporting/global_error_handler.h"
 #include "app/services/progress/book_reading_position_service.h"
 #include "app/services/reader/reader_narration.h"
 #include "app/services/reader/reader_read_aloud.h"
-#include "app/services/reader/reader_scroll_port.h"
 #include "app/services/reader/reader_segment_text.h"
-#include "app/services/reader/reading_place_controller.h"
 #include "app/storage/prefs_store.h"
 
 #include <QDebug>

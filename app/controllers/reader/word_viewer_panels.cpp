@@ -1,8 +1,8 @@
 // The reader state's floating panels: the top bar's toggles, moving to a heading of the contents, opening a
 // bookmark, and adding one through the bookmark dialog.
+#include "app/controllers/reader/reader_scroll_port.h"
 #include "app/controllers/reader/word_viewer_state.h"
 #include "app/services/error_reporting/global_error_handler.h"
-#include "app/services/reader/reader_scroll_port.h"
 #include "app/services/reader/reading_place_services.h"
 
 #include <algorithm>

@@ -1,5 +1,6 @@
 #include "app/screens/reader/word_viewer_screen.h"
 
+#include "app/controllers/reader/reader_scroll_port.h"
 #include "app/controllers/settings_controller.h"
 #include "app/platform/clock.h"
 #include "app/platform/qt_audio_player.h"
@@ -7,7 +8,6 @@
 #include "app/services/error_reporting/global_error_handler.h"
 #include "app/services/reader/reader_editing_state.h"
 #include "app/services/reader/reader_panel_layout.h"
-#include "app/services/reader/reader_scroll_port.h"
 #include "app/services/reader/reader_texts.h"
 #include "app/shell/navigator.h"
 #include "app/storage/kv_store.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/services/reader/reader_page_dock_model.h"
+#include "app/controllers/reader/reader_page_dock_model.h"
 #include "app/widgets/kit/discovery_glass.h"
 
 #include <functional>

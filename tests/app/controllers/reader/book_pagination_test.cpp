@@ -1,6 +1,6 @@
-#include "app/services/reader/book_pagination.h"
+#include "app/controllers/reader/book_pagination.h"
+#include "app/controllers/reader/reading_place_controller.h"
 #include "app/services/reader/reader_editing_state.h"
-#include "app/services/reader/reading_place_controller.h"
 #include "app/services/reader/reading_session.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/fake_reading_place_services.h"

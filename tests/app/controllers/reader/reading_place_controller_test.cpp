@@ -1,5 +1,5 @@
+#include "app/controllers/reader/reading_place_controller.h"
 #include "app/services/reader/reader_editing_state.h"
-#include "app/services/reader/reading_place_controller.h"
 #include "app/services/reader/reading_session.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/fake_reading_place_services.h"

@@ -1,5 +1,5 @@
+#include "app/controllers/reader/reader_page_dock_model.h"
 #include "app/screens/reader/word_viewer_screen.h"
-#include "app/services/reader/reader_page_dock_model.h"
 #include "app/shell/navigator.h"
 #include "app/theme/display_settings.h"
 #include "app/widgets/kit/pressable.h"
