@@ -1,6 +1,6 @@
 #include "app/models/media/media_book_summary.h"
 
-#include "app/services/cyrillic_to_zaze/kz2zaze_service.h"
+#include "app/utils/cyrillic_to_zaze/kz2zaze_converter.h"
 
 #include <QRegularExpression>
 #include <algorithm>
@@ -21,7 +21,7 @@ const QStringList &summaryMarkers()
     static const QStringList markers = [] {
         QStringList all;
         for (const QString &marker : {u"Кітапбаян"_s, u"Кітапбаиян"_s, u"Кітап баян"_s}) {
-            for (const QString &form : {marker, Kz2ZazeService::kz2zaze(marker)}) {
+            for (const QString &form : {marker, kz2zazeConverter::convert(marker)}) {
                 const QString normalized = normalizedForMarker(form);
                 if (!normalized.isEmpty() && !all.contains(normalized))
                     all.append(normalized);
@@ -39,7 +39,7 @@ const QStringList &audioHints()
         for (const QString &word : {u"audio"_s, u"podcast"_s, u"radio"_s, u"voice"_s, u"дыбыс"_s, u"аудио"_s, u"ән"_s,
                  u"күй"_s, u"подкаст"_s, u"song"_s, u"music"_s, u"melody"_s}) {
             all.append(word);
-            all.append(Kz2ZazeService::kz2zaze(word));
+            all.append(kz2zazeConverter::convert(word));
         }
         all.removeAll(QString());
         all.removeDuplicates();

@@ -3,7 +3,7 @@
 #include <QString>
 
 // Converts Kazakh text written in Cyrillic into the Arabic-based Zaze script by rule, on the device and at once.
-// Static operations over tables built once per process; any thread may call them, also several at a time.
+// Static operations over kz2zazeConverter (utils/cyrillic_to_zaze); any thread may call them.
 // Tags ("<...>") and "__TAGMK<n>__" markers are copied unchanged, so callers can keep inline markup through a
 // conversion by swapping it for numbered markers and back.
 class Kz2ZazeService {
@@ -16,8 +16,4 @@ public:
     // Like kz2zaze, but converts only the sentences that read as Kazakh and leaves Russian sentences, and
     // Russian remarks in parentheses, in Cyrillic.
     static QString kz2zazeKazakhOnly(const QString &text);
-
-private:
-    static void ensureInitialized();
-    static QString convert(const QString &text);
 };
