@@ -4,8 +4,8 @@
 // Books have long paragraphs: one of 100 KB is sized both ways too (its unwrapped width, then its height at the
 // reading width), right to left as Zaze text is, with the time and the peak heap of each; the summary line
 // compares them (target: at most 3 times QTextLayout's).
+#include "app/models/segments/html_rich_text_parser.h"
 #include "app/utils/html/html_fragment_text.h"
-#include "app/utils/html/html_rich_text_parser.h"
 #include "app/widgets/rich_text/rich_paragraph.h"
 #include "app/widgets/rich_text/rich_text_layout.h"
 

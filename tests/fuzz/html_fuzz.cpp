@@ -1,8 +1,8 @@
 // libFuzzer target for the HTML readers of content: the rich-text parser with its alignment and direction, and the
 // text content of a fragment. Nothing throws; text without markup or character references keeps its characters.
+#include "app/models/segments/html_rich_text_parser.h"
 #include "app/models/segments/inline_span.h"
 #include "app/utils/html/html_fragment_text.h"
-#include "app/utils/html/html_rich_text_parser.h"
 #include "tests/fuzz/fuzz_support.h"
 
 #include <algorithm>

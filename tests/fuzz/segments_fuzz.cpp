@@ -3,11 +3,11 @@
 // escape, and only where the document says so. Promises: a parse is a success with segments and a normalised JSON
 // text or a failure with a message, never both; the normalised text parses back to the same segments; the editable
 // document's text reads back as the same segments; an edit reads back as the edited text.
+#include "app/models/segments/editable_segments_document.h"
 #include "app/models/segments/segment_format_error.h"
 #include "app/models/segments/segment_model.h"
-#include "app/utils/segments/editable_segments_document.h"
-#include "app/utils/segments/segment_parser.h"
-#include "app/utils/segments/segment_tag_markup.h"
+#include "app/models/segments/segment_parser.h"
+#include "app/models/segments/segment_tag_markup.h"
 #include "tests/fuzz/fuzz_support.h"
 #include "tests/support/fake_clock.h"
 

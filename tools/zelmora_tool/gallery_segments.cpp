@@ -1,9 +1,9 @@
 #include "gallery_segments.h"
 
 #include "app/models/segments/segment_model.h"
+#include "app/models/segments/tag_callout_styles.h"
 #include "app/theme/app_colors.h"
 #include "app/theme/app_fonts.h"
-#include "app/utils/segments/tag_callout_styles.h"
 #include "app/widgets/rich_text/rich_paragraph.h"
 #include "app/widgets/segments/rich_text_segment.h"
 #include "app/widgets/segments/table_segment.h"

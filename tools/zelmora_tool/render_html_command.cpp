@@ -1,6 +1,6 @@
 // zelmora-tool render-html: draws an HTML fragment of content as the reader shows a paragraph, into a PNG.
+#include "app/models/segments/html_rich_text_parser.h"
 #include "app/shell/widget_snapshot.h"
-#include "app/utils/html/html_rich_text_parser.h"
 #include "app/widgets/rich_text/rich_paragraph.h"
 #include "tool_command.h"
 

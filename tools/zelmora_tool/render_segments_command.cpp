@@ -1,5 +1,5 @@
 // zelmora-tool render-segments: draws every segment of a content document as the reader shows it, into pages.
-#include "app/utils/segments/segment_parser.h"
+#include "app/models/segments/segment_parser.h"
 #include "app/widgets/zaze_text/zaze_text_transformer.h"
 #include "segment_pages.h"
 #include "tool_command.h"

@@ -1,8 +1,8 @@
 // zelmora-tool segments [--parse] FILE: the content file as the article editor writes it back (compact JSON), or
 // with --parse what the editor's document parser makes of it (JSON or tag markup).
+#include "app/models/segments/editable_segments_document.h"
 #include "app/models/segments/segment_format_error.h"
-#include "app/utils/segments/editable_segments_document.h"
-#include "app/utils/segments/segment_parser.h"
+#include "app/models/segments/segment_parser.h"
 #include "tool_command.h"
 
 #include <QFile>

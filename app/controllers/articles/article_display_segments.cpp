@@ -1,8 +1,8 @@
 #include "app/controllers/articles/article_display_segments.h"
 
 #include "app/controllers/articles/article_reader_texts.h"
-#include "app/utils/segments/editable_segments_document.h"
-#include "app/utils/segments/segment_tag_utils.h"
+#include "app/models/segments/editable_segments_document.h"
+#include "app/models/segments/segment_tag_utils.h"
 
 using namespace Qt::StringLiterals;
 

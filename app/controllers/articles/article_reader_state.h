@@ -2,9 +2,9 @@
 
 #include "app/models/account/user_model.h"
 #include "app/models/articles/article_model.h"
+#include "app/models/segments/editable_segments_document.h"
 #include "app/models/segments/segment_model.h"
 #include "app/utils/async/subscription.h"
-#include "app/utils/segments/editable_segments_document.h"
 
 #include <QList>
 #include <QObject>

@@ -3,7 +3,7 @@
 #include "app/models/articles/article_format_error.h"
 #include "app/models/articles/article_texts.h"
 #include "app/models/articles/article_values.h"
-#include "app/utils/segments/segment_tag_utils.h"
+#include "app/models/segments/segment_tag_utils.h"
 #include "app/utils/text/content_text.h"
 
 using articleValues::firstPresent;

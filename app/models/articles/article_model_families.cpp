@@ -1,7 +1,7 @@
 // Article families of ArticleModel: general articles, stories and current affairs, inferred from the category,
 // type and tag tokens through fixed word sets.
 #include "app/models/articles/article_model.h"
-#include "app/utils/segments/segment_tag_utils.h"
+#include "app/models/segments/segment_tag_utils.h"
 
 QSet<QString> ArticleModel::buildNormalizedTokenSet(std::initializer_list<const char16_t *> words)
 {

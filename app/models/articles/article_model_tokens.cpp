@@ -1,6 +1,6 @@
 // Tag tokens of ArticleModel: categories, tags and types as canonical upper-case tag tokens.
 #include "app/models/articles/article_model.h"
-#include "app/utils/segments/segment_tag_utils.h"
+#include "app/models/segments/segment_tag_utils.h"
 #include "app/utils/text/content_text.h"
 #include "app/utils/text/ecma_regex.h"
 

@@ -1,9 +1,9 @@
 #include "app/models/segments/segment_model.h"
 
 #include "app/models/segments/segment_media_path.h"
+#include "app/models/segments/segment_tag_utils.h"
 #include "app/models/segments/segment_value_reader.h"
 #include "app/utils/html/html_fragment_text.h"
-#include "app/utils/segments/segment_tag_utils.h"
 
 #include <initializer_list>
 

@@ -1,12 +1,12 @@
 #include "app/services/articles/article_book_links.h"
 
+#include "app/models/segments/editable_segments_document.h"
+#include "app/models/segments/segment_tag_utils.h"
 #include "app/services/articles/article_book_link_text.h"
 #include "app/services/articles/book_slug_index.h"
 #include "app/services/books/book_local_db.h"
 #include "app/services/books/book_service.h"
 #include "app/utils/async/single_flight.h"
-#include "app/utils/segments/editable_segments_document.h"
-#include "app/utils/segments/segment_tag_utils.h"
 #include "app/utils/text/content_text.h"
 #include "engine/thread_hand_off.h"
 

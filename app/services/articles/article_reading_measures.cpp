@@ -1,8 +1,8 @@
 #include "app/services/articles/article_reading_measures.h"
 
+#include "app/models/segments/editable_segments_document.h"
 #include "app/models/segments/segment_model.h"
-#include "app/utils/segments/editable_segments_document.h"
-#include "app/utils/segments/segment_tag_utils.h"
+#include "app/models/segments/segment_tag_utils.h"
 
 #include <algorithm>
 #include <cmath>

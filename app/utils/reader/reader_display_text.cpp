@@ -1,7 +1,7 @@
 #include "app/utils/reader/reader_display_text.h"
 
+#include "app/models/segments/html_inline_markers.h"
 #include "app/utils/html/html_fragment_text.h"
-#include "app/utils/html/html_inline_markers.h"
 #include "app/utils/text/content_text.h"
 
 #include <algorithm>

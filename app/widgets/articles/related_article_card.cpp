@@ -1,8 +1,8 @@
 #include "app/widgets/articles/related_article_card.h"
 
 #include "app/models/articles/article_texts.h"
+#include "app/models/segments/segment_tag_utils.h"
 #include "app/services/articles/related_articles.h"
-#include "app/utils/segments/segment_tag_utils.h"
 #include "app/widgets/articles/article_thumbnail.h"
 #include "app/widgets/articles/article_thumbnail_placeholder.h"
 #include "app/widgets/zaze_text/zaze_text.h"

@@ -1,7 +1,7 @@
 #include "app/widgets/articles/special_article_card.h"
 
 #include "app/controllers/articles/article_reader_texts.h"
-#include "app/utils/segments/segment_tag_utils.h"
+#include "app/models/segments/segment_tag_utils.h"
 #include "app/widgets/articles/article_thumbnail.h"
 #include "app/widgets/articles/article_thumbnail_placeholder.h"
 #include "app/widgets/zaze_text/zaze_text.h"

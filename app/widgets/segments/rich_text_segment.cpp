@@ -1,9 +1,9 @@
 #include "app/widgets/segments/rich_text_segment.h"
 
 #include "app/models/segments/inline_callout_box.h"
+#include "app/models/segments/inline_marker_parser.h"
+#include "app/models/segments/tag_callout_styles.h"
 #include "app/theme/app_colors.h"
-#include "app/utils/segments/inline_marker_parser.h"
-#include "app/utils/segments/tag_callout_styles.h"
 #include "app/widgets/rich_text/inline_widget_box.h"
 #include "app/widgets/rich_text/rich_paragraph.h"
 #include "app/widgets/segments/decorated_box.h"

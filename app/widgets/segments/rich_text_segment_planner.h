@@ -1,7 +1,7 @@
 #pragma once
 
+#include "app/models/segments/inline_marker_parser.h"
 #include "app/models/segments/segment_model.h"
-#include "app/utils/segments/inline_marker_parser.h"
 #include "app/widgets/segments/rich_text_segment_options.h"
 #include "app/widgets/segments/rich_text_segment_plan.h"
 #include "app/widgets/segments/segment_ink.h"

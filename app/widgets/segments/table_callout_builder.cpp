@@ -1,7 +1,7 @@
 #include "app/widgets/segments/table_callout_builder.h"
 
+#include "app/models/segments/table_text_parser.h"
 #include "app/theme/app_colors.h"
-#include "app/utils/segments/table_text_parser.h"
 #include "app/widgets/segments/decorated_box.h"
 #include "app/widgets/segments/horizontal_scroll_area.h"
 #include "app/widgets/segments/segment_ink.h"

@@ -1,10 +1,10 @@
 #include "app/widgets/segments/table_segment.h"
 
 #include "app/models/segments/segment_model.h"
+#include "app/models/segments/table_rows.h"
 #include "app/theme/app_colors.h"
 #include "app/theme/app_fonts.h"
 #include "app/utils/relative_luminance.h"
-#include "app/utils/segments/table_rows.h"
 #include "app/widgets/segments/decorated_box.h"
 #include "app/widgets/segments/horizontal_scroll_area.h"
 #include "app/widgets/segments/table_grid.h"

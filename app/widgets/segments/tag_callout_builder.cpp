@@ -1,10 +1,10 @@
 #include "app/widgets/segments/tag_callout_builder.h"
 
 #include "app/models/segments/inline_spacer_box.h"
+#include "app/models/segments/tag_callout_styles.h"
 #include "app/theme/app_colors.h"
 #include "app/theme/app_fonts.h"
 #include "app/theme/material_icons.h"
-#include "app/utils/segments/tag_callout_styles.h"
 #include "app/widgets/kit/material_icon.h"
 #include "app/widgets/rich_text/inline_widget_box.h"
 #include "app/widgets/rich_text/rich_paragraph.h"

@@ -1,6 +1,6 @@
+#include "app/models/segments/html_rich_text_parser.h"
 #include "app/models/segments/inline_spacer_box.h"
 #include "app/shell/widget_snapshot.h"
-#include "app/utils/html/html_rich_text_parser.h"
 #include "app/widgets/rich_text/inline_widget_box.h"
 #include "app/widgets/rich_text/rich_paragraph.h"
 #include "tests/support/qstring_printer.h"

@@ -1,6 +1,6 @@
 #include "app/models/segments/inline_callout_box.h"
+#include "app/models/segments/tag_callout_styles.h"
 #include "app/theme/app_fonts.h"
-#include "app/utils/segments/tag_callout_styles.h"
 #include "app/widgets/segments/rich_text_segment_planner.h"
 #include "tests/support/qstring_printer.h"
 #include "tests/support/text_style_printer.h"

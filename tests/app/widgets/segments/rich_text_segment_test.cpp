@@ -1,5 +1,5 @@
+#include "app/models/segments/tag_callout_styles.h"
 #include "app/shell/widget_snapshot.h"
-#include "app/utils/segments/tag_callout_styles.h"
 #include "app/widgets/rich_text/inline_widget_box.h"
 #include "app/widgets/rich_text/rich_paragraph.h"
 #include "app/widgets/segments/decorated_box.h"

@@ -1,7 +1,7 @@
-#include "app/utils/html/html_rich_text_parser.h"
+#include "app/models/segments/html_rich_text_parser.h"
 
-#include "app/utils/html/html_element_style.h"
-#include "app/utils/html/html_inline_markers.h"
+#include "app/models/segments/html_element_style.h"
+#include "app/models/segments/html_inline_markers.h"
 #include "app/utils/text/ecma_regex.h"
 
 #include <QDebug>

@@ -1,6 +1,6 @@
-#include "app/utils/segments/table_text_parser.h"
+#include "app/models/segments/table_text_parser.h"
 
-#include "app/utils/segments/table_rows.h"
+#include "app/models/segments/table_rows.h"
 #include "app/utils/text/content_text.h"
 
 #include <QHash>

@@ -1,4 +1,4 @@
-#include "app/utils/html/html_rich_text_parser.h"
+#include "app/models/segments/html_rich_text_parser.h"
 #include "tests/support/qstring_printer.h"
 #include "tests/support/text_style_printer.h"
 

@@ -1,4 +1,4 @@
-#include "app/utils/segments/tag_callout_styles.h"
+#include "app/models/segments/tag_callout_styles.h"
 
 #include "app/models/segments/segment_model.h"
 #include "app/theme/material_icons.h"

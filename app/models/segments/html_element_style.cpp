@@ -1,4 +1,4 @@
-#include "app/utils/html/html_element_style.h"
+#include "app/models/segments/html_element_style.h"
 
 #include "app/utils/relative_luminance.h"
 #include "app/utils/text/content_text.h"

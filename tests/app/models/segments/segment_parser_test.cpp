@@ -1,4 +1,4 @@
-#include "app/utils/segments/segment_parser.h"
+#include "app/models/segments/segment_parser.h"
 
 #include <gtest/gtest.h>
 

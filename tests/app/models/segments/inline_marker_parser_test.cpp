@@ -1,6 +1,6 @@
 #include "app/models/segments/inline_callout_box.h"
-#include "app/utils/segments/inline_marker_parser.h"
-#include "app/utils/segments/segment_tag_utils.h"
+#include "app/models/segments/inline_marker_parser.h"
+#include "app/models/segments/segment_tag_utils.h"
 #include "app/utils/text/ecma_regex.h"
 #include "tests/support/qstring_printer.h"
 #include "tests/support/text_style_printer.h"

@@ -1,4 +1,4 @@
-#include "app/utils/segments/article_segments_adapter.h"
+#include "app/models/segments/article_segments_adapter.h"
 
 #include "app/models/segments/segment_format_error.h"
 

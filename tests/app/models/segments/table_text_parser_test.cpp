@@ -1,4 +1,4 @@
-#include "app/utils/segments/table_text_parser.h"
+#include "app/models/segments/table_text_parser.h"
 #include "tests/support/qstring_printer.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
-#include "app/utils/segments/segment_tag_markup.h"
+#include "app/models/segments/segment_tag_markup.h"
 
-#include "app/utils/segments/segment_tag_utils.h"
+#include "app/models/segments/segment_tag_utils.h"
 #include "app/utils/text/content_text.h"
 
 using namespace contentText;

@@ -1,5 +1,5 @@
 #include "app/models/segments/segment_model.h"
-#include "app/utils/segments/table_rows.h"
+#include "app/models/segments/table_rows.h"
 #include "tests/support/qstring_printer.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "app/utils/segments/segment_content_recovery.h"
+#include "app/models/segments/segment_content_recovery.h"
 
 #include "app/utils/text/content_text.h"
 

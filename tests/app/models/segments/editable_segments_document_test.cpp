@@ -1,6 +1,6 @@
+#include "app/models/segments/article_segments_adapter.h"
+#include "app/models/segments/editable_segments_document.h"
 #include "app/models/segments/segment_format_error.h"
-#include "app/utils/segments/article_segments_adapter.h"
-#include "app/utils/segments/editable_segments_document.h"
 #include "tests/support/fake_clock.h"
 
 #include <gtest/gtest.h>

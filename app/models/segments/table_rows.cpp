@@ -1,4 +1,4 @@
-#include "app/utils/segments/table_rows.h"
+#include "app/models/segments/table_rows.h"
 
 #include "app/models/segments/segment_model.h"
 #include "app/utils/html/html_table_rows.h"

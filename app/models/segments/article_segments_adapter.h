@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/utils/segments/editable_segments_document.h"
+#include "app/models/segments/editable_segments_document.h"
 
 #include <QString>
 #include <optional>

@@ -1,6 +1,6 @@
-#include "app/utils/html/html_inline_markers.h"
+#include "app/models/segments/html_inline_markers.h"
 
-#include "app/utils/segments/segment_tag_utils.h"
+#include "app/models/segments/segment_tag_utils.h"
 #include "app/utils/text/content_text.h"
 #include "app/utils/text/ecma_regex.h"
 

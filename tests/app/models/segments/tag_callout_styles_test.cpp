@@ -1,6 +1,6 @@
 #include "app/models/segments/segment_model.h"
+#include "app/models/segments/tag_callout_styles.h"
 #include "app/theme/material_icons.h"
-#include "app/utils/segments/tag_callout_styles.h"
 #include "tests/support/qstring_printer.h"
 
 #include <gtest/gtest.h>

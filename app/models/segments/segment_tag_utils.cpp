@@ -1,4 +1,4 @@
-#include "app/utils/segments/segment_tag_utils.h"
+#include "app/models/segments/segment_tag_utils.h"
 
 #include "app/utils/text/content_text.h"
 

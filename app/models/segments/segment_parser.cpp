@@ -1,9 +1,9 @@
-#include "app/utils/segments/segment_parser.h"
+#include "app/models/segments/segment_parser.h"
 
 #include "app/models/segments/segment_format_error.h"
-#include "app/utils/segments/segment_tag_markup.h"
-#include "app/utils/segments/segment_tag_utils.h"
-#include "app/utils/segments/segment_texts.h"
+#include "app/models/segments/segment_tag_markup.h"
+#include "app/models/segments/segment_tag_utils.h"
+#include "app/models/segments/segment_texts.h"
 #include "app/utils/text/content_text.h"
 
 #include <algorithm>
