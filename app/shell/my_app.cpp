@@ -5,6 +5,7 @@
 #include "app/services/support/support_notification_service.h"
 #include "app/shell/app_lifecycle_listener.h"
 #include "app/shell/navigator.h"
+#include "app/shell/profile_tab.h"
 #include "app/shell/script_startup_gate.h"
 #include "app/shell/storage_warning_banner.h"
 #include "app/shell/window_lifecycle_watcher.h"
@@ -31,7 +32,10 @@ MyApp::MyApp(Clock &clock, std::unique_ptr<SettingsController> settings, Lifecyc
         = [&clock, hooks = std::move(hooks), afterFirstFrame = std::move(afterFirstFrame), home = std::move(home)]() {
               auto *navigator = new Navigator;
               navigator->setObjectName(QStringLiteral("navigator"));
-              auto *homePage = new HomePage(clock, home);
+              HomePage::Services services = home;
+              if (!services.profileTab)
+                  services.profileTab = makeProfileTab;
+              auto *homePage = new HomePage(clock, std::move(services));
               navigator->addWidget(homePage);
               s_navigator = navigator;
               auto *lifecycle = new AppLifecycleListener(navigator, clock, hooks, afterFirstFrame);

@@ -7,7 +7,6 @@
 #include "app/platform/reduce_motion.h"
 #include "app/screens/home/home_search_opener.h"
 #include "app/screens/home/offline_bundle_prompt.h"
-#include "app/screens/profile/profile_screen.h"
 #include "app/services/error_reporting/global_error_handler.h"
 #include "app/services/home/home_search_texts.h"
 #include "app/services/home/home_texts.h"
@@ -89,10 +88,10 @@ HomePage::HomePage(Clock &clock, Services services, QWidget *parent)
 {
     setObjectName(u"homePage"_s);
     m_readingReminders = services.readingReminders;
+    m_makeProfileTab = std::move(services.profileTab);
     if (services.support)
         m_support = SupportScreenContext::process(clock, services.support());
-    m_destinations = services.destinations ? services.destinations(this)
-                                           : Destinations::on(this, clock, m_support);
+    m_destinations = services.destinations ? services.destinations(this) : Destinations::on(this, clock, m_support);
 
     // The home tab's discovery view is made once the controller exists.
     m_content->setObjectName(u"home-content"_s);
@@ -266,13 +265,20 @@ QWidget *HomePage::makeTabScreen(HomeRootTab tab)
         hub->setProperty("bottomInset", 110);
         return hub;
     }
-    case HomeRootTab::Profile:
-        m_profile = new ProfileScreen(m_clock, m_profileSources(), m_tabs);
-        if (m_support)
-            m_profile->setSupport(*m_support);
-        if (m_readingReminders)
-            m_profile->setReadingReminders(&m_readingReminders());
+    case HomeRootTab::Profile: {
+        if (!m_makeProfileTab) {
+            m_profile = standInTab(u"ProfileScreen"_s, m_tabs);
+            return m_profile;
+        }
+        ProfileTab tab = m_makeProfileTab({.clock = &m_clock,
+            .sources = m_profileSources(),
+            .support = m_support,
+            .readingReminders = m_readingReminders ? &m_readingReminders() : nullptr,
+            .parent = m_tabs});
+        m_profile = tab.page;
+        m_startProfile = std::move(tab.start);
         return m_profile;
+    }
     }
     return nullptr;
 }
@@ -289,8 +295,8 @@ void HomePage::showTab(HomeRootTab tab)
         place->deleteLater();
         if (tab == HomeRootTab::Ai)
             m_aiHubKey = m_controller->aiHubStateKey();
-        if (tab == HomeRootTab::Profile)
-            m_profile->start();
+        if (tab == HomeRootTab::Profile && m_startProfile)
+            m_startProfile();
     }
     m_tabs->setCurrentIndex(index);
     m_bar->setCurrentTab(tab);

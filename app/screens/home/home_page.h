@@ -29,7 +29,6 @@ class HomeRootNavigationBar;
 class NavigationSoundService;
 class OfficialContactService;
 class OneShotSignal;
-class ProfileScreen;
 class QGraphicsOpacityEffect;
 class QStackedWidget;
 class ReadingReminderService;
@@ -46,6 +45,21 @@ public:
     static constexpr double kTabStartOpacity = 0.55;
     static constexpr double kTabSlide = 0.012;
 
+    // The profile tab as the page hosts it: its page, and what starts its loading once the page is in place.
+    struct ProfileTab {
+        QWidget *page = nullptr;
+        std::function<void()> start;
+    };
+    struct ProfileTabInputs {
+        Clock *clock = nullptr;
+        ProfileController::Sources sources;
+        // None: the tab has no support panel.
+        std::optional<SupportScreenContext> support;
+        // Null: no reading reminders.
+        ReadingReminderService *readingReminders = nullptr;
+        QWidget *parent = nullptr;
+    };
+
     struct Services {
         // None: no update check (a page built without the process's services).
         std::optional<HomeUpdateController::Actions> updates;
@@ -58,6 +72,8 @@ public:
         std::function<std::unique_ptr<OfficialContactService>()> officialContact;
         // Makes the profile tab's sources when the tab is first opened; null: the process's services.
         std::function<ProfileController::Sources()> profile;
+        // Makes the profile tab's page (the application's shell gives the profile screen); null: a stand-in tab.
+        std::function<ProfileTab(ProfileTabInputs inputs)> profileTab;
         // The controller's account, progress and row sources; null: none (nothing is loaded).
         std::function<HomePageController::Dependencies()> home;
         // The root bar's navigation sound; null: none.
@@ -82,7 +98,7 @@ public:
     HomeRootNavigationBar *navigationBar() const { return m_bar; }
     HomePageController &controller() const { return *m_controller; }
     // Null until the profile tab has been opened.
-    ProfileScreen *profileScreen() const { return m_profile; }
+    QWidget *profileTab() const { return m_profile; }
     // The tab's screen; null until its first visit.
     QWidget *tabScreen(HomeRootTab tab) const;
     const QVariantAnimation &tabAnimation() const { return m_tabAnimation; }
@@ -137,7 +153,9 @@ private:
     HomeRootNavigationBar *m_bar;
     QWidget *m_editorButton;
     QWidget *m_scriptToggle;
-    ProfileScreen *m_profile = nullptr;
+    std::function<ProfileTab(ProfileTabInputs inputs)> m_makeProfileTab;
+    QWidget *m_profile = nullptr;
+    std::function<void()> m_startProfile;
     QWidget *m_content;
     QWidget *m_scrim;
     HomeUpdateController *m_updates = nullptr;

@@ -3,6 +3,7 @@
 #include "app/services/error_reporting/global_error_handler.h"
 #include "app/services/progress/reading_reminder_service.h"
 #include "app/services/support/official_contact_service.h"
+#include "app/shell/profile_tab.h"
 #include "app/theme/display_settings.h"
 #include "app/widgets/home/home_root_nav_item.h"
 #include "app/widgets/home/home_root_navigation_bar.h"
@@ -286,20 +287,21 @@ TEST_F(HomePageTest, TheProfileTabIsBuiltOnItsFirstVisitAndKept)
 {
     int made = 0;
     HomePage::Services services;
+    services.profileTab = makeProfileTab;
     services.profile = [&made] {
         ++made;
         return fakeProfileSources({fakeProfileUser()});
     };
     HomePage page(clock, services);
-    EXPECT_EQ(page.profileScreen(), nullptr);
+    EXPECT_EQ(page.profileTab(), nullptr);
     openTab(page, HomeRootTab::Profile);
-    ProfileScreen *profile = page.profileScreen();
+    auto *profile = qobject_cast<ProfileScreen *>(page.profileTab());
     ASSERT_NE(profile, nullptr);
     EXPECT_TRUE(profile->controller().isSignedIn());
     EXPECT_NE(profile->findChild<QWidget *>(u"profile-menu"_s), nullptr);
     openTab(page, HomeRootTab::Home);
     openTab(page, HomeRootTab::Profile);
-    EXPECT_EQ(page.profileScreen(), profile);
+    EXPECT_EQ(page.profileTab(), profile);
     EXPECT_EQ(made, 1);
     // The temporary ways in are gone: sign-in and settings live in the profile tab.
     EXPECT_EQ(page.findChild<QWidget *>(u"home-sign-in"_s), nullptr);
@@ -309,10 +311,11 @@ TEST_F(HomePageTest, TheProfileTabIsBuiltOnItsFirstVisitAndKept)
 TEST_F(HomePageTest, AGuestsProfileShowsTheSignInPromptAndTheVersionCard)
 {
     HomePage::Services services;
+    services.profileTab = makeProfileTab;
     services.profile = [] { return fakeProfileSources({}); };
     HomePage page(clock, services);
     openTab(page, HomeRootTab::Profile);
-    ProfileScreen *profile = page.profileScreen();
+    auto *profile = qobject_cast<ProfileScreen *>(page.profileTab());
     ASSERT_NE(profile, nullptr);
     EXPECT_NE(profile->findChild<QWidget *>(u"profile-login-prompt"_s), nullptr);
     EXPECT_EQ(profile->findChild<QWidget *>(u"profile-menu"_s), nullptr);
@@ -338,12 +341,13 @@ TEST_F(HomePageTest, ASignedInProfileShowsTheReadingReminderPanelBelowTheSupport
     for (const auto &row : rows) {
         SCOPED_TRACE(row.name);
         HomePage::Services services;
+        services.profileTab = makeProfileTab;
         services.profile = [&row] { return fakeProfileSources({row.user}); };
         services.readingReminders = [&reminders]() -> ReadingReminderService & { return reminders; };
         HomePage page(clock, services);
         openTab(page, HomeRootTab::Profile);
         clock.advance(0ms);
-        QWidget *column = page.profileScreen()->findChild<QWidget *>(u"profile-column"_s);
+        QWidget *column = page.profileTab()->findChild<QWidget *>(u"profile-column"_s);
         ASSERT_NE(column, nullptr);
         QWidget *panel = column->findChild<QWidget *>(u"reading-reminder-panel"_s);
         EXPECT_EQ(panel != nullptr, row.shown);
@@ -378,6 +382,7 @@ private:
 TEST_F(HomePageTest, TabScreensAreMadeOnTheirFirstVisitAndKept)
 {
     HomePage::Services services;
+    services.profileTab = makeProfileTab;
     services.profile = [] { return fakeProfileSources({}); };
     HomePage page(clock, services);
     for (const HomeRootTab tab : {HomeRootTab::Media, HomeRootTab::Ai, HomeRootTab::Profile})
@@ -467,6 +472,7 @@ TEST_F(HomePageTest, UnderAForcedUpdateTheBarEditorAndToggleTakeNoInput)
 TEST_F(HomePageTest, StaffSeeTheEditorButtonOnTheHomeTabAndTheToggleShowsOnAiAndProfile)
 {
     HomePage::Services services;
+    services.profileTab = makeProfileTab;
     services.profile = [] { return fakeProfileSources({}); };
     HomePage page(clock, services);
     page.resize(480, 800);

@@ -1,6 +1,7 @@
 #include "app/controllers/settings_controller.h"
 #include "app/screens/home/home_page.h"
 #include "app/screens/profile/profile_screen.h"
+#include "app/shell/profile_tab.h"
 #include "app/storage/memory_store.h"
 #include "app/widgets/home/home_root_nav_item.h"
 #include "app/widgets/home/home_root_navigation_bar.h"
@@ -108,11 +109,12 @@ TEST_F(SettingsDialogTest, EscapeAnOutsideClickAndTheCloseButtonCloseIt)
 TEST_F(SettingsDialogTest, TheProfileMenusSettingsRowOpensItWithoutTheReadingFormat)
 {
     HomePage::Services services;
+    services.profileTab = makeProfileTab;
     services.profile = [] { return fakeProfileSources({fakeProfileUser()}); };
     auto *home = new HomePage(clock, services, &window);
     home->navigationBar()->item(HomeRootTab::Profile)->click();
-    ASSERT_NE(home->profileScreen(), nullptr);
-    auto *row = home->profileScreen()->findChild<ProfileMenuRow *>(u"profile-menu-settings"_s);
+    ASSERT_NE(home->profileTab(), nullptr);
+    auto *row = home->profileTab()->findChild<ProfileMenuRow *>(u"profile-menu-settings"_s);
     ASSERT_NE(row, nullptr);
     row->press();
     auto *dialog = window.findChild<SettingsDialog *>();
