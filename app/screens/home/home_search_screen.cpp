@@ -1,9 +1,9 @@
 #include "app/screens/home/home_search_screen.h"
 
+#include "app/controllers/navigation/destinations.h"
 #include "app/services/error_reporting/global_error_handler.h"
 #include "app/services/home/home_search_texts.h"
 #include "app/shell/navigator.h"
-#include "app/shell/pending_screen_page.h"
 #include "app/theme/app_colors.h"
 #include "app/theme/material_icons.h"
 #include "app/widgets/home/home_search_result_tile.h"
@@ -449,6 +449,7 @@ QCoro::Task<> HomeSearchScreen::openCourse(Course course, bool audio)
     const QString screen = opening.screen == HomeSearchEntries::CourseOpening::Screen::LessonPlayer
         ? u"LessonPlayerScreen"_s
         : u"CourseDetailScreen"_s;
-    QCoro::Task<> showing = PendingScreenPage::open(this, screen);
+    const std::unique_ptr<Destinations> destinations = Destinations::on(this, m_clock);
+    QCoro::Task<> showing = destinations->openPending(screen);
     co_await std::move(showing);
 }

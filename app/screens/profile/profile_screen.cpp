@@ -5,7 +5,6 @@
 #include "app/platform/clock.h"
 #include "app/services/account/profile_texts.h"
 #include "app/services/error_reporting/global_error_handler.h"
-#include "app/shell/pending_screen_page.h"
 #include "app/theme/material_icons.h"
 #include "app/theme/theme_role.h"
 #include "app/utils/errors/user_error.h"
@@ -422,7 +421,8 @@ QCoro::Task<> ProfileScreen::navigateToLogin()
 QCoro::Task<> ProfileScreen::openPurchasedCourses()
 {
     QPointer self = this;
-    QCoro::Task<> opening = PendingScreenPage::open(this, u"PurchasedCoursesScreen"_s);
+    const std::unique_ptr<Destinations> destinations = Destinations::on(this, m_clock);
+    QCoro::Task<> opening = destinations->openPending(u"PurchasedCoursesScreen"_s);
     co_await std::move(opening);
     if (self && m_controller->isSignedIn())
         GlobalErrorHandler::startGuarded(m_controller->syncUserStats(true));
@@ -532,7 +532,8 @@ QCoro::Task<> ProfileScreen::openContinueMediaEntry(MediaProgressEntry entry)
         if (!self || !destination)
             co_return;
         // The lesson player and the course detail open as pages named for them until the course screens land.
-        QCoro::Task<> opening = PendingScreenPage::open(this,
+        const std::unique_ptr<Destinations> destinations = Destinations::on(this, m_clock);
+        QCoro::Task<> opening = destinations->openPending(
             destination->screen == ProfileMediaDestination::Screen::LessonPlayer ? u"LessonPlayerScreen"_s
                                                                                  : u"CourseDetailScreen"_s);
         co_await std::move(opening);
