@@ -25,14 +25,19 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+QCoro::Task<> openAuthorPage(QWidget *page, Clock &clock, QString authorName)
+{
+    NavigatorDestinations destinations(page, clock);
+    QCoro::Task<> opened = destinations.openAuthorProfile(std::move(authorName));
+    co_await std::move(opened);
+}
+
 // The article reader on the navigator that holds `context`, its author chip leading to the author's page.
 QCoro::Task<> openArticleReader(QWidget *context, Clock &clock, ArticleReaderState::Opening opening)
 {
     Clock *authorClock = &clock;
-    ArticleReaderScreen::AuthorOpener openAuthor = [authorClock](QWidget *page, QString authorName) -> QCoro::Task<> {
-        NavigatorDestinations destinations(page, *authorClock);
-        QCoro::Task<> opened = destinations.openAuthorProfile(std::move(authorName));
-        co_await std::move(opened);
+    ArticleReaderScreen::AuthorOpener openAuthor = [authorClock](QWidget *page, QString authorName) {
+        return openAuthorPage(page, *authorClock, std::move(authorName));
     };
     QCoro::Task<> reading = ArticleReaderScreen::open(context, clock, std::move(opening), std::move(openAuthor));
     co_await std::move(reading);
