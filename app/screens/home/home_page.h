@@ -72,8 +72,6 @@ public:
         std::function<std::unique_ptr<OfficialContactService>()> officialContact;
         // Makes the profile tab's sources when the tab is first opened; null: the process's services.
         std::function<ProfileController::Sources()> profile;
-        // Makes the profile tab's page (the application's shell gives the profile screen); null: a stand-in tab.
-        std::function<ProfileTab(ProfileTabInputs inputs)> profileTab;
         // The controller's account, progress and row sources; null: none (nothing is loaded).
         std::function<HomePageController::Dependencies()> home;
         // The root bar's navigation sound; null: none.
@@ -86,6 +84,8 @@ public:
         // The discovery view's store, interest log, day's reasons, openers' steps, report and Downloads saver;
         // null: a view that keeps nothing, without report or screenshot.
         std::function<HomeDiscoverySources()> discovery;
+        // Makes the profile tab's page (the application's shell gives the profile screen); null: a stand-in tab.
+        std::function<ProfileTab(ProfileTabInputs inputs)> profileTab;
     };
 
     explicit HomePage(Clock &clock, Services services = {}, QWidget *parent = nullptr);

@@ -45,11 +45,11 @@ QStringList variants(QStringView path)
     return paths;
 }
 
-QStringList variantUrls(QStringView path, QStringView baseUrl, const NetworkUrlSanitizer &urls)
+QStringList variantUrls(QStringView path, QStringView baseUrl, const NetworkUrlSanitizer &sanitizer)
 {
     QStringList urls;
     for (const QString &variant : variants(path)) {
-        const std::optional<QString> url = urls.sanitize(variant, baseUrl, RelativeUrl::PrependBase);
+        const std::optional<QString> url = sanitizer.sanitize(variant, baseUrl, RelativeUrl::PrependBase);
         if (url && !url->isEmpty() && !urls.contains(*url))
             urls << *url;
     }

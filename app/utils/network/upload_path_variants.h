@@ -20,6 +20,6 @@ std::optional<QString> mediaIdentifier(QStringView path);
 QStringList variants(QStringView path);
 
 // The same paths on the given origin (through the URL sanitiser); a path that does not resolve is left out.
-QStringList variantUrls(QStringView path, QStringView baseUrl, const NetworkUrlSanitizer &urls);
+QStringList variantUrls(QStringView path, QStringView baseUrl, const NetworkUrlSanitizer &sanitizer);
 
 } // namespace uploadPaths
