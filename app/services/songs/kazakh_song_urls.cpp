@@ -13,7 +13,7 @@ std::optional<QString> safeSongUrl(const QString &text, const ApiSettings &setti
 {
     if (text.trimmed().isEmpty())
         return std::nullopt;
-    const std::optional<QString> cleaned = NetworkUrlSanitizer(settings).sanitize(text);
+    const std::optional<QString> cleaned = NetworkUrlSanitizer(settings.primaryBaseUrl, settings.legacyDomain).sanitize(text);
     if (!cleaned)
         return std::nullopt;
     const QUrl url(*cleaned);
