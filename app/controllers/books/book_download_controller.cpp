@@ -65,7 +65,7 @@ QCoro::Task<> BookDownloadController::startDownload()
             if (self)
                 self->handleProgress(report);
         };
-        QCoro::Task<DownloadResult> downloading = backend->downloadBookWithProgress(bookId, std::move(onProgress));
+        QCoro::Task<DownloadResult> downloading = backend->downloadBookWithProgress(m_book, std::move(onProgress));
         const DownloadResult result = co_await std::move(downloading);
         if (!self)
             co_return; // closed meanwhile: nothing is recorded, no reader opens

@@ -57,15 +57,16 @@ QCoro::Task<> ReaderContentLoader::markDownloaded(QString bookId, bool downloade
     }
 }
 
-QCoro::Task<ReaderContent> ReaderContentLoader::load(QString bookId, std::function<bool()> alive)
+QCoro::Task<ReaderContent> ReaderContentLoader::load(BookModel book, std::function<bool()> alive)
 {
-    QCoro::Task<ReaderContent> first = loadOnce(bookId, alive, false);
+    QCoro::Task<ReaderContent> first = loadOnce(std::move(book), alive, false);
     ReaderContent content = co_await std::move(first);
     co_return content;
 }
 
-QCoro::Task<ReaderContent> ReaderContentLoader::loadOnce(QString bookId, std::function<bool()> alive, bool replacing)
+QCoro::Task<ReaderContent> ReaderContentLoader::loadOnce(BookModel book, std::function<bool()> alive, bool replacing)
 {
+    const QString bookId = book.id;
     ReaderContent content;
     QString documentPath;
     try {
@@ -85,7 +86,7 @@ QCoro::Task<ReaderContent> ReaderContentLoader::loadOnce(QString bookId, std::fu
         content.bookDirectoryPath = *folder;
         documentPath = *folder + kDocumentPath;
         if (!QFileInfo::exists(documentPath)) {
-            QCoro::Task<> downloading = m_dependencies.downloadBook(bookId);
+            QCoro::Task<> downloading = m_dependencies.downloadBook(book);
             co_await std::move(downloading);
             if (!QFileInfo::exists(documentPath))
                 throw UserError(ReaderTexts::contentNotFound);
@@ -142,7 +143,7 @@ QCoro::Task<ReaderContent> ReaderContentLoader::loadOnce(QString bookId, std::fu
     } else {
         qDebug() << "Reader: the broken document cannot be moved aside";
     }
-    QCoro::Task<ReaderContent> reloading = loadOnce(bookId, alive, true);
+    QCoro::Task<ReaderContent> reloading = loadOnce(std::move(book), alive, true);
     ReaderContent reloaded = co_await std::move(reloading);
     if (reloaded.outcome == ReaderContent::Outcome::Abandoned && !QFile::exists(documentPath))
         QFile::rename(documentPath + kAsideSuffix, documentPath); // closed before a replacement arrived

@@ -40,7 +40,8 @@ struct LoaderFixture {
     {
         return ReaderContentLoader({
             [this](QString bookId) -> QCoro::Task<std::optional<QString>> { co_return folder(bookId); },
-            [this](QString bookId) -> QCoro::Task<> {
+            [this](BookModel book) -> QCoro::Task<> {
+                const QString bookId = book.id;
                 ++downloadCount;
                 const QByteArray body = downloads.isEmpty() ? QByteArray() : downloads.takeFirst();
                 if (body.isEmpty())
@@ -61,7 +62,7 @@ struct LoaderFixture {
 
     ReaderContent load(ReaderContentLoader &loader, const QString &bookId)
     {
-        return runTask(clock, loader.load(bookId, [this] { return open; }));
+        return runTask(clock, loader.load(BookModel {.id = bookId, .title = {}}, [this] { return open; }));
     }
 };
 
