@@ -1,5 +1,6 @@
 #include "app/services/reader/reader_content_loader.h"
 
+#include "app/services/downloads/reader_facing_failure.h"
 #include "app/services/reader/reader_texts.h"
 #include "app/utils/books/book_id.h"
 #include "engine/thread_hand_off.h"
@@ -34,7 +35,7 @@ ReaderDocument errorParagraph(const QString &reason)
     SegmentFields fields;
     fields.type = u"paragraph"_s;
     fields.index = 0;
-    fields.text = ReaderTexts::openFailedPrefix + reason;
+    fields.text = ReaderTexts::openFailedPrefix + readerFacingFailure(reason);
     document.segments.append(Segment(std::move(fields)));
     return document;
 }
@@ -99,6 +100,7 @@ QCoro::Task<ReaderContent> ReaderContentLoader::loadOnce(BookModel book, std::fu
     }
     if (!content.error.isEmpty()) {
         qDebug().noquote() << "Reader: content load failed:" << content.error;
+        content.error = readerFacingFailure(content.error);
         if (replacing && !documentPath.isEmpty() && QFile::exists(documentPath + kAsideSuffix)) {
             // Offline or a failed download: the book that opened before comes back.
             QFile::remove(documentPath);
@@ -131,7 +133,7 @@ QCoro::Task<ReaderContent> ReaderContentLoader::loadOnce(BookModel book, std::fu
             QFile::remove(documentPath + kAsideSuffix);
         content.outcome = ReaderContent::Outcome::Broken;
         content.document = errorParagraph(read.brokenReason);
-        content.error = read.brokenReason;
+        content.error = readerFacingFailure(read.brokenReason);
         co_return content;
     }
     m_brokenFileRetryUsed = true;

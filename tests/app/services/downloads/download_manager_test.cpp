@@ -14,7 +14,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const QByteArray kPlaceholder = R"([{"id":0,"text":"此书内容正在准备中，请稍后再试。","type":"paragraph"}])";
+const QByteArray kPlaceholder = R"([{"id":0,"text":"Бұл кітаптың мазмұны әзірленуде, кейінірек қайта көріңіз.","type":"paragraph"}])";
 
 StandInAnswer bytesAnswer(QByteArray body, std::optional<qsizetype> cutAfter = std::nullopt)
 {
