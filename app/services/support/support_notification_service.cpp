@@ -482,6 +482,9 @@ void SupportNotificationService::handleLocalOpen(std::optional<QString> payload)
 
 void SupportNotificationService::queueOpen(std::optional<QString> ownerId)
 {
+    // A notification without a thread owner opens the inbox, never a chat of an empty owner.
+    if (ownerId && ownerId->trimmed().isEmpty())
+        ownerId.reset();
     m_pendingOwner = std::move(ownerId);
     m_openPending = true;
     flushOpen();

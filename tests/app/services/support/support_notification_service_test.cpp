@@ -164,6 +164,20 @@ TEST_F(SupportNotificationServiceTest, RoutesTapsOnceAUserIsBoundAndTheHomePageL
     EXPECT_EQ(readings, Readings({reading}));
 }
 
+// Fixed fault: an administrator's notification without a thread owner opened "/admin/threads//messages".
+TEST_F(SupportNotificationServiceTest, AnAdministratorsTapWithoutAnOwnerOpensTheInbox)
+{
+    backEnd.route("GET", kSummaryPath, StandInAnswer::json(summaryJson(0)));
+    run(service->ensureLocalReady());
+    QList<std::optional<QString>> opened;
+    Subscription openListener = service->openRequests().listen([&opened](const auto &owner) { opened << owner; });
+    service->bindUser(userNamed(u"admin1"_s, true));
+    for (const QString &payload : {u""_s, u"  "_s, u"u7"_s})
+        notifications->tap(payload);
+    runPendingEvents();
+    EXPECT_EQ(opened, QList<std::optional<QString>>({std::nullopt, std::nullopt, u"u7"_s}));
+}
+
 TEST_F(SupportNotificationServiceTest, SigningOutStopsThePollRemovesTheNotificationAndAnnouncesOnce)
 {
     enableFor(u"u1"_s);
