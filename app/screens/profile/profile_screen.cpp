@@ -51,11 +51,25 @@ constexpr QRgb kRed = 0xFFD32F2F;
 // The column's end clears the floating tab bar.
 constexpr int kBottomInset = 120;
 
+enum class AccountPage { SignIn, Registration };
+
+// The sign-in or registration page, opened through the destinations of the page that asks.
+ProfileScreen::AccountPageOpener accountPageOpener(Clock &clock, AccountPage page)
+{
+    return [&clock, page](QWidget *context) -> QCoro::Task<std::optional<bool>> {
+        const std::unique_ptr<Destinations> destinations = Destinations::on(context, clock);
+        QCoro::Task<std::optional<bool>> opening
+            = page == AccountPage::SignIn ? destinations->openSignIn() : destinations->openRegistration();
+        co_return co_await std::move(opening);
+    };
+}
+
 } // namespace
 
 ProfileScreen::ProfileScreen(Clock &clock, ProfileController::Sources sources, QWidget *parent)
     : QWidget(parent)
     , m_clock(clock)
+    , m_accountPages {accountPageOpener(clock, AccountPage::SignIn), accountPageOpener(clock, AccountPage::Registration)}
     , m_controller(new ProfileController(clock, std::move(sources), this))
 {
     setObjectName(u"profile-screen"_s);
@@ -300,8 +314,8 @@ QWidget *ProfileScreen::buildLoginPrompt()
     registration->setMinimumHeight(48);
     setThemeRole(registration, ThemeRole::OutlinedButton);
     ScriptTexts::setText(registration, ProfileTexts::registration);
-    // The sign-in page holds both ways in; it opens on registration's side from its own switch.
-    connect(registration, &QPushButton::clicked, this, [this] { GlobalErrorHandler::startGuarded(navigateToLogin()); });
+    connect(registration, &QPushButton::clicked, this,
+        [this] { GlobalErrorHandler::startGuarded(navigateToRegistration()); });
     layout->addWidget(registration);
     auto *panel = new AppPanel(content);
     panel->setObjectName(u"profile-login-prompt"_s);
@@ -408,9 +422,18 @@ QCoro::Task<> ProfileScreen::openSupport()
 
 QCoro::Task<> ProfileScreen::navigateToLogin()
 {
+    return afterAccountPage(m_accountPages.signIn);
+}
+
+QCoro::Task<> ProfileScreen::navigateToRegistration()
+{
+    return afterAccountPage(m_accountPages.registration);
+}
+
+QCoro::Task<> ProfileScreen::afterAccountPage(AccountPageOpener opener)
+{
     QPointer self = this;
-    const std::unique_ptr<Destinations> destinations = Destinations::on(this, m_clock);
-    QCoro::Task<std::optional<bool>> opening = destinations->openSignIn();
+    QCoro::Task<std::optional<bool>> opening = opener(this);
     const std::optional<bool> signedIn = co_await std::move(opening);
     if (self && signedIn.value_or(false)) {
         QCoro::Task<> loading = m_controller->loadUserData();

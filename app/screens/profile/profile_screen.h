@@ -5,6 +5,8 @@
 
 #include <QPointer>
 #include <QWidget>
+#include <functional>
+#include <optional>
 #include <qcoro/qcorotask.h>
 
 class Clock;
@@ -32,6 +34,15 @@ public:
     // The reading reminders whose panel a signed-in user with an id sees; null: no panel.
     void setReadingReminders(ReadingReminderService *service);
 
+    // Opens an account page over `context` and completes with true once a user signed in there.
+    using AccountPageOpener = std::function<QCoro::Task<std::optional<bool>>(QWidget *context)>;
+    struct AccountPages {
+        AccountPageOpener signIn;
+        AccountPageOpener registration;
+    };
+    // The pages the guest prompt opens; the sign-in and registration pages unless set.
+    void setAccountPages(AccountPages pages) { m_accountPages = std::move(pages); }
+
 signals:
     // A collection with entries was asked for (true: the saved items, false: the liked articles).
     void collectionRequested(bool saved);
@@ -57,6 +68,8 @@ private:
     QWidget *buildSupportPanel();
     QCoro::Task<> openSupport();
     QCoro::Task<> navigateToLogin();
+    QCoro::Task<> navigateToRegistration();
+    QCoro::Task<> afterAccountPage(AccountPageOpener opener);
     QCoro::Task<> openPurchasedCourses();
     QCoro::Task<> openCollection(bool saved);
     void openSettingsDialog();
@@ -75,6 +88,7 @@ private:
     QCoro::Task<> confirmRemoveDownloadedBook(BookModel book, std::function<void(bool)> done);
 
     Clock &m_clock;
+    AccountPages m_accountPages;
     ProfileController *m_controller;
     QStackedLayout *m_stack;
     QWidget *m_loading;

@@ -6,7 +6,10 @@
 #include "tests/support/fake_profile_sources.h"
 #include "tests/support/qstring_printer.h"
 
+#include <QApplication>
 #include <QLabel>
+#include <QMouseEvent>
+#include <QPushButton>
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
@@ -108,6 +111,29 @@ TEST(ProfileScreen, AGuestSeesTheHeaderThePromptAndTheVersionOnly)
     EXPECT_TRUE(page.find(u"profile-version-card"_s));
     EXPECT_FALSE(page.find(u"profile-stats"_s));
     EXPECT_FALSE(page.find(u"profile-id-chip"_s));
+}
+
+// Fixed fault: the prompt's registration button opened the sign-in page.
+TEST(ProfileScreen, ThePromptsButtonsOpenSignInAndRegistration)
+{
+    ProfilePage page(FakeProfileData {});
+    QStringList opened;
+    const auto opener = [&opened](QString name) {
+        return [&opened, name](QWidget *) -> QCoro::Task<std::optional<bool>> {
+            opened << name;
+            co_return std::nullopt;
+        };
+    };
+    page.screen->setAccountPages({opener(u"signIn"_s), opener(u"registration"_s)});
+    QWidget *login = page.find(u"profile-login"_s);
+    const QPointF at(login->width() / 2.0, login->height() / 2.0);
+    QMouseEvent press(QEvent::MouseButtonPress, at, login->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, {});
+    QMouseEvent release(QEvent::MouseButtonRelease, at, login->mapToGlobal(at), Qt::LeftButton, {}, {});
+    QApplication::sendEvent(login, &press);
+    QApplication::sendEvent(login, &release);
+    page.find<QPushButton>(u"profile-register"_s)->click();
+    page.clock.advance(0ms);
+    EXPECT_EQ(opened, (QStringList {u"signIn"_s, u"registration"_s}));
 }
 
 } // namespace
