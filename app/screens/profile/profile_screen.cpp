@@ -454,7 +454,8 @@ QCoro::Task<> ProfileScreen::openPurchasedCourses()
 QCoro::Task<> ProfileScreen::openCollection(bool saved)
 {
     QPointer self = this;
-    QCoro::Task<> syncing = m_controller->syncUserStats(false);
+    // During the first sync the collections are still being read: the sheet waits for them, never says "empty".
+    QCoro::Task<> syncing = m_controller->refreshLocalStats();
     co_await std::move(syncing);
     if (!self)
         co_return;

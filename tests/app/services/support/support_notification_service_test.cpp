@@ -214,8 +214,10 @@ TEST_F(SupportNotificationServiceTest, DropsASummaryThatArrivesAfterAnAccountSwi
     service->bindUser(userNamed(u"u1"_s));
     run(session.clock.delay(100ms)); // the clock stands still until the held answer is in
     EXPECT_EQ(service->boundUser()->id, u"u2"_s);
-    EXPECT_EQ(service->summary().unreadCount, 0);
-    EXPECT_TRUE(notifications->shown.isEmpty());
+    // The new account's first refresh is not skipped for the previous account's request still out.
+    waitUntil([this] { return service->summary().unreadCount == 1; });
+    EXPECT_EQ(notifiedFor(u"u2"_s), 3);
+    EXPECT_EQ(notifications->shown.size(), 1);
     EXPECT_FALSE(notifiedFor(u"u1"_s).has_value());
 
     run(service->refresh());
