@@ -118,6 +118,18 @@ void ProfileScreen::setSupport(SupportScreenContext support)
 
 void ProfileScreen::rebuild()
 {
+    // Refreshes come every few seconds: while a picker or dialog is open the column stays as it is, so a choice in
+    // progress, its result and the keyboard focus are not lost; the column is built again once it has closed.
+    if (QWidget *modal = QApplication::activeModalWidget()) {
+        if (!m_rebuildWaiting) {
+            m_rebuildWaiting = true;
+            connect(modal, &QObject::destroyed, this, [this] {
+                m_rebuildWaiting = false;
+                rebuild();
+            });
+        }
+        return;
+    }
     if (m_controller->isLoading()) {
         m_stack->setCurrentWidget(m_loading);
         return;
@@ -160,9 +172,18 @@ void ProfileScreen::setReadingReminders(ReadingReminderService *service)
 QWidget *ProfileScreen::buildReminderPlace()
 {
     const std::optional<UserModel> &user = m_controller->user();
-    if (!m_reminders || !user || !user->id || user->id->isEmpty())
+    if (!m_reminders || !user || !user->id || user->id->isEmpty()) {
+        delete m_reminderPanel; // another reader must not find the previous one's panel
         return sectionPlace("profile-reminder-place");
-    return new ReadingReminderPanel(*m_reminders, *user);
+    }
+    // The same reader's panel moves into the new column, with a time picker or a change it may have running.
+    if (m_reminderPanel && m_reminderPanel->user().id == user->id) {
+        m_reminderPanel->setUser(*user);
+        return m_reminderPanel;
+    }
+    delete m_reminderPanel;
+    m_reminderPanel = new ReadingReminderPanel(*m_reminders, *user);
+    return m_reminderPanel;
 }
 
 QWidget *ProfileScreen::sectionPlace(const char *name)

@@ -15,6 +15,7 @@ class QScrollArea;
 struct ProfileAiNotice;
 class QStackedLayout;
 class QVBoxLayout;
+class ReadingReminderPanel;
 class ReadingReminderService;
 
 // The profile tab over the application backdrop: a progress ring while the user loads, then a guest's sign-in
@@ -99,4 +100,8 @@ private:
     QPointer<QWidget> m_column;
     std::optional<SupportScreenContext> m_support;
     ReadingReminderService *m_reminders = nullptr;
+    // Kept from one column to the next while the user stays, with what it shows and any picker it has open.
+    QPointer<ReadingReminderPanel> m_reminderPanel;
+    // A rebuild waits for the open dialog to close.
+    bool m_rebuildWaiting = false;
 };
