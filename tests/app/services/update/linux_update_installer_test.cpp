@@ -316,6 +316,7 @@ TEST(LinuxUpdateEndToEnd, APackagedReleaseIsServedCheckedAndSwappedInThenStarted
     standIn.route("GET", u"/api/app/updates/download"_s, release);
     ApiSettings settings;
     settings.primaryBaseUrl = u"https://"_s + host;
+    settings.productionHost = host;
     ApiConfig api {settings};
     auto transport = std::make_shared<QtHttpClient>(standIn.clientOptions());
     const QString updates = root.path() + u"/support/updates"_s;
