@@ -1,6 +1,6 @@
 #include "engine/audio/qt_microphone_recorder.h"
 
-#include "host/secretary/pcm16_mono_converter.h"
+#include "engine/audio/pcm16_mono_converter.h"
 
 #include <QAudioSource>
 #include <QIODevice>

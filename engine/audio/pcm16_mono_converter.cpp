@@ -1,4 +1,4 @@
-#include "host/secretary/pcm16_mono_converter.h"
+#include "engine/audio/pcm16_mono_converter.h"
 
 #include <algorithm>
 
