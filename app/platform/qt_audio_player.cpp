@@ -1,14 +1,17 @@
 #include "app/platform/qt_audio_player.h"
 
 #include "app/platform/asset_bundle.h"
+#include "app/platform/system_clock.h"
 
 #include <QAudioDevice>
 #include <QAudioOutput>
 #include <QFileInfo>
 #include <QMediaDevices>
 #include <QMediaPlayer>
+#include <QPointer>
 #include <QUrl>
 #include <algorithm>
+#include <memory>
 #include <qcoro/qcorosignal.h>
 #include <stdexcept>
 
@@ -37,9 +40,18 @@ AudioPlayer::ProcessingState stateOf(QMediaPlayer::MediaStatus status)
     return AudioPlayer::ProcessingState::Idle;
 }
 
+Clock &systemClock()
+{
+    static SystemClock clock;
+    return clock;
+}
+
 } // namespace
 
-QtAudioPlayer::QtAudioPlayer() = default;
+QtAudioPlayer::QtAudioPlayer(Clock *clock)
+    : m_clock(clock ? *clock : systemClock())
+{
+}
 
 QtAudioPlayer::~QtAudioPlayer()
 {
@@ -82,11 +94,27 @@ QCoro::Task<std::optional<std::chrono::milliseconds>> QtAudioPlayer::setFilePath
         throw std::runtime_error("missing audio file: " + path.toStdString());
     QMediaPlayer &player = media();
     player.setSource(QUrl::fromLocalFile(path));
-    while (player.mediaStatus() == QMediaPlayer::LoadingMedia) {
-        const auto changed = co_await qCoro(&player, &QMediaPlayer::mediaStatusChanged, kLoadLimit);
-        if (!changed)
-            throw std::runtime_error("the audio file did not load: " + path.toStdString());
-    }
+    // At the limit a source still loading is dropped, which ends the wait below with a status change. The drop is
+    // posted, so that the wait does not end inside the timer's own call.
+    const auto timedOut = std::make_shared<bool>(false);
+    const QPointer<QMediaPlayer> target = &player;
+    const ClockTimer limit = m_clock.singleShot(kLoadLimit, [target, timedOut] {
+        if (!target)
+            return;
+        QMetaObject::invokeMethod(
+            target.data(),
+            [target, timedOut] {
+                if (target && target->mediaStatus() == QMediaPlayer::LoadingMedia) {
+                    *timedOut = true;
+                    target->setSource(QUrl());
+                }
+            },
+            Qt::QueuedConnection);
+    });
+    while (player.mediaStatus() == QMediaPlayer::LoadingMedia)
+        co_await qCoro(&player, &QMediaPlayer::mediaStatusChanged);
+    if (*timedOut)
+        throw std::runtime_error("the audio file did not load: " + path.toStdString());
     if (player.mediaStatus() == QMediaPlayer::InvalidMedia)
         throw std::runtime_error("unreadable audio file: " + player.errorString().toStdString());
     const qint64 duration = player.duration();
@@ -164,7 +192,7 @@ Subscription QtAudioPlayer::onPosition(std::function<void(std::chrono::milliseco
         [listener = std::move(listener)](const std::chrono::milliseconds &position) { listener(position); });
 }
 
-AudioPlayerFactory QtAudioPlayer::factory()
+AudioPlayerFactory QtAudioPlayer::factory(Clock *clock)
 {
-    return [] { return std::make_unique<QtAudioPlayer>(); };
+    return [clock] { return std::make_unique<QtAudioPlayer>(clock); };
 }

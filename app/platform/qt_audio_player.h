@@ -6,6 +6,7 @@
 #include <QString>
 #include <memory>
 
+class Clock;
 class QAudioOutput;
 class QMediaPlayer;
 
@@ -13,7 +14,8 @@ class QMediaPlayer;
 // so the player never asks for one.
 class QtAudioPlayer : public AudioPlayer {
 public:
-    QtAudioPlayer();
+    // clock: where the 10 s limit on loading a file runs; null: the system clock.
+    explicit QtAudioPlayer(Clock *clock = nullptr);
     ~QtAudioPlayer() override;
 
     QCoro::Task<> setAsset(QString key) override;
@@ -31,12 +33,13 @@ public:
     Subscription onError(std::function<void(const QString &)> listener) override;
     Subscription onPosition(std::function<void(std::chrono::milliseconds)> listener) override;
 
-    static AudioPlayerFactory factory();
+    static AudioPlayerFactory factory(Clock *clock = nullptr);
 
 private:
     // Made on first use, so a player that never sounds opens no output.
     QMediaPlayer &media();
 
+    Clock &m_clock;
     std::unique_ptr<QAudioOutput> m_output;
     std::unique_ptr<QMediaPlayer> m_player;
     BroadcastStream<ProcessingState> m_states;

@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <memory>
 
+class Pcm16MonoConverter;
 class QAudioSource;
 class QIODevice;
 
@@ -24,12 +25,11 @@ public:
     void stop() override;
 
 private:
-    class Converter;
     void readAvailable();
 
     QAudioDevice m_device;
     std::unique_ptr<QAudioSource> m_source;
-    std::unique_ptr<Converter> m_converter;
+    std::unique_ptr<Pcm16MonoConverter> m_converter;
     QIODevice *m_input = nullptr;
     QByteArray m_pending;
     RecordingTap m_tap;

@@ -30,9 +30,9 @@ QCoro::Task<double> FakeDownloadBackend::getReadingProgress(QString)
 }
 
 QCoro::Task<DownloadResult> FakeDownloadBackend::downloadBookWithProgress(
-    QString bookId, DownloadProgressCallback onProgress)
+    BookModel book, DownloadProgressCallback onProgress)
 {
-    downloads << bookId;
+    downloads << book.id;
     const QList<DownloadProgress> sent = reports;
     for (const DownloadProgress &report : sent)
         onProgress(report);

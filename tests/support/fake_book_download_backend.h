@@ -17,7 +17,7 @@ public:
     QCoro::Task<> refreshSessionIfExpiringSoon(std::chrono::seconds threshold) override;
     QCoro::Task<bool> checkBookDownloaded(QString bookId) override;
     QCoro::Task<double> getReadingProgress(QString bookId) override;
-    QCoro::Task<DownloadResult> downloadBookWithProgress(QString bookId, DownloadProgressCallback onProgress) override;
+    QCoro::Task<DownloadResult> downloadBookWithProgress(BookModel book, DownloadProgressCallback onProgress) override;
     QCoro::Task<std::optional<QString>> supportPath() override;
     QCoro::Task<> recordDownloaded(QString bookId, QString localFilePath) override;
     void cacheCoverInBackground(BookModel book) override;

@@ -78,7 +78,7 @@ QWidget *loadedReader(QWidget *page, bool controlsHidden)
     WordViewerState::Dependencies dependencies {clock, std::make_shared<MemoryStore>(),
         std::make_shared<SilentReadingPlaceServices>(), nullptr,
         {[root](QString id) -> QCoro::Task<std::optional<QString>> { co_return root + u"/books/"_s + id; },
-            [](QString) -> QCoro::Task<> { co_return; }, [](QString, bool) -> QCoro::Task<> { co_return; },
+            [](BookModel) -> QCoro::Task<> { co_return; }, [](QString, bool) -> QCoro::Task<> { co_return; },
             [](QString, QString) -> QCoro::Task<> { co_return; }},
         {}, {}, [] { return std::optional<QString>(); }, {}};
     auto *screen = new WordViewerScreen(
@@ -189,7 +189,7 @@ QWidget *fixtureBookReader(QWidget *page, bool pageMode)
     const QString root = support.path();
     WordViewerState::Dependencies dependencies {clock, store, std::make_shared<SilentReadingPlaceServices>(), nullptr,
         {[root](QString id) -> QCoro::Task<std::optional<QString>> { co_return root + u"/books/"_s + id; },
-            [](QString) -> QCoro::Task<> { co_return; }, [](QString, bool) -> QCoro::Task<> { co_return; },
+            [](BookModel) -> QCoro::Task<> { co_return; }, [](QString, bool) -> QCoro::Task<> { co_return; },
             [](QString, QString) -> QCoro::Task<> { co_return; }},
         {}, [] { return QCoroTaskOfEditor(); }, [] { return std::optional<QString>(u"u-editor"_s); }, {}};
     dependencies.makeImageFiles = [picture](QString, QString) -> std::shared_ptr<BookImageFiles> {

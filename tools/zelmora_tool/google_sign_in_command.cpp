@@ -40,9 +40,12 @@ QCoro::Task<> signInAndStop(GoogleSignIn &google, SignInOutcome &outcome, QEvent
 int runGoogleSignIn(const std::vector<std::string> &args)
 {
     std::optional<QString> clientId;
+    QString resources = BundleInfo::defaultResourcesDir();
     for (size_t i = 0; i < args.size(); ++i) {
         if (args[i] == "--client-id" && i + 1 < args.size()) {
             clientId = QString::fromStdString(args[++i]);
+        } else if (args[i] == "--resources" && i + 1 < args.size()) {
+            resources = QString::fromStdString(args[++i]);
         } else {
             std::fprintf(stderr, "google-sign-in: unknown argument %s\n", args[i].c_str());
             return 2;
@@ -50,8 +53,19 @@ int runGoogleSignIn(const std::vector<std::string> &args)
     }
     if (!clientId) {
         if (const std::optional<std::string> configured
-            = AppDelegate::resolveGoogleClientId(BundleInfo(BundleInfo::defaultResourcesDir())))
+            = AppDelegate::resolveGoogleClientId(BundleInfo(resources)))
             clientId = QString::fromStdString(*configured);
+    }
+    if (!clientId || clientId->trimmed().isEmpty()) {
+        // Without it the program hides its Google button; say where it comes from.
+        std::fprintf(stderr,
+            "google-sign-in: no Google client ID is configured, so the program does not offer Google sign-in.\n"
+            "Create an OAuth client of type \"Desktop app\" in the Google Cloud console, then either\n"
+            "  set \"GIDClientID\" in %s/Info.json, or\n"
+            "  set \"CLIENT_ID\" in %s/GoogleService-Info.json,\n"
+            "or try it here with --client-id <id>.\n",
+            qPrintable(resources), qPrintable(resources));
+        return 2;
     }
     SystemClock clock;
     LoopbackGoogleSignIn google(
@@ -84,9 +98,10 @@ int runGoogleSignIn(const std::vector<std::string> &args)
     return 0;
 }
 
-const ToolCommand googleSignInCommand("google-sign-in", "google-sign-in [--client-id ID]",
+const ToolCommand googleSignInCommand("google-sign-in", "google-sign-in [--client-id ID] [--resources DIR]",
     "Runs the desktop Google sign-in in the browser and says whether an identity and an access token came back.",
-    {{"--client-id ID", "the Google client identifier; the bundle's configuration when left out"}}, runGoogleSignIn,
-    ToolCommand::Needs::Gui);
+    {{"--client-id ID", "the Google client identifier; the bundle's configuration when left out"},
+        {"--resources DIR", "the bundle's resources folder (default: the one beside the program)"}},
+    runGoogleSignIn, ToolCommand::Needs::Gui);
 
 } // namespace

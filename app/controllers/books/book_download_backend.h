@@ -19,7 +19,8 @@ public:
     virtual QCoro::Task<> refreshSessionIfExpiringSoon(std::chrono::seconds threshold) = 0;
     virtual QCoro::Task<bool> checkBookDownloaded(QString bookId) = 0;
     virtual QCoro::Task<double> getReadingProgress(QString bookId) = 0;
-    virtual QCoro::Task<DownloadResult> downloadBookWithProgress(QString bookId, DownloadProgressCallback onProgress)
+    // The book's record names its content where the library does not hold the book yet.
+    virtual QCoro::Task<DownloadResult> downloadBookWithProgress(BookModel book, DownloadProgressCallback onProgress)
         = 0;
     // The application-support folder, or none.
     virtual QCoro::Task<std::optional<QString>> supportPath() = 0;

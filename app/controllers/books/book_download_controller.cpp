@@ -3,6 +3,7 @@
 #include "app/controllers/books/book_download_backend.h"
 #include "app/controllers/books/book_download_texts.h"
 #include "app/platform/clock.h"
+#include "app/services/downloads/reader_facing_failure.h"
 
 #include <QPointer>
 #include <cmath>
@@ -65,7 +66,7 @@ QCoro::Task<> BookDownloadController::startDownload()
             if (self)
                 self->handleProgress(report);
         };
-        QCoro::Task<DownloadResult> downloading = backend->downloadBookWithProgress(bookId, std::move(onProgress));
+        QCoro::Task<DownloadResult> downloading = backend->downloadBookWithProgress(m_book, std::move(onProgress));
         const DownloadResult result = co_await std::move(downloading);
         if (!self)
             co_return; // closed meanwhile: nothing is recorded, no reader opens
@@ -103,7 +104,7 @@ QCoro::Task<> BookDownloadController::startDownload()
 void BookDownloadController::fail(QString text)
 {
     m_state.isSessionError = isSessionRefreshError(text);
-    m_state.errorText = std::move(text);
+    m_state.errorText = readerFacingFailure(text);
     m_state.statusText = BookDownloadTexts::errorOccurred;
     emit changed();
 }
@@ -128,7 +129,7 @@ void BookDownloadController::handleProgress(const DownloadProgress &report)
     if (total >= 1)
         m_state.totalBytes = total;
     if (report.hasError)
-        m_state.statusText = report.errorMessage.value_or(BookDownloadTexts::errorOccurred);
+        m_state.statusText = readerFacingFailure(report.errorMessage.value_or(BookDownloadTexts::errorOccurred));
     else if (report.isComplete)
         m_state.statusText = BookDownloadTexts::preparing;
     else

@@ -53,10 +53,11 @@ QCoro::Task<double> ProcessBookDownloadBackend::getReadingProgress(QString bookI
 }
 
 QCoro::Task<DownloadResult> ProcessBookDownloadBackend::downloadBookWithProgress(
-    QString bookId, DownloadProgressCallback onProgress)
+    BookModel book, DownloadProgressCallback onProgress)
 {
+    const QString bookId = book.id;
     QCoro::Task<DownloadResult> downloading
-        = m_books->downloadBookWithProgress(std::move(bookId), std::move(onProgress));
+        = m_books->downloadBookWithProgress(bookId, std::move(onProgress), std::move(book));
     const DownloadResult result = co_await std::move(downloading);
     co_return result;
 }

@@ -3,6 +3,7 @@
 #include "app/services/books/book_service_texts.h"
 #include "app/services/downloads/book_download_queue.h"
 #include "app/services/downloads/image_downloader.h"
+#include "app/services/downloads/reader_facing_failure.h"
 #include "app/services/error_reporting/global_error_handler.h"
 #include "app/utils/books/book_id.h"
 #include "app/utils/errors/user_error.h"
@@ -311,7 +312,7 @@ QCoro::Task<> BookshelfController::deleteDownloadedBook(BookModel book, bool sho
             say({BookshelfMessage::Kind::Success, u"«"_s + book.title + BookshelfTexts::deletedSuffix});
     } catch (const std::exception &error) {
         if (self && !m_disposed)
-            say({BookshelfMessage::Kind::Error, BookshelfTexts::deleteFailedPrefix + downloadFailureText(error)});
+            say({BookshelfMessage::Kind::Error, BookshelfTexts::deleteFailedPrefix + readerFacingFailure(downloadFailureText(error))});
     }
 }
 

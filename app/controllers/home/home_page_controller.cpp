@@ -645,6 +645,8 @@ QCoro::Task<> HomePageController::openSupportChat(std::optional<QString> ownerId
     if (!self || m_disposed || !user || !user->isLoggedIn() || !m_deps.destinations)
         co_return;
     const bool admin = user->isAdmin();
+    if (ownerId && ownerId->trimmed().isEmpty())
+        ownerId.reset(); // no thread owner: the inbox
     QCoro::Task<> opening = admin && !ownerId ? m_deps.destinations->openSupportInbox()
                                               : m_deps.destinations->openSupportChat(admin ? ownerId : std::nullopt);
     co_await std::move(opening);

@@ -133,6 +133,7 @@ HomePageController::Dependencies processHomePageDependencies()
     addProcessRows(deps.rows, services);
     // The library fills from the shipped snapshots once per run; the book and category watchers start after it.
     deps.bootstrapCatalog = [] { return OfflineSnapshotService::instance().bootstrapBookDataIfNeeded(); };
+    deps.warmArticleIndex = [] { return OfflineSnapshotService::instance().warmHomeArticleIndex(); };
     deps.watchHomeBooks = [] { return BookRepository::instance().watchHomeBooks(); };
     deps.watchCategories = [] { return BookRepository::instance().watchCategories(); };
     deps.listenContinueReadingChanges = [](std::function<void()> onChange) {

@@ -5,6 +5,7 @@
 #include "app/platform/clock.h"
 #include "app/services/account/profile_texts.h"
 #include "app/services/error_reporting/global_error_handler.h"
+#include "app/utils/async/completion_gate.h"
 #include "app/utils/errors/user_error.h"
 
 #include <QDebug>
@@ -70,6 +71,18 @@ void ProfileController::subscribe()
 
 void ProfileController::setUser(std::optional<UserModel> user)
 {
+    const std::optional<QString> before = m_user ? m_user->id : std::nullopt;
+    const std::optional<QString> after = user ? user->id : std::nullopt;
+    if (m_user && before != after) {
+        // Another account: a sync still running for the previous one neither lands nor blocks this one's.
+        ++m_sessionGeneration;
+        m_syncInFlight = false;
+        m_statsLoading = false;
+        m_lastRemoteRefresh.reset();
+        m_overview.reset();
+        clearStatistics();
+        m_ai->clear();
+    }
     m_user = std::move(user);
     m_loading = false;
 }
@@ -180,6 +193,12 @@ QCoro::Task<> ProfileController::syncUserStats(bool withRemote)
     m_syncInFlight = true;
     QPointer self = this;
     const quint64 generation = m_sessionGeneration;
+    const auto localRead = std::make_shared<CompletionGate>();
+    m_syncLocalRead = localRead;
+    struct OpenWhenDone {
+        std::shared_ptr<CompletionGate> gate;
+        ~OpenWhenDone() { gate->open(); }
+    } openWhenDone {localRead};
     if (withRemote) {
         m_statsLoading = true;
         emit changed();
@@ -216,6 +235,7 @@ QCoro::Task<> ProfileController::syncUserStats(bool withRemote)
             m_leaderboard = storedFigures.leaderboard;
         m_local = std::move(stats);
         emit changed();
+        localRead->open();
         if (fresh) {
             ProfileOverview overview = co_await std::move(*fresh);
             ProfileReaderFigures figures;
@@ -242,6 +262,17 @@ QCoro::Task<> ProfileController::syncUserStats(bool withRemote)
     }
     if (self && generation == m_sessionGeneration)
         m_syncInFlight = false;
+}
+
+QCoro::Task<> ProfileController::refreshLocalStats()
+{
+    if (m_syncInFlight && m_syncLocalRead && !m_syncLocalRead->isOpen()) {
+        const std::shared_ptr<CompletionGate> read = m_syncLocalRead;
+        co_await read->wait();
+        co_return;
+    }
+    QCoro::Task<> syncing = syncUserStats(false);
+    co_await std::move(syncing);
 }
 
 void ProfileController::startStatsAutoRefresh()

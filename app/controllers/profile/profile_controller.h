@@ -19,10 +19,12 @@
 #include <QList>
 #include <QObject>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <qcoro/qcorotask.h>
 
 class Clock;
+class CompletionGate;
 
 // What the profile's statistics read from the device.
 struct ProfileLocalStats {
@@ -98,6 +100,9 @@ public:
     QCoro::Task<> loadAppVersionInfo(bool forceCheck = false);
     // Refreshes the statistics; a call while one runs is dropped, not queued.
     QCoro::Task<> syncUserStats(bool withRemote);
+    // The device's collections as of now, for a sheet about to show them: waits for a running sync to read them
+    // (a call to syncUserStats would be dropped then), else reads them.
+    QCoro::Task<> refreshLocalStats();
     // The application came back to the foreground.
     void resumed();
     QCoro::Task<> logout();
@@ -176,6 +181,8 @@ private:
     bool m_loading = true;
     bool m_statsLoading = false;
     bool m_syncInFlight = false;
+    // Opens once the running sync has read the device's figures, or has ended.
+    std::shared_ptr<CompletionGate> m_syncLocalRead;
     std::optional<ProfileOverview> m_overview;
     std::optional<qint64> m_readingCount;
     std::optional<qint64> m_likedCount;

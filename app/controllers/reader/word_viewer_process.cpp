@@ -50,7 +50,10 @@ QCoro::Task<WordViewerState::Dependencies> processWordViewerDependencies(Clock &
     auto users = std::make_shared<UserService>();
     ReaderContentLoader::Dependencies content {
         [books](QString bookId) { return books->getBookDirectory(bookId); },
-        [books](QString bookId) { return books->downloadBook(bookId); },
+        [books](BookModel book) {
+            const QString bookId = book.id;
+            return books->downloadBook(bookId, {}, std::move(book));
+        },
         [books](QString bookId, bool downloaded) { return books->updateDownloadStatus(bookId, downloaded); },
         [](QString bookId, QString path) {
             return BookRepository::instance().updateBookLocalState(bookId, true, path);

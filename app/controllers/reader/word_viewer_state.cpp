@@ -236,7 +236,7 @@ QCoro::Task<> WordViewerState::loadBookContent()
     co_await std::move(placing);
     if (!*alive)
         co_return;
-    QCoro::Task<ReaderContent> loading = loader->load(book().id, [alive] { return *alive; });
+    QCoro::Task<ReaderContent> loading = loader->load(book(), [alive] { return *alive; });
     ReaderContent content = co_await std::move(loading);
     if (!*alive)
         co_return;

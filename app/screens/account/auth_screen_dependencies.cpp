@@ -84,7 +84,11 @@ AuthScreenDependencies AuthScreenDependencies::process()
     return {
         .clock = &UserService::Context::process().routing.clock,
         .makeUserService = [] { return std::make_shared<UserService>(); },
-        .loadSocialSetup = loadSocialSignInSetup,
+        .loadSocialSetup =
+            [](std::shared_ptr<UserService> users, std::function<bool()> userPickedMode) {
+                return loadSocialSignInSetup(std::move(users), std::move(userPickedMode),
+                    [] { return askHostGoogleClientId(ContentCacheSetup::hostMessenger()); });
+            },
         .socialSignIn = socialSignInThrough(processSocialSignIn()),
         .openLegalDocument =
             [](QWidget *from, LegalDocumentType type) {

@@ -7,7 +7,6 @@
 #include "app/services/images/picture_source_loader.h"
 #include "app/services/recommendations/recommendation_service.h"
 #include "app/shell/navigator.h"
-#include "app/shell/pending_screen_page.h"
 #include "app/widgets/zaze_text/script_texts.h"
 
 #include <QPointer>
@@ -20,14 +19,15 @@ QCoro::Task<> openSearchHitBook(QPointer<QWidget> context, Clock &clock, BookMod
 {
     if (!context)
         co_return;
-    // A downloaded book reads at once; the download screen is not in the program yet.
+    // A downloaded book reads at once; any other downloads first, from the hit's own record when the library has
+    // not stored the book yet, and then opens in the reader.
     const std::unique_ptr<Destinations> destinations = Destinations::on(context, clock);
     if (book.isDownloaded && book.localFilePath && !book.localFilePath->trimmed().isEmpty()) {
         QCoro::Task<> reading = destinations->openBookReader(std::move(book));
         co_await std::move(reading);
         co_return;
     }
-    QCoro::Task<> opening = destinations->openPending(u"BookDownloadScreen"_s);
+    QCoro::Task<> opening = destinations->openBookDownload(std::move(book));
     co_await std::move(opening);
 }
 

@@ -51,11 +51,25 @@ constexpr QRgb kRed = 0xFFD32F2F;
 // The column's end clears the floating tab bar.
 constexpr int kBottomInset = 120;
 
+enum class AccountPage { SignIn, Registration };
+
+// The sign-in or registration page, opened through the destinations of the page that asks.
+ProfileScreen::AccountPageOpener accountPageOpener(Clock &clock, AccountPage page)
+{
+    return [&clock, page](QWidget *context) -> QCoro::Task<std::optional<bool>> {
+        const std::unique_ptr<Destinations> destinations = Destinations::on(context, clock);
+        QCoro::Task<std::optional<bool>> opening
+            = page == AccountPage::SignIn ? destinations->openSignIn() : destinations->openRegistration();
+        co_return co_await std::move(opening);
+    };
+}
+
 } // namespace
 
 ProfileScreen::ProfileScreen(Clock &clock, ProfileController::Sources sources, QWidget *parent)
     : QWidget(parent)
     , m_clock(clock)
+    , m_accountPages {accountPageOpener(clock, AccountPage::SignIn), accountPageOpener(clock, AccountPage::Registration)}
     , m_controller(new ProfileController(clock, std::move(sources), this))
 {
     setObjectName(u"profile-screen"_s);
@@ -104,6 +118,18 @@ void ProfileScreen::setSupport(SupportScreenContext support)
 
 void ProfileScreen::rebuild()
 {
+    // Refreshes come every few seconds: while a picker or dialog is open the column stays as it is, so a choice in
+    // progress, its result and the keyboard focus are not lost; the column is built again once it has closed.
+    if (QWidget *modal = QApplication::activeModalWidget()) {
+        if (!m_rebuildWaiting) {
+            m_rebuildWaiting = true;
+            connect(modal, &QObject::destroyed, this, [this] {
+                m_rebuildWaiting = false;
+                rebuild();
+            });
+        }
+        return;
+    }
     if (m_controller->isLoading()) {
         m_stack->setCurrentWidget(m_loading);
         return;
@@ -146,9 +172,18 @@ void ProfileScreen::setReadingReminders(ReadingReminderService *service)
 QWidget *ProfileScreen::buildReminderPlace()
 {
     const std::optional<UserModel> &user = m_controller->user();
-    if (!m_reminders || !user || !user->id || user->id->isEmpty())
+    if (!m_reminders || !user || !user->id || user->id->isEmpty()) {
+        delete m_reminderPanel; // another reader must not find the previous one's panel
         return sectionPlace("profile-reminder-place");
-    return new ReadingReminderPanel(*m_reminders, *user);
+    }
+    // The same reader's panel moves into the new column, with a time picker or a change it may have running.
+    if (m_reminderPanel && m_reminderPanel->user().id == user->id) {
+        m_reminderPanel->setUser(*user);
+        return m_reminderPanel;
+    }
+    delete m_reminderPanel;
+    m_reminderPanel = new ReadingReminderPanel(*m_reminders, *user);
+    return m_reminderPanel;
 }
 
 QWidget *ProfileScreen::sectionPlace(const char *name)
@@ -300,8 +335,8 @@ QWidget *ProfileScreen::buildLoginPrompt()
     registration->setMinimumHeight(48);
     setThemeRole(registration, ThemeRole::OutlinedButton);
     ScriptTexts::setText(registration, ProfileTexts::registration);
-    // The sign-in page holds both ways in; it opens on registration's side from its own switch.
-    connect(registration, &QPushButton::clicked, this, [this] { GlobalErrorHandler::startGuarded(navigateToLogin()); });
+    connect(registration, &QPushButton::clicked, this,
+        [this] { GlobalErrorHandler::startGuarded(navigateToRegistration()); });
     layout->addWidget(registration);
     auto *panel = new AppPanel(content);
     panel->setObjectName(u"profile-login-prompt"_s);
@@ -408,9 +443,18 @@ QCoro::Task<> ProfileScreen::openSupport()
 
 QCoro::Task<> ProfileScreen::navigateToLogin()
 {
+    return afterAccountPage(m_accountPages.signIn);
+}
+
+QCoro::Task<> ProfileScreen::navigateToRegistration()
+{
+    return afterAccountPage(m_accountPages.registration);
+}
+
+QCoro::Task<> ProfileScreen::afterAccountPage(AccountPageOpener opener)
+{
     QPointer self = this;
-    const std::unique_ptr<Destinations> destinations = Destinations::on(this, m_clock);
-    QCoro::Task<std::optional<bool>> opening = destinations->openSignIn();
+    QCoro::Task<std::optional<bool>> opening = opener(this);
     const std::optional<bool> signedIn = co_await std::move(opening);
     if (self && signedIn.value_or(false)) {
         QCoro::Task<> loading = m_controller->loadUserData();
@@ -431,7 +475,8 @@ QCoro::Task<> ProfileScreen::openPurchasedCourses()
 QCoro::Task<> ProfileScreen::openCollection(bool saved)
 {
     QPointer self = this;
-    QCoro::Task<> syncing = m_controller->syncUserStats(false);
+    // During the first sync the collections are still being read: the sheet waits for them, never says "empty".
+    QCoro::Task<> syncing = m_controller->refreshLocalStats();
     co_await std::move(syncing);
     if (!self)
         co_return;

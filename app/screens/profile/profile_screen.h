@@ -5,6 +5,8 @@
 
 #include <QPointer>
 #include <QWidget>
+#include <functional>
+#include <optional>
 #include <qcoro/qcorotask.h>
 
 class Clock;
@@ -13,6 +15,7 @@ class QScrollArea;
 struct ProfileAiNotice;
 class QStackedLayout;
 class QVBoxLayout;
+class ReadingReminderPanel;
 class ReadingReminderService;
 
 // The profile tab over the application backdrop: a progress ring while the user loads, then a guest's sign-in
@@ -31,6 +34,15 @@ public:
     void setSupport(SupportScreenContext support);
     // The reading reminders whose panel a signed-in user with an id sees; null: no panel.
     void setReadingReminders(ReadingReminderService *service);
+
+    // Opens an account page over `context` and completes with true once a user signed in there.
+    using AccountPageOpener = std::function<QCoro::Task<std::optional<bool>>(QWidget *context)>;
+    struct AccountPages {
+        AccountPageOpener signIn;
+        AccountPageOpener registration;
+    };
+    // The pages the guest prompt opens; the sign-in and registration pages unless set.
+    void setAccountPages(AccountPages pages) { m_accountPages = std::move(pages); }
 
 signals:
     // A collection with entries was asked for (true: the saved items, false: the liked articles).
@@ -57,6 +69,8 @@ private:
     QWidget *buildSupportPanel();
     QCoro::Task<> openSupport();
     QCoro::Task<> navigateToLogin();
+    QCoro::Task<> navigateToRegistration();
+    QCoro::Task<> afterAccountPage(AccountPageOpener opener);
     QCoro::Task<> openPurchasedCourses();
     QCoro::Task<> openCollection(bool saved);
     void openSettingsDialog();
@@ -75,6 +89,7 @@ private:
     QCoro::Task<> confirmRemoveDownloadedBook(BookModel book, std::function<void(bool)> done);
 
     Clock &m_clock;
+    AccountPages m_accountPages;
     ProfileController *m_controller;
     QStackedLayout *m_stack;
     QWidget *m_loading;
@@ -85,4 +100,8 @@ private:
     QPointer<QWidget> m_column;
     std::optional<SupportScreenContext> m_support;
     ReadingReminderService *m_reminders = nullptr;
+    // Kept from one column to the next while the user stays, with what it shows and any picker it has open.
+    QPointer<ReadingReminderPanel> m_reminderPanel;
+    // A rebuild waits for the open dialog to close.
+    bool m_rebuildWaiting = false;
 };

@@ -15,8 +15,8 @@ std::optional<QString> trimmedOrNone(const std::optional<QString> &text)
 
 } // namespace
 
-QCoro::Task<std::optional<SocialSignInSetup>> loadSocialSignInSetup(
-    std::shared_ptr<UserService> users, std::function<bool()> userPickedMode)
+QCoro::Task<std::optional<SocialSignInSetup>> loadSocialSignInSetup(std::shared_ptr<UserService> users,
+    std::function<bool()> userPickedMode, std::function<QCoro::Task<std::optional<QString>>()> applicationGoogleClientId)
 {
     const bool allowed = co_await users->canUseSocialAuthInCurrentRegion();
     if (!allowed)
@@ -35,6 +35,11 @@ QCoro::Task<std::optional<SocialSignInSetup>> loadSocialSignInSetup(
     setup.whatsappEnabled = config ? config->whatsappEnabled : false;
     if (setup.whatsappEnabled && !(userPickedMode && userPickedMode()))
         setup.mode = SignInMode::WhatsApp;
+    if (setup.googleEnabled && applicationGoogleClientId) {
+        QCoro::Task<std::optional<QString>> asking = applicationGoogleClientId();
+        const std::optional<QString> own = co_await std::move(asking);
+        setup.googleEnabled = sanitizeGoogleClientId(own).has_value();
+    }
     if (config) {
         setup.googleClientId = sanitizeGoogleClientId(config->googleWebClientId);
         setup.appleWebClientId = trimmedOrNone(config->appleWebClientId);

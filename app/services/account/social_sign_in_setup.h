@@ -30,9 +30,12 @@ struct SocialSignInSetup {
 // otherwise the back end's switches (Google and Apple on, WhatsApp off when it cannot tell). WhatsApp becomes
 // the mode only while userPickedMode, read once the switches are in, says the user has not chosen one; else the
 // mode is Password, the only one a user can pick while the WhatsApp button is hidden. The screen applies the
-// answer only when it is still shown; users stays alive until the loader ends.
-QCoro::Task<std::optional<SocialSignInSetup>> loadSocialSignInSetup(
-    std::shared_ptr<UserService> users, std::function<bool()> userPickedMode);
+// answer only when it is still shown; users stays alive until the loader ends. applicationGoogleClientId, when
+// given, answers the program's own Google client identifier: without one the Google flow cannot finish, so its
+// button stays hidden whatever the switches say.
+QCoro::Task<std::optional<SocialSignInSetup>> loadSocialSignInSetup(std::shared_ptr<UserService> users,
+    std::function<bool()> userPickedMode,
+    std::function<QCoro::Task<std::optional<QString>>()> applicationGoogleClientId = {});
 
 // A Google client id fit to use: none for a blank text or an unexpanded build placeholder.
 std::optional<QString> sanitizeGoogleClientId(const std::optional<QString> &clientId);

@@ -83,9 +83,12 @@ public:
 
     // Completes once the content is in place; throws UserError with BookServiceTexts::noContent for a book
     // without content, else with the retry text and the last failure after three attempts (2 s, 4 s apart).
-    QCoro::Task<> downloadBook(QString bookId, FractionCallback onProgress = {});
+    // The caller's record, when it has one, names the content of a book the library does not hold yet.
+    QCoro::Task<> downloadBook(
+        QString bookId, FractionCallback onProgress = {}, std::optional<BookModel> record = std::nullopt);
     // As downloadBook, answering the outcome instead of throwing.
-    QCoro::Task<DownloadResult> downloadBookWithProgress(QString bookId, DownloadProgressCallback onProgress = {});
+    QCoro::Task<DownloadResult> downloadBookWithProgress(
+        QString bookId, DownloadProgressCallback onProgress = {}, std::optional<BookModel> record = std::nullopt);
 
     QCoro::Task<bool> isBookNoContent(QString bookId);
     QCoro::Task<> saveBookNoContentStatus(QString bookId);

@@ -49,7 +49,8 @@ void removeBookFolder(const QString &path)
 
 } // namespace
 
-QCoro::Task<> BookService::downloadBook(QString bookId, FractionCallback onProgress)
+QCoro::Task<> BookService::downloadBook(
+    QString bookId, FractionCallback onProgress, std::optional<BookModel> record)
 {
     QCoro::Task<bool> checking = isBookNoContent(bookId);
     if (co_await std::move(checking))
@@ -62,7 +63,7 @@ QCoro::Task<> BookService::downloadBook(QString bookId, FractionCallback onProgr
     for (int attempt = 1; attempt <= kAttempts; ++attempt) {
         std::optional<DownloadResult> result;
         try {
-            QCoro::Task<DownloadResult> downloading = downloader().downloadBookSegments(bookId, forward);
+            QCoro::Task<DownloadResult> downloading = downloader().downloadBookSegments(bookId, forward, record);
             result = co_await std::move(downloading);
         } catch (const std::exception &error) {
             // A thrown failure is a failed attempt, whatever its text: only the manager's placeholder answer
@@ -91,7 +92,8 @@ QCoro::Task<> BookService::downloadBook(QString bookId, FractionCallback onProgr
         BookServiceTexts::retryPrefix + QString::number(kAttempts) + BookServiceTexts::attemptsSuffix + lastFailure);
 }
 
-QCoro::Task<DownloadResult> BookService::downloadBookWithProgress(QString bookId, DownloadProgressCallback onProgress)
+QCoro::Task<DownloadResult> BookService::downloadBookWithProgress(
+    QString bookId, DownloadProgressCallback onProgress, std::optional<BookModel> record)
 {
     QCoro::Task<bool> checking = isBookNoContent(bookId);
     if (co_await std::move(checking))
@@ -100,7 +102,7 @@ QCoro::Task<DownloadResult> BookService::downloadBookWithProgress(QString bookId
     for (int attempt = 1; attempt <= kAttempts; ++attempt) {
         std::optional<DownloadResult> result;
         try {
-            QCoro::Task<DownloadResult> downloading = downloader().downloadBookSegments(bookId, onProgress);
+            QCoro::Task<DownloadResult> downloading = downloader().downloadBookSegments(bookId, onProgress, record);
             result = co_await std::move(downloading);
         } catch (const std::exception &error) {
             last = DownloadResult {.success = false, .message = QString::fromUtf8(error.what())};

@@ -14,7 +14,7 @@ ManagedBookContentDownloader &ManagedBookContentDownloader::process()
 }
 
 QCoro::Task<DownloadResult> ManagedBookContentDownloader::downloadBookSegments(
-    QString bookId, DownloadProgressCallback onProgress)
+    QString bookId, DownloadProgressCallback onProgress, std::optional<BookModel> record)
 {
-    return m_manager.downloadBookSegments(std::move(bookId), std::move(onProgress));
+    return m_manager.downloadBookSegments(std::move(bookId), std::move(onProgress), std::move(record));
 }

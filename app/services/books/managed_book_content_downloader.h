@@ -12,7 +12,8 @@ public:
     // Over the process's download manager; never destroyed.
     static ManagedBookContentDownloader &process();
 
-    QCoro::Task<DownloadResult> downloadBookSegments(QString bookId, DownloadProgressCallback onProgress) override;
+    QCoro::Task<DownloadResult> downloadBookSegments(
+        QString bookId, DownloadProgressCallback onProgress, std::optional<BookModel> record) override;
 
 private:
     DownloadManager &m_manager;

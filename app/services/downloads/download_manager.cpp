@@ -132,6 +132,7 @@ DownloadManager &DownloadManager::instance()
         },
         .supportPath = getSupportPathOrNull,
         .findBook = [](QString bookId) { return BookLocalDb::instance().getBookById(std::move(bookId)); },
+        .storeBook = [](BookModel book) { return BookLocalDb::instance().upsertBooks({std::move(book)}); },
     });
     return manager;
 }
@@ -323,26 +324,51 @@ QStringList DownloadManager::audioAddresses(const QString &bookId) const
         m_deps.api.apiUrl(u"/uploads/"_s + bookId + u"/audio_book.mp3"_s)};
 }
 
-// The library record names the content file (its segments path, else its file address); only HTTPS
-// addresses are used.
-QCoro::Task<QStringList> DownloadManager::contentAddresses(QString bookId)
+// A record names the content file by its segments path, else its file address; only HTTPS addresses are used.
+QStringList DownloadManager::contentAddresses(const BookModel &book) const
 {
-    QCoro::Task<std::optional<BookModel>> finding = m_deps.findBook(bookId);
-    const std::optional<BookModel> book = co_await std::move(finding);
-    if (!book)
-        co_return QStringList();
-    std::optional<QString> path = book->bookSegmentsPath;
+    std::optional<QString> path = book.bookSegmentsPath;
     if (!path || path->trimmed().isEmpty())
-        path = book->fileUrl;
+        path = book.fileUrl;
     if (!path || path->trimmed().isEmpty())
-        co_return QStringList();
+        return {};
     QStringList addresses;
     for (const QString &candidate : m_deps.api.publicDownloadCandidates(path->trimmed(), DownloadScheme::HttpsOnly)) {
         const QUrl url(candidate);
         if (url.isValid() && url.scheme() == u"https" && !url.host().isEmpty())
             addresses.append(candidate);
     }
-    co_return addresses;
+    return addresses;
+}
+
+QCoro::Task<DownloadManager::ContentSource> DownloadManager::contentSource(
+    QString bookId, std::optional<BookModel> record)
+{
+    QCoro::Task<std::optional<BookModel>> finding = m_deps.findBook(bookId);
+    const std::optional<BookModel> stored = co_await std::move(finding);
+    ContentSource source;
+    if (stored)
+        source.addresses = contentAddresses(*stored);
+    if (source.addresses.isEmpty() && record && record->id == bookId) {
+        // A book reached before the library stored it (a live search, an author page, an article).
+        source.addresses = contentAddresses(*record);
+        if (!stored && !source.addresses.isEmpty())
+            source.recordToStore = std::move(record);
+    }
+    co_return source;
+}
+
+QCoro::Task<> DownloadManager::storeRecord(BookModel book)
+{
+    if (!m_deps.storeBook)
+        co_return;
+    // The document is in place either way; a library that cannot take the record only costs the next lookup.
+    try {
+        QCoro::Task<> storing = m_deps.storeBook(std::move(book));
+        co_await std::move(storing);
+    } catch (const std::exception &error) {
+        qDebug().noquote() << "Downloaded book not stored in the library:" << failureText(error);
+    }
 }
 
 QCoro::Task<DownloadResult> DownloadManager::downloadTimelineFile(QString bookId, DownloadProgressCallback onProgress)
@@ -402,7 +428,8 @@ QCoro::Task<DownloadResult> DownloadManager::downloadAudioAndTimeline(
     }
 }
 
-QCoro::Task<DownloadResult> DownloadManager::downloadBookSegments(QString bookId, DownloadProgressCallback onProgress)
+QCoro::Task<DownloadResult> DownloadManager::downloadBookSegments(
+    QString bookId, DownloadProgressCallback onProgress, std::optional<BookModel> record)
 {
     notify(onProgress, DownloadProgress {});
     RemoveFolderOnExit temporary;
@@ -411,8 +438,9 @@ QCoro::Task<DownloadResult> DownloadManager::downloadBookSegments(QString bookId
         const std::optional<BookDirectories> dirs = co_await std::move(creating);
         if (!dirs)
             throw std::runtime_error(DownloadTexts::storageUnavailable.toStdString());
-        QCoro::Task<QStringList> addressing = contentAddresses(bookId);
-        const QStringList addresses = co_await std::move(addressing);
+        QCoro::Task<ContentSource> addressing = contentSource(bookId, std::move(record));
+        ContentSource source = co_await std::move(addressing);
+        const QStringList addresses = source.addresses;
 
         // Each download works in a folder of its own: two downloads of one book never share a file.
         temporary.path = dirs->segmentsDir + u"/.download-"_s + uniqueSuffix();
@@ -456,6 +484,10 @@ QCoro::Task<DownloadResult> DownloadManager::downloadBookSegments(QString bookId
         QDir(temporary.path).removeRecursively();
         temporary.path.clear();
         QFile::remove(finalPath + u".decompressed"_s);
+        if (source.recordToStore && !result.isPlaceholder) {
+            QCoro::Task<> storing = storeRecord(std::move(*source.recordToStore));
+            co_await std::move(storing);
+        }
         notify(onProgress, completion());
         co_return DownloadResult {.success = true, .path = finalPath, .isPlaceholder = isPlaceholder};
     } catch (const std::exception &error) {

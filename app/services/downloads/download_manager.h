@@ -54,6 +54,8 @@ public:
         std::function<QCoro::Task<std::optional<QString>>()> supportPath;
         // The library's record of a book, which names its content file.
         std::function<QCoro::Task<std::optional<BookModel>>(QString bookId)> findBook;
+        // Stores a record the library did not have once its content is in place; none: not stored.
+        std::function<QCoro::Task<>(BookModel book)> storeBook {};
         qint64 maxNarrationBytes = kDefaultMaxNarrationBytes;
     };
 
@@ -69,8 +71,11 @@ public:
     // name a folder (nothing is touched then); none without an application-support directory.
     QCoro::Task<std::optional<BookDirectories>> createBookDirectories(QString bookId);
     // Fetches the content document through a temporary folder and renames it over segments/book_segments.json.
+    // The library's record names the content file; where the library lacks it, the caller's record does (a book
+    // found live, not yet stored), and that record is stored once its document is in place.
     // Never throws: failures are an error event and a failed result.
-    QCoro::Task<DownloadResult> downloadBookSegments(QString bookId, DownloadProgressCallback onProgress);
+    QCoro::Task<DownloadResult> downloadBookSegments(
+        QString bookId, DownloadProgressCallback onProgress, std::optional<BookModel> record = std::nullopt);
     // The timeline (its failure does not stop the request), then the narration; progress 0..0.3 and 0.3..1.
     QCoro::Task<DownloadResult> downloadAudioAndTimeline(QString bookId, DownloadProgressCallback onProgress = {});
     QCoro::Task<DownloadResult> downloadTimelineFile(QString bookId, DownloadProgressCallback onProgress = {});
@@ -98,7 +103,14 @@ private:
         DownloadProgressCallback onProgress);
     QCoro::Task<std::unique_ptr<HttpStream>> getWithRetry(HttpClient &client, HttpRequest request);
     QCoro::Task<HttpHeaders> withAuthHeaders(QUrl url, HttpHeaders headers);
-    QCoro::Task<QStringList> contentAddresses(QString bookId);
+    // The content addresses, and the caller's record when it was the one that named them.
+    struct ContentSource {
+        QStringList addresses;
+        std::optional<BookModel> recordToStore;
+    };
+    QCoro::Task<ContentSource> contentSource(QString bookId, std::optional<BookModel> record);
+    QStringList contentAddresses(const BookModel &book) const;
+    QCoro::Task<> storeRecord(BookModel book);
     QCoro::Task<std::optional<QString>> narrationPath(QString bookId, QString fileName);
     QStringList timelineAddresses(const QString &bookId) const;
     QStringList audioAddresses(const QString &bookId) const;

@@ -274,8 +274,10 @@ QString GalleryExportService::safeBaseName(const QString &baseName, Spaces space
     for (const QChar c : given) {
         if (c == u'/' || c == u'\\')
             continue;
-        const bool kept = (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') || c == u'.'
-            || c == u'_' || c == u'-' || (spaces == Spaces::Kept && c == u' ');
+        // Letters, digits and their combining marks of every script (a Kazakh title in Cyrillic or Zaze); separators,
+        // control and direction characters never reach the name.
+        const bool kept = c.isLetterOrNumber() || c.isMark() || c == u'.' || c == u'_' || c == u'-'
+            || (spaces == Spaces::Kept && c == u' ');
         name.append(kept ? c : u'_');
     }
     while (name.contains(u".."_s))

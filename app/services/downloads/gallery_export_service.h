@@ -39,7 +39,8 @@ public:
 
     // The folders tried, in order, each once.
     static QStringList candidateSaveDirectories();
-    // A caller's base name reduced to letters, digits, ".", "_" and "-", so that the file stays in its folder.
+    // A caller's base name reduced to letters and digits of any script, ".", "_" and "-", so that the file stays in
+    // its folder; "..", control characters and leading dots are removed.
     static QString safeBaseName(const QString &baseName, Spaces spaces = Spaces::Replaced);
 
     struct Outcome {

@@ -1,5 +1,6 @@
 #include "app/services/reader/reader_content_loader.h"
 
+#include "app/services/downloads/reader_facing_failure.h"
 #include "app/services/reader/reader_texts.h"
 #include "app/utils/books/book_id.h"
 #include "engine/thread_hand_off.h"
@@ -34,7 +35,7 @@ ReaderDocument errorParagraph(const QString &reason)
     SegmentFields fields;
     fields.type = u"paragraph"_s;
     fields.index = 0;
-    fields.text = ReaderTexts::openFailedPrefix + reason;
+    fields.text = ReaderTexts::openFailedPrefix + readerFacingFailure(reason);
     document.segments.append(Segment(std::move(fields)));
     return document;
 }
@@ -57,15 +58,16 @@ QCoro::Task<> ReaderContentLoader::markDownloaded(QString bookId, bool downloade
     }
 }
 
-QCoro::Task<ReaderContent> ReaderContentLoader::load(QString bookId, std::function<bool()> alive)
+QCoro::Task<ReaderContent> ReaderContentLoader::load(BookModel book, std::function<bool()> alive)
 {
-    QCoro::Task<ReaderContent> first = loadOnce(bookId, alive, false);
+    QCoro::Task<ReaderContent> first = loadOnce(std::move(book), alive, false);
     ReaderContent content = co_await std::move(first);
     co_return content;
 }
 
-QCoro::Task<ReaderContent> ReaderContentLoader::loadOnce(QString bookId, std::function<bool()> alive, bool replacing)
+QCoro::Task<ReaderContent> ReaderContentLoader::loadOnce(BookModel book, std::function<bool()> alive, bool replacing)
 {
+    const QString bookId = book.id;
     ReaderContent content;
     QString documentPath;
     try {
@@ -85,7 +87,7 @@ QCoro::Task<ReaderContent> ReaderContentLoader::loadOnce(QString bookId, std::fu
         content.bookDirectoryPath = *folder;
         documentPath = *folder + kDocumentPath;
         if (!QFileInfo::exists(documentPath)) {
-            QCoro::Task<> downloading = m_dependencies.downloadBook(bookId);
+            QCoro::Task<> downloading = m_dependencies.downloadBook(book);
             co_await std::move(downloading);
             if (!QFileInfo::exists(documentPath))
                 throw UserError(ReaderTexts::contentNotFound);
@@ -98,6 +100,7 @@ QCoro::Task<ReaderContent> ReaderContentLoader::loadOnce(QString bookId, std::fu
     }
     if (!content.error.isEmpty()) {
         qDebug().noquote() << "Reader: content load failed:" << content.error;
+        content.error = readerFacingFailure(content.error);
         if (replacing && !documentPath.isEmpty() && QFile::exists(documentPath + kAsideSuffix)) {
             // Offline or a failed download: the book that opened before comes back.
             QFile::remove(documentPath);
@@ -130,7 +133,7 @@ QCoro::Task<ReaderContent> ReaderContentLoader::loadOnce(QString bookId, std::fu
             QFile::remove(documentPath + kAsideSuffix);
         content.outcome = ReaderContent::Outcome::Broken;
         content.document = errorParagraph(read.brokenReason);
-        content.error = read.brokenReason;
+        content.error = readerFacingFailure(read.brokenReason);
         co_return content;
     }
     m_brokenFileRetryUsed = true;
@@ -142,7 +145,7 @@ QCoro::Task<ReaderContent> ReaderContentLoader::loadOnce(QString bookId, std::fu
     } else {
         qDebug() << "Reader: the broken document cannot be moved aside";
     }
-    QCoro::Task<ReaderContent> reloading = loadOnce(bookId, alive, true);
+    QCoro::Task<ReaderContent> reloading = loadOnce(std::move(book), alive, true);
     ReaderContent reloaded = co_await std::move(reloading);
     if (reloaded.outcome == ReaderContent::Outcome::Abandoned && !QFile::exists(documentPath))
         QFile::rename(documentPath + kAsideSuffix, documentPath); // closed before a replacement arrived

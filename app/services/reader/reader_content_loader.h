@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/models/books/book_model.h"
 #include "app/services/reader/reader_document.h"
 
 #include <QString>
@@ -31,8 +32,9 @@ public:
     struct Dependencies {
         // The book's folder from the checked book-id path function, or none without a support folder.
         std::function<QCoro::Task<std::optional<QString>>(QString bookId)> bookDirectory;
-        // Fetches the content document into the book's folder; throws on failure.
-        std::function<QCoro::Task<>(QString bookId)> downloadBook;
+        // Fetches the content document into the book's folder; throws on failure. The record names the content
+        // of a book the library does not hold yet.
+        std::function<QCoro::Task<>(BookModel book)> downloadBook;
         std::function<QCoro::Task<>(QString bookId, bool downloaded)> updateDownloadStatus;
         // Records the document as the book's local file and the book as downloaded in the library.
         std::function<QCoro::Task<>(QString bookId, QString documentPath)> recordDownloaded;
@@ -44,13 +46,13 @@ public:
     explicit ReaderContentLoader(Dependencies dependencies);
 
     // `alive` answers whether the screen still wants the result; it is asked after every wait.
-    QCoro::Task<ReaderContent> load(QString bookId, std::function<bool()> alive);
+    QCoro::Task<ReaderContent> load(BookModel book, std::function<bool()> alive);
 
     bool brokenFileRetryUsed() const { return m_brokenFileRetryUsed; }
 
 private:
     QCoro::Task<> markDownloaded(QString bookId, bool downloaded);
-    QCoro::Task<ReaderContent> loadOnce(QString bookId, std::function<bool()> alive, bool replacing);
+    QCoro::Task<ReaderContent> loadOnce(BookModel book, std::function<bool()> alive, bool replacing);
 
     Dependencies m_dependencies;
     bool m_brokenFileRetryUsed = false;

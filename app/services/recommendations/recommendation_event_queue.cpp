@@ -4,6 +4,8 @@
 #include "app/utils/async/serial_chain.h"
 
 #include <QDebug>
+#include <algorithm>
+#include <map>
 
 namespace {
 
@@ -15,6 +17,14 @@ SerialChain &pendingEventWrites()
     return chain;
 }
 
+// Per store: how many entries have left the front of its list in this process, trimmed or replayed. Only
+// differences between two readings count, so a store that starts out holding entries needs no first value.
+qint64 &frontOf(const std::shared_ptr<KvStore> &store)
+{
+    static std::map<const KvStore *, qint64> fronts;
+    return fronts[store.get()];
+}
+
 } // namespace
 
 RecommendationEventQueue::RecommendationEventQueue(std::shared_ptr<KvStore> store)
@@ -22,16 +32,32 @@ RecommendationEventQueue::RecommendationEventQueue(std::shared_ptr<KvStore> stor
 {
 }
 
+QCoro::Task<RecommendationEventQueue::Snapshot> RecommendationEventQueue::snapshot()
+{
+    // In the chain: the list and its front are read together, between two writes.
+    QCoro::Task<Snapshot> step = pendingEventWrites().run<Snapshot>([store = m_store] { return readNow(store); });
+    Snapshot read = co_await std::move(step);
+    co_return read;
+}
+
 QCoro::Task<QStringList> RecommendationEventQueue::entries()
 {
+    QCoro::Task<Snapshot> reading = snapshot();
+    const Snapshot read = co_await std::move(reading);
+    co_return read.entries;
+}
+
+QCoro::Task<RecommendationEventQueue::Snapshot> RecommendationEventQueue::readNow(std::shared_ptr<KvStore> store)
+{
+    Snapshot read {.entries = {}, .front = frontOf(store)};
     try {
-        QCoro::Task<PrefsStore> opening = progressPrefs::open(m_store);
+        QCoro::Task<PrefsStore> opening = progressPrefs::open(store);
         const PrefsStore prefs = co_await std::move(opening);
-        co_return prefs.getStringList(kStoreKey).value_or(QStringList());
+        read.entries = prefs.getStringList(kStoreKey).value_or(QStringList());
     } catch (const std::exception &error) {
         qDebug().noquote() << "[Recommendations] the event queue could not be read:" << error.what();
     }
-    co_return QStringList();
+    co_return read;
 }
 
 QCoro::Task<> RecommendationEventQueue::append(QString body)
@@ -41,12 +67,12 @@ QCoro::Task<> RecommendationEventQueue::append(QString body)
     co_await std::move(step);
 }
 
-QCoro::Task<> RecommendationEventQueue::removeConsumed(QStringList consumed)
+QCoro::Task<> RecommendationEventQueue::removeConsumed(qint64 front, qsizetype count)
 {
-    if (consumed.isEmpty())
+    if (count <= 0)
         co_return;
-    QCoro::Task<> step
-        = pendingEventWrites().run<void>([store = m_store, consumed] { return removeNow(store, consumed); });
+    QCoro::Task<> step = pendingEventWrites().run<void>(
+        [store = m_store, front, count] { return removeNow(store, front, count); });
     co_await std::move(step);
 }
 
@@ -57,29 +83,37 @@ QCoro::Task<> RecommendationEventQueue::appendNow(std::shared_ptr<KvStore> store
         PrefsStore prefs = co_await std::move(opening);
         QStringList list = prefs.getStringList(kStoreKey).value_or(QStringList());
         list << body;
-        if (list.size() > kMaxEntries)
-            list.erase(list.begin(), list.begin() + (list.size() - kMaxEntries));
-        if (!co_await prefs.setStringList(kStoreKey, list))
+        const qsizetype trimmed = std::max<qsizetype>(0, list.size() - kMaxEntries);
+        list.erase(list.begin(), list.begin() + trimmed);
+        if (co_await prefs.setStringList(kStoreKey, list))
+            frontOf(store) += trimmed;
+        else
             qDebug() << "[Recommendations] an event could not be queued";
     } catch (const std::exception &error) {
         qDebug().noquote() << "[Recommendations] an event could not be queued:" << error.what();
     }
 }
 
-QCoro::Task<> RecommendationEventQueue::removeNow(std::shared_ptr<KvStore> store, QStringList consumed)
+QCoro::Task<> RecommendationEventQueue::removeNow(std::shared_ptr<KvStore> store, qint64 front, qsizetype count)
 {
     try {
         QCoro::Task<PrefsStore> opening = progressPrefs::open(store);
         PrefsStore prefs = co_await std::move(opening);
         QStringList list = prefs.getStringList(kStoreKey).value_or(QStringList());
-        for (const QString &entry : consumed)
-            list.removeOne(entry); // the oldest copy: the one the replay read
+        // Entries that left the front since the snapshot are gone already; the rest of those read lead the list.
+        const qint64 gone = frontOf(store) - front;
+        const qsizetype left = qsizetype(std::clamp<qint64>(qint64(count) - gone, 0, list.size()));
+        if (left == 0)
+            co_return;
+        list.erase(list.begin(), list.begin() + left);
         bool written = false;
         if (list.isEmpty())
             written = co_await prefs.remove(kStoreKey);
         else
             written = co_await prefs.setStringList(kStoreKey, list);
-        if (!written)
+        if (written)
+            frontOf(store) += left;
+        else
             qDebug() << "[Recommendations] the replayed events could not be removed from the queue";
     } catch (const std::exception &error) {
         qDebug().noquote() << "[Recommendations] the replayed events could not be removed:" << error.what();

@@ -316,10 +316,10 @@ QCoro::Task<> RecommendationService::replayFinished()
 
 QCoro::Task<> RecommendationService::replay(QString token)
 {
-    QCoro::Task<QStringList> reading = m_queue.entries();
-    const QStringList entries = co_await std::move(reading);
-    QStringList consumed;
-    for (const QString &entry : entries) {
+    QCoro::Task<RecommendationEventQueue::Snapshot> reading = m_queue.snapshot();
+    const RecommendationEventQueue::Snapshot read = co_await std::move(reading);
+    qsizetype consumed = 0;
+    for (const QString &entry : read.entries) {
         try {
             const HttpRequest request("POST", QUrl(m_context.routing.api.apiUrl(kEventsPath)), entry.toUtf8());
             QCoro::Task<HttpResponse> sending = sendWithToken(request, token, kReplayTimeout);
@@ -330,9 +330,9 @@ QCoro::Task<> RecommendationService::replay(QString token)
             qDebug().noquote() << "[Recommendations] the event replay stopped:" << error.what();
             break;
         }
-        consumed << entry; // accepted or refused for good: either way it goes
+        ++consumed; // accepted or refused for good: either way it goes
     }
-    QCoro::Task<> removing = m_queue.removeConsumed(consumed);
+    QCoro::Task<> removing = m_queue.removeConsumed(read.front, consumed);
     co_await std::move(removing);
 }
 

@@ -247,11 +247,12 @@ void SupportNotificationService::didChangeAppLifecycleState(AppLifecycleState st
 
 QCoro::Task<> SupportNotificationService::refresh()
 {
-    if (!m_bound || m_refreshing)
+    // One refresh at a time per account: one still out for a previous account does not hold up this one's.
+    if (!m_bound || m_refreshingGeneration == m_generation)
         co_return;
-    m_refreshing = true;
-    const QPointer<SupportNotificationService> self = this;
     const quint64 generation = m_generation;
+    m_refreshingGeneration = generation;
+    const QPointer<SupportNotificationService> self = this;
     const auto current = [&self, generation] { return self && self->m_generation == generation; };
     try {
         QCoro::Task<SupportSummary> fetching = m_messages->summary();
@@ -284,8 +285,8 @@ QCoro::Task<> SupportNotificationService::refresh()
     } catch (const std::exception &) {
         // The previous summary stays; the next poll tries again.
     }
-    if (self)
-        m_refreshing = false;
+    if (self && m_refreshingGeneration == generation)
+        m_refreshingGeneration.reset();
 }
 
 QCoro::Task<> SupportNotificationService::ensureInitialized()
@@ -482,6 +483,9 @@ void SupportNotificationService::handleLocalOpen(std::optional<QString> payload)
 
 void SupportNotificationService::queueOpen(std::optional<QString> ownerId)
 {
+    // A notification without a thread owner opens the inbox, never a chat of an empty owner.
+    if (ownerId && ownerId->trimmed().isEmpty())
+        ownerId.reset();
     m_pendingOwner = std::move(ownerId);
     m_openPending = true;
     flushOpen();

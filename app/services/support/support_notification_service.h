@@ -122,7 +122,8 @@ private:
     bool m_enabled = false;
     bool m_pushReady = false;
     bool m_started = false;
-    bool m_refreshing = false;
+    // The account generation whose summary request is out, if any.
+    std::optional<quint64> m_refreshingGeneration;
     quint64 m_generation = 0;
     qint64 m_lastNotified = 0;
     bool m_openPending = false;

@@ -1,6 +1,7 @@
 #include "app/services/update/linux_update_installer.h"
 
 #include "app/services/update/installer_script_quoting.h"
+#include "engine/thread_hand_off.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -148,8 +149,20 @@ LinuxUpdateInstaller::LinuxUpdateInstaller(Context context)
 }
 
 LinuxUpdateInstaller::LinuxUpdateInstaller(Context context, Programs programs)
+    : LinuxUpdateInstaller(std::move(context), std::move(programs),
+          Application {
+              .executablePath = [] { return QCoreApplication::applicationFilePath(); },
+              .startDetached = [](const QString &program,
+                                   const QStringList &arguments) { return QProcess::startDetached(program, arguments); },
+              .quit = [] { QTimer::singleShot(400, qApp, [] { QCoreApplication::exit(0); }); },
+          })
+{
+}
+
+LinuxUpdateInstaller::LinuxUpdateInstaller(Context context, Programs programs, Application application)
     : UpdateInstaller(std::move(context))
     , m_programs(std::move(programs))
+    , m_application(std::move(application))
 {
 }
 
@@ -175,7 +188,7 @@ std::optional<QString> LinuxUpdateInstaller::installFolderOf(const QString &exec
     if (bin.dirName() != u"bin"_s)
         return std::nullopt;
     const QString folder = QFileInfo(bin.absolutePath()).path();
-    if (!QFileInfo(folder + u"/Resources"_s).isDir())
+    if (!QFileInfo(folder + u"/Resources"_s).isDir() || !QFileInfo(folder + u'/' + kReleaseMarker).isFile())
         return std::nullopt;
     return folder;
 }
@@ -187,6 +200,7 @@ std::optional<QString> LinuxUpdateInstaller::releaseTopFolder(const QString &arc
         return std::nullopt;
     std::optional<QString> top;
     bool hasProgram = false;
+    bool hasMarker = false;
     archive_entry *entry = nullptr;
     int status = ARCHIVE_OK;
     while ((status = archive_read_next_header(reader.handle, &entry)) == ARCHIVE_OK) {
@@ -210,8 +224,10 @@ std::optional<QString> LinuxUpdateInstaller::releaseTopFolder(const QString &arc
         }
         if (type == AE_IFREG && parts->size() == 3 && parts->at(1) == u"bin"_s && parts->at(2) == u"Zelmora"_s)
             hasProgram = true;
+        if (type == AE_IFREG && parts->size() == 2 && parts->at(1) == kReleaseMarker)
+            hasMarker = true;
     }
-    if (status != ARCHIVE_EOF || !hasProgram)
+    if (status != ARCHIVE_EOF || !hasProgram || !hasMarker)
         return std::nullopt;
     return top;
 }
@@ -275,24 +291,30 @@ QCoro::Task<bool> LinuxUpdateInstaller::installAndRelaunch(QString file)
     if (!archiveInfo.isFile())
         co_return false;
     const std::optional<QString> install
-        = installFolderOf(QFileInfo(QCoreApplication::applicationFilePath()).canonicalFilePath());
+        = installFolderOf(QFileInfo(m_application.executablePath()).canonicalFilePath());
     if (!install) {
         qWarning().noquote() << u"[LinuxUpdate] could not resolve the install folder"_s;
         co_return false;
     }
     const QString updates = archiveInfo.absolutePath();
     const QString extracted = updates + u"/release"_s;
-    QDir(extracted).removeRecursively();
-    if (!QDir().mkpath(extracted)) {
-        qWarning().noquote() << u"[LinuxUpdate] failed to start installer: cannot make "_s + extracted;
-        co_return false;
-    }
-    const std::optional<QString> release = extractRelease(file, extracted);
-    if (!release) {
-        qWarning().noquote() << u"[LinuxUpdate] failed to start installer: the release could not be extracted"_s;
+    // Unpacking a whole release takes seconds: a worker does it, the window keeps drawing.
+    QCoro::Task<std::optional<QString>> unpacking = threadHandOff::run([file, extracted]() -> std::optional<QString> {
         QDir(extracted).removeRecursively();
+        if (!QDir().mkpath(extracted)) {
+            qWarning().noquote() << u"[LinuxUpdate] failed to start installer: cannot make "_s + extracted;
+            return std::nullopt;
+        }
+        const std::optional<QString> top = extractRelease(file, extracted);
+        if (!top) {
+            qWarning().noquote() << u"[LinuxUpdate] failed to start installer: the release could not be extracted"_s;
+            QDir(extracted).removeRecursively();
+        }
+        return top;
+    });
+    const std::optional<QString> release = co_await unpacking;
+    if (!release)
         co_return false;
-    }
     const QString scriptPath
         = updates + u"/zelmora_update_"_s + QString::number(QDateTime::currentMSecsSinceEpoch()) + u".sh"_s;
     QFile script(scriptPath);
@@ -306,10 +328,10 @@ QCoro::Task<bool> LinuxUpdateInstaller::installAndRelaunch(QString file)
     script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     // The application's own pid: a shell's parent could be a wrapper that ends before the application does.
     const QString pid = QString::number(::getpid());
-    if (!QProcess::startDetached(m_programs.bash, {scriptPath, *release, *install, pid, file})) {
+    if (!m_application.startDetached(m_programs.bash, {scriptPath, *release, *install, pid, file})) {
         qWarning().noquote() << u"[LinuxUpdate] failed to start installer: could not start bash"_s;
         co_return false;
     }
-    QTimer::singleShot(400, qApp, [] { QCoreApplication::exit(0); });
+    m_application.quit();
     co_return true;
 }

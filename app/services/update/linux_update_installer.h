@@ -2,8 +2,10 @@
 
 #include "app/services/update/update_installer.h"
 
+#include <functional>
+
 // The Linux installer: the release is "Zelmora-<version>[-<build>].tar.gz" holding one top folder with
-// bin/Zelmora and Resources/. It is checked and extracted with libarchive; a detached bash script waits for the
+// bin/Zelmora, Resources/ and the release marker that scripts/package writes. It is checked and extracted with libarchive; a detached bash script waits for the
 // application to quit, swaps the install folder for the release by two renames (through pkexec when the folder
 // is not writable), relaunches bin/Zelmora and, on failure, restores the old folder and opens the updates folder.
 class LinuxUpdateInstaller final : public UpdateInstaller {
@@ -22,18 +24,32 @@ public:
         QString xdgOpen = QStringLiteral("/usr/bin/xdg-open");
     };
 
+    // The file at the top of a release, and so of an installed folder, that marks it as one: a build tree also
+    // holds bin/ and Resources/ but is never swapped.
+    static inline const QString kReleaseMarker = QStringLiteral(".zelmora-release");
+
+    // Where the running program lies, how the script is started and how the program quits; tests stand in for
+    // the process around the installer.
+    struct Application {
+        std::function<QString()> executablePath;
+        std::function<bool(const QString &program, const QStringList &arguments)> startDetached;
+        std::function<void()> quit;
+    };
+
     explicit LinuxUpdateInstaller(Context context);
     LinuxUpdateInstaller(Context context, Programs programs);
+    LinuxUpdateInstaller(Context context, Programs programs, Application application);
 
     // Extracts the release beside the archive, starts the script detached and quits the application after
     // 400 ms; false when the release or the install folder is unusable or the script could not be started.
     QCoro::Task<bool> installAndRelaunch(QString file) override;
 
-    // The install folder of a program at "<folder>/bin/<name>" with "<folder>/Resources" beside its bin; none
-    // otherwise.
+    // The install folder of a program at "<folder>/bin/<name>" with "<folder>/Resources" beside its bin and the
+    // release marker in it; none otherwise.
     static std::optional<QString> installFolderOf(const QString &executablePath);
     // The release's top folder name when every entry is a file, folder or link inside one top folder (links
-    // pointing inside it) and bin/Zelmora is among them; none otherwise. Reads the whole archive.
+    // pointing inside it) and bin/Zelmora and the release marker are among them; none otherwise. Reads the whole
+    // archive.
     static std::optional<QString> releaseTopFolder(const QString &archivePath);
     // Extracts the archive into the folder (refusing paths that climb out and writes through links); the
     // release's top folder inside it, or none.
@@ -50,4 +66,5 @@ protected:
 
 private:
     Programs m_programs;
+    Application m_application;
 };

@@ -27,6 +27,7 @@ public:
 
     // Another user object: bound to the service after the current turn.
     void setUser(UserModel user);
+    const UserModel &user() const { return m_user; }
     void setTimePicker(TimePicker picker) { m_picker = std::move(picker); }
     bool isBusy() const { return m_busy; }
     // Shows the controls as a running change does, for the gallery's picture.

@@ -1,5 +1,6 @@
 #include "app/widgets/settings/reading_mode_tile.h"
 
+#include "app/platform/reduce_motion.h"
 #include "app/widgets/kit/material_icon.h"
 #include "app/widgets/settings/settings_style.h"
 #include "app/widgets/zaze_text/zaze_text.h"
@@ -15,6 +16,13 @@ QColor withAlpha(QColor colour, qreal alpha)
 {
     colour.setAlphaF(colour.alphaF() * alpha);
     return colour;
+}
+
+QColor mix(const QColor &from, const QColor &to, qreal amount)
+{
+    const auto between = [amount](float a, float b) { return a + (b - a) * float(amount); };
+    return QColor::fromRgbF(between(from.redF(), to.redF()), between(from.greenF(), to.greenF()),
+        between(from.blueF(), to.blueF()), between(from.alphaF(), to.alphaF()));
 }
 
 } // namespace
@@ -35,7 +43,17 @@ ReadingModeTile::ReadingModeTile(char16_t icon, const QString &label, std::funct
     column->setSpacing(4);
     column->addWidget(m_icon, 0, Qt::AlignHCenter);
     column->addWidget(m_label);
+    m_change.setDuration(kChangeMs);
+    m_change.setStartValue(0.0);
+    m_change.setEndValue(0.0);
+    connect(&m_change, &QVariantAnimation::valueChanged, this, [this] { update(); });
     setState(false, false);
+    m_placed = true; // the first state is where the tile starts, not a change
+}
+
+qreal ReadingModeTile::shownSelection() const
+{
+    return m_change.state() == QAbstractAnimation::Running ? m_change.currentValue().toReal() : (m_selected ? 1 : 0);
 }
 
 QColor ReadingModeTile::accent() const
@@ -50,6 +68,13 @@ QColor ReadingModeTile::base() const
 
 void ReadingModeTile::setState(bool selected, bool dark)
 {
+    if (selected != m_selected && m_placed && !ReduceMotion::isEnabled()) {
+        const qreal from = shownSelection();
+        m_change.stop();
+        m_change.setStartValue(from);
+        m_change.setEndValue(selected ? 1.0 : 0.0);
+        m_change.start();
+    }
     m_selected = selected;
     m_dark = dark;
     m_icon->setColor(selected ? accent() : withAlpha(base(), 0.72));
@@ -71,9 +96,10 @@ void ReadingModeTile::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const qreal borderWidth = m_selected ? 1.5 : 1;
-    const QColor fill = m_selected ? withAlpha(accent(), m_dark ? 0.22 : 0.12) : withAlpha(base(), 0.04);
-    const QColor border = m_selected ? accent() : withAlpha(base(), 0.16);
+    const qreal shown = shownSelection();
+    const qreal borderWidth = 1 + 0.5 * shown;
+    const QColor fill = mix(withAlpha(base(), 0.04), withAlpha(accent(), m_dark ? 0.22 : 0.12), shown);
+    const QColor border = mix(withAlpha(base(), 0.16), accent(), shown);
     painter.setPen(QPen(border, borderWidth));
     painter.setBrush(fill);
     const qreal inset = borderWidth / 2;

@@ -142,6 +142,10 @@ TEST_F(BookDownloadControllerTest, FailuresStayOnThePageWithTheirReason)
         {"resultWithoutMessage", {}, {}, u"/s"_s, u"Кітапты түсіру сәтсіз аяқталды"_s, false},
         {"noSupportFolder", {.success = true}, {}, std::nullopt, u"Құрылғы storage рұқсаты шектеулі"_s, false},
         {"thrown", {}, u"желі үзілді"_s, u"/s"_s, u"Кітапты түсіру кезінде қате: желі үзілді"_s, false},
+        {"foreignResultInKazakh", {.message = u"قايتا سىناپ كورىڭىز 3 次: 所有下载尝试都失败"_s}, {}, u"/s"_s,
+            u"Жүктеу 3 рет сәтсіз аяқталды: Жүктеудің барлық әрекеті сәтсіз аяқталды"_s, false},
+        {"noContentInKazakh", {.message = u"مازمۇن جوق"_s, .isPlaceholder = true}, {}, u"/s"_s,
+            u"Бұл кітаптың мазмұны әзірге жоқ"_s, false},
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.name);

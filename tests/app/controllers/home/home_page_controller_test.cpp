@@ -415,6 +415,7 @@ TEST_F(HomePageControllerTest, SupportOpensGoWhereTheSignedInUsersRoleSays)
         QStringList opened;
     } rows[] = {{"adminWithoutOwner", user(u"1"_s, {u"admin"_s}), std::nullopt, {u"inbox"_s}},
         {"adminWithOwner", user(u"1"_s, {u"admin"_s}), u"9"_s, {u"chat:9"_s}},
+        {"adminWithEmptyOwner", user(u"1"_s, {u"admin"_s}), u""_s, {u"inbox"_s}},
         {"userAlwaysOwnThread", user(u"5"_s), u"9"_s, {u"chat:own"_s}}, {"guest", std::nullopt, std::nullopt, {}}};
     make(dependencies());
     for (const auto &row : rows) {

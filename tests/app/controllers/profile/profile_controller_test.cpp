@@ -28,6 +28,7 @@ struct ScriptedSources {
     bool serverFails = false;
     int overviewFailuresLeft = 0;
     std::chrono::milliseconds overviewDelay {0};
+    std::chrono::milliseconds localDelay {0};
     int localStatsCalls = 0;
     int remoteCalls = 0;
     ProfileOverview overview {};
@@ -60,8 +61,11 @@ struct ScriptedSources {
             co_return std::optional<UserModel>(serverUser);
         };
         s.loadLocalStats = [this]() -> QCoro::Task<ProfileLocalStats> {
-            ++localStatsCalls;
-            co_return ProfileLocalStats(local);
+            ScriptedSources *script = this;
+            ++script->localStatsCalls;
+            if (script->localDelay > 0ms)
+                co_await script->clock.delay(script->localDelay);
+            co_return ProfileLocalStats(script->local);
         };
         s.loadCachedOverview = []() -> QCoro::Task<std::optional<ProfileOverview>> { co_return std::nullopt; };
         s.fetchOverview = [this]() -> QCoro::Task<ProfileOverview> {
@@ -273,6 +277,60 @@ TEST(ProfileController, ASessionChangeElsewhereReloadsTheUserQuietlyAndLocalChan
     script.localChanges.add({});
     clock.advance(0ms);
     EXPECT_EQ(script.localStatsCalls, guestBefore);
+}
+
+// Fixed fault: the previous account's sync blocked the new account's and then showed its own figures.
+TEST(ProfileController, SwitchingAccountsDropsThePreviousAccountsSyncAndRunsTheNewOnes)
+{
+    FakeClock clock;
+    ScriptedSources script {clock, signedInUser(u"Асел"_s), signedInUser(u"Асел"_s)};
+    script.overviewDelay = 5s;
+    script.overview.readingBookCount = 7;
+    script.overview.deepSeekLimit = 20;
+    ProfileController controller(clock, script.sources());
+    controller.start();
+    clock.advance(1s); // the first account's remote sync is out
+
+    UserModel other = signedInUser(u"Болат"_s);
+    other.id = u"u2"_s;
+    script.localUser = other;
+    script.serverUser = other;
+    script.overviewDelay = 1s;
+    script.overview.readingBookCount = 2;
+    script.overview.deepSeekLimit = 5;
+    const int remoteBefore = script.remoteCalls;
+    script.sessionChanges.add({});
+    clock.advance(0ms);
+    EXPECT_EQ(controller.user()->id, u"u2"_s);
+    EXPECT_FALSE(controller.overview()) << "nothing of the previous account stays";
+    EXPECT_GT(script.remoteCalls, remoteBefore) << "the new account's sync is not skipped";
+
+    clock.advance(1s);
+    ASSERT_TRUE(controller.overview());
+    EXPECT_EQ(controller.overview()->readingBookCount, 2);
+    // What the previous account's request answers when it ends at last is dropped.
+    script.overview.readingBookCount = 99;
+    script.overview.deepSeekLimit = 99;
+    clock.advance(5s);
+    EXPECT_EQ(controller.overview()->readingBookCount, 2);
+    EXPECT_EQ(controller.overview()->deepSeekLimit, 5);
+}
+
+// Fixed fault: a collection opened during the first sync found nothing read yet and said "empty".
+TEST(ProfileController, ACollectionAskedForDuringTheFirstSyncWaitsForItsFigures)
+{
+    FakeClock clock;
+    ScriptedSources script {clock, signedInUser(u"Асел"_s), signedInUser(u"Асел"_s)};
+    script.localDelay = 2s;
+    script.local.likedArticles = {LikedArticleEntry {}};
+    ProfileController controller(clock, script.sources());
+    controller.start();
+    clock.advance(0ms);
+    ASSERT_TRUE(controller.localStats().likedArticles.isEmpty()); // still being read
+    const int calls = script.localStatsCalls;
+    runTask(clock, controller.refreshLocalStats());
+    EXPECT_EQ(controller.localStats().likedArticles.size(), 1);
+    EXPECT_EQ(script.localStatsCalls, calls) << "waited for the running read";
 }
 
 TEST(ProfileController, ReaderFiguresComeFromTheCacheThenTheServerAndAMissingOneKeepsTheShownOne)

@@ -169,7 +169,7 @@ struct TtsFixture {
         WordViewerState::Dependencies dependencies {clock, store, std::make_shared<FakeReadingPlaceServices>(),
             std::make_shared<ReaderEditingState>(),
             {[root](QString id) -> QCoro::Task<std::optional<QString>> { co_return root + u"/books/"_s + id; },
-                [](QString) -> QCoro::Task<> { co_return; }, [](QString, bool) -> QCoro::Task<> { co_return; },
+                [](BookModel) -> QCoro::Task<> { co_return; }, [](QString, bool) -> QCoro::Task<> { co_return; },
                 [](QString, QString) -> QCoro::Task<> { co_return; }},
             {}, [this] { return ownerNow(owner); }, [] { return std::optional<QString>(); }, {}};
         dependencies.makeNarration = [this](QString) { return std::make_unique<RecordingNarration>(calls); };

@@ -56,7 +56,7 @@ struct ControlsFixture {
         const QString root = support.path();
         WordViewerState::Dependencies dependencies {clock, store, services, nullptr,
             {[root](QString id) -> QCoro::Task<std::optional<QString>> { co_return root + u"/books/"_s + id; },
-                [](QString) -> QCoro::Task<> { co_return; }, [](QString, bool) -> QCoro::Task<> { co_return; },
+                [](BookModel) -> QCoro::Task<> { co_return; }, [](QString, bool) -> QCoro::Task<> { co_return; },
                 [](QString, QString) -> QCoro::Task<> { co_return; }},
             {}, [] { return ownerTask(); }, [] { return std::optional<QString>(u"u1"_s); }, {}};
         dependencies.onSessionRevoked = [this](std::function<void()> listener) {

@@ -168,7 +168,7 @@ struct ReaderFixture {
         editing->editor = false;
         WordViewerState::Dependencies dependencies {clock, store, services, editing,
             {[root](QString id) -> QCoro::Task<std::optional<QString>> { co_return root + u"/books/"_s + id; },
-                [](QString) -> QCoro::Task<> {
+                [](BookModel) -> QCoro::Task<> {
                     throw UserError(u"Желі жоқ"_s);
                     co_return;
                 },

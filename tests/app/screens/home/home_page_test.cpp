@@ -390,7 +390,7 @@ TEST_F(HomePageTest, TabScreensAreMadeOnTheirFirstVisitAndKept)
     openTab(page, HomeRootTab::Media);
     QWidget *media = page.tabScreen(HomeRootTab::Media);
     ASSERT_NE(media, nullptr);
-    EXPECT_EQ(media->findChild<QLabel *>(u"pending-screen-name"_s)->text(), u"KazakhSongsPlayerScreen"_s);
+    EXPECT_EQ(media->findChild<QLabel *>(u"pending-screen-name"_s)->text(), u"Қазақ әндері"_s);
     openTab(page, HomeRootTab::Ai);
     QWidget *hub = page.tabScreen(HomeRootTab::Ai);
     ASSERT_NE(hub, nullptr);

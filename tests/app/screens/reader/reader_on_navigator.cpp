@@ -52,7 +52,7 @@ WordViewerState::Dependencies ReaderOnNavigator::dependencies()
     const QString root = support.path();
     return WordViewerState::Dependencies {clock, store, services, nullptr,
         {[root](QString id) -> QCoro::Task<std::optional<QString>> { co_return root + u"/books/"_s + id; },
-            [](QString) -> QCoro::Task<> { co_return; }, [](QString, bool) -> QCoro::Task<> { co_return; },
+            [](BookModel) -> QCoro::Task<> { co_return; }, [](QString, bool) -> QCoro::Task<> { co_return; },
             [](QString, QString) -> QCoro::Task<> { co_return; }},
         {}, {}, [] { return std::optional<QString>(); }, {}};
 }

@@ -75,6 +75,28 @@ TEST_F(SocialSignInSetupTest, TheSwitchboardDecidesTheButtonsTheModeAndTheClient
     }
 }
 
+// Fixed fault: without the program's own Google client id the button showed and every sign-in failed.
+TEST_F(SocialSignInSetupTest, GoogleIsOfferedOnlyWithTheProgramsOwnClientId)
+{
+    backEnd.routeNetworkEndpoints(u"KZ"_s);
+    backEnd.route("GET", kSocialConfigPath, StandInAnswer::json(R"({"googleEnabled":true,"appleEnabled":true})"));
+    const struct {
+        const char *name;
+        std::optional<QString> own;
+        bool google;
+    } rows[] = {{"configured", u"42-x.apps.googleusercontent.com"_s, true}, {"none", std::nullopt, false},
+        {"blank", u"  "_s, false}, {"unexpandedPlaceholder", u"$(GOOGLE_IOS_CLIENT_ID)"_s, false}};
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::optional<QString> own = row.own;
+        const std::optional<SocialSignInSetup> setup = run(loadSocialSignInSetup(
+            userService(), [] { return false; }, [own]() -> QCoro::Task<std::optional<QString>> { co_return own; }));
+        ASSERT_TRUE(setup);
+        EXPECT_EQ(setup->googleEnabled, row.google);
+        EXPECT_TRUE(setup->appleEnabled);
+    }
+}
+
 TEST_F(SocialSignInSetupTest, TheSwitchboardIsAskedWithoutTheSession)
 {
     storeTokens(token({{"sub", "7"}}));

@@ -38,10 +38,13 @@ public:
 
     std::vector<ScriptedAttempt> attempts {{DownloadResult {.success = true}}};
     std::vector<qint64> callMicros;
+    std::vector<std::optional<QString>> recordTitles;
 
-    QCoro::Task<DownloadResult> downloadBookSegments(QString, DownloadProgressCallback onProgress) override
+    QCoro::Task<DownloadResult> downloadBookSegments(
+        QString, DownloadProgressCallback onProgress, std::optional<BookModel> record) override
     {
         callMicros.push_back(m_clock.steadyMicros());
+        recordTitles.push_back(record ? std::optional<QString>(record->title) : std::nullopt);
         const ScriptedAttempt attempt = attempts[std::min(callMicros.size(), attempts.size()) - 1];
         for (const double fraction : attempt.progress) {
             if (onProgress)
@@ -411,6 +414,16 @@ TEST_F(BookServiceTest, ProgressReachesBothCallbacks)
 }
 
 // ---- deletion ----
+
+TEST_F(BookServiceTest, TheCallersRecordReachesEveryAttempt)
+{
+    downloader.attempts = {{DownloadResult {.success = false, .message = u"first"_s}}, {DownloadResult {.success = true}}};
+    const BookModel live {.id = u"b1"_s, .title = u"Абай жолы"_s};
+    run(service->downloadBook(u"b1"_s, {}, live));
+    run(service->downloadBookWithProgress(u"b2"_s));
+    const std::vector<std::optional<QString>> expected {u"Абай жолы"_s, u"Абай жолы"_s, std::nullopt};
+    EXPECT_EQ(downloader.recordTitles, expected);
+}
 
 TEST_F(BookServiceTest, DeletingRemovesTheFolderAndLinksInItButNeverWhatTheyPointTo)
 {

@@ -14,7 +14,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const QByteArray kPlaceholder = R"([{"id":0,"text":"此书内容正在准备中，请稍后再试。","type":"paragraph"}])";
+const QByteArray kPlaceholder = R"([{"id":0,"text":"Бұл кітаптың мазмұны әзірленуде, кейінірек қайта көріңіз.","type":"paragraph"}])";
 
 StandInAnswer bytesAnswer(QByteArray body, std::optional<qsizetype> cutAfter = std::nullopt)
 {
@@ -44,6 +44,11 @@ protected:
                     co_return std::nullopt;
                 co_return std::optional<BookModel>(found->second); // a copy: QCoro moves from a name
             },
+            .storeBook = [this](BookModel book) -> QCoro::Task<> {
+                stored.append(book.id);
+                books[book.id] = book;
+                co_return;
+            },
             .maxNarrationBytes = maxNarrationBytes,
         });
     }
@@ -57,11 +62,12 @@ protected:
     QString contentRoute(const QString &bookId) const { return u"/uploads/"_s + bookId + u"/content.json"_s; }
     QString contentFile(const QString &bookId) const { return bookDir(bookId) + u"/segments/book_segments.json"_s; }
 
-    DownloadResult downloadContent(const QString &bookId)
+    DownloadResult downloadContent(const QString &bookId, std::optional<BookModel> record = std::nullopt)
     {
         events.clear();
         DownloadManager downloads = manager();
-        return run(downloads.downloadBookSegments(bookId, [this](const DownloadProgress &e) { events.push_back(e); }));
+        return run(downloads.downloadBookSegments(
+            bookId, [this](const DownloadProgress &e) { events.push_back(e); }, std::move(record)));
     }
 
     DownloadResult downloadNarration(const QString &bookId)
@@ -76,8 +82,31 @@ protected:
     bool hasSupport = true;
     qint64 maxNarrationBytes = DownloadManager::kDefaultMaxNarrationBytes;
     std::map<QString, BookModel> books;
+    QStringList stored;
     std::vector<DownloadProgress> events;
 };
+
+// Fixed fault: a book found live (search, author page) had no content address until the library stored it.
+TEST_F(DownloadManagerTest, ABookTheLibraryLacksIsFetchedFromTheCallersRecordAndThenStored)
+{
+    const BookModel live {.id = u"live"_s, .title = u"Абай жолы"_s, .bookSegmentsPath = u"/uploads/live/c.json"_s};
+    standIn.route("GET", u"/uploads/live/c.json"_s, StandInAnswer::json(R"([{"id":1,"text":"Абай"}])"));
+
+    const DownloadResult result = downloadContent(u"live"_s, live);
+
+    EXPECT_EQ(result, (DownloadResult {.success = true, .path = contentFile(u"live"_s)}));
+    EXPECT_EQ(readFile(contentFile(u"live"_s)), R"([{"id":1,"text":"Абай"}])");
+    EXPECT_EQ(stored, QStringList {u"live"_s});
+    EXPECT_EQ(books.at(u"live"_s).title, u"Абай жолы"_s);
+
+    // The library's own record wins, and a stored book is not stored again.
+    addBook(u"held"_s);
+    standIn.route("GET", contentRoute(u"held"_s), StandInAnswer::json("[]"));
+    const BookModel stale {.id = u"held"_s, .title = {}, .bookSegmentsPath = u"/uploads/elsewhere.json"_s};
+    EXPECT_TRUE(downloadContent(u"held"_s, stale).success);
+    EXPECT_EQ(standIn.requests().back().path, contentRoute(u"held"_s));
+    EXPECT_EQ(stored, QStringList {u"live"_s});
+}
 
 TEST_F(DownloadManagerTest, AWholeTargetIsKeptAndAnEmptyOneFetchedAgain)
 {

@@ -130,7 +130,11 @@ TEST_F(GalleryExportServiceTest, ABaseNameCannotLeaveTheFolder)
         QString file;
     } rows[] = {{"parentSteps", u"../../x"_s, u"x.png"_s}, {"absolute", u"/etc/passwd"_s, u"etcpasswd.png"_s},
         {"backslashes", u"..\\..\\y"_s, u"y.png"_s}, {"hidden", u".profile"_s, u"profile.png"_s},
-        {"nothingLeft", u"../"_s, u"image.png"_s}, {"otherLetters", u"Абай 1"_s, u"_____1.png"_s}};
+        {"nothingLeft", u"../"_s, u"image.png"_s},
+        // Fixed fault: every letter outside ASCII became "_".
+        {"cyrillic", u"Абай 1"_s, u"Абай_1.png"_s}, {"zaze", u"ابايدىڭ ٴسوزى"_s, u"ابايدىڭ_ٴسوزى.png"_s},
+        {"controlAndDirection", u"a\u0007b\u202Ec\uFF0Fd"_s, u"a_b_c_d.png"_s},
+        {"fullwidthDots", u"\uFF0E\uFF0E/\uFF0E\uFF0Ex"_s, u"____x.png"_s}};
     for (const auto &row : rows) {
         SCOPED_TRACE(row.name);
         ASSERT_TRUE(savePng("png", row.given));
@@ -146,6 +150,8 @@ TEST_F(GalleryExportServiceTest, DocumentBytesKeepTheirExtensionAndReadableSpace
     EXPECT_EQ(service.lastSavedPath(), home + u"/Downloads/____ _____"_s + u'_' + QString::number(kNowMs) + u".pdf"_s);
     ASSERT_TRUE(runTask(clock, service.saveBytes("x", u"../a b"_s, u"../sh"_s)));
     EXPECT_EQ(service.lastSavedPath(), home + u"/Downloads/a b.sh"_s);
+    ASSERT_TRUE(runTask(clock, service.saveBytes("%PDF", u"Абай жолы"_s, u"pdf"_s)));
+    EXPECT_EQ(service.lastSavedPath(), home + u"/Downloads/Абай жолы.pdf"_s);
     EXPECT_EQ(readFile(home + u"/Downloads/____ _____.pdf"_s), "%PDF");
 }
 

@@ -24,6 +24,7 @@ struct LoaderFixture {
     QList<bool> statusChanges;
     int recorded = 0;
     bool open = true;
+    QString failure = u"Желі жоқ"_s; // what a failed download throws
 
     QString folder(const QString &bookId) const { return support.path() + u"/books/"_s + bookId; }
     QString documentPath(const QString &bookId) const { return folder(bookId) + ReaderContentLoader::kDocumentPath; }
@@ -40,11 +41,12 @@ struct LoaderFixture {
     {
         return ReaderContentLoader({
             [this](QString bookId) -> QCoro::Task<std::optional<QString>> { co_return folder(bookId); },
-            [this](QString bookId) -> QCoro::Task<> {
+            [this](BookModel book) -> QCoro::Task<> {
+                const QString bookId = book.id;
                 ++downloadCount;
                 const QByteArray body = downloads.isEmpty() ? QByteArray() : downloads.takeFirst();
                 if (body.isEmpty())
-                    throw UserError(u"Желі жоқ"_s);
+                    throw UserError(failure);
                 writeDocument(bookId, body);
                 co_return;
             },
@@ -61,7 +63,7 @@ struct LoaderFixture {
 
     ReaderContent load(ReaderContentLoader &loader, const QString &bookId)
     {
-        return runTask(clock, loader.load(bookId, [this] { return open; }));
+        return runTask(clock, loader.load(BookModel {.id = bookId, .title = {}}, [this] { return open; }));
     }
 };
 
@@ -94,6 +96,11 @@ TEST(ReaderContentLoader, AFailedDownloadGivesAnEmptyBookAndTheErrorForTheBar)
     EXPECT_EQ(content.outcome, ReaderContent::Outcome::Failed);
     EXPECT_EQ(content.error, u"Желі жоқ"_s);
     EXPECT_TRUE(content.document.segments.isEmpty());
+
+    // The service's retry failure reaches the bar in Kazakh.
+    fixture.failure = u"قايتا سىناپ كورىڭىز 3 次: 所有下载尝试都失败"_s;
+    ReaderContentLoader again = fixture.loader();
+    EXPECT_EQ(fixture.load(again, u"b1"_s).error, u"Жүктеу 3 рет сәтсіз аяқталды: Жүктеудің барлық әрекеті сәтсіз аяқталды"_s);
 }
 
 TEST(ReaderContentLoader, ABadBookIdFailsAndCreatesNothing)
@@ -116,7 +123,7 @@ TEST(ReaderContentLoader, ABrokenDocumentIsReplacedOnceThenShownAsTheErrorParagr
         QString ending;
     } rows[] = {
         {"tooLarge", oversized(), oversized(), u"Кітап көлемі жарамсыз."_s},
-        {"noSegments", R"({"items":[]})", R"({"items":[]})", u"无法找到segments数组"_s},
+        {"noSegments", R"({"items":[]})", R"({"items":[]})", u"Кітап файлында бөлімдер тізімі жоқ"_s},
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.name);

@@ -164,6 +164,20 @@ TEST_F(SupportNotificationServiceTest, RoutesTapsOnceAUserIsBoundAndTheHomePageL
     EXPECT_EQ(readings, Readings({reading}));
 }
 
+// Fixed fault: an administrator's notification without a thread owner opened "/admin/threads//messages".
+TEST_F(SupportNotificationServiceTest, AnAdministratorsTapWithoutAnOwnerOpensTheInbox)
+{
+    backEnd.route("GET", kSummaryPath, StandInAnswer::json(summaryJson(0)));
+    run(service->ensureLocalReady());
+    QList<std::optional<QString>> opened;
+    Subscription openListener = service->openRequests().listen([&opened](const auto &owner) { opened << owner; });
+    service->bindUser(userNamed(u"admin1"_s, true));
+    for (const QString &payload : {u""_s, u"  "_s, u"u7"_s})
+        notifications->tap(payload);
+    runPendingEvents();
+    EXPECT_EQ(opened, QList<std::optional<QString>>({std::nullopt, std::nullopt, u"u7"_s}));
+}
+
 TEST_F(SupportNotificationServiceTest, SigningOutStopsThePollRemovesTheNotificationAndAnnouncesOnce)
 {
     enableFor(u"u1"_s);
@@ -200,8 +214,10 @@ TEST_F(SupportNotificationServiceTest, DropsASummaryThatArrivesAfterAnAccountSwi
     service->bindUser(userNamed(u"u1"_s));
     run(session.clock.delay(100ms)); // the clock stands still until the held answer is in
     EXPECT_EQ(service->boundUser()->id, u"u2"_s);
-    EXPECT_EQ(service->summary().unreadCount, 0);
-    EXPECT_TRUE(notifications->shown.isEmpty());
+    // The new account's first refresh is not skipped for the previous account's request still out.
+    waitUntil([this] { return service->summary().unreadCount == 1; });
+    EXPECT_EQ(notifiedFor(u"u2"_s), 3);
+    EXPECT_EQ(notifications->shown.size(), 1);
     EXPECT_FALSE(notifiedFor(u"u1"_s).has_value());
 
     run(service->refresh());

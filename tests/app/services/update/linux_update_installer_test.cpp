@@ -1,10 +1,17 @@
+#include "app/config/api_config.h"
+#include "app/platform/qt_http_client.h"
 #include "app/services/update/linux_update_installer.h"
+#include "tests/support/backend_stand_in.h"
+#include "tests/support/fake_clock.h"
 #include "tests/support/qstring_printer.h"
+#include "tests/support/run_task.h"
+#include "tests/support/test_paths.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <archive.h>
 #include <archive_entry.h>
@@ -54,6 +61,7 @@ std::vector<TarEntry> releaseEntries()
         {u"Zelmora-2.5.0/"_s, AE_IFDIR},
         {u"Zelmora-2.5.0/bin/"_s, AE_IFDIR},
         {u"Zelmora-2.5.0/bin/Zelmora"_s, AE_IFREG, kNewProgram},
+        {u"Zelmora-2.5.0/.zelmora-release"_s, AE_IFREG, "Zelmora-2.5.0\n"},
         {u"Zelmora-2.5.0/Resources/"_s, AE_IFDIR},
         {u"Zelmora-2.5.0/Resources/voice.onnx"_s, AE_IFREG, "model"},
         {u"Zelmora-2.5.0/lib/libfoo.so"_s, AE_IFLNK, {}, u"../Resources/voice.onnx"_s},
@@ -79,14 +87,19 @@ QByteArray readFile(const QString &path)
 
 } // namespace
 
-TEST(LinuxUpdateInstallerTest, InstallFolderIsTheParentOfBinWithResourcesBeside)
+TEST(LinuxUpdateInstallerTest, InstallFolderIsTheParentOfBinWithResourcesAndTheReleaseMarker)
 {
     QTemporaryDir root;
     QDir(root.path()).mkpath(u"app/bin"_s);
     QDir(root.path()).mkpath(u"app/Resources"_s);
+    writeFile(root.path() + u"/app/.zelmora-release"_s, "Zelmora-2.4.0\n");
     QDir(root.path()).mkpath(u"loose/bin"_s);
+    // Fixed fault: a build tree (bin/ and Resources/, no marker) passed for an install folder and was swapped.
+    QDir(root.path()).mkpath(u"build/bin"_s);
+    QDir(root.path()).mkpath(u"build/Resources"_s);
 
     EXPECT_EQ(LinuxUpdateInstaller::installFolderOf(root.path() + u"/app/bin/Zelmora"_s), root.path() + u"/app"_s);
+    EXPECT_EQ(LinuxUpdateInstaller::installFolderOf(root.path() + u"/build/bin/Zelmora"_s), std::nullopt);
     EXPECT_EQ(LinuxUpdateInstaller::installFolderOf(root.path() + u"/loose/bin/Zelmora"_s), std::nullopt);
     EXPECT_EQ(LinuxUpdateInstaller::installFolderOf(root.path() + u"/app/Resources/Zelmora"_s), std::nullopt);
 }
@@ -100,6 +113,8 @@ TEST(LinuxUpdateInstallerTest, RefusesArchivesThatAreNotOneReleaseFolder)
     };
     std::vector<TarEntry> withoutProgram = releaseEntries();
     withoutProgram.erase(withoutProgram.begin() + 2);
+    std::vector<TarEntry> withoutMarker = releaseEntries();
+    withoutMarker.erase(withoutMarker.begin() + 3);
     const struct {
         const char *name;
         std::vector<TarEntry> entries;
@@ -114,6 +129,7 @@ TEST(LinuxUpdateInstallerTest, RefusesArchivesThatAreNotOneReleaseFolder)
         {"linkOutside", with({u"Zelmora-2.5.0/etc"_s, AE_IFLNK, {}, u"../../etc"_s}), false},
         {"absoluteLink", with({u"Zelmora-2.5.0/passwd"_s, AE_IFLNK, {}, u"/etc/passwd"_s}), false},
         {"noProgram", withoutProgram, false},
+        {"noMarker", withoutMarker, false},
     };
     QTemporaryDir root;
     for (const auto &row : rows) {
@@ -245,4 +261,116 @@ TEST_F(LinuxInstallerScriptTest, FailuresLeaveTheOldFolderAndOpenTheUpdatesFolde
         EXPECT_FALSE(QFile::exists(install + u"/launched"_s));
         programs = saved;
     }
+}
+
+namespace {
+
+// A build folder as scripts/package reads it: the program (a script that records how it was started), the
+// library, the runtime and resources big enough to be a release.
+void writeBuildFolder(const QString &build, const QString &runtime)
+{
+    writeFile(build + u"/bin/Zelmora"_s, "#!/bin/bash\necho \"started $*\" > \"$(dirname \"$0\")/../launched\"\n", true);
+    writeFile(build + u"/lib/libApp.so"_s, "app library");
+    writeFile(runtime + u"/libonnxruntime.so.1"_s, "runtime");
+    writeFile(build + u"/Resources/Info.json"_s, R"({"CFBundleShortVersionString":"2.5.0","CFBundleVersion":"3"})");
+    QByteArray noise(1200000, '\0');
+    quint32 state = 7;
+    for (char &byte : noise) {
+        state = state * 1664525u + 1013904223u; // incompressible, so the archive passes the size floor
+        byte = char(state >> 24);
+    }
+    writeFile(build + u"/Resources/voice.bin"_s, noise);
+}
+
+} // namespace
+
+TEST(LinuxUpdateEndToEnd, APackagedReleaseIsServedCheckedAndSwappedInThenStarted)
+{
+    QTemporaryDir root;
+    const QString build = root.path() + u"/build"_s;
+    const QString runtime = root.path() + u"/runtime"_s;
+    writeBuildFolder(build, runtime);
+
+    // The release as the project packs it.
+    QProcess packing;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(u"ZELMORA_PACKAGE_PREBUILT"_s, u"1"_s);
+    environment.insert(u"ZELMORA_BUILD_DIR"_s, build);
+    environment.insert(u"ZELMORA_DIST_DIR"_s, root.path() + u"/dist"_s);
+    environment.insert(u"ZELMORA_ONNXRUNTIME_LIB_DIR"_s, runtime);
+    packing.setProcessEnvironment(environment);
+    packing.start(u"/bin/bash"_s, {testPaths::source(u"scripts/package"_s)});
+    ASSERT_TRUE(packing.waitForFinished(60000));
+    ASSERT_EQ(packing.exitCode(), 0) << packing.readAllStandardError().toStdString();
+    const QStringList printed = QString::fromUtf8(packing.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(printed.size(), 2);
+    EXPECT_EQ(QFileInfo(printed[0]).fileName(), u"Zelmora-2.5.0-3.tar.gz"_s);
+    const QByteArray archiveBytes = readFile(printed[0]);
+
+    // Served by the back-end stand-in under the version's address, announced with the printed digest.
+    const QString host = u"api.zelmora.test"_s;
+    BackendStandIn standIn(QStringList {host});
+    StandInAnswer release;
+    release.body = archiveBytes;
+    release.headers.set("Content-Type", "application/gzip");
+    standIn.route("GET", u"/api/app/updates/download"_s, release);
+    ApiSettings settings;
+    settings.primaryBaseUrl = u"https://"_s + host;
+    settings.productionHost = host;
+    ApiConfig api {settings};
+    auto transport = std::make_shared<QtHttpClient>(standIn.clientOptions());
+    const QString updates = root.path() + u"/support/updates"_s;
+    QDir().mkpath(updates);
+    const UpdateInstaller::Context context {
+        api,
+        [](QString url) -> QCoro::Task<DownloadServerChoice> { co_return DownloadServerChoice {url, QString(), {}}; },
+        [transport] { return transport; },
+        [updates]() -> QCoro::Task<std::optional<QString>> { co_return updates; },
+    };
+
+    // The installed older release, running from its folder.
+    const QString install = root.path() + u"/opt/zelmora"_s;
+    writeFile(install + u"/bin/Zelmora"_s, "#!/bin/bash\necho old\n", true);
+    writeFile(install + u"/Resources/old.txt"_s, "old");
+    writeFile(install + u"/.zelmora-release"_s, "Zelmora-2.4.0\n");
+    LinuxUpdateInstaller::Programs programs;
+    programs.kill = u"/bin/false"_s; // the application has already ended
+    programs.sleep = u"/bin/true"_s;
+    const QString setsid = root.path() + u"/stubs/setsid"_s;
+    writeFile(setsid, "#!/bin/bash\necho \"$@\" > \"" + root.path().toUtf8() + "/relaunch\"\nshift\nexec \"$@\"\n", true);
+    programs.setsid = setsid;
+    QStringList started;
+    int quits = 0;
+    LinuxUpdateInstaller installer(context, programs,
+        {
+            .executablePath = [install] { return install + u"/bin/Zelmora"_s; },
+            .startDetached =
+                [&started](const QString &program, const QStringList &arguments) {
+                    started = QStringList {program} + arguments;
+                    return QProcess::execute(program, arguments) == 0; // in the foreground, to look at once
+                },
+            .quit = [&quits] { ++quits; },
+        });
+
+    UpdateInfo update;
+    update.version = u"2.5.0"_s;
+    update.buildNumber = 3;
+    update.sha256 = printed[1];
+    FakeClock clock;
+    RunTaskOptions waiting;
+    waiting.outsideWorkPending = [&transport] { return transport->activeRequestCount() > 0; };
+    const std::optional<QString> file = runTask(clock, installer.download(update), waiting);
+    ASSERT_TRUE(file);
+    EXPECT_EQ(readFile(*file), archiveBytes);
+    EXPECT_TRUE(runTask(clock, installer.installAndRelaunch(*file), waiting));
+
+    // The folder was swapped for the release, the new program started from it, and the program quits.
+    EXPECT_EQ(started.value(0), u"/bin/bash"_s);
+    EXPECT_EQ(started.value(3), install);
+    EXPECT_EQ(readFile(install + u"/bin/Zelmora"_s), readFile(build + u"/bin/Zelmora"_s));
+    EXPECT_EQ(readFile(install + u"/.zelmora-release"_s), "Zelmora-2.5.0-3\n");
+    EXPECT_FALSE(QFile::exists(install + u"/Resources/old.txt"_s));
+    EXPECT_EQ(readFile(root.path() + u"/relaunch"_s), "-f " + install.toUtf8() + "/bin/Zelmora\n");
+    EXPECT_EQ(readFile(install + u"/launched"_s), "started \n");
+    EXPECT_EQ(quits, 1);
 }

@@ -66,7 +66,7 @@ struct SearchPanelFixture {
         WordViewerState::Dependencies dependencies {clock, std::make_shared<ScriptedKvStore>(),
             std::make_shared<FakeReadingPlaceServices>(), nullptr,
             {[root](QString id) -> QCoro::Task<std::optional<QString>> { co_return root + u"/books/"_s + id; },
-                [](QString) -> QCoro::Task<> { co_return; }, [](QString, bool) -> QCoro::Task<> { co_return; },
+                [](BookModel) -> QCoro::Task<> { co_return; }, [](QString, bool) -> QCoro::Task<> { co_return; },
                 [](QString, QString) -> QCoro::Task<> { co_return; }},
             {}, {}, [] { return std::optional<QString>(); }, {}};
         state = std::make_unique<WordViewerState>(BookModel {.id = u"b1"_s}, std::move(dependencies));
