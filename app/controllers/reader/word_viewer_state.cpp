@@ -260,8 +260,10 @@ QCoro::Task<> WordViewerState::loadBookContent()
     case ReaderContent::Outcome::Loaded:
         m_documentRoot = std::move(content.document.root);
         m_segmentMaps = std::move(content.document.segmentMaps);
+        m_underlineSaves.reset();
         m_segments = std::move(content.document.segments);
         m_contentLoaded = true;
+        m_panels.contents = false; // its headings were of the content before
         // Before the screen shows the segments: their pictures come from the book's folder.
         if (m_deps.makeImageFiles)
             m_imageFiles = m_deps.makeImageFiles(book().id, m_bookDirectoryPath);

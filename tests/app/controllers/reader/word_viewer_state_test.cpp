@@ -578,6 +578,36 @@ TEST(WordViewerState, UnderliningSavesTheDocumentKeepingTheRootsOtherKeys)
     EXPECT_TRUE(fixture.errors.isEmpty());
 }
 
+TEST(WordViewerState, LoadingTheContentClosesTheContentsPanel)
+{
+    ReaderFixture fixture(R"([{"type":"paragraph","index":0,"text":"Сәлем"}])");
+    fixture.state->toggleContentsPanel(); // opened while the book loads
+    ASSERT_TRUE(fixture.state->panels().contents);
+    fixture.startAndSettle();
+    EXPECT_FALSE(fixture.state->panels().contents);
+}
+
+TEST(WordViewerState, QuickUnderlinesAreSavedInTurnAndTheLastOneWins)
+{
+    ReaderFixture fixture(
+        R"([{"type":"paragraph","index":0,"text":"Сәлем"},{"type":"paragraph","index":1,"text":"Қош"}])");
+    fixture.startAndSettle();
+    // Three toggles before any save has ended.
+    std::vector<QCoro::Task<>> saves;
+    for (const int position : {0, 1, 0})
+        saves.push_back(fixture.state->toggleUnderlineSegment(position));
+    for (QCoro::Task<> &save : saves)
+        runTask(fixture.clock, std::move(save));
+    EXPECT_FALSE(fixture.state->segments()[0].isUnderlined());
+    EXPECT_TRUE(fixture.state->segments()[1].isUnderlined());
+    QFile file(fixture.support.path() + u"/books/b1/segments/book_segments.json"_s);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(),
+        QByteArray(R"([{"type":"paragraph","index":0,"text":"Сәлем","underline":false},)"
+                   R"({"type":"paragraph","index":1,"text":"Қош","underline":true}])"));
+    EXPECT_TRUE(fixture.errors.isEmpty());
+}
+
 TEST(WordViewerState, PaginationStoresThePageCountAndTheLastPageTimeFollowsTurns)
 {
     QByteArray book = "[";
