@@ -85,4 +85,6 @@ private:
     QPointF m_pressAt;
     bool m_started = false;
     bool m_guarded = false;
+    bool m_lifecycleBound = false;
+    bool m_inFront = true;
 };
