@@ -173,7 +173,7 @@ void WordViewerState::onSettingsChanged()
 {
     if (m_disposed)
         return;
-    m_search->refreshIfNeeded(); // the results follow the script
+    GlobalErrorHandler::startGuarded(m_search->refreshIfNeeded()); // the results follow the script
     if (m_view.changed)
         m_view.changed();
 }

@@ -156,13 +156,14 @@ TEST(ReaderPanelToggles, OnePanelAtATimeAndClosingTheSearchForgetsTheHighlight)
     EXPECT_EQ(state.searchHitPosition(), std::optional<int>(4)); // opening another panel keeps the hit
 
     state.toggleSearchPanel();
-    state.search().perform(u"Жол"_s);
+    runTask(fixture.clock, state.search().perform(u"Жол"_s));
     state.toggleSearchPanel();
     EXPECT_FALSE(state.panels().anyOpen());
     EXPECT_EQ(state.searchHitPosition(), std::nullopt);
     // Reopened, the kept query runs again and its results are there.
     state.toggleSearchPanel();
     EXPECT_TRUE(state.panels().search);
+    runTask(fixture.clock, state.search().settled());
     EXPECT_EQ(state.search().results().size(), 10);
     state.toggleBookmarksPanel();
     state.toggleBookmarksPanel();
@@ -173,7 +174,7 @@ TEST(ReaderPanelToggles, ARevocationClosesTheSearchButLeavesTheOtherPanels)
 {
     ControlsFixture fixture;
     fixture.state->toggleSearchPanel();
-    fixture.state->search().perform(u"Жол"_s);
+    runTask(fixture.clock, fixture.state->search().perform(u"Жол"_s));
     ASSERT_FALSE(fixture.state->search().results().isEmpty());
     fixture.state->setSearchHitPosition(2);
     fixture.revocations.add(1);

@@ -421,7 +421,7 @@ TEST(WordViewerState, ARevokedSessionForgetsTheOwnerAndSilencesTheAudio)
     ASSERT_EQ(fixture.state->currentUser(), std::optional<QString>(u"u1"_s));
     fixture.audio.playing.add(true);
     fixture.clock.advance(0ms);
-    fixture.state->search().perform(u"сәлем"_s);
+    runTask(fixture.clock, fixture.state->search().perform(u"сәлем"_s));
     fixture.state->search().goTo(fixture.state->search().results().at(0));
     ASSERT_TRUE(fixture.state->panels().search);
 
@@ -448,12 +448,13 @@ TEST(WordViewerState, BookTextInZazeComesFromOneMemoAndTheSearchFollowsTheScript
     EXPECT_FALSE(fixture.state->activeTextTransform());
     EXPECT_EQ(fixture.state->segmentDisplayText(fixture.state->segments().at(0)), u"Сәлем"_s);
     const QString zaze = ReaderZazeMemo::convertUncached(u"Сәлем"_s);
-    fixture.state->search().perform(zaze);
+    runTask(fixture.clock, fixture.state->search().perform(zaze));
     fixture.state->panels().search = false;
     EXPECT_TRUE(fixture.state->search().results().isEmpty());
 
     fixture.rightToLeft = true; // the Zaze script was switched on
     fixture.state->onSettingsChanged();
+    runTask(fixture.clock, fixture.state->search().settled());
     ASSERT_EQ(fixture.state->search().results().size(), 1);
     EXPECT_EQ(fixture.state->search().results()[0].snippet, zaze);
     EXPECT_FALSE(fixture.state->panels().search); // a refresh keeps a closed panel closed
