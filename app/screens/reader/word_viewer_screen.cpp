@@ -272,11 +272,22 @@ void WordViewerScreen::showEvent(QShowEvent *event)
     });
 }
 
+bool WordViewerScreen::takesKeysFrom(const QObject *receiver) const
+{
+    if (!receiver->isWidgetType())
+        return false;
+    const auto *widget = static_cast<const QWidget *>(receiver);
+    if (widget == this || isAncestorOf(widget))
+        return true;
+    return widget == window() && QApplication::focusWidget() == nullptr;
+}
+
 bool WordViewerScreen::eventFilter(QObject *watched, QEvent *event)
 {
-    // Not while a dialog is open over the reader: its keys are its own.
+    // Only keys meant for the reader: sent to it (or to its window while nothing has the focus), with no dialog
+    // over it. A non-modal dialog or an overlay with the focus keeps its keys.
     if (event->type() == QEvent::KeyPress && isVisible() && !Navigator::isPopped(this)
-        && !QApplication::activeModalWidget()) {
+        && !QApplication::activeModalWidget() && takesKeysFrom(watched)) {
         auto *key = static_cast<QKeyEvent *>(event);
         if (key->modifiers() == Qt::NoModifier
             && m_state->handleHardwareKey(
