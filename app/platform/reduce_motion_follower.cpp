@@ -14,6 +14,8 @@ bool ReduceMotionFollower::listen(QDBusConnection bus)
 {
     if (!bus.isConnected())
         return false;
+    // The bus finds the slot's argument types by name: the variant's must be known before anything made one.
+    qRegisterMetaType<QDBusVariant>();
     return bus.connect(QStringLiteral("org.freedesktop.portal.Desktop"), QStringLiteral("/org/freedesktop/portal/desktop"),
         QStringLiteral("org.freedesktop.portal.Settings"), QStringLiteral("SettingChanged"), this,
         SLOT(settingChanged(QString, QString, QDBusVariant)));

@@ -1,9 +1,8 @@
 #pragma once
 
 #include <QDBusConnection>
+#include <QDBusVariant>
 #include <QObject>
-
-class QDBusVariant;
 
 // Keeps the reduce-motion flag in step with the desktop: listens for the XDG desktop portal's SettingChanged
 // signal and sets the flag again when the animation setting changes. An environment override stays as it is.
