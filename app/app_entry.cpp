@@ -11,6 +11,7 @@
 #include "app/platform/qt_audio_player.h"
 #include "app/platform/qt_http_client.h"
 #include "app/platform/reduce_motion.h"
+#include "app/platform/reduce_motion_follower.h"
 #include "app/platform/startup_probe.h"
 #include "app/platform/system_clock.h"
 #include "app/services/account/user_service.h"
@@ -244,6 +245,7 @@ void mountRoot()
     KitLayout::setTextScale(platformTextScale());
     DiscoveryGlass::setReducedTransparency(platformHighContrast());
     ReduceMotion::setEnabled(ReduceMotion::readFromPlatform());
+    (new ReduceMotionFollower(QCoreApplication::instance()))->listen(); // the desktop may change it later
     auto *root
         = new MyApp(appRun().clock, std::move(settings), lifecycleHooks(controller), zone().guard(reportHomeFrame),
             HomePage::Services {

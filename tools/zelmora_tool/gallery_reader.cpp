@@ -3,6 +3,7 @@
 #include "app/platform/system_clock.h"
 #include "app/screens/reader/word_viewer_screen.h"
 #include "app/services/downloads/book_image_files.h"
+#include "app/services/error_reporting/global_error_handler.h"
 #include "app/services/reader/reading_place_services.h"
 #include "app/storage/memory_store.h"
 #include "app/widgets/reader/book_page_turn_view.h"
@@ -295,7 +296,8 @@ QWidget *searchPanel(QWidget *page, bool filled)
     auto *panel = new ReaderSearchPanel(screen->state(), page);
     if (filled) {
         BookSearch &search = screen->state().search();
-        search.perform(u"абай"_s);
+        GlobalErrorHandler::startGuarded(search.perform(u"абай"_s));
+        settle([&search] { return !search.results().isEmpty(); }, 5000);
         if (search.results().size() > 1)
             search.goTo(search.results()[1]);
     }

@@ -382,9 +382,9 @@ QCoro::Task<> ArticleReadingProgress::recordReadProgressSnapshot(QString reason)
     return runSnapshot(std::move(input), std::move(positionSave));
 }
 
-QCoro::Task<> ArticleReadingProgress::applicationStateChanged(Qt::ApplicationState state)
+QCoro::Task<> ArticleReadingProgress::lifecycleChanged(AppLifecycleState state)
 {
-    if (state == Qt::ApplicationActive)
+    if (state == AppLifecycleState::Resumed || state == AppLifecycleState::Inactive)
         return progressNothing();
     m_scrollSaveTimer.cancel();
     m_progressTimer.cancel();

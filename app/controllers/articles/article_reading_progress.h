@@ -7,6 +7,7 @@
 #include "app/models/segments/segment_model.h"
 #include "app/platform/clock_timer.h"
 #include "app/services/articles/article_scroll_position_store.h"
+#include "app/services/startup/lifecycle_maintenance.h"
 #include "app/utils/json/json.h"
 
 #include <QDateTime>
@@ -87,8 +88,9 @@ public:
     // --- Leaving ---
     // Everything it needs is copied before its first wait, so it may run on after this object is gone.
     QCoro::Task<> recordReadProgressSnapshot(QString reason);
-    // Leaving the foreground cancels the pending saves and records a snapshot; other states do nothing.
-    QCoro::Task<> applicationStateChanged(Qt::ApplicationState state);
+    // Leaving (the window hidden or minimised, the session locked, the program ending) cancels the pending saves and
+    // records a snapshot; focus moving to another window is not leaving, and other states do nothing.
+    QCoro::Task<> lifecycleChanged(AppLifecycleState state);
 
     // --- Coming back ---
     QCoro::Task<std::optional<SavedArticleScrollPosition>> loadSavedScrollPosition(QString articleId);

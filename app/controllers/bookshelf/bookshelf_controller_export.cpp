@@ -85,6 +85,8 @@ QCoro::Task<> BookshelfController::saveBookshelfScreenshot(std::shared_ptr<Shelf
             QCoro::Task<EncodedShelf> encoding = threadHandOff::run(
                 [captures, contentHeight, ratio] { return stitchAndEncode(captures, contentHeight, ratio); });
             const EncodedShelf encoded = co_await encoding;
+            if (!self || m_disposed)
+                co_return; // the shelf closed while the picture was encoded
             if (encoded.failure == ScrollStitchFailure::TooLarge)
                 throw UserError(BookshelfTexts::exportTooLarge);
             if (encoded.failure != ScrollStitchFailure::None)

@@ -11,6 +11,7 @@
 #include <optional>
 #include <qcoro/qcorotask.h>
 
+class CompletionGate;
 struct ReaderPanels;
 class ReaderZazeMemo;
 
@@ -42,11 +43,14 @@ public:
     // finds the work done; a keystroke before it ends indexes at once. The results are the same either way.
     QCoro::Task<> prepare();
 
-    // Searches the whole book for `query` (kept as the query text). A blank query empties the results and
-    // leaves the panels alone.
-    void perform(const QString &query, bool preservePanelState = false);
+    // Searches the whole book for `query` (kept as the query text) on a worker; the results replace the shown ones
+    // when it ends, unless a newer search or a clear came meanwhile. A blank query empties the results at once
+    // and leaves the panels alone.
+    QCoro::Task<> perform(QString query, bool preservePanelState = false);
     // Runs the kept query again, panels left as they are, so the results follow the script and the content.
-    void refreshIfNeeded();
+    QCoro::Task<> refreshIfNeeded();
+    // Ends when the latest search has ended.
+    QCoro::Task<> settled();
     // Empties the query and the results; the panel stays open and nothing is searched.
     void clear();
     // The panel was closed: the results stay for its next opening, the selection goes.
@@ -62,6 +66,7 @@ public:
     void setSelected(std::optional<int> position) { m_selected = position; }
 
 private:
+    static std::shared_ptr<CompletionGate> openGate();
     void changed();
 
     ReaderPanels &m_panels;
@@ -70,5 +75,7 @@ private:
     QList<BookSearchResult> m_results;
     BookSearchIndex m_index;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+    quint64 m_generation = 0;
+    std::shared_ptr<CompletionGate> m_running = openGate();
     std::optional<int> m_selected;
 };

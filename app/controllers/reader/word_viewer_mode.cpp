@@ -5,6 +5,7 @@
 #include "app/platform/clock.h"
 #include "app/services/error_reporting/global_error_handler.h"
 #include "app/services/reader/reader_editing_state.h"
+#include "app/services/reader/reader_read_aloud.h"
 #include "app/storage/kv_store.h"
 
 #include <algorithm>
@@ -38,10 +39,11 @@ void WordViewerState::setBookPageTurnMode(bool pageMode)
     const int estimatedPage = pageMode ? m_place->estimateScrollReadPage() : 0;
 
     const int segmentCount = int(m_segments.size());
+    // The spoken segment leads only while read-aloud runs: after an error or a stop its last position is stale.
+    const bool readAloudActive = m_readAloud && m_readAloud->state().isActive();
+    const std::optional<int> spokenNow = readAloudActive ? m_ttsActiveSegmentPosition : std::nullopt;
     const std::optional<int> spoken
-        = m_ttsActiveSegmentPosition && *m_ttsActiveSegmentPosition >= 0 && *m_ttsActiveSegmentPosition < segmentCount
-        ? m_ttsActiveSegmentPosition
-        : std::nullopt;
+        = spokenNow && *spokenNow >= 0 && *spokenNow < segmentCount ? spokenNow : std::nullopt;
     m_place->setBookPageTurnMode(pageMode);
     m_sliderBookPage.reset();
     m_pagination.reset(*m_place); // the next layout paginates and restores afresh
@@ -68,7 +70,9 @@ void WordViewerState::setBookPageTurnMode(bool pageMode)
         m_modeSwitchTimer = m_deps.clock.singleShot(kFrame, [this] {
             if (m_disposed)
                 return;
-            const std::optional<int> position = m_ttsActiveSegmentPosition;
+            const std::optional<int> position = m_readAloud && m_readAloud->state().isActive()
+                ? m_ttsActiveSegmentPosition
+                : std::nullopt;
             if (position && !m_place->bookPages().isEmpty()) {
                 if (m_modeSwitchReadAloud.followInPageMode)
                     m_modeSwitchReadAloud.followInPageMode(*position);
@@ -79,10 +83,10 @@ void WordViewerState::setBookPageTurnMode(bool pageMode)
         });
         return;
     }
-    if (m_ttsActiveSegmentPosition && m_modeSwitchReadAloud.syncScrollInScrollMode)
-        m_modeSwitchReadAloud.syncScrollInScrollMode(*m_ttsActiveSegmentPosition);
-    else if (m_ttsActiveSegmentPosition)
-        syncScrollToTtsSegmentAfterModeSwitch(*m_ttsActiveSegmentPosition);
+    if (spokenNow && m_modeSwitchReadAloud.syncScrollInScrollMode)
+        m_modeSwitchReadAloud.syncScrollInScrollMode(*spokenNow);
+    else if (spokenNow)
+        syncScrollToTtsSegmentAfterModeSwitch(*spokenNow);
     else
         syncScrollFromBookPageApproximate();
 }

@@ -73,8 +73,8 @@ QCoro::Task<> WordViewerState::toggleUnderlineSegment(int position)
         m_view.changed();
 
     std::shared_ptr<bool> alive = m_alive;
-    QCoro::Task<std::optional<QString>> saving
-        = ReaderSegmentsFile::save(m_bookDirectoryPath, m_documentRoot, m_segmentMaps);
+    QCoro::Task<std::optional<QString>> saving = m_underlineSaves.save(
+        m_bookDirectoryPath, m_documentRoot, m_segmentMaps, position, m_segments[position].isUnderlined());
     const std::optional<QString> failure = co_await std::move(saving);
     if (failure && *alive && m_view.showError)
         m_view.showError(ReaderTexts::segmentsSaveFailedPrefix + *failure);

@@ -44,7 +44,8 @@ void WordViewerState::toggleSearchPanel()
         m_search->closePanel();
     } else {
         m_panels.open(ReaderPanels::Kind::Search);
-        m_search->refreshIfNeeded(); // the results follow the script and the content shown now
+        // The results follow the script and the content shown now.
+        GlobalErrorHandler::startGuarded(m_search->refreshIfNeeded());
     }
     changed();
 }

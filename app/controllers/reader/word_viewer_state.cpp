@@ -173,7 +173,7 @@ void WordViewerState::onSettingsChanged()
 {
     if (m_disposed)
         return;
-    m_search->refreshIfNeeded(); // the results follow the script
+    GlobalErrorHandler::startGuarded(m_search->refreshIfNeeded()); // the results follow the script
     if (m_view.changed)
         m_view.changed();
 }
@@ -260,8 +260,10 @@ QCoro::Task<> WordViewerState::loadBookContent()
     case ReaderContent::Outcome::Loaded:
         m_documentRoot = std::move(content.document.root);
         m_segmentMaps = std::move(content.document.segmentMaps);
+        m_underlineSaves.reset();
         m_segments = std::move(content.document.segments);
         m_contentLoaded = true;
+        m_panels.contents = false; // its headings were of the content before
         // Before the screen shows the segments: their pictures come from the book's folder.
         if (m_deps.makeImageFiles)
             m_imageFiles = m_deps.makeImageFiles(book().id, m_bookDirectoryPath);

@@ -15,6 +15,7 @@
 #include "app/services/reader/reader_image_preloader.h"
 #include "app/services/reader/reader_segment_index.h"
 #include "app/services/reader/reader_toc.h"
+#include "app/services/reader/reader_underline_saves.h"
 #include "app/services/reader/reading_session.h"
 #include "app/utils/async/subscription.h"
 #include "app/utils/json/json.h"
@@ -260,6 +261,7 @@ private:
     QList<Segment> m_segments;
     std::vector<ordered_json> m_segmentMaps;
     ordered_json m_documentRoot;
+    ReaderUnderlineSaves m_underlineSaves;
     QString m_bookDirectoryPath;
     std::optional<QString> m_currentUser;
     QList<BookmarkModel> m_bookmarks;

@@ -9,13 +9,15 @@
 #include "app/services/articles/article_service.h"
 #include "app/services/downloads/gallery_export_service.h"
 #include "app/services/error_reporting/global_error_handler.h"
+#include "app/shell/app_lifecycle_listener.h"
+#include "app/shell/window_lifecycle_watcher.h"
 #include "app/theme/display_settings.h"
 #include "app/widgets/articles/article_content_export.h"
 #include "app/widgets/articles/article_scroll_area_surface.h"
 #include "app/widgets/articles/article_share_sheet.h"
 #include "app/widgets/kit/snack_bar_host.h"
 
-#include <QGuiApplication>
+#include <QEvent>
 #include <QScrollArea>
 
 ArticleReaderProgressFeature::ArticleReaderProgressFeature(Clock &clock, ArticleReaderScreen &screen, Platform platform)
@@ -56,10 +58,25 @@ ArticleReaderProgressFeature::ArticleReaderProgressFeature(Clock &clock, Article
     connect(m_bar.get(), &ArticleReaderBarActions::marksChanged, this,
         [this] { m_screen->state().setActionMarks(m_bar->isLiked(), m_bar->isSaved()); });
     connect(m_bar.get(), &ArticleReaderBarActions::snackRequested, this, &ArticleReaderProgressFeature::showSnack);
-    connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState applicationState) {
-        GlobalErrorHandler::startGuarded(m_progress->applicationStateChanged(applicationState));
-    });
+    // The desktop's lifecycle reaches the reader once it is shown inside the application's wrapper.
+    screen.installEventFilter(this);
     follow();
+}
+
+bool ArticleReaderProgressFeature::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Show && watched == m_screen && !m_lifecycle) {
+        for (QWidget *at = m_screen->parentWidget(); at != nullptr && !m_lifecycle; at = at->parentWidget()) {
+            if (auto *listener = qobject_cast<AppLifecycleListener *>(at))
+                m_lifecycle = listener->watcher();
+        }
+        if (m_lifecycle) {
+            connect(m_lifecycle, &WindowLifecycleWatcher::stateChanged, this, [this](AppLifecycleState state) {
+                GlobalErrorHandler::startGuarded(m_progress->lifecycleChanged(state));
+            });
+        }
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 ArticleReaderProgressFeature::ArticleReaderProgressFeature(Clock &clock, ArticleReaderScreen &screen)

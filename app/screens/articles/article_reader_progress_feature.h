@@ -18,6 +18,7 @@ class FileOpener;
 class GalleryExportService;
 class KvStore;
 class QScrollArea;
+class WindowLifecycleWatcher;
 
 // The reader's reading progress, scroll position, like, save, share and export, attached to one reader screen:
 // it follows the screen's state and content scroll area, feeds the live percent and the marks back to the state,
@@ -54,6 +55,9 @@ public:
     void toggleSave() override;
     void share() override;
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void follow();
     void bindScroll(QScrollArea *area);
@@ -70,6 +74,7 @@ private:
     std::unique_ptr<ArticleContentExport> m_export;
     std::unique_ptr<ArticleScrollAreaSurface> m_surface;
     QPointer<QScrollArea> m_boundArea;
+    QPointer<WindowLifecycleWatcher> m_lifecycle;
     QString m_loadedArticleId;
     QString m_restoredArticleId;
     bool m_marksTaken = false;

@@ -156,6 +156,9 @@ BookshelfScreen::BookshelfScreen(
     m_pull->setObjectName(u"bookshelf-pull"_s);
     layout->addWidget(m_pull, 1);
 
+    // Cards are built as their rows come near the viewport.
+    connect(m_list->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { buildNearCards(); });
+    connect(m_list->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this] { buildNearCards(); });
     connect(m_controller, &BookshelfController::changed, this, &BookshelfScreen::refreshView);
     connect(m_controller, &BookshelfController::message, this, &BookshelfScreen::showMessage);
     refreshView();
@@ -334,8 +337,12 @@ void BookshelfScreen::refreshList()
     const QList<BookModel> visible = shelf.visibleBooks();
     retireWidget(m_statusView);
     if (shelf.isLoading() || visible.isEmpty()) {
-        for (BookshelfBookCard *card : std::as_const(m_cards))
-            retireWidget(card);
+        while (QLayoutItem *item = m_cardsLayout->takeAt(0))
+            delete item;
+        for (QWidget *row : std::as_const(m_rows))
+            retireWidget(row); // its card goes with it
+        m_rows.clear();
+        m_rowBooks.clear();
         m_cards.clear();
         m_shownIds.clear();
         BookshelfStatusInputs inputs;
@@ -371,56 +378,117 @@ void BookshelfScreen::refreshList()
     for (const BookModel &book : visible)
         ids.append(book.id);
     if (ids != m_shownIds) {
-        QHash<QString, BookshelfBookCard *> kept;
+        // One row per book; a row gets its card when it comes near the viewport.
+        QHash<QString, QWidget *> kept;
         while (QLayoutItem *item = m_cardsLayout->takeAt(0))
             delete item;
         for (const BookModel &book : visible) {
-            BookshelfBookCard *card = m_cards.take(book.id);
-            if (!card) {
-                card = new BookshelfBookCard(book,
-                    BookshelfBookCard::Actions {
-                        .open =
-                            [this](const BookModel &chosen) {
-                                GlobalErrorHandler::startGuarded(openDownloadedBook(chosen));
-                            },
-                        .download =
-                            [this](const BookModel &chosen) {
-                                GlobalErrorHandler::startGuarded(m_controller->downloadBook(chosen));
-                            },
-                        .remove =
-                            [this](const BookModel &chosen) {
-                                GlobalErrorHandler::startGuarded(m_controller->confirmDeleteBook(chosen));
-                            },
-                        .openAuthor =
-                            [this](const QString &authorName) {
-                                GlobalErrorHandler::startGuarded(
-                                    Destinations::openFrom(this, m_clock, [authorName](Destinations &destinations) {
-                                        return destinations.openAuthorProfile(authorName);
-                                    }));
-                            },
-                    },
-                    m_coverServices, m_content);
+            QWidget *row = m_rows.take(book.id);
+            if (!row) {
+                row = new QWidget(m_content);
+                row->setObjectName(u"bookshelf-row-"_s + book.id);
+                auto *rowLayout = new QVBoxLayout(row);
+                rowLayout->setContentsMargins(0, 0, 0, 0);
+                row->setFixedHeight(m_rowEstimate);
             }
-            m_cardsLayout->addWidget(card);
-            kept.insert(book.id, card);
+            m_cardsLayout->addWidget(row);
+            row->show(); // now, not on the next turn: the layout places only shown rows
+            kept.insert(book.id, row);
         }
-        for (BookshelfBookCard *card : std::as_const(m_cards))
-            retireWidget(card);
-        m_cards = kept;
+        for (auto it = m_rows.cbegin(); it != m_rows.cend(); ++it) {
+            m_cards.remove(it.key());
+            retireWidget(it.value());
+        }
+        m_rows = kept;
         m_shownIds = ids;
     }
+    m_rowBooks.clear();
+    for (const BookModel &book : visible)
+        m_rowBooks.insert(book.id, book);
     for (const BookModel &book : visible) {
-        BookshelfCardState state;
-        state.downloading = shelf.isDownloading(book.id);
-        state.fraction = shelf.downloadProgress().value(book.id, 0.0);
-        state.statusText = shelf.downloadStatus().value(book.id);
-        state.noContent = m_noContent.value(book.id, false);
-        if (m_pageCounts.contains(book.id))
-            state.pageCount = m_pageCounts.value(book.id);
-        m_cards.value(book.id)->setBook(book, state);
-        lookUpCardDetails(book);
+        if (m_cards.contains(book.id))
+            showCardState(book);
     }
+    buildNearCards();
     ScriptTexts::refresh(m_content);
+}
+
+void BookshelfScreen::showCardState(const BookModel &book)
+{
+    const BookshelfController &shelf = *m_controller;
+    BookshelfCardState state;
+    state.downloading = shelf.isDownloading(book.id);
+    state.fraction = shelf.downloadProgress().value(book.id, 0.0);
+    state.statusText = shelf.downloadStatus().value(book.id);
+    state.noContent = m_noContent.value(book.id, false);
+    if (m_pageCounts.contains(book.id))
+        state.pageCount = m_pageCounts.value(book.id);
+    m_cards.value(book.id)->setBook(book, state);
+    lookUpCardDetails(book);
+}
+
+void BookshelfScreen::buildNearCards(bool all)
+{
+    if (m_rows.isEmpty())
+        return;
+    // The rows' places: the content takes its full height first (the list gives it that on its next layout), as a
+    // layout squeezed into the old height would put every row at the top.
+    const int needed = m_contentLayout->totalMinimumSize().height();
+    if (m_content->height() < needed)
+        m_content->resize(m_content->width(), needed);
+    m_contentLayout->activate();
+    const int top = m_list->verticalScrollBar()->value();
+    const int beyond = kRowsBeyond * (m_rowEstimate + m_cardsLayout->spacing());
+    const int from = top - beyond;
+    const int to = top + std::max(m_list->viewport()->height(), 1) + beyond;
+    bool built = false;
+    for (const QString &id : std::as_const(m_shownIds)) {
+        QWidget *row = m_rows.value(id);
+        if (!row || m_cards.contains(id) || !m_rowBooks.contains(id))
+            continue;
+        const QRect at = row->geometry();
+        if (!all && (at.bottom() < from || at.top() > to))
+            continue;
+        auto *card = new BookshelfBookCard(m_rowBooks.value(id),
+            BookshelfBookCard::Actions {
+                .open =
+                    [this](const BookModel &chosen) { GlobalErrorHandler::startGuarded(openDownloadedBook(chosen)); },
+                .download =
+                    [this](const BookModel &chosen) {
+                        GlobalErrorHandler::startGuarded(m_controller->downloadBook(chosen));
+                    },
+                .remove =
+                    [this](const BookModel &chosen) {
+                        GlobalErrorHandler::startGuarded(m_controller->confirmDeleteBook(chosen));
+                    },
+                .openAuthor =
+                    [this](const QString &authorName) {
+                        GlobalErrorHandler::startGuarded(
+                            Destinations::openFrom(this, m_clock, [authorName](Destinations &destinations) {
+                                return destinations.openAuthorProfile(authorName);
+                            }));
+                    },
+            },
+            m_coverServices, row);
+        row->setMinimumHeight(0);
+        row->setMaximumHeight(QWIDGETSIZE_MAX);
+        row->layout()->addWidget(card);
+        card->show();
+        // The list lays its rows out at their least height: the rows still empty take a card's.
+        const int estimate = std::max(row->minimumSizeHint().height(), 1);
+        if (estimate != m_rowEstimate) {
+            m_rowEstimate = estimate;
+            for (auto it = m_rows.cbegin(); it != m_rows.cend(); ++it) {
+                if (!m_cards.contains(it.key()) && it.value() != row)
+                    it.value()->setFixedHeight(estimate);
+            }
+        }
+        m_cards.insert(id, card);
+        showCardState(m_rowBooks.value(id));
+        built = true;
+    }
+    if (built)
+        ScriptTexts::refresh(m_content);
 }
 
 void BookshelfScreen::lookUpCardDetails(const BookModel &book)
@@ -534,6 +602,9 @@ QCoro::Task<> BookshelfScreen::openDownloadedBook(BookModel book)
 
 QCoro::Task<> BookshelfScreen::saveBookshelfScreenshot()
 {
+    // The picture shows every card: the rows not built yet are built first.
+    if (!m_controller->isExporting())
+        buildNearCards(true);
     QCoro::Task<> exporting
         = m_controller->saveBookshelfScreenshot(std::make_shared<BookshelfListCapture>(m_list, m_clock));
     co_await std::move(exporting);

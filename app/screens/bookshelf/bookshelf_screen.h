@@ -65,6 +65,9 @@ private:
     void refreshList();
     void showMessage(const BookshelfMessage &message);
     void lookUpCardDetails(const BookModel &book);
+    void showCardState(const BookModel &book);
+    // Builds the cards of the rows in or near the viewport (every row with `all`).
+    void buildNearCards(bool all = false);
     QCoro::Task<> openDownloadedBook(BookModel book);
     QCoro::Task<> lookUpNoContent(QString bookId);
     QCoro::Task<> lookUpPageCount(QString bookId);
@@ -90,6 +93,12 @@ private:
     QWidget *m_authorSlot = nullptr;
     QVBoxLayout *m_cardsLayout = nullptr;
     QPointer<QWidget> m_statusView;
+    // Rows past the viewport that still get their cards: a few rows each way.
+    static constexpr int kRowsBeyond = 3;
+    QHash<QString, QWidget *> m_rows;
+    QHash<QString, BookModel> m_rowBooks;
+    // The height of a row before its card is built.
+    int m_rowEstimate = 172;
     QHash<QString, BookshelfBookCard *> m_cards;
     QStringList m_shownIds;
     QHash<QString, bool> m_noContent;

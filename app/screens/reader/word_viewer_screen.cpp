@@ -9,7 +9,9 @@
 #include "app/services/reader/reader_editing_state.h"
 #include "app/services/reader/reader_panel_layout.h"
 #include "app/services/reader/reader_texts.h"
+#include "app/shell/app_lifecycle_listener.h"
 #include "app/shell/navigator.h"
+#include "app/shell/window_lifecycle_watcher.h"
 #include "app/storage/kv_store.h"
 #include "app/widgets/kit/snack_bar.h"
 #include "app/widgets/kit/snack_bar_host.h"
@@ -205,8 +207,6 @@ WordViewerScreen::WordViewerScreen(
     };
     m_state->setView(std::move(view));
     connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { m_state->place().onScroll(); });
-    connect(qGuiApp, &QGuiApplication::applicationStateChanged, this,
-        [this](Qt::ApplicationState state) { m_state->setInFront(state == Qt::ApplicationActive); });
     refresh();
 }
 
@@ -235,6 +235,22 @@ void WordViewerScreen::start()
 void WordViewerScreen::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
+    if (!m_lifecycleBound) {
+        // The desktop's lifecycle: focus moving to another window is not leaving the reader; hiding, minimising
+        // and a locked session are.
+        for (QWidget *at = parentWidget(); at != nullptr && !m_lifecycleBound; at = at->parentWidget()) {
+            if (auto *listener = qobject_cast<AppLifecycleListener *>(at)) {
+                m_lifecycleBound = true;
+                connect(listener->watcher(), &WindowLifecycleWatcher::stateChanged, this, [this](AppLifecycleState s) {
+                    const bool inFront = s == AppLifecycleState::Resumed || s == AppLifecycleState::Inactive;
+                    if (inFront == m_inFront)
+                        return; // focus moving between windows changes nothing
+                    m_inFront = inFront;
+                    m_state->setInFront(inFront);
+                });
+            }
+        }
+    }
     if (!m_guarded) {
         if (Navigator *navigator = Navigator::of(this)) {
             m_guarded = true;
@@ -256,11 +272,22 @@ void WordViewerScreen::showEvent(QShowEvent *event)
     });
 }
 
+bool WordViewerScreen::takesKeysFrom(const QObject *receiver) const
+{
+    if (!receiver->isWidgetType())
+        return false;
+    const auto *widget = static_cast<const QWidget *>(receiver);
+    if (widget == this || isAncestorOf(widget))
+        return true;
+    return widget == window() && QApplication::focusWidget() == nullptr;
+}
+
 bool WordViewerScreen::eventFilter(QObject *watched, QEvent *event)
 {
-    // Not while a dialog is open over the reader: its keys are its own.
+    // Only keys meant for the reader: sent to it (or to its window while nothing has the focus), with no dialog
+    // over it. A non-modal dialog or an overlay with the focus keeps its keys.
     if (event->type() == QEvent::KeyPress && isVisible() && !Navigator::isPopped(this)
-        && !QApplication::activeModalWidget()) {
+        && !QApplication::activeModalWidget() && takesKeysFrom(watched)) {
         auto *key = static_cast<QKeyEvent *>(event);
         if (key->modifiers() == Qt::NoModifier
             && m_state->handleHardwareKey(

@@ -54,6 +54,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // Whether a key sent to the receiver is meant for the reader.
+    bool takesKeysFrom(const QObject *receiver) const;
     class ScrollPort;
 
     void refresh();
@@ -85,4 +87,6 @@ private:
     QPointF m_pressAt;
     bool m_started = false;
     bool m_guarded = false;
+    bool m_lifecycleBound = false;
+    bool m_inFront = true;
 };

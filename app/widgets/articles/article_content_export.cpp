@@ -171,8 +171,15 @@ QCoro::Task<std::optional<ArticleContentExport::Outcome>> ArticleContentExport::
         co_return std::nullopt;
     m_progress.setExporting(true);
     QPointer self = this;
-    QCoro::Task<std::optional<Outcome>> running = runPdf();
-    const std::optional<Outcome> outcome = co_await std::move(running);
+    std::optional<Outcome> outcome;
+    try {
+        QCoro::Task<std::optional<Outcome>> running = runPdf();
+        outcome = co_await std::move(running);
+    } catch (...) {
+        if (self)
+            m_progress.setExporting(false); // a failed export must not stop the next one or the progress saves
+        throw;
+    }
     if (!self)
         co_return std::nullopt;
     m_progress.setExporting(false);
@@ -215,8 +222,15 @@ QCoro::Task<std::optional<ArticleContentExport::Outcome>> ArticleContentExport::
         co_return Outcome {.message = ArticleShareTexts::noArticleToSave, .isError = true};
     m_progress.setExporting(true);
     QPointer self = this;
-    QCoro::Task<Outcome> running = runPictures();
-    const Outcome outcome = co_await std::move(running);
+    Outcome outcome;
+    try {
+        QCoro::Task<Outcome> running = runPictures();
+        outcome = co_await std::move(running);
+    } catch (...) {
+        if (self)
+            m_progress.setExporting(false); // a failed export must not stop the next one or the progress saves
+        throw;
+    }
     if (!self)
         co_return std::nullopt; // the reader closed: nobody to tell
     m_progress.setExporting(false);
@@ -245,8 +259,10 @@ QCoro::Task<ArticleContentExport::Outcome> ArticleContentExport::runPictures()
         const bool cut = total > kMaxPartRows;
         int parts = 0;
         for (int y = 0; y < total;) {
-            if (!self || !m_column)
+            if (!self)
                 co_return Outcome {}; // the reader closed between parts
+            if (!m_column)
+                throw ExportFailure(ArticleShareTexts::contentNotReady); // rebuilt between parts: cut short
             const int rows = std::min(total - y, kMaxPartRows);
             QByteArray png;
             {

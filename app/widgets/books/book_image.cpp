@@ -194,8 +194,11 @@ void BookImage::paintEvent(QPaintEvent *)
 
 void BookImage::mouseReleaseEvent(QMouseEvent *event)
 {
-    if (event->button() != Qt::LeftButton || !m_enableFullScreen || !m_localPath || !fullScreenOpener())
+    if (event->button() != Qt::LeftButton || !m_enableFullScreen || !m_localPath || !fullScreenOpener()
+        || !rect().contains(event->position().toPoint())) {
+        event->ignore(); // a page under it may take the tap
         return;
+    }
     // Haptic feedback does nothing on the desktop.
     fullScreenOpener()(this, *m_localPath);
 }

@@ -19,6 +19,8 @@ void Pressable::press()
 
 void Pressable::mouseReleaseEvent(QMouseEvent *event)
 {
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+    if (m_onPressed && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
         press();
+    else
+        event->ignore();
 }

@@ -5,10 +5,13 @@
 #include "app/widgets/reader/curl_painter.h"
 
 #include <QAccessible>
+#include <QApplication>
+#include <QContextMenuEvent>
 #include <QLayout>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTouchEvent>
+#include <QWheelEvent>
 #include <algorithm>
 #include <cstdlib>
 
@@ -20,8 +23,8 @@ constexpr int kMousePointer = 0;
 
 } // namespace
 
-// The top layer: paints the curl while a page turns and takes every press, as the pages beneath are pictures
-// here, not controls.
+// The top layer: paints the curl while a page turns and takes the presses that start or continue a turn; the
+// rest (taps on a control, other buttons, the wheel, context menus) goes to the page under the pointer.
 class BookPageTurnView::CurlLayer : public QWidget {
 public:
     explicit CurlLayer(BookPageTurnView &view)
@@ -31,6 +34,7 @@ public:
         setObjectName(QStringLiteral("bookPageTurnLayer"));
         setAttribute(Qt::WA_NoSystemBackground);
         setAttribute(Qt::WA_AcceptTouchEvents);
+        setMouseTracking(true); // the hand cursor over a link or a card
     }
 
 protected:
@@ -68,7 +72,7 @@ BookPageTurnView::BookPageTurnView(Clock &clock, AudioPlayerFactory playerFactor
     setFocusPolicy(Qt::StrongFocus);
     BookPageTurnAccessible::install();
     for (QWidget *page : std::as_const(m_options.pages))
-        page->setParent(this);
+        adopt(page);
     PageTurnEngine::Hooks hooks;
     hooks.capture = [this](PageSlot slot, double ratio) { return capturePage(slot, ratio); };
     hooks.pageChanged = [this](int index) {
@@ -124,7 +128,7 @@ void BookPageTurnView::updateOptions(Options options)
     m_made.clear();
     m_options = std::move(options);
     for (QWidget *page : std::as_const(m_options.pages))
-        page->setParent(this);
+        adopt(page);
     m_engine->updateInputs(engineInputs());
     arrangePages();
     update();
@@ -142,6 +146,13 @@ QWidget *BookPageTurnView::pageAt(int index) const
     return index >= 0 && index < m_options.pages.size() ? m_options.pages.at(index) : nullptr;
 }
 
+void BookPageTurnView::adopt(QWidget *page)
+{
+    page->setParent(this);
+    // What a page leaves of a forwarded event ends there: it does not climb back into the view.
+    page->setAttribute(Qt::WA_NoMousePropagation);
+}
+
 QWidget *BookPageTurnView::ensurePage(int index)
 {
     if (!m_options.makePage)
@@ -153,7 +164,7 @@ QWidget *BookPageTurnView::ensurePage(int index)
     QWidget *page = m_options.makePage(index);
     if (!page)
         return nullptr;
-    page->setParent(this);
+    adopt(page);
     page->setGeometry(rect());
     m_made.insert(index, page);
     return page;
@@ -239,7 +250,101 @@ bool BookPageTurnView::event(QEvent *event)
         syncPlatform();
         update();
     }
-    return handleInput(event) || QWidget::event(event);
+    // The menu key lands on the focused view: it opens the menu of what lies at the view's middle. A menu from the
+    // mouse reached the layer and went to the page from there.
+    if (event->type() == QEvent::ContextMenu
+        && static_cast<QContextMenuEvent *>(event)->reason() == QContextMenuEvent::Keyboard) {
+        const auto *menu = static_cast<QContextMenuEvent *>(event);
+        if (forwardToPage(event, menu->pos()))
+            return true;
+    }
+    return QWidget::event(event);
+}
+
+QWidget *BookPageTurnView::widgetUnder(QPointF position) const
+{
+    // Under a curl the pages are pictures.
+    if (m_engine->curl())
+        return nullptr;
+    QWidget *page = pageAt(m_engine->currentIndex());
+    if (page == nullptr || !page->isVisible())
+        return nullptr;
+    QWidget *child = page->childAt(page->mapFrom(this, position.toPoint()));
+    return child ? child : page;
+}
+
+bool BookPageTurnView::forwardToPage(QEvent *event, QPointF position)
+{
+    QWidget *target = widgetUnder(position);
+    if (target == nullptr)
+        return false;
+    const QPointF local = target->mapFrom(this, position);
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove: {
+        const auto *mouse = static_cast<QMouseEvent *>(event);
+        QMouseEvent copy(mouse->type(), local, mouse->scenePosition(), mouse->globalPosition(), mouse->button(),
+            mouse->buttons(), mouse->modifiers(), mouse->pointingDevice());
+        copy.setTimestamp(mouse->timestamp());
+        QApplication::sendEvent(target, &copy);
+        return copy.isAccepted();
+    }
+    case QEvent::Wheel: {
+        // Qt hands a sent wheel event to its receiver only: it climbs to the page here, as a real one would.
+        const auto *wheel = static_cast<QWheelEvent *>(event);
+        QWidget *page = pageAt(m_engine->currentIndex());
+        for (QWidget *at = target; at != nullptr; at = at->parentWidget()) {
+            QWheelEvent copy(at->mapFrom(this, position), wheel->globalPosition(), wheel->pixelDelta(),
+                wheel->angleDelta(), wheel->buttons(), wheel->modifiers(), wheel->phase(), wheel->inverted(),
+                wheel->source(), wheel->pointingDevice());
+            copy.setTimestamp(wheel->timestamp());
+            QPointer<QWidget> guard = at;
+            QApplication::sendEvent(at, &copy);
+            if (copy.isAccepted())
+                return true;
+            if (guard.isNull() || at == page)
+                break;
+        }
+        return false;
+    }
+    case QEvent::ContextMenu: {
+        const auto *menu = static_cast<QContextMenuEvent *>(event);
+        QContextMenuEvent copy(menu->reason(), local.toPoint(), menu->globalPos(), menu->modifiers());
+        QApplication::sendEvent(target, &copy);
+        return copy.isAccepted();
+    }
+    default:
+        return false;
+    }
+}
+
+bool BookPageTurnView::clickPage(QPointF position, quint64 timestampMs)
+{
+    QPointer<QWidget> target = widgetUnder(position);
+    if (target.isNull() || target == pageAt(m_engine->currentIndex()))
+        return false;
+    const QPointF global = mapToGlobal(position);
+    QMouseEvent press(QEvent::MouseButtonPress, target->mapFrom(this, position), global, Qt::LeftButton,
+        Qt::LeftButton, Qt::NoModifier);
+    press.setTimestamp(timestampMs);
+    QApplication::sendEvent(target, &press);
+    if (target.isNull())
+        return true;
+    QMouseEvent release(QEvent::MouseButtonRelease, target->mapFrom(this, position), global, Qt::LeftButton,
+        Qt::NoButton, Qt::NoModifier);
+    release.setTimestamp(timestampMs);
+    QApplication::sendEvent(target, &release);
+    return press.isAccepted() || release.isAccepted();
+}
+
+void BookPageTurnView::followHover(QPointF position)
+{
+    QWidget *target = widgetUnder(position);
+    const Qt::CursorShape shape = target ? target->cursor().shape() : Qt::ArrowCursor;
+    if (m_layer->cursor().shape() != shape)
+        m_layer->setCursor(shape);
 }
 
 bool BookPageTurnView::handleInput(QEvent *event)
@@ -247,16 +352,30 @@ bool BookPageTurnView::handleInput(QEvent *event)
     switch (event->type()) {
     case QEvent::MouseButtonPress:
     case QEvent::MouseMove:
-    case QEvent::MouseButtonRelease: {
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick: {
         auto *mouse = static_cast<QMouseEvent *>(event);
-        if (event->type() == QEvent::MouseMove && (mouse->buttons() & Qt::LeftButton))
+        if (event->type() == QEvent::MouseMove && (mouse->buttons() & Qt::LeftButton)) {
             moved(kMousePointer, mouse->position(), mouse->timestamp());
-        else if (event->type() == QEvent::MouseButtonPress && mouse->button() == Qt::LeftButton)
+            return true;
+        }
+        if (event->type() == QEvent::MouseButtonPress && mouse->button() == Qt::LeftButton) {
             pressed(kMousePointer, mouse->position(), mouse->timestamp());
-        else if (event->type() == QEvent::MouseButtonRelease && mouse->button() == Qt::LeftButton)
+            return true;
+        }
+        if (event->type() == QEvent::MouseButtonRelease && mouse->button() == Qt::LeftButton) {
             released(kMousePointer, mouse->position(), mouse->timestamp());
-        return true;
+            return true;
+        }
+        if (event->type() == QEvent::MouseMove && mouse->buttons() == Qt::NoButton)
+            followHover(mouse->position());
+        // Other buttons and double clicks belong to the page.
+        return forwardToPage(event, mouse->position());
     }
+    case QEvent::Wheel:
+        return forwardToPage(event, static_cast<QWheelEvent *>(event)->position());
+    case QEvent::ContextMenu:
+        return forwardToPage(event, static_cast<QContextMenuEvent *>(event)->pos());
     case QEvent::TouchBegin:
     case QEvent::TouchUpdate:
     case QEvent::TouchEnd: {
@@ -336,18 +455,27 @@ void BookPageTurnView::moved(int pointer, QPointF position, quint64 timestampMs)
 
 void BookPageTurnView::released(int pointer, QPointF position, quint64 timestampMs)
 {
+    bool tap = false;
     if (m_press && m_press->pointer == pointer) {
         m_press->samples.append({timestampMs, position.x()});
         if (m_press->dragging) {
             if (position.x() != m_press->lastX)
                 m_engine->dragUpdate(position.x() - m_press->lastX);
             m_engine->dragEnd(releaseVelocity());
-        } else if ((position - m_press->start).manhattanLength() <= kTouchSlop) {
-            m_engine->tapUp(position);
+        } else {
+            tap = (position - m_press->start).manhattanLength() <= kTouchSlop;
         }
         m_press.reset();
     }
     m_engine->pointerFinished(pointer);
+    if (!tap)
+        return;
+    // A control under the tap (a link, a picture, a card) takes it before the sides turn and the middle reaches
+    // the reader; it may close the reader meanwhile.
+    QPointer<BookPageTurnView> self = this;
+    if (clickPage(position, timestampMs) || !self)
+        return;
+    m_engine->tapUp(position);
 }
 
 void BookPageTurnView::cancelled(int pointer)

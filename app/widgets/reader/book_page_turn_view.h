@@ -17,8 +17,10 @@ class QPointerEvent;
 
 // The page mode of the reader: the book's ready-made page views, one shown at a time, turned like paper with a
 // curl. The current page lies over its laid-out neighbours so that a turn captures them at once; while a page
-// turns, the page beneath shows under the curl. Mouse and touch drags turn pages, taps in the outer 28 % turn
-// them, a tap in the middle goes to the reader. The turn rules live in PageTurnEngine. UI thread.
+// turns, the page beneath shows under the curl. Mouse and touch drags turn pages; a tap on a control of the page
+// (a link, a picture, a card) goes to it, else taps in the outer 28 % turn pages and a tap in the middle goes to the
+// reader. The wheel, other buttons and context menus go to the page under the pointer. The turn rules live in
+// PageTurnEngine. UI thread.
 class BookPageTurnView : public QWidget {
     Q_OBJECT
 public:
@@ -70,8 +72,16 @@ private:
     // What the view reads from the platform when it is shown, resized, moved to a screen or pressed: the device
     // ratio and the reduce-motion flag.
     void syncPlatform();
-    // Mouse and touch, whether they reach the view or the layer over the pages.
+    // Mouse, touch, wheel and context menus that reach the layer over the pages.
     bool handleInput(QEvent *event);
+    // The deepest widget of the shown page at a point of the view; none while a page turns.
+    QWidget *widgetUnder(QPointF position) const;
+    // Sends a copy of the event to the widget under the point; true when something on the page took it.
+    bool forwardToPage(QEvent *event, QPointF position);
+    // A left click on the control under a tap; true when the page took it.
+    bool clickPage(QPointF position, quint64 timestampMs);
+    void followHover(QPointF position);
+    void adopt(QWidget *page);
     void arrangePages();
     QImage capturePage(PageSlot slot, double pixelRatio);
     PageTurnEngine::Inputs engineInputs() const;

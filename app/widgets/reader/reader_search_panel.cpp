@@ -1,9 +1,11 @@
 #include "app/widgets/reader/reader_search_panel.h"
 
 #include "app/controllers/reader/word_viewer_state.h"
+#include "app/services/error_reporting/global_error_handler.h"
 #include "app/theme/display_settings.h"
 #include "app/theme/material_icons.h"
 #include "app/utils/text/content_text.h"
+#include "app/utils/text/number_isolation.h"
 #include "app/widgets/account/auth_icons.h"
 #include "app/widgets/reader/reader_search_result_delegate.h"
 #include "app/widgets/reader/reader_search_results_model.h"
@@ -139,7 +141,8 @@ QString ReaderSearchPanel::shown(const QString &text) const
 
 void ReaderSearchPanel::search(const QString &text)
 {
-    m_state.search().perform(text);
+    // On a worker: the results come with the reader's next rebuild; a keystroke meanwhile drops this one's.
+    GlobalErrorHandler::startGuarded(m_state.search().perform(text));
     refresh();
 }
 
@@ -196,7 +199,9 @@ void ReaderSearchPanel::refresh()
             ? ReaderSearchTexts::chapter
             : (result.isSubheading ? ReaderSearchTexts::section
                                    : ReaderSearchTexts::line.arg(result.segmentPosition + 1));
-        const QString snippet = toShown && !result.matchedInDisplayText ? toShown(result.snippet) : result.snippet;
+        QString snippet = toShown && !result.matchedInDisplayText ? toShown(result.snippet) : result.snippet;
+        if (toShown)
+            snippet = NumberIsolation::isolate(snippet); // right-to-left text keeps its numbers readable
         rows.append({shown(label), snippet, search.selected() == result.segmentPosition});
     }
     m_model->setRows(std::move(rows));

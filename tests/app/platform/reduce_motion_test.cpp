@@ -1,6 +1,11 @@
 #include "app/platform/reduce_motion.h"
+#include "app/platform/reduce_motion_follower.h"
+#include "tests/support/private_session_bus.h"
 
+#include <QCoreApplication>
+#include <QDBusMessage>
 #include <QDBusVariant>
+#include <QDeadlineTimer>
 #include <QVariant>
 #include <gtest/gtest.h>
 
@@ -33,5 +38,33 @@ TEST(ReduceMotion, TheEnvironmentOverridesTheDesktop)
     ReduceMotion::setEnabled(true);
     EXPECT_TRUE(ReduceMotion::isEnabled());
     ReduceMotion::setEnabled(false);
+    EXPECT_FALSE(ReduceMotion::isEnabled());
+}
+
+TEST(ReduceMotion, FollowsTheDesktopWhenItsAnimationSettingChanges)
+{
+    PrivateSessionBus bus;
+    if (!bus.isRunning())
+        GTEST_SKIP() << "dbus-daemon is not available";
+    QDBusConnection portal = bus.connect(QStringLiteral("reduce-motion-portal"));
+    ASSERT_TRUE(portal.registerService(QStringLiteral("org.freedesktop.portal.Desktop")));
+    ReduceMotionFollower follower;
+    ASSERT_TRUE(follower.listen(bus.connect(QStringLiteral("reduce-motion-app"))));
+    ReduceMotion::setEnabled(false);
+    const auto change = [&portal](const QString &key, bool animations) {
+        QDBusMessage signal = QDBusMessage::createSignal(QStringLiteral("/org/freedesktop/portal/desktop"),
+            QStringLiteral("org.freedesktop.portal.Settings"), QStringLiteral("SettingChanged"));
+        signal << QStringLiteral("org.gnome.desktop.interface") << key
+               << QVariant::fromValue(QDBusVariant(QVariant(animations)));
+        portal.send(signal);
+    };
+    change(QStringLiteral("enable-animations"), false);
+    const QDeadlineTimer limit(10000); // the bus delivers from another process
+    while (!ReduceMotion::isEnabled() && !limit.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    EXPECT_TRUE(ReduceMotion::isEnabled());
+    change(QStringLiteral("enable-animations"), true);
+    while (ReduceMotion::isEnabled() && !limit.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
     EXPECT_FALSE(ReduceMotion::isEnabled());
 }

@@ -132,7 +132,11 @@ TEST(ArticleReadingProgress, TheSnapshotOutlivesTheReaderAndGoingToTheBackground
     reader.open({}, 100);
     reader.scrollTo(40);
     reader.clock.advance(30s);
-    QCoro::Task<> snapshot = reader.progress->applicationStateChanged(Qt::ApplicationInactive);
+    // Focus moving to another window is not leaving.
+    runTask(reader.clock, reader.progress->lifecycleChanged(AppLifecycleState::Inactive));
+    runPendingEvents();
+    EXPECT_TRUE(reader.log->events.isEmpty());
+    QCoro::Task<> snapshot = reader.progress->lifecycleChanged(AppLifecycleState::Hidden);
     reader.progress.reset(); // the reader is closed while the snapshot's save is queued
     runTask(reader.clock, std::move(snapshot));
     runPendingEvents();

@@ -34,6 +34,8 @@ struct FakeList : ShelfCaptureTarget {
     QImage capture(double captureRatio) override
     {
         captured.append(at);
+        if (onCapture)
+            onCapture();
         QImage frame(int(std::ceil(200 * captureRatio)), int(std::ceil(viewport * captureRatio)),
             QImage::Format_ARGB32_Premultiplied);
         frame.fill(QColor(int(captured.size()) * 40, 0, 0));
@@ -46,6 +48,7 @@ struct FakeList : ShelfCaptureTarget {
     double at = 0;
     bool attached = true;
     QList<double> captured;
+    std::function<void()> onCapture;
 };
 
 BookModel book(QString id)
@@ -160,6 +163,28 @@ TEST(BookshelfExport, AnEmptyShelfHasNothingToSave)
         [&](const BookshelfMessage &message) { messages.append(message.text); });
     runTask(clock, controller.saveBookshelfScreenshot(std::make_shared<FakeList>(900, 400)));
     EXPECT_EQ(messages, QStringList({u"Сақтауға кітап табылмады"_s}));
+    EXPECT_TRUE(backend->savedPngs.isEmpty());
+}
+
+TEST(BookshelfExport, ClosingTheShelfWhileThePictureIsEncodedSavesNothing)
+{
+    FakeClock clock;
+    auto backend = std::make_shared<FakeBookshelfBackend>(clock);
+    auto controller = std::make_unique<BookshelfController>(clock, backend, BookshelfOpening {});
+    controller->start();
+    clock.advance(0ms);
+    backend->books->add({book(u"a"_s)});
+    clock.advance(0ms);
+    auto list = std::make_shared<FakeList>(300, 400);
+    // The only capture is the last: the shelf closes as the picture goes to be encoded.
+    list->onCapture = [&controller] {
+        controller->dispose();
+        controller.reset();
+    };
+    QCoro::Task<> running = controller->saveBookshelfScreenshot(list);
+    runTask(clock, std::move(running));
+    clock.runOut();
+    EXPECT_EQ(list->captured, QList<double> {0});
     EXPECT_TRUE(backend->savedPngs.isEmpty());
 }
 

@@ -43,6 +43,14 @@ struct SearchFixture {
             },
             [this] { ++rebuilds; }, [this](int position) { moves.append(position); }, sharedMemo}};
 
+    FakeClock clock;
+    // A search to its end, as the reader's event loop would run it.
+    void perform(const QString &query, bool preservePanelState = false)
+    {
+        runTask(clock, search.perform(query, preservePanelState));
+    }
+    void refreshIfNeeded() { runTask(clock, search.refreshIfNeeded()); }
+
     QList<int> positions() const
     {
         QList<int> found;
@@ -57,18 +65,18 @@ struct SearchFixture {
 TEST(BookSearch, FindsSegmentsCaseInsensitivelyWithTheirHeadingFlags)
 {
     SearchFixture fixture;
-    fixture.search.perform(u"абай"_s);
+    fixture.perform(u"абай"_s);
     const QList<BookSearchResult> trimmed = fixture.search.results();
     ASSERT_EQ(fixture.positions(), (QList<int> {0, 1}));
     EXPECT_EQ(trimmed[0], (BookSearchResult {0, u"абай"_s, u"Абай жолы"_s, u"Абай жолы"_s, true, true, false}));
     EXPECT_EQ(trimmed[1].plainText, u"Абай ауылға қайтты."_s);
 
-    fixture.search.perform(u"  АБАЙ \t"_s);
+    fixture.perform(u"  АБАЙ \t"_s);
     EXPECT_EQ(fixture.positions(), (QList<int> {0, 1}));
     EXPECT_EQ(fixture.search.results()[1].query, u"  АБАЙ \t"_s); // kept as typed
     EXPECT_EQ(fixture.search.results()[1].snippet, trimmed[1].snippet);
 
-    fixture.search.perform(u"жол"_s);
+    fixture.perform(u"жол"_s);
     ASSERT_EQ(fixture.positions(), (QList<int> {0, 2}));
     EXPECT_TRUE(fixture.search.results()[1].isSubheading);
     EXPECT_FALSE(fixture.search.results()[1].isTitle);
@@ -80,7 +88,7 @@ TEST(BookSearch, PicturesTablesVideosCardsAndDividersNeverMatch)
     fixture.segments = {segmentOf(u"image"_s, u"кітап"_s), segmentOf(u"table"_s, u"кітап"_s),
         segmentOf(u"video"_s, u"кітап"_s), segmentOf(u"book_card"_s, u"кітап"_s), segmentOf(u"divider"_s, u"кітап"_s),
         segmentOf(u"paragraph"_s, u"Бұл кітап"_s)};
-    fixture.search.perform(u"кітап"_s);
+    fixture.perform(u"кітап"_s);
     EXPECT_EQ(fixture.positions(), QList<int> {5});
 }
 
@@ -89,7 +97,7 @@ TEST(BookSearch, AZazeQueryMatchesThroughTheDisplayText)
     SearchFixture fixture;
     fixture.zaze = true;
     const QString zazeWord = ReaderZazeMemo::convertUncached(u"бұлт"_s);
-    fixture.search.perform(zazeWord);
+    fixture.perform(zazeWord);
     ASSERT_EQ(fixture.positions(), QList<int> {4});
     const BookSearchResult &result = fixture.search.results()[0];
     EXPECT_TRUE(result.matchedInDisplayText);
@@ -97,7 +105,7 @@ TEST(BookSearch, AZazeQueryMatchesThroughTheDisplayText)
     EXPECT_EQ(result.snippet, ReaderZazeMemo::convertUncached(u"Тау басын бұлт басты."_s));
 
     // A Cyrillic query still finds the plain text; its snippet is then the plain one.
-    fixture.search.perform(u"бұлт"_s);
+    fixture.perform(u"бұлт"_s);
     ASSERT_EQ(fixture.positions(), QList<int> {4});
     EXPECT_FALSE(fixture.search.results()[0].matchedInDisplayText);
     EXPECT_EQ(fixture.search.results()[0].snippet, u"Тау басын бұлт басты."_s);
@@ -116,7 +124,7 @@ TEST(BookSearch, ASearchOpensThePanelUnlessThePanelsAreToStay)
         SCOPED_TRACE(row.name);
         SearchFixture fixture;
         fixture.panels.open(ReaderPanels::Kind::Contents);
-        fixture.search.perform(u"абай"_s, row.preserve);
+        fixture.perform(u"абай"_s, row.preserve);
         EXPECT_EQ(fixture.panels.search, row.searchOpen);
         EXPECT_EQ(fixture.panels.contents, row.contentsOpen);
         EXPECT_EQ(fixture.search.results().size(), 2);
@@ -127,38 +135,38 @@ TEST(BookSearch, ASearchOpensThePanelUnlessThePanelsAreToStay)
 TEST(BookSearch, ABlankQueryEmptiesTheResultsAndLeavesThePanels)
 {
     SearchFixture fixture;
-    fixture.search.perform(u"абай"_s);
+    fixture.perform(u"абай"_s);
     fixture.search.goTo(fixture.search.results()[1]);
     fixture.panels.open(ReaderPanels::Kind::Bookmarks);
     fixture.rebuilds = 0;
-    fixture.search.perform(u"   "_s);
+    fixture.perform(u"   "_s);
     EXPECT_TRUE(fixture.search.results().isEmpty());
     EXPECT_EQ(fixture.search.selected(), std::nullopt);
     EXPECT_TRUE(fixture.panels.bookmarks);
     EXPECT_EQ(fixture.rebuilds, 1);
-    fixture.search.refreshIfNeeded(); // nothing to run again
+    fixture.refreshIfNeeded(); // nothing to run again
     EXPECT_EQ(fixture.rebuilds, 1);
 }
 
 TEST(BookSearch, TheSelectionStaysWhileItsSegmentIsStillFound)
 {
     SearchFixture fixture;
-    fixture.search.perform(u"абай"_s);
+    fixture.perform(u"абай"_s);
     fixture.search.goTo(fixture.search.results()[1]);
     EXPECT_EQ(fixture.search.selected(), 1);
     EXPECT_EQ(fixture.moves, QList<int> {1});
     EXPECT_TRUE(fixture.panels.search); // open, to step on to the next result
 
-    fixture.search.perform(u"ауыл"_s);
+    fixture.perform(u"ауыл"_s);
     EXPECT_EQ(fixture.search.selected(), 1);
-    fixture.search.perform(u"тау"_s);
+    fixture.perform(u"тау"_s);
     EXPECT_EQ(fixture.search.selected(), std::nullopt);
 }
 
 TEST(BookSearch, ClosingKeepsTheResultsAndARefreshFollowsTheScriptAndContent)
 {
     SearchFixture fixture;
-    fixture.search.perform(u"абай"_s);
+    fixture.perform(u"абай"_s);
     fixture.search.goTo(fixture.search.results()[0]);
     fixture.search.closePanel();
     EXPECT_FALSE(fixture.panels.search);
@@ -167,7 +175,7 @@ TEST(BookSearch, ClosingKeepsTheResultsAndARefreshFollowsTheScriptAndContent)
 
     fixture.zaze = true;
     fixture.segments.append(segmentOf(u"paragraph"_s, u"Абай келді."_s));
-    fixture.search.refreshIfNeeded();
+    fixture.refreshIfNeeded();
     EXPECT_FALSE(fixture.panels.search);
     EXPECT_EQ(fixture.positions(), (QList<int> {0, 1, 5}));
     EXPECT_EQ(fixture.search.results()[0].snippet, u"Абай жолы"_s); // found in the plain text, shown from it
@@ -176,7 +184,7 @@ TEST(BookSearch, ClosingKeepsTheResultsAndARefreshFollowsTheScriptAndContent)
 TEST(BookSearch, ClearingEmptiesQueryAndResultsWithThePanelLeftOpen)
 {
     SearchFixture fixture;
-    fixture.search.perform(u"абай"_s);
+    fixture.perform(u"абай"_s);
     fixture.search.goTo(fixture.search.results()[0]);
     fixture.search.clear();
     EXPECT_EQ(fixture.search.query(), QString());
@@ -184,9 +192,25 @@ TEST(BookSearch, ClearingEmptiesQueryAndResultsWithThePanelLeftOpen)
     EXPECT_EQ(fixture.search.selected(), std::nullopt);
     EXPECT_TRUE(fixture.panels.search);
 
-    fixture.search.perform(u"абай"_s);
+    fixture.perform(u"абай"_s);
     fixture.search.dismissForRevokedSession();
     EXPECT_FALSE(fixture.panels.search);
+    EXPECT_TRUE(fixture.search.results().isEmpty());
+}
+
+TEST(BookSearch, AnOlderSearchEndingLateIsDroppedAndAClearEndsOneUnderWay)
+{
+    SearchFixture fixture;
+    QCoro::Task<> first = fixture.search.perform(u"абай"_s);
+    QCoro::Task<> second = fixture.search.perform(u"бұлт"_s);
+    runTask(fixture.clock, std::move(second));
+    runTask(fixture.clock, std::move(first));
+    EXPECT_EQ(fixture.search.query(), u"бұлт"_s);
+    EXPECT_EQ(fixture.positions(), QList<int> {4});
+
+    QCoro::Task<> cleared = fixture.search.perform(u"абай"_s);
+    fixture.search.clear();
+    runTask(fixture.clock, std::move(cleared));
     EXPECT_TRUE(fixture.search.results().isEmpty());
 }
 
@@ -194,7 +218,7 @@ TEST(BookSearch, APreparationOnAWorkerGivesTheSameResultsAndWarmsTheMemo)
 {
     SearchFixture unprepared;
     unprepared.zaze = true;
-    unprepared.search.perform(u"жол"_s);
+    unprepared.perform(u"жол"_s);
 
     SearchFixture prepared;
     prepared.zaze = true;
@@ -202,7 +226,7 @@ TEST(BookSearch, APreparationOnAWorkerGivesTheSameResultsAndWarmsTheMemo)
     runTask(clock, prepared.search.prepare());
     EXPECT_EQ(prepared.memo.size(), 4); // each searched text converted once, the blank one skipped
     EXPECT_EQ(prepared.rebuilds, 0);
-    prepared.search.perform(u"жол"_s);
+    prepared.perform(u"жол"_s);
     EXPECT_EQ(prepared.search.results(), unprepared.search.results());
     EXPECT_EQ(prepared.memo.size(), 4);
 

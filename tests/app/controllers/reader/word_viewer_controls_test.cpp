@@ -1,4 +1,5 @@
 #include "app/controllers/reader/word_viewer_state.h"
+#include "app/services/reader/reader_read_aloud.h"
 #include "app/utils/async/broadcast_stream.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/fake_reading_place_services.h"
@@ -28,6 +29,16 @@ QByteArray tenParagraphs()
     return book + "]";
 }
 
+// A read-aloud engine in the phase the test sets; it never notifies.
+class ModeSwitchReadAloud : public ReaderReadAloud {
+public:
+    ZelmoraTtsReaderState now;
+    Subscription onChanged(std::function<void()>) override { return {}; }
+    const ZelmoraTtsReaderState &state() const override { return now; }
+    QCoro::Task<> stop() override { co_return; }
+    void dispose() override { }
+};
+
 // A loaded reader over a scratch book, its scroll view a fake the test moves; the view counts rebuilds and
 // answers the reveal and the bookmark dialog as scripted.
 struct ControlsFixture {
@@ -44,8 +55,10 @@ struct ControlsFixture {
     std::optional<double> dialogPosition;
     std::function<void(QList<BookmarkModel>)> dialogSaved;
     std::unique_ptr<WordViewerState> state;
+    ModeSwitchReadAloud *readAloud = nullptr;
 
-    explicit ControlsFixture(bool pageMode = false)
+    // With `speaking`, a read-aloud engine that is playing.
+    explicit ControlsFixture(bool pageMode = false, bool speaking = false)
     {
         QDir().mkpath(support.path() + u"/books/b1/segments"_s);
         QFile file(support.path() + u"/books/b1/segments/book_segments.json"_s);
@@ -62,6 +75,14 @@ struct ControlsFixture {
         dependencies.onSessionRevoked = [this](std::function<void()> listener) {
             return revocations.listen([listener](const int &) { listener(); });
         };
+        if (speaking) {
+            dependencies.makeReadAloud = [this](QString) {
+                auto engine = std::make_unique<ModeSwitchReadAloud>();
+                engine->now.phase = ZelmoraTtsPlaybackPhase::playing;
+                readAloud = engine.get();
+                return engine;
+            };
+        }
         state = std::make_unique<WordViewerState>(BookModel {.id = u"b1"_s}, std::move(dependencies));
         WordViewerState::View view {[this] { ++rebuilds; }, [](QString) {}, [](QString) {}, [] { return true; }, [] {},
             [] { return false; }, [] { return 400.0; }};
@@ -135,13 +156,14 @@ TEST(ReaderPanelToggles, OnePanelAtATimeAndClosingTheSearchForgetsTheHighlight)
     EXPECT_EQ(state.searchHitPosition(), std::optional<int>(4)); // opening another panel keeps the hit
 
     state.toggleSearchPanel();
-    state.search().perform(u"Жол"_s);
+    runTask(fixture.clock, state.search().perform(u"Жол"_s));
     state.toggleSearchPanel();
     EXPECT_FALSE(state.panels().anyOpen());
     EXPECT_EQ(state.searchHitPosition(), std::nullopt);
     // Reopened, the kept query runs again and its results are there.
     state.toggleSearchPanel();
     EXPECT_TRUE(state.panels().search);
+    runTask(fixture.clock, state.search().settled());
     EXPECT_EQ(state.search().results().size(), 10);
     state.toggleBookmarksPanel();
     state.toggleBookmarksPanel();
@@ -152,7 +174,7 @@ TEST(ReaderPanelToggles, ARevocationClosesTheSearchButLeavesTheOtherPanels)
 {
     ControlsFixture fixture;
     fixture.state->toggleSearchPanel();
-    fixture.state->search().perform(u"Жол"_s);
+    runTask(fixture.clock, fixture.state->search().perform(u"Жол"_s));
     ASSERT_FALSE(fixture.state->search().results().isEmpty());
     fixture.state->setSearchHitPosition(2);
     fixture.revocations.add(1);
@@ -319,7 +341,7 @@ TEST(ReaderModeSwitch, AListNotLaidOutIsRetriedOnFiveFramesThenTheFlagClears)
     EXPECT_TRUE(fixture.scroll.jumps.isEmpty());
 
     // Read aloud without its layer's step: six frames, then the list moves to the spoken segment.
-    ControlsFixture reading(true);
+    ControlsFixture reading(true, true);
     reading.paginate(10, 5);
     reading.state->setTtsActiveSegmentPosition(7);
     reading.scroll.attached = false;
@@ -333,7 +355,7 @@ TEST(ReaderModeSwitch, AListNotLaidOutIsRetriedOnFiveFramesThenTheFlagClears)
     EXPECT_FALSE(reading.scroll.jumps.isEmpty() && reading.scroll.animations.isEmpty());
 
     // With the layer's step, the switch hands it the spoken position at once and places nothing itself.
-    ControlsFixture layered(true);
+    ControlsFixture layered(true, true);
     layered.paginate(10, 5);
     QList<int> handed;
     layered.state->setModeSwitchReadAloud({nullptr, [&handed](int position) { handed.append(position); }});
@@ -350,17 +372,22 @@ TEST(ReaderModeSwitch, EnteringPageModeCarriesTheScrollPlace)
         const char *name;
         double pixels;
         std::optional<int> spoken;
+        ZelmoraTtsPlaybackPhase phase;
         std::optional<int> savedPage;
         std::optional<int> savedSegment;
     } rows[] = {
         // 2000 of 4000 in a viewport of 800: the third screen; half of segments 0..9 is 4.5, rounded away.
-        {"middle", 2000, std::nullopt, 2, 5},
-        {"spokenSegmentWins", 2000, 8, 2, 8},
-        {"top", 0, std::nullopt, 0, std::nullopt},
+        {"middle", 2000, std::nullopt, ZelmoraTtsPlaybackPhase::idle, 2, 5},
+        {"spokenSegmentWins", 2000, 8, ZelmoraTtsPlaybackPhase::playing, 2, 8},
+        {"pausedStillLeads", 2000, 8, ZelmoraTtsPlaybackPhase::paused, 2, 8},
+        // Read-aloud ended in an error: its last segment no longer says where the reader is.
+        {"afterAnErrorTheScrollLeads", 2000, 8, ZelmoraTtsPlaybackPhase::error, 2, 5},
+        {"top", 0, std::nullopt, ZelmoraTtsPlaybackPhase::idle, 0, std::nullopt},
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.name);
-        ControlsFixture fixture;
+        ControlsFixture fixture(false, true);
+        fixture.readAloud->now.phase = row.phase;
         fixture.scroll.jumpTo(row.pixels);
         fixture.state->place().captureScrollPosition();
         QList<int> followed;
@@ -375,7 +402,8 @@ TEST(ReaderModeSwitch, EnteringPageModeCarriesTheScrollPlace)
         // After the frame the new layout has paginated; read-aloud turns to its page.
         fixture.paginate(10, 2);
         fixture.clock.advance(16ms);
-        EXPECT_EQ(followed, row.spoken ? QList<int> {*row.spoken} : QList<int> {});
+        const bool leads = row.spoken && row.savedSegment == row.spoken;
+        EXPECT_EQ(followed, leads ? QList<int> {*row.spoken} : QList<int> {});
     }
 }
 

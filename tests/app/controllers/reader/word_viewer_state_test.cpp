@@ -421,7 +421,7 @@ TEST(WordViewerState, ARevokedSessionForgetsTheOwnerAndSilencesTheAudio)
     ASSERT_EQ(fixture.state->currentUser(), std::optional<QString>(u"u1"_s));
     fixture.audio.playing.add(true);
     fixture.clock.advance(0ms);
-    fixture.state->search().perform(u"сәлем"_s);
+    runTask(fixture.clock, fixture.state->search().perform(u"сәлем"_s));
     fixture.state->search().goTo(fixture.state->search().results().at(0));
     ASSERT_TRUE(fixture.state->panels().search);
 
@@ -448,12 +448,13 @@ TEST(WordViewerState, BookTextInZazeComesFromOneMemoAndTheSearchFollowsTheScript
     EXPECT_FALSE(fixture.state->activeTextTransform());
     EXPECT_EQ(fixture.state->segmentDisplayText(fixture.state->segments().at(0)), u"Сәлем"_s);
     const QString zaze = ReaderZazeMemo::convertUncached(u"Сәлем"_s);
-    fixture.state->search().perform(zaze);
+    runTask(fixture.clock, fixture.state->search().perform(zaze));
     fixture.state->panels().search = false;
     EXPECT_TRUE(fixture.state->search().results().isEmpty());
 
     fixture.rightToLeft = true; // the Zaze script was switched on
     fixture.state->onSettingsChanged();
+    runTask(fixture.clock, fixture.state->search().settled());
     ASSERT_EQ(fixture.state->search().results().size(), 1);
     EXPECT_EQ(fixture.state->search().results()[0].snippet, zaze);
     EXPECT_FALSE(fixture.state->panels().search); // a refresh keeps a closed panel closed
@@ -575,6 +576,36 @@ TEST(WordViewerState, UnderliningSavesTheDocumentKeepingTheRootsOtherKeys)
     runTask(fixture.clock, fixture.state->toggleUnderlineSegment(1));
     EXPECT_FALSE(fixture.state->segments()[1].isUnderlined());
     runTask(fixture.clock, fixture.state->toggleUnderlineSegment(5)); // outside the book: nothing
+    EXPECT_TRUE(fixture.errors.isEmpty());
+}
+
+TEST(WordViewerState, LoadingTheContentClosesTheContentsPanel)
+{
+    ReaderFixture fixture(R"([{"type":"paragraph","index":0,"text":"Сәлем"}])");
+    fixture.state->toggleContentsPanel(); // opened while the book loads
+    ASSERT_TRUE(fixture.state->panels().contents);
+    fixture.startAndSettle();
+    EXPECT_FALSE(fixture.state->panels().contents);
+}
+
+TEST(WordViewerState, QuickUnderlinesAreSavedInTurnAndTheLastOneWins)
+{
+    ReaderFixture fixture(
+        R"([{"type":"paragraph","index":0,"text":"Сәлем"},{"type":"paragraph","index":1,"text":"Қош"}])");
+    fixture.startAndSettle();
+    // Three toggles before any save has ended.
+    std::vector<QCoro::Task<>> saves;
+    for (const int position : {0, 1, 0})
+        saves.push_back(fixture.state->toggleUnderlineSegment(position));
+    for (QCoro::Task<> &save : saves)
+        runTask(fixture.clock, std::move(save));
+    EXPECT_FALSE(fixture.state->segments()[0].isUnderlined());
+    EXPECT_TRUE(fixture.state->segments()[1].isUnderlined());
+    QFile file(fixture.support.path() + u"/books/b1/segments/book_segments.json"_s);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(),
+        QByteArray(R"([{"type":"paragraph","index":0,"text":"Сәлем","underline":false},)"
+                   R"({"type":"paragraph","index":1,"text":"Қош","underline":true}])"));
     EXPECT_TRUE(fixture.errors.isEmpty());
 }
 

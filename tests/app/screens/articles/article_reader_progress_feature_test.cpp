@@ -6,10 +6,13 @@
 #include "app/widgets/articles/article_floating_bar.h"
 #include "app/widgets/articles/article_share_sheet.h"
 #include "app/widgets/kit/pressable.h"
+#include "app/shell/app_lifecycle_listener.h"
+#include "app/shell/window_lifecycle_watcher.h"
 #include "tests/support/fake_article_reader_sinks.h"
 #include "tests/support/fake_article_reader_sources.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/fake_desktop_layers.h"
+#include "tests/support/fake_session_lock_monitor.h"
 #include "tests/support/run_task.h"
 #include "tests/support/scripted_kv_store.h"
 
@@ -146,6 +149,54 @@ TEST_F(ArticleReaderProgressFeatureTest, ClosingTheReaderRecordsItsSnapshot)
     ASSERT_FALSE(log->actions.isEmpty());
     EXPECT_EQ(log->actions.last().reason, u"article_reader_dispose"_s);
     EXPECT_EQ(log->actions.last().metadata["snapshot"], true);
+}
+
+TEST_F(ArticleReaderProgressFeatureTest, OnlyHidingTheWindowOrLockingTheSessionRecordsTheLeaveSnapshot)
+{
+    // The navigator inside the application's lifecycle wrapper, as the program has it.
+    FakeSessionLockMonitor lock;
+    std::vector<QCoro::Task<>> maintenance;
+    LifecycleMaintenance::Hooks hooks;
+    hooks.startUpdater = [] {};
+    hooks.stopUpdater = [] {};
+    const auto nothing = []() -> QCoro::Task<> { co_return; };
+    hooks.selectFastest = hooks.refreshRegionDefault = hooks.cleanupExpiredArticles = hooks.checkImageCache = nothing;
+    hooks.start = [&maintenance](QCoro::Task<> task) { maintenance.push_back(std::move(task)); };
+    struct Wrapped {
+        Navigator &navigator;
+        AppLifecycleListener listener;
+        ~Wrapped() { navigator.setParent(nullptr); }
+    };
+    Wrapped shell {navigator, {&navigator, clock, hooks, {}, nullptr, &lock}};
+    navigator.show();
+    shell.listener.resize(420, 760);
+    shell.listener.show();
+    runPendingEvents();
+    WindowLifecycleWatcher *watcher = shell.listener.watcher();
+    ArticleReaderScreen *screen = open();
+    clock.advance(30s);
+    const auto snapshots = [this] {
+        return std::count_if(log->actions.cbegin(), log->actions.cend(),
+            [](const auto &action) { return action.reason == u"article_reader_background"_s; });
+    };
+
+    watcher->setApplicationState(Qt::ApplicationInactive); // another window took the focus
+    settle();
+    EXPECT_EQ(snapshots(), 0);
+    watcher->setApplicationState(Qt::ApplicationActive);
+
+    shell.listener.showMinimized();
+    settle();
+    ASSERT_EQ(watcher->state(), AppLifecycleState::Hidden);
+    EXPECT_EQ(snapshots(), 1);
+    shell.listener.showNormal();
+    settle();
+
+    lock.setLocked(true);
+    settle();
+    EXPECT_EQ(snapshots(), 2);
+    delete screen;
+    settle();
 }
 
 } // namespace

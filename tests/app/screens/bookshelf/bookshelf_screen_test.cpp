@@ -2,6 +2,8 @@
 #include "app/screens/bookshelf/bookshelf_screen.h"
 #include "app/services/books/book_cover_source.h"
 #include "app/services/images/picture_source_loader.h"
+#include "app/widgets/books/book_thumbnail.h"
+#include "app/widgets/bookshelf/bookshelf_book_card.h"
 #include "tests/support/fake_bookshelf_backend.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/fake_http_client.h"
@@ -209,6 +211,27 @@ TEST(BookshelfScreenView, ExportCapturesTheShownListAndReturnsItsOffset)
     EXPECT_EQ(saved.height(), int(std::ceil(content * ratio)));
     EXPECT_EQ(bar->value(), 37);
     EXPECT_TRUE(shelf.find<QToolButton>(u"bookshelf-export"_s)->isEnabled());
+}
+
+TEST(BookshelfScreenView, CardsAndCoversAreMadeForTheRowsNearTheViewport)
+{
+    ShownShelf shelf;
+    QList<BookModel> books;
+    for (int i = 0; i < 60; ++i)
+        books.append(book(u"b"_s + QString::number(i), false, i));
+    shelf.deliver(books);
+    const auto cards = [&shelf] { return shelf.screen.findChildren<BookshelfBookCard *>().size(); };
+    const auto thumbs = [&shelf] { return shelf.screen.findChildren<BookThumbnail *>().size(); };
+    EXPECT_TRUE(shelf.find<QWidget>(u"bookshelf-card-b0"_s));
+    EXPECT_GT(cards(), 2);
+    EXPECT_LT(cards(), 20);
+    EXPECT_EQ(thumbs(), cards()); // a cover is asked for only by a built card
+    EXPECT_FALSE(shelf.find<QWidget>(u"bookshelf-card-b59"_s));
+
+    QScrollBar *bar = shelf.screen.list()->verticalScrollBar();
+    bar->setValue(bar->maximum());
+    EXPECT_TRUE(shelf.find<QWidget>(u"bookshelf-card-b59"_s));
+    EXPECT_LT(cards(), 40);
 }
 
 } // namespace bookshelf_screen_test

@@ -119,6 +119,7 @@ TEST_F(ReaderFrameTest, TheSearchButtonOpensTheSearchPanelWhichKeepsItsResultsWh
     EXPECT_EQ(panel->width(), 340);
     panel->queryField()->setText(u"тарау"_s);
     emit panel->queryField()->textEdited(u"тарау"_s); // as typing it would
+    runTask(clock, screen->state().search().settled()); // the search runs on a worker
     ASSERT_EQ(screen->state().search().results().size(), 2);
 
     click(screen, u"reader-search"_s);

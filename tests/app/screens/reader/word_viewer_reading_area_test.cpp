@@ -16,9 +16,13 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QContextMenuEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QScrollBar>
+#include <QWheelEvent>
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
@@ -216,4 +220,64 @@ TEST_F(ReadingAreaTest, PagesAreMadeOnlyAroundTheCurrentOneAndATurnMovesThem)
     view = screen->readingArea()->bookArea()->view();
     EXPECT_EQ(made(), (QStringList {u"book-page-1"_s, u"book-page-2"_s, u"book-page-3"_s}));
     EXPECT_EQ(shownPage(screen, 2)->findChild<QLabel *>(u"book-page-footer"_s)->text(), u"2 / %1"_s.arg(count));
+}
+
+TEST_F(ReadingAreaTest, InPageModeTheMenuOpensTheSheetAndTheWheelScrollsAnOverfullPage)
+{
+    store->setBool(u"book_page_turn_mode_b1"_s, true);
+    // One heavy paragraph alone on its page, more than the page holds.
+    WordViewerScreen *screen = open(paragraphs(2, 9000));
+    BookPageTurnView *view = screen->readingArea()->bookArea()->view();
+    ASSERT_TRUE(view);
+    QWidget *layer = view->findChild<QWidget *>(u"bookPageTurnLayer"_s);
+    QWidget *page = shownPage(screen, 1);
+    ASSERT_TRUE(layer && page);
+    QWidget *paragraph = page->findChild<QWidget *>(u"reader-segment-0"_s);
+    ASSERT_TRUE(paragraph);
+    const QPoint onParagraph = paragraph->mapTo(view, QPoint(paragraph->width() / 2, 40));
+    const auto sheetShown = [this] {
+        auto *sheet = navigator.window()->findChild<QWidget *>(u"segment-actions"_s);
+        return sheet && sheet->isVisible();
+    };
+
+    QContextMenuEvent rightClick(QContextMenuEvent::Mouse, onParagraph, layer->mapToGlobal(onParagraph));
+    QApplication::sendEvent(layer, &rightClick);
+    EXPECT_TRUE(sheetShown());
+    for (auto *sheet : navigator.window()->findChildren<QWidget *>(u"segment-actions"_s))
+        delete sheet;
+
+    const QPoint middle(view->width() / 2, view->height() / 2);
+    QContextMenuEvent menuKey(QContextMenuEvent::Keyboard, middle, view->mapToGlobal(middle));
+    QApplication::sendEvent(view, &menuKey);
+    EXPECT_TRUE(sheetShown());
+
+    auto *body = page->findChild<QScrollArea *>(u"book-page-body"_s);
+    ASSERT_TRUE(body);
+    ASSERT_GT(body->verticalScrollBar()->maximum(), 0);
+    QWheelEvent wheel(onParagraph, layer->mapToGlobal(QPointF(onParagraph)), QPoint(), QPoint(0, -120), Qt::NoButton,
+        Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(layer, &wheel);
+    EXPECT_GT(body->verticalScrollBar()->value(), 0);
+}
+
+TEST_F(ReadingAreaTest, PageKeysReachTheReaderOnlyWhenItHasTheFocus)
+{
+    store->setBool(u"book_page_turn_mode_b1"_s, true);
+    WordViewerScreen *screen = open(paragraphs(120, 400));
+    ASSERT_GT(screen->state().place().bookPages().size(), 2);
+    const auto press = [this](QWidget *to) {
+        QKeyEvent key(QEvent::KeyPress, Qt::Key_Right, Qt::NoModifier);
+        QApplication::sendEvent(to, &key);
+        clock.advance(1s);
+        QApplication::processEvents();
+    };
+    // A non-modal layer over the reader, as the settings are, holding the focus.
+    auto *overlay = new QWidget(navigator.window());
+    overlay->setFocusPolicy(Qt::StrongFocus);
+    overlay->show();
+    press(overlay);
+    EXPECT_EQ(screen->state().place().currentBookPage(), 0);
+    delete overlay;
+    press(screen);
+    EXPECT_EQ(screen->state().place().currentBookPage(), 1);
 }

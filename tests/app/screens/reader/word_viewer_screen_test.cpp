@@ -1,12 +1,15 @@
 #include "app/screens/reader/word_viewer_screen.h"
 #include "app/services/reader/reader_read_aloud.h"
+#include "app/shell/app_lifecycle_listener.h"
 #include "app/shell/navigator.h"
+#include "app/shell/window_lifecycle_watcher.h"
 #include "app/theme/display_settings.h"
 #include "app/widgets/kit/snack_bar_host.h"
 #include "app/widgets/reader/reader_read_aloud_layer.h"
 #include "tests/app/screens/reader/reader_on_navigator.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/fake_reading_place_services.h"
+#include "tests/support/fake_session_lock_monitor.h"
 #include "tests/support/qstring_printer.h"
 #include "tests/support/run_task.h"
 #include "tests/support/scripted_kv_store.h"
@@ -151,4 +154,51 @@ TEST_F(WordViewerScreenTest, TheOrbStartsReadingAloudAndTheDockReplacesItWhileRe
     EXPECT_EQ(readAloud.calls.last(), u"stop"_s);
     readAloud.report(ZelmoraTtsPlaybackPhase::idle);
     EXPECT_TRUE(orb->isVisible());
+}
+
+TEST_F(WordViewerScreenTest, OnlyHidingTheWindowOrLockingTheSessionPausesTheReaderAndSavesItsPlace)
+{
+    // The navigator inside the application's lifecycle wrapper, as the program has it.
+    FakeSessionLockMonitor lock;
+    std::vector<QCoro::Task<>> maintenance;
+    LifecycleMaintenance::Hooks hooks;
+    hooks.startUpdater = [] {};
+    hooks.stopUpdater = [] {};
+    const auto nothing = []() -> QCoro::Task<> { co_return; };
+    hooks.selectFastest = hooks.refreshRegionDefault = hooks.cleanupExpiredArticles = hooks.checkImageCache = nothing;
+    hooks.start = [&maintenance](QCoro::Task<> task) { maintenance.push_back(std::move(task)); };
+    struct Wrapped {
+        Navigator &navigator;
+        AppLifecycleListener listener;
+        ~Wrapped() { navigator.setParent(nullptr); }
+    };
+    Wrapped shell {navigator, {&navigator, clock, hooks, {}, nullptr, &lock}};
+    navigator.show();
+    shell.listener.resize(420, 640);
+    shell.listener.show();
+    QApplication::processEvents();
+    WindowLifecycleWatcher *watcher = shell.listener.watcher();
+    QPointer<WordViewerScreen> screen = open();
+    const auto settle = [this] {
+        clock.advance(1s);
+        QApplication::processEvents();
+    };
+    store->setDouble(u"scroll_position_b1"_s, 99); // overwritten by a save
+
+    watcher->setApplicationState(Qt::ApplicationInactive); // another window took the focus
+    settle();
+    EXPECT_EQ(store->getDouble(u"scroll_position_b1"_s), std::optional<double>(99));
+    watcher->setApplicationState(Qt::ApplicationActive);
+    settle();
+    EXPECT_EQ(store->getDouble(u"scroll_position_b1"_s), std::optional<double>(99));
+
+    shell.listener.showMinimized();
+    settle();
+    ASSERT_EQ(watcher->state(), AppLifecycleState::Hidden);
+    EXPECT_EQ(store->getDouble(u"scroll_position_b1"_s), std::optional<double>(0.0));
+    shell.listener.showNormal();
+    settle();
+    if (screen)
+        navigator.pop(screen);
+    clock.advance(0ms);
 }

@@ -234,3 +234,32 @@ TEST(ArticleContentExportNames, FollowTheTitleAndTheId)
 }
 
 } // namespace
+
+TEST_F(ArticleContentExportTest, AnExportCutShortSaysSoAndEveryEndClearsTheFlag)
+{
+    open(ArticleModel {.id = u"a1"_s});
+    // Two parts; the content is rebuilt, or the clock fails, while the first one is named.
+    for (const bool rebuild : {true, false}) {
+        SCOPED_TRACE(rebuild);
+        auto *tall = new QWidget;
+        tall->resize(400, ArticleContentExport::kMaxPartRows + 500);
+        ArticleContentExport cutShort {progress, actions, gallery, opener, [&]() -> qint64 {
+                                           if (!rebuild)
+                                               throw std::runtime_error("clock");
+                                           delete tall;
+                                           return clock.nowUtcMs();
+                                       }};
+        cutShort.setColumn(tall);
+        if (rebuild) {
+            const std::optional<ArticleContentExport::Outcome> outcome
+                = runTask(clock, cutShort.saveArticleScreenshot());
+            ASSERT_TRUE(outcome);
+            EXPECT_TRUE(outcome->isError);
+            EXPECT_EQ(outcome->message, u"Сақтау қатесі: Exception: Мақала мазмұны дайын емес"_s);
+        } else {
+            EXPECT_THROW(runTask(clock, cutShort.saveArticleScreenshot()), std::runtime_error);
+            delete tall;
+        }
+        EXPECT_FALSE(progress.isExporting());
+    }
+}

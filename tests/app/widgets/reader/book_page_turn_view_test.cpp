@@ -1,5 +1,6 @@
 #include "app/controllers/reader/book_page_turn_controller.h"
 #include "app/platform/reduce_motion.h"
+#include "app/widgets/kit/pressable.h"
 #include "app/widgets/reader/book_page_turn_view.h"
 #include "tests/support/fake_audio_player.h"
 #include "tests/support/fake_clock.h"
@@ -9,8 +10,12 @@
 #include <QAccessible>
 #include <QAccessibleActionInterface>
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QWheelEvent>
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
@@ -187,4 +192,106 @@ TEST(BookPageTurnView, NewOptionsReplaceThePagesAndTheLastOneGoesWithTheView)
     EXPECT_EQ(f.view->engine().pageCount(), 2);
     f.view.reset();
     EXPECT_FALSE(f.controller.isAttached());
+}
+
+namespace {
+
+// A page with controls: a card at the outer edge, a paragraph that keeps its context menus, and a body that
+// scrolls because it holds more than fits.
+class ControlsPage : public QWidget {
+public:
+    int cardTaps = 0;
+    QList<QContextMenuEvent::Reason> menus;
+    QScrollArea *body = nullptr;
+
+    ControlsPage()
+    {
+        auto *card = new Pressable([this] { ++cardTaps; }, this);
+        card->setGeometry(330, 20, 60, 60);
+        auto *paragraph = new MenuParagraph(menus, this);
+        paragraph->setGeometry(0, 100, 400, 250);
+        body = new QScrollArea(this);
+        body->setGeometry(0, 380, 400, 200);
+        auto *tall = new QWidget;
+        tall->setFixedSize(380, 1000);
+        body->setWidget(tall);
+    }
+
+private:
+    class MenuParagraph : public QWidget {
+    public:
+        MenuParagraph(QList<QContextMenuEvent::Reason> &menus, QWidget *parent)
+            : QWidget(parent)
+            , m_menus(menus)
+        {
+        }
+
+    protected:
+        void contextMenuEvent(QContextMenuEvent *event) override { m_menus.append(event->reason()); }
+
+    private:
+        QList<QContextMenuEvent::Reason> &m_menus;
+    };
+};
+
+struct ControlsFixture : ViewFixture {
+    ControlsPage *controls = new ControlsPage;
+
+    ControlsFixture()
+    {
+        BookPageTurnView::Options options;
+        options.pages = {controls, page(1), page(2)};
+        options.controller = &controller;
+        options.onContentTap = [this] { ++contentTaps; };
+        view->updateOptions(options);
+        runPendingEvents();
+    }
+
+    void click(Qt::MouseButton button, QPointF position)
+    {
+        for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+            now += 10;
+            const Qt::MouseButtons buttons = type == QEvent::MouseButtonPress ? button : Qt::NoButton;
+            QMouseEvent event(type, position, layer()->mapToGlobal(position), button, buttons, Qt::NoModifier);
+            event.setTimestamp(now);
+            QApplication::sendEvent(layer(), &event);
+            if (button == Qt::RightButton && type == QEvent::MouseButtonPress) {
+                // What the window sends after a right press, to the widget under the pointer.
+                QContextMenuEvent menu(QContextMenuEvent::Mouse, position.toPoint(),
+                    layer()->mapToGlobal(position.toPoint()), Qt::NoModifier);
+                QApplication::sendEvent(layer(), &menu);
+            }
+        }
+    }
+};
+
+} // namespace
+
+TEST(BookPageTurnView, ControlsOnThePageTakeTheirClicksMenusAndWheel)
+{
+    ControlsFixture f;
+    f.click(Qt::RightButton, QPointF(200, 200));
+    EXPECT_EQ(f.controls->menus, QList {QContextMenuEvent::Mouse});
+
+    // The menu key reaches the focused view, which opens the menu of what lies at its middle.
+    QContextMenuEvent key(QContextMenuEvent::Keyboard, QPoint(200, 300), f.view->mapToGlobal(QPoint(200, 300)));
+    QApplication::sendEvent(f.view.get(), &key);
+    EXPECT_EQ(f.controls->menus, (QList {QContextMenuEvent::Mouse, QContextMenuEvent::Keyboard}));
+
+    // The card lies in the outer strip, where a bare tap turns: the card wins.
+    f.click(Qt::LeftButton, QPointF(360, 50));
+    EXPECT_EQ(f.controls->cardTaps, 1);
+    EXPECT_FALSE(f.view->engine().isTurning());
+    EXPECT_EQ(f.contentTaps, 0);
+
+    QWheelEvent wheel(QPointF(200, 450), f.layer()->mapToGlobal(QPointF(200, 450)), QPoint(), QPoint(0, -120),
+        Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(f.layer(), &wheel);
+    EXPECT_GT(f.controls->body->verticalScrollBar()->value(), 0);
+
+    // A drag that starts on the card turns the page and does not press the card.
+    f.swipe(360, 150, 5, 10);
+    f.clock.advance(1s);
+    EXPECT_EQ(f.controls->cardTaps, 1);
+    EXPECT_EQ(f.view->engine().currentIndex(), 1);
 }

@@ -1,5 +1,6 @@
 #include "app/controllers/reader/word_viewer_state.h"
 #include "app/services/reader/reader_zaze_memo.h"
+#include "app/utils/text/number_isolation.h"
 #include "app/theme/display_settings.h"
 #include "app/widgets/reader/reader_search_panel.h"
 #include "app/widgets/reader/reader_search_result_delegate.h"
@@ -60,7 +61,8 @@ struct SearchPanelFixture {
         file.write(R"([{"type":"heading [!TITLE]","index":0,"text":"Абай жолы"},
             {"type":"paragraph","index":1,"text":"Абай ауылға қайтты."},
             {"type":"paragraph [!SUBHEADING]","index":2,"text":"Күзгі жол"},
-            {"type":"paragraph","index":3,"text":"Тау басын бұлт басты."}])");
+            {"type":"paragraph","index":3,"text":"Тау басын бұлт басты."},
+            {"type":"paragraph","index":4,"text":"Тас 1 234 567 жыл тұрды."}])");
         file.close();
         const QString root = support.path();
         WordViewerState::Dependencies dependencies {clock, std::make_shared<ScriptedKvStore>(),
@@ -97,6 +99,9 @@ struct SearchPanelFixture {
             QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
             QApplication::sendEvent(panel->queryField(), &press);
         }
+        // The search runs on a worker; its results come with the next rebuild.
+        runTask(clock, state->search().settled());
+        panel->refresh();
     }
 };
 
@@ -184,6 +189,14 @@ TEST(ReaderSearchPanel, UnderZazeTheTextsAndPlainSnippetsAreShownInZaze)
     fixture.type(u"бұлт"_s); // found in the Cyrillic text: its snippet still shows in the script shown
     ASSERT_EQ(fixture.model()->rowCount(), 1);
     EXPECT_EQ(fixture.model()->rows()[0].snippet, ReaderZazeMemo::convertUncached(u"Тау басын бұлт басты."_s));
+
+    // Its numbers are isolated, as in every right-to-left text.
+    fixture.panel->queryField()->clear();
+    fixture.type(u"тас"_s);
+    ASSERT_EQ(fixture.model()->rowCount(), 1);
+    const QString snippet = fixture.model()->rows()[0].snippet;
+    EXPECT_TRUE(snippet.contains(QChar(0x2066))) << snippet.toStdString();
+    EXPECT_EQ(snippet, NumberIsolation::isolate(snippet));
 }
 
 TEST(ReaderSearchPanel, WidthFollowsTheScreenWithinItsBoundsAndSnippetsStopAtFourLines)
