@@ -17,6 +17,7 @@
 #include <map>
 #include <mutex>
 #include <set>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -291,8 +292,13 @@ MediaStreamRelay::~MediaStreamRelay() = default;
 
 MediaStreamRelay &MediaStreamRelay::instance()
 {
-    static MediaStreamRelay relay;
-    return relay;
+    static MediaStreamRelay *relay = nullptr;
+    if (relay == nullptr) {
+        relay = new MediaStreamRelay;
+        // Its thread stops while the application object still exists, never in the static destructors after it.
+        qAddPostRoutine([] { delete std::exchange(relay, nullptr); });
+    }
+    return *relay;
 }
 
 int MediaStreamRelay::port() const

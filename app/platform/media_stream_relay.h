@@ -31,7 +31,7 @@ public:
     MediaStreamRelay(const MediaStreamRelay &) = delete;
     MediaStreamRelay &operator=(const MediaStreamRelay &) = delete;
 
-    // The process's relay, started on first use.
+    // The process's relay, started on first use (UI thread) and stopped with the application object.
     static MediaStreamRelay &instance();
 
     // The loopback address a player opens in place of `source`, or none when the source is not https (or http on
