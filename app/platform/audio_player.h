@@ -3,6 +3,7 @@
 #include "app/utils/async/subscription.h"
 
 #include <QString>
+#include <QUrl>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -24,6 +25,10 @@ public:
     virtual QCoro::Task<> setAsset(QString key) = 0;
     // Makes a local audio file the source and gives its duration once loaded, or none when the file does not say.
     virtual QCoro::Task<std::optional<std::chrono::milliseconds>> setFilePath(QString path) = 0;
+    // Makes a network address the source (a stream relay's loopback address, or a checked https address) and
+    // gives its duration once loaded, or none when the stream does not say. This kind of player plays no addresses
+    // unless it says otherwise.
+    virtual QCoro::Task<std::optional<std::chrono::milliseconds>> setUrl(QUrl url);
     // 0 silent, 1 full.
     virtual QCoro::Task<> setVolume(double volume) = 0;
     // Starts playing and returns once playback has started; it does not wait for the end.

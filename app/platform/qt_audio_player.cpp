@@ -92,8 +92,23 @@ QCoro::Task<std::optional<std::chrono::milliseconds>> QtAudioPlayer::setFilePath
 {
     if (!QFileInfo(path).isFile())
         throw std::runtime_error("missing audio file: " + path.toStdString());
+    media().setSource(QUrl::fromLocalFile(path));
+    co_return co_await awaitLoaded(path);
+}
+
+QCoro::Task<std::optional<std::chrono::milliseconds>> QtAudioPlayer::setUrl(QUrl url)
+{
+    const QString scheme = url.scheme().toLower();
+    if (scheme != u"https" && scheme != u"http")
+        throw std::runtime_error("not a network address");
+    media().setSource(url);
+    // Never the address itself in a message: it may carry a stream's private path.
+    co_return co_await awaitLoaded(QStringLiteral("the stream"));
+}
+
+QCoro::Task<std::optional<std::chrono::milliseconds>> QtAudioPlayer::awaitLoaded(QString what)
+{
     QMediaPlayer &player = media();
-    player.setSource(QUrl::fromLocalFile(path));
     // At the limit a source still loading is dropped, which ends the wait below with a status change. The drop is
     // posted, so that the wait does not end inside the timer's own call.
     const auto timedOut = std::make_shared<bool>(false);
@@ -114,9 +129,9 @@ QCoro::Task<std::optional<std::chrono::milliseconds>> QtAudioPlayer::setFilePath
     while (player.mediaStatus() == QMediaPlayer::LoadingMedia)
         co_await qCoro(&player, &QMediaPlayer::mediaStatusChanged);
     if (*timedOut)
-        throw std::runtime_error("the audio file did not load: " + path.toStdString());
+        throw std::runtime_error("did not load: " + what.toStdString());
     if (player.mediaStatus() == QMediaPlayer::InvalidMedia)
-        throw std::runtime_error("unreadable audio file: " + player.errorString().toStdString());
+        throw std::runtime_error("unreadable audio: " + player.errorString().toStdString());
     const qint64 duration = player.duration();
     co_return duration > 0 ? std::optional(std::chrono::milliseconds(duration)) : std::nullopt;
 }

@@ -20,6 +20,7 @@ public:
 
     QCoro::Task<> setAsset(QString key) override;
     QCoro::Task<std::optional<std::chrono::milliseconds>> setFilePath(QString path) override;
+    QCoro::Task<std::optional<std::chrono::milliseconds>> setUrl(QUrl url) override;
     QCoro::Task<> setVolume(double volume) override;
     QCoro::Task<> play() override;
     QCoro::Task<> pause() override;
@@ -36,6 +37,8 @@ public:
     static AudioPlayerFactory factory(Clock *clock = nullptr);
 
 private:
+    // Waits while the source loads; its duration, or none when it does not say.
+    QCoro::Task<std::optional<std::chrono::milliseconds>> awaitLoaded(QString what);
     // Made on first use, so a player that never sounds opens no output.
     QMediaPlayer &media();
 

@@ -67,6 +67,22 @@ QCoro::Task<std::optional<std::chrono::milliseconds>> FakeAudioPlayer::setFilePa
     co_return m_log->reportedDuration ? *m_log->reportedDuration : own;
 }
 
+QCoro::Task<std::optional<std::chrono::milliseconds>> FakeAudioPlayer::setUrl(QUrl url)
+{
+    m_end.cancel();
+    m_playing = false;
+    m_fileName = url.toString();
+    const std::shared_ptr<bool> alive = m_alive;
+    co_await call(m_log, QStringLiteral("setUrl ") + m_fileName);
+    if (!*alive)
+        co_return std::nullopt;
+    m_length = m_log->reportedDuration ? m_log->reportedDuration->value_or(std::chrono::milliseconds(0))
+                                       : std::chrono::milliseconds(0);
+    m_playedBefore = std::chrono::milliseconds(0);
+    setState(ProcessingState::Ready);
+    co_return m_log->reportedDuration ? *m_log->reportedDuration : std::nullopt;
+}
+
 std::chrono::milliseconds FakeAudioPlayer::position() const
 {
     if (!m_playing || m_clock == nullptr)

@@ -49,6 +49,8 @@ public:
 
     QCoro::Task<> setAsset(QString key) override;
     QCoro::Task<std::optional<std::chrono::milliseconds>> setFilePath(QString path) override;
+    // A network source ("setUrl <address>"): as long as reportedDuration says, else of no known length.
+    QCoro::Task<std::optional<std::chrono::milliseconds>> setUrl(QUrl url) override;
     QCoro::Task<> setVolume(double volume) override;
     QCoro::Task<> play() override;
     QCoro::Task<> pause() override;

@@ -3,6 +3,8 @@
 #include "app/config/api_settings.h"
 #include "app/config/installed_sanitizers.h"
 #include "app/models/articles/article_values.h"
+#include "app/utils/network/network_url_sanitizer.h"
+#include "app/utils/network/openable_media_url.h"
 
 #include <QUrl>
 #include <cmath>
@@ -67,6 +69,61 @@ std::optional<QString> platformUrl(const std::optional<QString> &url, const std:
     return migrated;
 }
 
+// A player may open it: https, or http on the regional twin.
+bool isOpenable(const std::optional<QString> &url)
+{
+    return isNonBlank(url) && openableMediaUrl::isOpenableAddress(*url, ApiSettings::current().regionalHttpBaseUrl);
+}
+
+constexpr std::pair<MediaVideoPlatform, const char *> kPlatformNames[]
+    = {{MediaVideoPlatform::Youtube, "youtube"}, {MediaVideoPlatform::Tencent, "tencent"}};
+constexpr std::pair<MediaVideoPublishStatus, const char *> kStatusNames[]
+    = {{MediaVideoPublishStatus::Pending, "pending"}, {MediaVideoPublishStatus::InProgress, "inProgress"},
+        {MediaVideoPublishStatus::Succeeded, "succeeded"}, {MediaVideoPublishStatus::Failed, "failed"}};
+
+template<typename Enum, std::size_t N>
+const char *nameOf(const std::pair<Enum, const char *> (&names)[N], Enum value)
+{
+    for (const auto &[member, name] : names) {
+        if (member == value)
+            return name;
+    }
+    return names[0].second;
+}
+
+// The member whose name equals the trimmed text exactly; the first member otherwise.
+template<typename Enum, std::size_t N>
+Enum memberNamed(const std::pair<Enum, const char *> (&names)[N], const std::optional<QString> &text)
+{
+    const QString trimmed = text.value_or(QString()).trimmed();
+    for (const auto &[member, name] : names) {
+        if (trimmed == QLatin1String(name))
+            return member;
+    }
+    return names[0].first;
+}
+
+ordered_json textOrNull(const std::optional<QString> &text)
+{
+    return text ? ordered_json(text->toStdString()) : ordered_json(nullptr);
+}
+
+QDateTime uploadedAtOf(const std::optional<QString> &text, const QDateTime &now)
+{
+    const std::optional<QDateTime> parsed = text ? json::parseIsoTime(*text) : std::nullopt;
+    return parsed ? *parsed : now;
+}
+
+QString mediaTypeOf(const ordered_json &object)
+{
+    return trimmedText(object, "mediaType").value_or(QString()).toLower() == u"audio"_s ? u"audio"_s : u"video"_s;
+}
+
+QString idOf(const ordered_json &object, const QDateTime &now)
+{
+    return rawText(object, "id").value_or(QString::number(now.toMSecsSinceEpoch() * 1000));
+}
+
 std::optional<int> nullableInteger(const ordered_json &object, std::string_view key)
 {
     const ordered_json *value = json::find(object, key);
@@ -90,7 +147,7 @@ std::optional<int> nullableInteger(const ordered_json &object, std::string_view 
 
 bool UploadedMediaItem::hasAnyPlayableSource() const
 {
-    return isNonBlank(previewUrl) || isNonBlank(youtubeUrl) || isNonBlank(tencentUrl) || isNonBlank(fallbackMediaUrl);
+    return isOpenable(previewUrl) || isOpenable(youtubeUrl) || isOpenable(tencentUrl) || isOpenable(fallbackMediaUrl);
 }
 
 bool UploadedMediaItem::belongsToCourse() const
@@ -106,10 +163,10 @@ bool UploadedMediaItem::hasAnyServerStatus() const
 bool UploadedMediaItem::isPlayableForCountry(const std::optional<QString> &countryCode) const
 {
     if (mediaType == u"audio"_s)
-        return isNonBlank(previewUrl) || isNonBlank(fallbackMediaUrl);
+        return isOpenable(previewUrl) || isOpenable(fallbackMediaUrl);
     if (countryCode == u"CN"_s)
-        return isNonBlank(tencentUrl) || isNonBlank(fallbackMediaUrl);
-    return isNonBlank(youtubeUrl) || isNonBlank(fallbackMediaUrl) || isNonBlank(tencentUrl);
+        return isOpenable(tencentUrl) || isOpenable(fallbackMediaUrl);
+    return isOpenable(youtubeUrl) || isOpenable(fallbackMediaUrl) || isOpenable(tencentUrl);
 }
 
 bool UploadedMediaItem::shouldAppearForCountry(const std::optional<QString> &countryCode) const
@@ -138,10 +195,8 @@ UploadedMediaItem UploadedMediaItem::fromServerJson(const ordered_json &object, 
     UploadedMediaItem item;
     const std::optional<QString> created
         = trimmedText(object, "createdAtUtc") ? trimmedText(object, "createdAtUtc") : trimmedText(object, "createdAt");
-    const std::optional<QDateTime> uploaded = created ? json::parseIsoTime(*created) : std::nullopt;
-    item.uploadedAt = uploaded ? *uploaded : now;
-    item.mediaType
-        = trimmedText(object, "mediaType").value_or(QString()).toLower() == u"audio"_s ? u"audio"_s : u"video"_s;
+    item.uploadedAt = uploadedAtOf(created, now);
+    item.mediaType = mediaTypeOf(object);
     item.previewUrl = cleanUrl(rawText(object, "previewUrl"));
     const std::optional<QString> localUrl = trimmedText(object, "localUrl");
     const std::optional<QString> vodPlayUrl = rawText(object, "vodPlayUrl");
@@ -151,7 +206,7 @@ UploadedMediaItem UploadedMediaItem::fromServerJson(const ordered_json &object, 
     item.introduction = trimmedText(object, "introduction");
     item.title
         = trimmedText(object, "title").value_or(item.mediaType == u"audio"_s ? u"Жаңа аудио"_s : u"Жаңа видео"_s);
-    item.id = rawText(object, "id").value_or(QString::number(now.toMSecsSinceEpoch() * 1000));
+    item.id = idOf(object, now);
     item.articleId = rawText(object, "articleId");
     item.articleTitle = rawText(object, "articleTitle");
     item.articleSummary = rawText(object, "articleSummary");
@@ -167,4 +222,126 @@ UploadedMediaItem UploadedMediaItem::fromServerJson(const ordered_json &object, 
     item.serverStatus = rawText(object, "status");
     item.errorMessage = rawText(object, "errorMessage");
     return item;
+}
+
+UploadedMediaItem UploadedMediaItem::fromJson(const ordered_json &object, const QDateTime &now)
+{
+    UploadedMediaItem item;
+    if (const QString base64 = rawText(object, "thumbnailBytesBase64").value_or(QString()); !base64.isEmpty()) {
+        const QByteArray::FromBase64Result decoded
+            = QByteArray::fromBase64Encoding(base64.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+        if (decoded)
+            item.thumbnailBytes = *decoded;
+    }
+    item.uploadedAt = uploadedAtOf(trimmedText(object, "uploadedAt"), now);
+    item.fallbackMediaUrl = cleanUrl(rawText(object, "fallbackMediaUrl"));
+    item.youtubeUrl = platformUrl(rawText(object, "youtubeUrl"), item.fallbackMediaUrl);
+    item.tencentUrl = platformUrl(rawText(object, "tencentUrl"), item.fallbackMediaUrl);
+    if (const ordered_json *results = json::find(object, "platformResults"); results && !results->is_null()) {
+        for (const ordered_json &element : results->get_ref<const ordered_json::array_t &>()) {
+            if (!element.is_object())
+                continue;
+            item.platformResults.append({memberNamed(kPlatformNames, rawText(element, "platform")),
+                memberNamed(kStatusNames, rawText(element, "status")), rawText(element, "message")});
+        }
+    }
+    item.id = idOf(object, now);
+    item.mediaType = mediaTypeOf(object);
+    const ordered_json *title = json::find(object, "title");
+    item.title = title == nullptr ? u"Жаңа видео"_s : rawText(object, "title").value_or(QString());
+    item.topic = rawText(object, "topic");
+    item.introduction = rawText(object, "introduction");
+    item.articleId = rawText(object, "articleId");
+    item.articleTitle = rawText(object, "articleTitle");
+    item.articleSummary = rawText(object, "articleSummary");
+    item.mediaCategoryName = rawText(object, "mediaCategoryName");
+    item.previewKind = rawText(object, "previewKind");
+    item.serverStatus = rawText(object, "serverStatus");
+    item.errorMessage = rawText(object, "errorMessage");
+    item.articleThumbnailUrl = cleanUrl(rawText(object, "articleThumbnailUrl"));
+    item.thumbnailUrl = cleanUrl(rawText(object, "thumbnailUrl"));
+    item.previewUrl = cleanUrl(rawText(object, "previewUrl"));
+    item.courseId = readCourseId(object);
+    item.mediaCategoryId = nullableInteger(object, "mediaCategoryId");
+    if (const ordered_json *badges = json::find(object, "platformBadges"); badges && !badges->is_null()) {
+        for (const ordered_json &badge : badges->get_ref<const ordered_json::array_t &>()) {
+            const std::optional<QString> text = badge.is_null() ? std::nullopt : articleValues::textOf(badge);
+            if (text && !text->trimmed().isEmpty())
+                item.platformBadges.append(*text);
+        }
+    }
+    return item;
+}
+
+ordered_json UploadedMediaItem::toJson() const
+{
+    ordered_json object = ordered_json::object();
+    object["id"] = id.toStdString();
+    object["mediaType"] = mediaType.toStdString();
+    object["title"] = title.toStdString();
+    object["uploadedAt"] = json::formatIsoWithOffset(uploadedAt.toMSecsSinceEpoch() * 1000, uploadedAt.offsetFromUtc())
+                               .toStdString();
+    object["topic"] = textOrNull(topic);
+    object["introduction"] = textOrNull(introduction);
+    object["articleId"] = textOrNull(articleId);
+    object["articleTitle"] = textOrNull(articleTitle);
+    object["articleSummary"] = textOrNull(articleSummary);
+    object["articleThumbnailUrl"] = textOrNull(articleThumbnailUrl);
+    object["courseId"] = textOrNull(courseId);
+    object["mediaCategoryId"] = mediaCategoryId ? ordered_json(*mediaCategoryId) : ordered_json(nullptr);
+    object["mediaCategoryName"] = textOrNull(mediaCategoryName);
+    object["thumbnailUrl"] = textOrNull(thumbnailUrl);
+    if (thumbnailBytes && !thumbnailBytes->isEmpty())
+        object["thumbnailBytesBase64"] = thumbnailBytes->toBase64().toStdString();
+    object["youtubeUrl"] = textOrNull(youtubeUrl);
+    object["tencentUrl"] = textOrNull(tencentUrl);
+    object["fallbackMediaUrl"] = textOrNull(fallbackMediaUrl);
+    object["previewUrl"] = textOrNull(previewUrl);
+    object["previewKind"] = textOrNull(previewKind);
+    ordered_json badges = ordered_json::array();
+    for (const QString &badge : platformBadges)
+        badges.push_back(badge.toStdString());
+    object["platformBadges"] = std::move(badges);
+    ordered_json results = ordered_json::array();
+    for (const MediaVideoPlatformResult &result : platformResults) {
+        ordered_json element = ordered_json::object();
+        element["platform"] = nameOf(kPlatformNames, result.platform);
+        element["status"] = nameOf(kStatusNames, result.status);
+        element["message"] = textOrNull(result.message);
+        results.push_back(std::move(element));
+    }
+    object["platformResults"] = std::move(results);
+    object["serverStatus"] = textOrNull(serverStatus);
+    object["errorMessage"] = textOrNull(errorMessage);
+    return object;
+}
+
+UploadedMediaItem UploadedMediaItem::copyWith(const UploadedMediaItemChanges &changes) const
+{
+    UploadedMediaItem copy = *this;
+    const auto take = [](auto &field, const auto &given) {
+        if (given)
+            field = *given;
+    };
+    take(copy.articleId, changes.articleId);
+    take(copy.articleSummary, changes.articleSummary);
+    take(copy.articleThumbnailUrl, changes.articleThumbnailUrl);
+    take(copy.articleTitle, changes.articleTitle);
+    take(copy.topic, changes.topic);
+    take(copy.introduction, changes.introduction);
+    take(copy.courseId, changes.courseId);
+    take(copy.mediaCategoryId, changes.mediaCategoryId);
+    take(copy.mediaCategoryName, changes.mediaCategoryName);
+    take(copy.thumbnailUrl, changes.thumbnailUrl);
+    take(copy.youtubeUrl, changes.youtubeUrl);
+    take(copy.tencentUrl, changes.tencentUrl);
+    take(copy.fallbackMediaUrl, changes.fallbackMediaUrl);
+    take(copy.previewUrl, changes.previewUrl);
+    take(copy.previewKind, changes.previewKind);
+    take(copy.serverStatus, changes.serverStatus);
+    take(copy.errorMessage, changes.errorMessage);
+    take(copy.mediaType, changes.mediaType);
+    take(copy.title, changes.title);
+    take(copy.platformResults, changes.platformResults);
+    return copy;
 }

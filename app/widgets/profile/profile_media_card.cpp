@@ -84,7 +84,7 @@ QWidget *ProfileMediaCard::continueItem(const MediaProgressEntry &entry)
     auto *row = new QHBoxLayout(item);
     row->setContentsMargins(8, 8, 10, 8);
     row->setSpacing(10);
-    const QString thumbnail = entry.thumbnailUrl.trimmed();
+    const QString thumbnail = entry.thumbnailUrl.value_or(QString()).trimmed();
     QWidget *picture = nullptr;
     if (thumbnail.isEmpty()) {
         picture = mediaPlaceholder(entry);

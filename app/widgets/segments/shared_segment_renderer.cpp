@@ -4,6 +4,7 @@
 #include "app/models/segments/segment_media_urls.h"
 #include "app/services/error_reporting/global_error_handler.h"
 #include "app/theme/material_icons.h"
+#include "app/utils/network/openable_media_url.h"
 #include "app/widgets/kit/material_icon.h"
 #include "app/widgets/segments/article_book_card.h"
 #include "app/widgets/segments/article_video_player.h"
@@ -53,13 +54,6 @@ std::optional<QSizeF> knownImageSize(const Segment &segment)
     if (!width || !height || *width <= 0 || *height <= 0)
         return std::nullopt;
     return QSizeF(*width, *height);
-}
-
-bool isRegionalHttpTwin(const QUrl &url)
-{
-    const QUrl twin(ApiSettings::current().regionalHttpBaseUrl);
-    return url.scheme() == u"http" && !twin.host().isEmpty()
-        && url.host().compare(twin.host(), Qt::CaseInsensitive) == 0 && url.port(80) == twin.port(80);
 }
 
 } // namespace
@@ -122,11 +116,7 @@ std::optional<QUrl> SharedSegmentRenderer::playableVideoUrl(const Segment &segme
     if (resolved.isEmpty())
         return std::nullopt;
     const QUrl url(resolved, QUrl::StrictMode);
-    // Only the back end's kind of address is played: a "file:" or inline value would read the device or feed
-    // the decoder whatever the content carries.
-    if (!url.isValid() || url.host().isEmpty())
-        return std::nullopt;
-    if (url.scheme() == u"https" || isRegionalHttpTwin(url))
+    if (openableMediaUrl::isOpenable(url, ApiSettings::current().regionalHttpBaseUrl))
         return url;
     return std::nullopt;
 }

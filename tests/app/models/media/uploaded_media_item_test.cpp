@@ -68,5 +68,107 @@ TEST(UploadedMediaItem, PlayabilityDependsOnTheKindAndOnChina)
     EXPECT_TRUE(failed.shouldAppearForCountry(u"KZ"_s));
 }
 
+TEST(UploadedMediaItem, TheSiteOwnStreamIsNoPlatformAddressOnlyOnTheSiteHost)
+{
+    const struct {
+        const char *name;
+        const char *youtubeUrl;
+        bool kept;
+    } rows[] = {{"siteStream", "https://api.zelmora.kz/api/mediafile/9/stream", false},
+        {"siteVideoStream", "https://api.zelmora.kz/api/mediafile/9/video/stream/x", false},
+        {"siteOtherFile", "https://api.zelmora.kz/api/mediafile/9/info", true},
+        {"otherHostStream", "https://cdn.test/api/mediafile/9/stream", true},
+        {"youtubePage", "https://youtube.test/watch?v=a", true}};
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        const ordered_json object = {{"youtubeUrl", row.youtubeUrl}};
+        EXPECT_EQ(UploadedMediaItem::fromServerJson(object, kNow).youtubeUrl.has_value(), row.kept);
+        EXPECT_EQ(UploadedMediaItem::fromJson(object, kNow).youtubeUrl.has_value(), row.kept);
+    }
+}
+
+TEST(UploadedMediaItem, OnlyAddressesAPlayerMayOpenMakeAnItemPlayable)
+{
+    const struct {
+        const char *name;
+        const char *fallback;
+        bool playable;
+    } rows[] = {{"https", "https://cdn.test/a.mp3", true}, {"regionalTwin", "http://203.0.113.10/a.mp3", true},
+        {"twinOtherPort", "http://203.0.113.10:8080/a.mp3", false}, {"plainHttp", "http://cdn.test/a.mp3", false},
+        {"file", "file:///etc/passwd", false}, {"data", "data:audio/mpeg;base64,AAAA", false},
+        {"blob", "blob:https://cdn.test/1", false}};
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        UploadedMediaItem item;
+        item.mediaType = u"audio"_s;
+        item.fallbackMediaUrl = QString::fromLatin1(row.fallback);
+        EXPECT_EQ(item.isPlayableForCountry(u"KZ"_s), row.playable);
+        EXPECT_EQ(item.hasAnyPlayableSource(), row.playable);
+    }
+    // The record keeps what the server gave; only opening it is refused.
+    const UploadedMediaItem local = read(R"({"mediaType":"audio","localUrl":"file:///etc/passwd"})");
+    EXPECT_EQ(local.fallbackMediaUrl, u"file:///etc/passwd"_s);
+    EXPECT_FALSE(local.isPlayableForCountry(u"KZ"_s));
+}
+
+TEST(UploadedMediaItem, TheCachedFormRoundTripsAndReadsLeniently)
+{
+    const UploadedMediaItem server = read(R"({"id":"m1","mediaType":"audio","title":"Абай","createdAtUtc":
+        "2024-05-01T10:00:00.123Z","topic":"Т","introduction":"К","articleId":"a1","articleTitle":"АТ",
+        "articleSummary":"АС","articleThumbnailUrl":"/img/a.png","courseId":"c-7","mediaCategoryId":3.6,
+        "mediaCategoryName":"Ән","thumbnailUrl":"https://cdn.test/t.jpg","youtubeUrl":"https://youtube.test/v",
+        "localUrl":"https://a.test/f.mp3","vodPlayUrl":"https://vod.test/x","previewUrl":"https://a.test/p.mp3",
+        "previewKind":"audio","status":"ready","errorMessage":"ескерту"})");
+    UploadedMediaItem item = server;
+    item.thumbnailBytes = QByteArray("\x89PNG\0\x01", 6);
+    item.platformResults = {{MediaVideoPlatform::Tencent, MediaVideoPublishStatus::InProgress, u"жүріп жатыр"_s},
+        {MediaVideoPlatform::Youtube, MediaVideoPublishStatus::Failed, std::nullopt}};
+    const QDateTime later = kNow.addDays(3);
+    for (const UploadedMediaItem &original : {server, item}) {
+        const UploadedMediaItem back = UploadedMediaItem::fromJson(original.toJson(), later);
+        EXPECT_EQ(back, original);
+        EXPECT_EQ(back.uploadedAt.toMSecsSinceEpoch(), original.uploadedAt.toMSecsSinceEpoch());
+    }
+    EXPECT_EQ(item.toJson()["thumbnailBytesBase64"], "iVBORwAB");
+    EXPECT_FALSE(server.toJson().contains("thumbnailBytesBase64"));
+
+    const UploadedMediaItem cached = UploadedMediaItem::fromJson(ordered_json::parse(R"({"id":"x",
+        "mediaType":"audio","thumbnailBytesBase64":"@@not base64@@","uploadedAt":"yesterday",
+        "platformResults":[{"platform":" tencent ","status":"Failed"},{"platform":"vk","status":"succeeded"},7],
+        "platformBadges":["Ән"," ",null,5]})"),
+        kNow);
+    EXPECT_EQ(cached.title, u"Жаңа видео"_s);
+    EXPECT_FALSE(cached.thumbnailBytes);
+    EXPECT_EQ(cached.uploadedAt, kNow);
+    const QList<MediaVideoPlatformResult> results {
+        {MediaVideoPlatform::Tencent, MediaVideoPublishStatus::Pending, std::nullopt},
+        {MediaVideoPlatform::Youtube, MediaVideoPublishStatus::Succeeded, std::nullopt}};
+    EXPECT_EQ(cached.platformResults, results);
+    EXPECT_EQ(cached.platformBadges, (QStringList {u"Ән"_s, u"5"_s}));
+    EXPECT_EQ(UploadedMediaItem::fromJson(ordered_json::parse(R"({"title":""})"), kNow).title, QString());
+
+    EXPECT_ANY_THROW(UploadedMediaItem::fromJson(ordered_json::parse(R"({"platformBadges":"Ән"})"), kNow));
+    EXPECT_ANY_THROW(UploadedMediaItem::fromJson(ordered_json::parse(R"({"platformResults":{}})"), kNow));
+}
+
+TEST(UploadedMediaItem, CopyWithReplacesOnlyWhatIsGivenAndKeepsTheIdentity)
+{
+    UploadedMediaItem item = read(R"({"id":"m1","title":"Ескі","mediaCategoryName":"Ән","status":"queued"})");
+    item.thumbnailBytes = QByteArray("jpg");
+    UploadedMediaItemChanges changes;
+    changes.title = u"Жаңа"_s;
+    changes.serverStatus = u"ready"_s;
+    changes.mediaCategoryId = 4;
+    changes.platformResults = QList<MediaVideoPlatformResult> {{}};
+    const UploadedMediaItem copy = item.copyWith(changes);
+    UploadedMediaItem expected = item;
+    expected.title = u"Жаңа"_s;
+    expected.serverStatus = u"ready"_s;
+    expected.mediaCategoryId = 4;
+    expected.platformResults = {{}};
+    EXPECT_EQ(copy, expected);
+    EXPECT_EQ(item.copyWith({}), item);
+}
+
 } // namespace
 } // namespace uploaded_media_item_test

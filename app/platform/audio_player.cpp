@@ -1,0 +1,10 @@
+#include "app/platform/audio_player.h"
+
+#include <stdexcept>
+
+QCoro::Task<std::optional<std::chrono::milliseconds>> AudioPlayer::setUrl(QUrl url)
+{
+    Q_UNUSED(url);
+    throw std::runtime_error("this player plays no network addresses");
+    co_return std::nullopt;
+}

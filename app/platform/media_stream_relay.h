@@ -1,0 +1,52 @@
+#pragma once
+
+#include "app/platform/http_headers.h"
+
+#include <QString>
+#include <QUrl>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class HttpClient;
+
+// Qt's media player sends no request headers of its own, yet the back end's streams want the country, the
+// session and the device. The relay is a small HTTP server on 127.0.0.1, on a thread of its own: each opened
+// stream gets an unguessable path, and what a player asks there (a Range included) is sent on to the real address
+// with the playback headers, the answer streamed back piece by piece as it arrives. It answers loopback peers on a
+// live path only (404 otherwise) and never writes a header value anywhere.
+class MediaStreamRelay {
+public:
+    struct Dependencies {
+        // Makes the client the relay sends through; called once, on the relay's thread.
+        std::function<std::unique_ptr<HttpClient>()> client;
+        // The regional twin's plain-HTTP base: the one http host a stream may come from.
+        QString regionalHttpBase;
+    };
+
+    // Over a platform client with the process's settings.
+    MediaStreamRelay();
+    explicit MediaStreamRelay(Dependencies dependencies);
+    ~MediaStreamRelay();
+    MediaStreamRelay(const MediaStreamRelay &) = delete;
+    MediaStreamRelay &operator=(const MediaStreamRelay &) = delete;
+
+    // The process's relay, started on first use (UI thread) and stopped with the application object.
+    static MediaStreamRelay &instance();
+
+    // The loopback address a player opens in place of `source`, or none when the source is not https (or http on
+    // the regional twin) or the relay could not listen. Nothing is requested before a player asks.
+    std::optional<QUrl> open(const QUrl &source, HttpHeaders headers);
+    // Forgets the address: the player that used it is gone. Requests already answering run to their end.
+    void close(const QUrl &relayUrl);
+
+    int port() const;
+
+private:
+    struct Shared;
+    class Worker;
+
+    std::shared_ptr<Shared> m_shared;
+    QString m_regionalHttpBase;
+    std::unique_ptr<Worker> m_worker;
+};

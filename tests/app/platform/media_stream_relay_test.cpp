@@ -1,0 +1,166 @@
+#include "app/config/api_config.h"
+#include "app/platform/media_stream_relay.h"
+#include "app/platform/qt_audio_player.h"
+#include "app/platform/qt_http_client.h"
+#include "app/platform/system_clock.h"
+#include "app/services/account/device_id_service.h"
+#include "app/services/media/media_playback_headers.h"
+#include "app/storage/memory_store.h"
+#include "tests/support/backend_stand_in.h"
+#include "tests/support/fake_clock.h"
+#include "tests/support/network_task.h"
+#include "tests/support/qstring_printer.h"
+#include "tests/support/run_task.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace media_stream_relay_test {
+namespace {
+
+const QString kRoute = u"/api/mediafile/7/stream"_s;
+
+// Two seconds of a 440 Hz tone, 8 kHz mono 16-bit, written by sox.
+QByteArray soxWav(const QTemporaryDir &folder)
+{
+    const QString path = folder.filePath(u"tone.wav"_s);
+    QProcess sox;
+    sox.start(u"sox"_s, {u"-n"_s, u"-r"_s, u"8000"_s, u"-c"_s, u"1"_s, u"-b"_s, u"16"_s, path, u"synth"_s, u"2"_s,
+                            u"sine"_s, u"440"_s});
+    if (!sox.waitForFinished(30000) || sox.exitCode() != 0)
+        return {};
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+class MediaStreamRelayTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (QStandardPaths::findExecutable(u"sox"_s).isEmpty())
+            GTEST_SKIP() << "the sox program is not installed";
+        wav = soxWav(folder);
+        ASSERT_GT(wav.size(), 32000);
+        // Refuses a request that lacks any header the player cannot send by itself.
+        standIn.routeResponder("GET", kRoute, [this](const StandInRequest &request) {
+            const bool complete = request.headers.value("Authorization") == "Bearer secret-token"
+                && request.headers.value("X-Client-Country") == "KZ" && request.headers.contains("X-Device-ID")
+                && request.headers.value("User-Agent") == "Zelmora/1.0 (Qt Audio Player)";
+            if (!complete)
+                return StandInAnswer::text("sign in", 401);
+            StandInAnswer answer;
+            answer.body = wav;
+            answer.headers.set("Content-Type", "audio/wav");
+            answer.acceptRanges = true;
+            return answer;
+        });
+        const HttpClientOptions options = standIn.clientOptions();
+        relay = std::make_unique<MediaStreamRelay>(MediaStreamRelay::Dependencies {
+            [options] { return std::make_unique<QtHttpClient>(options); }, u"http://203.0.113.10"_s});
+        ASSERT_GT(relay->port(), 0);
+    }
+
+    // The headers the audio watch screen builds for a signed-in viewer in Kazakhstan.
+    HttpHeaders playbackHeaders(const QUrl &source)
+    {
+        ApiSettings settings;
+        settings.primaryBaseUrl = standIn.url(QString()).toString(QUrl::StripTrailingSlash);
+        const ApiConfig api(settings);
+        DeviceIdService deviceIds(std::make_shared<MemoryStore>(), clock);
+        return runTask(clock,
+            buildMediaPlaybackHeaders(source, u"secret-token"_s, mediaUserAgents::audioPlayer,
+                {api, [] { return std::optional<QString>(u"KZ"_s); }, deviceIds}));
+    }
+
+    // What a player would ask the relay.
+    static HttpResponse ask(const QUrl &url, std::optional<QByteArray> range = std::nullopt)
+    {
+        HttpHeaders headers;
+        if (range)
+            headers.set("Range", *range);
+        QtHttpClient client;
+        return runNetworkTask(client.get(url, headers));
+    }
+
+    FakeClock clock;
+    QTemporaryDir folder;
+    QByteArray wav;
+    BackendStandIn standIn;
+    std::unique_ptr<MediaStreamRelay> relay;
+};
+
+TEST_F(MediaStreamRelayTest, ForwardsThePlayersRequestsWithThePlaybackHeaders)
+{
+    const QUrl source = standIn.url(kRoute);
+    ASSERT_EQ(standIn.requests().size(), 0u);
+    const std::optional<QUrl> relayed = relay->open(source, playbackHeaders(source));
+    ASSERT_TRUE(relayed);
+    EXPECT_EQ(relayed->host(), u"127.0.0.1"_s);
+    EXPECT_GE(relayed->path().size(), 60); // an unguessable path
+    EXPECT_NE(relay->open(source, playbackHeaders(source))->path(), relayed->path());
+
+    const HttpResponse whole = ask(*relayed);
+    EXPECT_EQ(whole.status, 200);
+    EXPECT_EQ(whole.body, wav);
+    EXPECT_EQ(whole.headers.value("Content-Type"), "audio/wav");
+
+    const HttpResponse seek = ask(*relayed, "bytes=16000-16099");
+    EXPECT_EQ(seek.status, 206);
+    EXPECT_EQ(seek.body, wav.mid(16000, 100));
+    EXPECT_EQ(seek.headers.value("Content-Range"), u"bytes 16000-16099/%1"_s.arg(wav.size()).toLatin1());
+    const std::vector<StandInRequest> sent = standIn.requests("GET", kRoute);
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[1].headers.value("Range"), "bytes=16000-16099");
+    EXPECT_EQ(sent[1].headers.value("Authorization"), "Bearer secret-token");
+
+    // Without the relay the stand-in refuses the player.
+    QtHttpClient bare(standIn.clientOptions());
+    EXPECT_EQ(runNetworkTask(bare.get(source)).status, 401);
+
+    QUrl guessed = *relayed;
+    guessed.setPath(relayed->path().chopped(1) + (relayed->path().endsWith(u'0') ? u'1' : u'0'));
+    EXPECT_EQ(ask(guessed).status, 404);
+    relay->close(*relayed);
+    EXPECT_EQ(ask(*relayed).status, 404); // its player is gone
+    EXPECT_EQ(standIn.requests("GET", kRoute).size(), 3u);
+}
+
+TEST_F(MediaStreamRelayTest, RefusesWhatAPlayerMayNotOpenBeforeAnyRequest)
+{
+    for (const char *address : {"file:///etc/passwd", "http://cdn.example.com/a.wav", "data:audio/wav;base64,AAAA",
+             "https:///no-host.wav", "http://203.0.113.10:8080/a.wav"}) {
+        SCOPED_TRACE(address);
+        EXPECT_FALSE(relay->open(QUrl(QString::fromLatin1(address)), {}));
+    }
+    EXPECT_TRUE(relay->open(QUrl(u"http://203.0.113.10/api/mediafile/7/stream"_s), {})); // the regional twin
+    EXPECT_TRUE(standIn.requests().empty());
+}
+
+TEST_F(MediaStreamRelayTest, TheAudioPlayerLoadsAStreamThroughTheRelay)
+{
+    const QUrl source = standIn.url(kRoute);
+    const QUrl relayed = *relay->open(source, playbackHeaders(source));
+    SystemClock system;
+    RunTaskOptions patient;
+    patient.quietLimit = std::chrono::seconds(20);
+    QtAudioPlayer player;
+    const std::optional<std::chrono::milliseconds> duration = runTask(system, player.setUrl(relayed), patient);
+    ASSERT_TRUE(duration);
+    EXPECT_NEAR(double(duration->count()), 2000.0, 50.0);
+    runTask(system, player.seek(std::chrono::milliseconds(1500)), patient);
+    runTask(system, player.dispose(), patient);
+    relay->close(relayed);
+    // Every request the decoder made (it decides itself when a seek becomes a range request) carried the session.
+    const std::vector<StandInRequest> sent = standIn.requests("GET", kRoute);
+    EXPECT_FALSE(sent.empty());
+    for (const StandInRequest &request : sent)
+        EXPECT_EQ(request.headers.value("Authorization"), "Bearer secret-token");
+}
+
+} // namespace
+} // namespace media_stream_relay_test
