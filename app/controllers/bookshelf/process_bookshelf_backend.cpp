@@ -32,7 +32,7 @@ QCoro::Task<> dropAnswer(QCoro::Task<std::optional<bool>> task)
 
 ProcessBookshelfBackend::ProcessBookshelfBackend(Clock &clock)
     : m_clock(clock)
-    , m_books(std::make_unique<BookService>())
+    , m_books(&BookService::instance())
     , m_region(std::make_unique<NetworkRegionService>())
     , m_reports(std::make_unique<ErrorReportingService>())
 {
@@ -40,7 +40,6 @@ ProcessBookshelfBackend::ProcessBookshelfBackend(Clock &clock)
 
 ProcessBookshelfBackend::~ProcessBookshelfBackend()
 {
-    m_books->dispose();
     m_reports->dispose();
 }
 

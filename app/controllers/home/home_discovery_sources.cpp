@@ -12,17 +12,13 @@
 
 namespace {
 
-// The page's own services; each is released with the last opener that holds it.
+// The page's own services, released with the last opener that holds them, beside the application's books.
 struct DiscoveryOwnedServices {
-    BookService books;
+    BookService &books = BookService::instance();
     ErrorReportingService errors;
     NetworkRegionService region;
 
-    ~DiscoveryOwnedServices()
-    {
-        errors.dispose();
-        books.dispose();
-    }
+    ~DiscoveryOwnedServices() { errors.dispose(); }
 };
 
 // Keeps the services alive until the task ends, even when the page goes meanwhile.

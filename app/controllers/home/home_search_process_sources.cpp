@@ -7,9 +7,9 @@
 
 HomeSearchController::Sources HomeSearchController::Sources::process()
 {
-    // The search owns its clients and closes them when it is disposed of; the library and the snapshot service
-    // are the process's.
-    auto articles = std::make_shared<ArticleService>();
+    // The search owns its book and course clients and closes them when it is disposed of; the articles, the library
+    // and the snapshot service are the application's.
+    ArticleService *articles = &ArticleService::instance();
     auto books = std::make_shared<BookRemoteApi>();
     auto courses = std::make_shared<CourseService>();
     Sources sources;
@@ -20,8 +20,7 @@ HomeSearchController::Sources HomeSearchController::Sources::process()
     sources.fetchArticles = [articles](int take) { return articles->fetchArticles(take); };
     sources.fetchCourses
         = [courses](int pageSize, int retryCount) { return courses->getCourses(pageSize, retryCount); };
-    sources.dispose = [articles, books, courses] {
-        articles->dispose();
+    sources.dispose = [books, courses] {
         books->dispose();
         courses->dispose();
     };

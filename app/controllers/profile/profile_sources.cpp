@@ -21,11 +21,11 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// Closes the services' clients when the profile goes.
+// The profile's own clients, closed when the profile goes, beside the application's user and book services.
 struct ProfileOwnedServices {
-    UserService user;
+    UserService &user = UserService::instance();
+    BookService &books = BookService::instance();
     ProfileService profile;
-    BookService books;
     CourseService courses;
     ArticleAiService ai;
     ProfileBookRemoval removal {books, BookLocalDb::instance(), &ReaderJourneyService::instance()};
@@ -35,8 +35,6 @@ struct ProfileOwnedServices {
         ai.dispose();
         courses.dispose();
         profile.dispose();
-        books.dispose();
-        user.dispose();
     }
 };
 

@@ -2,6 +2,7 @@
 
 #include "app/controllers/reader/reader_tts_controller.h"
 #include "app/platform/clock.h"
+#include "app/services/downloads/image_downloader.h"
 #include "app/services/error_reporting/global_error_handler.h"
 #include "app/services/progress/book_bookmarks.h"
 #include "app/services/reader/reader_editing_state.h"
@@ -263,8 +264,10 @@ QCoro::Task<> WordViewerState::loadBookContent()
         m_segments = std::move(content.document.segments);
         m_contentLoaded = true;
         // Before the screen shows the segments: their pictures come from the book's folder.
-        if (m_deps.makeImageFiles)
-            m_imageFiles = m_deps.makeImageFiles(book().id, m_bookDirectoryPath);
+        m_imageDownloader.reset();
+        if (m_deps.makeImageDownloader)
+            m_imageDownloader = m_deps.makeImageDownloader(book().id, m_bookDirectoryPath);
+        m_imageFiles = m_imageDownloader;
         m_session->setContentLoaded(true);
         m_session->start();
         break;
@@ -279,9 +282,9 @@ QCoro::Task<> WordViewerState::loadBookContent()
     GlobalErrorHandler::startGuarded(m_search->prepare());
     qDebug().noquote() << "Reader:" << m_segments.size() << "segments,"
                        << ReaderImagePreloader::imageSegments(m_segments).size() << "pictures";
-    if (m_deps.makeImageDownloader) {
-        GlobalErrorHandler::startGuarded(ReaderImagePreloader::preload(
-            m_deps.clock, m_deps.makeImageDownloader(book().id, m_bookDirectoryPath), m_segments));
+    if (m_imageDownloader) {
+        GlobalErrorHandler::startGuarded(
+            ReaderImagePreloader::preload(m_deps.clock, ReaderImagePreloader::over(m_imageDownloader), m_segments));
     }
     if (!m_place->isBookPageTurnMode())
         m_place->restoreBookScrollPosition();

@@ -31,6 +31,7 @@
 class Clock;
 class BookBookmarks;
 class BookImageFiles;
+class ImageDownloader;
 class KvStore;
 class ReaderEditingState;
 class ReaderNarration;
@@ -51,8 +52,6 @@ public:
         std::shared_ptr<ReadingPlaceServices> services;
         std::shared_ptr<ReaderEditingState> editing;
         ReaderContentLoader::Dependencies content;
-        // The picture downloader of the book's folder; null preloads nothing.
-        std::function<ReaderImagePreloader::Downloader(QString bookId, QString bookDir)> makeImageDownloader;
         // The stored signed-in user's identifier (none for a guest).
         std::function<QCoro::Task<std::optional<QString>>()> loadOwnerId;
         std::function<std::optional<QString>()> currentOwnerId;
@@ -62,8 +61,10 @@ public:
         std::function<std::unique_ptr<ReaderReadAloud>(QString bookId)> makeReadAloud {};
         // Subscribes to the process's session revocations; null listens to none.
         std::function<Subscription(std::function<void()>)> onSessionRevoked {};
-        // The picture files of the book's folder that in-book pictures show from; null: none.
-        std::function<std::shared_ptr<BookImageFiles>(QString bookId, QString bookDir)> makeImageFiles {};
+        // The picture downloader of the book's folder, made once per load and shared by the preloading and the
+        // in-book pictures, so that a picture is fetched once and into one temporary file; null: no pictures are
+        // preloaded, and in-book pictures show from nowhere.
+        std::function<std::shared_ptr<ImageDownloader>(QString bookId, QString bookDir)> makeImageDownloader {};
     };
 
     // The keys that turn pages in page mode.
@@ -281,6 +282,7 @@ private:
     ModeSwitchReadAloud m_modeSwitchReadAloud;
     std::shared_ptr<ReaderZazeMemo> m_zazeMemo;
     std::unique_ptr<BookSearch> m_search;
+    std::shared_ptr<ImageDownloader> m_imageDownloader;
     std::shared_ptr<BookImageFiles> m_imageFiles;
     // More than one pointer was down during this touch: no swipe until every pointer is up.
     bool m_touchHadSeveralPointers = false;

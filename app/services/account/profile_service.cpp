@@ -15,7 +15,8 @@ ProfileService::ProfileService(std::unique_ptr<CourseService> courses, std::uniq
     std::unique_ptr<UserService> user, std::shared_ptr<KvStore> preferences)
     : m_courses(courses ? std::move(courses) : std::make_unique<CourseService>())
     , m_books(books ? std::move(books) : std::make_unique<BookService>())
-    , m_user(user ? std::move(user) : std::make_unique<UserService>())
+    , m_ownedUser(std::move(user))
+    , m_user(m_ownedUser ? m_ownedUser.get() : &UserService::instance())
     , m_preferences(std::move(preferences))
 {
 }
@@ -26,7 +27,8 @@ void ProfileService::dispose()
 {
     m_courses->dispose();
     m_books->dispose();
-    m_user->dispose();
+    if (m_ownedUser)
+        m_ownedUser->dispose();
 }
 
 template<typename T>

@@ -46,6 +46,7 @@ private:
 
     std::unique_ptr<CourseService> m_courses;
     std::unique_ptr<BookService> m_books;
-    std::unique_ptr<UserService> m_user;
+    std::unique_ptr<UserService> m_ownedUser;
+    UserService *m_user;
     std::shared_ptr<KvStore> m_preferences;
 };

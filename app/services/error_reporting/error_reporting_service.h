@@ -45,7 +45,7 @@ public:
         static Context process();
     };
 
-    // Over the process's configuration, a routing client of its own and a user service of its own.
+    // Over the process's configuration, a routing client of its own and the application's user service.
     ErrorReportingService();
     ErrorReportingService(Context context, std::unique_ptr<HttpClient> client, std::unique_ptr<UserService> users);
     ~ErrorReportingService();

@@ -12,7 +12,8 @@ class UserService;
 // One sync run's own article, profile, recommendation and slider services.
 class ProcessBackgroundSyncServices final : public BackgroundSyncServices {
 public:
-    // A null member: the service over the process's configuration and stores.
+    // A null member: the application's article and recommendation services, and a profile and slider service over
+    // the process's configuration and stores.
     struct Parts {
         // Out of line: the services are only declared here.
         Parts();
@@ -42,8 +43,10 @@ public:
 
 private:
     std::unique_ptr<UserService> m_articleUser;
-    std::unique_ptr<ArticleService> m_articles;
+    std::unique_ptr<ArticleService> m_ownedArticles;
+    ArticleService *m_articles;
     std::unique_ptr<ProfileService> m_profile;
-    std::unique_ptr<RecommendationService> m_recommendations;
+    std::unique_ptr<RecommendationService> m_ownedRecommendations;
+    RecommendationService *m_recommendations;
     std::unique_ptr<SliderService> m_sliders;
 };

@@ -1,9 +1,11 @@
 #include "app/services/media/media_progress_service.h"
 
+#include "app/services/startup/service_registry.h"
+
 MediaProgressService &MediaProgressService::instance()
 {
-    static MediaProgressService service;
-    return service;
+    return ServiceRegistry::current().get<MediaProgressService>(
+        [] { return std::make_shared<MediaProgressService>(); });
 }
 
 QCoro::Task<QList<MediaProgressEntry>> MediaProgressService::loadContinueWatching()

@@ -1,10 +1,31 @@
 #include "app/services/reader/reader_image_preloader.h"
 
 #include "app/platform/clock.h"
+#include "app/services/downloads/image_downloader.h"
 #include "app/services/error_reporting/global_error_handler.h"
 #include "app/services/reader/reader_texts.h"
 
 #include <QDebug>
+
+namespace {
+
+QCoro::Task<bool> probeThrough(std::shared_ptr<ImageDownloader> downloader, QString source)
+{
+    QCoro::Task<ImageUrlProbe> probing = downloader->testImageUrl(std::move(source));
+    const ImageUrlProbe probe = co_await std::move(probing);
+    co_return probe.success;
+}
+
+} // namespace
+
+ReaderImagePreloader::Downloader ReaderImagePreloader::over(std::shared_ptr<ImageDownloader> downloader)
+{
+    return Downloader {
+        .testImageUrl = [downloader](QString source) { return probeThrough(downloader, std::move(source)); },
+        .isImageDownloaded = [downloader](QString source) { return downloader->isImageDownloaded(std::move(source)); },
+        .downloadImage = [downloader](QString source) { return downloader->downloadImage(std::move(source)); },
+    };
+}
 
 std::optional<QString> ReaderImagePreloader::sourceOf(const Segment &segment)
 {
