@@ -1,17 +1,23 @@
 #include "app/shell/app_services.h"
 
 #include "app/services/account/user_service.h"
+#include "app/services/ai_hub/ai_assistant_service.h"
+#include "app/services/ai_hub/article_ai_service.h"
 #include "app/services/articles/article_service.h"
 #include "app/services/articles/article_thumbnail_cache_service.h"
 #include "app/services/authors/author_service.h"
+#include "app/services/books/book_remote_api.h"
 #include "app/services/books/book_repository.h"
 #include "app/services/books/book_service.h"
 #include "app/services/books/managed_book_content_downloader.h"
+#include "app/services/courses/course_service.h"
 #include "app/services/downloads/download_manager.h"
 #include "app/services/downloads/gallery_export_service.h"
 #include "app/services/downloads/image_cache_manager.h"
+#include "app/services/error_reporting/error_reporting_service.h"
 #include "app/services/home/background_sync_service.h"
 #include "app/services/home/process_background_sync_catalogue.h"
+#include "app/services/home/slider_service.h"
 #include "app/services/images/picture_source_loader.h"
 #include "app/services/media/media_progress_service.h"
 #include "app/services/offline_snapshots/offline_snapshot_service.h"
@@ -101,6 +107,8 @@ void AppServices::end()
     m_registry.end<AiSecretaryModelService>();
     m_registry.end<ZelmoraTtsVoicePreferences>();
     m_registry.end<ZelmoraTtsRuntime>();
+    m_registry.end<AiAssistantService>();
+    m_registry.end<ArticleAiService>();
     // Recommendations and progress.
     m_registry.end<RecommendationService>();
     m_registry.end<InterestOwnerBinding>();
@@ -119,9 +127,13 @@ void AppServices::end()
     m_registry.end<DownloadManager>();
     m_registry.end<ImageCacheManager>();
     m_registry.end<GalleryExportService>();
+    m_registry.end<SliderService>();
+    m_registry.end<CourseService>();
+    m_registry.end<BookRemoteApi>();
     m_registry.end<BookRepository>();
     m_registry.end<BookService>();
     m_registry.end<ServerSelector>();
+    m_registry.end<ErrorReportingService>();
     m_registry.end<PictureSourceLoader>();
     // Every service above borrows the session; the shared chain goes last.
     m_registry.end<UserService>();
@@ -146,6 +158,37 @@ ArticleService &ArticleService::instance()
 BookService &BookService::instance()
 {
     return ServiceRegistry::current().get<BookService>([] { return std::make_shared<BookService>(); });
+}
+
+ErrorReportingService &ErrorReportingService::instance()
+{
+    return ServiceRegistry::current().get<ErrorReportingService>(
+        [] { return std::make_shared<ErrorReportingService>(); });
+}
+
+CourseService &CourseService::instance()
+{
+    return ServiceRegistry::current().get<CourseService>([] { return std::make_shared<CourseService>(); });
+}
+
+ArticleAiService &ArticleAiService::instance()
+{
+    return ServiceRegistry::current().get<ArticleAiService>([] { return std::make_shared<ArticleAiService>(); });
+}
+
+AiAssistantService &AiAssistantService::instance()
+{
+    return ServiceRegistry::current().get<AiAssistantService>([] { return std::make_shared<AiAssistantService>(); });
+}
+
+BookRemoteApi &BookRemoteApi::instance()
+{
+    return ServiceRegistry::current().get<BookRemoteApi>([] { return std::make_shared<BookRemoteApi>(); });
+}
+
+SliderService &SliderService::instance()
+{
+    return ServiceRegistry::current().get<SliderService>([] { return std::make_shared<SliderService>(); });
 }
 
 RoutingHttpClient &RoutingHttpClient::shared()

@@ -34,14 +34,11 @@ ProcessBookshelfBackend::ProcessBookshelfBackend(Clock &clock)
     : m_clock(clock)
     , m_books(&BookService::instance())
     , m_region(std::make_unique<NetworkRegionService>())
-    , m_reports(std::make_unique<ErrorReportingService>())
+    , m_reports(&ErrorReportingService::instance())
 {
 }
 
-ProcessBookshelfBackend::~ProcessBookshelfBackend()
-{
-    m_reports->dispose();
-}
+ProcessBookshelfBackend::~ProcessBookshelfBackend() = default;
 
 QCoro::Task<> ProcessBookshelfBackend::ensureInterestsLoaded()
 {

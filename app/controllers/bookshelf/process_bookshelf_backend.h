@@ -60,5 +60,5 @@ private:
     Clock &m_clock;
     BookService *m_books; // the application's
     std::unique_ptr<NetworkRegionService> m_region;
-    std::unique_ptr<ErrorReportingService> m_reports;
+    ErrorReportingService *m_reports; // the application's
 };

@@ -12,13 +12,11 @@
 
 namespace {
 
-// The page's own services, released with the last opener that holds them, beside the application's books.
+// The page's own region check, released with the last opener that holds it, beside the application's services.
 struct DiscoveryOwnedServices {
     BookService &books = BookService::instance();
-    ErrorReportingService errors;
+    ErrorReportingService &errors = ErrorReportingService::instance();
     NetworkRegionService region;
-
-    ~DiscoveryOwnedServices() { errors.dispose(); }
 };
 
 // Keeps the services alive until the task ends, even when the page goes meanwhile.

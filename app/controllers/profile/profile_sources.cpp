@@ -21,21 +21,14 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// The profile's own clients, closed when the profile goes, beside the application's user and book services.
+// The application's services the profile reads through, and the profile's own overview over them.
 struct ProfileOwnedServices {
     UserService &user = UserService::instance();
     BookService &books = BookService::instance();
+    CourseService &courses = CourseService::instance();
+    ArticleAiService &ai = ArticleAiService::instance();
     ProfileService profile;
-    CourseService courses;
-    ArticleAiService ai;
     ProfileBookRemoval removal {books, BookLocalDb::instance(), &ReaderJourneyService::instance()};
-
-    ~ProfileOwnedServices()
-    {
-        ai.dispose();
-        courses.dispose();
-        profile.dispose();
-    }
 };
 
 // Keeps the services alive until the task ends, even when the profile goes meanwhile.

@@ -19,7 +19,8 @@ ProcessBackgroundSyncServices::ProcessBackgroundSyncServices(Parts parts)
     , m_profile(parts.profile ? std::move(parts.profile) : std::make_unique<ProfileService>())
     , m_ownedRecommendations(std::move(parts.recommendations))
     , m_recommendations(m_ownedRecommendations ? m_ownedRecommendations.get() : &RecommendationService::instance())
-    , m_sliders(parts.sliders ? std::move(parts.sliders) : std::make_unique<SliderService>())
+    , m_ownedSliders(std::move(parts.sliders))
+    , m_sliders(m_ownedSliders ? m_ownedSliders.get() : &SliderService::instance())
 {
 }
 
@@ -70,7 +71,8 @@ void ProcessBackgroundSyncServices::dispose()
     if (m_ownedArticles)
         m_ownedArticles->dispose();
     m_profile->dispose();
-    m_sliders->dispose();
+    if (m_ownedSliders)
+        m_ownedSliders->dispose();
     if (m_articleUser)
         m_articleUser->dispose();
     // The recommendation service has nothing to close before it is destroyed with the set.
