@@ -93,10 +93,9 @@ QCoro::Task<WordViewerState::Dependencies> processWordViewerDependencies(Clock &
                 return AccountSecurityClient::sessionRevocations().listen(
                     [listener = std::move(listener)](const SessionRevocation &) { listener(); });
             },
-        .makeImageDownloader =
-            [](QString bookId, QString bookDir) {
-                return std::make_shared<ImageDownloader>(bookId, bookDir, ImageDownloader::Dependencies::process());
-            },
+        .makeImageFiles = [](QString bookId, QString bookDir) -> std::shared_ptr<BookImageFiles> {
+            return std::make_shared<ImageDownloader>(bookId, bookDir, ImageDownloader::Dependencies::process());
+        },
     };
 }
 

@@ -2,7 +2,6 @@
 
 #include "app/controllers/reader/reader_tts_controller.h"
 #include "app/platform/clock.h"
-#include "app/services/downloads/image_downloader.h"
 #include "app/services/error_reporting/global_error_handler.h"
 #include "app/services/progress/book_bookmarks.h"
 #include "app/services/reader/reader_editing_state.h"
@@ -264,10 +263,7 @@ QCoro::Task<> WordViewerState::loadBookContent()
         m_segments = std::move(content.document.segments);
         m_contentLoaded = true;
         // Before the screen shows the segments: their pictures come from the book's folder.
-        m_imageDownloader.reset();
-        if (m_deps.makeImageDownloader)
-            m_imageDownloader = m_deps.makeImageDownloader(book().id, m_bookDirectoryPath);
-        m_imageFiles = m_imageDownloader;
+        m_imageFiles = m_deps.makeImageFiles ? m_deps.makeImageFiles(book().id, m_bookDirectoryPath) : nullptr;
         m_session->setContentLoaded(true);
         m_session->start();
         break;
@@ -282,9 +278,9 @@ QCoro::Task<> WordViewerState::loadBookContent()
     GlobalErrorHandler::startGuarded(m_search->prepare());
     qDebug().noquote() << "Reader:" << m_segments.size() << "segments,"
                        << ReaderImagePreloader::imageSegments(m_segments).size() << "pictures";
-    if (m_imageDownloader) {
+    if (m_imageFiles) {
         GlobalErrorHandler::startGuarded(
-            ReaderImagePreloader::preload(m_deps.clock, ReaderImagePreloader::over(m_imageDownloader), m_segments));
+            ReaderImagePreloader::preload(m_deps.clock, ReaderImagePreloader::over(m_imageFiles), m_segments));
     }
     if (!m_place->isBookPageTurnMode())
         m_place->restoreBookScrollPosition();

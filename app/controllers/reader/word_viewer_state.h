@@ -31,7 +31,6 @@
 class Clock;
 class BookBookmarks;
 class BookImageFiles;
-class ImageDownloader;
 class KvStore;
 class ReaderEditingState;
 class ReaderNarration;
@@ -61,10 +60,10 @@ public:
         std::function<std::unique_ptr<ReaderReadAloud>(QString bookId)> makeReadAloud {};
         // Subscribes to the process's session revocations; null listens to none.
         std::function<Subscription(std::function<void()>)> onSessionRevoked {};
-        // The picture downloader of the book's folder, made once per load and shared by the preloading and the
-        // in-book pictures, so that a picture is fetched once and into one temporary file; null: no pictures are
+        // The picture files of the book's folder (its downloader), made once per load and shared by the preloading
+        // and the in-book pictures, so that a picture is fetched once and into one temporary file; null: nothing is
         // preloaded, and in-book pictures show from nowhere.
-        std::function<std::shared_ptr<ImageDownloader>(QString bookId, QString bookDir)> makeImageDownloader {};
+        std::function<std::shared_ptr<BookImageFiles>(QString bookId, QString bookDir)> makeImageFiles {};
     };
 
     // The keys that turn pages in page mode.
@@ -282,7 +281,6 @@ private:
     ModeSwitchReadAloud m_modeSwitchReadAloud;
     std::shared_ptr<ReaderZazeMemo> m_zazeMemo;
     std::unique_ptr<BookSearch> m_search;
-    std::shared_ptr<ImageDownloader> m_imageDownloader;
     std::shared_ptr<BookImageFiles> m_imageFiles;
     // More than one pointer was down during this touch: no swipe until every pointer is up.
     bool m_touchHadSeveralPointers = false;

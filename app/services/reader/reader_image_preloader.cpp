@@ -1,29 +1,18 @@
 #include "app/services/reader/reader_image_preloader.h"
 
 #include "app/platform/clock.h"
-#include "app/services/downloads/image_downloader.h"
+#include "app/services/downloads/book_image_files.h"
 #include "app/services/error_reporting/global_error_handler.h"
 #include "app/services/reader/reader_texts.h"
 
 #include <QDebug>
 
-namespace {
-
-QCoro::Task<bool> probeThrough(std::shared_ptr<ImageDownloader> downloader, QString source)
-{
-    QCoro::Task<ImageUrlProbe> probing = downloader->testImageUrl(std::move(source));
-    const ImageUrlProbe probe = co_await std::move(probing);
-    co_return probe.success;
-}
-
-} // namespace
-
-ReaderImagePreloader::Downloader ReaderImagePreloader::over(std::shared_ptr<ImageDownloader> downloader)
+ReaderImagePreloader::Downloader ReaderImagePreloader::over(std::shared_ptr<BookImageFiles> files)
 {
     return Downloader {
-        .testImageUrl = [downloader](QString source) { return probeThrough(downloader, std::move(source)); },
-        .isImageDownloaded = [downloader](QString source) { return downloader->isImageDownloaded(std::move(source)); },
-        .downloadImage = [downloader](QString source) { return downloader->downloadImage(std::move(source)); },
+        .testImageUrl = [files](QString source) { return files->probeImageUrl(std::move(source)); },
+        .isImageDownloaded = [files](QString source) { return files->isImageDownloaded(std::move(source)); },
+        .downloadImage = [files](QString source) { return files->downloadImage(std::move(source)); },
     };
 }
 

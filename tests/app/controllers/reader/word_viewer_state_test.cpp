@@ -157,10 +157,10 @@ struct ReaderFixture {
     bool rightToLeft = false;
     std::unique_ptr<WordViewerState> state;
 
-    using ImageDownloaderMaker = std::function<std::shared_ptr<ImageDownloader>(QString bookId, QString bookDir)>;
+    using ImageFilesMaker = std::function<std::shared_ptr<BookImageFiles>(QString bookId, QString bookDir)>;
 
     explicit ReaderFixture(const QByteArray &document = R"([{"type":"paragraph","index":0,"text":"Сәлем"}])",
-        ImageDownloaderMaker makeImageDownloader = {})
+        ImageFilesMaker makeImageFiles = {})
     {
         if (!document.isEmpty()) {
             QDir().mkpath(support.path() + u"/books/b1/segments"_s);
@@ -187,7 +187,7 @@ struct ReaderFixture {
             .loadOwnerId = [] { return QCoroTaskOf(std::optional<QString>(u"u1"_s)); },
             .currentOwnerId = [] { return std::optional<QString>(u"u1"_s); },
             .typography = {},
-            .makeImageDownloader = std::move(makeImageDownloader)};
+            .makeImageFiles = std::move(makeImageFiles)};
         dependencies.makeNarration = [this](QString) { return std::make_unique<FakeNarration>(audio); };
         dependencies.makeReadAloud = [this](QString) { return std::make_unique<FakeReadAloud>(audio); };
         dependencies.onSessionRevoked = [this](std::function<void()> listener) {
@@ -243,7 +243,7 @@ TEST(WordViewerState, ThePreloadAndAnInBookPictureShareOneDownloaderSoThePicture
     int made = 0;
     ReaderFixture fixture(R"([{"type":"paragraph","index":0,"text":"Сәлем"},
         {"type":"image","index":1,"url":"https://x.kz/p.png"}])",
-        [&](QString bookId, QString bookDir) {
+        [&](QString bookId, QString bookDir) -> std::shared_ptr<BookImageFiles> {
             ++made;
             return std::make_shared<ImageDownloader>(bookId, bookDir,
                 ImageDownloader::Dependencies {
