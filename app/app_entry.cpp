@@ -31,6 +31,7 @@
 #include "app/services/speech_models/unified_model_updater_service.h"
 #include "app/services/startup/app_startup.h"
 #include "app/services/startup/debug_print_filter.h"
+#include "app/services/startup/service_registry.h"
 #include "app/services/startup/startup_error_reporting.h"
 #include "app/services/startup/startup_permission_service.h"
 #include "app/services/startup/startup_zone.h"
@@ -182,10 +183,13 @@ void bindInterestOwner()
 {
     // A read book counts towards the shelf the home page would show it on.
     HomeInterestService::instance().setShelfLookup(&HomeDiscoverySelection::sectionFor);
-    auto binding = std::make_shared<InterestOwnerBinding>(HomeInterestService::instance(), UserSession::process(),
-        readSignedInReaderId, [](QCoro::Task<> task) { zone().start(std::move(task)); });
-    appRun().services->provide(binding);
-    zone().start(binding->refresh());
+    // One binding for the owner's whole life, refreshed at each mount.
+    ServiceRegistry &services = ServiceRegistry::current();
+    InterestOwnerBinding &binding = services.get<InterestOwnerBinding>([] {
+        return std::make_shared<InterestOwnerBinding>(HomeInterestService::instance(), UserSession::process(),
+            readSignedInReaderId, [](QCoro::Task<> task) { zone().start(std::move(task)); });
+    });
+    zone().start(binding.refresh());
 }
 
 LifecycleMaintenance::Hooks lifecycleHooks(QPointer<SettingsController> settings)
@@ -230,8 +234,10 @@ void mountRoot()
     QWidget *rootArea = appRun().rootArea;
     if (!rootArea)
         throw std::runtime_error("the root widget is gone");
-    // The owner of every long-lived service: each instance() from here on reads from it.
-    appRun().services = std::make_unique<AppServices>();
+    // The owner of every long-lived service: each instance() from here on reads from it. A process that mounts the
+    // root again (the host's tests launch it once per case) keeps the one it has, with the work still running on it.
+    if (!appRun().services)
+        appRun().services = std::make_unique<AppServices>();
     // The one settings controller. It starts loading (its store, the country, the server) while the fonts are
     // still being read on their worker; the root's gate waits for it.
     auto settings = std::make_unique<SettingsController>(SettingsController::processDependencies(appRun().clock));
