@@ -32,6 +32,7 @@
 #include "app/services/speech_models/unified_model_updater_service.h"
 #include "app/services/startup/app_startup.h"
 #include "app/services/startup/debug_print_filter.h"
+#include "app/services/startup/service_registry.h"
 #include "app/services/startup/startup_error_reporting.h"
 #include "app/services/startup/startup_permission_service.h"
 #include "app/services/startup/startup_zone.h"
@@ -39,6 +40,7 @@
 #include "app/services/support/support_notification_service.h"
 #include "app/services/update/background_update_service.h"
 #include "app/services/update/update_service.h"
+#include "app/shell/app_services.h"
 #include "app/shell/first_frame_watcher.h"
 #include "app/shell/my_app.h"
 #include "app/shell/startup_failure_view.h"
@@ -68,6 +70,8 @@ constexpr std::chrono::milliseconds kQuitDelay {500};
 // Everything start-up keeps for the rest of the run.
 struct AppRun {
     SystemClock clock;
+    // Made when the root is mounted; ended at the end of the run, once the last screen has gone.
+    std::unique_ptr<AppServices> services;
     std::shared_ptr<HiveLocalStore> localStore;
     AppStartup::AfterFirstFrame afterFirstFrame;
     ClockTimer quitTimer;
@@ -114,13 +118,11 @@ void handleStartupFailure(const QString &error, const QString &stackTrace)
     }
 }
 
-// Removes the offline article copies that have expired, on an article service of its own.
+// Removes the offline article copies that have expired.
 QCoro::Task<> cleanupOfflineArticles(ArticleCacheCleanup mode)
 {
-    ArticleService articles;
-    QCoro::Task<int> cleaning = articles.cleanupExpiredOfflineArticles(mode);
+    QCoro::Task<int> cleaning = ArticleService::instance().cleanupExpiredOfflineArticles(mode);
     co_await std::move(cleaning);
-    articles.dispose();
 }
 
 AppStartup::Deferred deferredSteps()
@@ -167,14 +169,13 @@ QCoro::Task<> checkImageCache()
 // The signed-in reader's id from the stored user, or none while signed out.
 QCoro::Task<std::optional<QString>> readSignedInReaderId()
 {
-    UserService users;
+    UserService &users = UserService::instance();
     std::optional<QString> id;
     if (!users.isSignedOut()) {
         QCoro::Task<std::optional<UserModel>> loading = users.loadLocalUserData();
         const std::optional<UserModel> user = co_await std::move(loading);
         id = user ? user->id : std::nullopt;
     }
-    users.dispose();
     co_return id;
 }
 
@@ -183,8 +184,12 @@ void bindInterestOwner()
 {
     // A read book counts towards the shelf the home page would show it on.
     HomeInterestService::instance().setShelfLookup(&HomeDiscoverySelection::sectionFor);
-    static InterestOwnerBinding binding(HomeInterestService::instance(), UserSession::process(), readSignedInReaderId,
-        [](QCoro::Task<> task) { zone().start(std::move(task)); });
+    // One binding for the owner's whole life, refreshed at each mount.
+    ServiceRegistry &services = ServiceRegistry::current();
+    InterestOwnerBinding &binding = services.get<InterestOwnerBinding>([] {
+        return std::make_shared<InterestOwnerBinding>(HomeInterestService::instance(), UserSession::process(),
+            readSignedInReaderId, [](QCoro::Task<> task) { zone().start(std::move(task)); });
+    });
     zone().start(binding.refresh());
 }
 
@@ -230,6 +235,10 @@ void mountRoot()
     QWidget *rootArea = appRun().rootArea;
     if (!rootArea)
         throw std::runtime_error("the root widget is gone");
+    // The owner of every long-lived service: each instance() from here on reads from it. A process that mounts the
+    // root again (the host's tests launch it once per case) keeps the one it has, with the work still running on it.
+    if (!appRun().services)
+        appRun().services = std::make_unique<AppServices>();
     // The one settings controller. It starts loading (its store, the country, the server) while the fonts are
     // still being read on their worker; the root's gate waits for it.
     auto settings = std::make_unique<SettingsController>(SettingsController::processDependencies(appRun().clock));
@@ -246,16 +255,20 @@ void mountRoot()
     DiscoveryGlass::setReducedTransparency(platformHighContrast());
     ReduceMotion::setEnabled(ReduceMotion::readFromPlatform());
     (new ReduceMotionFollower(QCoreApplication::instance()))->listen(); // the desktop may change it later
-    auto *root
-        = new MyApp(appRun().clock, std::move(settings), lifecycleHooks(controller), zone().guard(reportHomeFrame),
-            HomePage::Services {
-                HomeUpdateController::Actions::process(BackgroundUpdateService::instance(), UpdateService::instance()),
-                DesktopUpdateLaunch::Steps::process(), &SupportNotificationService::instance,
-                [] { return std::make_unique<OfficialContactService>(); }, &processProfileSources,
-                &processHomePageDependencies,
-                [] { return std::make_unique<NavigationSoundService>(QtAudioPlayer::factory()); }, {},
-                &ReadingReminderService::instance, &HomeDiscoverySources::process},
-            rootArea);
+    auto *root = new MyApp(appRun().clock, std::move(settings), lifecycleHooks(controller),
+        zone().guard(reportHomeFrame),
+        HomePage::Services {.updates
+            = HomeUpdateController::Actions::process(BackgroundUpdateService::instance(), UpdateService::instance()),
+            .desktopUpdate = DesktopUpdateLaunch::Steps::process(),
+            .support = &SupportNotificationService::instance,
+            .officialContact = [] { return std::make_unique<OfficialContactService>(); },
+            .profile = &processProfileSources,
+            .home = &processHomePageDependencies,
+            .navigationSound = [] { return std::make_unique<NavigationSoundService>(QtAudioPlayer::factory()); },
+            .destinations = {},
+            .readingReminders = &ReadingReminderService::instance,
+            .discovery = &HomeDiscoverySources::process},
+        rootArea);
     rootArea->layout()->addWidget(root);
     new FirstFrameWatcher(root, appRun().clock, zone().guard([]() {
         appRun().afterFirstFrame = AppStartup::scheduleAfterFirstFrame(appRun().clock, zone(), deferredSteps());
@@ -347,10 +360,13 @@ void zelmoraAppMain(const AppLaunch &launch)
     // process; the handler goes before the application object does.
     if (launch.installEventDeliveryGuard)
         launch.installEventDeliveryGuard(&GlobalErrorHandler::deliverGuarded);
-    // At the end, background work still waiting on a timer or the network unwinds while the services it may touch
-    // live; then the error handler goes.
+    // At the end the screens go first; background work still waiting on a timer or the network (a closed screen's
+    // last writes among it) unwinds while the services it may touch live; then the owner ends the services in its
+    // order, and the error handler goes last.
     QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, []() {
+        delete appRun().rootArea.data();
         processShutdown::run();
+        appRun().services.reset();
         GlobalErrorHandler::shutdown();
     });
     zone().run([]() { zone().start(runStartup()); });

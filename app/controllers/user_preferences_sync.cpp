@@ -16,12 +16,13 @@ UserService::ReadingPreferences readingPreferences(const PreferencesSync::Update
 } // namespace
 
 UserPreferencesSync::UserPreferencesSync()
-    : UserPreferencesSync(std::make_unique<UserService>())
+    : UserPreferencesSync(nullptr)
 {
 }
 
 UserPreferencesSync::UserPreferencesSync(std::unique_ptr<UserService> user)
-    : m_user(std::move(user))
+    : m_ownedUser(std::move(user))
+    , m_user(m_ownedUser ? m_ownedUser.get() : &UserService::instance())
 {
 }
 
@@ -29,7 +30,8 @@ UserPreferencesSync::~UserPreferencesSync() = default;
 
 void UserPreferencesSync::dispose()
 {
-    m_user->dispose();
+    if (m_ownedUser)
+        m_ownedUser->dispose();
 }
 
 QCoro::Task<bool> UserPreferencesSync::isLoggedIn()

@@ -11,7 +11,7 @@ class UserService;
 // an older server). Failures answer none or false; only an account restriction is passed on.
 class UserPreferencesSync : public PreferencesSync {
 public:
-    // Over a session service of the process.
+    // Over the application's user service.
     UserPreferencesSync();
     explicit UserPreferencesSync(std::unique_ptr<UserService> user);
     ~UserPreferencesSync() override;
@@ -26,5 +26,6 @@ public:
     static ordered_json preferencesBody(const Update &update);
 
 private:
-    std::unique_ptr<UserService> m_user;
+    std::unique_ptr<UserService> m_ownedUser;
+    UserService *m_user;
 };

@@ -543,9 +543,8 @@ void voiceExportOrder(const Sample &s)
 void whatsAppPanel(const Sample &s, const std::function<void(WhatsAppAuthPanel &)> &prepare)
 {
     static SystemClock clock;
-    static UserService service;
     // Made on the page, so that it finds the picture's settings from the start.
-    auto *panel = new WhatsAppAuthPanel(service, clock, nullptr, nullptr, &s.page);
+    auto *panel = new WhatsAppAuthPanel(UserService::instance(), clock, nullptr, nullptr, &s.page);
     prepare(*panel);
     s.page.add(panel);
 }
@@ -567,10 +566,10 @@ QCoro::Task<std::optional<SocialSignInSetup>> noSocialSetup(std::shared_ptr<User
 AuthScreenDependencies galleryAuthDependencies()
 {
     static SystemClock clock;
-    static const std::shared_ptr<UserService> service = std::make_shared<UserService>();
     return {
         .clock = &clock,
-        .makeUserService = [] { return service; },
+        .makeUserService
+        = [] { return std::shared_ptr<UserService>(std::shared_ptr<void>(), &UserService::instance()); },
         .loadSocialSetup = noSocialSetup,
         .socialSignIn = nullptr,
         .openLegalDocument = nullptr,

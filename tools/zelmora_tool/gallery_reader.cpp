@@ -76,12 +76,18 @@ QWidget *loadedReader(QWidget *page, bool controlsHidden)
     file.close();
 
     const QString root = support.path();
-    WordViewerState::Dependencies dependencies {clock, std::make_shared<MemoryStore>(),
-        std::make_shared<SilentReadingPlaceServices>(), nullptr,
-        {[root](QString id) -> QCoro::Task<std::optional<QString>> { co_return root + u"/books/"_s + id; },
-            [](BookModel) -> QCoro::Task<> { co_return; }, [](QString, bool) -> QCoro::Task<> { co_return; },
-            [](QString, QString) -> QCoro::Task<> { co_return; }},
-        {}, {}, [] { return std::optional<QString>(); }, {}};
+    WordViewerState::Dependencies dependencies {.clock = clock,
+        .store = std::make_shared<MemoryStore>(),
+        .services = std::make_shared<SilentReadingPlaceServices>(),
+        .editing = nullptr,
+        .content = {.bookDirectory
+            = [root](QString id) -> QCoro::Task<std::optional<QString>> { co_return root + u"/books/"_s + id; },
+            .downloadBook = [](BookModel) -> QCoro::Task<> { co_return; },
+            .updateDownloadStatus = [](QString, bool) -> QCoro::Task<> { co_return; },
+            .recordDownloaded = [](QString, QString) -> QCoro::Task<> { co_return; }},
+        .loadOwnerId = {},
+        .currentOwnerId = [] { return std::optional<QString>(); },
+        .typography = {}};
     auto *screen = new WordViewerScreen(
         BookModel {.id = u"abai-joly"_s, .title = u"Абай жолы"_s}, clock, std::move(dependencies), page);
     screen->setMinimumHeight(560);
@@ -188,11 +194,18 @@ QWidget *fixtureBookReader(QWidget *page, bool pageMode)
     (void)store->setStringList(
         u"bookmarks_"_s + id, {uR"({"pageNumber":1,"scrollPosition":380.0,"title":"Қайту","note":null})"_s});
     const QString root = support.path();
-    WordViewerState::Dependencies dependencies {clock, store, std::make_shared<SilentReadingPlaceServices>(), nullptr,
-        {[root](QString id) -> QCoro::Task<std::optional<QString>> { co_return root + u"/books/"_s + id; },
-            [](BookModel) -> QCoro::Task<> { co_return; }, [](QString, bool) -> QCoro::Task<> { co_return; },
-            [](QString, QString) -> QCoro::Task<> { co_return; }},
-        {}, [] { return QCoroTaskOfEditor(); }, [] { return std::optional<QString>(u"u-editor"_s); }, {}};
+    WordViewerState::Dependencies dependencies {.clock = clock,
+        .store = store,
+        .services = std::make_shared<SilentReadingPlaceServices>(),
+        .editing = nullptr,
+        .content = {.bookDirectory
+            = [root](QString id) -> QCoro::Task<std::optional<QString>> { co_return root + u"/books/"_s + id; },
+            .downloadBook = [](BookModel) -> QCoro::Task<> { co_return; },
+            .updateDownloadStatus = [](QString, bool) -> QCoro::Task<> { co_return; },
+            .recordDownloaded = [](QString, QString) -> QCoro::Task<> { co_return; }},
+        .loadOwnerId = [] { return QCoroTaskOfEditor(); },
+        .currentOwnerId = [] { return std::optional<QString>(u"u-editor"_s); },
+        .typography = {}};
     dependencies.makeImageFiles = [picture](QString, QString) -> std::shared_ptr<BookImageFiles> {
         return std::make_shared<GalleryImageFiles>(picture);
     };

@@ -33,17 +33,17 @@ QCoro::Task<T> keeping(std::shared_ptr<Service> service, Call call)
 
 ArticleReaderState::Sources ArticleReaderState::Sources::process()
 {
-    auto users = std::make_shared<UserService>();
-    auto articles = std::make_shared<ArticleService>(ArticleService::Context::process(), users.get());
-    return over(std::move(articles), std::move(users));
+    // The application's services: they outlive every reader and every step a closed reader leaves running.
+    return over(std::shared_ptr<ArticleService>(std::shared_ptr<void>(), &ArticleService::instance()),
+        std::shared_ptr<UserService>(std::shared_ptr<void>(), &UserService::instance()));
 }
 
 ArticleReaderState::Sources ArticleReaderState::Sources::over(
     std::shared_ptr<ArticleService> articles, std::shared_ptr<UserService> users)
 {
-    // The reader owns its user and article services and closes them when it is disposed of; the snapshot,
-    // recommendation and journey services are the process's. The article service borrows the user service, so the
-    // user service goes only after it.
+    // The reader borrows its user and article services; a call keeps them while it runs. The snapshot,
+    // recommendation and journey services are the application's. The article service borrows the user service, so
+    // the user service goes only after it.
     articles = std::shared_ptr<ArticleService>(articles.get(), [owner = articles, users](ArticleService *) mutable {
         owner.reset();
         users.reset();
@@ -87,9 +87,7 @@ ArticleReaderState::Sources ArticleReaderState::Sources::over(
         return AccountSecurityClient::sessionRevocations().listen(
             [onRevoked = std::move(onRevoked)](const SessionRevocation &) { onRevoked(); });
     };
-    sources.dispose = [articles, users] {
-        articles->dispose();
-        users->dispose();
-    };
+    // Nothing to close: the services are shared, and a closed reader ignores what its calls bring.
+    sources.dispose = [] {};
     return sources;
 }

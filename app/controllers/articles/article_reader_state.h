@@ -72,11 +72,10 @@ public:
         // Closes what the sources own; called once, when the state is disposed of.
         std::function<void()> dispose;
 
-        // Its own article and user services over the process's configuration, the shared snapshot, journey and
-        // recommendation services.
+        // The application's article, user, snapshot, journey and recommendation services.
         static Sources process();
-        // The same over the given article and user services (the article service borrowing the user service);
-        // the reader closes both when it is disposed of.
+        // The same over the given article and user services (the article service borrowing the user service),
+        // which the calls keep alive while they run; the reader leaves them open.
         static Sources over(std::shared_ptr<ArticleService> articles, std::shared_ptr<UserService> users);
     };
 

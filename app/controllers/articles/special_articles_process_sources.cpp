@@ -5,7 +5,7 @@
 
 namespace {
 
-// Keeps the list's own article service alive until a call that may outlive the screen ends.
+// Holds the article service until a call that may outlive the screen ends.
 QCoro::Task<QList<ArticleModel>> fetchKeeping(std::shared_ptr<ArticleService> service, int take, int skip, QString type)
 {
     QCoro::Task<QList<ArticleModel>> fetching
@@ -24,7 +24,8 @@ QCoro::Task<> prefetchKeeping(
 
 SpecialArticlesState::Sources SpecialArticlesState::Sources::process()
 {
-    auto articles = std::make_shared<ArticleService>();
+    // The application's article service, which outlives the screen.
+    auto articles = std::shared_ptr<ArticleService>(std::shared_ptr<void>(), &ArticleService::instance());
     Sources sources;
     sources.fetchArticles
         = [articles](int take, int skip, QString type) { return fetchKeeping(articles, take, skip, std::move(type)); };
@@ -37,6 +38,6 @@ SpecialArticlesState::Sources SpecialArticlesState::Sources::process()
     sources.prefetch = [articles](int detailLimit, QList<ArticleModel> seed, int pool) {
         return prefetchKeeping(articles, detailLimit, std::move(seed), pool);
     };
-    sources.dispose = [articles] { articles->dispose(); };
+    sources.dispose = [] {};
     return sources;
 }

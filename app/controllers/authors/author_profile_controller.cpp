@@ -26,8 +26,7 @@ QCoro::Task<QList<BookModel>> firstLibraryList()
 
 QCoro::Task<std::optional<UserModel>> askCurrentUser()
 {
-    const auto users = std::make_unique<UserService>();
-    QCoro::Task<std::optional<UserModel>> asking = users->getCurrentUser();
+    QCoro::Task<std::optional<UserModel>> asking = UserService::instance().getCurrentUser();
     const std::optional<UserModel> user = co_await std::move(asking);
     co_return user;
 }

@@ -21,16 +21,12 @@ QCoro::Task<> cacheCover(BookModel book)
 } // namespace
 
 ProcessBookDownloadBackend::ProcessBookDownloadBackend()
-    : m_books(std::make_unique<BookService>())
-    , m_users(std::make_unique<UserService>())
+    : m_books(&BookService::instance())
+    , m_users(&UserService::instance())
 {
 }
 
-ProcessBookDownloadBackend::~ProcessBookDownloadBackend()
-{
-    m_books->dispose();
-    m_users->dispose();
-}
+ProcessBookDownloadBackend::~ProcessBookDownloadBackend() = default;
 
 QCoro::Task<> ProcessBookDownloadBackend::refreshSessionIfExpiringSoon(std::chrono::seconds threshold)
 {

@@ -23,6 +23,7 @@ public:
     void cacheCoverInBackground(BookModel book) override;
 
 private:
-    std::unique_ptr<BookService> m_books;
-    std::unique_ptr<UserService> m_users;
+    // The application's.
+    BookService *m_books;
+    UserService *m_users;
 };

@@ -32,17 +32,13 @@ QCoro::Task<> dropAnswer(QCoro::Task<std::optional<bool>> task)
 
 ProcessBookshelfBackend::ProcessBookshelfBackend(Clock &clock)
     : m_clock(clock)
-    , m_books(std::make_unique<BookService>())
+    , m_books(&BookService::instance())
     , m_region(std::make_unique<NetworkRegionService>())
-    , m_reports(std::make_unique<ErrorReportingService>())
+    , m_reports(&ErrorReportingService::instance())
 {
 }
 
-ProcessBookshelfBackend::~ProcessBookshelfBackend()
-{
-    m_books->dispose();
-    m_reports->dispose();
-}
+ProcessBookshelfBackend::~ProcessBookshelfBackend() = default;
 
 QCoro::Task<> ProcessBookshelfBackend::ensureInterestsLoaded()
 {

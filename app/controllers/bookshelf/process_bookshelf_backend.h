@@ -58,7 +58,7 @@ public:
 
 private:
     Clock &m_clock;
-    std::unique_ptr<BookService> m_books;
+    BookService *m_books; // the application's
     std::unique_ptr<NetworkRegionService> m_region;
-    std::unique_ptr<ErrorReportingService> m_reports;
+    ErrorReportingService *m_reports; // the application's
 };

@@ -12,17 +12,11 @@
 
 namespace {
 
-// The page's own services; each is released with the last opener that holds it.
+// The page's own region check, released with the last opener that holds it, beside the application's services.
 struct DiscoveryOwnedServices {
-    BookService books;
-    ErrorReportingService errors;
+    BookService &books = BookService::instance();
+    ErrorReportingService &errors = ErrorReportingService::instance();
     NetworkRegionService region;
-
-    ~DiscoveryOwnedServices()
-    {
-        errors.dispose();
-        books.dispose();
-    }
 };
 
 // Keeps the services alive until the task ends, even when the page goes meanwhile.

@@ -19,17 +19,11 @@
 
 namespace {
 
-// Closes the page's own user and article services when the page goes.
+// The application's user and article services, and the page's own region check.
 struct HomeOwnedServices {
-    UserService user;
-    ArticleService articles;
+    UserService &user = UserService::instance();
+    ArticleService &articles = ArticleService::instance();
     NetworkRegionService region;
-
-    ~HomeOwnedServices()
-    {
-        articles.dispose();
-        user.dispose();
-    }
 };
 
 // Keeps the services alive until the task ends, even when the page goes meanwhile.

@@ -7,11 +7,10 @@
 
 HomeSearchController::Sources HomeSearchController::Sources::process()
 {
-    // The search owns its clients and closes them when it is disposed of; the library and the snapshot service
-    // are the process's.
-    auto articles = std::make_shared<ArticleService>();
-    auto books = std::make_shared<BookRemoteApi>();
-    auto courses = std::make_shared<CourseService>();
+    // The application's services: the search closes none of them.
+    ArticleService *articles = &ArticleService::instance();
+    BookRemoteApi *books = &BookRemoteApi::instance();
+    CourseService *courses = &CourseService::instance();
     Sources sources;
     sources.localBooks = [] { return BookLocalDb::instance().getBooks(); };
     sources.bookshelfSnapshot = [] { return OfflineSnapshotService::instance().readBookshelfSnapshot(); };
@@ -20,10 +19,6 @@ HomeSearchController::Sources HomeSearchController::Sources::process()
     sources.fetchArticles = [articles](int take) { return articles->fetchArticles(take); };
     sources.fetchCourses
         = [courses](int pageSize, int retryCount) { return courses->getCourses(pageSize, retryCount); };
-    sources.dispose = [articles, books, courses] {
-        articles->dispose();
-        books->dispose();
-        courses->dispose();
-    };
+    sources.dispose = [] {};
     return sources;
 }

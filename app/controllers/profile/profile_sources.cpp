@@ -21,23 +21,14 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// Closes the services' clients when the profile goes.
+// The application's services the profile reads through, and the profile's own overview over them.
 struct ProfileOwnedServices {
-    UserService user;
+    UserService &user = UserService::instance();
+    BookService &books = BookService::instance();
+    CourseService &courses = CourseService::instance();
+    ArticleAiService &ai = ArticleAiService::instance();
     ProfileService profile;
-    BookService books;
-    CourseService courses;
-    ArticleAiService ai;
     ProfileBookRemoval removal {books, BookLocalDb::instance(), &ReaderJourneyService::instance()};
-
-    ~ProfileOwnedServices()
-    {
-        ai.dispose();
-        courses.dispose();
-        profile.dispose();
-        books.dispose();
-        user.dispose();
-    }
 };
 
 // Keeps the services alive until the task ends, even when the profile goes meanwhile.

@@ -25,6 +25,11 @@ QCoro::Task<> refreshPopularVoices()
     co_await std::move(refreshing);
 }
 
+QCoro::Task<> recordDownloaded(QString bookId, QString path)
+{
+    return BookRepository::instance().updateBookLocalState(std::move(bookId), true, std::move(path));
+}
+
 std::unique_ptr<ReaderNarration> processNarration(Clock &clock, QString bookId)
 {
     return std::make_unique<WordListenerNarration>(
@@ -46,35 +51,24 @@ QCoro::Task<WordViewerState::Dependencies> processWordViewerDependencies(Clock &
 {
     QCoro::Task<std::shared_ptr<KvStore>> opening = createStore();
     std::shared_ptr<KvStore> store = co_await std::move(opening);
-    auto books = std::make_shared<BookService>();
-    auto users = std::make_shared<UserService>();
+    // The application's book and user services; only the reader's own state is made here.
+    BookService *books = &BookService::instance();
+    UserService *users = &UserService::instance();
     ReaderContentLoader::Dependencies content {
-        [books](QString bookId) { return books->getBookDirectory(bookId); },
-        [books](BookModel book) {
-            const QString bookId = book.id;
-            return books->downloadBook(bookId, {}, std::move(book));
-        },
-        [books](QString bookId, bool downloaded) { return books->updateDownloadStatus(bookId, downloaded); },
-        [](QString bookId, QString path) {
-            return BookRepository::instance().updateBookLocalState(bookId, true, path);
-        },
-    };
-    auto makeImageDownloader = [](QString bookId, QString bookDir) {
-        auto downloader = std::make_shared<ImageDownloader>(bookId, bookDir, ImageDownloader::Dependencies::process());
-        return ReaderImagePreloader::Downloader {
-            [downloader](QString source) -> QCoro::Task<bool> {
-                QCoro::Task<ImageUrlProbe> probing = downloader->testImageUrl(source);
-                const ImageUrlProbe probe = co_await std::move(probing);
-                co_return probe.success;
+        .bookDirectory = [books](QString bookId) { return books->getBookDirectory(bookId); },
+        .downloadBook =
+            [books](BookModel book) {
+                const QString bookId = book.id;
+                return books->downloadBook(bookId, {}, std::move(book));
             },
-            [downloader](QString source) { return downloader->isImageDownloaded(source); },
-            [downloader](QString source) { return downloader->downloadImage(source); },
-        };
+        .updateDownloadStatus
+        = [books](QString bookId, bool downloaded) { return books->updateDownloadStatus(bookId, downloaded); },
+        .recordDownloaded = recordDownloaded,
     };
     auto currentOwner = std::make_shared<std::optional<QString>>();
     auto loadOwnerId = [users, currentOwner]() -> QCoro::Task<std::optional<QString>> {
         // Held in the frame: the lambda, and its captures, may be gone when the wait ends.
-        const auto service = users;
+        UserService *const service = users;
         const std::shared_ptr<std::optional<QString>> owner = currentOwner;
         QCoro::Task<std::optional<UserModel>> loading = service->loadLocalUserData();
         const std::optional<UserModel> user = co_await std::move(loading);
@@ -84,20 +78,29 @@ QCoro::Task<WordViewerState::Dependencies> processWordViewerDependencies(Clock &
         co_return id;
     };
     Clock *processClock = &clock;
-    co_return WordViewerState::Dependencies {clock, store, std::make_shared<ProcessReadingPlaceServices>(), nullptr,
-        std::move(content), makeImageDownloader, loadOwnerId, [currentOwner] { return *currentOwner; },
-        [] {
-            return std::pair {18.0, 1.6};
-        },
-        [processClock](QString bookId) { return processNarration(*processClock, bookId); },
-        [processClock](QString bookId) { return processReadAloud(*processClock, bookId); },
-        [](std::function<void()> listener) {
-            return AccountSecurityClient::sessionRevocations().listen(
-                [listener = std::move(listener)](const SessionRevocation &) { listener(); });
-        },
-        [](QString bookId, QString bookDir) -> std::shared_ptr<BookImageFiles> {
+    co_return WordViewerState::Dependencies {
+        .clock = clock,
+        .store = store,
+        .services = std::make_shared<ProcessReadingPlaceServices>(),
+        .editing = nullptr,
+        .content = std::move(content),
+        .loadOwnerId = loadOwnerId,
+        .currentOwnerId = [currentOwner] { return *currentOwner; },
+        .typography =
+            [] {
+                return std::pair {18.0, 1.6};
+            },
+        .makeNarration = [processClock](QString bookId) { return processNarration(*processClock, bookId); },
+        .makeReadAloud = [processClock](QString bookId) { return processReadAloud(*processClock, bookId); },
+        .onSessionRevoked =
+            [](std::function<void()> listener) {
+                return AccountSecurityClient::sessionRevocations().listen(
+                    [listener = std::move(listener)](const SessionRevocation &) { listener(); });
+            },
+        .makeImageFiles = [](QString bookId, QString bookDir) -> std::shared_ptr<BookImageFiles> {
             return std::make_shared<ImageDownloader>(bookId, bookDir, ImageDownloader::Dependencies::process());
-        }};
+        },
+    };
 }
 
 std::unique_ptr<ReaderReadAloud> processDemoReadAloud(Clock &clock, QString voice, std::chrono::milliseconds pause)

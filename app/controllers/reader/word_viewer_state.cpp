@@ -265,8 +265,7 @@ QCoro::Task<> WordViewerState::loadBookContent()
         m_contentLoaded = true;
         m_panels.contents = false; // its headings were of the content before
         // Before the screen shows the segments: their pictures come from the book's folder.
-        if (m_deps.makeImageFiles)
-            m_imageFiles = m_deps.makeImageFiles(book().id, m_bookDirectoryPath);
+        m_imageFiles = m_deps.makeImageFiles ? m_deps.makeImageFiles(book().id, m_bookDirectoryPath) : nullptr;
         m_session->setContentLoaded(true);
         m_session->start();
         break;
@@ -281,9 +280,9 @@ QCoro::Task<> WordViewerState::loadBookContent()
     GlobalErrorHandler::startGuarded(m_search->prepare());
     qDebug().noquote() << "Reader:" << m_segments.size() << "segments,"
                        << ReaderImagePreloader::imageSegments(m_segments).size() << "pictures";
-    if (m_deps.makeImageDownloader) {
-        GlobalErrorHandler::startGuarded(ReaderImagePreloader::preload(
-            m_deps.clock, m_deps.makeImageDownloader(book().id, m_bookDirectoryPath), m_segments));
+    if (m_imageFiles) {
+        GlobalErrorHandler::startGuarded(
+            ReaderImagePreloader::preload(m_deps.clock, ReaderImagePreloader::over(m_imageFiles), m_segments));
     }
     if (!m_place->isBookPageTurnMode())
         m_place->restoreBookScrollPosition();

@@ -52,8 +52,6 @@ public:
         std::shared_ptr<ReadingPlaceServices> services;
         std::shared_ptr<ReaderEditingState> editing;
         ReaderContentLoader::Dependencies content;
-        // The picture downloader of the book's folder; null preloads nothing.
-        std::function<ReaderImagePreloader::Downloader(QString bookId, QString bookDir)> makeImageDownloader;
         // The stored signed-in user's identifier (none for a guest).
         std::function<QCoro::Task<std::optional<QString>>()> loadOwnerId;
         std::function<std::optional<QString>()> currentOwnerId;
@@ -63,7 +61,9 @@ public:
         std::function<std::unique_ptr<ReaderReadAloud>(QString bookId)> makeReadAloud {};
         // Subscribes to the process's session revocations; null listens to none.
         std::function<Subscription(std::function<void()>)> onSessionRevoked {};
-        // The picture files of the book's folder that in-book pictures show from; null: none.
+        // The picture files of the book's folder (its downloader), made once per load and shared by the preloading
+        // and the in-book pictures, so that a picture is fetched once and into one temporary file; null: nothing is
+        // preloaded, and in-book pictures show from nowhere.
         std::function<std::shared_ptr<BookImageFiles>(QString bookId, QString bookDir)> makeImageFiles {};
     };
 

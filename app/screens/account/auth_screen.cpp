@@ -43,12 +43,8 @@ AuthScreen::AuthScreen(AuthScreenKind kind, AuthScreenDependencies dependencies,
     setAttribute(Qt::WA_TranslucentBackground);
 }
 
-AuthScreen::~AuthScreen()
-{
-    // Requests still out hold the service until they end; nothing new goes out over it.
-    if (m_users)
-        m_users->dispose();
-}
+// The user service is shared: requests still out end on their own.
+AuthScreen::~AuthScreen() = default;
 
 void AuthScreen::showEvent(QShowEvent *event)
 {

@@ -83,7 +83,8 @@ AuthScreenDependencies AuthScreenDependencies::process()
 {
     return {
         .clock = &UserService::Context::process().routing.clock,
-        .makeUserService = [] { return std::make_shared<UserService>(); },
+        .makeUserService
+        = [] { return std::shared_ptr<UserService>(std::shared_ptr<void>(), &UserService::instance()); },
         .loadSocialSetup =
             [](std::shared_ptr<UserService> users, std::function<bool()> userPickedMode) {
                 return loadSocialSignInSetup(std::move(users), std::move(userPickedMode),

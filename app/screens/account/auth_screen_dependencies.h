@@ -40,7 +40,7 @@ struct AuthScreenDependencies {
         std::shared_ptr<UserService> users, std::function<bool()> userPickedMode)>;
 
     Clock *clock = nullptr;
-    // A new service for each screen, which the screen owns and disposes of.
+    // The user service the screen signs in through (the application's; tests give their own).
     std::function<std::shared_ptr<UserService>()> makeUserService;
     SetupLoader loadSocialSetup;
     std::function<void(SocialSignInRequest request)> socialSignIn;

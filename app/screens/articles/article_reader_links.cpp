@@ -10,7 +10,8 @@ ArticleReaderLinks::Parts ArticleReaderLinks::Parts::process(Clock &clock)
 {
     Parts parts;
     parts.books = ArticleBookLinks::Sources::process();
-    parts.related = RelatedArticles::Sources::process(std::make_shared<ArticleService>());
+    parts.related = RelatedArticles::Sources::process(
+        std::shared_ptr<ArticleService>(std::shared_ptr<void>(), &ArticleService::instance()));
     parts.openers = ArticleBookCardOpener::Openers::process(clock);
     parts.trackOpen = [](const ArticleModel &article, const QString &source) {
         GlobalErrorHandler::startGuarded(RecommendationService::instance().trackArticleOpen(article, source));

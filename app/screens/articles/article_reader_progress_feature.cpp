@@ -29,8 +29,8 @@ ArticleReaderProgressFeature::ArticleReaderProgressFeature(Clock &clock, Article
     if (platform.sinks) {
         sinks = std::move(*platform.sinks);
     } else {
-        m_articles = std::make_unique<ArticleService>();
-        sinks = ArticleReaderSinks::process(m_articles.get());
+        // The application's article service: the leave snapshot still writes to it after this reader is gone.
+        sinks = ArticleReaderSinks::process(&ArticleService::instance());
     }
     if (!platform.clipboard) {
         m_ownClipboard = std::make_unique<QtClipboard>();

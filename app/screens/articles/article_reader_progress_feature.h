@@ -11,7 +11,6 @@
 class ArticleContentExport;
 class ArticleReaderScreen;
 class ArticleScrollAreaSurface;
-class ArticleService;
 class Clipboard;
 class Clock;
 class FileOpener;
@@ -34,7 +33,7 @@ public:
         std::shared_ptr<KvStore> positions;
         // Empty: the primary base's origin.
         QString siteOrigin;
-        // Empty functions: the process's services (offline progress through an article service of its own).
+        // None: the application's services.
         std::optional<ArticleReaderSinks> sinks;
     };
 
@@ -66,7 +65,6 @@ private:
 
     Clock &m_clock;
     QPointer<ArticleReaderScreen> m_screen;
-    std::unique_ptr<ArticleService> m_articles;
     std::unique_ptr<Clipboard> m_ownClipboard;
     std::unique_ptr<FileOpener> m_ownOpener;
     std::unique_ptr<ArticleReadingProgress> m_progress;

@@ -170,42 +170,48 @@ WordViewerScreen::WordViewerScreen(
     m_readAloud = std::make_unique<WordViewerReadAloud>(this, *m_state, m_area, clock);
     m_state->place().setScrollPort(m_scrollPort.get());
     QPointer<WordViewerScreen> self = this;
-    WordViewerState::View view {
-        [self] {
-            if (self)
-                self->refresh();
-        },
-        [self](QString text) {
-            if (self)
-                self->showBar(text, QColor(0xF4, 0x43, 0x36), std::chrono::seconds(5));
-        },
-        [self](QString text) {
-            if (self)
-                self->showBar(text, QColor(0xFF, 0x98, 0x00), std::chrono::seconds(4));
-        },
-        [self] { return self && Navigator::of(self) != nullptr; },
-        [self] {
-            if (self)
-                Navigator::closePage(self);
-        },
-        [self] {
-            const DisplaySettings *settings = self ? DisplaySettings::find(self) : nullptr;
-            return settings && settings->useZaze(); // Zaze reads right to left
-        },
-        [self] { return self ? double(self->width()) : 0.0; },
-        [self] {
-            const SettingsController *settings = readerSettings(self);
-            return settings ? std::pair {settings->fontSize(), settings->lineHeight()} : std::pair {18.0, 1.6};
-        },
-    };
-    view.revealSegment = [self](int position, std::function<void()> done) {
-        return self && self->revealSegment(position, std::move(done));
-    };
-    view.showBookmarkDialog = [self](double position, std::function<void(QList<BookmarkModel>)> saved) {
-        if (self)
-            self->showBookmarkDialog(position, std::move(saved));
-    };
-    m_state->setView(std::move(view));
+    m_state->setView(WordViewerState::View {
+        .changed =
+            [self] {
+                if (self)
+                    self->refresh();
+            },
+        .showError =
+            [self](QString text) {
+                if (self)
+                    self->showBar(text, QColor(0xF4, 0x43, 0x36), std::chrono::seconds(5));
+            },
+        .showNotice =
+            [self](QString text) {
+                if (self)
+                    self->showBar(text, QColor(0xFF, 0x98, 0x00), std::chrono::seconds(4));
+            },
+        .canPop = [self] { return self && Navigator::of(self) != nullptr; },
+        .pop =
+            [self] {
+                if (self)
+                    Navigator::closePage(self);
+            },
+        .rightToLeft =
+            [self] {
+                const DisplaySettings *settings = self ? DisplaySettings::find(self) : nullptr;
+                return settings && settings->useZaze(); // Zaze reads right to left
+            },
+        .screenWidth = [self] { return self ? double(self->width()) : 0.0; },
+        .typography =
+            [self] {
+                const SettingsController *settings = readerSettings(self);
+                return settings ? std::pair {settings->fontSize(), settings->lineHeight()} : std::pair {18.0, 1.6};
+            },
+        .revealSegment
+        = [self](int position,
+              std::function<void()> done) { return self && self->revealSegment(position, std::move(done)); },
+        .showBookmarkDialog =
+            [self](double position, std::function<void(QList<BookmarkModel>)> saved) {
+                if (self)
+                    self->showBookmarkDialog(position, std::move(saved));
+            },
+    });
     connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { m_state->place().onScroll(); });
     refresh();
 }

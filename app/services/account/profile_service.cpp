@@ -13,9 +13,12 @@ using namespace Qt::StringLiterals;
 
 ProfileService::ProfileService(std::unique_ptr<CourseService> courses, std::unique_ptr<BookService> books,
     std::unique_ptr<UserService> user, std::shared_ptr<KvStore> preferences)
-    : m_courses(courses ? std::move(courses) : std::make_unique<CourseService>())
-    , m_books(books ? std::move(books) : std::make_unique<BookService>())
-    , m_user(user ? std::move(user) : std::make_unique<UserService>())
+    : m_ownedCourses(std::move(courses))
+    , m_courses(m_ownedCourses ? m_ownedCourses.get() : &CourseService::instance())
+    , m_ownedBooks(std::move(books))
+    , m_books(m_ownedBooks ? m_ownedBooks.get() : &BookService::instance())
+    , m_ownedUser(std::move(user))
+    , m_user(m_ownedUser ? m_ownedUser.get() : &UserService::instance())
     , m_preferences(std::move(preferences))
 {
 }
@@ -24,9 +27,12 @@ ProfileService::~ProfileService() = default;
 
 void ProfileService::dispose()
 {
-    m_courses->dispose();
-    m_books->dispose();
-    m_user->dispose();
+    if (m_ownedCourses)
+        m_ownedCourses->dispose();
+    if (m_ownedBooks)
+        m_ownedBooks->dispose();
+    if (m_ownedUser)
+        m_ownedUser->dispose();
 }
 
 template<typename T>

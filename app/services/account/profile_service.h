@@ -19,7 +19,7 @@ class ProfileService {
 public:
     static inline const QString kCacheKey = QStringLiteral("profile.overview.cache.v1");
 
-    // Null services or store: the process's own.
+    // Null services: the application's, borrowed; null store: the process's.
     ProfileService(std::unique_ptr<CourseService> courses = nullptr, std::unique_ptr<BookService> books = nullptr,
         std::unique_ptr<UserService> user = nullptr, std::shared_ptr<KvStore> preferences = nullptr);
     ~ProfileService();
@@ -44,8 +44,11 @@ private:
     static QCoro::Task<> cacheOverview(std::shared_ptr<KvStore> store, ProfileOverview overview);
     QCoro::Task<std::shared_ptr<KvStore>> store();
 
-    std::unique_ptr<CourseService> m_courses;
-    std::unique_ptr<BookService> m_books;
-    std::unique_ptr<UserService> m_user;
+    std::unique_ptr<CourseService> m_ownedCourses;
+    CourseService *m_courses;
+    std::unique_ptr<BookService> m_ownedBooks;
+    BookService *m_books;
+    std::unique_ptr<UserService> m_ownedUser;
+    UserService *m_user;
     std::shared_ptr<KvStore> m_preferences;
 };

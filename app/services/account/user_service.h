@@ -19,10 +19,10 @@ class KvStore;
 class TokenStore;
 
 // The session API of the application: the current access token (refreshed when it has run out), the signed-in
-// test, the stored user, the standard request headers and the session-change stream. Instances are cheap and
-// owned by their users; all of them work over one shared UserSession and the token and key-value stores, so
-// they agree at every moment. Every call goes through the instance's client chain, whose outer layer throws
-// AccountRestrictionException for a restricted answer.
+// test, the stored user, the standard request headers and the session-change stream. The application has one,
+// made by its services' owner (tests make their own); every instance works over one shared UserSession and the
+// token and key-value stores, so they agree at every moment. Every call goes through the instance's client chain, whose
+// outer layer throws AccountRestrictionException for a restricted answer.
 class UserService {
 public:
     static constexpr std::chrono::seconds kDefaultSkew {30};
@@ -80,6 +80,8 @@ public:
 
     // transport is the plain client at the bottom of the chain (a new platform client when null).
     explicit UserService(Context context = Context::process(), std::unique_ptr<HttpClient> transport = nullptr);
+    // The application's one user service, owned by its services' owner; services and screens borrow it.
+    static UserService &instance();
     ~UserService();
     UserService(const UserService &) = delete;
     UserService &operator=(const UserService &) = delete;

@@ -40,6 +40,8 @@ public:
     };
 
     explicit AiAssistantService(Context context = Context::process(), std::unique_ptr<HttpClient> transport = nullptr);
+    // The application's, owned by its services' owner.
+    static AiAssistantService &instance();
     ~AiAssistantService();
 
     // Throws on a failed request or status.

@@ -86,7 +86,7 @@ QCoro::Task<std::optional<BookModel>> findOnWorker(BookSlugIndex index, QString 
 
 ArticleBookLinks::Sources ArticleBookLinks::Sources::process()
 {
-    auto service = std::make_shared<BookService>();
+    auto service = std::shared_ptr<BookService>(std::shared_ptr<void>(), &BookService::instance());
     Sources sources;
     sources.libraryBooks = [] { return BookLocalDb::instance().getBooks(BookQuery {.includeInactive = true}); };
     sources.cachedBooks = [service] { return cachedBooksOf(service); };

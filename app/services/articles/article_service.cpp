@@ -80,8 +80,7 @@ ArticleService::Context ArticleService::Context::process()
 
 ArticleService::ArticleService(Context context, UserService *userService, std::unique_ptr<HttpClient> transport)
     : m_context(std::move(context))
-    , m_ownedUser(userService ? nullptr : std::make_unique<UserService>())
-    , m_user(userService ? userService : m_ownedUser.get())
+    , m_user(userService ? userService : &UserService::instance())
     , m_client(
           RoutingHttpClient::create(m_context.routing, std::move(transport), {m_context.preferences, m_context.tokens}))
     , m_cache(std::make_shared<ArticleOfflineCache>(
@@ -94,8 +93,6 @@ ArticleService::~ArticleService() = default;
 void ArticleService::dispose()
 {
     m_client.reset();
-    if (m_ownedUser)
-        m_ownedUser->dispose();
 }
 
 std::shared_ptr<HttpClient> ArticleService::client() const

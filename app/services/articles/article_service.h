@@ -52,8 +52,9 @@ struct ArticlePrefetchOptions {
 };
 
 // The client of the back end's article endpoints (lists, one article in full, the read mark, creating an
-// article, replacing its content) and the keeper of the offline article copies. Screens and services make their
-// own instance and dispose of it; the prefetch and the cache cleanup run one at a time across all instances.
+// article, replacing its content) and the keeper of the offline article copies. The application has one, owned by
+// its services' owner, that screens and services borrow (tests make their own); the prefetch and the cache cleanup
+// run one at a time across all instances.
 // Its own failures carry short English texts with the HTTP status; missing or refused authorisation is an
 // AuthRequiredException.
 class ArticleService {
@@ -78,10 +79,12 @@ public:
     using ContentUpdate = ArticleContentUpdate;
     using PrefetchOptions = ArticlePrefetchOptions;
 
-    // userService: borrowed when given, else the service makes its own over the process's session. transport: the
-    // plain client under the service's routing chain (a new platform client when null).
+    // userService: borrowed, the application's one when null. transport: the plain client under the service's
+    // routing chain (a new platform client when null).
     explicit ArticleService(Context context = Context::process(), UserService *userService = nullptr,
         std::unique_ptr<HttpClient> transport = nullptr);
+    // The application's article service.
+    static ArticleService &instance();
     ~ArticleService();
     ArticleService(const ArticleService &) = delete;
     ArticleService &operator=(const ArticleService &) = delete;
@@ -101,7 +104,7 @@ public:
         QString title, QString contentJson, QString thumbnailUrl, QString accessToken);
     // Tries PUT and PATCH on the article, then on its "/content"; a try answered 404 or 405 goes on to the next.
     QCoro::Task<std::optional<ArticleModel>> updateArticleContent(ContentUpdate update);
-    // Closes the client chain and the user service the service made itself.
+    // Closes the client chain.
     void dispose();
 
     // The offline copies (see ArticleOfflineCache).
@@ -132,7 +135,6 @@ private:
     QString snippetText(const QByteArray &body) const;
 
     Context m_context;
-    std::unique_ptr<UserService> m_ownedUser;
     UserService *m_user;
     std::shared_ptr<HttpClient> m_client;
     std::shared_ptr<ArticleOfflineCache> m_cache;

@@ -4,6 +4,7 @@
 #include "app/config/installed_sanitizers.h"
 #include "app/platform/clock.h"
 #include "app/platform/http_time_limit.h"
+#include "app/services/startup/service_registry.h"
 #include "app/storage/token_store.h"
 #include "app/utils/books/book_id.h"
 #include "app/utils/files/atomic_file.h"
@@ -42,9 +43,8 @@ ArticleThumbnailCacheService::~ArticleThumbnailCacheService() = default;
 
 ArticleThumbnailCacheService &ArticleThumbnailCacheService::instance()
 {
-    // Never destroyed: the offline cache and the elements may still hold it while the process ends.
-    static auto *service = new ArticleThumbnailCacheService(Context::process());
-    return *service;
+    return ServiceRegistry::current().get<ArticleThumbnailCacheService>(
+        [] { return std::make_shared<ArticleThumbnailCacheService>(Context::process()); });
 }
 
 std::optional<QString> ArticleThumbnailCacheService::localThumbnailPath(const QString &articleId) const

@@ -7,6 +7,7 @@
 #include "app/services/authors/author_media_matcher.h"
 #include "app/services/authors/author_profile_unavailable_exception.h"
 #include "app/services/authors/author_service.h"
+#include "app/services/authors/author_texts.h"
 #include "app/services/authors/author_wiki_extract.h"
 #include "app/storage/token_store.h"
 #include "app/utils/authors/author_catalog_fallback.h"
@@ -319,10 +320,10 @@ QCoro::Task<QList<UploadedMediaItem>> AuthorService::fetchAuthorMedia(AuthorProf
     QCoro::Task<HttpResponse> sending = sendWithin(*client, m_context.routing.clock, kMediaTimeout, request);
     const HttpResponse response = co_await std::move(sending);
     if (response.status != 200)
-        throw UserError(u"Author media unavailable"_s, QString::number(response.status));
+        throw UserError(AuthorTexts::mediaUnavailable, QString::number(response.status));
     const std::optional<ordered_json> root = json::parseBody(response);
     if (!root || !root->is_array())
-        throw UserError(u"Expected media list"_s);
+        throw UserError(AuthorTexts::mediaUnreadable);
 
     const AuthorMediaMatcher matcher(profile);
     const QDateTime now = m_context.routing.clock.nowLocal();

@@ -4,6 +4,7 @@
 #include "app/platform/http_time_limit.h"
 #include "app/services/articles/article_service.h"
 #include "app/services/server_access/network_region_service.h"
+#include "app/services/startup/service_registry.h"
 #include "app/utils/authors/author_catalog_fallback.h"
 #include "app/utils/json/json.h"
 #include "app/utils/network/url_encoding.h"
@@ -35,16 +36,12 @@ AuthorService::~AuthorService() = default;
 
 AuthorService &AuthorService::instance()
 {
-    // Never destroyed: its network objects must not outlive the application object at exit.
-    static AuthorService *const service = new AuthorService;
-    return *service;
+    return ServiceRegistry::current().get<AuthorService>([] { return std::make_shared<AuthorService>(); });
 }
 
 ArticleService &AuthorService::articles()
 {
-    if (!m_articles)
-        m_articles = std::make_unique<ArticleService>();
-    return *m_articles;
+    return ArticleService::instance();
 }
 
 QCoro::Task<std::optional<QString>> AuthorService::detectCountryCode()

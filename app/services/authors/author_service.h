@@ -119,7 +119,6 @@ private:
 
     Context m_context;
     std::shared_ptr<HttpClient> m_client;
-    std::unique_ptr<ArticleService> m_articles;
     // Canonical (else trimmed) name to its portrait, none for a miss; unbounded, for the process.
     QHash<QString, std::optional<QString>> m_avatars;
     // "cn:" or "global:" and the canonical name to its profile, for the process.

@@ -22,6 +22,9 @@ inline QString poolLine(qint64 total)
     return QStringLiteral("Барлығы %1 автор · 30 секунд сайын ауысады").arg(total);
 }
 inline const QString nextSet = QStringLiteral("Алмастыру");
+// The author's media list: the server refused it, or its answer is not a list.
+inline const QString mediaUnavailable = QStringLiteral("Автордың медиа материалдары қазір қолжетімсіз.");
+inline const QString mediaUnreadable = QStringLiteral("Автордың медиа тізімі оқылмады.");
 // "3 шығарма"
 inline QString works(qint64 count)
 {

@@ -5,6 +5,7 @@
 #include "app/services/books/book_local_db.h"
 #include "app/services/books/book_remote_api.h"
 #include "app/services/books/book_service.h"
+#include "app/services/startup/service_registry.h"
 #include "app/storage/storage_paths.h"
 #include "engine/thread_hand_off.h"
 
@@ -95,9 +96,7 @@ BookRepository::~BookRepository()
 
 BookRepository &BookRepository::instance()
 {
-    // Never destroyed: streams, jobs and background cover work may still use it while the process ends.
-    static auto *repository = new BookRepository();
-    return *repository;
+    return ServiceRegistry::current().get<BookRepository>([] { return std::make_shared<BookRepository>(); });
 }
 
 QCoro::Task<QString> BookRepository::supportDirectory()

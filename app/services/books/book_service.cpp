@@ -4,6 +4,7 @@
 #include "app/platform/clock.h"
 #include "app/platform/http_time_limit.h"
 #include "app/services/books/book_api_url.h"
+#include "app/services/books/book_service_texts.h"
 #include "app/services/books/managed_book_content_downloader.h"
 #include "app/services/books/my_books_payload_decoder.h"
 #include "app/storage/prefs_store.h"
@@ -183,7 +184,8 @@ QCoro::Task<QList<BookModel>> BookService::getBooks()
         qDebug().noquote() << u"Loaded %1 books from cache"_s.arg(cached.size());
         co_return cached;
     }
-    throw UserError(u"Failed to fetch books after %1 attempts: %2"_s.arg(kAttempts).arg(lastFailure));
+    qWarning().noquote() << u"Failed to fetch books after %1 attempts: %2"_s.arg(kAttempts).arg(lastFailure);
+    throw UserError(BookServiceTexts::bookListUnavailable);
 }
 
 QCoro::Task<> BookService::cacheBooks(QList<BookModel> books)

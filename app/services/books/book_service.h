@@ -55,6 +55,8 @@ public:
 
     // transport is the plain client at the bottom of the chain (a new platform client when null).
     explicit BookService(Context context = Context::process(), std::unique_ptr<HttpClient> transport = nullptr);
+    // The application's book service, owned by its services' owner.
+    static BookService &instance();
     ~BookService();
     BookService(const BookService &) = delete;
     BookService &operator=(const BookService &) = delete;

@@ -1,6 +1,7 @@
 #include "app/services/books/managed_book_content_downloader.h"
 
 #include "app/services/downloads/download_manager.h"
+#include "app/services/startup/service_registry.h"
 
 ManagedBookContentDownloader::ManagedBookContentDownloader(DownloadManager &manager)
     : m_manager(manager)
@@ -9,8 +10,8 @@ ManagedBookContentDownloader::ManagedBookContentDownloader(DownloadManager &mana
 
 ManagedBookContentDownloader &ManagedBookContentDownloader::process()
 {
-    static ManagedBookContentDownloader downloader(DownloadManager::instance());
-    return downloader;
+    return ServiceRegistry::current().get<ManagedBookContentDownloader>(
+        [] { return std::make_shared<ManagedBookContentDownloader>(DownloadManager::instance()); });
 }
 
 QCoro::Task<DownloadResult> ManagedBookContentDownloader::downloadBookSegments(

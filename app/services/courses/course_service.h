@@ -34,6 +34,8 @@ public:
     };
 
     explicit CourseService(Context context = Context::process(), std::unique_ptr<HttpClient> transport = nullptr);
+    // The application's, owned by its services' owner.
+    static CourseService &instance();
     ~CourseService();
     CourseService(const CourseService &) = delete;
     CourseService &operator=(const CourseService &) = delete;

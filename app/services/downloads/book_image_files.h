@@ -15,4 +15,10 @@ public:
     virtual QString getLocalImagePath(const QString &source) = 0;
     // The local file, fetched first when needed; throws when no address gives a valid picture.
     virtual QCoro::Task<QString> downloadImage(QString source) = 0;
+    // Whether the picture server answers for the source; files that fetch nothing have nothing to ask.
+    virtual QCoro::Task<bool> probeImageUrl(QString source)
+    {
+        static_cast<void>(source);
+        co_return true;
+    }
 };

@@ -2,6 +2,7 @@
 
 #include "app/platform/system_clock.h"
 #include "app/services/downloads/downloads_texts.h"
+#include "app/services/startup/service_registry.h"
 #include "engine/thread_hand_off.h"
 
 #include <QDir>
@@ -169,8 +170,8 @@ GalleryExportService::GalleryExportService(Clock &clock)
 GalleryExportService &GalleryExportService::instance()
 {
     static SystemClock clock;
-    static GalleryExportService service(clock);
-    return service;
+    return ServiceRegistry::current().get<GalleryExportService>(
+        [] { return std::make_shared<GalleryExportService>(clock); });
 }
 
 QCoro::Task<bool> GalleryExportService::savePngBytes(QByteArray bytes, QString baseName)

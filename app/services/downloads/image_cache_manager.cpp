@@ -2,6 +2,7 @@
 
 #include "app/platform/clock.h"
 #include "app/platform/system_clock.h"
+#include "app/services/startup/service_registry.h"
 #include "app/storage/storage_paths.h"
 #include "engine/thread_hand_off.h"
 
@@ -105,8 +106,9 @@ ImageCacheManager::ImageCacheManager(Dependencies dependencies)
 ImageCacheManager &ImageCacheManager::instance()
 {
     static SystemClock clock;
-    static ImageCacheManager manager(Dependencies {clock, getSupportPathOrNull});
-    return manager;
+    return ServiceRegistry::current().get<ImageCacheManager>([] {
+        return std::make_shared<ImageCacheManager>(Dependencies {clock, getSupportPathOrNull});
+    });
 }
 
 QCoro::Task<> ImageCacheManager::initialize()

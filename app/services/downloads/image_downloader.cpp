@@ -316,6 +316,13 @@ QCoro::Task<ImageUrlProbe> ImageDownloader::testImageUrl(QString source)
     co_return last;
 }
 
+QCoro::Task<bool> ImageDownloader::probeImageUrl(QString source)
+{
+    QCoro::Task<ImageUrlProbe> probing = testImageUrl(std::move(source));
+    const ImageUrlProbe probe = co_await std::move(probing);
+    co_return probe.success;
+}
+
 QCoro::Task<ImageUrlProbe> ImageDownloader::testSingleImageUrl(std::shared_ptr<State> state, QString address)
 {
     try {

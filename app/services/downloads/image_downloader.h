@@ -65,6 +65,8 @@ public:
     // file name, else a name derived from the source's hash with its extension.
     QString getLocalImagePath(const QString &source) override;
     QCoro::Task<ImageUrlProbe> testImageUrl(QString source);
+    // testImageUrl's success.
+    QCoro::Task<bool> probeImageUrl(QString source) override;
     // Forgets the path table and the downloads in flight (running downloads still finish).
     void dispose();
 

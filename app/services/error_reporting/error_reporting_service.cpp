@@ -18,7 +18,7 @@ ErrorReportingService::Context ErrorReportingService::Context::process()
 }
 
 ErrorReportingService::ErrorReportingService()
-    : ErrorReportingService(Context::process(), RoutingHttpClient::create(), std::make_unique<UserService>())
+    : ErrorReportingService(Context::process(), RoutingHttpClient::create(), nullptr)
 {
 }
 
@@ -91,9 +91,9 @@ bool ErrorReportingService::shouldReport(const QString &key) const
 
 QCoro::Task<bool> ErrorReportingService::sendToServer(ErrorReport report)
 {
-    if (!m_users)
-        co_return false;
-    const std::optional<QString> token = co_await m_users->getAuthToken();
+    // The application's user service is asked when a report goes out: the handler is made before its owner.
+    UserService &users = m_users ? *m_users : UserService::instance();
+    const std::optional<QString> token = co_await users.getAuthToken();
     HttpHeaders headers {{"Accept", "application/json"}, {"Content-Type", "application/json"}};
     if (token)
         headers.set("Authorization", "Bearer " + token->toUtf8());

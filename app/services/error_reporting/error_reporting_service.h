@@ -45,9 +45,11 @@ public:
         static Context process();
     };
 
-    // Over the process's configuration, a routing client of its own and a user service of its own.
+    // Over the process's configuration, a routing client of its own and the application's user service.
     ErrorReportingService();
     ErrorReportingService(Context context, std::unique_ptr<HttpClient> client, std::unique_ptr<UserService> users);
+    // The application's, owned by its services' owner (the global handler, made before it, keeps its own).
+    static ErrorReportingService &instance();
     ~ErrorReportingService();
     ErrorReportingService(const ErrorReportingService &) = delete;
     ErrorReportingService &operator=(const ErrorReportingService &) = delete;

@@ -13,6 +13,7 @@
 #include "app/services/home/process_background_sync_catalogue.h"
 #include "app/services/home/process_background_sync_services.h"
 #include "app/services/offline_snapshots/offline_snapshot_service.h"
+#include "app/services/startup/service_registry.h"
 #include "app/storage/kv_store.h"
 #include "app/storage/prefs_store.h"
 
@@ -50,14 +51,16 @@ QCoro::Task<> reportLoopFailure(QString message)
 
 BackgroundSyncService &BackgroundSyncService::instance()
 {
-    // Never destroyed: the loop's timer and a running sync may still use them while the program exits.
-    static SystemClock *const clock = new SystemClock;
-    static ProcessBackgroundSyncCatalogue *const catalogue
-        = new ProcessBackgroundSyncCatalogue(BookRepository::instance(), BookLocalDb::instance(),
+    static SystemClock clock;
+    // The catalogue is made first, so it ends after the loop that reads it.
+    ProcessBackgroundSyncCatalogue &catalogue = ServiceRegistry::current().get<ProcessBackgroundSyncCatalogue>([] {
+        return std::make_shared<ProcessBackgroundSyncCatalogue>(BookRepository::instance(), BookLocalDb::instance(),
             OfflineSnapshotService::instance(), ArticleThumbnailCacheService::instance());
-    static BackgroundSyncService *const service = new BackgroundSyncService(Context {*clock, *catalogue,
-        [] { return std::make_unique<ProcessBackgroundSyncServices>(); }, nullptr, &reportLoopFailure});
-    return *service;
+    });
+    return ServiceRegistry::current().get<BackgroundSyncService>([&catalogue] {
+        return std::make_shared<BackgroundSyncService>(Context {clock, catalogue,
+            [] { return std::make_unique<ProcessBackgroundSyncServices>(); }, nullptr, &reportLoopFailure});
+    });
 }
 
 BackgroundSyncService::BackgroundSyncService(Context context)

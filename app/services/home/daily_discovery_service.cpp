@@ -55,7 +55,9 @@ QString unfenced(const QString &text)
 DailyDiscoveryService::DailyDiscoveryService(
     std::shared_ptr<KvStore> store, std::shared_ptr<AiAssistantService> assistant)
     : m_store(std::move(store))
-    , m_assistant(assistant ? std::move(assistant) : std::make_shared<AiAssistantService>())
+    , m_assistant(assistant
+              ? std::move(assistant)
+              : std::shared_ptr<AiAssistantService>(std::shared_ptr<void>(), &AiAssistantService::instance()))
 {
 }
 

@@ -2,6 +2,7 @@
 
 #include "app/services/account/profile_service.h"
 #include "app/services/account/user_service.h"
+#include "app/services/articles/article_service.h"
 #include "app/services/books/book_service.h"
 #include "app/services/courses/course_service.h"
 #include "app/services/home/slider_service.h"
@@ -13,11 +14,13 @@ ProcessBackgroundSyncServices::Parts::~Parts() = default;
 
 ProcessBackgroundSyncServices::ProcessBackgroundSyncServices(Parts parts)
     : m_articleUser(std::move(parts.articleUser))
-    , m_articles(parts.articles ? std::move(parts.articles) : std::make_unique<ArticleService>())
+    , m_ownedArticles(std::move(parts.articles))
+    , m_articles(m_ownedArticles ? m_ownedArticles.get() : &ArticleService::instance())
     , m_profile(parts.profile ? std::move(parts.profile) : std::make_unique<ProfileService>())
-    , m_recommendations(
-          parts.recommendations ? std::move(parts.recommendations) : std::make_unique<RecommendationService>())
-    , m_sliders(parts.sliders ? std::move(parts.sliders) : std::make_unique<SliderService>())
+    , m_ownedRecommendations(std::move(parts.recommendations))
+    , m_recommendations(m_ownedRecommendations ? m_ownedRecommendations.get() : &RecommendationService::instance())
+    , m_ownedSliders(std::move(parts.sliders))
+    , m_sliders(m_ownedSliders ? m_ownedSliders.get() : &SliderService::instance())
 {
 }
 
@@ -65,9 +68,11 @@ QCoro::Task<> ProcessBackgroundSyncServices::fetchProfileOverview()
 
 void ProcessBackgroundSyncServices::dispose()
 {
-    m_articles->dispose();
+    if (m_ownedArticles)
+        m_ownedArticles->dispose();
     m_profile->dispose();
-    m_sliders->dispose();
+    if (m_ownedSliders)
+        m_ownedSliders->dispose();
     if (m_articleUser)
         m_articleUser->dispose();
     // The recommendation service has nothing to close before it is destroyed with the set.

@@ -12,7 +12,7 @@ class UserService;
 // One sync run's own article, profile, recommendation and slider services.
 class ProcessBackgroundSyncServices final : public BackgroundSyncServices {
 public:
-    // A null member: the service over the process's configuration and stores.
+    // A null member: the application's article, recommendation and slider services, and a profile service over them.
     struct Parts {
         // Out of line: the services are only declared here.
         Parts();
@@ -42,8 +42,11 @@ public:
 
 private:
     std::unique_ptr<UserService> m_articleUser;
-    std::unique_ptr<ArticleService> m_articles;
+    std::unique_ptr<ArticleService> m_ownedArticles;
+    ArticleService *m_articles;
     std::unique_ptr<ProfileService> m_profile;
-    std::unique_ptr<RecommendationService> m_recommendations;
-    std::unique_ptr<SliderService> m_sliders;
+    std::unique_ptr<RecommendationService> m_ownedRecommendations;
+    RecommendationService *m_recommendations;
+    std::unique_ptr<SliderService> m_ownedSliders;
+    SliderService *m_sliders;
 };

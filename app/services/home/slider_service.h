@@ -22,6 +22,8 @@ public:
     // transport: the plain client under the service's own routing chain (a new platform client when null).
     explicit SliderService(RoutingHttpClient::Context context = RoutingHttpClient::Context::process(),
         std::unique_ptr<HttpClient> transport = nullptr);
+    // The application's, owned by its services' owner.
+    static SliderService &instance();
     ~SliderService();
     SliderService(const SliderService &) = delete;
     SliderService &operator=(const SliderService &) = delete;

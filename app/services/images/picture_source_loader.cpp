@@ -5,6 +5,8 @@
 #include "app/platform/http_time_limit.h"
 #include "app/platform/system_clock.h"
 #include "app/services/server_access/routing_http_client.h"
+#include "app/services/startup/service_registry.h"
+#include "app/utils/network/network_url_sanitizer.h"
 #include "engine/application_paths.h"
 #include "engine/thread_hand_off.h"
 
@@ -52,8 +54,8 @@ PictureSourceLoader::PictureSourceLoader(HttpClient &client, Clock &clock, Asset
 PictureSourceLoader &PictureSourceLoader::shared()
 {
     static SystemClock clock;
-    static auto *loader = new PictureSourceLoader(RoutingHttpClient::shared(), clock);
-    return *loader;
+    return ServiceRegistry::current().get<PictureSourceLoader>(
+        [] { return std::make_shared<PictureSourceLoader>(RoutingHttpClient::shared(), clock); });
 }
 
 QStringList PictureSourceLoader::cleanSources(const QStringList &sources)

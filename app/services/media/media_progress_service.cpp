@@ -3,6 +3,7 @@
 #include "app/platform/clock.h"
 #include "app/platform/system_clock.h"
 #include "app/services/progress/progress_prefs.h"
+#include "app/services/startup/service_registry.h"
 
 #include <QTimeZone>
 #include <algorithm>
@@ -28,8 +29,8 @@ MediaProgressService::MediaProgressService(Dependencies dependencies)
 MediaProgressService &MediaProgressService::instance()
 {
     static SystemClock clock;
-    static MediaProgressService service({nullptr, clock});
-    return service;
+    return ServiceRegistry::current().get<MediaProgressService>(
+        [] { return std::make_shared<MediaProgressService>(Dependencies {nullptr, clock}); });
 }
 
 QCoro::Task<PrefsStore> MediaProgressService::prefs()

@@ -5,6 +5,7 @@
 #include "app/services/books/book_local_db.h"
 #include "app/services/home/home_discovery_selection.h"
 #include "app/services/offline_snapshots/snapshot_codec.h"
+#include "app/services/startup/service_registry.h"
 #include "app/storage/prefs_store.h"
 #include "app/utils/books/book_id.h"
 #include "app/utils/text/content_text.h"
@@ -27,9 +28,8 @@ OfflineSnapshotService::~OfflineSnapshotService() = default;
 OfflineSnapshotService &OfflineSnapshotService::instance()
 {
     static SystemClock clock;
-    static OfflineSnapshotService *service
-        = new OfflineSnapshotService(Context {.clock = &clock, .preferences = nullptr}); // lives for the run
-    return *service;
+    return ServiceRegistry::current().get<OfflineSnapshotService>(
+        [] { return std::make_shared<OfflineSnapshotService>(Context {.clock = &clock, .preferences = nullptr}); });
 }
 
 QCoro::Task<PrefsStore> OfflineSnapshotService::prefs()

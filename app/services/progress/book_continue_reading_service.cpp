@@ -7,6 +7,7 @@
 #include "app/services/progress/book_content_presence.h"
 #include "app/services/progress/progress_prefs.h"
 #include "app/services/progress/reader_position_write_queue.h"
+#include "app/services/startup/service_registry.h"
 #include "app/utils/errors/format_error.h"
 
 #include <QDebug>
@@ -41,8 +42,9 @@ BookContinueReadingService::BookContinueReadingService(
 BookContinueReadingService &BookContinueReadingService::instance()
 {
     static SystemClock clock;
-    static BookContinueReadingService service(nullptr, clock, everyLibraryBook, isBookContentOnDevice);
-    return service;
+    return ServiceRegistry::current().get<BookContinueReadingService>([] {
+        return std::make_shared<BookContinueReadingService>(nullptr, clock, everyLibraryBook, isBookContentOnDevice);
+    });
 }
 
 bool BookContinueReadingService::hasNoList(const QString &ownerId)

@@ -3,6 +3,7 @@
 #include "app/platform/clock.h"
 #include "app/platform/system_clock.h"
 #include "app/services/progress/progress_prefs.h"
+#include "app/services/startup/service_registry.h"
 #include "app/storage/token_store.h"
 #include "app/utils/json/json.h"
 #include "app/utils/text/fnv.h"
@@ -71,8 +72,8 @@ DailyReadingGoalService::DailyReadingGoalService(std::shared_ptr<KvStore> store,
 DailyReadingGoalService &DailyReadingGoalService::instance()
 {
     static SystemClock clock;
-    static DailyReadingGoalService service(nullptr, clock, readStoredAccessToken);
-    return service;
+    return ServiceRegistry::current().get<DailyReadingGoalService>(
+        [] { return std::make_shared<DailyReadingGoalService>(nullptr, clock, readStoredAccessToken); });
 }
 
 QString DailyReadingGoalService::ownerKey(const std::optional<QString> &token)

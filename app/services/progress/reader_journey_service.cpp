@@ -6,6 +6,7 @@
 #include "app/platform/http_time_limit.h"
 #include "app/services/account/device_id_service.h"
 #include "app/services/account/user_service.h"
+#include "app/services/startup/service_registry.h"
 #include "app/storage/prefs_store.h"
 #include "app/storage/token_store.h"
 #include "app/utils/text/content_text.h"
@@ -101,8 +102,7 @@ ReaderJourneyService::Context ReaderJourneyService::Context::process()
 ReaderJourneyService::ReaderJourneyService(
     Context context, UserService *userService, std::unique_ptr<HttpClient> transport)
     : m_context(std::move(context))
-    , m_ownedUser(userService ? nullptr : std::make_unique<UserService>())
-    , m_user(userService ? userService : m_ownedUser.get())
+    , m_user(userService ? userService : &UserService::instance())
     , m_client(
           RoutingHttpClient::create(m_context.routing, std::move(transport), {m_context.preferences, m_context.tokens}))
 {
@@ -112,17 +112,14 @@ ReaderJourneyService::~ReaderJourneyService() = default;
 
 ReaderJourneyService &ReaderJourneyService::instance()
 {
-    // Never destroyed: its network objects must not outlive the application object at exit.
-    static auto *service = new ReaderJourneyService();
-    return *service;
+    return ServiceRegistry::current().get<ReaderJourneyService>(
+        [] { return std::make_shared<ReaderJourneyService>(); });
 }
 
 void ReaderJourneyService::dispose()
 {
     m_disposed = true;
     m_client.reset();
-    if (m_ownedUser)
-        m_ownedUser->dispose();
 }
 
 std::shared_ptr<HttpClient> ReaderJourneyService::client() const

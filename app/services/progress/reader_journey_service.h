@@ -61,7 +61,7 @@ public:
         static Context process();
     };
 
-    // userService: borrowed when given, else the service makes its own and keeps it. transport: the plain client
+    // userService: borrowed, the application's one when null. transport: the plain client
     // under the service's routing chain (a new platform client when null).
     explicit ReaderJourneyService(Context context = Context::process(), UserService *userService = nullptr,
         std::unique_ptr<HttpClient> transport = nullptr);
@@ -158,7 +158,6 @@ private:
     void announceLocalChange();
 
     Context m_context;
-    std::unique_ptr<UserService> m_ownedUser;
     UserService *m_user;
     std::shared_ptr<HttpClient> m_client;
     bool m_disposed = false;

@@ -9,6 +9,7 @@
 #include "app/services/progress/reading_reminder_notifications.h"
 #include "app/services/progress/reading_reminder_planning.h"
 #include "app/services/progress/reading_reminder_texts.h"
+#include "app/services/startup/service_registry.h"
 #include "app/services/support/support_notification_service.h"
 #include "app/utils/errors/user_error.h"
 #include "app/utils/json/json.h"
@@ -56,16 +57,15 @@ ReadingReminderService::~ReadingReminderService() = default;
 
 ReadingReminderService &ReadingReminderService::instance()
 {
-    static ReadingReminderService *service = [] {
+    return ServiceRegistry::current().get<ReadingReminderService>([] {
         static SystemClock clock;
         SupportNotificationService &support = SupportNotificationService::instance();
         BookContinueReadingService &reading = BookContinueReadingService::instance();
-        return new ReadingReminderService(
+        return std::make_shared<ReadingReminderService>(
             Dependencies {clock, nullptr, [&reading](QString ownerId) { return reading.load(std::move(ownerId)); },
                 std::make_shared<DeviceReadingReminderNotifications>(support), &reading.changes(),
                 &support.accountChanges(), [&support] { return support.boundUser(); }});
-    }();
-    return *service;
+    });
 }
 
 void ReadingReminderService::start()

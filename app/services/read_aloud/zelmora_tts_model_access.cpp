@@ -1,6 +1,7 @@
 #include "app/services/read_aloud/zelmora_tts_model_access.h"
 
 #include "app/services/speech_models/zelmora_tts_model_service.h"
+#include "app/services/startup/service_registry.h"
 
 namespace {
 
@@ -31,8 +32,8 @@ private:
 
 ZelmoraTtsModelAccess &ZelmoraTtsModelAccess::process()
 {
-    static ServiceModelAccess access(ZelmoraTtsModelService::instance());
-    return access;
+    return ServiceRegistry::current().get<ServiceModelAccess>(
+        [] { return std::make_shared<ServiceModelAccess>(ZelmoraTtsModelService::instance()); });
 }
 
 std::unique_ptr<ZelmoraTtsModelAccess> ZelmoraTtsModelAccess::over(ZelmoraTtsModelService &service)

@@ -3,6 +3,7 @@
 #include "app/platform/clock.h"
 #include "app/platform/system_clock.h"
 #include "app/services/speech_models/zelmora_tts_runtime_exception.h"
+#include "app/services/startup/service_registry.h"
 #include "app/storage/content_cache_setup.h"
 #include "engine/method_channel.h"
 
@@ -51,8 +52,10 @@ ZelmoraTtsRuntime::ZelmoraTtsRuntime(BinaryMessenger appEnd, Clock &clock)
 ZelmoraTtsRuntime &ZelmoraTtsRuntime::instance()
 {
     static SystemClock clock;
-    static ZelmoraTtsRuntime runtime(ContentCacheSetup::hostMessenger().value_or(BinaryMessenger().peer()), clock);
-    return runtime;
+    return ServiceRegistry::current().get<ZelmoraTtsRuntime>([] {
+        return std::make_shared<ZelmoraTtsRuntime>(
+            ContentCacheSetup::hostMessenger().value_or(BinaryMessenger().peer()), clock);
+    });
 }
 
 QCoro::Task<ZelmoraTtsEngineInfo> ZelmoraTtsRuntime::prepare(QString modelPath, QString expectedSha256)

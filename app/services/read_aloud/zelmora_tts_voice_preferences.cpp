@@ -6,6 +6,7 @@
 #include "app/platform/system_clock.h"
 #include "app/services/account/user_service.h"
 #include "app/services/server_access/routing_http_client.h"
+#include "app/services/startup/service_registry.h"
 #include "app/storage/kv_store.h"
 #include "app/storage/kv_store_factory.h"
 #include "app/utils/async/completion_gate.h"
@@ -15,10 +16,9 @@
 
 namespace {
 
-QCoro::Task<bool> sendWithNewUserService(QString voice)
+QCoro::Task<bool> sendThroughUserService(QString voice)
 {
-    UserService users;
-    QCoro::Task<bool> sending = users.updateTtsVoicePreference(voice);
+    QCoro::Task<bool> sending = UserService::instance().updateTtsVoicePreference(voice);
     const bool sent = co_await std::move(sending);
     co_return sent;
 }
@@ -55,12 +55,13 @@ ZelmoraTtsVoicePreferences::ZelmoraTtsVoicePreferences(Dependencies dependencies
 ZelmoraTtsVoicePreferences &ZelmoraTtsVoicePreferences::instance()
 {
     static SystemClock clock;
-    static ZelmoraTtsVoicePreferences preferences(Dependencies {.openStore = [] { return createStore(); },
-        .http = RoutingHttpClient::shared(),
-        .popularUrl = QUrl(ApiConfig::instance().apiUrl(u"/api/tts/voices/popular")),
-        .clock = clock,
-        .sendChoice = sendWithNewUserService});
-    return preferences;
+    return ServiceRegistry::current().get<ZelmoraTtsVoicePreferences>([] {
+        return std::make_shared<ZelmoraTtsVoicePreferences>(Dependencies {.openStore = [] { return createStore(); },
+            .http = RoutingHttpClient::shared(),
+            .popularUrl = QUrl(ApiConfig::instance().apiUrl(u"/api/tts/voices/popular")),
+            .clock = clock,
+            .sendChoice = sendThroughUserService});
+    });
 }
 
 std::optional<QString> ZelmoraTtsVoicePreferences::clean(const std::optional<QString> &name)

@@ -15,14 +15,11 @@
 using namespace Qt::StringLiterals;
 
 ProcessReadingPlaceServices::ProcessReadingPlaceServices()
-    : m_books(std::make_shared<BookService>())
+    : m_books(std::shared_ptr<BookService>(std::shared_ptr<void>(), &BookService::instance()))
 {
 }
 
-ProcessReadingPlaceServices::~ProcessReadingPlaceServices()
-{
-    m_books->dispose();
-}
+ProcessReadingPlaceServices::~ProcessReadingPlaceServices() = default;
 
 QCoro::Task<double> ProcessReadingPlaceServices::storedReadingProgress(QString bookId)
 {

@@ -1,10 +1,20 @@
 #include "app/services/reader/reader_image_preloader.h"
 
 #include "app/platform/clock.h"
+#include "app/services/downloads/book_image_files.h"
 #include "app/services/error_reporting/global_error_handler.h"
 #include "app/services/reader/reader_texts.h"
 
 #include <QDebug>
+
+ReaderImagePreloader::Downloader ReaderImagePreloader::over(std::shared_ptr<BookImageFiles> files)
+{
+    return Downloader {
+        .testImageUrl = [files](QString source) { return files->probeImageUrl(std::move(source)); },
+        .isImageDownloaded = [files](QString source) { return files->isImageDownloaded(std::move(source)); },
+        .downloadImage = [files](QString source) { return files->downloadImage(std::move(source)); },
+    };
+}
 
 std::optional<QString> ReaderImagePreloader::sourceOf(const Segment &segment)
 {

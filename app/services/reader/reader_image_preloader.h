@@ -11,6 +11,7 @@
 #include <qcoro/qcorotask.h>
 
 class Clock;
+class BookImageFiles;
 
 // Fetches a book's pictures in the background once the reader has its segments: the first 20 with a probe of the
 // picture server, then the rest, one at a time and 80 ms apart so that reading stays smooth.
@@ -25,6 +26,9 @@ public:
         std::function<QCoro::Task<bool>(QString source)> isImageDownloaded;
         std::function<QCoro::Task<QString>(QString source)> downloadImage;
     };
+
+    // The operations of the book's picture files, which they keep alive.
+    static Downloader over(std::shared_ptr<BookImageFiles> files);
 
     // The picture's source: a non-empty url, else its image path; none for a segment without one.
     static std::optional<QString> sourceOf(const Segment &segment);

@@ -3,6 +3,7 @@
 #include "app/platform/clock.h"
 #include "app/platform/system_clock.h"
 #include "app/services/progress/progress_prefs.h"
+#include "app/services/startup/service_registry.h"
 #include "app/utils/async/single_flight.h"
 #include "app/utils/text/content_text.h"
 
@@ -176,8 +177,8 @@ HomeInterestService::~HomeInterestService() = default;
 HomeInterestService &HomeInterestService::instance()
 {
     static SystemClock clock;
-    static HomeInterestService service(nullptr, clock);
-    return service;
+    return ServiceRegistry::current().get<HomeInterestService>(
+        [] { return std::make_shared<HomeInterestService>(nullptr, clock); });
 }
 
 void HomeInterestService::setOwner(const QString &owner)

@@ -8,6 +8,7 @@
 #include "app/services/progress/progress_prefs.h"
 #include "app/services/recommendations/home_interest_service.h"
 #include "app/services/recommendations/recommendation_ranking.h"
+#include "app/services/startup/service_registry.h"
 #include "app/storage/token_store.h"
 #include "app/utils/text/content_text.h"
 #include "app/utils/text/fnv.h"
@@ -70,8 +71,7 @@ QCoro::Task<> noReplay()
 
 RecommendationService::Context RecommendationService::Context::process()
 {
-    return Context {RoutingHttpClient::Context::process(), nullptr, nullptr,
-        [] { return std::make_unique<UserService>(); }, nullptr, nullptr};
+    return Context {RoutingHttpClient::Context::process(), nullptr, nullptr, nullptr, nullptr, nullptr};
 }
 
 RecommendationService::RecommendationService(Context context, std::unique_ptr<HttpClient> transport)
@@ -86,8 +86,13 @@ RecommendationService::~RecommendationService() = default;
 
 RecommendationService &RecommendationService::instance()
 {
-    static RecommendationService service;
-    return service;
+    return ServiceRegistry::current().get<RecommendationService>(
+        [] { return std::make_shared<RecommendationService>(); });
+}
+
+UserService &RecommendationService::users() const
+{
+    return m_context.users ? *m_context.users : UserService::instance();
 }
 
 HomeInterestService &RecommendationService::interests() const
@@ -109,21 +114,17 @@ QCoro::Task<bool> RecommendationService::sessionRevoked()
 
 QCoro::Task<std::optional<QString>> RecommendationService::readToken()
 {
-    std::unique_ptr<UserService> users;
     std::optional<QString> token;
     try {
         QCoro::Task<bool> revoking = sessionRevoked();
         if (!co_await std::move(revoking)) {
-            users = m_context.users();
-            QCoro::Task<std::optional<QString>> reading = users->getAuthToken();
+            QCoro::Task<std::optional<QString>> reading = users().getAuthToken();
             token = co_await std::move(reading);
         }
     } catch (const std::exception &error) {
         qDebug().noquote() << "[Recommendations] no access token:" << error.what();
         token.reset();
     }
-    if (users)
-        users->dispose();
     if (token)
         token = contentText::trimmed(*token);
     if (!token || token->isEmpty())
@@ -179,18 +180,14 @@ HttpHeaders RecommendationService::jsonHeaders(const QString &token)
 
 QCoro::Task<std::optional<QString>> RecommendationService::refreshRejectedToken(QString rejected)
 {
-    std::unique_ptr<UserService> users;
     std::optional<QString> fresh;
     try {
-        users = m_context.users();
-        QCoro::Task<std::optional<QString>> refreshing = users->refreshAuthToken(rejected);
+        QCoro::Task<std::optional<QString>> refreshing = users().refreshAuthToken(rejected);
         fresh = co_await std::move(refreshing);
     } catch (const std::exception &error) {
         qDebug().noquote() << "[Recommendations] the token could not be refreshed:" << error.what();
         fresh.reset();
     }
-    if (users)
-        users->dispose();
     co_return fresh;
 }
 

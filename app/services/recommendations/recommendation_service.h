@@ -68,8 +68,8 @@ public:
         // Null: the process's key-value store and token store.
         std::shared_ptr<KvStore> preferences;
         TokenStore *tokens = nullptr;
-        // Makes the session service the token and its refresh come from; one is made per use and disposed of.
-        std::function<std::unique_ptr<UserService>()> users;
+        // The session service the token and its refresh come from; null: the application's.
+        UserService *users = nullptr;
         // Null: the process's interest log.
         HomeInterestService *interests = nullptr;
         // Empty: no course counts as a book summary.
@@ -158,6 +158,7 @@ private:
     QCoro::Task<> saveNextToReadCache(QString articleId, QList<ArticleModel> articles);
     QCoro::Task<QList<ArticleModel>> readNextToReadCache(QString articleId);
     HomeInterestService &interests() const;
+    UserService &users() const;
     std::shared_ptr<HttpClient> client() const { return m_client; }
 
     Context m_context;

@@ -68,13 +68,6 @@ std::unique_ptr<RoutingHttpClient> RoutingHttpClient::create(
     return std::make_unique<RoutingHttpClient>(std::move(security), context);
 }
 
-RoutingHttpClient &RoutingHttpClient::shared()
-{
-    // Never closed and never destroyed: its network objects must not outlive the application object at exit.
-    static RoutingHttpClient *const client = create().release();
-    return *client;
-}
-
 QCoro::Task<HttpResponse> RoutingHttpClient::send(HttpRequest request)
 {
     return dispatch<HttpResponse>(std::move(request));

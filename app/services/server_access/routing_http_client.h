@@ -40,7 +40,7 @@ public:
     // (a new platform client when none is given). Services that keep a client of their own build it here.
     static std::unique_ptr<RoutingHttpClient> create(Context context = Context::process(),
         std::unique_ptr<HttpClient> transport = nullptr, AccountSecurityClient::SessionStores stores = {});
-    // The process-wide client, made by create() on first use and never closed.
+    // The process-wide client, made by create() on first use and owned by the application's services.
     static RoutingHttpClient &shared();
 
     HttpClient &inner() const { return *m_inner; }

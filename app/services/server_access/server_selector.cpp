@@ -4,6 +4,7 @@
 #include "app/platform/http_time_limit.h"
 #include "app/platform/qt_http_client.h"
 #include "app/platform/system_clock.h"
+#include "app/services/startup/service_registry.h"
 #include "app/utils/async/first_result.h"
 #include "app/utils/json/json.h"
 #include "app/utils/network/url_origin.h"
@@ -75,8 +76,10 @@ ServerSelector::ServerSelector(ApiConfig &api, Clock &clock, ClientFactory makeC
 ServerSelector &ServerSelector::instance()
 {
     static SystemClock clock;
-    static ServerSelector selector(ApiConfig::instance(), clock, [] { return std::make_shared<QtHttpClient>(); });
-    return selector;
+    return ServiceRegistry::current().get<ServerSelector>([] {
+        return std::make_shared<ServerSelector>(
+            ApiConfig::instance(), clock, [] { return std::make_shared<QtHttpClient>(); });
+    });
 }
 
 QCoro::Task<> ServerSelector::selectFastest()

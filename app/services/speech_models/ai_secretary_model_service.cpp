@@ -9,6 +9,7 @@
 #include "app/services/speech_models/encrypted_model_downloader.h"
 #include "app/services/speech_models/model_state_error.h"
 #include "app/services/speech_models/speech_model_texts.h"
+#include "app/services/startup/service_registry.h"
 #include "app/storage/content_cache_setup.h"
 #include "app/utils/async/completion_gate.h"
 #include "app/utils/errors/format_error.h"
@@ -26,8 +27,7 @@ const QString kLegacyDownload = u"/api/ai-assistant/secretary/models/download/"_
 
 QCoro::Task<std::optional<QString>> processAccessToken()
 {
-    static UserService users;
-    std::optional<QString> token = co_await users.getAuthToken();
+    std::optional<QString> token = co_await UserService::instance().getAuthToken();
     co_return token;
 }
 
@@ -44,7 +44,7 @@ AiSecretaryModelService::~AiSecretaryModelService() = default;
 AiSecretaryModelService &AiSecretaryModelService::instance()
 {
     static SystemClock clock;
-    static AiSecretaryModelService service([] {
+    return ServiceRegistry::current().get<AiSecretaryModelService>([] {
         Context context;
         context.client = std::make_shared<QtHttpClient>();
         context.clock = &clock;
@@ -52,9 +52,8 @@ AiSecretaryModelService &AiSecretaryModelService::instance()
         context.storage = createAiSecretaryModelStorage(context.host);
         context.accessToken = processAccessToken;
         context.identityHeaders = [] { return DeviceIdService::instance().buildIdentityHeaders(); };
-        return context;
-    }());
-    return service;
+        return std::make_shared<AiSecretaryModelService>(std::move(context));
+    });
 }
 
 bool AiSecretaryModelService::isCompatible(const AiSecretaryModelRelease &release)

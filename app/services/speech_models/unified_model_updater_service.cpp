@@ -2,6 +2,7 @@
 
 #include "app/services/speech_models/ai_secretary_model_service.h"
 #include "app/services/speech_models/zelmora_tts_model_service.h"
+#include "app/services/startup/service_registry.h"
 #include "app/utils/async/completion_gate.h"
 
 #include <exception>
@@ -33,10 +34,13 @@ UnifiedModelUpdaterService::~UnifiedModelUpdaterService() = default;
 
 UnifiedModelUpdaterService &UnifiedModelUpdaterService::instance()
 {
-    static UnifiedModelUpdaterService updater(
-        [](CancellationToken stop) { return ZelmoraTtsModelService::instance().syncOnForeground(std::move(stop)); },
-        [](CancellationToken stop) { return AiSecretaryModelService::instance().checkForUpdates(std::move(stop)); });
-    return updater;
+    return ServiceRegistry::current().get<UnifiedModelUpdaterService>([] {
+        return std::make_shared<UnifiedModelUpdaterService>(
+            [](CancellationToken stop) { return ZelmoraTtsModelService::instance().syncOnForeground(std::move(stop)); },
+            [](CancellationToken stop) {
+                return AiSecretaryModelService::instance().checkForUpdates(std::move(stop));
+            });
+    });
 }
 
 QCoro::Task<> UnifiedModelUpdaterService::start()

@@ -18,6 +18,7 @@
 #include "app/services/speech_models/speech_model_texts.h"
 #include "app/services/speech_models/zelmora_tts_model_storage.h"
 #include "app/services/speech_models/zelmora_tts_runtime_exception.h"
+#include "app/services/startup/service_registry.h"
 #include "app/storage/content_cache_setup.h"
 #include "app/utils/async/completion_gate.h"
 #include "app/utils/errors/format_error.h"
@@ -108,8 +109,7 @@ qint64 truncatedRevision(const ordered_json &answer)
 
 QCoro::Task<std::optional<QString>> processTtsAccessToken()
 {
-    static UserService users;
-    std::optional<QString> token = co_await users.getAuthToken();
+    std::optional<QString> token = co_await UserService::instance().getAuthToken();
     co_return token;
 }
 
@@ -137,7 +137,7 @@ ZelmoraTtsModelService::~ZelmoraTtsModelService() = default;
 ZelmoraTtsModelService &ZelmoraTtsModelService::instance()
 {
     static SystemClock clock;
-    static ZelmoraTtsModelService service([] {
+    return ServiceRegistry::current().get<ZelmoraTtsModelService>([] {
         Context context;
         context.client = std::make_shared<QtHttpClient>();
         context.clock = &clock;
@@ -154,9 +154,8 @@ ZelmoraTtsModelService &ZelmoraTtsModelService::instance()
             }
         };
         context.copyBundledArchive = copyBundledThroughHost;
-        return context;
-    }());
-    return service;
+        return std::make_shared<ZelmoraTtsModelService>(std::move(context));
+    });
 }
 
 void ZelmoraTtsModelService::notify()

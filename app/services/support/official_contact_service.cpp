@@ -20,7 +20,10 @@ OfficialContactService::OfficialContactService(Context context, std::unique_ptr<
     : m_context(std::move(context))
     , m_baseUrl(m_context.api.primaryBaseUrl().endsWith(u'/') ? m_context.api.primaryBaseUrl().chopped(1)
                                                               : m_context.api.primaryBaseUrl())
-    , m_user(userService ? std::move(userService) : std::make_unique<UserService>())
+    , m_ownsUser(userService != nullptr)
+    // The application's user service is borrowed: the shared pointer owns nothing then.
+    , m_user(userService ? std::shared_ptr<UserService>(std::move(userService))
+                         : std::shared_ptr<UserService>(std::shared_ptr<void>(), &UserService::instance()))
 {
 }
 
@@ -32,7 +35,8 @@ OfficialContactService::~OfficialContactService()
 void OfficialContactService::dispose()
 {
     *m_alive = false;
-    m_user->dispose();
+    if (m_ownsUser)
+        m_user->dispose();
 }
 
 QCoro::Task<std::shared_ptr<KvStore>> OfficialContactService::preferences()

@@ -35,7 +35,7 @@ public:
         static Context process();
     };
 
-    // userService: the service's own, used for the token only (a new one over the process's session when null).
+    // userService: the service's own, used for the token only (the application's one, borrowed, when null).
     explicit OfficialContactService(
         Context context = Context::process(), std::unique_ptr<UserService> userService = nullptr);
     ~OfficialContactService();
@@ -53,6 +53,7 @@ private:
 
     Context m_context;
     QString m_baseUrl;
+    bool m_ownsUser;
     std::shared_ptr<UserService> m_user;
     // Lets a refresh started behind a read find out that the service has gone.
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);

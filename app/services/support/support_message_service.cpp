@@ -40,7 +40,8 @@ SupportMessageService::Context SupportMessageService::Context::process()
 SupportMessageService::SupportMessageService(
     Context context, std::unique_ptr<UserService> userService, std::unique_ptr<HttpClient> transport)
     : m_context(std::move(context))
-    , m_user(userService ? std::move(userService) : std::make_unique<UserService>())
+    , m_ownedUser(std::move(userService))
+    , m_user(m_ownedUser ? m_ownedUser.get() : &UserService::instance())
     , m_client(RoutingHttpClient::create(m_context.routing, std::move(transport), m_context.stores))
 {
 }
@@ -50,7 +51,8 @@ SupportMessageService::~SupportMessageService() = default;
 void SupportMessageService::dispose()
 {
     m_client.reset();
-    m_user->dispose();
+    if (m_ownedUser)
+        m_ownedUser->dispose();
 }
 
 QString SupportMessageService::threadPath(const std::optional<QString> &ownerId, const QString &suffix) const

@@ -36,7 +36,7 @@ public:
         static Context process();
     };
 
-    // userService: the service's own (a new one over the process's session when null). transport: the plain client
+    // userService: the service's own (the application's one, borrowed, when null). transport: the plain client
     // under its routing chain (a new platform client when null).
     explicit SupportMessageService(Context context = Context::process(),
         std::unique_ptr<UserService> userService = nullptr, std::unique_ptr<HttpClient> transport = nullptr);
@@ -67,6 +67,7 @@ private:
     QString threadPath(const std::optional<QString> &ownerId, const QString &suffix) const;
 
     Context m_context;
-    std::unique_ptr<UserService> m_user;
+    std::unique_ptr<UserService> m_ownedUser;
+    UserService *m_user;
     std::shared_ptr<HttpClient> m_client;
 };

@@ -6,6 +6,7 @@
 #include "app/platform/unavailable_push_messaging.h"
 #include "app/services/account/user_service.h"
 #include "app/services/error_reporting/global_error_handler.h"
+#include "app/services/startup/service_registry.h"
 #include "app/services/support/support_message_service.h"
 #include "app/services/support/support_texts.h"
 #include "app/storage/prefs_store.h"
@@ -31,7 +32,8 @@ bool isAdmin(const std::optional<UserModel> &user)
 SupportNotificationService::SupportNotificationService(Dependencies dependencies, QObject *parent)
     : QObject(parent)
     , m_clock(dependencies.clock)
-    , m_user(std::move(dependencies.user))
+    , m_ownedUser(std::move(dependencies.user))
+    , m_user(m_ownedUser ? m_ownedUser.get() : &UserService::instance())
     , m_messages(std::move(dependencies.messages))
     , m_local(std::move(dependencies.localNotifications))
     , m_push(std::move(dependencies.push))
@@ -47,14 +49,13 @@ SupportNotificationService::~SupportNotificationService()
 
 SupportNotificationService &SupportNotificationService::instance()
 {
-    static SupportNotificationService *service = [] {
+    return ServiceRegistry::current().get<SupportNotificationService>([] {
         const RoutingHttpClient::Context routing = RoutingHttpClient::Context::process();
-        return new SupportNotificationService(
-            Dependencies {routing.clock, std::make_unique<UserService>(), std::make_unique<SupportMessageService>(),
+        return std::make_shared<SupportNotificationService>(
+            Dependencies {routing.clock, nullptr, std::make_unique<SupportMessageService>(),
                 std::make_shared<DbusLocalNotifications>(QDBusConnection::sessionBus(), routing.clock),
                 std::make_unique<UnavailablePushMessaging>(), nullptr});
-    }();
-    return *service;
+    });
 }
 
 QCoro::Task<std::shared_ptr<KvStore>> SupportNotificationService::preferences()

@@ -42,6 +42,7 @@ public:
 
     struct Dependencies {
         Clock &clock;
+        // Null: the application's, borrowed.
         std::unique_ptr<UserService> user;
         std::unique_ptr<SupportMessageService> messages;
         std::shared_ptr<LocalNotifications> localNotifications;
@@ -111,7 +112,8 @@ private:
     static std::optional<QString> tokenSubject(const QString &token);
 
     Clock &m_clock;
-    std::unique_ptr<UserService> m_user;
+    std::unique_ptr<UserService> m_ownedUser;
+    UserService *m_user;
     std::unique_ptr<SupportMessageService> m_messages;
     std::shared_ptr<LocalNotifications> m_local;
     std::unique_ptr<PushMessaging> m_push;

@@ -1,5 +1,6 @@
 #include "app/services/update/background_update_service.h"
 
+#include "app/services/startup/service_registry.h"
 #include "app/services/update/update_service.h"
 
 BackgroundUpdateService::BackgroundUpdateService(UpdateService &updates)
@@ -9,8 +10,8 @@ BackgroundUpdateService::BackgroundUpdateService(UpdateService &updates)
 
 BackgroundUpdateService &BackgroundUpdateService::instance()
 {
-    static BackgroundUpdateService service(UpdateService::instance());
-    return service;
+    return ServiceRegistry::current().get<BackgroundUpdateService>(
+        [] { return std::make_shared<BackgroundUpdateService>(UpdateService::instance()); });
 }
 
 QCoro::Task<std::optional<UpdateInfo>> BackgroundUpdateService::checkAndDownload(bool force)

@@ -4,6 +4,7 @@
 #include "app/platform/http_client.h"
 #include "app/platform/qt_http_client.h"
 #include "app/services/server_access/server_selector.h"
+#include "app/services/startup/service_registry.h"
 #include "app/services/update/linux_update_installer.h"
 #include "app/services/update/macos_update_installer.h"
 #include "app/storage/storage_paths.h"
@@ -71,12 +72,13 @@ UpdateInstaller::~UpdateInstaller() = default;
 
 UpdateInstaller &UpdateInstaller::instance()
 {
+    return ServiceRegistry::current().get<UpdateInstaller>([] {
 #ifdef Q_OS_MACOS
-    static MacosUpdateInstaller installer(Context::process());
+        return std::make_shared<MacosUpdateInstaller>(Context::process());
 #else
-    static LinuxUpdateInstaller installer(Context::process());
+        return std::make_shared<LinuxUpdateInstaller>(Context::process());
 #endif
-    return installer;
+    });
 }
 
 QString UpdateInstaller::apiDownloadUrl(QStringView origin, QStringView version) const

@@ -6,6 +6,7 @@
 #include "app/platform/platform_words.h"
 #include "app/platform/system_clock.h"
 #include "app/services/server_access/routing_http_client.h"
+#include "app/services/startup/service_registry.h"
 #include "app/storage/kv_store_factory.h"
 #include "app/utils/json/json.h"
 
@@ -29,8 +30,8 @@ UpdateService::UpdateService(Context context)
 
 UpdateService &UpdateService::instance()
 {
-    static UpdateService service(Context::process());
-    return service;
+    return ServiceRegistry::current().get<UpdateService>(
+        [] { return std::make_shared<UpdateService>(Context::process()); });
 }
 
 QUrl UpdateService::updateApiUrl() const

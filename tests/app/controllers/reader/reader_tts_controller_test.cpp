@@ -166,17 +166,28 @@ struct TtsFixture {
         BookModel book;
         book.id = u"b1"_s;
         const QString root = support.path();
-        WordViewerState::Dependencies dependencies {clock, store, std::make_shared<FakeReadingPlaceServices>(),
-            std::make_shared<ReaderEditingState>(),
-            {[root](QString id) -> QCoro::Task<std::optional<QString>> { co_return root + u"/books/"_s + id; },
-                [](BookModel) -> QCoro::Task<> { co_return; }, [](QString, bool) -> QCoro::Task<> { co_return; },
-                [](QString, QString) -> QCoro::Task<> { co_return; }},
-            {}, [this] { return ownerNow(owner); }, [] { return std::optional<QString>(); }, {}};
+        WordViewerState::Dependencies dependencies {.clock = clock,
+            .store = store,
+            .services = std::make_shared<FakeReadingPlaceServices>(),
+            .editing = std::make_shared<ReaderEditingState>(),
+            .content = {.bookDirectory
+                = [root](QString id) -> QCoro::Task<std::optional<QString>> { co_return root + u"/books/"_s + id; },
+                .downloadBook = [](BookModel) -> QCoro::Task<> { co_return; },
+                .updateDownloadStatus = [](QString, bool) -> QCoro::Task<> { co_return; },
+                .recordDownloaded = [](QString, QString) -> QCoro::Task<> { co_return; }},
+            .loadOwnerId = [this] { return ownerNow(owner); },
+            .currentOwnerId = [] { return std::optional<QString>(); },
+            .typography = {}};
         dependencies.makeNarration = [this](QString) { return std::make_unique<RecordingNarration>(calls); };
         dependencies.makeReadAloud = [this](QString) { return std::make_unique<RecordingReadAloud>(calls); };
         state = std::make_unique<WordViewerState>(book, std::move(dependencies));
-        state->setView({[] {}, [](QString) {}, [](QString) {}, [] { return true; }, [] {}, [] { return false; },
-            [] { return 400.0; }});
+        state->setView({.changed = [] {},
+            .showError = [](QString) {},
+            .showNotice = [](QString) {},
+            .canPop = [] { return true; },
+            .pop = [] {},
+            .rightToLeft = [] { return false; },
+            .screenWidth = [] { return 400.0; }});
         state->tts().setScreen({&view});
         state->start();
         runTask(clock, untilLoaded(clock, *state));

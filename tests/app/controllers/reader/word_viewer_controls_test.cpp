@@ -67,11 +67,18 @@ struct ControlsFixture {
         file.close();
         store->setBool(u"book_page_turn_mode_b1"_s, pageMode);
         const QString root = support.path();
-        WordViewerState::Dependencies dependencies {clock, store, services, nullptr,
-            {[root](QString id) -> QCoro::Task<std::optional<QString>> { co_return root + u"/books/"_s + id; },
-                [](BookModel) -> QCoro::Task<> { co_return; }, [](QString, bool) -> QCoro::Task<> { co_return; },
-                [](QString, QString) -> QCoro::Task<> { co_return; }},
-            {}, [] { return ownerTask(); }, [] { return std::optional<QString>(u"u1"_s); }, {}};
+        WordViewerState::Dependencies dependencies {.clock = clock,
+            .store = store,
+            .services = services,
+            .editing = nullptr,
+            .content = {.bookDirectory
+                = [root](QString id) -> QCoro::Task<std::optional<QString>> { co_return root + u"/books/"_s + id; },
+                .downloadBook = [](BookModel) -> QCoro::Task<> { co_return; },
+                .updateDownloadStatus = [](QString, bool) -> QCoro::Task<> { co_return; },
+                .recordDownloaded = [](QString, QString) -> QCoro::Task<> { co_return; }},
+            .loadOwnerId = [] { return ownerTask(); },
+            .currentOwnerId = [] { return std::optional<QString>(u"u1"_s); },
+            .typography = {}};
         dependencies.onSessionRevoked = [this](std::function<void()> listener) {
             return revocations.listen([listener](const int &) { listener(); });
         };
@@ -84,8 +91,13 @@ struct ControlsFixture {
             };
         }
         state = std::make_unique<WordViewerState>(BookModel {.id = u"b1"_s}, std::move(dependencies));
-        WordViewerState::View view {[this] { ++rebuilds; }, [](QString) {}, [](QString) {}, [] { return true; }, [] {},
-            [] { return false; }, [] { return 400.0; }};
+        WordViewerState::View view {.changed = [this] { ++rebuilds; },
+            .showError = [](QString) {},
+            .showNotice = [](QString) {},
+            .canPop = [] { return true; },
+            .pop = [] {},
+            .rightToLeft = [] { return false; },
+            .screenWidth = [] { return 400.0; }};
         view.revealSegment = [this](int position, std::function<void()> done) {
             if (!revealBuilt)
                 return false;

@@ -1,6 +1,7 @@
 #include "app/controllers/reader/book_page_turn_controller.h"
 #include "app/controllers/reader/page_turn_engine.h"
 #include "app/controllers/reader/word_viewer_state.h"
+#include "app/services/downloads/image_downloader.h"
 #include "app/services/reader/reader_editing_state.h"
 #include "app/services/reader/reader_narration.h"
 #include "app/services/reader/reader_read_aloud.h"
@@ -9,10 +10,12 @@
 #include "app/utils/errors/user_error.h"
 #include "tests/support/fake_audio_player.h"
 #include "tests/support/fake_clock.h"
+#include "tests/support/fake_http_client.h"
 #include "tests/support/fake_reading_place_services.h"
 #include "tests/support/qstring_printer.h"
 #include "tests/support/run_task.h"
 #include "tests/support/scripted_kv_store.h"
+#include "tests/support/session_stand_in.h"
 
 #include <QDir>
 #include <QFile>
@@ -154,7 +157,10 @@ struct ReaderFixture {
     bool rightToLeft = false;
     std::unique_ptr<WordViewerState> state;
 
-    explicit ReaderFixture(const QByteArray &document = R"([{"type":"paragraph","index":0,"text":"Сәлем"}])")
+    using ImageFilesMaker = std::function<std::shared_ptr<BookImageFiles>(QString bookId, QString bookDir)>;
+
+    explicit ReaderFixture(const QByteArray &document = R"([{"type":"paragraph","index":0,"text":"Сәлем"}])",
+        ImageFilesMaker makeImageFiles = {})
     {
         if (!document.isEmpty()) {
             QDir().mkpath(support.path() + u"/books/b1/segments"_s);
@@ -166,25 +172,35 @@ struct ReaderFixture {
         book.id = u"b1"_s;
         const QString root = support.path();
         editing->editor = false;
-        WordViewerState::Dependencies dependencies {clock, store, services, editing,
-            {[root](QString id) -> QCoro::Task<std::optional<QString>> { co_return root + u"/books/"_s + id; },
-                [](BookModel) -> QCoro::Task<> {
+        WordViewerState::Dependencies dependencies {.clock = clock,
+            .store = store,
+            .services = services,
+            .editing = editing,
+            .content = {.bookDirectory
+                = [root](QString id) -> QCoro::Task<std::optional<QString>> { co_return root + u"/books/"_s + id; },
+                .downloadBook = [](BookModel) -> QCoro::Task<> {
                     throw UserError(u"Желі жоқ"_s);
                     co_return;
                 },
-                [](QString, bool) -> QCoro::Task<> { co_return; },
-                [](QString, QString) -> QCoro::Task<> { co_return; }},
-            {}, [] { return QCoroTaskOf(std::optional<QString>(u"u1"_s)); },
-            [] { return std::optional<QString>(u"u1"_s); }, {}};
+                .updateDownloadStatus = [](QString, bool) -> QCoro::Task<> { co_return; },
+                .recordDownloaded = [](QString, QString) -> QCoro::Task<> { co_return; }},
+            .loadOwnerId = [] { return QCoroTaskOf(std::optional<QString>(u"u1"_s)); },
+            .currentOwnerId = [] { return std::optional<QString>(u"u1"_s); },
+            .typography = {},
+            .makeImageFiles = std::move(makeImageFiles)};
         dependencies.makeNarration = [this](QString) { return std::make_unique<FakeNarration>(audio); };
         dependencies.makeReadAloud = [this](QString) { return std::make_unique<FakeReadAloud>(audio); };
         dependencies.onSessionRevoked = [this](std::function<void()> listener) {
             return revocations.listen([listener](const int &) { listener(); });
         };
         state = std::make_unique<WordViewerState>(book, std::move(dependencies));
-        state->setView({[this] { ++rebuilds; }, [this](QString text) { errors.append(text); },
-            [this](QString text) { notices.append(text); }, [] { return true; }, [this] { ++pops; },
-            [this] { return rightToLeft; }, [] { return 400.0; }});
+        state->setView({.changed = [this] { ++rebuilds; },
+            .showError = [this](QString text) { errors.append(text); },
+            .showNotice = [this](QString text) { notices.append(text); },
+            .canPop = [] { return true; },
+            .pop = [this] { ++pops; },
+            .rightToLeft = [this] { return rightToLeft; },
+            .screenWidth = [] { return 400.0; }});
     }
 
     // Started as the first frame starts it, with everything loaded and the scroll restore given up.
@@ -212,6 +228,45 @@ struct ReaderFixture {
 };
 
 } // namespace
+
+// The preloader and the in-book picture once had a downloader each, which raced on one temporary file.
+TEST(WordViewerState, ThePreloadAndAnInBookPictureShareOneDownloaderSoThePictureIsFetchedOnce)
+{
+    const QByteArray png = QByteArray("\x89PNG\r\n\x1a\n").leftJustified(160, '\0');
+    FakeHttpClient wire;
+    wire.answer("HEAD", u"/p.png"_s, FakeHttpAnswer::status(200, {}, {{"Content-Type", "image/png"}}));
+    FakeHttpAnswer picture = FakeHttpAnswer::status(200, png, {{"Content-Type", "image/png"}});
+    picture.held = true;
+    wire.answer("GET", u"/p.png"_s, picture);
+    ApiConfig api;
+    Clock *clock = nullptr;
+    int made = 0;
+    ReaderFixture fixture(R"([{"type":"paragraph","index":0,"text":"Сәлем"},
+        {"type":"image","index":1,"url":"https://x.kz/p.png"}])",
+        [&](QString bookId, QString bookDir) -> std::shared_ptr<BookImageFiles> {
+            ++made;
+            return std::make_shared<ImageDownloader>(bookId, bookDir,
+                ImageDownloader::Dependencies {
+                    api, *clock, [&wire] { return std::make_unique<SharedHttpClient>(wire); }});
+        });
+    clock = &fixture.clock;
+
+    runTask(fixture.clock, fixture.state->loadBookContent());
+    runTask(fixture.clock, fixture.clock.delay(10ms)); // the preload reaches the picture and waits for its body
+    ASSERT_NE(fixture.state->imageFiles(), nullptr);
+    QCoro::Task<QString> shown = fixture.state->imageFiles()->downloadImage(u"https://x.kz/p.png"_s);
+    EXPECT_EQ(wire.heldCount(), 1);
+
+    wire.releaseHeld();
+    const QString local = runTask(fixture.clock, std::move(shown));
+    runTask(fixture.clock, fixture.clock.delay(1s));
+    EXPECT_EQ(made, 1);
+    EXPECT_EQ(wire.requests("GET", u"/p.png"_s).size(), 1u);
+    QFile file(local);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), png);
+    EXPECT_FALSE(QFile::exists(local + u".temp"_s));
+}
 
 TEST(WordViewerState, AFailedDownloadLeavesAnEmptyBookAndTheRedBar)
 {

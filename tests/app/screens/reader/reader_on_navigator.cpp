@@ -50,11 +50,18 @@ void ReaderOnNavigator::writeBook(const QByteArray &document)
 WordViewerState::Dependencies ReaderOnNavigator::dependencies()
 {
     const QString root = support.path();
-    return WordViewerState::Dependencies {clock, store, services, nullptr,
-        {[root](QString id) -> QCoro::Task<std::optional<QString>> { co_return root + u"/books/"_s + id; },
-            [](BookModel) -> QCoro::Task<> { co_return; }, [](QString, bool) -> QCoro::Task<> { co_return; },
-            [](QString, QString) -> QCoro::Task<> { co_return; }},
-        {}, {}, [] { return std::optional<QString>(); }, {}};
+    return WordViewerState::Dependencies {.clock = clock,
+        .store = store,
+        .services = services,
+        .editing = nullptr,
+        .content = {.bookDirectory
+            = [root](QString id) -> QCoro::Task<std::optional<QString>> { co_return root + u"/books/"_s + id; },
+            .downloadBook = [](BookModel) -> QCoro::Task<> { co_return; },
+            .updateDownloadStatus = [](QString, bool) -> QCoro::Task<> { co_return; },
+            .recordDownloaded = [](QString, QString) -> QCoro::Task<> { co_return; }},
+        .loadOwnerId = {},
+        .currentOwnerId = [] { return std::optional<QString>(); },
+        .typography = {}};
 }
 
 void ReaderOnNavigator::waitUntilLoaded(

@@ -255,8 +255,8 @@ TEST_F(AuthorProfileTest, MediaFailsWhenTheListCannotBeRead)
         const char *name;
         FakeHttpAnswer answer;
         QString message;
-    } rows[] = {{"serverError", FakeHttpAnswer::json("[]", 500), u"Author media unavailable"_s},
-        {"object", FakeHttpAnswer::json(R"({"items":[]})"), u"Expected media list"_s}};
+    } rows[] = {{"serverError", FakeHttpAnswer::json("[]", 500), u"Автордың медиа материалдары қазір қолжетімсіз."_s},
+        {"object", FakeHttpAnswer::json(R"({"items":[]})"), u"Автордың медиа тізімі оқылмады."_s}};
     for (const auto &row : rows) {
         SCOPED_TRACE(row.name);
         fake.answer("GET", kMediaPath, row.answer);

@@ -198,7 +198,8 @@ TEST_F(BookServiceTest, ThreeFailedListAttemptsPauseOneAndTwoSecondsThenAnswerTh
         QString failure;
     } rows[] = {
         {"cachedListAnswers", kCachedOne, {u"cached1"_s}, u"no failure"_s},
-        {"noCacheFails", std::nullopt, {}, u"Failed to fetch books after 3 attempts: Failed to get books: HTTP 500"_s},
+        {"noCacheFails", std::nullopt, {},
+            u"Кітаптар тізімі жүктелмеді. Интернет байланысын тексеріп, қайталап көріңіз."_s},
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.name);

@@ -418,10 +418,10 @@ protected:
             std::make_unique<BookService>(
                 BookService::Context {routing, session.preferences, &session.tokens}, transport()),
             userService(), session.preferences);
-        parts.recommendations = std::make_unique<RecommendationService>(
-            RecommendationService::Context {
-                routing, session.preferences, &session.tokens, [this] { return userService(); }, &interests, {}},
-            transport());
+        parts.recommendations
+            = std::make_unique<RecommendationService>(RecommendationService::Context {routing, session.preferences,
+                                                          &session.tokens, parts.articleUser.get(), &interests, {}},
+                transport());
         parts.sliders = std::make_unique<SliderService>(routing, transport());
         return std::make_unique<ProcessBackgroundSyncServices>(std::move(parts));
     }

@@ -16,8 +16,9 @@ RecommendationStandIn::RecommendationStandIn()
 {
     auto wire = std::make_unique<QtHttpClient>(standIn.clientOptions());
     m_wire = wire.get();
-    RecommendationService::Context context {{api, region, deviceIds, clock}, preferences, &tokens,
-        [this] { return userServiceOver(*m_userWire); }, &interests,
+    m_users = userServiceOver(*m_userWire);
+    RecommendationService::Context context {{api, region, deviceIds, clock}, preferences, &tokens, m_users.get(),
+        &interests,
         [this](const std::optional<QString> &, const QString &title) { return summaryTitles.contains(title); }};
     service = std::make_unique<RecommendationService>(std::move(context), std::move(wire));
     runTask(clock, interests.ensureLoaded());

@@ -55,5 +55,6 @@ private:
     RunTaskOptions options(std::function<int()> heldAtServer) const;
 
     std::unique_ptr<QtHttpClient> m_userWire;
+    std::unique_ptr<UserService> m_users;
     QtHttpClient *m_wire = nullptr;
 };

@@ -65,15 +65,26 @@ struct SearchPanelFixture {
             {"type":"paragraph","index":4,"text":"Тас 1 234 567 жыл тұрды."}])");
         file.close();
         const QString root = support.path();
-        WordViewerState::Dependencies dependencies {clock, std::make_shared<ScriptedKvStore>(),
-            std::make_shared<FakeReadingPlaceServices>(), nullptr,
-            {[root](QString id) -> QCoro::Task<std::optional<QString>> { co_return root + u"/books/"_s + id; },
-                [](BookModel) -> QCoro::Task<> { co_return; }, [](QString, bool) -> QCoro::Task<> { co_return; },
-                [](QString, QString) -> QCoro::Task<> { co_return; }},
-            {}, {}, [] { return std::optional<QString>(); }, {}};
+        WordViewerState::Dependencies dependencies {.clock = clock,
+            .store = std::make_shared<ScriptedKvStore>(),
+            .services = std::make_shared<FakeReadingPlaceServices>(),
+            .editing = nullptr,
+            .content = {.bookDirectory
+                = [root](QString id) -> QCoro::Task<std::optional<QString>> { co_return root + u"/books/"_s + id; },
+                .downloadBook = [](BookModel) -> QCoro::Task<> { co_return; },
+                .updateDownloadStatus = [](QString, bool) -> QCoro::Task<> { co_return; },
+                .recordDownloaded = [](QString, QString) -> QCoro::Task<> { co_return; }},
+            .loadOwnerId = {},
+            .currentOwnerId = [] { return std::optional<QString>(); },
+            .typography = {}};
         state = std::make_unique<WordViewerState>(BookModel {.id = u"b1"_s}, std::move(dependencies));
-        state->setView({[] {}, [](QString) {}, [](QString) {}, [] { return true; }, [] {},
-            [this] { return settings.zaze; }, [] { return 400.0; }});
+        state->setView({.changed = [] {},
+            .showError = [](QString) {},
+            .showNotice = [](QString) {},
+            .canPop = [] { return true; },
+            .pop = [] {},
+            .rightToLeft = [this] { return settings.zaze; },
+            .screenWidth = [] { return 400.0; }});
         runTask(clock, state->loadBookContent());
         DisplaySettings::provide(&host, &settings);
         panel = new ReaderSearchPanel(*state, &host);

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "app/services/startup/service_registry.h"
+
+#include <memory>
+
+class ArticleService;
+class BookRepository;
+class BookService;
+class HttpClient;
+class UserService;
+
+// The one owner of the application's long-lived services: the session and user service, the shared client chain,
+// books and their repository, downloads, articles and their caches, progress, recommendations, read-aloud, speech
+// models, home sources, notifications and updates. The start-up step that mounts the root makes it; every
+// instance() of those services reads from it, and screens take their shared collaborators from it rather than
+// building their own client chains. A service is made on first use; tests give fakes beforehand with provide().
+// It ends its services after the last screen has gone, in the order end() states.
+class AppServices {
+public:
+    AppServices();
+    // Ends what end() has not.
+    ~AppServices();
+    AppServices(const AppServices &) = delete;
+    AppServices &operator=(const AppServices &) = delete;
+
+    // The owner the program mounted; null in tools and in tests that build none.
+    static AppServices *mounted();
+
+    template<typename T>
+    void provide(std::shared_ptr<T> service)
+    {
+        m_registry.provide(std::move(service));
+    }
+    template<typename T>
+    bool has() const
+    {
+        return m_registry.has<T>();
+    }
+
+    UserService &users();
+    ArticleService &articles();
+    BookService &books();
+    BookRepository &repository();
+    // The process's client chain (routing over the session's security layer over the platform client).
+    HttpClient &http();
+
+    // Ends the services, those that use others first: the home sources' background loop, reminders and
+    // notifications, updates, speech models and read-aloud, recommendations, progress, articles and their caches,
+    // downloads, books, the server selector, the user service, and last the shared client chain; then whatever else
+    // was made, newest first.
+    void end();
+
+private:
+    ServiceRegistry m_registry;
+};
