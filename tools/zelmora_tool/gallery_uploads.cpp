@@ -107,7 +107,7 @@ public:
     {
         static CompletionGate &never = *new CompletionGate;
         co_await never.wait();
-        co_return nullptr;
+        co_return std::unique_ptr<HttpStream> {};
     }
 };
 

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QTemporaryDir>
 #include <QWidget>
 #include <gtest/gtest.h>
@@ -18,6 +19,14 @@ QFileDialog *shownDialog(QWidget &window)
 {
     QCoreApplication::processEvents();
     return window.findChild<QFileDialog *>(u"file-dialog"_s);
+}
+
+// As the user types a name: a shown dialog whose name field has the focus ignores selectFile().
+void typeName(QFileDialog &dialog, const QString &name)
+{
+    auto *field = dialog.findChild<QLineEdit *>(u"fileNameEdit"_s);
+    ASSERT_NE(field, nullptr);
+    field->setText(name);
 }
 
 void touch(const QString &path)
@@ -42,8 +51,8 @@ TEST(QtFileDialogs, OpensOffscreenWithTheFiltersAndAnswersTheChosenFile)
     EXPECT_TRUE(dialog->testOption(QFileDialog::DontUseNativeDialog));
     EXPECT_EQ(dialog->nameFilters(), (QStringList {u"Суреттер (*.png *.jpg)"_s, u"Видео (*.mp4)"_s}));
     EXPECT_EQ(dialog->fileMode(), QFileDialog::ExistingFile);
-    dialog->selectFile(folder.filePath(u"a.png"_s));
-    dialog->accept();
+    typeName(*dialog, u"a.png"_s);
+    static_cast<QDialog *>(dialog)->accept(); // QFileDialog keeps its override protected
     EXPECT_EQ(runTask(clock, std::move(task)), folder.filePath(u"a.png"_s));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(window.findChild<QFileDialog *>(u"file-dialog"_s), nullptr);
@@ -79,7 +88,8 @@ TEST(QtFileDialogs, SavingOffersTheSuggestedName)
     QFileDialog *dialog = shownDialog(window);
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->acceptMode(), QFileDialog::AcceptSave);
-    dialog->accept();
+    EXPECT_EQ(dialog->findChild<QLineEdit *>(u"fileNameEdit"_s)->text(), u"кітап.pdf"_s);
+    static_cast<QDialog *>(dialog)->accept(); // QFileDialog keeps its override protected
     EXPECT_EQ(runTask(clock, std::move(task)), folder.filePath(u"кітап.pdf"_s));
 }
 

@@ -96,16 +96,22 @@ TEST_F(MediaUploadServiceTest, SendsTheFormAndReportsTheFourStages)
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].headers.value("Authorization"), "Bearer t0k");
     QStringList names;
-    for (const auto &part : sent[0].parts)
+    const StandInRequest::Part *media = nullptr;
+    for (const auto &part : sent[0].parts) {
         names.append(part.name);
-    EXPECT_EQ(names, (QStringList {u"progressId"_s, u"mediaType"_s, u"title"_s, u"mediaFile"_s}));
+        if (part.name == u"mediaFile"_s)
+            media = &part;
+    }
+    names.sort(); // the stand-in lists parts by name
+    EXPECT_EQ(names, (QStringList {u"mediaFile"_s, u"mediaType"_s, u"progressId"_s, u"title"_s}));
     const auto map = fields(sent[0]);
     EXPECT_EQ(map[u"mediaType"_s], "audio");
     EXPECT_EQ(map[u"title"_s], "Ән");
     EXPECT_TRUE(map[u"progressId"_s].startsWith("media_"));
     EXPECT_TRUE(map[u"mediaFile"_s].startsWith("audio_") && map[u"mediaFile"_s].endsWith(".mp3"));
-    EXPECT_EQ(sent[0].parts[3].content, content);
-    EXPECT_EQ(sent[0].parts[3].contentType, "application/octet-stream");
+    ASSERT_NE(media, nullptr);
+    EXPECT_EQ(media->content, content); // read from the file while sent
+    EXPECT_EQ(media->contentType, "application/octet-stream");
 
     QList<double> fractions;
     for (const auto &report : reports)
