@@ -125,7 +125,8 @@ QCoro::Task<> MediaInsertController::loadMediaCategories()
     refresh();
     QList<MediaCategoryOption> categories;
     try {
-        categories = co_await m_dependencies.media->fetchCategories(effectiveUploadMediaType());
+        auto fetching = m_dependencies.media->fetchCategories(effectiveUploadMediaType());
+        categories = co_await std::move(fetching);
     } catch (const std::exception &error) {
         qWarning().noquote() << "Media categories failed:" << sanitizeDiagnosticText(QString::fromUtf8(error.what()));
     }
@@ -521,7 +522,8 @@ QCoro::Task<MediaInsertResult> MediaInsertController::uploadVideo(QString token)
     const QString pickedName = m_picked.name;
     MediaVideoUploadResult uploaded;
     try {
-        uploaded = co_await m_dependencies.media->uploadMedia(std::move(request));
+        auto uploading = m_dependencies.media->uploadMedia(std::move(request));
+        uploaded = co_await std::move(uploading);
     } catch (...) {
         payload.dispose();
         throw;
@@ -556,8 +558,12 @@ QCoro::Task<MediaInsertResult> MediaInsertController::uploadImage(QString token)
     QPointer self = this;
     const MediaInsertType type = m_selectedType;
     const QString name = m_picked.name;
-    const std::optional<QString> answer = co_await m_dependencies.images->uploadImage(
-        m_picked.bytes, name.isEmpty() ? std::nullopt : std::optional<QString>(name), token);
+    std::optional<QString> fileName;
+    if (!name.isEmpty())
+        fileName = name;
+    // Arguments and the task are named: g++ 12 destroys temporaries of an awaited call's arguments twice.
+    auto uploading = m_dependencies.images->uploadImage(m_picked.bytes, fileName, token);
+    const std::optional<QString> answer = co_await std::move(uploading);
     if (!self || !m_shown)
         throw OperationCancelled();
     if (!answer || answer->trimmed().isEmpty())

@@ -1,3 +1,4 @@
+#include "app/config/api_config.h"
 #include "app/platform/process_runner.h"
 #include "app/services/media/image_upload_service.h"
 #include "app/services/media/media_upload_service.h"
