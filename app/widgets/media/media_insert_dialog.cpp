@@ -479,8 +479,14 @@ void MediaInsertDialog::refreshMetadata()
     m_metadataHelp->setVisible(!audio);
     m_youtubeLabel->setVisible(!audio);
     m_youtubeField->setVisible(!audio);
-    if (m_titleField->text() != state.title())
-        m_titleField->setText(state.title());
+    // The controller may fill a field (the title from a pick): the fields show what it holds.
+    for (const auto &[field, text] : {std::pair {m_titleField, state.title()}, std::pair {m_topicField, state.topic()},
+             std::pair {m_articleField, state.article()}, std::pair {m_youtubeField, state.youtube()}}) {
+        if (field->text() != text)
+            field->setText(text);
+    }
+    if (m_introductionField->toPlainText() != state.introduction())
+        m_introductionField->setPlainText(state.introduction());
     for (QWidget *field : {static_cast<QWidget *>(m_titleField), static_cast<QWidget *>(m_topicField),
              static_cast<QWidget *>(m_introductionField), static_cast<QWidget *>(m_articleField),
              static_cast<QWidget *>(m_youtubeField)})
