@@ -150,9 +150,10 @@ std::unique_ptr<QtHttpExchange> QtHttpClient::start(
     if (request.method == "HEAD")
         reply = manager.head(qtRequest);
     else if (request.bodyStream) {
-        // Streamed from disk: Qt reads a sequential device in blocks only when it knows the length up front.
+        // Streamed from disk: Qt reads a sequential device in blocks only when told not to buffer it and given its length.
         std::unique_ptr<QIODevice> device = request.bodyStream->open();
         qtRequest.setHeader(QNetworkRequest::ContentLengthHeader, request.bodyStream->size);
+        qtRequest.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
         reply = manager.sendCustomRequest(qtRequest, request.method, device.get());
         device.release()->setParent(reply);
     } else if (request.method == "GET" && request.body.isEmpty())
