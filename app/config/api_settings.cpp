@@ -69,6 +69,12 @@ ApiSettings ApiSettings::fromSource(const Source &source)
     read(u"api.encyclopedia_base_url", settings.encyclopediaBaseUrl, true);
     read(u"api.info_portal_name", settings.infoPortalName, false);
     read(u"api.national_newspaper_name", settings.nationalNewspaperName, false);
+    for (const auto &[key, host] : {std::pair {u"api.video_platform_host", &settings.videoPlatformHost},
+             std::pair {u"api.video_platform_short_host", &settings.videoPlatformShortHost},
+             std::pair {u"api.video_platform_embed_host", &settings.videoPlatformEmbedHost}}) {
+        read(key, *host, false);
+        *host = host->toLower();
+    }
     // Profile links are opened in the user's browser: an outside site is taken only as an https origin.
     const auto readSite = [&](QStringView key, QString &value) {
         QString given;

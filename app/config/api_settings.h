@@ -35,6 +35,12 @@ struct ApiSettings {
     QString nationalNewspaperBaseUrl = QStringLiteral("https://egemen.kz");
     QString nationalNewspaperName = QStringLiteral("Егемен Қазақстан");
 
+    // The video platform's host names: its main site, its short-link host and its privacy-enhanced embed host.
+    // An address on one of them or a subdomain counts as the platform's.
+    QString videoPlatformHost = QStringLiteral("youtube.com");
+    QString videoPlatformShortHost = QStringLiteral("youtu.be");
+    QString videoPlatformEmbedHost = QStringLiteral("youtube-nocookie.com");
+
     // The public HTTPS origin of the back end's site, against which relative media paths of content are resolved;
     // empty means the primary base. Only an https origin is taken from a settings source.
     QString siteOrigin {};
@@ -49,7 +55,8 @@ struct ApiSettings {
     // "api.regional_https_base_url", "api.regional_http_base_url", "api.legacy_domain", "api.geo_ip_urls" as URLs
     // separated by commas or white space, "api.encyclopedia_base_url", "api.site_origin" reduced to its origin,
     // "api.literature_portal_base_url", "api.info_portal_base_url", "api.literary_newspaper_base_url",
-    // "api.national_newspaper_base_url" likewise, "api.info_portal_name", "api.national_newspaper_name"); a key the
+    // "api.national_newspaper_base_url" likewise, "api.info_portal_name", "api.national_newspaper_name",
+    // "api.video_platform_host", "api.video_platform_short_host", "api.video_platform_embed_host" lower-cased); a key the
     // source does not know, or gives blank, keeps its default. Values are trimmed; bases lose their trailing "/". A
     // site origin or outside site that is not an https URL with a host is ignored, so content pictures are never
     // fetched, nor profile links opened, over another scheme.

@@ -2,6 +2,8 @@
 
 #include "app/platform/multipart_body.h"
 
+#include <QIODevice>
+
 void HttpRequest::setRange(qint64 first, std::optional<qint64> last)
 {
     QByteArray value = "bytes=" + QByteArray::number(first) + '-';
@@ -12,7 +14,14 @@ void HttpRequest::setRange(qint64 first, std::optional<qint64> last)
 
 void HttpRequest::setMultipart(const MultipartBody &multipart)
 {
-    body = multipart.encode();
+    if (multipart.readsFiles()) {
+        body.clear();
+        auto shared = std::make_shared<const MultipartBody>(multipart);
+        bodyStream = BodyStream {[shared] { return shared->openStream(); }, multipart.size()};
+    } else {
+        bodyStream.reset();
+        body = multipart.encode();
+    }
     headers.set("Content-Type", multipart.contentType());
 }
 

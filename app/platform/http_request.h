@@ -5,9 +5,12 @@
 
 #include <QUrl>
 #include <chrono>
+#include <functional>
+#include <memory>
 #include <optional>
 
 class MultipartBody;
+class QIODevice;
 
 // One call to a server: what to send, and how long and whether to keep waiting.
 struct HttpRequest {
@@ -18,6 +21,13 @@ struct HttpRequest {
     QUrl url;
     HttpHeaders headers;
     QByteArray body;
+    // A body read while it is sent (a multipart body with file parts), in place of `body`: opened afresh for
+    // each send, `size` bytes long.
+    struct BodyStream {
+        std::function<std::unique_ptr<QIODevice>()> open;
+        qint64 size = 0;
+    };
+    std::optional<BodyStream> bodyStream;
     // The whole call's time limit (for a streamed answer: until its headers arrive); none leaves only the
     // client's connection and idle timeouts.
     std::optional<std::chrono::milliseconds> timeout;
@@ -36,7 +46,7 @@ struct HttpRequest {
 
     // Asks for bytes first..last of the body (last included); without last, to the end.
     void setRange(qint64 first, std::optional<qint64> last = std::nullopt);
-    // Sets the encoded body and its Content-Type.
+    // Sets the encoded body and its Content-Type; a body with file parts becomes a bodyStream.
     void setMultipart(const MultipartBody &multipart);
     void setJsonBody(QByteArray json);
 };

@@ -62,6 +62,7 @@ std::optional<HttpRequest> redirectOf(const HttpRequest &request, const HttpResp
     if (!safeMethod) {
         following.method = "GET";
         following.body.clear();
+        following.bodyStream.reset();
         following.headers.remove("Content-Type");
     }
     if (!sameOrigin(request.url, next)) {
@@ -148,7 +149,14 @@ std::unique_ptr<QtHttpExchange> QtHttpClient::start(
     // HEAD goes through head(): Qt only knows a HEAD answer has no body when it sent it as one.
     if (request.method == "HEAD")
         reply = manager.head(qtRequest);
-    else if (request.method == "GET" && request.body.isEmpty())
+    else if (request.bodyStream) {
+        // Streamed from disk: Qt reads a sequential device in blocks only when told not to buffer it and given its length.
+        std::unique_ptr<QIODevice> device = request.bodyStream->open();
+        qtRequest.setHeader(QNetworkRequest::ContentLengthHeader, request.bodyStream->size);
+        qtRequest.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
+        reply = manager.sendCustomRequest(qtRequest, request.method, device.get());
+        device.release()->setParent(reply);
+    } else if (request.method == "GET" && request.body.isEmpty())
         reply = manager.get(qtRequest);
     else if (request.method == "DELETE" && request.body.isEmpty())
         reply = manager.deleteResource(qtRequest);

@@ -126,3 +126,14 @@ VideoPlayerFactory QtVideoPlayer::factory()
 {
     return [](const QUrl &url) -> std::shared_ptr<VideoPlayer> { return std::make_shared<QtVideoPlayer>(url); };
 }
+
+std::chrono::milliseconds QtVideoPlayer::duration() const
+{
+    return std::chrono::milliseconds(m_player ? std::max<qint64>(0, m_player->duration()) : 0);
+}
+
+void QtVideoPlayer::setLooping(bool looping)
+{
+    if (m_player)
+        m_player->setLoops(looping ? QMediaPlayer::Infinite : QMediaPlayer::Once);
+}

@@ -28,6 +28,8 @@ public:
 
     bool isPlaying() const override;
     double aspectRatio() const override;
+    std::chrono::milliseconds duration() const override;
+    void setLooping(bool looping) override;
     QImage currentFrame() const override;
     Subscription onChanged(std::function<void()> listener) override;
 

@@ -4,12 +4,13 @@
 
 #include <QImage>
 #include <QUrl>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <qcoro/qcorotask.h>
 
 // A player of one video: it opens its address, decodes frames for the view that draws them and plays or pauses
-// on request. It never starts by itself and never loops. Used on the UI thread.
+// on request. It never starts by itself and loops only when asked. Used on the UI thread.
 class VideoPlayer {
 public:
     virtual ~VideoPlayer() = default;
@@ -24,6 +25,10 @@ public:
     virtual bool isPlaying() const = 0;
     // Width over height of the video; 16:9 until it is known.
     virtual double aspectRatio() const = 0;
+    // The video's length once initialised; zero when the player does not know it.
+    virtual std::chrono::milliseconds duration() const { return std::chrono::milliseconds(0); }
+    // Starts again from the beginning at the end, until switched off.
+    virtual void setLooping(bool looping) { (void)looping; }
     // The frame to draw now; null before the first one.
     virtual QImage currentFrame() const = 0;
     // Called from the event loop after a new frame or a change of the playing state (the end of the video too).

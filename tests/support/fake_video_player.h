@@ -23,6 +23,8 @@ public:
         QStringList failing;
         // Players alive now.
         int alive = 0;
+        // The length every player reports.
+        std::chrono::milliseconds duration {0};
 
         int count(const QString &call) const { return static_cast<int>(calls.count(call)); }
         void hold(const QString &name)
@@ -43,6 +45,8 @@ public:
 
     bool isPlaying() const override { return m_playing; }
     double aspectRatio() const override { return 2.0; }
+    std::chrono::milliseconds duration() const override { return m_log->duration; }
+    void setLooping(bool looping) override { m_log->calls << (looping ? QStringLiteral("loop ") : QStringLiteral("once ")) + m_name; }
     QImage currentFrame() const override;
     Subscription onChanged(std::function<void()> listener) override;
 

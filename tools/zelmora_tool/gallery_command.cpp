@@ -44,6 +44,7 @@
 #include "gallery_discovery.h"
 #include "gallery_home.h"
 #include "gallery_media.h"
+#include "gallery_uploads.h"
 #include "gallery_page_turn.h"
 #include "gallery_profile.h"
 #include "gallery_read_aloud.h"
@@ -1180,6 +1181,26 @@ const Item kItems[] = {
             s.page.add(viewer);
             galleryMedia::followScript(viewer);
         }},
+    {"media-insert-default", 428, 0,
+        [](const Sample &s) { s.page.add(galleryUploads::insertDialog(galleryUploads::InsertState::Default, s.dark)); }},
+    {"media-insert-video-frames", 428, 0,
+        [](const Sample &s) {
+            s.page.add(galleryUploads::insertDialog(galleryUploads::InsertState::VideoFrames, s.dark));
+        }},
+    {"media-insert-video-uploading", 428, 0,
+        [](const Sample &s) {
+            s.page.add(galleryUploads::insertDialog(galleryUploads::InsertState::VideoUploading, s.dark));
+        }},
+    {"media-insert-audio-cover", 428, 0,
+        [](const Sample &s) {
+            s.page.add(galleryUploads::insertDialog(galleryUploads::InsertState::AudioCover, s.dark));
+        }},
+    {"media-insert-error", 428, 0,
+        [](const Sample &s) { s.page.add(galleryUploads::insertDialog(galleryUploads::InsertState::Error, s.dark)); }},
+    {"banner-cropper-grid", 428, 560,
+        [](const Sample &s) { s.page.add(galleryUploads::cropper(galleryUploads::CropperState::Grid)); }},
+    {"banner-cropper-error", 428, 560,
+        [](const Sample &s) { s.page.add(galleryUploads::cropper(galleryUploads::CropperState::Error)); }},
     {"book-images", 428, 0,
         [](const Sample &s) {
             s.page.add(s.body(u"Дала кеңістігі туралы абзац."_s));
