@@ -114,7 +114,7 @@ ordered_json decode(const QByteArray &body)
 
 QString normalizeMediaUrl(const QString &text, const ApiConfig &api)
 {
-    const QString value = NetworkUrlSanitizer(api.settings()).migrateLegacyAppUrl(text);
+    const QString value = NetworkUrlSanitizer(api.settings().primaryBaseUrl, api.settings().legacyDomain).migrateLegacyAppUrl(text);
     if (value.isEmpty() || value.startsWith(u"https://"_s))
         return value;
     if (value.startsWith(u"http://"_s)) {

@@ -1,6 +1,7 @@
 #include "app/services/media/media_upload_service.h"
 
 #include "app/config/api_config.h"
+#include "app/config/installed_sanitizers.h"
 #include "app/platform/clock.h"
 #include "app/platform/multipart_body.h"
 #include "app/services/account/auth_required_exception.h"
