@@ -69,6 +69,8 @@ QCoro::Task<> WordViewerState::toggleUnderlineSegment(int position)
     if (m_disposed || !ReaderSegmentActions::toggleUnderline(m_segments, m_segmentMaps, position))
         co_return;
     m_deps.editing->markChangesPending();
+    if (m_view.segmentChanged)
+        m_view.segmentChanged(position);
     if (m_view.changed)
         m_view.changed();
 

@@ -88,6 +88,9 @@ public:
         std::function<bool(int position, std::function<void()> done)> revealSegment {};
         // Opens the bookmark dialog at a scroll position, not awaited; `saved` gets the book's new list.
         std::function<void(double position, std::function<void(QList<BookmarkModel>)> saved)> showBookmarkDialog {};
+        // One segment's content changed where it stands (an underline): only that segment is shown again. Called
+        // before `changed`.
+        std::function<void(int position)> segmentChanged {};
     };
 
     // The read-aloud steps of the mode switch, given by the read-aloud layer; each gets the spoken position.

@@ -211,6 +211,11 @@ WordViewerScreen::WordViewerScreen(
                 if (self)
                     self->showBookmarkDialog(position, std::move(saved));
             },
+        .segmentChanged =
+            [self](int position) {
+                if (self)
+                    self->m_area->refreshSegment(position);
+            },
     });
     connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { m_state->place().onScroll(); });
     refresh();

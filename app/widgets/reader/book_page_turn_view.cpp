@@ -117,19 +117,32 @@ PageTurnEngine::Inputs BookPageTurnView::engineInputs() const
     return inputs;
 }
 
-void BookPageTurnView::updateOptions(Options options)
+void BookPageTurnView::updateOptions(Options options, bool keepMadePages)
 {
     for (QWidget *page : std::as_const(m_options.pages)) {
         if (!options.pages.contains(page))
             delete page;
     }
-    // Made pages show the old inputs: they are made again.
-    qDeleteAll(m_made);
-    m_made.clear();
+    if (!keepMadePages || !options.makePage) {
+        // Made pages show the old inputs: they are made again.
+        qDeleteAll(m_made);
+        m_made.clear();
+    }
     m_options = std::move(options);
     for (QWidget *page : std::as_const(m_options.pages))
         adopt(page);
     m_engine->updateInputs(engineInputs());
+    arrangePages();
+    update();
+}
+
+void BookPageTurnView::remakePage(int index)
+{
+    QWidget *page = m_made.take(index);
+    if (!page)
+        return;
+    delete page;
+    // Made again where it is wanted.
     arrangePages();
     update();
 }

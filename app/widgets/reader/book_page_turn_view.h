@@ -47,8 +47,11 @@ public:
     ~BookPageTurnView() override;
 
     // New inputs from the reader: pages no longer listed are deleted; a turn under way is cancelled where the
-    // pages, the direction or the colours changed.
-    void updateOptions(Options options);
+    // pages, the direction or the colours changed. Pages made on demand are made again unless `keepMadePages`
+    // (what they show has not changed, only the index or the callbacks).
+    void updateOptions(Options options, bool keepMadePages = false);
+    // Makes a page made on demand again, when it is made: its content changed.
+    void remakePage(int index);
 
     PageTurnEngine &engine() { return *m_engine; }
     const PageTurnEngine &engine() const { return *m_engine; }

@@ -72,6 +72,17 @@ void ReaderBookArea::rebuildNow()
     placeBook();
 }
 
+void ReaderBookArea::relayout()
+{
+    placeBook();
+}
+
+void ReaderBookArea::refreshPage(int index)
+{
+    if (m_view)
+        m_view->remakePage(index);
+}
+
 void ReaderBookArea::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
@@ -143,14 +154,19 @@ void ReaderBookArea::placeBook()
         m_view = new BookPageTurnView(m_clock, m_players, std::move(options), m_book);
         m_view->setGeometry(pages);
         m_view->show();
-    } else if (m_laidOutFor.isEmpty() || m_view->geometry() != pages || m_laidOutCount != count
-        || m_view->engine().currentIndex() != current) {
-        m_view->setGeometry(pages);
-        m_view->updateOptions(std::move(options));
-        m_view->show();
+    } else {
+        // Pages made for another size, count or look are made again; a move to another page keeps them.
+        const bool remake = m_laidOutFor.isEmpty() || m_view->geometry() != pages || m_laidOutCount != count
+            || m_laidOutLook != m_look;
+        if (remake || m_view->engine().currentIndex() != current) {
+            m_view->setGeometry(pages);
+            m_view->updateOptions(std::move(options), !remake);
+            m_view->show();
+        }
     }
     m_laidOutFor = size();
     m_laidOutCount = count;
+    m_laidOutLook = m_look;
 
     // The gutter: darkest at the spine, fading inwards; a narrower shade along the outer edge.
     const QColor shadow = m_look.shadow;

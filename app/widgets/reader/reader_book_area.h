@@ -29,6 +29,8 @@ public:
         bool dark = false;
         bool rightToLeft = false;
         bool soundOn = true;
+
+        bool operator==(const Look &) const = default;
     };
     struct Hooks {
         // Called with the area's height and width inside the margin before the pages are asked for.
@@ -48,6 +50,10 @@ public:
     void refresh();
     // Makes the pages again now.
     void rebuildNow();
+    // Lays the book out again: the made pages stay unless the size, the page count or the look moved.
+    void relayout();
+    // Makes one page again, when it is made: its content changed.
+    void refreshPage(int index);
 
     BookPageTurnView *view() const { return m_view; }
     QWidget *book() const { return m_book; }
@@ -74,5 +80,6 @@ private:
     // What the view was last given: a layout that changes neither keeps its pages.
     QSize m_laidOutFor;
     int m_laidOutCount = 0;
+    Look m_laidOutLook;
     bool m_refreshQueued = false;
 };

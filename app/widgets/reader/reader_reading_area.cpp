@@ -214,7 +214,7 @@ void ReaderReadingArea::refresh()
         if (!m_shown || *m_shown != next || !m_bookArea->view())
             m_bookArea->refresh();
         else
-            m_bookArea->rebuildNow(); // the current page or the count may have moved
+            m_bookArea->relayout(); // the current page or the count may have moved; the pages' content has not
         m_shown = next;
         return;
     }
@@ -245,6 +245,24 @@ void ReaderReadingArea::refresh()
         }
     }
     m_shown = next;
+}
+
+void ReaderReadingArea::refreshSegment(int position)
+{
+    // Changing one segment may have moved the list's storage, not what the other segments show.
+    if (m_shown)
+        m_shown->segments = m_state.segments().constData();
+    if (currentWidget() != m_bookArea) {
+        scrollList()->rebuildItem(position);
+        return;
+    }
+    const QList<QList<int>> &pages = m_state.place().bookPages();
+    for (int index = 0; index < pages.size(); ++index) {
+        if (pages[index].contains(position)) {
+            m_bookArea->refreshPage(index);
+            return;
+        }
+    }
 }
 
 void ReaderReadingArea::refreshKaraoke()

@@ -51,6 +51,8 @@ public:
     ~ReaderReadingArea() override;
 
     void refresh();
+    // One segment's content changed where it stands: its page, or its item in the list, is made again alone.
+    void refreshSegment(int position);
     Look look() const;
 
     ReaderScrollSurface *scrollSurface() const { return m_scrollSurface; }

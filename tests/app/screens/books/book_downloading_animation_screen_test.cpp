@@ -48,8 +48,8 @@ protected:
     std::unique_ptr<BookDownloadingAnimationScreen> screen()
     {
         FakeSignIn *fake = &signIn;
-        auto page = std::make_unique<BookDownloadingAnimationScreen>(BookModel {.id = u"b1"_s, .title = u"Абай жолы"_s},
-            clock, backend, [fake](QWidget *context) { return fake->open(context); });
+        auto page = std::make_unique<BookDownloadingAnimationScreen>(
+            opener, clock, backend, [fake](QWidget *context) { return fake->open(context); });
         page->resize(420, 760);
         return page;
     }
@@ -74,6 +74,8 @@ protected:
     FakeClock clock;
     std::shared_ptr<FakeDownloadBackend> backend;
     FakeSignIn signIn;
+    // The record the opening screen holds.
+    const BookModel opener {.id = u"b1"_s, .title = u"Абай жолы"_s};
 };
 
 TEST_F(BookDownloadScreenTest, BeforeAnyTotalTheViewWaitsWithoutBytes)
@@ -150,7 +152,11 @@ TEST_F(BookDownloadScreenTest, ContentOnDiskClosesThePageForTheReaderOnce)
     EXPECT_EQ(readers, 1);
     EXPECT_TRUE(backend->downloads.isEmpty());
     ASSERT_TRUE(page->readyBook());
+    EXPECT_TRUE(page->readyBook()->isDownloaded);
     EXPECT_EQ(page->readyBook()->readingProgress, 0.42);
+    // The reader gets the marked record; the opener's own stays as it was.
+    EXPECT_FALSE(opener.isDownloaded);
+    EXPECT_EQ(opener.readingProgress, 0.0);
 }
 
 TEST_F(BookDownloadScreenTest, ReducedMotionStandsStill)

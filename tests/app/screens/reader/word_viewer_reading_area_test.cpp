@@ -19,6 +19,7 @@
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -220,6 +221,40 @@ TEST_F(ReadingAreaTest, PagesAreMadeOnlyAroundTheCurrentOneAndATurnMovesThem)
     view = screen->readingArea()->bookArea()->view();
     EXPECT_EQ(made(), (QStringList {u"book-page-1"_s, u"book-page-2"_s, u"book-page-3"_s}));
     EXPECT_EQ(shownPage(screen, 2)->findChild<QLabel *>(u"book-page-footer"_s)->text(), u"2 / %1"_s.arg(count));
+}
+
+TEST_F(ReadingAreaTest, AnUnderlineMakesAgainOnlyItsPageAndATurnKeepsThePagesNearby)
+{
+    store->setBool(u"book_page_turn_mode_b1"_s, true);
+    WordViewerScreen *screen = open(paragraphs(120, 400));
+    const QList<QList<int>> pages = screen->state().place().bookPages();
+    ASSERT_GT(pages.size(), 3);
+    QPointer<QWidget> first = shownPage(screen, 1);
+    QPointer<QWidget> second = shownPage(screen, 2);
+    ASSERT_TRUE(first && second);
+
+    // Through the sheet, on the page beside the shown one.
+    const int position = pages[1].first();
+    screen->readingArea()->showSegmentActions(position);
+    auto *underline = navigator.window()->findChild<QPushButton *>(u"segment-action-underline"_s);
+    ASSERT_TRUE(underline);
+    underline->click();
+    reader.waitUntilLoaded(screen->state(), bookmarksAsExpected);
+    QApplication::processEvents();
+    ASSERT_TRUE(screen->state().segments()[position].isUnderlined());
+    EXPECT_EQ(shownPage(screen, 1), first.data());
+    EXPECT_FALSE(second);
+    QPointer<QWidget> remade = shownPage(screen, 2);
+    ASSERT_TRUE(remade);
+    EXPECT_TRUE(remade->findChild<QWidget *>(u"reader-segment-%1"_s.arg(position)));
+
+    EXPECT_TRUE(screen->state().pageTurnController().nextPage());
+    clock.advance(1s);
+    QApplication::processEvents();
+    ASSERT_EQ(screen->state().place().currentBookPage(), 1);
+    EXPECT_EQ(shownPage(screen, 1), first.data());
+    EXPECT_EQ(shownPage(screen, 2), remade.data());
+    EXPECT_TRUE(shownPage(screen, 3));
 }
 
 TEST_F(ReadingAreaTest, InPageModeTheMenuOpensTheSheetAndTheWheelScrollsAnOverfullPage)
