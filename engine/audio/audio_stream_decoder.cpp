@@ -1,5 +1,7 @@
 #include "engine/audio/audio_stream_decoder.h"
 
+#include "engine/audio/ffmpeg_handles.h"
+
 #include <algorithm>
 #include <memory>
 #include <vector>
@@ -13,18 +15,6 @@ extern "C" {
 }
 
 namespace {
-struct FormatCloser {
-    void operator()(AVFormatContext *context) const { avformat_close_input(&context); }
-};
-struct CodecFreer {
-    void operator()(AVCodecContext *context) const { avcodec_free_context(&context); }
-};
-struct PacketFreer {
-    void operator()(AVPacket *packet) const { av_packet_free(&packet); }
-};
-struct FrameFreer {
-    void operator()(AVFrame *frame) const { av_frame_free(&frame); }
-};
 struct ResamplerFreer {
     void operator()(SwrContext *context) const { swr_free(&context); }
 };
@@ -152,7 +142,7 @@ AudioStreamDecoder::Ending AudioStreamDecoder::decode(
     AVFormatContext *opened = nullptr;
     if (avformat_open_input(&opened, file.c_str(), nullptr, nullptr) < 0)
         throw Error(Failure::NoAudioTrack);
-    const std::unique_ptr<AVFormatContext, FormatCloser> format(opened);
+    const ffmpegHandles::Input format(opened);
     // Reading straight through never seeks: the seek index that some demuxers build as they read (up to 1 MiB)
     // would only make memory grow with the length of the file.
     format->max_index_size = 1 << 14;
@@ -168,14 +158,14 @@ AudioStreamDecoder::Ending AudioStreamDecoder::decode(
         throw Error(Failure::NoAudioTrack);
 
     const AVCodec *codecType = avcodec_find_decoder(stream->codecpar->codec_id);
-    const std::unique_ptr<AVCodecContext, CodecFreer> codec(codecType ? avcodec_alloc_context3(codecType) : nullptr);
+    const ffmpegHandles::Codec codec(codecType ? avcodec_alloc_context3(codecType) : nullptr);
     if (!codec || avcodec_parameters_to_context(codec.get(), stream->codecpar) < 0)
         throw Error(Failure::ReaderNotStarted);
     if (avcodec_open2(codec.get(), codecType, nullptr) < 0)
         throw Error(Failure::UnreadableAudio);
 
-    const std::unique_ptr<AVPacket, PacketFreer> packet(av_packet_alloc());
-    const std::unique_ptr<AVFrame, FrameFreer> frame(av_frame_alloc());
+    const ffmpegHandles::Packet packet(av_packet_alloc());
+    const ffmpegHandles::Frame frame(av_frame_alloc());
     if (!packet || !frame)
         throw Error(Failure::ReaderNotStarted);
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/audio/ffmpeg_handles.h"
+
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -13,18 +15,11 @@ extern "C" {
 // Owners of the FFmpeg objects one media operation makes, so that every path out of it frees them.
 namespace media {
 
-struct InputCloser {
-    void operator()(AVFormatContext *context) const { avformat_close_input(&context); }
-};
-struct CodecFreer {
-    void operator()(AVCodecContext *context) const { avcodec_free_context(&context); }
-};
-struct PacketFreer {
-    void operator()(AVPacket *packet) const { av_packet_free(&packet); }
-};
-struct FrameFreer {
-    void operator()(AVFrame *frame) const { av_frame_free(&frame); }
-};
+using ffmpegHandles::Codec;
+using ffmpegHandles::Frame;
+using ffmpegHandles::Input;
+using ffmpegHandles::Packet;
+
 struct GraphFreer {
     void operator()(AVFilterGraph *graph) const { avfilter_graph_free(&graph); }
 };
@@ -32,10 +27,6 @@ struct InOutFreer {
     void operator()(AVFilterInOut *inOut) const { avfilter_inout_free(&inOut); }
 };
 
-using Input = std::unique_ptr<AVFormatContext, InputCloser>;
-using Codec = std::unique_ptr<AVCodecContext, CodecFreer>;
-using Packet = std::unique_ptr<AVPacket, PacketFreer>;
-using Frame = std::unique_ptr<AVFrame, FrameFreer>;
 using Graph = std::unique_ptr<AVFilterGraph, GraphFreer>;
 using InOut = std::unique_ptr<AVFilterInOut, InOutFreer>;
 
