@@ -52,7 +52,8 @@ Course readCourse(const ordered_json &object)
     if (!course.thumbnailUrl && !course.coverUrl) {
         const QString coverId = text(object, "coverMediaId").value_or(QString());
         if (!coverId.isEmpty()) {
-            const QString url = ApiSettings::current().primaryBaseUrl + Course::kCoverPathPrefix + coverId + QStringLiteral(".png");
+            const QString url
+                = ApiSettings::current().primaryBaseUrl + Course::kCoverPathPrefix + coverId + QStringLiteral(".png");
             course.thumbnailUrl = url;
             course.coverUrl = url;
         }

@@ -35,8 +35,8 @@ public:
 private:
     QCoro::Task<HttpHeaders> buildHeaders();
     // Sends once; a status outside the accepted ones fails with the prefix and the status.
-    QCoro::Task<HttpResponse> exchange(QByteArray method, std::optional<QUrl> url, QByteArray body, QString prefix,
-        QList<int> accepted);
+    QCoro::Task<HttpResponse> exchange(
+        QByteArray method, std::optional<QUrl> url, QByteArray body, QString prefix, QList<int> accepted);
 
     CourseApiClient m_api;
 };

@@ -50,9 +50,8 @@ public:
     QCoro::Task<HttpHeaders> headers(QByteArray contentType, bool identity, std::optional<QString> token);
 
     // Sends through the chain, within the limit when one is given; a request without a URL answers 404 at once.
-    QCoro::Task<HttpResponse> send(
-        QByteArray method, std::optional<QUrl> url, HttpHeaders headers, QByteArray body = {},
-        std::optional<std::chrono::milliseconds> limit = std::nullopt);
+    QCoro::Task<HttpResponse> send(QByteArray method, std::optional<QUrl> url, HttpHeaders headers,
+        QByteArray body = {}, std::optional<std::chrono::milliseconds> limit = std::nullopt);
 
     // The answer to a request that was never sent because its identifier is no path segment.
     static HttpResponse notFound();

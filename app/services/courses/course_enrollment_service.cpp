@@ -48,9 +48,9 @@ std::optional<QString> CourseEnrollmentService::sanitizeServerMessage(const orde
 {
     if (!value || value->is_null())
         return std::nullopt;
-    const QString text
-        = (value->is_string() ? QString::fromStdString(value->get_ref<const std::string &>()) : json::compactText(*value))
-              .trimmed();
+    const QString text = (value->is_string() ? QString::fromStdString(value->get_ref<const std::string &>())
+                                             : json::compactText(*value))
+                             .trimmed();
     if (text.isEmpty() || text.contains(cjkPattern()))
         return std::nullopt;
     return text;
@@ -113,7 +113,8 @@ QCoro::Task<EnrollmentStatusResponse> CourseEnrollmentService::getEnrollmentStat
 
 QCoro::Task<bool> CourseEnrollmentService::enrollCourse(QString courseId, std::optional<QString> enrollmentPassword)
 {
-    logEnrollment(u"enrolling in %1 %2"_s.arg(courseId, enrollmentPassword ? u"with a password"_s : u"without a password"_s));
+    logEnrollment(
+        u"enrolling in %1 %2"_s.arg(courseId, enrollmentPassword ? u"with a password"_s : u"without a password"_s));
     const EnrollRequest request {courseId, std::move(enrollmentPassword)};
     QCoro::Task<HttpHeaders> heading = requestHeaders();
     HttpHeaders headers = co_await std::move(heading);

@@ -163,8 +163,9 @@ QCoro::Task<QList<Course>> CourseService::getCourses(int pageSize, int retryCoun
             QList<Course> courses = co_await std::move(fetching);
             co_return courses;
         } catch (const std::exception &error) {
-            logCourses(u"course list attempt %1 of %2 failed: %3"_s.arg(attempt + 1).arg(attempts).arg(
-                QString::fromUtf8(error.what())));
+            logCourses(u"course list attempt %1 of %2 failed: %3"_s.arg(attempt + 1)
+                           .arg(attempts)
+                           .arg(QString::fromUtf8(error.what())));
             if (attempt + 1 >= attempts)
                 throw;
         }
@@ -243,8 +244,8 @@ QCoro::Task<bool> CourseService::toggle(QByteArray method, std::optional<QUrl> u
 {
     QCoro::Task<HttpResponse> sending = sendOnce(method, url);
     const HttpResponse response = co_await std::move(sending);
-    logCourses(u"%1 %2 answered %3"_s.arg(QString::fromLatin1(method), url ? url->path() : QString(),
-        statusText(response)));
+    logCourses(
+        u"%1 %2 answered %3"_s.arg(QString::fromLatin1(method), url ? url->path() : QString(), statusText(response)));
     if (response.status == 200 || (rule.acceptsNoContent && response.status == 204))
         co_return true;
     if (response.status == 401)
@@ -262,8 +263,8 @@ QCoro::Task<bool> CourseService::likeCourse(QString courseId)
 
 QCoro::Task<bool> CourseService::unlikeCourse(QString courseId)
 {
-    return toggle("DELETE", m_api.urlWithId(kCoursePath, courseId, u"/like"_s),
-        {false, u"请先登录"_s, {}, u"取消点赞失败: "_s});
+    return toggle(
+        "DELETE", m_api.urlWithId(kCoursePath, courseId, u"/like"_s), {false, u"请先登录"_s, {}, u"取消点赞失败: "_s});
 }
 
 QCoro::Task<bool> CourseService::favoriteCourse(QString courseId)
@@ -280,5 +281,6 @@ QCoro::Task<bool> CourseService::unfavoriteCourse(QString courseId)
 
 QCoro::Task<bool> CourseService::deleteCourse(QString courseId)
 {
-    return toggle("DELETE", m_api.urlWithId(kCoursePath, courseId), {true, u"请先登录，或检查权限"_s, {}, u"删除课程失败: "_s});
+    return toggle(
+        "DELETE", m_api.urlWithId(kCoursePath, courseId), {true, u"请先登录，或检查权限"_s, {}, u"删除课程失败: "_s});
 }

@@ -41,9 +41,9 @@ TEST(CourseRecordsTest, ACourseReadsAnyValueLeniently)
     const struct {
         const char *json;
         std::optional<int> studentCount;
-    } counts[] = {{R"({"studentCount":"17"})", 17}, {R"({"studentCount":17})", 17},
-        {R"({"studentCount":17.0})", std::nullopt}, {R"({"studentCount":true})", std::nullopt},
-        {R"({"studentCount":null})", 0}, {"{}", 0}};
+    } counts[]
+        = {{R"({"studentCount":"17"})", 17}, {R"({"studentCount":17})", 17}, {R"({"studentCount":17.0})", std::nullopt},
+            {R"({"studentCount":true})", std::nullopt}, {R"({"studentCount":null})", 0}, {"{}", 0}};
     for (const auto &row : counts)
         EXPECT_EQ(course(row.json).studentCount, row.studentCount) << row.json;
 
@@ -65,9 +65,9 @@ TEST(CourseRecordsTest, ACourseReadsAnyValueLeniently)
 
 TEST(CourseRecordsTest, AWrongSectionOrLessonRefusesTheCourse)
 {
-    for (const char *json : {R"({"sections":[1]})", R"({"sections":[{"orderIndex":"1"}]})",
-             R"({"standaloneContents":[{"title":5}]})", R"({"sections":[{"contents":[{"duration":1.5}]}]})",
-             R"({"standaloneContents":[{"isPublished":"true"}]})"})
+    for (const char *json :
+        {R"({"sections":[1]})", R"({"sections":[{"orderIndex":"1"}]})", R"({"standaloneContents":[{"title":5}]})",
+            R"({"sections":[{"contents":[{"duration":1.5}]}]})", R"({"standaloneContents":[{"isPublished":"true"}]})"})
         EXPECT_THROW(course(json), std::runtime_error) << json;
 }
 
@@ -177,8 +177,8 @@ TEST(CourseRecordsTest, TheEnrolmentRecordsAreStrictAndWriteWhatTheyHold)
 TEST(CourseRecordsTest, CommentsFillTheirGapsAndTakeNowFromTheClock)
 {
     FakeClock clock;
-    const ContentComment lesson = ContentComment::fromJson(
-        ordered_json::parse(R"({"commentId":7,"rating":"4","createdAt":"soon"})"), clock);
+    const ContentComment lesson
+        = ContentComment::fromJson(ordered_json::parse(R"({"commentId":7,"rating":"4","createdAt":"soon"})"), clock);
     EXPECT_EQ(lesson.commentId, u"7"_s);
     EXPECT_EQ(lesson.userName, u"未知用户"_s);
     EXPECT_EQ(lesson.moderationStatus, u"Approved"_s);

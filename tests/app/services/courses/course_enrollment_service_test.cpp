@@ -85,7 +85,8 @@ TEST_F(CourseEnrollmentServiceTest, TheStatusKeepsOnlyAClearMessageAndA404IsAClo
     for (const auto &row : rows) {
         SCOPED_TRACE(row.message);
         fake.answer("GET", kStatusPath,
-            FakeHttpAnswer::json(QByteArray(R"({"isEnrolled":true,"status":"Approved","message":)") + row.message + "}"));
+            FakeHttpAnswer::json(
+                QByteArray(R"({"isEnrolled":true,"status":"Approved","message":)") + row.message + "}"));
         const EnrollmentStatusResponse status = run(service->getEnrollmentStatus(u"c1"_s));
         EXPECT_EQ(status.message, row.kept);
         EXPECT_TRUE(status.hasEnrolled);

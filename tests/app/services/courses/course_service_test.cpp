@@ -124,7 +124,8 @@ TEST_F(CourseServiceTest, OnlyAnUnrestrictedGetIsRepeatedOnceWithTheRefreshedTok
 {
     const QString fresh = token({{"sub", "7"}, {"n", 2}});
     fake.answer("POST", u"/api/Auth/refresh-token"_s,
-        FakeHttpAnswer::json(QByteArray::fromStdString(ordered_json {{"accessToken", fresh}, {"refreshToken", "r2"}}.dump())));
+        FakeHttpAnswer::json(
+            QByteArray::fromStdString(ordered_json {{"accessToken", fresh}, {"refreshToken", "r2"}}.dump())));
     FakeHttpAnswer restricted = FakeHttpAnswer::json(R"({"code":"x"})", 401);
     restricted.response.headers.set(AccountSecurityClient::kRestrictionHeader, "account_suspended");
 
@@ -175,7 +176,8 @@ TEST_F(CourseServiceTest, EachOperationJudgesItsStatusAndContentType)
         {"commentsMissing", "GET", u"/api/Course/c1/comments"_s, FakeHttpAnswer::json("[]", 404),
             [&](CourseService &s) { return summary(s.getCourseComments(u"c1"_s)); }, u"Failed to get comments: 404"_s},
         {"commentsUntyped", "GET", u"/api/Course/c1/comments"_s, FakeHttpAnswer::status(200, "[]"),
-            [&](CourseService &s) { return summary(s.getCourseComments(u"c1"_s)); }, u"Comments API returned non-JSON"_s},
+            [&](CourseService &s) { return summary(s.getCourseComments(u"c1"_s)); },
+            u"Comments API returned non-JSON"_s},
         {"commentsRead", "GET", u"/api/Course/c1/comments"_s,
             FakeHttpAnswer::json(R"([{"commentId":1,"content":"Жақсы"},{"commentId":2}])"),
             [this](CourseService &s) { return run(s.getCourseComments(u"c1"_s)).at(0).content; }, u"Жақсы"_s},
