@@ -88,7 +88,7 @@ QCoro::Task<ProfileOverview> ProfileService::fetchOverview()
     auto favorites = safe(m_user->getFavorites(), u"Failed to load favorites"_s);
     auto quota = safe(m_user->getDeepSeekUsage(), u"Failed to load DeepSeek quota"_s);
 
-    const QList<ordered_json> courseList = (co_await std::move(courses)).value_or(QList<ordered_json>());
+    const QList<Course> courseList = (co_await std::move(courses)).value_or(QList<Course>());
     const QList<BookModel> bookList = (co_await std::move(books)).value_or(QList<BookModel>());
     const ordered_json likeList = (co_await std::move(likes)).value_or(ordered_json::array());
     const ordered_json favoriteList = (co_await std::move(favorites)).value_or(ordered_json::array());

@@ -27,7 +27,7 @@ protected:
         const RoutingHttpClient::Context routing {session.api, session.region, session.deviceIds, session.clock};
         return std::make_unique<ProfileService>(
             std::make_unique<CourseService>(
-                CourseService::Context {routing, session.preferences, &session.tokens}, transport()),
+                CourseService::Context {routing, session.preferences, &session.tokens}, transport(), userService()),
             std::make_unique<BookService>(
                 BookService::Context {routing, session.preferences, &session.tokens}, transport()),
             userService(), session.preferences);
@@ -58,7 +58,7 @@ TEST_F(ProfileServiceTest, AllSourcesFailingGiveZerosAndLeaveTheStoredOverview)
 
 TEST_F(ProfileServiceTest, CountsTheListsAndReadsTheQuotaAndStoresTheResultInOrder)
 {
-    backEnd.route("GET", kCoursesPath, StandInAnswer::json(R"({"items":[{"id":1},{"id":2}]})"));
+    backEnd.route("GET", kCoursesPath, StandInAnswer::json(R"([{"courseId":"1"},{"courseId":"2"}])"));
     backEnd.route("GET", kMyBooksPath,
         StandInAnswer::json(R"([{"id":"a","title":"А","progressPercentage":100,"readingStatus":1},)"
                             R"({"id":"b","title":"Б","progressPercentage":100,"readingStatus":2}])"));

@@ -414,7 +414,7 @@ protected:
             parts.articleUser.get(), transport());
         parts.profile = std::make_unique<ProfileService>(
             std::make_unique<CourseService>(
-                CourseService::Context {routing, session.preferences, &session.tokens}, transport()),
+                CourseService::Context {routing, session.preferences, &session.tokens}, transport(), userService()),
             std::make_unique<BookService>(
                 BookService::Context {routing, session.preferences, &session.tokens}, transport()),
             userService(), session.preferences);
