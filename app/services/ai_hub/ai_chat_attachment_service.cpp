@@ -65,8 +65,9 @@ QCoro::Task<std::shared_ptr<AiChatMediaAttachment>> AiChatAttachmentService::pic
     if (!picked)
         co_return std::shared_ptr<AiChatMediaAttachment>();
     const QString name = QFileInfo(*picked).fileName();
-    // A name without a dot is its own extension, and so is refused.
-    const QString extension = name.mid(name.lastIndexOf(u'.') + 1).toLower();
+    // A name without a dot has no extension and is refused, even one such as "mp3".
+    const qsizetype dot = name.lastIndexOf(u'.');
+    const QString extension = dot < 0 ? QString() : name.mid(dot + 1).toLower();
     const bool video = videoExtensions().contains(extension);
     if (!video && (videoOnly || !audioExtensions().contains(extension)))
         throw UserError(AiChatAttachmentTexts::notMedia);
