@@ -205,7 +205,7 @@ TEST(ProfileAiGeneration, ChangeTestReadyTextsAndQuota)
 
     EXPECT_EQ(ProfileAiGeneration::progressLabel(job("running", 2, 10)), u"Жасалған мақала: 2"_s);
     ArticleAiJobStatus counted = job("running", 2, 10);
-    counted.completed = 3;
+    counted.completedCount = 3;
     EXPECT_EQ(ProfileAiGeneration::progressLabel(counted), u"Орындалды: 3/10, жасалды: 2"_s);
 
     const auto overdrawn = ProfileAiGeneration::quotaUse(20, 25);
