@@ -148,9 +148,8 @@ ArticleAiJobStatus ArticleAiJobStatus::fromJson(
     else if (isTrue(object, "completed"))
         job.status = u"completed"_s;
     job.progress = progressOf(object);
-    const QString stepName = json::findAny(object, {"currentStepName"})
-        ? json::toString(*json::findAny(object, {"currentStepName"})).value_or(QString())
-        : QString();
+    const ordered_json *step = json::findAny(object, {"currentStepName"});
+    const QString stepName = step && step->is_string() ? step->get<QString>() : QString();
     if (!stepName.trimmed().isEmpty()) {
         job.message = stepName;
         if (const std::optional<QString> details = nonBlank(object, {"currentStepDetails"}))
