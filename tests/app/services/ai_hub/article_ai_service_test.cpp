@@ -1,6 +1,8 @@
 #include "app/services/account/auth_required_exception.h"
 #include "app/services/ai_hub/article_ai_service.h"
+#include "app/platform/http_error.h"
 #include "tests/support/account_stand_in.h"
+#include "tests/support/fake_http_client.h"
 #include "tests/support/qstring_printer.h"
 
 #include <gtest/gtest.h>
@@ -200,6 +202,35 @@ TEST_F(ArticleAiServiceTest, AJobsStatusComesFromTheListOrTheStatusPaths)
 
     backEnd.route("GET", kJobs, StandInAnswer::json("{}", 403));
     EXPECT_EQ(outcome(service->fetchJobStatus(u"j7"_s)), u"auth: AI job күйін оқу рұқсаты жоқ (403)"_s);
+}
+
+TEST(ArticleAiServiceTime, ASilentAttemptEndsTheWalkAtItsLimit)
+{
+    SessionStandIn session;
+    FakeHttpClient wire;
+    ArticleAiService service(
+        ArticleAiService::Context {{session.api, session.region, session.deviceIds, session.clock}, session.preferences,
+            &session.tokens},
+        std::make_unique<SharedHttpClient>(wire));
+    FakeHttpAnswer silent = FakeHttpAnswer::json("{}");
+    silent.held = true;
+    wire.answer("POST", kRunNow, silent);
+    wire.answer("GET", kJobs, silent);
+
+    qint64 before = session.clock.nowUtcMs();
+    try {
+        runTask(session.clock, service.startGeneration(3));
+        ADD_FAILURE() << "a silent run-now must fail";
+    } catch (const HttpError &error) {
+        EXPECT_TRUE(error.isTimeout());
+    }
+    EXPECT_EQ(session.clock.nowUtcMs() - before, 300'000);
+    EXPECT_EQ(wire.requests().size(), 1u) << "no fallback after a time-out";
+
+    before = session.clock.nowUtcMs();
+    EXPECT_THROW(runTask(session.clock, service.fetchJobStatus(u"j1"_s)), HttpError);
+    EXPECT_EQ(session.clock.nowUtcMs() - before, 30'000);
+    EXPECT_EQ(wire.requests().size(), 2u);
 }
 
 TEST(ArticleAiJobStatusReading, ToleratesItsManyShapes)
