@@ -259,8 +259,8 @@ QRgb ProfileAiGeneration::statusColor(const std::optional<ArticleAiJobStatus> &s
 std::optional<QString> ProfileAiGeneration::progressLabel(const ArticleAiJobStatus &status)
 {
     if (status.completedCount && status.totalCount) {
-        QString label
-            = ProfileAiTexts::donePrefix + QString::number(*status.completedCount) + u'/' + QString::number(*status.totalCount);
+        QString label = ProfileAiTexts::donePrefix + QString::number(*status.completedCount) + u'/'
+            + QString::number(*status.totalCount);
         if (status.createdCount)
             label += ProfileAiTexts::createdInfix + QString::number(*status.createdCount);
         return label;
@@ -277,8 +277,8 @@ bool ProfileAiGeneration::didStatusChange(
         return true;
     return before->status != after.status || before->progress != after.progress
         || trimmedOrEmpty(before->message) != trimmedOrEmpty(after.message) || before->totalCount != after.totalCount
-        || before->completedCount != after.completedCount || before->createdCount != after.createdCount || before->failedCount != after.failedCount
-        || before->articles.size() != after.articles.size();
+        || before->completedCount != after.completedCount || before->createdCount != after.createdCount
+        || before->failedCount != after.failedCount || before->articles.size() != after.articles.size();
 }
 
 std::optional<QString> ProfileAiGeneration::articleKey(const ArticleAiGeneratedArticle &article)

@@ -29,7 +29,7 @@ std::optional<qint64> countOf(const ordered_json &object, std::initializer_list<
     if (value->is_number_float()) {
         const double real = value->get<double>();
         return std::isfinite(real) && std::abs(real) < 9e18 ? std::optional<qint64>(qint64(std::llround(real)))
-                                                             : std::nullopt;
+                                                            : std::nullopt;
     }
     if (value->is_string()) {
         bool ok = false;
@@ -78,8 +78,7 @@ void readArticles(const ordered_json &object, ArticleAiJobStatus &job)
 {
     QSet<QString> seen;
     addArticle(job, seen,
-        {nonBlank(object,
-             {"latestArticleId", "lastArticleId", "createdArticleId", "publishedArticleId", "articleId"}),
+        {nonBlank(object, {"latestArticleId", "lastArticleId", "createdArticleId", "publishedArticleId", "articleId"}),
             nonBlank(object,
                 {"latestArticleTitle", "lastArticleTitle", "createdArticleTitle", "publishedArticleTitle",
                     "articleTitle"}),
@@ -117,10 +116,10 @@ std::optional<QString> ArticleAiJobStatus::readJobId(const ordered_json &object)
 
 bool ArticleAiJobStatus::hasStatusSignals(const ordered_json &object)
 {
-    static constexpr std::string_view keys[] = {"status", "state", "jobStatus", "taskStatus", "progress",
-        "percentage", "percent", "progressValue", "completed", "failed", "error", "message", "detail", "description",
-        "jobId", "id", "taskId", "requestId", "operationId", "generationId", "totalCount", "completedCount",
-        "failedCount", "createdCount", "total", "count"};
+    static constexpr std::string_view keys[] = {"status", "state", "jobStatus", "taskStatus", "progress", "percentage",
+        "percent", "progressValue", "completed", "failed", "error", "message", "detail", "description", "jobId", "id",
+        "taskId", "requestId", "operationId", "generationId", "totalCount", "completedCount", "failedCount",
+        "createdCount", "total", "count"};
     if (!object.is_object())
         return false;
     for (const std::string_view key : keys) {

@@ -156,8 +156,7 @@ QCoro::Task<AiAssistantTextJobStartResult> AiAssistantService::startArticleJob(Q
     return startJob(kArticleJobsPath, ordered_json {{"prompt", prompt}}, AiAssistantTexts::articleJobLabel);
 }
 
-QCoro::Task<AiAssistantTextJobStartResult> AiAssistantService::startTranslationJob(
-    QString targetLanguage, QString text)
+QCoro::Task<AiAssistantTextJobStartResult> AiAssistantService::startTranslationJob(QString targetLanguage, QString text)
 {
     return startJob(kTranslateJobsPath, ordered_json {{"text", text}, {"targetLanguage", targetLanguage}},
         AiAssistantTexts::translationJobLabel);

@@ -12,8 +12,8 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const FileDialogFilter kImageFilter {u"Суреттер"_s,
-    {u"*.jpg"_s, u"*.jpeg"_s, u"*.png"_s, u"*.webp"_s, u"*.gif"_s, u"*.bmp"_s, u"*.heic"_s}};
+const FileDialogFilter kImageFilter {
+    u"Суреттер"_s, {u"*.jpg"_s, u"*.jpeg"_s, u"*.png"_s, u"*.webp"_s, u"*.gif"_s, u"*.bmp"_s, u"*.heic"_s}};
 
 } // namespace
 

@@ -10,8 +10,8 @@
 // receives it calls release when done with the copy.
 class AiChatMediaAttachment {
 public:
-    AiChatMediaAttachment(QString path, QString name, qint64 sizeBytes, bool isVideo, double durationSeconds,
-        QString folder);
+    AiChatMediaAttachment(
+        QString path, QString name, qint64 sizeBytes, bool isVideo, double durationSeconds, QString folder);
     ~AiChatMediaAttachment();
     AiChatMediaAttachment(const AiChatMediaAttachment &) = delete;
     AiChatMediaAttachment &operator=(const AiChatMediaAttachment &) = delete;

@@ -31,8 +31,8 @@ public:
     };
 
     // userService is borrowed and never disposed of here.
-    explicit AiImageService(
-        UserService &userService, Context context = Context::process(), std::unique_ptr<HttpClient> transport = nullptr);
+    explicit AiImageService(UserService &userService, Context context = Context::process(),
+        std::unique_ptr<HttpClient> transport = nullptr);
     ~AiImageService();
     AiImageService(const AiImageService &) = delete;
     AiImageService &operator=(const AiImageService &) = delete;

@@ -108,9 +108,8 @@ QCoro::Task<ArticleAiStartResult> ArticleAiService::startGeneration(int count)
     const QString token = co_await std::move(reading);
     QStringList notes;
 
-    QCoro::Task<HttpResponse> running
-        = send("POST", withQuery(urlOf(kRunNowPath), u"count"_s, QString::number(articles)), std::nullopt,
-            kStartTimeout, token);
+    QCoro::Task<HttpResponse> running = send("POST",
+        withQuery(urlOf(kRunNowPath), u"count"_s, QString::number(articles)), std::nullopt, kStartTimeout, token);
     const HttpResponse runNow = co_await std::move(running);
     if (isUnauthorised(runNow.status))
         throw AuthRequiredException(ArticleAiTexts::startForbidden.arg(runNow.status));

@@ -54,8 +54,8 @@ public:
     static QStringList fallbackStartPaths();
 
 private:
-    QCoro::Task<HttpResponse> send(QByteArray method, QUrl url, std::optional<QByteArray> jsonBody,
-        std::chrono::seconds limit, QString token);
+    QCoro::Task<HttpResponse> send(
+        QByteArray method, QUrl url, std::optional<QByteArray> jsonBody, std::chrono::seconds limit, QString token);
     QCoro::Task<QString> readToken();
     QUrl urlOf(const QString &path) const;
     // The failure of a walk: the prefix and the first notes, as the user may read them.

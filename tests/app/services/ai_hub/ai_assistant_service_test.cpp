@@ -59,8 +59,8 @@ TEST_F(AiAssistantServiceTest, ARefusedReadOrDeletionIsAskedOnceMoreAsTheDeviceA
 {
     signIn();
     wire.answerSequence("GET", kCapabilities,
-        {FakeHttpAnswer::status(403), FakeHttpAnswer::json(R"({"tier":"free"})"),
-            FakeHttpAnswer::status(403), FakeHttpAnswer::status(401)});
+        {FakeHttpAnswer::status(403), FakeHttpAnswer::json(R"({"tier":"free"})"), FakeHttpAnswer::status(403),
+            FakeHttpAnswer::status(401)});
     EXPECT_EQ(run(service.fetchCapabilities()).tier, u"free"_s);
     const auto sent = wire.requests("GET", kCapabilities);
     ASSERT_EQ(sent.size(), 2u);
@@ -111,8 +111,7 @@ TEST_F(AiAssistantServiceTest, AFailedAnswerReadsAsOneSentence)
         {"detailOnly", kCapabilities, 422, R"({"detail":"Мәтін тым ұзын"})", u"Мәтін тым ұзын"_s},
         {"messageBeforeError", kCapabilities, 400, R"({"error":"e","message":"Сұрау бос"})", u"Сұрау бос"_s},
         {"emptyUnlisted", kCapabilities, 422, "  ", u"AI сервисі сәтсіз аяқталды (422)"_s},
-        {"emptyListed", kCapabilities, 429, "",
-            u"AI сұранысы тым жиі жіберілді. Сәлден кейін қайта көріңіз."_s},
+        {"emptyListed", kCapabilities, 429, "", u"AI сұранысы тым жиі жіберілді. Сәлден кейін қайта көріңіз."_s},
         {"emptyGatewayTimeout", kCapabilities, 504, "",
             u"AI сервисінен жауап кешікті (504). Мәтінді қысқартып немесе сәлден кейін қайта көріңіз."_s},
         {"htmlWithSentence", kCapabilities, 503, html,
@@ -169,10 +168,11 @@ TEST_F(AiAssistantServiceTest, JobsAndCapabilitiesAreReadLeniently)
     EXPECT_EQ(AiAssistantCapability {}.tier, u"guest"_s);
 
     wire.answer("GET", kCapabilities,
-        FakeHttpAnswer::json(R"({"tier":" pro ","isUnlimited":"true",)"
-                             R"("limits":{"textDailyLimit":"12","textMaxCharacters":12.0,"imageDailyLimit":3},)"
-                             R"("usage":{"textUsedToday":"x","textRemainingToday":2,"imageRemainingToday":"0"},)"
-                             R"("translationLanguages":[{"code":"en","label":"English"},{"code":" ","label":"X"},1]})"));
+        FakeHttpAnswer::json(
+            R"({"tier":" pro ","isUnlimited":"true",)"
+            R"("limits":{"textDailyLimit":"12","textMaxCharacters":12.0,"imageDailyLimit":3},)"
+            R"("usage":{"textUsedToday":"x","textRemainingToday":2,"imageRemainingToday":"0"},)"
+            R"("translationLanguages":[{"code":"en","label":"English"},{"code":" ","label":"X"},1]})"));
     const AiAssistantCapability capability = run(service.fetchCapabilities());
     EXPECT_EQ(capability.tier, u"pro"_s);
     EXPECT_FALSE(capability.isUnlimited) << "only the literal true counts";
@@ -182,8 +182,7 @@ TEST_F(AiAssistantServiceTest, JobsAndCapabilitiesAreReadLeniently)
     EXPECT_EQ(capability.usage.textUsedToday, 0);
     EXPECT_EQ(capability.usage.textRemainingToday, 2);
     EXPECT_EQ(capability.usage.imageRemainingToday, 0);
-    EXPECT_EQ(capability.translationLanguages,
-        (QList<AiAssistantTranslationLanguage> {{u"en"_s, u"English"_s}}));
+    EXPECT_EQ(capability.translationLanguages, (QList<AiAssistantTranslationLanguage> {{u"en"_s, u"English"_s}}));
 }
 
 TEST_F(AiAssistantServiceTest, JobStartsSendTheirBodiesAndNeedAJob)
@@ -267,7 +266,8 @@ TEST_F(AiAssistantServiceTest, ASilentServerAndABrokenConnectionHaveTheirSentenc
     EXPECT_EQ(clock.nowUtcMs() - before, 300'000);
 
     wire.answer("POST", kArticle, FakeHttpAnswer::error(HttpError::Kind::Network));
-    EXPECT_EQ(outcome(service.generateArticle(u"p"_s)), u"AI сервисіне қосылу мүмкін болмады. Интернетті тексеріңіз."_s);
+    EXPECT_EQ(
+        outcome(service.generateArticle(u"p"_s)), u"AI сервисіне қосылу мүмкін болмады. Интернетті тексеріңіз."_s);
 }
 
 } // namespace

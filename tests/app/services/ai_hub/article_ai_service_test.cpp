@@ -1,6 +1,6 @@
+#include "app/platform/http_error.h"
 #include "app/services/account/auth_required_exception.h"
 #include "app/services/ai_hub/article_ai_service.h"
-#include "app/platform/http_error.h"
 #include "tests/support/account_stand_in.h"
 #include "tests/support/fake_http_client.h"
 #include "tests/support/qstring_printer.h"
@@ -208,9 +208,8 @@ TEST(ArticleAiServiceTime, ASilentAttemptEndsTheWalkAtItsLimit)
 {
     SessionStandIn session;
     FakeHttpClient wire;
-    ArticleAiService service(
-        ArticleAiService::Context {{session.api, session.region, session.deviceIds, session.clock}, session.preferences,
-            &session.tokens},
+    ArticleAiService service(ArticleAiService::Context {{session.api, session.region, session.deviceIds, session.clock},
+                                 session.preferences, &session.tokens},
         std::make_unique<SharedHttpClient>(wire));
     FakeHttpAnswer silent = FakeHttpAnswer::json("{}");
     silent.held = true;
