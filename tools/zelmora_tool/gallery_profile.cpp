@@ -338,17 +338,17 @@ QWidget *aiCard(AiJob kind)
     sources.fetchStatus = [kind](QString jobId) -> QCoro::Task<std::optional<ArticleAiJobStatus>> {
         ArticleAiJobStatus status;
         status.jobId = jobId;
-        status.total = 10;
+        status.totalCount = 10;
         if (kind == AiJob::Running) {
             status.status = u"running"_s;
             status.progress = 0.4;
-            status.completed = 4;
-            status.created = 3;
+            status.completedCount = 4;
+            status.createdCount = 3;
             status.message = u"Жазу: 4-мақала"_s;
         } else {
             status.status = u"failed"_s;
-            status.completed = 2;
-            status.created = 1;
+            status.completedCount = 2;
+            status.createdCount = 1;
             status.message = u"Модель уақытында жауап бермеді"_s;
         }
         co_return status;

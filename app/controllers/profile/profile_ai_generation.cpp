@@ -164,9 +164,9 @@ QCoro::Task<> ProfileAiGeneration::poll()
 
 void ProfileAiGeneration::prepareAnnouncements(const ArticleAiJobStatus &status)
 {
-    m_announcedCount = status.created.value_or(0);
+    m_announcedCount = status.createdCount.value_or(0);
     m_announcedKeys.clear();
-    for (const ArticleAiGeneratedArticle &article : status.generatedArticles)
+    for (const ArticleAiGeneratedArticle &article : status.articles)
         if (const std::optional<QString> key = articleKey(article))
             m_announcedKeys.insert(*key);
 }
@@ -174,7 +174,7 @@ void ProfileAiGeneration::prepareAnnouncements(const ArticleAiJobStatus &status)
 void ProfileAiGeneration::announceNewArticles(const ArticleAiJobStatus &status)
 {
     QList<ArticleAiGeneratedArticle> fresh;
-    for (const ArticleAiGeneratedArticle &article : status.generatedArticles) {
+    for (const ArticleAiGeneratedArticle &article : status.articles) {
         const std::optional<QString> key = articleKey(article);
         if (!key || m_announcedKeys.contains(*key))
             continue;
@@ -182,9 +182,9 @@ void ProfileAiGeneration::announceNewArticles(const ArticleAiJobStatus &status)
         fresh.append(article);
     }
     // Fresh articles of one answer share their number.
-    const qint64 n = status.created.value_or(std::clamp<qint64>(m_announcedCount + 1, 0, 999999));
+    const qint64 n = status.createdCount.value_or(std::clamp<qint64>(m_announcedCount + 1, 0, 999999));
     for (const ArticleAiGeneratedArticle &article : fresh) {
-        ProfileAiNotice notice {readyText(n, status.total, m_articleCount, 1, article.title)};
+        ProfileAiNotice notice {readyText(n, status.totalCount, m_articleCount, 1, article.title)};
         if (!trimmedOrEmpty(article.id).isEmpty()) {
             notice.action = ProfileAiNotice::Action::OpenArticle;
             notice.target = trimmedOrEmpty(article.id);
@@ -194,11 +194,11 @@ void ProfileAiGeneration::announceNewArticles(const ArticleAiJobStatus &status)
         }
         emit noticeRaised(notice);
     }
-    if (const std::optional<qint64> created = status.created) {
+    if (const std::optional<qint64> created = status.createdCount) {
         if (m_announcedCount < *created) {
             const qint64 added = *created - m_announcedCount;
             if (fresh.size() < added)
-                emit noticeRaised({readyText(*created, status.total, m_articleCount, added)});
+                emit noticeRaised({readyText(*created, status.totalCount, m_articleCount, added)});
             m_announcedCount = *created;
         } else if (*created < m_announcedCount) {
             m_announcedCount = *created;
@@ -214,8 +214,8 @@ void ProfileAiGeneration::emitCompletionSummary(const ArticleAiJobStatus &status
         emit noticeRaised({ProfileAiTexts::summaryPrefix + statusText(status), ProfileAiNotice::Tone::Warning});
         return;
     }
-    const qint64 created = status.created.value_or(0);
-    const qint64 total = status.total.value_or(m_articleCount);
+    const qint64 created = status.createdCount.value_or(0);
+    const qint64 total = status.totalCount.value_or(m_articleCount);
     if (!forceSummary && created != 0)
         return; // each article was announced on its own
     const QString text = created < 1
@@ -258,15 +258,15 @@ QRgb ProfileAiGeneration::statusColor(const std::optional<ArticleAiJobStatus> &s
 
 std::optional<QString> ProfileAiGeneration::progressLabel(const ArticleAiJobStatus &status)
 {
-    if (status.completed && status.total) {
-        QString label
-            = ProfileAiTexts::donePrefix + QString::number(*status.completed) + u'/' + QString::number(*status.total);
-        if (status.created)
-            label += ProfileAiTexts::createdInfix + QString::number(*status.created);
+    if (status.completedCount && status.totalCount) {
+        QString label = ProfileAiTexts::donePrefix + QString::number(*status.completedCount) + u'/'
+            + QString::number(*status.totalCount);
+        if (status.createdCount)
+            label += ProfileAiTexts::createdInfix + QString::number(*status.createdCount);
         return label;
     }
-    if (status.created)
-        return ProfileAiTexts::createdPrefix + QString::number(*status.created);
+    if (status.createdCount)
+        return ProfileAiTexts::createdPrefix + QString::number(*status.createdCount);
     return std::nullopt;
 }
 
@@ -276,9 +276,9 @@ bool ProfileAiGeneration::didStatusChange(
     if (!before)
         return true;
     return before->status != after.status || before->progress != after.progress
-        || trimmedOrEmpty(before->message) != trimmedOrEmpty(after.message) || before->total != after.total
-        || before->completed != after.completed || before->created != after.created || before->failed != after.failed
-        || before->generatedArticles.size() != after.generatedArticles.size();
+        || trimmedOrEmpty(before->message) != trimmedOrEmpty(after.message) || before->totalCount != after.totalCount
+        || before->completedCount != after.completedCount || before->createdCount != after.createdCount
+        || before->failedCount != after.failedCount || before->articles.size() != after.articles.size();
 }
 
 std::optional<QString> ProfileAiGeneration::articleKey(const ArticleAiGeneratedArticle &article)

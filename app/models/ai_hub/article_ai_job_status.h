@@ -6,21 +6,28 @@
 
 // The state of one article-generation job as the back end reports it.
 struct ArticleAiJobStatus {
+    // Empty when none is known.
     QString jobId {};
-    // Lower case.
+    // Trimmed and lower case.
     QString status {};
     // A fraction 0..1.
     std::optional<double> progress {};
     std::optional<QString> message {};
-    std::optional<qint64> total {};
-    std::optional<qint64> completed {};
-    std::optional<qint64> failed {};
-    std::optional<qint64> created {};
-    QList<ArticleAiGeneratedArticle> generatedArticles {};
+    std::optional<qint64> totalCount {};
+    std::optional<qint64> completedCount {};
+    std::optional<qint64> failedCount {};
+    std::optional<qint64> createdCount {};
+    // Without duplicates.
+    QList<ArticleAiGeneratedArticle> articles {};
 
-    // Never fails. A progress above 1 is a percentage; the message joins a step name and its details with ": ".
-    // Without a status word the status is fallbackStatus.
-    static ArticleAiJobStatus fromJson(const ordered_json &object, const QString &fallbackStatus = {});
+    // Never fails. Every member under its alias keys; without a status word the status is fallbackStatus, without
+    // an identifier the identifier is fallbackId.
+    static ArticleAiJobStatus fromJson(
+        const ordered_json &object, const QString &fallbackId = {}, const QString &fallbackStatus = {});
+    // The first of "jobId", "id", "taskId", "requestId", "operationId", "generationId" that is not blank.
+    static std::optional<QString> readJobId(const ordered_json &object);
+    // Whether any of the keys that describe a job's state holds a value (a blank text does not count).
+    static bool hasStatusSignals(const ordered_json &object);
 
     bool isRunning() const;
     bool isTerminal() const;

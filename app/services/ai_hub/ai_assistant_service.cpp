@@ -4,31 +4,42 @@
 #include "app/platform/http_error.h"
 #include "app/platform/http_time_limit.h"
 #include "app/services/account/device_id_service.h"
-#include "app/storage/token_store.h"
+#include "app/services/account/user_service.h"
+#include "app/services/account/user_session.h"
+#include "app/services/ai_hub/ai_assistant_errors.h"
+#include "app/services/ai_hub/ai_assistant_texts.h"
 #include "app/utils/errors/user_error.h"
 #include "app/utils/json/json.h"
-#include "app/utils/text/content_text.h"
+#include "app/utils/network/url_encoding.h"
+
+#include <QUrlQuery>
 
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-QString failedStatus(int status)
+std::unique_ptr<UserService> ownUserService(const AiAssistantService::Context &context, UserService *given)
 {
-    return u"AI сервисі қатесі: "_s + QString::number(status);
+    if (given)
+        return nullptr;
+    UserSession &session = context.session ? *context.session : UserSession::process();
+    return std::make_unique<UserService>(
+        UserService::Context {context.routing, session, context.tokens, context.preferences});
 }
 
 } // namespace
 
 AiAssistantService::Context AiAssistantService::Context::process()
 {
-    return Context {RoutingHttpClient::Context::process(), nullptr, nullptr};
+    return Context {RoutingHttpClient::Context::process(), nullptr, nullptr, nullptr};
 }
 
-AiAssistantService::AiAssistantService(Context context, std::unique_ptr<HttpClient> transport)
+AiAssistantService::AiAssistantService(Context context, std::unique_ptr<HttpClient> transport, UserService *userService)
     : m_context(std::move(context))
     , m_client(
           RoutingHttpClient::create(m_context.routing, std::move(transport), {m_context.preferences, m_context.tokens}))
+    , m_ownedUser(ownUserService(m_context, userService))
+    , m_user(userService ? userService : m_ownedUser.get())
 {
 }
 
@@ -38,70 +49,138 @@ void AiAssistantService::dispose()
 {
     // Requests under way keep their own reference and finish.
     m_client.reset();
+    if (m_ownedUser)
+        m_ownedUser->dispose();
 }
 
-QCoro::Task<HttpResponse> AiAssistantService::send(HttpRequest request)
+QCoro::Task<HttpResponse> AiAssistantService::attempt(HttpRequest request)
 {
     const std::shared_ptr<HttpClient> client = m_client;
     if (!client)
-        throw HttpError(HttpError::Kind::Network, u"the AI assistant client is closed"_s);
-    TokenStore *tokens = m_context.tokens;
-    if (!tokens)
-        tokens = co_await TokenStore::getInstance();
-    QCoro::Task<std::optional<QString>> reading = tokens->readToken();
-    const std::optional<QString> token = co_await std::move(reading);
+        throw UserError(AiAssistantTexts::unreachable);
+    try {
+        QCoro::Task<HttpResponse> sending
+            = sendWithin(*client, m_context.routing.clock, kRequestTimeout, std::move(request));
+        HttpResponse response = co_await std::move(sending);
+        co_return response;
+    } catch (const HttpError &error) {
+        throw UserError(error.isTimeout() ? AiAssistantTexts::timedOut : AiAssistantTexts::unreachable);
+    }
+}
+
+QCoro::Task<HttpResponse> AiAssistantService::request(QByteArray method, QString path, std::optional<ordered_json> body)
+{
     QCoro::Task<QString> identifying = m_context.routing.deviceIds.getDeviceId();
     const QString deviceId = co_await std::move(identifying);
+    // The token goes only with a local user: a device without one asks as itself.
+    std::optional<QString> token;
+    QCoro::Task<std::optional<UserModel>> loading = m_user->loadLocalUserData();
+    if (const std::optional<UserModel> user = co_await std::move(loading)) {
+        QCoro::Task<std::optional<QString>> reading = m_user->getAuthToken();
+        token = co_await std::move(reading);
+    }
+    const QString bearer = token.value_or(QString()).trimmed();
+
+    HttpRequest request(method, QUrl(m_context.routing.api.apiUrl(path)));
     request.headers.set("Accept", "application/json");
     request.headers.set("X-Device-ID", deviceId.toUtf8());
-    if (token && !contentText::trimmed(*token).isEmpty())
-        request.headers.set("Authorization", "Bearer " + contentText::trimmed(*token).toUtf8());
-    QCoro::Task<HttpResponse> sending
-        = sendWithin(*client, m_context.routing.clock, kRequestTimeout, std::move(request));
-    co_return co_await std::move(sending);
+    if (body)
+        request.setJsonBody(QByteArray::fromStdString(body->dump()));
+    HttpRequest anonymous = request;
+    if (!bearer.isEmpty())
+        request.headers.set("Authorization", "Bearer " + bearer.toUtf8());
+
+    QCoro::Task<HttpResponse> sending = attempt(std::move(request));
+    HttpResponse response = co_await std::move(sending);
+    // A refused read or deletion is asked once more as the device alone; a write is never repeated.
+    const bool repeatable = method == "GET" || method == "DELETE";
+    if (repeatable && !bearer.isEmpty() && (response.status == 401 || response.status == 403)) {
+        QCoro::Task<HttpResponse> again = attempt(std::move(anonymous));
+        response = co_await std::move(again);
+    }
+    if (!response.isSuccess())
+        throw UserError(aiAssistantErrors::failedAnswerMessage(response.status, response.body, path));
+    co_return response;
+}
+
+ordered_json AiAssistantService::decodeObject(const HttpResponse &response)
+{
+    const QString text = QString::fromUtf8(response.body).trimmed();
+    if (json::looksLikeHtml(text.toStdString()))
+        throw UserError(AiAssistantTexts::htmlReply);
+    std::optional<ordered_json> root = json::parse(text.toStdString());
+    if (!root || !root->is_object())
+        throw UserError(AiAssistantTexts::unclearReply);
+    return std::move(*root);
 }
 
 QCoro::Task<AiAssistantCapability> AiAssistantService::fetchCapabilities()
 {
-    QCoro::Task<HttpResponse> sending = send(HttpRequest("GET", QUrl(m_context.routing.api.apiUrl(kCapabilitiesPath))));
+    QCoro::Task<HttpResponse> sending = request("GET", kCapabilitiesPath);
     const HttpResponse response = co_await std::move(sending);
-    if (!response.isSuccess())
-        throw UserError(failedStatus(response.status));
-    const std::optional<ordered_json> root = json::parseBody(response.body);
-    AiAssistantCapability capability;
-    if (!root || !root->is_object())
-        co_return capability;
-    const ordered_json *unlimited = json::find(*root, "isUnlimited");
-    capability.isUnlimited = unlimited && unlimited->is_boolean() && unlimited->get<bool>();
-    // The usage snapshot; some replies carry its members at the top level.
-    const ordered_json *usage = json::find(*root, "usage");
-    const ordered_json &source = usage && usage->is_object() ? *usage : *root;
-    if (const ordered_json *remaining = json::find(source, "textRemainingToday"))
-        capability.textRemainingToday = json::toInt(*remaining);
-    co_return capability;
+    co_return AiAssistantCapability::fromJson(decodeObject(response));
+}
+
+QCoro::Task<QList<AiAssistantTextJob>> AiAssistantService::fetchJobs()
+{
+    QCoro::Task<HttpResponse> sending = request("GET", kJobsPath + u"?limit="_s + QString::number(kJobsLimit));
+    const HttpResponse response = co_await std::move(sending);
+    const ordered_json root = decodeObject(response);
+    QList<AiAssistantTextJob> jobs;
+    const ordered_json *list = json::findAny(root, {"jobs"});
+    if (!list || !list->is_array())
+        co_return jobs;
+    for (const ordered_json &item : *list) {
+        if (!item.is_object())
+            continue;
+        AiAssistantTextJob job = AiAssistantTextJob::fromJson(item);
+        if (!job.id.isEmpty())
+            jobs.append(std::move(job));
+    }
+    co_return jobs;
+}
+
+QCoro::Task<AiAssistantTextJobStartResult> AiAssistantService::startJob(QString path, ordered_json body, QString label)
+{
+    QCoro::Task<HttpResponse> sending = request("POST", path, std::move(body));
+    const HttpResponse response = co_await std::move(sending);
+    const ordered_json root = decodeObject(response);
+    const ordered_json *job = json::findAny(root, {"job"});
+    if (!job || !job->is_object())
+        throw UserError(label + AiAssistantTexts::unclearSuffix);
+    co_return AiAssistantTextJobStartResult::fromJson(root);
+}
+
+QCoro::Task<AiAssistantTextJobStartResult> AiAssistantService::startArticleJob(QString prompt)
+{
+    return startJob(kArticleJobsPath, ordered_json {{"prompt", prompt}}, AiAssistantTexts::articleJobLabel);
+}
+
+QCoro::Task<AiAssistantTextJobStartResult> AiAssistantService::startTranslationJob(QString targetLanguage, QString text)
+{
+    return startJob(kTranslateJobsPath, ordered_json {{"text", text}, {"targetLanguage", targetLanguage}},
+        AiAssistantTexts::translationJobLabel);
+}
+
+QCoro::Task<> AiAssistantService::deleteJob(QString jobId)
+{
+    const QString id = jobId.trimmed();
+    if (id.isEmpty())
+        throw UserError(AiAssistantTexts::jobNotFound);
+    // The identifier comes from the server: one path segment, whatever it holds.
+    QCoro::Task<HttpResponse> sending = request("DELETE", kJobsPath + u'/' + encodePathSegment(id));
+    co_await std::move(sending);
 }
 
 QCoro::Task<AiAssistantResponse> AiAssistantService::generateArticle(QString prompt)
 {
-    HttpRequest request("POST", QUrl(m_context.routing.api.apiUrl(kArticlePath)));
-    request.setJsonBody(QByteArray::fromStdString(ordered_json {{"prompt", prompt}}.dump()));
-    QCoro::Task<HttpResponse> sending = send(std::move(request));
+    QCoro::Task<HttpResponse> sending = request("POST", kArticlePath, ordered_json {{"prompt", prompt}});
     const HttpResponse response = co_await std::move(sending);
-    if (!response.isSuccess())
-        throw UserError(failedStatus(response.status));
-    const std::optional<ordered_json> root = json::parseBody(response.body);
+    const ordered_json root = decodeObject(response);
     QString content;
-    if (root && root->is_object()) {
-        for (const char *key : {"content", "text", "result"}) {
-            const ordered_json *value = json::find(*root, key);
-            if (value && value->is_string()) {
-                content = contentText::trimmed(value->get<QString>());
-                if (!content.isEmpty())
-                    break;
-            }
-        }
-    }
+    if (const ordered_json *value = json::findAny(root, {"content", "text", "result"}))
+        content = json::toString(*value).value_or(json::compactText(*value)).trimmed();
     if (content.isEmpty())
-        throw UserError(kEmptyReply);
+        throw UserError(AiAssistantTexts::emptyReply);
     co_return AiAssistantResponse {content};
 }

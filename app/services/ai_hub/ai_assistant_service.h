@@ -1,7 +1,11 @@
 #pragma once
 
+#include "app/models/ai_hub/ai_assistant_capability.h"
+#include "app/models/ai_hub/ai_assistant_text_job.h"
+#include "app/models/ai_hub/ai_assistant_text_job_start_result.h"
 #include "app/services/server_access/routing_http_client.h"
 
+#include <QList>
 #include <QString>
 #include <chrono>
 #include <memory>
@@ -10,49 +14,72 @@
 
 class KvStore;
 class TokenStore;
-
-struct AiAssistantCapability {
-    bool isUnlimited = false;
-    // Text requests left today; none when the reply does not say.
-    std::optional<qint64> textRemainingToday {};
-};
+class UserService;
+class UserSession;
 
 struct AiAssistantResponse {
     QString content;
 };
 
-// The back end's AI assistant, as far as the home page uses it: its capabilities and one written answer. Every
-// request carries the device identifier and, when signed in, the bearer token; each may take up to 300 s.
+// The client of the back end's AI assistant: capabilities and quotas, the user's jobs, starting article and
+// translation jobs, deleting one, and a short written answer without a job. Every request carries the device
+// identifier and, when a local user exists, the bearer token; a read or deletion the server refuses with the token
+// is asked once more as the anonymous device. Each attempt may take up to 300 s. Every failure is a UserError with
+// one Kazakh sentence.
 class AiAssistantService {
 public:
     static constexpr std::chrono::seconds kRequestTimeout {300};
+    static constexpr int kJobsLimit = 30;
     static inline const QString kCapabilitiesPath = QStringLiteral("/api/ai-assistant/capabilities");
+    static inline const QString kJobsPath = QStringLiteral("/api/ai-assistant/jobs");
+    static inline const QString kArticleJobsPath = QStringLiteral("/api/ai-assistant/article-jobs");
+    static inline const QString kTranslateJobsPath = QStringLiteral("/api/ai-assistant/translate-jobs");
     static inline const QString kArticlePath = QStringLiteral("/api/ai-assistant/article");
-    static inline const QString kEmptyReply = QStringLiteral("AI сервисі бос жауап қайтарды");
 
     struct Context {
         RoutingHttpClient::Context routing;
         // Null: the process's key-value store and token store.
         std::shared_ptr<KvStore> preferences;
         TokenStore *tokens = nullptr;
+        // The session of the user service made here when none is given; null: the process's.
+        UserSession *session = nullptr;
 
         static Context process();
     };
 
-    explicit AiAssistantService(Context context = Context::process(), std::unique_ptr<HttpClient> transport = nullptr);
+    // userService: borrowed; when null the service makes its own over the context and disposes of it.
+    explicit AiAssistantService(Context context = Context::process(), std::unique_ptr<HttpClient> transport = nullptr,
+        UserService *userService = nullptr);
     // The application's, owned by its services' owner.
     static AiAssistantService &instance();
     ~AiAssistantService();
+    AiAssistantService(const AiAssistantService &) = delete;
+    AiAssistantService &operator=(const AiAssistantService &) = delete;
 
-    // Throws on a failed request or status.
     QCoro::Task<AiAssistantCapability> fetchCapabilities();
-    // Throws on a failed request, status or time-out, and kEmptyReply when the answer holds no text.
+    // The user's jobs in the server's order, without those lacking an identifier.
+    QCoro::Task<QList<AiAssistantTextJob>> fetchJobs();
+    // The prompt and text go as given; callers trim them.
+    QCoro::Task<AiAssistantTextJobStartResult> startArticleJob(QString prompt);
+    QCoro::Task<AiAssistantTextJobStartResult> startTranslationJob(QString targetLanguage, QString text);
+    // A blank identifier fails at once, with nothing sent.
+    QCoro::Task<> deleteJob(QString jobId);
+    // Fails with the empty-reply text when the answer holds no text.
     QCoro::Task<AiAssistantResponse> generateArticle(QString prompt);
+    // Closes the client and disposes of a user service made here.
     void dispose();
 
 private:
-    QCoro::Task<HttpResponse> send(HttpRequest request);
+    // One request with the identity headers, repeated once without the token after a refused read or deletion;
+    // the answer when its status is 2xx, else the failure's sentence.
+    QCoro::Task<HttpResponse> request(QByteArray method, QString path, std::optional<ordered_json> body = {});
+    QCoro::Task<HttpResponse> attempt(HttpRequest request);
+    QCoro::Task<AiAssistantTextJobStartResult> startJob(QString path, ordered_json body, QString label);
+    // The success body's top-level object.
+    static ordered_json decodeObject(const HttpResponse &response);
 
     Context m_context;
     std::shared_ptr<HttpClient> m_client;
+    std::unique_ptr<UserService> m_ownedUser;
+    UserService *m_user;
 };

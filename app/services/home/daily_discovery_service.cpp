@@ -169,7 +169,7 @@ QCoro::Task<DailyDiscoveryCopy> DailyDiscoveryService::loadOnce(
         co_await std::move(marking);
         QCoro::Task<AiAssistantCapability> checking = assistant->fetchCapabilities();
         const AiAssistantCapability capability = co_await std::move(checking);
-        if (!capability.isUnlimited && capability.textRemainingToday && *capability.textRemainingToday < 1)
+        if (!capability.isUnlimited && capability.usage.textRemainingToday && *capability.usage.textRemainingToday < 1)
             co_return DailyDiscoveryCopy::empty();
         QCoro::Task<AiAssistantResponse> asking = assistant->generateArticle(prompt(candidates));
         const AiAssistantResponse response = co_await std::move(asking);

@@ -16,8 +16,8 @@ ArticleAiJobStatus job(const char *status, std::optional<qint64> created = {}, s
     ArticleAiJobStatus value;
     value.jobId = u"j1"_s;
     value.status = QString::fromLatin1(status);
-    value.created = created;
-    value.total = total;
+    value.createdCount = created;
+    value.totalCount = total;
     return value;
 }
 
@@ -107,10 +107,10 @@ TEST(ProfileAiGeneration, EachNewArticleIsAnnouncedOnceWithItsAction)
 {
     Harness h;
     h.startAnswer = {u"j1"_s, job("running", 0, 10)};
-    h.startAnswer.status.generatedArticles = {article("old", u"Бұрынғы"_s)};
+    h.startAnswer.status.articles = {article("old", u"Бұрынғы"_s)};
     ArticleAiJobStatus two = job("running", std::nullopt, 10);
-    two.generatedArticles = {article("old", u"Бұрынғы"_s), article("a1", u"Абай **жолы**"_s), article("", u"Тіл"_s)};
-    two.generatedArticles[2].url = u"https://zelmora.kz/a/2"_s;
+    two.articles = {article("old", u"Бұрынғы"_s), article("a1", u"Абай **жолы**"_s), article("", u"Тіл"_s)};
+    two.articles[2].url = u"https://zelmora.kz/a/2"_s;
     h.polls = {two};
     runTask(h.clock, h.card->start());
     ASSERT_EQ(h.notices.size(), 2); // the first poll runs at once
@@ -131,7 +131,7 @@ TEST(ProfileAiGeneration, ARiseInTheCreatedCountBeyondTheListedArticlesIsAnnounc
     Harness h;
     h.startAnswer = {u"j1"_s, job("running", 2, 10)};
     ArticleAiJobStatus five = job("running", 5, 10);
-    five.generatedArticles = {article("a3", u"Жаңа мақала"_s)};
+    five.articles = {article("a3", u"Жаңа мақала"_s)};
     h.polls = {five};
     runTask(h.clock, h.card->start());
     EXPECT_EQ(h.texts(), (QStringList {u"AI мақала дайын: Жаңа мақала (5/10)"_s, u"AI: 3 жаңа мақала дайын (5/10)"_s}));
@@ -194,7 +194,7 @@ TEST(ProfileAiGeneration, ChangeTestReadyTextsAndQuota)
     ArticleAiJobStatus b = a;
     b.message = u"қадам"_s;
     EXPECT_FALSE(ProfileAiGeneration::didStatusChange(a, b));
-    b.generatedArticles = {article("x", u"X"_s)};
+    b.articles = {article("x", u"X"_s)};
     EXPECT_TRUE(ProfileAiGeneration::didStatusChange(a, b));
     EXPECT_TRUE(ProfileAiGeneration::didStatusChange(std::nullopt, a));
 
@@ -205,7 +205,7 @@ TEST(ProfileAiGeneration, ChangeTestReadyTextsAndQuota)
 
     EXPECT_EQ(ProfileAiGeneration::progressLabel(job("running", 2, 10)), u"Жасалған мақала: 2"_s);
     ArticleAiJobStatus counted = job("running", 2, 10);
-    counted.completed = 3;
+    counted.completedCount = 3;
     EXPECT_EQ(ProfileAiGeneration::progressLabel(counted), u"Орындалды: 3/10, жасалды: 2"_s);
 
     const auto overdrawn = ProfileAiGeneration::quotaUse(20, 25);
