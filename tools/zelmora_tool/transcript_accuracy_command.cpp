@@ -216,7 +216,9 @@ int runTranscriptAccuracy(const std::vector<std::string> &args)
             return f1(tp, predicted, gold);
         };
         for (size_t k = 1; k < 8; ++k) {
-            std::printf("F1 %-19s %9.3f %9.3f   (%d in the text)\n", kMarkNames[k],
+            // The dash takes three bytes for one column.
+            std::printf(k == 7 ? "F1 %-21s %9.3f %9.3f   (%d in the text)\n" : "F1 %-19s %9.3f %9.3f   (%d in the text)\n",
+                kMarkNames[k],
                 f1(baseline.truePositive[k], baseline.predicted[k], baseline.gold[k]),
                 f1(pipeline.truePositive[k], pipeline.predicted[k], pipeline.gold[k]), pipeline.gold[k]);
         }
