@@ -80,7 +80,7 @@ void BM_ModelRebuild(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(BM_Format)->Arg(40)->Arg(400)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Format)->Arg(40)->Arg(400)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GunzipAndDigestFloor)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ModelRebuild)->Unit(benchmark::kMillisecond);
 

@@ -178,9 +178,13 @@ KazakhTranscriptModel KazakhTranscriptModel::fromGzip(QByteArrayView compressed)
             throw std::range_error("model tensor offset is not a multiple of 4");
         model.m_tensors.insert(name, std::span<const float>(data->data() + (base + offset) / 4, size_t(length / 4)));
     }
-    for (const auto &[word, row] : header.at("vocabulary").items())
+    const nlohmann::json &vocabulary = header.at("vocabulary");
+    const nlohmann::json &frequencies = header.at("frequencies");
+    model.m_vocabulary.reserve(qsizetype(vocabulary.size()));
+    model.m_frequencies.reserve(qsizetype(frequencies.size()));
+    for (const auto &[word, row] : vocabulary.items())
         model.m_vocabulary.insert(QString::fromStdString(word), row.get<int>());
-    for (const auto &[word, count] : header.at("frequencies").items())
+    for (const auto &[word, count] : frequencies.items())
         model.m_frequencies.insert(QString::fromStdString(word), count.get<qint64>());
     if (const auto it = header.find("thresholds"); it != header.end()) {
         if (!it->is_array())
