@@ -153,7 +153,41 @@ KazakhTranscriptModel KazakhTranscriptModel::fromGzip(QByteArrayView compressed)
     if (qint64(headerLength) > size - 12)
         throw FormatError(kTextModelIncomplete);
     const char *headerStart = raw.constData() + 12;
-    const nlohmann::json header = nlohmann::json::parse(headerStart, headerStart + headerLength);
+    KazakhTranscriptModel model;
+    // The two word tables go straight into the model: their hundreds of thousands of members never become
+    // members of a document (most of the time of a rebuild went there).
+    enum class Table { None, Vocabulary, Frequencies };
+    Table pending = Table::None;
+    Table table = Table::None;
+    QString word;
+    using Event = nlohmann::json::parse_event_t;
+    const nlohmann::json::parser_callback_t readTables = [&](int depth, Event event, nlohmann::json &parsed) {
+        if (depth == 1 && event == Event::key) {
+            const std::string &key = parsed.get_ref<const std::string &>();
+            pending = key == "vocabulary" ? Table::Vocabulary : key == "frequencies" ? Table::Frequencies : Table::None;
+            return true;
+        }
+        if (depth == 1 && (event == Event::object_start || event == Event::object_end)) {
+            table = event == Event::object_start ? pending : Table::None;
+            return true;
+        }
+        if (table == Table::None || depth != 2)
+            return true;
+        switch (event) {
+        case Event::key:
+            word = QString::fromStdString(parsed.get_ref<const std::string &>());
+            return false;
+        case Event::value:
+            if (table == Table::Vocabulary)
+                model.m_vocabulary.insert(word, parsed.get<int>());
+            else
+                model.m_frequencies.insert(word, parsed.get<qint64>());
+            return false;
+        default:
+            throw nlohmann::json::type_error::create(302, "a word table member is not a number", &parsed);
+        }
+    };
+    const nlohmann::json header = nlohmann::json::parse(headerStart, headerStart + headerLength, readTables);
     if (!header.is_object())
         throw nlohmann::json::type_error::create(302, "model header is not an object", &header);
     const auto equals = [&](const char *key, const nlohmann::json &wanted) {
@@ -163,7 +197,6 @@ KazakhTranscriptModel KazakhTranscriptModel::fromGzip(QByteArrayView compressed)
     if (!equals("schemaVersion", 1) || !equals("architecture", "kazakh-word-tcn-v1") || !equals("dimension", 48))
         throw FormatError(kTextModelVersion);
 
-    KazakhTranscriptModel model;
     auto data = std::make_shared<std::vector<float>>(size_t((size + 3) / 4));
     std::memcpy(data->data(), raw.constData(), size_t(size));
     const qint64 base = (12 + qint64(headerLength) + 3) / 4 * 4;
@@ -178,14 +211,11 @@ KazakhTranscriptModel KazakhTranscriptModel::fromGzip(QByteArrayView compressed)
             throw std::range_error("model tensor offset is not a multiple of 4");
         model.m_tensors.insert(name, std::span<const float>(data->data() + (base + offset) / 4, size_t(length / 4)));
     }
-    const nlohmann::json &vocabulary = header.at("vocabulary");
-    const nlohmann::json &frequencies = header.at("frequencies");
-    model.m_vocabulary.reserve(qsizetype(vocabulary.size()));
-    model.m_frequencies.reserve(qsizetype(frequencies.size()));
-    for (const auto &[word, row] : vocabulary.items())
-        model.m_vocabulary.insert(QString::fromStdString(word), row.get<int>());
-    for (const auto &[word, count] : frequencies.items())
-        model.m_frequencies.insert(QString::fromStdString(word), count.get<qint64>());
+    for (const char *key : {"vocabulary", "frequencies"}) {
+        const nlohmann::json &read = header.at(key); // the members are in the model already
+        if (!read.is_object())
+            throw nlohmann::json::type_error::create(302, std::string(key) + " is not an object", &read);
+    }
     if (const auto it = header.find("thresholds"); it != header.end()) {
         if (!it->is_array())
             throw nlohmann::json::type_error::create(302, "thresholds is not a list", &*it);

@@ -181,8 +181,15 @@ TEST(KazakhTranscriptModel, HeaderErrorsAreTheReadersOwn)
     TextModelFixture f;
     f.editHeader = [](ordered_json &h) { h.erase("frequencies"); };
     EXPECT_THROW(modelBuild(f), ordered_json::out_of_range);
-    f.editHeader = [](ordered_json &h) { h["thresholds"] = "high"; };
-    EXPECT_THROW(modelBuild(f), ordered_json::type_error);
+    for (const auto &edit : std::vector<std::function<void(ordered_json &)>> {
+             [](ordered_json &h) { h["thresholds"] = "high"; },
+             [](ordered_json &h) { h["frequencies"]["сөз"] = "many"; },
+             [](ordered_json &h) { h["vocabulary"]["сөз"] = {2}; },
+             [](ordered_json &h) { h["vocabulary"] = 5; },
+         }) {
+        f.editHeader = edit;
+        EXPECT_THROW(modelBuild(f), ordered_json::type_error);
+    }
     EXPECT_THROW(KazakhTranscriptModel::fromGzip(QByteArray("not gzip")), FormatError);
 }
 
