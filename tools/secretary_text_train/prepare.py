@@ -57,6 +57,38 @@ def tokens(text):
     return out
 
 
+def name_class(train, stems, ocr, lexicon):
+    """The lexicon words that are names, classed as tools/zaze2kz_train/prepare_data.py classes them: written with a
+    capital away from a sentence start at least 8 times in 10 (seen twice or more), else the case of their hunspell
+    stem, else the OCR list's shapes when no lower-case stem explains most of the word."""
+    evidence = collections.defaultdict(collections.Counter)
+    for sentence in train:
+        for word, lower, mid in prepare_data.sentence_tokens(sentence):
+            if mid:
+                shape = "lower" if word.islower() else "upper" if word.isupper() and len(word) > 1 else "cap"
+                if word[0].isupper() and not word.isupper() and not word[1:].islower():
+                    shape = "other"
+                evidence[lower][shape] += 1
+    names = set()
+    for word in lexicon:
+        seen = evidence.get(word, collections.Counter())
+        total = sum(seen.values())
+        if total >= 2:
+            if seen["upper"] / total >= 0.7 and len(word) <= 6:
+                continue  # an abbreviation
+            if (seen["cap"] + seen["upper"]) / total >= 0.8:
+                names.add(word)
+            continue
+        stem = prepare_data.longest_stem(word, stems)
+        if stem and stems[stem]:
+            names.add(word)
+        elif not (stem and len(stem) >= 0.6 * len(word)):
+            shapes = ocr.get(word, set())
+            if shapes and "lower" not in shapes and "cap" in shapes:
+                names.add(word)
+    return names
+
+
 def paragraphs(sentences, rng):
     """Consecutive sentences that end with their own mark, joined in runs of one to six."""
     whole = [s for s in sentences if TERMINAL.search(s)]
@@ -105,19 +137,7 @@ def main():
         frequencies.setdefault(word, 1)
     frequencies = dict(sorted(frequencies.items()))
 
-    def capital_share(word):
-        forms = mid_forms.get(word)
-        if not forms:
-            return 0, 0
-        total = sum(forms.values())
-        capital = sum(n for f, n in forms.items() if f[:1].isupper() and not (len(f) > 1 and f.isupper()))
-        return capital, total
-
-    proper = []
-    for word in vocabulary:
-        capital, total = capital_share(word)
-        if total >= 3 and capital / total >= 0.95 and KAZAKH.match(word):
-            proper.append(word)
+    proper = sorted(w for w in name_class(train, stems, ocr, lexicon) if KAZAKH.match(w))
 
     paras = paragraphs(train, rng)
     rng.shuffle(paras)
