@@ -23,7 +23,7 @@ namespace {
 // An ffmpeg stand-in: logs each call's arguments (one a line, then "--"), answers "-version", reports the duration
 // kept in "duration" when probing, fails when an argument equals the text of "fail-on", else writes its last
 // argument as the output file.
-const char kFakeFfmpeg[] = R"(#!/bin/sh
+const char kFakeFfmpeg[] = R"sh(#!/bin/sh
 dir=$(dirname "$0")
 for a in "$@"; do printf '%s\n' "$a" >> "$dir/argv.log"; done
 echo -- >> "$dir/argv.log"
@@ -37,7 +37,7 @@ if [ -f "$dir/fail-on" ]; then
 fi
 for a in "$@"; do last="$a"; done
 echo fake > "$last"
-)";
+)sh";
 
 const QStringList kPrefix {u"-y"_s, u"-hide_banner"_s, u"-loglevel"_s, u"error"_s};
 
@@ -131,19 +131,18 @@ TEST_F(FfmpegToolsTest, UsesTheFirstCandidateThatAnswersAndFailsWithoutOne)
 TEST_F(FfmpegToolsTest, PassesTheExactArgumentLists)
 {
     ready();
-    EXPECT_EQ(run(tools.extractAudio(u"/v/a b.mp4"_s, u"/o/x.wav"_s)), u"/o/x.wav"_s);
+    const QString wav = fake.path(u"x.wav"_s);
+    EXPECT_EQ(run(tools.extractAudio(u"/v/a b.mp4"_s, wav)), wav);
     run(tools.remux(u"in.mp4"_s, u"dub.wav"_s, u"out.mp4"_s, {}));
     const QList<QStringList> calls = fake.calls();
     ASSERT_EQ(calls.size(), 2);
-    EXPECT_EQ(calls[0],
-        kPrefix
+    EXPECT_EQ(calls[0], (kPrefix
             + QStringList {u"-i"_s, u"/v/a b.mp4"_s, u"-vn"_s, u"-ac"_s, u"1"_s, u"-ar"_s, u"16000"_s, u"-f"_s,
-                u"wav"_s, u"/o/x.wav"_s});
-    EXPECT_EQ(calls[1],
-        kPrefix
+                u"wav"_s, wav}));
+    EXPECT_EQ(calls[1], (kPrefix
             + QStringList {u"-i"_s, u"in.mp4"_s, u"-i"_s, u"dub.wav"_s, u"-map"_s, u"0:v:0"_s, u"-map"_s,
                 u"1:a:0"_s, u"-c:v"_s, u"copy"_s, u"-c:a"_s, u"aac"_s, u"-b:a"_s, u"192k"_s, u"-shortest"_s,
-                u"out.mp4"_s});
+                u"out.mp4"_s}));
 }
 
 TEST_F(FfmpegToolsTest, TranscodesWebmToMp4WithLibx264ThenMpeg4)
@@ -156,12 +155,11 @@ TEST_F(FfmpegToolsTest, TranscodesWebmToMp4WithLibx264ThenMpeg4)
     const QStringList head {u"-i"_s, u"clip.WebM"_s, u"-i"_s, u"dub.wav"_s, u"-map"_s, u"0:v:0"_s, u"-map"_s,
         u"1:a:0"_s};
     const QStringList tail {u"-c:a"_s, u"aac"_s, u"-b:a"_s, u"192k"_s, u"-shortest"_s, u"out.mp4"_s};
-    EXPECT_EQ(calls[0],
-        kPrefix + head
+    EXPECT_EQ(calls[0], (kPrefix + head
             + QStringList {u"-c:v"_s, u"libx264"_s, u"-preset"_s, u"veryfast"_s, u"-crf"_s, u"23"_s,
                 u"-pix_fmt"_s, u"yuv420p"_s}
-            + tail);
-    EXPECT_EQ(calls[1], kPrefix + head + QStringList {u"-c:v"_s, u"mpeg4"_s, u"-q:v"_s, u"4"_s} + tail);
+            + tail));
+    EXPECT_EQ(calls[1], (kPrefix + head + QStringList {u"-c:v"_s, u"mpeg4"_s, u"-q:v"_s, u"4"_s} + tail));
 
     // Both encoders failing is the tool's failure, without ffmpeg's words.
     fake.write(u"fail-on"_s, "aac");
@@ -188,12 +186,11 @@ TEST_F(FfmpegToolsTest, StretchesThePictureWhereTheDubIsLonger)
                           "[0:v:0]trim=start=2.000:end=4.000,setpts=(PTS-STARTPTS)*1.500000000[v1];"
                           "[0:v:0]trim=start=4.000:end=10.000,setpts=(PTS-STARTPTS)*1.000000000[v2];"
                           "[v0][v1][v2]concat=n=3:v=1:a=0[vout]"_s;
-    EXPECT_EQ(calls[1],
-        kPrefix
+    EXPECT_EQ(calls[1], (kPrefix
             + QStringList {u"-i"_s, u"in.mp4"_s, u"-i"_s, u"dub.wav"_s, u"-filter_complex"_s, graph, u"-map"_s,
                 u"[vout]"_s, u"-map"_s, u"1:a:0"_s, u"-c:v"_s, u"libx264"_s, u"-preset"_s, u"veryfast"_s,
                 u"-crf"_s, u"23"_s, u"-pix_fmt"_s, u"yuv420p"_s, u"-c:a"_s, u"aac"_s, u"-b:a"_s, u"192k"_s,
-                u"-movflags"_s, u"+faststart"_s, u"out.mp4"_s});
+                u"-movflags"_s, u"+faststart"_s, u"out.mp4"_s}));
 }
 
 TEST(FfmpegStretchGraph, ClampsOverlapsToTheCursorAndNeedsAClip)

@@ -4,6 +4,7 @@
 #include "tests/support/qstring_printer.h"
 
 #include <QFile>
+#include <QMap>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -45,6 +46,14 @@ protected:
         return u"no failure"_s;
     }
 
+    static QMap<QString, StandInRequest::Part> partsByName(const StandInRequest &sent)
+    {
+        QMap<QString, StandInRequest::Part> parts;
+        for (const StandInRequest::Part &part : sent.parts)
+            parts.insert(part.name, part);
+        return parts;
+    }
+
     std::optional<QString> m_token = u"t0k"_s;
     QTemporaryDir m_folder;
 };
@@ -55,13 +64,13 @@ TEST_F(VideoDubServiceTest, CreateJobSendsTheFormAndTakesOnlyASafeJobId)
     EXPECT_EQ(run(service()->createJob(audioFile(), u"kk"_s, QString(), 7)), u"job_42"_s);
     const StandInRequest sent = backEnd.requests().back();
     EXPECT_EQ(sent.headers.value("Authorization"), "Bearer t0k");
-    ASSERT_EQ(sent.parts.size(), 3);
-    EXPECT_EQ(sent.parts[0].name, u"TargetLanguage"_s);
-    EXPECT_EQ(sent.parts[1].name, u"DurationSeconds"_s);
-    EXPECT_EQ(sent.parts[1].content, "7.000"); // no "Voice" for an empty voice
-    EXPECT_EQ(sent.parts[2].name, u"AudioFile"_s);
-    EXPECT_EQ(sent.parts[2].fileName, u"vd_1.m4a"_s);
-    EXPECT_EQ(sent.parts[2].content, "sound");
+    // The stand-in keeps parts by name.
+    const QMap<QString, StandInRequest::Part> parts = partsByName(sent);
+    EXPECT_EQ(parts.keys(), (QStringList {u"AudioFile"_s, u"DurationSeconds"_s, u"TargetLanguage"_s}));
+    EXPECT_EQ(parts[u"DurationSeconds"_s].content, "7.000"); // and no "Voice" for an empty voice
+    EXPECT_EQ(parts[u"TargetLanguage"_s].content, "kk");
+    EXPECT_EQ(parts[u"AudioFile"_s].fileName, u"vd_1.m4a"_s);
+    EXPECT_EQ(parts[u"AudioFile"_s].content, "sound");
 
     const struct {
         const char *name;
@@ -82,8 +91,9 @@ TEST_F(VideoDubServiceTest, CreateJobSendsTheFormAndTakesOnlyASafeJobId)
         backEnd.route("POST", u"/api/VideoDub"_s, StandInAnswer::json(row.body, row.status));
         EXPECT_EQ(failureOf(service()->createJob(audioFile(), u"kk"_s, u"Kore"_s, 12.5)), row.message);
     }
-    EXPECT_EQ(backEnd.requests().back().parts[1].content, "12.500");
-    EXPECT_EQ(backEnd.requests().back().parts[2].name, u"Voice"_s);
+    const QMap<QString, StandInRequest::Part> voiced = partsByName(backEnd.requests().back());
+    EXPECT_EQ(voiced[u"DurationSeconds"_s].content, "12.500");
+    EXPECT_EQ(voiced[u"Voice"_s].content, "Kore");
 }
 
 TEST_F(VideoDubServiceTest, ReadinessAcceptsOnlyTheBooleanTrue)
@@ -124,7 +134,7 @@ TEST_F(VideoDubServiceTest, StatusErrorsShowOnlySafeServerTexts)
     } rows[] = {
         {"jobNotFound", R"({"error":"Job not found"})", 500, u"Job not found"_s},
         {"messageWhenNoError", R"({"error":null,"message":"Job not found"})", 404, u"Job not found"_s},
-        {"exceptionText", R"({"error":"Exception: NullReference at Foo.Bar()"})", 500, u"Сұраныс сәтсіз (500)"_s},
+        {"exceptionText", R"js({"error":"Exception: NullReference at Foo.Bar()"})js", 500, u"Сұраныс сәтсіз (500)"_s},
         {"forbiddenAnyBody", R"({"error":"Job not found"})", 403, u"Авторизация қажет"_s},
         {"unauthorized", "", 401, u"Авторизация қажет"_s},
     };
