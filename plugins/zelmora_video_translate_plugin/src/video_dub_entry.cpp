@@ -61,8 +61,7 @@ VideoDubConfig VideoDubEntry::makeConfig()
     VideoDubConfig config;
     config.buildApiUrl = [](QString path) { return ApiConfig::instance().apiUrl(path); };
     config.authTokenProvider = m_authTokenProvider;
-    const bool useZaze = settings->useZaze();
-    config.isZazeScriptEnabled = [useZaze] { return useZaze; };
+    config.isZazeScriptEnabled = [watched] { return watched && watched->useZaze(); };
     config.onZazeScriptChanged = [watched](bool on) -> QCoro::Task<> {
         auto *controller = qobject_cast<SettingsController *>(watched.data());
         if (!controller)

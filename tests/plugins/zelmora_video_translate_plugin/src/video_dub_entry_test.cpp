@@ -99,6 +99,9 @@ TEST_F(VideoDubEntryTest, OpensTheScreenWithTheSettingsAboveIt)
     EXPECT_EQ(runTask(clock, pages.opened->authTokenProvider()), u"t0k"_s);
     EXPECT_EQ(pages.opened->theme.titleFontFamily, u"VarureZedIvi"_s);
     EXPECT_TRUE(ZazeTextTransformer::containsZazeScript(pages.opened->localize(u"Сәлем"_s)));
+    settings.zaze = false; // the screen follows the setting as it changes
+    EXPECT_FALSE(pages.opened->isUsingZazeScript());
+    EXPECT_EQ(pages.opened->localize(u"Сәлем"_s), u"Сәлем"_s);
 }
 
 TEST_F(VideoDubEntryTest, SignInAnswersTrueOnlyWithAUsableToken)
