@@ -48,7 +48,7 @@ VideoDubEntry::VideoDubEntry(VideoDubTokenProvider authTokenProvider, VideoDubDe
 
 QSize VideoDubEntry::sizeHint() const
 {
-    return {360, 92 + 2 * kShadowRoom};
+    return {360, 104 + 2 * kShadowRoom};
 }
 
 VideoDubConfig VideoDubEntry::makeConfig()
@@ -146,7 +146,7 @@ void VideoDubEntry::paintEvent(QPaintEvent *)
     title.setBold(true);
     QFont line = title;
     line.setBold(false);
-    line.setPixelSize(13);
+    line.setPixelSize(12);
     const Qt::Alignment side = rightToLeft ? Qt::AlignRight : Qt::AlignLeft;
     painter.setFont(title);
     painter.setPen(Qt::white);
@@ -154,10 +154,9 @@ void VideoDubEntry::paintEvent(QPaintEvent *)
         ZazeTextTransformer::transform(this, VideoDubTexts::entryTitle));
     painter.setFont(line);
     painter.setPen(QColor(255, 255, 255, 178));
-    const QString subtitle = ZazeTextTransformer::transform(this, VideoDubTexts::entrySubtitle);
-    painter.drawText(QRectF(texts.left(), texts.center().y() + 4, texts.width(), texts.height() / 2),
-        side | Qt::AlignTop,
-        painter.fontMetrics().elidedText(subtitle, Qt::ElideRight, int(texts.width())));
+    // The line wraps rather than losing its end on a narrow window.
+    painter.drawText(QRectF(texts.left(), texts.center().y() + 4, texts.width(), texts.height() / 2 + 8),
+        side | Qt::AlignTop | Qt::TextWordWrap, ZazeTextTransformer::transform(this, VideoDubTexts::entrySubtitle));
 }
 
 void VideoDubEntry::mouseReleaseEvent(QMouseEvent *event)
