@@ -91,6 +91,7 @@ void DubAssemblyOneHour(benchmark::State &state)
     }
     const double memoryBefore = peakMiB();
     double megabytesPerSecond = 0;
+    double appendSeconds = 0;
     for (auto _ : state) {
         const QString workspace = folder.filePath(QStringLiteral("job_bench"));
         QDir(workspace).removeRecursively();
@@ -98,9 +99,11 @@ void DubAssemblyOneHour(benchmark::State &state)
         const auto start = std::chrono::steady_clock::now();
         for (const VideoDubSegmentArtifact &artifact : artifacts)
             await(assembler.appendSegment(segmentPath, artifact, workspace));
+        const auto appended = std::chrono::steady_clock::now();
         await(assembler.finalizeWav(folder.filePath(QStringLiteral("dubbed.wav")), artifacts, workspace, 3600.0));
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         state.SetIterationTime(seconds);
+        appendSeconds = std::chrono::duration<double>(appended - start).count();
         megabytesPerSecond = double(kTrackBytes) / 1e6 / seconds;
     }
     const double cat = catMegabytesPerSecond(
@@ -109,8 +112,10 @@ void DubAssemblyOneHour(benchmark::State &state)
     state.counters["cat_MB_per_s"] = cat;
     state.counters["floor_MB_per_s"] = cat / 2;
     state.counters["peak_growth_MiB"] = peakMiB() - memoryBefore;
-    std::printf("dub assembly: %.0f MB/s, cat %.0f MB/s (floor %.0f), peak memory grew %.1f MiB\n",
-        megabytesPerSecond, cat, cat / 2, peakMiB() - memoryBefore);
+    std::printf("dub assembly: %.0f MB/s (appending %.0f ms of %.0f), cat %.0f MB/s (floor %.0f), peak memory grew "
+                "%.1f MiB\n",
+        megabytesPerSecond, appendSeconds * 1000, double(kTrackBytes) / 1e3 / megabytesPerSecond, cat, cat / 2,
+        peakMiB() - memoryBefore);
 }
 
 BENCHMARK(DubAssemblyOneHour)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);

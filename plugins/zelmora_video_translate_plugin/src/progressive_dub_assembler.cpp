@@ -7,12 +7,14 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QtEndian>
 #include <algorithm>
 #include <cmath>
+#include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <stdexcept>
+#include <unistd.h>
 
 namespace {
 
@@ -36,16 +38,50 @@ void writeZeros(QFile &track, qint64 count)
     }
 }
 
-// Appends all of `from` to `to`, in chunks.
-void copyInto(QFile &from, QFileDevice &to, qint64 count)
+// Copies count bytes of `from` at fromOffset into `to` at toOffset, in the kernel where it can (no bytes pass
+// through this process), else through one buffer. Both files are open; buffered writes are flushed first.
+void copyRange(QFile &from, qint64 fromOffset, QFileDevice &to, qint64 toOffset, qint64 count)
 {
-    QByteArray buffer(int(std::min(kCopyChunk, std::max<qint64>(count, 1))), Qt::Uninitialized);
+    if (!to.flush())
+        failFile(QStringLiteral("cannot write"), to);
+    const int in = from.handle();
+    const int out = to.handle();
+    loff_t inAt = fromOffset;
+    loff_t outAt = toOffset;
+    bool inKernel = true;
+    QByteArray buffer;
     while (count > 0) {
-        const qint64 read = from.read(buffer.data(), std::min<qint64>(buffer.size(), count));
+        if (inKernel) {
+            const ssize_t copied = ::copy_file_range(in, &inAt, out, &outAt, size_t(std::min<qint64>(count, 1 << 30)), 0);
+            if (copied > 0) {
+                count -= copied;
+                continue;
+            }
+            if (copied < 0 && errno == EINTR)
+                continue;
+            if (copied < 0 && (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP)) {
+                inKernel = false; // another file system, or one that cannot; the buffer does it
+                buffer.resize(int(kCopyChunk));
+                continue;
+            }
+            throw std::runtime_error("cannot copy " + from.fileName().toStdString() + ": "
+                + (copied == 0 ? std::string("it ended early") : std::string(std::strerror(errno))));
+        }
+        const ssize_t read = ::pread(in, buffer.data(), size_t(std::min<qint64>(buffer.size(), count)), inAt);
+        if (read < 0 && errno == EINTR)
+            continue;
         if (read <= 0)
-            failFile(QStringLiteral("cannot read"), from);
-        if (to.write(buffer.constData(), read) != read)
-            failFile(QStringLiteral("cannot write"), to);
+            throw std::runtime_error("cannot read " + from.fileName().toStdString());
+        for (ssize_t written = 0; written < read;) {
+            const ssize_t step = ::pwrite(out, buffer.constData() + written, size_t(read - written), outAt);
+            if (step < 0 && errno == EINTR)
+                continue;
+            if (step <= 0)
+                throw std::runtime_error("cannot write " + to.fileName().toStdString() + ": " + std::strerror(errno));
+            written += step;
+            outAt += step;
+        }
+        inAt += read;
         count -= read;
     }
 }
@@ -61,16 +97,15 @@ void appendToTrack(const QString &segmentPath, qint64 sampleRate, qint64 startMs
     const qint64 length = track.exists() ? track.size() : 0;
     if (offset < length)
         return; // the earlier segment keeps its speech
-    if (!track.open(QIODevice::WriteOnly | QIODevice::Append))
+    // Read and write without truncating, positioned at the end (an appending descriptor cannot take a kernel copy).
+    if (!track.open(QIODevice::ReadWrite) || !track.seek(length))
         failFile(QStringLiteral("cannot open"), track);
     try {
         writeZeros(track, offset - length);
         QFile segment(segmentPath);
         if (!segment.open(QIODevice::ReadOnly))
             failFile(QStringLiteral("cannot open"), segment);
-        copyInto(segment, track, segment.size());
-        if (!track.flush())
-            failFile(QStringLiteral("cannot write"), track);
+        copyRange(segment, 0, track, offset, segment.size());
     } catch (...) {
         // All or nothing: a partial segment would hold the place of the whole one for good.
         track.close();
@@ -91,15 +126,24 @@ QString writeWav(const QString &wavPath, qint64 sampleRate, qint64 total, const 
         throw std::runtime_error("cannot create " + folder.toStdString());
     if (!track.open(QIODevice::ReadOnly))
         failFile(QStringLiteral("cannot open"), track);
-    QSaveFile wav(wavPath);
-    if (!wav.open(QIODevice::WriteOnly))
+    // A temporary name renamed over the final one. Not synced to disk: the file is remade from the track on a retry.
+    QFile wav(wavPath + QStringLiteral(".part"));
+    if (!wav.open(QIODevice::WriteOnly | QIODevice::Truncate))
         failFile(QStringLiteral("cannot open"), wav);
-    const QByteArray header = ProgressiveDubAssembler::wavHeader(total, sampleRate);
-    if (wav.write(header) != header.size())
-        failFile(QStringLiteral("cannot write"), wav);
-    copyInto(track, wav, total);
-    if (!wav.commit())
-        failFile(QStringLiteral("cannot write"), wav);
+    try {
+        const QByteArray header = ProgressiveDubAssembler::wavHeader(total, sampleRate);
+        if (wav.write(header) != header.size())
+            failFile(QStringLiteral("cannot write"), wav);
+        copyRange(track, 0, wav, header.size(), total);
+        wav.close();
+        if (wav.error() != QFileDevice::NoError)
+            failFile(QStringLiteral("cannot write"), wav);
+        std::filesystem::rename(QFile::encodeName(wav.fileName()).toStdString(), QFile::encodeName(wavPath).toStdString());
+    } catch (...) {
+        wav.close();
+        QFile::remove(wav.fileName());
+        throw;
+    }
     return wavPath;
 }
 
