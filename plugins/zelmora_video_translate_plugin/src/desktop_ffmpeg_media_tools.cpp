@@ -12,8 +12,8 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QStringList kX264 {u"-c:v"_s, u"libx264"_s, u"-preset"_s, u"veryfast"_s, u"-crf"_s, u"23"_s, u"-pix_fmt"_s,
-    u"yuv420p"_s};
+const QStringList kX264 {
+    u"-c:v"_s, u"libx264"_s, u"-preset"_s, u"veryfast"_s, u"-crf"_s, u"23"_s, u"-pix_fmt"_s, u"yuv420p"_s};
 const QStringList kMpeg4 {u"-c:v"_s, u"mpeg4"_s, u"-q:v"_s, u"4"_s};
 
 QString lowerSuffix(const QString &path)
@@ -54,7 +54,8 @@ QCoro::Task<std::optional<QString>> DesktopFfmpegMediaTools::findSystemFfmpeg() 
     co_return std::nullopt;
 }
 
-QCoro::Task<> DesktopFfmpegMediaTools::ensureReady(std::optional<VideoDubToolsManifest>, ToolsProgressCallback onProgress)
+QCoro::Task<> DesktopFfmpegMediaTools::ensureReady(
+    std::optional<VideoDubToolsManifest>, ToolsProgressCallback onProgress)
 {
     if (m_ffmpegPath.isEmpty()) {
         QCoro::Task<std::optional<QString>> finding = findSystemFfmpeg();
@@ -93,13 +94,14 @@ QCoro::Task<double> DesktopFfmpegMediaTools::probeDurationSeconds(QString videoP
         co_return 0.0;
     QCoro::Task<ProcessOutcome> probing = runCollectingOutput(m_ffmpegPath, {u"-hide_banner"_s, u"-i"_s, videoPath});
     const ProcessOutcome outcome = co_await std::move(probing);
-    co_return parseDuration(QString::fromUtf8(outcome.standardError) + u'\n' + QString::fromUtf8(outcome.standardOutput));
+    co_return parseDuration(
+        QString::fromUtf8(outcome.standardError) + u'\n' + QString::fromUtf8(outcome.standardOutput));
 }
 
 QCoro::Task<QString> DesktopFfmpegMediaTools::extractAudio(QString videoPath, QString outPath)
 {
-    QCoro::Task<> running = run({u"-i"_s, videoPath, u"-vn"_s, u"-ac"_s, u"1"_s, u"-ar"_s, u"16000"_s, u"-f"_s,
-        u"wav"_s, outPath});
+    QCoro::Task<> running
+        = run({u"-i"_s, videoPath, u"-vn"_s, u"-ac"_s, u"1"_s, u"-ar"_s, u"16000"_s, u"-f"_s, u"wav"_s, outPath});
     co_await std::move(running);
     co_return outPath;
 }
@@ -107,8 +109,7 @@ QCoro::Task<QString> DesktopFfmpegMediaTools::extractAudio(QString videoPath, QS
 bool DesktopFfmpegMediaTools::requiresMp4Transcode(const QString &videoPath, const QString &outPath)
 {
     const QString source = lowerSuffix(videoPath);
-    return lowerSuffix(outPath) == u".mp4"_s
-        && (source == u".webm"_s || source == u".mkv"_s || source == u".avi"_s);
+    return lowerSuffix(outPath) == u".mp4"_s && (source == u".webm"_s || source == u".mkv"_s || source == u".avi"_s);
 }
 
 QCoro::Task<QString> DesktopFfmpegMediaTools::remux(
@@ -203,8 +204,8 @@ QCoro::Task<QString> DesktopFfmpegMediaTools::remuxExpandedTimeline(
         co_return written;
     }
     const auto arguments = [&](const QStringList &video) {
-        return QStringList {u"-i"_s, videoPath, u"-i"_s, audioPath, u"-filter_complex"_s, graph, u"-map"_s,
-                   u"[vout]"_s, u"-map"_s, u"1:a:0"_s}
+        return QStringList {u"-i"_s, videoPath, u"-i"_s, audioPath, u"-filter_complex"_s, graph, u"-map"_s, u"[vout]"_s,
+                   u"-map"_s, u"1:a:0"_s}
         + video + QStringList {u"-c:a"_s, u"aac"_s, u"-b:a"_s, u"192k"_s, u"-movflags"_s, u"+faststart"_s, outPath};
     };
     bool retry = false;

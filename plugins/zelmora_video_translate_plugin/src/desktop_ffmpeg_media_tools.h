@@ -20,7 +20,8 @@ public:
     QCoro::Task<double> probeDurationSeconds(QString videoPath) override;
     // Mono 16 kHz WAV at outPath.
     QCoro::Task<QString> extractAudio(QString videoPath, QString outPath) override;
-    QCoro::Task<QString> remux(QString videoPath, QString audioPath, QString outPath, QList<DubSegment> timeline) override;
+    QCoro::Task<QString> remux(
+        QString videoPath, QString audioPath, QString outPath, QList<DubSegment> timeline) override;
 
     const QString &ffmpegPath() const { return m_ffmpegPath; }
 

@@ -37,7 +37,8 @@ QString HybridMediaTools::wavPathFor(const QString &path)
     return (dot > slash ? path.left(dot) : path) + u".wav"_s;
 }
 
-QCoro::Task<> HybridMediaTools::ensureReady(std::optional<VideoDubToolsManifest> manifest, ToolsProgressCallback onProgress)
+QCoro::Task<> HybridMediaTools::ensureReady(
+    std::optional<VideoDubToolsManifest> manifest, ToolsProgressCallback onProgress)
 {
     m_manifest = std::move(manifest);
     QCoro::Task<> readying = m_native->ensureReady(m_manifest, std::move(onProgress));
@@ -94,7 +95,8 @@ QCoro::Task<QString> HybridMediaTools::extractAudio(QString videoPath, QString o
     co_return written;
 }
 
-QCoro::Task<QString> HybridMediaTools::remux(QString videoPath, QString audioPath, QString outPath, QList<DubSegment> timeline)
+QCoro::Task<QString> HybridMediaTools::remux(
+    QString videoPath, QString audioPath, QString outPath, QList<DubSegment> timeline)
 {
     if (!shouldPreferFfmpeg(videoPath)) {
         std::exception_ptr failure;

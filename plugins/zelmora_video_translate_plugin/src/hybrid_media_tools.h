@@ -17,7 +17,8 @@ public:
     QCoro::Task<double> probeDurationSeconds(QString videoPath) override;
     // The ffmpeg fallback writes WAV next to outPath, under its name with ".wav" for its extension.
     QCoro::Task<QString> extractAudio(QString videoPath, QString outPath) override;
-    QCoro::Task<QString> remux(QString videoPath, QString audioPath, QString outPath, QList<DubSegment> timeline) override;
+    QCoro::Task<QString> remux(
+        QString videoPath, QString audioPath, QString outPath, QList<DubSegment> timeline) override;
 
     static bool shouldPreferFfmpeg(const QString &videoPath);
     // The path with its extension replaced by ".wav" (appended when it has none).

@@ -28,9 +28,12 @@ public:
     static std::unique_ptr<MediaTools> create();
 
     // Throws when the tools cannot be made ready.
-    virtual QCoro::Task<> ensureReady(std::optional<VideoDubToolsManifest> manifest, ToolsProgressCallback onProgress) = 0;
+    virtual QCoro::Task<> ensureReady(std::optional<VideoDubToolsManifest> manifest, ToolsProgressCallback onProgress)
+        = 0;
     virtual QCoro::Task<double> probeDurationSeconds(QString videoPath) = 0;
     // Answers the path of the written audio file, which may differ from outPath: callers use the answer.
     virtual QCoro::Task<QString> extractAudio(QString videoPath, QString outPath) = 0;
-    virtual QCoro::Task<QString> remux(QString videoPath, QString audioPath, QString outPath, QList<DubSegment> timeline) = 0;
+    virtual QCoro::Task<QString> remux(
+        QString videoPath, QString audioPath, QString outPath, QList<DubSegment> timeline)
+        = 0;
 };

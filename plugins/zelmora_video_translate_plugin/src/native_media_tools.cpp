@@ -62,7 +62,8 @@ QCoro::Task<QString> NativeMediaTools::extractAudio(QString videoPath, QString o
     co_return written;
 }
 
-QCoro::Task<QString> NativeMediaTools::remux(QString videoPath, QString audioPath, QString outPath, QList<DubSegment> timeline)
+QCoro::Task<QString> NativeMediaTools::remux(
+    QString videoPath, QString audioPath, QString outPath, QList<DubSegment> timeline)
 {
     EncodableList segments;
     for (const DubSegment &segment : timeline) {

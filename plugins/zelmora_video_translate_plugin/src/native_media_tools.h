@@ -16,7 +16,8 @@ public:
     QCoro::Task<double> probeDurationSeconds(QString videoPath) override;
     QCoro::Task<QString> extractAudio(QString videoPath, QString outPath) override;
     // Sends only the segments with expanded timing.
-    QCoro::Task<QString> remux(QString videoPath, QString audioPath, QString outPath, QList<DubSegment> timeline) override;
+    QCoro::Task<QString> remux(
+        QString videoPath, QString audioPath, QString outPath, QList<DubSegment> timeline) override;
 
 private:
     BinaryMessenger m_messenger;

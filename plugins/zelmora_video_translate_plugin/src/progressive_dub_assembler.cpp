@@ -9,8 +9,8 @@
 #include <QFileInfo>
 #include <QtEndian>
 #include <algorithm>
-#include <cmath>
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <stdexcept>
@@ -52,7 +52,8 @@ void copyRange(QFile &from, qint64 fromOffset, QFileDevice &to, qint64 toOffset,
     QByteArray buffer;
     while (count > 0) {
         if (inKernel) {
-            const ssize_t copied = ::copy_file_range(in, &inAt, out, &outAt, size_t(std::min<qint64>(count, 1 << 30)), 0);
+            const ssize_t copied
+                = ::copy_file_range(in, &inAt, out, &outAt, size_t(std::min<qint64>(count, 1 << 30)), 0);
             if (copied > 0) {
                 count -= copied;
                 continue;
@@ -138,7 +139,8 @@ QString writeWav(const QString &wavPath, qint64 sampleRate, qint64 total, const 
         wav.close();
         if (wav.error() != QFileDevice::NoError)
             failFile(QStringLiteral("cannot write"), wav);
-        std::filesystem::rename(QFile::encodeName(wav.fileName()).toStdString(), QFile::encodeName(wavPath).toStdString());
+        std::filesystem::rename(
+            QFile::encodeName(wav.fileName()).toStdString(), QFile::encodeName(wavPath).toStdString());
     } catch (...) {
         wav.close();
         QFile::remove(wav.fileName());
@@ -197,8 +199,8 @@ QCoro::Task<QString> ProgressiveDubAssembler::finalizeWav(
     total = std::max<qint64>(0, total);
     if (total % 2 != 0)
         total += 1;
-    QCoro::Task<QString> writing
-        = threadHandOff::run([wavPath, rate, total, workspaceDir] { return writeWav(wavPath, rate, total, workspaceDir); });
+    QCoro::Task<QString> writing = threadHandOff::run(
+        [wavPath, rate, total, workspaceDir] { return writeWav(wavPath, rate, total, workspaceDir); });
     QString written = co_await std::move(writing);
     co_return written;
 }
@@ -207,7 +209,8 @@ QByteArray ProgressiveDubAssembler::wavHeader(qint64 dataBytes, qint64 sampleRat
 {
     QByteArray header(44, '\0');
     char *bytes = header.data();
-    const auto put32 = [bytes](int at, qint64 value) { qToLittleEndian<quint32>(quint32(value & 0xFFFFFFFF), bytes + at); };
+    const auto put32
+        = [bytes](int at, qint64 value) { qToLittleEndian<quint32>(quint32(value & 0xFFFFFFFF), bytes + at); };
     const auto put16 = [bytes](int at, quint16 value) { qToLittleEndian<quint16>(value, bytes + at); };
     memcpy(bytes, "RIFF", 4);
     put32(4, dataBytes + 36);

@@ -9,7 +9,6 @@
 #include <optional>
 #include <qcoro/qcorotask.h>
 
-
 // What the opener of the dubbing screen gives it: where the server lives, the user's token, the script setting
 // and how to change it, how to sign in, and the palette.
 struct VideoDubConfig {

@@ -18,7 +18,8 @@ struct AddressPatterns {
     EcmaRegex numericUrl {uR"(https?:\/\/(?:\d{1,3}\.){3}\d{1,3}(?::\d{1,5})?)", u"gi"};
     EcmaRegex bareIpv4 {
         uR"((?<![\d.])(?:25[0-5]|2[0-4]\d|1?\d?\d)(?:\.(?:25[0-5]|2[0-4]\d|1?\d?\d)){3}(?::\d{1,5})?(?![\d.]))", u"g"};
-    EcmaRegex unixPath {uR"((?<![A-Za-z0-9])\/(?:Users|home|app|var|opt|srv|tmp|usr\/local)(?:\/[^\s"'<>:,;]+)+)", u"gi"};
+    EcmaRegex unixPath {
+        uR"((?<![A-Za-z0-9])\/(?:Users|home|app|var|opt|srv|tmp|usr\/local)(?:\/[^\s"'<>:,;]+)+)", u"gi"};
     EcmaRegex windowsPath {
         uR"((?<![A-Za-z0-9])[A-Z]:\\(?:Users|Windows|Program Files|inetpub|app)\\[^\r\n"'<>]+)", u"gi"};
     EcmaRegex bearer {uR"((Authorization\s*[:=]\s*Bearer\s+)[^\s,;]+)", u"gi"};

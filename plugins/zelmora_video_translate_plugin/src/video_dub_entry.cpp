@@ -34,7 +34,8 @@ std::unique_ptr<Destinations> windowDestinations(QWidget *page)
 
 } // namespace
 
-VideoDubEntry::VideoDubEntry(VideoDubTokenProvider authTokenProvider, VideoDubDestinations destinations, QWidget *parent)
+VideoDubEntry::VideoDubEntry(
+    VideoDubTokenProvider authTokenProvider, VideoDubDestinations destinations, QWidget *parent)
     : QWidget(parent)
     , m_authTokenProvider(std::move(authTokenProvider))
     , m_destinations(destinations ? std::move(destinations) : VideoDubDestinations(&windowDestinations))
@@ -174,7 +175,8 @@ void VideoDubEntry::keyPressEvent(QKeyEvent *event)
     QWidget::keyPressEvent(event);
 }
 
-VideoDubEntry *buildVideoDubEntry(VideoDubTokenProvider authTokenProvider, VideoDubDestinations destinations, QWidget *parent)
+VideoDubEntry *buildVideoDubEntry(
+    VideoDubTokenProvider authTokenProvider, VideoDubDestinations destinations, QWidget *parent)
 {
     return new VideoDubEntry(std::move(authTokenProvider), std::move(destinations), parent);
 }

@@ -16,7 +16,8 @@ using VideoDubDestinations = std::function<std::unique_ptr<Destinations>(QWidget
 // on the dark green gradient. A tap opens the screen with a configuration made from the settings above the card.
 class VideoDubEntry : public QWidget {
 public:
-    VideoDubEntry(VideoDubTokenProvider authTokenProvider, VideoDubDestinations destinations, QWidget *parent = nullptr);
+    VideoDubEntry(
+        VideoDubTokenProvider authTokenProvider, VideoDubDestinations destinations, QWidget *parent = nullptr);
 
     // Opens the dubbing screen; when the page cannot be made, says so in a snack bar and stays.
     QCoro::Task<> open();

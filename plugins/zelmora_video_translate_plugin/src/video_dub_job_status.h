@@ -19,8 +19,5 @@ struct VideoDubJobStatus {
     bool isCompleted() const { return status == QStringLiteral("Completed"); }
     bool isFailed() const { return status == QStringLiteral("Failed"); }
     bool isPaused() const { return status == QStringLiteral("Paused") || status == QStringLiteral("Pausing"); }
-    bool isCancelled() const
-    {
-        return status == QStringLiteral("Cancelled") || status == QStringLiteral("Cancelling");
-    }
+    bool isCancelled() const { return status == QStringLiteral("Cancelled") || status == QStringLiteral("Cancelling"); }
 };

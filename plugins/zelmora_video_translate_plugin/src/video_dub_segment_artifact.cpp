@@ -7,9 +7,9 @@ VideoDubSegmentArtifact VideoDubSegmentArtifact::fromJson(const ordered_json &js
 {
     using namespace videoDubJson;
     return {intOf(json, "index"), intOf(json, "startMs"), intOf(json, "endMs"), intOf(json, "dubbedStartMs"),
-        intOf(json, "dubbedEndMs"), intOf(json, "audioDurationMs"), intOf(json, "sampleRate"),
-        textOf(json, "speaker"), textOf(json, "speakerGender", QStringLiteral("unknown")), textOf(json, "emotion"),
-        textOf(json, "voice"), textOf(json, "sourceText"), textOf(json, "translatedText"), boolOf(json, "ready")};
+        intOf(json, "dubbedEndMs"), intOf(json, "audioDurationMs"), intOf(json, "sampleRate"), textOf(json, "speaker"),
+        textOf(json, "speakerGender", QStringLiteral("unknown")), textOf(json, "emotion"), textOf(json, "voice"),
+        textOf(json, "sourceText"), textOf(json, "translatedText"), boolOf(json, "ready")};
 }
 
 ordered_json VideoDubSegmentArtifact::toJson() const

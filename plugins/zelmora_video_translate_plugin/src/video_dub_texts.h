@@ -14,7 +14,8 @@ inline const QString requestFailedPrefix = QStringLiteral("Сұраныс сәт
 inline const QString uploadFailedPrefix = QStringLiteral("Жүктеу сәтсіз (");
 
 inline const QString processingFailed = QStringLiteral("Видео өңдеу сәтсіз. Сәлден кейін қайта көріңіз.");
-inline const QString apiKeyInvalid = QStringLiteral("Видео аудару серверінің API кілті жарамсыз. Әкімшіге хабарласыңыз.");
+inline const QString apiKeyInvalid
+    = QStringLiteral("Видео аудару серверінің API кілті жарамсыз. Әкімшіге хабарласыңыз.");
 inline const QString modelUnavailable
     = QStringLiteral("Видео аударуға қажетті AI моделі серверде қолжетімсіз. Әкімшіге хабарласыңыз.");
 inline const QString quotaExhausted = QStringLiteral("Видео аудару лимиті уақытша бітті. Кейінірек қайталап көріңіз.");

@@ -136,13 +136,14 @@ TEST_F(FfmpegToolsTest, PassesTheExactArgumentLists)
     run(tools.remux(u"in.mp4"_s, u"dub.wav"_s, u"out.mp4"_s, {}));
     const QList<QStringList> calls = fake.calls();
     ASSERT_EQ(calls.size(), 2);
-    EXPECT_EQ(calls[0], (kPrefix
-            + QStringList {u"-i"_s, u"/v/a b.mp4"_s, u"-vn"_s, u"-ac"_s, u"1"_s, u"-ar"_s, u"16000"_s, u"-f"_s,
-                u"wav"_s, wav}));
-    EXPECT_EQ(calls[1], (kPrefix
-            + QStringList {u"-i"_s, u"in.mp4"_s, u"-i"_s, u"dub.wav"_s, u"-map"_s, u"0:v:0"_s, u"-map"_s,
-                u"1:a:0"_s, u"-c:v"_s, u"copy"_s, u"-c:a"_s, u"aac"_s, u"-b:a"_s, u"192k"_s, u"-shortest"_s,
-                u"out.mp4"_s}));
+    EXPECT_EQ(calls[0],
+        (kPrefix
+            + QStringList {
+                u"-i"_s, u"/v/a b.mp4"_s, u"-vn"_s, u"-ac"_s, u"1"_s, u"-ar"_s, u"16000"_s, u"-f"_s, u"wav"_s, wav}));
+    EXPECT_EQ(calls[1],
+        (kPrefix
+            + QStringList {u"-i"_s, u"in.mp4"_s, u"-i"_s, u"dub.wav"_s, u"-map"_s, u"0:v:0"_s, u"-map"_s, u"1:a:0"_s,
+                u"-c:v"_s, u"copy"_s, u"-c:a"_s, u"aac"_s, u"-b:a"_s, u"192k"_s, u"-shortest"_s, u"out.mp4"_s}));
 }
 
 TEST_F(FfmpegToolsTest, TranscodesWebmToMp4WithLibx264ThenMpeg4)
@@ -152,12 +153,13 @@ TEST_F(FfmpegToolsTest, TranscodesWebmToMp4WithLibx264ThenMpeg4)
     run(tools.remux(u"clip.WebM"_s, u"dub.wav"_s, u"out.mp4"_s, {}));
     const QList<QStringList> calls = fake.calls();
     ASSERT_EQ(calls.size(), 2);
-    const QStringList head {u"-i"_s, u"clip.WebM"_s, u"-i"_s, u"dub.wav"_s, u"-map"_s, u"0:v:0"_s, u"-map"_s,
-        u"1:a:0"_s};
+    const QStringList head {
+        u"-i"_s, u"clip.WebM"_s, u"-i"_s, u"dub.wav"_s, u"-map"_s, u"0:v:0"_s, u"-map"_s, u"1:a:0"_s};
     const QStringList tail {u"-c:a"_s, u"aac"_s, u"-b:a"_s, u"192k"_s, u"-shortest"_s, u"out.mp4"_s};
-    EXPECT_EQ(calls[0], (kPrefix + head
-            + QStringList {u"-c:v"_s, u"libx264"_s, u"-preset"_s, u"veryfast"_s, u"-crf"_s, u"23"_s,
-                u"-pix_fmt"_s, u"yuv420p"_s}
+    EXPECT_EQ(calls[0],
+        (kPrefix + head
+            + QStringList {u"-c:v"_s, u"libx264"_s, u"-preset"_s, u"veryfast"_s, u"-crf"_s, u"23"_s, u"-pix_fmt"_s,
+                u"yuv420p"_s}
             + tail));
     EXPECT_EQ(calls[1], (kPrefix + head + QStringList {u"-c:v"_s, u"mpeg4"_s, u"-q:v"_s, u"4"_s} + tail));
 
@@ -186,11 +188,12 @@ TEST_F(FfmpegToolsTest, StretchesThePictureWhereTheDubIsLonger)
                           "[0:v:0]trim=start=2.000:end=4.000,setpts=(PTS-STARTPTS)*1.500000000[v1];"
                           "[0:v:0]trim=start=4.000:end=10.000,setpts=(PTS-STARTPTS)*1.000000000[v2];"
                           "[v0][v1][v2]concat=n=3:v=1:a=0[vout]"_s;
-    EXPECT_EQ(calls[1], (kPrefix
+    EXPECT_EQ(calls[1],
+        (kPrefix
             + QStringList {u"-i"_s, u"in.mp4"_s, u"-i"_s, u"dub.wav"_s, u"-filter_complex"_s, graph, u"-map"_s,
-                u"[vout]"_s, u"-map"_s, u"1:a:0"_s, u"-c:v"_s, u"libx264"_s, u"-preset"_s, u"veryfast"_s,
-                u"-crf"_s, u"23"_s, u"-pix_fmt"_s, u"yuv420p"_s, u"-c:a"_s, u"aac"_s, u"-b:a"_s, u"192k"_s,
-                u"-movflags"_s, u"+faststart"_s, u"out.mp4"_s}));
+                u"[vout]"_s, u"-map"_s, u"1:a:0"_s, u"-c:v"_s, u"libx264"_s, u"-preset"_s, u"veryfast"_s, u"-crf"_s,
+                u"23"_s, u"-pix_fmt"_s, u"yuv420p"_s, u"-c:a"_s, u"aac"_s, u"-b:a"_s, u"192k"_s, u"-movflags"_s,
+                u"+faststart"_s, u"out.mp4"_s}));
 }
 
 TEST(FfmpegStretchGraph, ClampsOverlapsToTheCursorAndNeedsAClip)
@@ -273,8 +276,8 @@ TEST(HybridMediaTools, HandsMatroskaWebmAndAviStraightToFfmpeg)
     run(tools.remux(u"/v/clip.avi"_s, u"a.wav"_s, u"o.mp4"_s, {}));
     EXPECT_TRUE(nativeLog.calls.isEmpty());
     EXPECT_EQ(ffmpegLog.calls,
-        (QStringList {u"ensureReady"_s, u"probe /v/CLIP.MKV"_s, u"extract /v/CLIP.MKV /t/vd_1.wav"_s,
-            u"remux /v/clip.avi"_s}));
+        (QStringList {
+            u"ensureReady"_s, u"probe /v/CLIP.MKV"_s, u"extract /v/CLIP.MKV /t/vd_1.wav"_s, u"remux /v/clip.avi"_s}));
 }
 
 TEST(HybridMediaTools, FallsBackWhenThePluginFailsAndRetriesAFailedPreparation)
@@ -357,14 +360,15 @@ TEST(MediaToolsOnRealFiles, ProbeExtractAndRemuxThroughThePluginAndFfmpeg)
     make.start(u"ffmpeg"_s,
         {u"-y"_s, u"-loglevel"_s, u"error"_s, u"-f"_s, u"lavfi"_s, u"-i"_s,
             u"testsrc=size=160x120:rate=10:duration=2"_s, u"-f"_s, u"lavfi"_s, u"-i"_s,
-            u"sine=frequency=440:sample_rate=48000:duration=2"_s, u"-c:v"_s, u"libx264"_s, u"-preset"_s,
-            u"ultrafast"_s, u"-pix_fmt"_s, u"yuv420p"_s, u"-c:a"_s, u"aac"_s, clip});
+            u"sine=frequency=440:sample_rate=48000:duration=2"_s, u"-c:v"_s, u"libx264"_s, u"-preset"_s, u"ultrafast"_s,
+            u"-pix_fmt"_s, u"yuv420p"_s, u"-c:a"_s, u"aac"_s, clip});
     ASSERT_TRUE(make.waitForFinished(120000) && make.exitCode() == 0) << make.readAllStandardError().toStdString();
     ASSERT_TRUE(QFile::copy(clip, matroska));
 
     BinaryMessenger host;
     ZelmoraVideoTranslatePlugin plugin(host);
-    HybridMediaTools tools(std::make_unique<NativeMediaTools>(host.peer()), std::make_unique<DesktopFfmpegMediaTools>());
+    HybridMediaTools tools(
+        std::make_unique<NativeMediaTools>(host.peer()), std::make_unique<DesktopFfmpegMediaTools>());
     run(tools.ensureReady(std::nullopt, {}));
     EXPECT_NEAR(run(tools.probeDurationSeconds(clip)), 2.0, 0.1);
     EXPECT_NEAR(run(tools.probeDurationSeconds(matroska)), 2.0, 0.1);

@@ -115,7 +115,8 @@ TEST_F(ProgressiveDubAssemblerTest, AFailedAppendLeavesTheTrackAsItWas)
     QDir().mkpath(unreadable);
     EXPECT_ANY_THROW(run(assembler.appendSegment(unreadable, artifact(16000, 100), workspace())));
     EXPECT_EQ(track(), QByteArray(10, 'x'));
-    EXPECT_ANY_THROW(run(assembler.appendSegment(folder.filePath(u"missing.pcm"_s), artifact(16000, 100), workspace())));
+    EXPECT_ANY_THROW(
+        run(assembler.appendSegment(folder.filePath(u"missing.pcm"_s), artifact(16000, 100), workspace())));
     EXPECT_EQ(track(), QByteArray(10, 'x'));
     // The same segment lands once it can be read.
     run(assembler.appendSegment(segment("OK"), artifact(16000, 100), workspace()));

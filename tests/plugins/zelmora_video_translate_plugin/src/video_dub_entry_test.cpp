@@ -146,7 +146,8 @@ TEST_F(VideoDubEntryTest, SaysSoWhenThePageCannotBeMade)
 
     // Without settings above it the configuration cannot be made either.
     QWidget alone;
-    VideoDubEntry *orphan = buildVideoDubEntry({}, [this](QWidget *) { return std::make_unique<Forwarding>(pages); }, &alone);
+    VideoDubEntry *orphan = buildVideoDubEntry(
+        {}, [this](QWidget *) { return std::make_unique<Forwarding>(pages); }, &alone);
     pages.failOpening = false;
     runTask(clock, orphan->open());
     EXPECT_FALSE(pages.opened);

@@ -117,6 +117,11 @@ TEST_F(VideoDubServiceTest, ReadinessAcceptsOnlyTheBooleanTrue)
         const QString message = failureOf(service()->ensureAvailable());
         EXPECT_EQ(message, row.message);
     }
+    backEnd.route("GET", u"/api/VideoDub/readiness"_s, StandInAnswer::json(R"({"ready":"true"})"));
+    EXPECT_THROW(run(service()->ensureAvailable()), VideoDubUnavailableException);
+    backEnd.route("GET", u"/api/VideoDub/readiness"_s, StandInAnswer::text("<html>down</html>", 503));
+    EXPECT_THROW(run(service()->ensureAvailable()), VideoDubUnavailableException);
+
     backEnd.route("GET", u"/api/VideoDub/readiness"_s, StandInAnswer::json(R"({"ready":true})"));
     m_token = u""_s;
     EXPECT_NO_THROW(run(service()->ensureAvailable()));

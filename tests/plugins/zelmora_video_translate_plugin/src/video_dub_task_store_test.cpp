@@ -91,8 +91,8 @@ protected:
 
 TEST_F(VideoDubTaskStoreTest, ReadsStoredFieldsAsTheirKindsAllow)
 {
-    const std::optional<VideoDubActiveTask> task = stored(
-        uR"({"jobId":"job_1","sourceVideoPath":"/d/s.mp4","durationSeconds":"12.5","monitoringPaused":"true",
+    const std::optional<VideoDubActiveTask> task
+        = stored(uR"({"jobId":"job_1","sourceVideoPath":"/d/s.mp4","durationSeconds":"12.5","monitoringPaused":"true",
         "finalizationPending":true,"voice":null})"_s);
     ASSERT_TRUE(task);
     EXPECT_DOUBLE_EQ(task->durationSeconds, 12.5);
