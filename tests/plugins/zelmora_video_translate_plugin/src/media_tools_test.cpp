@@ -131,9 +131,10 @@ TEST_F(FfmpegToolsTest, UsesTheFirstCandidateThatAnswersAndFailsWithoutOne)
 TEST_F(FfmpegToolsTest, PassesTheExactArgumentLists)
 {
     ready();
+    const QString out = fake.path(u"out.mp4"_s);
     const QString wav = fake.path(u"x.wav"_s);
     EXPECT_EQ(run(tools.extractAudio(u"/v/a b.mp4"_s, wav)), wav);
-    run(tools.remux(u"in.mp4"_s, u"dub.wav"_s, u"out.mp4"_s, {}));
+    run(tools.remux(u"in.mp4"_s, u"dub.wav"_s, out, {}));
     const QList<QStringList> calls = fake.calls();
     ASSERT_EQ(calls.size(), 2);
     EXPECT_EQ(calls[0],
@@ -143,19 +144,20 @@ TEST_F(FfmpegToolsTest, PassesTheExactArgumentLists)
     EXPECT_EQ(calls[1],
         (kPrefix
             + QStringList {u"-i"_s, u"in.mp4"_s, u"-i"_s, u"dub.wav"_s, u"-map"_s, u"0:v:0"_s, u"-map"_s, u"1:a:0"_s,
-                u"-c:v"_s, u"copy"_s, u"-c:a"_s, u"aac"_s, u"-b:a"_s, u"192k"_s, u"-shortest"_s, u"out.mp4"_s}));
+                u"-c:v"_s, u"copy"_s, u"-c:a"_s, u"aac"_s, u"-b:a"_s, u"192k"_s, u"-shortest"_s, out}));
 }
 
 TEST_F(FfmpegToolsTest, TranscodesWebmToMp4WithLibx264ThenMpeg4)
 {
     ready();
+    const QString out = fake.path(u"out.mp4"_s);
     fake.write(u"fail-on"_s, "libx264");
-    run(tools.remux(u"clip.WebM"_s, u"dub.wav"_s, u"out.mp4"_s, {}));
+    run(tools.remux(u"clip.WebM"_s, u"dub.wav"_s, out, {}));
     const QList<QStringList> calls = fake.calls();
     ASSERT_EQ(calls.size(), 2);
     const QStringList head {
         u"-i"_s, u"clip.WebM"_s, u"-i"_s, u"dub.wav"_s, u"-map"_s, u"0:v:0"_s, u"-map"_s, u"1:a:0"_s};
-    const QStringList tail {u"-c:a"_s, u"aac"_s, u"-b:a"_s, u"192k"_s, u"-shortest"_s, u"out.mp4"_s};
+    const QStringList tail {u"-c:a"_s, u"aac"_s, u"-b:a"_s, u"192k"_s, u"-shortest"_s, out};
     EXPECT_EQ(calls[0],
         (kPrefix + head
             + QStringList {u"-c:v"_s, u"libx264"_s, u"-preset"_s, u"veryfast"_s, u"-crf"_s, u"23"_s, u"-pix_fmt"_s,
@@ -166,7 +168,7 @@ TEST_F(FfmpegToolsTest, TranscodesWebmToMp4WithLibx264ThenMpeg4)
     // Both encoders failing is the tool's failure, without ffmpeg's words.
     fake.write(u"fail-on"_s, "aac");
     try {
-        run(tools.remux(u"clip.webm"_s, u"dub.wav"_s, u"out.mp4"_s, {}));
+        run(tools.remux(u"clip.webm"_s, u"dub.wav"_s, out, {}));
         ADD_FAILURE() << "no failure";
     } catch (const VideoDubToolException &failure) {
         EXPECT_EQ(failure.message(), u"Видео файлын өңдеу сәтсіз."_s);
@@ -176,11 +178,12 @@ TEST_F(FfmpegToolsTest, TranscodesWebmToMp4WithLibx264ThenMpeg4)
 TEST_F(FfmpegToolsTest, StretchesThePictureWhereTheDubIsLonger)
 {
     ready();
+    const QString out = fake.path(u"out.mp4"_s);
     fake.write(u"duration"_s, "00:00:10.00");
     // 2 s of source speech dubbed in 3 s; a segment whose dub fits is left at normal speed.
     const DubSegment stretched {2000, 4000, 2000, 5000, 3000, {}, {}};
     const DubSegment fits {6000, 8000, 6000, 7500, 0, {}, {}};
-    run(tools.remux(u"in.mp4"_s, u"dub.wav"_s, u"out.mp4"_s, {fits, stretched}));
+    run(tools.remux(u"in.mp4"_s, u"dub.wav"_s, out, {fits, stretched}));
     const QList<QStringList> calls = fake.calls();
     ASSERT_EQ(calls.size(), 2);
     EXPECT_EQ(calls[0], (QStringList {u"-hide_banner"_s, u"-i"_s, u"in.mp4"_s}));
@@ -193,7 +196,7 @@ TEST_F(FfmpegToolsTest, StretchesThePictureWhereTheDubIsLonger)
             + QStringList {u"-i"_s, u"in.mp4"_s, u"-i"_s, u"dub.wav"_s, u"-filter_complex"_s, graph, u"-map"_s,
                 u"[vout]"_s, u"-map"_s, u"1:a:0"_s, u"-c:v"_s, u"libx264"_s, u"-preset"_s, u"veryfast"_s, u"-crf"_s,
                 u"23"_s, u"-pix_fmt"_s, u"yuv420p"_s, u"-c:a"_s, u"aac"_s, u"-b:a"_s, u"192k"_s, u"-movflags"_s,
-                u"+faststart"_s, u"out.mp4"_s}));
+                u"+faststart"_s, out}));
 }
 
 TEST(FfmpegStretchGraph, ClampsOverlapsToTheCursorAndNeedsAClip)
