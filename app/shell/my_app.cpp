@@ -3,6 +3,7 @@
 #include "app/controllers/settings_controller.h"
 #include "app/screens/home/home_page.h"
 #include "app/services/support/support_notification_service.h"
+#include "app/shell/ai_tab_pieces.h"
 #include "app/shell/app_lifecycle_listener.h"
 #include "app/shell/navigator.h"
 #include "app/shell/profile_tab.h"
@@ -35,6 +36,8 @@ MyApp::MyApp(Clock &clock, std::unique_ptr<SettingsController> settings, Lifecyc
               HomePage::Services services = home;
               if (!services.profileTab)
                   services.profileTab = makeProfileTab;
+              if (!services.aiTabPieces)
+                  services.aiTabPieces = makeAiTabPieces;
               auto *homePage = new HomePage(clock, std::move(services));
               navigator->addWidget(homePage);
               s_navigator = navigator;

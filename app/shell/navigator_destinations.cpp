@@ -20,6 +20,8 @@
 #include "app/shell/pending_screen_page.h"
 #include "app/theme/display_settings.h"
 #include "app/widgets/settings/settings_dialog.h"
+#include "app/widgets/zaze_text/script_texts.h"
+#include "plugins/zelmora_video_translate_plugin/src/video_dub_screen.h"
 
 using namespace Qt::StringLiterals;
 
@@ -248,4 +250,15 @@ QCoro::Task<> NavigatorDestinations::openPending(QString screenName)
         co_return;
     QCoro::Task<> opening = PendingScreenPage::open(m_context, std::move(screenName));
     co_await std::move(opening);
+}
+
+QCoro::Task<> NavigatorDestinations::openVideoDub(VideoDubConfig config)
+{
+    Navigator *navigator = m_context ? Navigator::of(m_context) : nullptr;
+    if (!navigator)
+        co_return;
+    auto *page = new VideoDubScreen(std::move(config));
+    ScriptTexts::refresh(page);
+    QCoro::Task<QVariant> pushing = navigator->pushForResult(page);
+    co_await std::move(pushing);
 }

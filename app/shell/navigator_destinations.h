@@ -39,6 +39,7 @@ public:
     QCoro::Task<> openSettings() override;
     QCoro::Task<> openLegalDocument(LegalDocumentType type) override;
     QCoro::Task<> openPending(QString screenName) override;
+    QCoro::Task<> openVideoDub(VideoDubConfig config) override;
 
 private:
     QPointer<QWidget> m_context;

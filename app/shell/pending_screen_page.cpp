@@ -28,6 +28,7 @@ const std::pair<const char16_t *, const char16_t *> kTitles[] = {
     {u"MediaHubScreen", u"Медиа орталығы"},
     {u"KazakhSongsPlayerScreen", u"Қазақ әндері"},
     {u"AiHubScreen", u"Жасанды интеллект"},
+    {u"VideoDubScreen", u"Видео-кескін аудару"},
 };
 
 } // namespace

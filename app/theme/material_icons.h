@@ -49,6 +49,7 @@ inline constexpr char16_t favorite = 0xe87d;
 inline constexpr char16_t deleteForever = 0xe92b;
 inline constexpr char16_t logout = 0xe9ba;
 inline constexpr char16_t chevronRight = 0xe5cc;
+inline constexpr char16_t movie = 0xe02c;
 inline constexpr char16_t verified = 0xef76;
 inline constexpr char16_t systemUpdate = 0xe62a;
 inline constexpr char16_t login = 0xea77;

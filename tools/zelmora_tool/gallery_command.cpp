@@ -35,6 +35,7 @@
 #include "app/widgets/zaze_text/script_texts.h"
 #include "app/widgets/zaze_text/zaze_text.h"
 #include "app/widgets/zaze_text/zaze_text_transformer.h"
+#include "plugins/zelmora_video_translate_plugin/src/video_dub_entry.h"
 #include "curl_fixture.h"
 #include "gallery_articles.h"
 #include "gallery_author_profile.h"
@@ -1201,6 +1202,7 @@ const Item kItems[] = {
         [](const Sample &s) { s.page.add(galleryUploads::cropper(galleryUploads::CropperState::Grid)); }},
     {"banner-cropper-error", 428, 560,
         [](const Sample &s) { s.page.add(galleryUploads::cropper(galleryUploads::CropperState::Error)); }},
+    {"video-dub-entry", 428, 0, [](const Sample &s) { s.page.add(buildVideoDubEntry({})); }},
     {"book-images", 428, 0,
         [](const Sample &s) {
             s.page.add(s.body(u"Дала кеңістігі туралы абзац."_s));

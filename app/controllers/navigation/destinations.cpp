@@ -1,5 +1,7 @@
 #include "app/controllers/navigation/destinations.h"
 
+#include "plugins/zelmora_video_translate_plugin/src/video_dub_config.h"
+
 QCoro::Task<> Destinations::openFrom(
     QWidget *page, Clock &clock, std::function<QCoro::Task<>(Destinations &destinations)> opening)
 {
@@ -66,6 +68,11 @@ QCoro::Task<> Destinations::openLegalDocument(LegalDocumentType)
 }
 
 QCoro::Task<> Destinations::openPending(QString)
+{
+    co_return;
+}
+
+QCoro::Task<> Destinations::openVideoDub(VideoDubConfig)
 {
     co_return;
 }

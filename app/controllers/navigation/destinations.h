@@ -21,6 +21,7 @@
 
 class Clock;
 class QWidget;
+struct VideoDubConfig;
 
 // How the bookshelf opens: the whole catalogue, the reader's own books or one shelf's categories.
 struct BookshelfOpening {
@@ -100,4 +101,6 @@ public:
     virtual QCoro::Task<> openLegalDocument(LegalDocumentType type);
     // The stand-in page of a screen the program does not have yet, named for the screen.
     virtual QCoro::Task<> openPending(QString screenName);
+    // The video dubbing screen with its opener's configuration. Throws when the page cannot be made.
+    virtual QCoro::Task<> openVideoDub(VideoDubConfig config);
 };

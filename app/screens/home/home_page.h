@@ -86,6 +86,8 @@ public:
         std::function<HomeDiscoverySources()> discovery;
         // Makes the profile tab's page (the application's shell gives the profile screen); null: a stand-in tab.
         std::function<ProfileTab(ProfileTabInputs inputs)> profileTab;
+        // Makes the real pieces the AI tab's stand-in shows above its line (the dubbing tile); null: none.
+        std::function<QWidget *(QWidget *parent)> aiTabPieces;
     };
 
     explicit HomePage(Clock &clock, Services services = {}, QWidget *parent = nullptr);
@@ -154,6 +156,7 @@ private:
     QWidget *m_editorButton;
     QWidget *m_scriptToggle;
     std::function<ProfileTab(ProfileTabInputs inputs)> m_makeProfileTab;
+    std::function<QWidget *(QWidget *parent)> m_makeAiTabPieces;
     QWidget *m_profile = nullptr;
     std::function<void()> m_startProfile;
     QWidget *m_content;

@@ -4,9 +4,11 @@
 #include "app/shell/navigator.h"
 #include "app/shell/navigator_destinations.h"
 #include "app/shell/pending_screen_page.h"
+#include "plugins/zelmora_video_translate_plugin/src/video_dub_screen.h"
 #include "tests/support/qstring_printer.h"
 #include "tests/support/support_stand_in.h"
 
+#include <QLabel>
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
@@ -43,6 +45,17 @@ TEST_F(NavigatorDestinationsTest, EachDestinationPushesItsPageAndCompletesWhenIt
             [](QWidget *top) {
                 auto *page = dynamic_cast<PendingScreenPage *>(top);
                 return page && page->screenName() == u"MediaHubScreen"_s;
+            }},
+        {"videoDub", false,
+            [](Destinations &to) {
+                VideoDubConfig config;
+                config.buildApiUrl = [](QString path) { return u"https://api.test"_s + path; };
+                return to.openVideoDub(std::move(config));
+            },
+            [](QWidget *top) {
+                auto *page = dynamic_cast<VideoDubScreen *>(top);
+                return page && page->config().buildApiUrl(u"/x"_s) == u"https://api.test/x"_s
+                    && page->findChild<QLabel *>(u"pending-screen-name"_s)->text() == u"Видео-кескін аудару"_s;
             }},
         {"course", false, [](Destinations &to) { return to.openCourse({}, true); },
             [](QWidget *top) {

@@ -19,6 +19,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QBoxLayout>
 #include <QDialog>
 #include <QLabel>
 #include <QMouseEvent>
@@ -384,6 +385,11 @@ TEST_F(HomePageTest, TabScreensAreMadeOnTheirFirstVisitAndKept)
     HomePage::Services services;
     services.profileTab = makeProfileTab;
     services.profile = [] { return fakeProfileSources({}); };
+    services.aiTabPieces = [](QWidget *parent) {
+        auto *pieces = new QWidget(parent);
+        pieces->setObjectName(u"ai-pieces"_s);
+        return pieces;
+    };
     HomePage page(clock, services);
     for (const HomeRootTab tab : {HomeRootTab::Media, HomeRootTab::Ai, HomeRootTab::Profile})
         EXPECT_EQ(page.tabScreen(tab), nullptr);
@@ -395,6 +401,12 @@ TEST_F(HomePageTest, TabScreensAreMadeOnTheirFirstVisitAndKept)
     QWidget *hub = page.tabScreen(HomeRootTab::Ai);
     ASSERT_NE(hub, nullptr);
     EXPECT_EQ(hub->property("stateKey").toString(), u"guest"_s);
+    // The landed pieces stand above the hub's name.
+    auto *column = qobject_cast<QBoxLayout *>(hub->layout());
+    ASSERT_TRUE(column);
+    EXPECT_LT(column->indexOf(hub->findChild<QWidget *>(u"ai-pieces"_s)),
+        column->indexOf(hub->findChild<QLabel *>(u"pending-screen-name"_s)));
+    EXPECT_GE(column->indexOf(hub->findChild<QWidget *>(u"ai-pieces"_s)), 0);
     EXPECT_TRUE(hub->property("active").toBool());
     EXPECT_EQ(page.tabScreen(HomeRootTab::Profile), nullptr);
     openTab(page, HomeRootTab::Home);
