@@ -145,7 +145,7 @@ QCoro::Task<> NavigatorDestinations::openArticleById(QString articleId)
     co_await std::move(reading);
 }
 
-QCoro::Task<> NavigatorDestinations::openSpecialArticles(QString family)
+QCoro::Task<> NavigatorDestinations::openSpecialArticles(QString family, QList<ArticleModel> initialArticles)
 {
     if (!m_context)
         co_return;
@@ -154,7 +154,8 @@ QCoro::Task<> NavigatorDestinations::openSpecialArticles(QString family)
         return openArticleReader(context, *clock, {.article = std::move(article)});
     };
     QCoro::Task<> listing
-        = SpecialArticlesScreen::open(m_context, m_clock, {}, std::move(family), std::move(openArticle));
+        = SpecialArticlesScreen::open(
+        m_context, m_clock, std::move(initialArticles), std::move(family), std::move(openArticle));
     co_await std::move(listing);
 }
 
@@ -197,12 +198,12 @@ QCoro::Task<> NavigatorDestinations::openMediaHub(MediaHubOpening)
     return openPending(u"MediaHubScreen"_s);
 }
 
-QCoro::Task<> NavigatorDestinations::openUnifiedSearch()
+QCoro::Task<> NavigatorDestinations::openUnifiedSearch(UnifiedSearchOpening opening)
 {
     if (!m_context)
         co_return;
-    QCoro::Task<> opening = openHomeSearch(m_context, m_clock);
-    co_await std::move(opening);
+    QCoro::Task<> searching = openHomeSearch(m_context, m_clock, std::move(opening));
+    co_await std::move(searching);
 }
 
 QCoro::Task<std::optional<bool>> NavigatorDestinations::openSignIn()
