@@ -153,8 +153,7 @@ QCoro::Task<> NavigatorDestinations::openSpecialArticles(QString family, QList<A
     SpecialArticlesScreen::ArticleOpener openArticle = [clock](QWidget *context, ArticleModel article) {
         return openArticleReader(context, *clock, {.article = std::move(article)});
     };
-    QCoro::Task<> listing
-        = SpecialArticlesScreen::open(
+    QCoro::Task<> listing = SpecialArticlesScreen::open(
         m_context, m_clock, std::move(initialArticles), std::move(family), std::move(openArticle));
     co_await std::move(listing);
 }

@@ -67,10 +67,11 @@ void addProcessRows(HomePageController::Rows &rows, const std::shared_ptr<HomeOw
     };
     rows.prefetchArticleBodies = [services](QList<ArticleModel> seeds, int details, int pool, QStringList ids) {
         // The shown rows only: no extra list request, and no detail waits longer than 5 s.
-        const ArticlePrefetchOptions options {
-            .recommendedArticleIds = std::move(ids), .discoverAdditional = false, .detailTimeout = kPrefetchDetailLimit};
-        return discardingResult(keepingHomeServices(services,
-            services->articles.prefetchNewArticlesInBackground(details, std::move(seeds), pool, options)));
+        const ArticlePrefetchOptions options {.recommendedArticleIds = std::move(ids),
+            .discoverAdditional = false,
+            .detailTimeout = kPrefetchDetailLimit};
+        return discardingResult(keepingHomeServices(
+            services, services->articles.prefetchNewArticlesInBackground(details, std::move(seeds), pool, options)));
     };
     rows.refreshCategories = [] { return BookRepository::instance().refreshHomeCategories(); };
     rows.fetchNewestBooks = [] { return BookRepository::instance().fetchNewestBooks(); };

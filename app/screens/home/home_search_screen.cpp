@@ -5,7 +5,7 @@
 #include "app/services/home/home_search_texts.h"
 #include "app/shell/navigator.h"
 #include "app/theme/app_colors.h"
-#include "app/theme/discovery_colors.h"
+#include "app/theme/display_settings.h"
 #include "app/theme/material_icons.h"
 #include "app/widgets/home/home_search_result_tile.h"
 #include "app/widgets/kit/app_panel.h"
@@ -222,8 +222,10 @@ void HomeSearchScreen::clearBody()
 
 void HomeSearchScreen::applyBackground()
 {
-    // The page's gradient follows the dark look of the settings above it.
-    const bool dark = DiscoveryColors::isDark(this);
+    // The page's gradient follows the dark look of the settings above it. Not the palette: the gradient itself
+    // becomes the palette's window brush.
+    const DisplaySettings *settings = DisplaySettings::find(this);
+    const bool dark = settings && settings->isDarkMode();
     if (m_darkBackground == dark)
         return;
     m_darkBackground = dark;

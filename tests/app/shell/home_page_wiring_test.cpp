@@ -27,7 +27,6 @@
 #include "tests/support/run_task.h"
 #include "tests/support/session_stand_in.h"
 
-#include <QCoreApplication>
 #include <QDateTime>
 #include <QLineEdit>
 #include <QTemporaryDir>
@@ -71,14 +70,12 @@ protected:
             BookRepository::Context {.routing = routing, .preferences = preferences, .tokens = &tokens},
             BookRepository::Transports {over(), over(), over()}));
         owner.provide(std::make_shared<BookRemoteApi>(BookRemoteApi::Context {routing, &tokens}, over()));
-        owner.provide(
-            std::make_shared<CourseService>(CourseService::Context {routing, preferences, &tokens}, over()));
+        owner.provide(std::make_shared<CourseService>(CourseService::Context {routing, preferences, &tokens}, over()));
         owner.provide(std::make_shared<ArticleThumbnailCacheService>(
-            ArticleThumbnailCacheService::Context {
-                routing, preferences, &tokens, [this] { return support.path(); }},
+            ArticleThumbnailCacheService::Context {routing, preferences, &tokens, [this] { return support.path(); }},
             over()));
-        owner.provide(std::make_shared<AiAssistantService>(
-            AiAssistantService::Context {routing, preferences, &tokens}, over()));
+        owner.provide(
+            std::make_shared<AiAssistantService>(AiAssistantService::Context {routing, preferences, &tokens}, over()));
         // The country is known, so the page's region check asks no outside service.
         NetworkRegionState &process = NetworkRegionState::process();
         process.countryCode = u"KZ"_s;
@@ -94,21 +91,27 @@ protected:
 
     HomePage &mount()
     {
-        auto *page = new HomePage(clock,
-            HomePage::Services {.home = &processHomePageDependencies, .discovery = &HomeDiscoverySources::process});
+        HomePage::Services services;
+        services.home = &processHomePageDependencies;
+        services.discovery = &HomeDiscoverySources::process;
+        auto *page = new HomePage(clock, std::move(services));
         navigator.addWidget(page);
         navigator.resize(480, 900);
         navigator.show();
         return *page;
     }
 
-    // Runs the page's queue on the fake clock; library and file work on workers comes back through the event loop.
-    void settle(const std::function<bool()> &until, int steps = 1200)
+    // Runs the page's queue on the fake clock until the condition holds; runTask waits for busy workers (the
+    // library and file work) before it moves the clock.
+    void settle(std::function<bool()> until, int steps = 1200)
     {
-        for (int step = 0; step < steps && !until(); ++step) {
-            clock.advance(50ms);
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        }
+        runTask(clock, waitUntil(clock, std::move(until), steps));
+    }
+
+    static QCoro::Task<> waitUntil(FakeClock &clock, std::function<bool()> until, int steps)
+    {
+        for (int step = 0; step < steps && !until(); ++step)
+            co_await clock.delay(50ms);
     }
 
     bool asked(const QString &path, const QString &queryPart = {}) const

@@ -62,7 +62,10 @@ struct FakeDestinations : Destinations {
         return open(u"bookshelf:"_s + opening.title.value_or(u"all"_s));
     }
     QCoro::Task<> openArticle(ArticleModel article) override { return open(u"article:"_s + article.id); }
-    QCoro::Task<> openSpecialArticles(QString family, QList<ArticleModel>) override { return open(u"articles:"_s + family); }
+    QCoro::Task<> openSpecialArticles(QString family, QList<ArticleModel>) override
+    {
+        return open(u"articles:"_s + family);
+    }
     QCoro::Task<> openAuthorProfile(QString name) override { return open(u"author:"_s + name); }
 };
 

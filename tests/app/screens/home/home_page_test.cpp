@@ -485,8 +485,8 @@ TEST_F(HomePageTest, UnderAForcedUpdateNoKeyReachesAnythingButTheCard)
     for (QWidget *at = page.nextInFocusChain(); at != &page; at = at->nextInFocusChain()) {
         const bool takesTab = at->isEnabled() && at->isVisible() && (at->focusPolicy() & Qt::TabFocus);
         if (takesTab && !card->isAncestorOf(at))
-            reachable.append(at->objectName().isEmpty() ? QString::fromLatin1(at->metaObject()->className())
-                                                        : at->objectName());
+            reachable.append(
+                at->objectName().isEmpty() ? QString::fromLatin1(at->metaObject()->className()) : at->objectName());
     }
     EXPECT_TRUE(reachable.isEmpty()) << reachable.join(u", "_s).toStdString();
     EXPECT_FALSE(probe->isEnabled());

@@ -166,11 +166,11 @@ TEST(PictureLoaderFailures, AnHttpFailureReachesTheErrorHandlerWhichIgnoresOnlyA
     SessionStandIn session;
     FakeHttpClient reports;
     int failures = 0;
-    GlobalErrorHandler::initialize(std::make_unique<ErrorReportingService>(
-                                       ErrorReportingService::Context {session.api.primaryBaseUrl(), session.clock,
-                                           ErrorReportEnvironment::current()},
-                                       std::make_unique<SharedHttpClient>(reports),
-                                       std::make_unique<UserService>(session.userContext(), std::make_unique<FakeHttpClient>())),
+    GlobalErrorHandler::initialize(
+        std::make_unique<ErrorReportingService>(ErrorReportingService::Context {session.api.primaryBaseUrl(),
+                                                    session.clock, ErrorReportEnvironment::current()},
+            std::make_unique<SharedHttpClient>(reports),
+            std::make_unique<UserService>(session.userContext(), std::make_unique<FakeHttpClient>())),
         [&failures] { ++failures; }, &session.clock);
     FakeHttpClient network;
     network.answer("GET", u"/missing.png"_s, FakeHttpAnswer::status(404));
