@@ -8,6 +8,7 @@
 #include "app/services/ai_hub/ai_assistant_service.h"
 #include "app/services/articles/article_service.h"
 #include "app/services/articles/article_thumbnail_cache_service.h"
+#include "app/services/books/book_local_db.h"
 #include "app/services/books/book_remote_api.h"
 #include "app/services/books/book_repository.h"
 #include "app/services/books/book_service.h"
@@ -56,7 +57,7 @@ protected:
         owner.provide(users);
         owner.provide(std::make_shared<ArticleService>(
             ArticleService::Context {routing, preferences, &tokens, nullptr, nullptr}, users.get(), over()));
-        auto interests = std::make_shared<HomeInterestService>(preferences, clock);
+        interests = std::make_shared<HomeInterestService>(preferences, clock);
         owner.provide(interests);
         owner.provide(std::make_shared<RecommendationService>(
             RecommendationService::Context {routing, preferences, &tokens, users.get(), interests.get(), {}}, over()));
@@ -101,11 +102,13 @@ protected:
         return *page;
     }
 
-    // Runs the page's queue on the fake clock until the condition holds; runTask waits for busy workers (the
-    // library and file work) before it moves the clock.
+    // Runs the page's queue on the fake clock until the condition holds; the clock moves only while no worker (the
+    // pool's, the library's) is busy.
     void settle(std::function<bool()> until, int steps = 1200)
     {
-        runTask(clock, waitUntil(clock, std::move(until), steps));
+        RunTaskOptions options;
+        options.outsideWorkPending = [] { return BookLocalDb::instance().isBusy(); };
+        runTask(clock, waitUntil(clock, std::move(until), steps), options);
     }
 
     static QCoro::Task<> waitUntil(FakeClock &clock, std::function<bool()> until, int steps)
@@ -127,6 +130,7 @@ protected:
     FakeHttpClient wire;
     std::shared_ptr<UserService> users;
     std::shared_ptr<ReaderJourneyService> journey;
+    std::shared_ptr<HomeInterestService> interests;
     AppServices owner;
     PlainSettings settings;
     Navigator navigator;
@@ -179,10 +183,9 @@ TEST_F(HomePageWiring, TheSearchStartsFromThePageAndABookHitOpensItsDownloadPage
     settle([this] { return dynamic_cast<BookDownloadingAnimationScreen *>(navigator.currentWidget()) != nullptr; });
     EXPECT_NE(dynamic_cast<BookDownloadingAnimationScreen *>(navigator.currentWidget()), nullptr);
     EXPECT_EQ(dynamic_cast<PendingScreenPage *>(navigator.currentWidget()), nullptr);
-    bool tracked = false;
-    for (const HttpRequest &request : wire.requests())
-        tracked = tracked || request.body.contains("home_download_open");
-    EXPECT_TRUE(tracked) << "the open is recorded as the page's own";
+    // The page's bookkeeping: the open is tracked (a guest's only in the interest log).
+    const std::string events = interests->eventsOf(HomeInterestService::kGuestOwner).dump();
+    EXPECT_NE(events.find("zelmora-kun-tartibi"), std::string::npos) << events;
 
     while (navigator.count() > 1 && navigator.currentWidget() != &page)
         Navigator::closePage(navigator.currentWidget());
