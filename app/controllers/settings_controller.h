@@ -59,7 +59,7 @@ public:
     QColor backgroundColor() const { return QColor::fromRgba(m_background); }
     QColor textColor() const { return m_isDarkMode ? QColor(Qt::white) : QColor(Qt::black); }
     bool useZaze() const override { return m_useZaze; }
-    bool navigationSoundEnabled() const { return m_navigationSound; }
+    bool navigationSoundEnabled() const override { return m_navigationSound; }
     bool isLoaded() const override { return m_isLoaded; }
     bool hasExplicitScriptChoice() const { return m_explicitScript; }
     std::optional<Source> fontSizeSource() const { return m_fontSizeSource; }

@@ -147,7 +147,7 @@ QCoro::Task<> NavigatorDestinations::openArticleById(QString articleId)
     co_await std::move(reading);
 }
 
-QCoro::Task<> NavigatorDestinations::openSpecialArticles(QString family)
+QCoro::Task<> NavigatorDestinations::openSpecialArticles(QString family, QList<ArticleModel> initialArticles)
 {
     if (!m_context)
         co_return;
@@ -155,8 +155,8 @@ QCoro::Task<> NavigatorDestinations::openSpecialArticles(QString family)
     SpecialArticlesScreen::ArticleOpener openArticle = [clock](QWidget *context, ArticleModel article) {
         return openArticleReader(context, *clock, {.article = std::move(article)});
     };
-    QCoro::Task<> listing
-        = SpecialArticlesScreen::open(m_context, m_clock, {}, std::move(family), std::move(openArticle));
+    QCoro::Task<> listing = SpecialArticlesScreen::open(
+        m_context, m_clock, std::move(initialArticles), std::move(family), std::move(openArticle));
     co_await std::move(listing);
 }
 
@@ -199,12 +199,12 @@ QCoro::Task<> NavigatorDestinations::openMediaHub(MediaHubOpening)
     return openPending(u"MediaHubScreen"_s);
 }
 
-QCoro::Task<> NavigatorDestinations::openUnifiedSearch()
+QCoro::Task<> NavigatorDestinations::openUnifiedSearch(UnifiedSearchOpening opening)
 {
     if (!m_context)
         co_return;
-    QCoro::Task<> opening = openHomeSearch(m_context, m_clock);
-    co_await std::move(opening);
+    QCoro::Task<> searching = openHomeSearch(m_context, m_clock, std::move(opening));
+    co_await std::move(searching);
 }
 
 QCoro::Task<std::optional<bool>> NavigatorDestinations::openSignIn()

@@ -26,14 +26,14 @@ public:
     QCoro::Task<> openBookshelf(BookshelfOpening opening) override;
     QCoro::Task<> openArticle(ArticleModel article) override;
     QCoro::Task<> openArticleById(QString articleId) override;
-    QCoro::Task<> openSpecialArticles(QString family) override;
+    QCoro::Task<> openSpecialArticles(QString family, QList<ArticleModel> initialArticles) override;
     QCoro::Task<> openAuthorProfile(QString authorName) override;
     QCoro::Task<> openAuthorProfileWith(AuthorProfileOpening opening) override;
     QCoro::Task<> openCourse(Course course, bool isAudio) override;
     QCoro::Task<> openUpload(UploadedMediaItem upload, std::optional<QString> countryCode, QString label) override;
     QCoro::Task<> openMediaItem(UploadedMediaItem item, std::optional<QString> countryCode, QString label) override;
     QCoro::Task<> openMediaHub(MediaHubOpening opening) override;
-    QCoro::Task<> openUnifiedSearch() override;
+    QCoro::Task<> openUnifiedSearch(UnifiedSearchOpening opening) override;
     QCoro::Task<std::optional<bool>> openSignIn() override;
     QCoro::Task<std::optional<bool>> openRegistration() override;
     QCoro::Task<> openSettings() override;

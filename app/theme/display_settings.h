@@ -15,6 +15,8 @@ public:
     virtual bool isDarkMode() const = 0;
     virtual bool useZaze() const = 0;
     virtual bool isLoaded() const = 0;
+    // The root bar's tab sound; on unless the settings say otherwise.
+    virtual bool navigationSoundEnabled() const { return true; }
 
     // Makes `settings` visible to `root` and everything inside it.
     static void provide(QWidget *root, DisplaySettings *settings);

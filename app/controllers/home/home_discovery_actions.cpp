@@ -99,7 +99,7 @@ QCoro::Task<> HomeDiscoveryActions::openAllArticles()
     if (!m_destinations)
         co_return;
     QPointer self = this;
-    QCoro::Task<> showing = m_destinations->openSpecialArticles(u"general"_s);
+    QCoro::Task<> showing = m_destinations->openSpecialArticles(u"general"_s, m_controller.articles());
     co_await std::move(showing);
     if (self && mounted())
         refresh();
@@ -110,7 +110,7 @@ QCoro::Task<> HomeDiscoveryActions::openAllStories()
     if (!m_destinations)
         co_return;
     QPointer self = this;
-    QCoro::Task<> showing = m_destinations->openSpecialArticles(u"story"_s);
+    QCoro::Task<> showing = m_destinations->openSpecialArticles(u"story"_s, m_controller.storyArticles());
     co_await std::move(showing);
     if (self && mounted())
         refresh();
@@ -132,6 +132,11 @@ QCoro::Task<> HomeDiscoveryActions::openArticle(ArticleModel article, std::optio
 
 QCoro::Task<> HomeDiscoveryActions::openDiscoveryBook(BookModel book)
 {
+    return openCheckedBook(std::move(book), kBookSource);
+}
+
+QCoro::Task<> HomeDiscoveryActions::openCheckedBook(BookModel book, std::optional<QString> source)
+{
     QPointer self = this;
     const QString id = book.id;
     if (m_hooks.checkBookDownloaded) {
@@ -148,8 +153,25 @@ QCoro::Task<> HomeDiscoveryActions::openDiscoveryBook(BookModel book)
     }
     if (!mounted())
         co_return;
-    QCoro::Task<> opening = m_controller.openBook(std::move(book), kBookSource);
+    QCoro::Task<> opening = m_controller.openBook(std::move(book), std::move(source));
     co_await std::move(opening);
+}
+
+UnifiedSearchOpening HomeDiscoveryActions::searchOpening()
+{
+    UnifiedSearchOpening opening {.books = m_controller.books(),
+        .articles = m_controller.visibleHomeArticleSeeds(),
+        .hiddenArticleIds = m_controller.hiddenHomeArticleIds()};
+    // A hit opens as the page's own cards do, with the same bookkeeping; nothing once the page is gone.
+    opening.openBook = [self = QPointer(this)](BookModel book) {
+        if (self && self->mounted())
+            GlobalErrorHandler::startGuarded(self->openCheckedBook(std::move(book), std::nullopt));
+    };
+    opening.openArticle = [self = QPointer(this)](ArticleModel article) {
+        if (self && self->mounted())
+            GlobalErrorHandler::startGuarded(self->openArticle(std::move(article)));
+    };
+    return opening;
 }
 
 QCoro::Task<> HomeDiscoveryActions::openUnifiedSearch()
@@ -157,7 +179,7 @@ QCoro::Task<> HomeDiscoveryActions::openUnifiedSearch()
     if (!m_destinations)
         co_return;
     QPointer self = this;
-    QCoro::Task<> showing = m_destinations->openUnifiedSearch();
+    QCoro::Task<> showing = m_destinations->openUnifiedSearch(searchOpening());
     co_await std::move(showing);
     if (self && mounted() && m_hooks.loadContinueBooks)
         m_hooks.loadContinueBooks();

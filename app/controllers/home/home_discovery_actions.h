@@ -13,6 +13,7 @@
 class Destinations;
 class HomePageController;
 struct BookshelfOpening;
+struct UnifiedSearchOpening;
 
 // What the discovery view's controls open from the home page, and the steps the page runs when the pushed screen
 // comes back (reload continue reading, refresh). Widget-free; a step after the page is gone does nothing.
@@ -48,10 +49,15 @@ public:
     QCoro::Task<> openArticle(ArticleModel article, std::optional<QString> recommendationSource = std::nullopt);
     // Reads the book's downloaded flag and progress, then opens it; the caller does not wait.
     QCoro::Task<> openDiscoveryBook(BookModel book);
+    // The search over the page's books and shown articles, without the hidden ones; its hits open as the page's
+    // cards do.
     QCoro::Task<> openUnifiedSearch();
     QCoro::Task<> openAuthor(QString authorName);
 
 private:
+    // Reads the book's downloaded flag and progress, then opens it under the source (none: by its flag).
+    QCoro::Task<> openCheckedBook(BookModel book, std::optional<QString> source);
+    UnifiedSearchOpening searchOpening();
     bool mounted() const;
     QCoro::Task<> openBookshelf(BookshelfOpening opening);
     void reloadAndRefresh();

@@ -54,7 +54,7 @@ HomeDiscoverySources HomeDiscoverySources::process()
     };
 
     HomeNetworkIssueReport::Sources &report = sources.report;
-    report.baseUrl = ApiSettings::current().primaryBaseUrl;
+    report.baseUrl = ApiSettings::current().siteOriginUrl();
     report.reportError = [services](QString message, QString type, ErrorReportOptions options) {
         return keepingDiscoveryServices(
             services, services->errors.reportError(std::move(message), std::move(type), std::move(options)));

@@ -56,6 +56,8 @@ void HomePageController::adoptRowLoads()
             slot = [this, run] { return (this->*run)(); };
     };
     own(loads.recommendations, bool(rows.fetchDailyFeed), &HomePageController::refreshHomeRecommendations);
+    if (!loads.categories && rows.refreshCategories)
+        loads.categories = rows.refreshCategories;
     own(loads.books, bool(rows.fetchNewestBooks), &HomePageController::runIncrementalNewBooksSync);
     own(loads.articles, bool(rows.fetchArticles), &HomePageController::loadArticles);
     own(loads.stories, bool(rows.fetchArticles), &HomePageController::loadStoryArticles);
@@ -459,7 +461,8 @@ void HomePageController::setRecommendedIds(QStringList books, QStringList articl
 
 void HomePageController::didChangeAppLifecycleState(AppLifecycleState state)
 {
-    m_appResumed = state == AppLifecycleState::Resumed;
+    // A window that is shown but not focused (inactive) is no absence: the queue runs on and no pause is recorded.
+    m_appResumed = state == AppLifecycleState::Resumed || state == AppLifecycleState::Inactive;
     if (state == AppLifecycleState::Paused || state == AppLifecycleState::Hidden) {
         if (!m_pausedAtSteadyMicros) // a second pause keeps the first time
             m_pausedAtSteadyMicros = m_clock.steadyMicros();
@@ -469,9 +472,9 @@ void HomePageController::didChangeAppLifecycleState(AppLifecycleState state)
         return;
     const std::optional<qint64> pausedAt = std::exchange(m_pausedAtSteadyMicros, std::nullopt);
     m_userScrolling = false;
-    // Only inactive (no pause recorded) counts as long: nothing says how long the window was in the background.
+    // The absence runs from the recorded pause; a return of the focus alone was none.
     const bool longAbsence
-        = !pausedAt || m_clock.steadyMicros() - *pausedAt >= std::chrono::microseconds(kLongAbsence).count();
+        = pausedAt && m_clock.steadyMicros() - *pausedAt >= std::chrono::microseconds(kLongAbsence).count();
     if (!longAbsence) {
         reloadContinueReading();
         return;

@@ -115,9 +115,13 @@ public:
         std::function<QCoro::Task<HomeSnapshotData>()> readHomePreview;
         std::function<void(HomeSnapshotUpdate)> saveHomeSnapshot;
         std::function<void(BookshelfSnapshotUpdate)> saveBookshelfSnapshot;
-        // Background work that reports nothing back: thumbnails (up to the limit) and bodies (details of a pool).
-        std::function<void(QList<ArticleModel>, int limit)> cacheThumbnailsInBackground;
-        std::function<void(QList<ArticleModel>, int details, int pool)> prefetchArticleBodies;
+        // One article's thumbnail into the picture cache: true when a new local copy was stored.
+        std::function<QCoro::Task<bool>(ArticleModel)> cacheThumbnailForArticle;
+        // Fetches in full up to `details` articles of the seeds and of the newest `pool` ones.
+        std::function<QCoro::Task<>(QList<ArticleModel> seeds, int details, int pool, QStringList recommendedIds)>
+            prefetchArticleBodies;
+        // Asks the server for the categories; new ones reach the page through the categories watcher.
+        std::function<QCoro::Task<>()> refreshCategories;
 
         std::function<QCoro::Task<QList<BookModel>>()> fetchNewestBooks;
         std::function<QCoro::Task<>(QList<BookModel>)> mergeIncomingBooks;
@@ -218,6 +222,8 @@ public:
     const QList<ArticleModel> &storyArticles() const { return m_storyArticles; }
     const QList<ArticleModel> &currentAffairsArticles() const { return m_currentAffairsArticles; }
     const QSet<QString> &hiddenHomeArticleIds() const { return m_hiddenHomeArticleIds; }
+    // The three rows merged, newest first, one record per article.
+    QList<ArticleModel> visibleHomeArticleSeeds() const;
     const QList<MediaBookSummary> &mediaBookSummaries() const { return m_mediaBookSummaries; }
     const std::optional<QDateTime> &lastAppliedSnapshotAt() const { return m_lastAppliedSnapshotAt; }
     bool chinaMode() const { return m_chinaMode; }
@@ -299,8 +305,13 @@ private:
     void reloadMediaBookSummaries();
     void logFailure(const QString &key, std::exception_ptr error) const;
     // The given load, else the rows' own.
-    void cacheThumbnails(const QList<ArticleModel> &articles, int limit = 24) const;
-    void prefetchBodies(const QList<ArticleModel> &articles, int details, int pool) const;
+    // Queues one "article-cover:" task per article (the first `limit`, all without one).
+    void cacheThumbnails(const QList<ArticleModel> &articles, std::optional<int> limit = std::nullopt);
+    QCoro::Task<> cacheThumbnailOf(ArticleModel article, std::shared_ptr<bool> stored);
+    QCoro::Task<> awaitThumbnailTasks(std::vector<QCoro::Task<>> tasks, std::shared_ptr<bool> stored);
+    // Queues "article-bodies" over the rows shown when it runs.
+    void prefetchBodies(int details, int pool);
+
     void saveHomeSnapshot(HomeSnapshotUpdate update) const;
     void publishReadyBookRow(QList<BookModel> ready);
     QCoro::Task<> runNewBookCoverTask(quint64 generation, BookModel book, bool last);

@@ -25,6 +25,11 @@ QList<ArticleModel> concatenated(std::initializer_list<const QList<ArticleModel>
     return all;
 }
 
+QCoro::Task<> nothingToPrefetch()
+{
+    co_return;
+}
+
 } // namespace
 
 QStringList HomePageController::effectiveRecommendedArticleIds() const
@@ -128,7 +133,7 @@ QCoro::Task<> HomePageController::loadArticles()
     saveHomeSnapshot(HomeSnapshotUpdate {
         .articles = row, .authorArticles = QList<ArticleModel>(), .recommendedArticleIds = m_recommendedArticleIds});
     cacheThumbnails(row);
-    prefetchBodies(row, 10, 100);
+    prefetchBodies(10, 100);
     resetSlowNetworkHintIfReady();
 }
 
@@ -169,7 +174,7 @@ QCoro::Task<> HomePageController::applyFamilyRow(QString family, QString type)
     (stories ? update.storyArticles : update.currentAffairsArticles) = row;
     saveHomeSnapshot(std::move(update));
     cacheThumbnails(row);
-    prefetchBodies(row, 8, 100);
+    prefetchBodies(8, 100);
 }
 
 QCoro::Task<QList<ArticleModel>> HomePageController::loadFamilyArticlesBucket(QString family, QString type)
@@ -287,16 +292,59 @@ QCoro::Task<> HomePageController::applyUpdatedArticleRowsFromSnapshot()
     resetSlowNetworkHintIfReady();
 }
 
-void HomePageController::cacheThumbnails(const QList<ArticleModel> &articles, int limit) const
+void HomePageController::cacheThumbnails(const QList<ArticleModel> &articles, std::optional<int> limit)
 {
-    if (m_deps.rows.cacheThumbnailsInBackground && !articles.isEmpty())
-        m_deps.rows.cacheThumbnailsInBackground(articles, limit);
+    if (!m_deps.rows.cacheThumbnailForArticle || articles.isEmpty() || m_disposed)
+        return;
+    auto stored = std::make_shared<bool>(false);
+    std::vector<QCoro::Task<>> tasks;
+    const qsizetype count = limit ? std::min<qsizetype>(std::max(0, *limit), articles.size()) : articles.size();
+    for (qsizetype index = 0; index < count; ++index) {
+        const ArticleModel &article = articles[index];
+        tasks.push_back(queueHomeTask(
+            u"article-cover:"_s + article.id,
+            [this, article, stored]() -> QCoro::Task<> { return cacheThumbnailOf(article, stored); }, 2));
+    }
+    GlobalErrorHandler::startGuarded(awaitThumbnailTasks(std::move(tasks), stored));
 }
 
-void HomePageController::prefetchBodies(const QList<ArticleModel> &articles, int details, int pool) const
+QCoro::Task<> HomePageController::cacheThumbnailOf(ArticleModel article, std::shared_ptr<bool> stored)
 {
-    if (m_deps.rows.prefetchArticleBodies && !articles.isEmpty())
-        m_deps.rows.prefetchArticleBodies(articles, details, pool);
+    QCoro::Task<bool> caching = m_deps.rows.cacheThumbnailForArticle(std::move(article));
+    if (co_await std::move(caching))
+        *stored = true;
+}
+
+QCoro::Task<> HomePageController::awaitThumbnailTasks(std::vector<QCoro::Task<>> tasks, std::shared_ptr<bool> stored)
+{
+    QPointer self = this;
+    for (QCoro::Task<> &task : tasks)
+        co_await std::move(task);
+    // The rows show the local thumbnails once a new one is on the device.
+    if (self && !m_disposed && *stored)
+        emit changed();
+}
+
+QList<ArticleModel> HomePageController::visibleHomeArticleSeeds() const
+{
+    return homeArticleLists::mergeArticleLists(
+        m_articles, homeArticleLists::mergeArticleLists(m_storyArticles, m_currentAffairsArticles));
+}
+
+void HomePageController::prefetchBodies(int details, int pool)
+{
+    if (!m_deps.rows.prefetchArticleBodies || m_disposed)
+        return;
+    // The seeds are read when the task runs; a pending task takes the latest limits.
+    GlobalErrorHandler::startGuarded(queueHomeTask(
+        u"article-bodies"_s,
+        [this, details, pool]() -> QCoro::Task<> {
+            const QList<ArticleModel> seeds = visibleHomeArticleSeeds();
+            if (seeds.isEmpty())
+                return nothingToPrefetch();
+            return m_deps.rows.prefetchArticleBodies(seeds, details, pool, m_recommendedArticleIds);
+        },
+        3));
 }
 
 void HomePageController::saveHomeSnapshot(HomeSnapshotUpdate update) const

@@ -185,7 +185,9 @@ QCoro::Task<std::optional<BookModel>> HomePageController::ensureBookCoverReady(B
             const std::chrono::milliseconds pause = kCoverRetryStep * attempt;
             qDebug().noquote() << coverAttemptPrefix(attempt, book) + u" no cached file yet — retrying in "_s
                     + QString::number(pause.count()) + u"ms"_s;
-            co_await clock.delay(pause);
+            // One of the controller's pauses: a dispose ends it at once, and the loop then stops.
+            QCoro::Task<> waiting = m_pauses.pause(pause);
+            co_await std::move(waiting);
         }
     }
     co_return std::nullopt;
@@ -322,7 +324,6 @@ QCoro::Task<> HomePageController::refreshHomeRecommendations()
     saveHomeSnapshot(std::move(update));
     if (!m_books.isEmpty() && rows.saveBookshelfSnapshot)
         rows.saveBookshelfSnapshot({.books = m_books, .recommendedBookIds = m_recommendedBookIds});
-    const QList<ArticleModel> visible = m_articles + m_storyArticles + m_currentAffairsArticles;
-    cacheThumbnails(visible, 24);
-    prefetchBodies(visible, 12, 120);
+    cacheThumbnails(visibleHomeArticleSeeds(), 24);
+    prefetchBodies(12, 120);
 }

@@ -19,6 +19,8 @@
 
 namespace {
 
+constexpr std::chrono::seconds kPrefetchDetailLimit {5};
+
 // The application's user and article services, and the page's own region check.
 struct HomeOwnedServices {
     UserService &user = UserService::instance();
@@ -38,11 +40,6 @@ template<typename T>
 QCoro::Task<> discardingResult(QCoro::Task<T> task)
 {
     co_await std::move(task);
-}
-
-void startDiscarding(QCoro::Task<int> task)
-{
-    GlobalErrorHandler::startGuarded(discardingResult(std::move(task)));
 }
 
 // The rows over the process's article, book, snapshot, recommendation, picture and region services.
@@ -65,13 +62,18 @@ void addProcessRows(HomePageController::Rows &rows, const std::shared_ptr<HomeOw
     rows.saveBookshelfSnapshot = [](BookshelfSnapshotUpdate update) {
         GlobalErrorHandler::startGuarded(OfflineSnapshotService::instance().saveBookshelfSnapshot(std::move(update)));
     };
-    rows.cacheThumbnailsInBackground = [](QList<ArticleModel> articles, int limit) {
-        startDiscarding(ArticleThumbnailCacheService::instance().cacheMissingThumbnails(std::move(articles), limit));
+    rows.cacheThumbnailForArticle = [](ArticleModel article) {
+        return ArticleThumbnailCacheService::instance().cacheThumbnailForArticle(std::move(article));
     };
-    rows.prefetchArticleBodies = [services](QList<ArticleModel> articles, int details, int pool) {
-        startDiscarding(keepingHomeServices(
-            services, services->articles.prefetchNewArticlesInBackground(details, std::move(articles), pool)));
+    rows.prefetchArticleBodies = [services](QList<ArticleModel> seeds, int details, int pool, QStringList ids) {
+        // The shown rows only: no extra list request, and no detail waits longer than 5 s.
+        const ArticlePrefetchOptions options {.recommendedArticleIds = std::move(ids),
+            .discoverAdditional = false,
+            .detailTimeout = kPrefetchDetailLimit};
+        return discardingResult(keepingHomeServices(
+            services, services->articles.prefetchNewArticlesInBackground(details, std::move(seeds), pool, options)));
     };
+    rows.refreshCategories = [] { return BookRepository::instance().refreshHomeCategories(); };
     rows.fetchNewestBooks = [] { return BookRepository::instance().fetchNewestBooks(); };
     rows.mergeIncomingBooks
         = [](QList<BookModel> books) { return BookRepository::instance().mergeIncomingBooks(std::move(books)); };
@@ -90,9 +92,10 @@ void addProcessRows(HomePageController::Rows &rows, const std::shared_ptr<HomeOw
     rows.cacheMissingThumbnails = [](QList<ArticleModel> articles, int limit) {
         return ArticleThumbnailCacheService::instance().cacheMissingThumbnails(std::move(articles), limit);
     };
+    // Kept on disk in the image cache folder, so the pictures serve after a restart too.
     rows.prefetchImage
-        = [](QString url) { return discardingResult(PictureSourceLoader::shared().load(std::move(url))); };
-    rows.siteBase = [] { return ApiSettings::current().primaryBaseUrl; };
+        = [](QString url) { return discardingResult(PictureSourceLoader::shared().keepOffline(std::move(url))); };
+    rows.siteBase = [] { return ApiSettings::current().siteOriginUrl(); };
     rows.mediaBookSummaries = std::make_shared<StandInMediaBookSummaryService>();
     rows.trackCourseOpen = [](RecommendedCourse course, QString contentType, QString source) {
         return RecommendationService::instance().trackCourseOpen(

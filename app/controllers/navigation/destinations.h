@@ -44,6 +44,18 @@ struct MediaHubOpening {
     std::function<void(QList<MediaBookSummary>)> onBookSummaries {};
 };
 
+// How the unified search opens: the opener's books and article seeds it starts from, the articles it must never
+// offer, and where its hits open.
+struct UnifiedSearchOpening {
+    QList<BookModel> books {};
+    QList<ArticleModel> articles {};
+    // Articles the opener hides (read far enough); trimmed identifiers.
+    QSet<QString> hiddenArticleIds {};
+    // None: the download page or the reader for a book, the article reader for an article.
+    std::function<void(BookModel)> openBook {};
+    std::function<void(ArticleModel)> openArticle {};
+};
+
 // Every page one screen, controller or widget opens from another, pushed on the window's navigator; every call
 // completes when the pushed page has been closed, so the opener can run its on-return steps. Screens and widgets
 // open pages only through this, never by including another subsystem's screen; the one implementation on the
@@ -77,8 +89,8 @@ public:
     virtual QCoro::Task<> openArticle(ArticleModel article) = 0;
     // The article reader for an article known only by its id; it loads the article itself.
     virtual QCoro::Task<> openArticleById(QString articleId);
-    // The list of every article of one family ("story", "general").
-    virtual QCoro::Task<> openSpecialArticles(QString family) = 0;
+    // The list of every article of one family ("story", "general"), shown from the opener's articles first.
+    virtual QCoro::Task<> openSpecialArticles(QString family, QList<ArticleModel> initialArticles) = 0;
     virtual QCoro::Task<> openAuthorProfile(QString authorName) = 0;
     // The profile with what the opener already knows (portrait, category, books); by default the name alone.
     virtual QCoro::Task<> openAuthorProfileWith(AuthorProfileOpening opening);
@@ -91,7 +103,7 @@ public:
     virtual QCoro::Task<> openMediaItem(UploadedMediaItem item, std::optional<QString> countryCode, QString label);
     virtual QCoro::Task<> openMediaHub(MediaHubOpening opening);
     // The unified search over the device's library and the server's catalogue.
-    virtual QCoro::Task<> openUnifiedSearch() { co_return; }
+    virtual QCoro::Task<> openUnifiedSearch(UnifiedSearchOpening) { co_return; }
     // The sign-in page; true after a sign-in, none when the reader closed it or went on as a guest.
     virtual QCoro::Task<std::optional<bool>> openSignIn();
     // The page on which a reader opens an account; true once an account was made.

@@ -108,7 +108,10 @@ HomeDiscoveryView::HomeDiscoveryView(Clock &clock, Services services, Actions ac
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(backdrop);
     rebuild();
-    GlobalErrorHandler::startGuarded(m_state->restore());
+    std::function<QCoro::Task<>()> interestLoaded;
+    if (interest && !interest->isLoaded())
+        interestLoaded = [interest] { return interest->ensureLoaded(); };
+    GlobalErrorHandler::startGuarded(m_state->restore(std::move(interestLoaded)));
 }
 
 HomeDiscoveryView::~HomeDiscoveryView()

@@ -368,6 +368,7 @@ void HomePage::applyScript()
     // Style sheets mirror their padding under right to left, so the icon's room follows it.
     m_editorButton->setStyleSheet(kEditorStyle.arg(u"44px"_s, u"22px"_s));
     m_scriptToggle->setToolTip(ZazeTextTransformer::transform(this, zaze ? HomeTexts::toCyrillic : HomeTexts::toZaze));
+    m_bar->setSoundEnabled(!settings || settings->navigationSoundEnabled());
     m_bar->refresh();
     placeOverlays();
 }
@@ -388,7 +389,15 @@ void HomePage::showUpdateState()
         m_card->installEventFilter(this);
         m_card->show();
     }
-    m_scrim->setVisible(isUpdateForced());
+    const bool forced = isUpdateForced();
+    m_scrim->setVisible(forced);
+    // The scrim stops the mouse; disabled, the page and the bar leave the focus chain too, so no key reaches them.
+    m_stackArea->setEnabled(!forced);
+    m_bar->setEnabled(!forced);
+    if (forced && m_card) {
+        if (auto *now = m_card->findChild<QWidget *>(u"update-now"_s))
+            now->setFocus();
+    }
     showState();
 }
 

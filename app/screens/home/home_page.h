@@ -12,6 +12,7 @@
 #include <QVariantAnimation>
 #include <QWidget>
 #include <array>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -44,6 +45,8 @@ public:
     static constexpr int kTabAnimationMs = 220;
     static constexpr double kTabStartOpacity = 0.55;
     static constexpr double kTabSlide = 0.012;
+    // How long after the last wheel or key step the home list counts as scrolling.
+    static constexpr std::chrono::milliseconds kScrollSettle {150};
 
     // The profile tab as the page hosts it: its page, and what starts its loading once the page is in place.
     struct ProfileTab {
@@ -141,6 +144,7 @@ private:
     HomeNetworkIssueReport::Facts networkFacts() const;
     void showDiscoveryState();
     void showHomeExportSnackBar(const QString &message, bool isError);
+    void noteUserScroll();
 
     Clock &m_clock;
     std::function<ProfileController::Sources()> m_profileSources;
@@ -175,4 +179,5 @@ private:
     HomeNetworkIssueReport *m_networkReport = nullptr;
     HomeScreenshotExport *m_screenshot = nullptr;
     HomeDiscoveryView *m_discovery = nullptr;
+    ClockTimer m_scrollSettle;
 };

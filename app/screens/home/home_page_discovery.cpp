@@ -15,6 +15,8 @@
 
 #include <QLayout>
 #include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
 
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
@@ -74,6 +76,15 @@ void HomePage::buildDiscovery(HomeDiscoverySources sources, HomePageController::
         sources.interest, sources.makeDaily ? sources.makeDaily() : nullptr};
     m_discovery = new HomeDiscoveryView(m_clock, std::move(viewServices), std::move(viewActions), {}, m_content);
     m_content->layout()->addWidget(m_discovery);
+    // The queue starts nothing while the reader scrolls: a drag holds it until release, a wheel or key step for a
+    // moment after the last step.
+    QScrollBar *scroll = m_discovery->scrollArea()->verticalScrollBar();
+    connect(scroll, &QAbstractSlider::actionTriggered, this, [this] { noteUserScroll(); });
+    connect(scroll, &QAbstractSlider::sliderPressed, this, [this] {
+        m_scrollSettle.cancel();
+        m_controller->setUserScrolling(true);
+    });
+    connect(scroll, &QAbstractSlider::sliderReleased, this, [this] { noteUserScroll(); });
     if (sources.gallery) {
         m_screenshot = new HomeScreenshotExport(m_clock, *sources.gallery,
             std::make_unique<HomeScrollCaptureSurface>(
@@ -82,6 +93,16 @@ void HomePage::buildDiscovery(HomeDiscoverySources sources, HomePageController::
         connect(m_screenshot, &HomeScreenshotExport::savingChanged, this, &HomePage::showDiscoveryState);
     }
     showDiscoveryState();
+}
+
+void HomePage::noteUserScroll()
+{
+    m_controller->setUserScrolling(true);
+    m_scrollSettle = m_clock.singleShot(kScrollSettle, [this] {
+        if (auto *scroll = m_discovery ? m_discovery->scrollArea()->verticalScrollBar() : nullptr;
+            !scroll || !scroll->isSliderDown())
+            m_controller->setUserScrolling(false);
+    });
 }
 
 HomeNetworkIssueReport::Facts HomePage::networkFacts() const
@@ -103,6 +124,9 @@ void HomePage::showDiscoveryState()
     if (!m_discovery || !m_controller)
         return;
     const HomePageController &home = *m_controller;
+    // The report names the country the page has detected; it asks only when the page knows none.
+    if (home.detectedCountryCode() && !m_networkReport->detectedCountryCode())
+        m_networkReport->setDetectedCountryCode(home.detectedCountryCode());
     HomeDiscoveryView::Inputs inputs;
     inputs.books = home.books();
     inputs.continueReading = home.continueReading();

@@ -42,27 +42,38 @@ QCoro::Task<> openSearchHitArticle(QPointer<QWidget> context, Clock &clock, Arti
 
 } // namespace
 
-QCoro::Task<> openHomeSearch(QWidget *context, Clock &clock)
+QCoro::Task<> openHomeSearch(QWidget *context, Clock &clock, UnifiedSearchOpening opening)
 {
     Navigator *navigator = context ? Navigator::of(context) : nullptr;
     if (!navigator)
         co_return;
     HomeSearchScreen::Openers openers;
     auto screen = std::make_shared<QPointer<HomeSearchScreen>>();
-    openers.openBook = [screen, &clock](const BookModel &book) {
-        GlobalErrorHandler::startGuarded(openSearchHitBook(QPointer<QWidget>(screen->data()), clock, book));
-    };
-    openers.openArticle = [screen, &clock](const ArticleModel &article) {
-        GlobalErrorHandler::startGuarded(openSearchHitArticle(QPointer<QWidget>(screen->data()), clock, article));
-    };
+    if (opening.openBook) {
+        openers.openBook = [open = std::move(opening.openBook)](const BookModel &book) { open(book); };
+    } else {
+        openers.openBook = [screen, &clock](const BookModel &book) {
+            GlobalErrorHandler::startGuarded(openSearchHitBook(QPointer<QWidget>(screen->data()), clock, book));
+        };
+    }
+    if (opening.openArticle) {
+        openers.openArticle = [open = std::move(opening.openArticle)](const ArticleModel &article) { open(article); };
+    } else {
+        openers.openArticle = [screen, &clock](const ArticleModel &article) {
+            GlobalErrorHandler::startGuarded(openSearchHitArticle(QPointer<QWidget>(screen->data()), clock, article));
+        };
+    }
     openers.trackCourseOpen = [](const Course &course, bool audio) {
         RecommendedCourse recorded {course.courseId, course.title, course.categoryId, course.categoryName};
         // Recording never holds the opening up.
         GlobalErrorHandler::startGuarded(RecommendationService::instance().trackCourseOpen(std::move(recorded),
             audio ? u"audio"_s : u"video"_s, audio ? u"home_search_audio"_s : u"home_search_video"_s));
     };
-    auto *page = new HomeSearchScreen(
-        clock, HomeSearchController::Sources::process(), {}, std::move(openers), PictureSourceLoader::shared());
+    HomeSearchController::Seed seed {.books = std::move(opening.books),
+        .articles = std::move(opening.articles),
+        .hiddenArticleIds = std::move(opening.hiddenArticleIds)};
+    auto *page = new HomeSearchScreen(clock, HomeSearchController::Sources::process(), std::move(seed),
+        std::move(openers), PictureSourceLoader::shared());
     *screen = page;
     QCoro::Task<QVariant> showing = navigator->pushForResult(page);
     ScriptTexts::refresh(page);

@@ -5,6 +5,7 @@
 #include "app/services/home/home_search_texts.h"
 #include "app/shell/navigator.h"
 #include "app/theme/app_colors.h"
+#include "app/theme/display_settings.h"
 #include "app/theme/material_icons.h"
 #include "app/widgets/home/home_search_result_tile.h"
 #include "app/widgets/kit/app_panel.h"
@@ -125,8 +126,7 @@ HomeSearchScreen::HomeSearchScreen(Clock &clock, HomeSearchController::Sources s
 {
     setObjectName(u"homeSearchScreen"_s);
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(u"#homeSearchScreen { background: qlineargradient(x1:0, y1:0, x2:1, y2:1, stop:0 #EEF4F1, "
-                  u"stop:1 #F8F5EE); }"_s);
+    applyBackground();
     auto *page = new QVBoxLayout(this);
     page->setContentsMargins(12, 12, 12, 0);
     page->setSpacing(6);
@@ -220,8 +220,22 @@ void HomeSearchScreen::clearBody()
     }
 }
 
+void HomeSearchScreen::applyBackground()
+{
+    // The page's gradient follows the dark look of the settings above it. Not the palette: the gradient itself
+    // becomes the palette's window brush.
+    const DisplaySettings *settings = DisplaySettings::find(this);
+    const bool dark = settings && settings->isDarkMode();
+    if (m_darkBackground == dark)
+        return;
+    m_darkBackground = dark;
+    setStyleSheet(u"#homeSearchScreen { background: qlineargradient(x1:0, y1:0, x2:1, y2:1, stop:0 %1, "
+                  u"stop:1 %2); }"_s.arg(dark ? u"#1D2B24"_s : u"#EEF4F1"_s, dark ? u"#24211B"_s : u"#F8F5EE"_s));
+}
+
 void HomeSearchScreen::showState()
 {
+    applyBackground();
     const HomeSearchController &state = *m_controller;
     m_clear->setVisible(!state.query().isEmpty());
     m_progress->setVisible(showsProgress());

@@ -5,6 +5,7 @@
 
 #include <QWidget>
 #include <functional>
+#include <optional>
 #include <qcoro/qcorotask.h>
 
 class Clock;
@@ -54,6 +55,7 @@ private:
     QColor inkColor() const;
     QColor mutedColor() const;
     void showState();
+    void applyBackground();
     void clearBody();
     void addIdlePanel();
     void addMessagePanel(const QString &heading, const QString &line, const QString &name);
@@ -71,6 +73,7 @@ private:
 
     Clock &m_clock;
     Openers m_openers;
+    std::optional<bool> m_darkBackground;
     PictureSourceLoader &m_loader;
     HomeSearchController *m_controller;
     QLineEdit *m_field;

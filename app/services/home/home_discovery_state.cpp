@@ -410,10 +410,19 @@ void HomeDiscoveryState::scheduleRotation()
     });
 }
 
-QCoro::Task<> HomeDiscoveryState::restore()
+QCoro::Task<> HomeDiscoveryState::restore(std::function<QCoro::Task<>()> interestLoaded)
 {
     const int generation = ++m_restoreGeneration;
     const std::shared_ptr<bool> alive = m_alive;
+    // The first selection follows the reader's interest, so it waits until the profile has been read.
+    if (interestLoaded) {
+        try {
+            QCoro::Task<> loading = interestLoaded();
+            co_await std::move(loading);
+        } catch (const std::exception &) {
+            // An unreadable profile counts as no interest.
+        }
+    }
     // The store answers at once; the guard keeps a later caller's wait from finishing an earlier restore.
     if (!*alive || generation != m_restoreGeneration)
         co_return;

@@ -61,8 +61,8 @@ public:
     // Where the daily pick's reason comes from; without it the daily card has none.
     void setDailyCopySource(std::shared_ptr<DailyDiscoveryService> daily, QueueTask queueTask);
 
-    // Reads the stored record once; until then no shelf is filled.
-    QCoro::Task<> restore();
+    // Reads the stored record once, after `interestLoaded` (when given) has completed; until then no shelf is filled.
+    QCoro::Task<> restore(std::function<QCoro::Task<>()> interestLoaded = {});
     // The view was rebuilt with new inputs.
     void setInputs(Inputs inputs);
     // The dominant interest may have changed.

@@ -4,6 +4,8 @@
 #include "app/config/installed_sanitizers.h"
 #include "app/platform/http_time_limit.h"
 #include "app/platform/system_clock.h"
+#include "app/services/downloads/image_cache_manager.h"
+#include "app/services/error_reporting/global_error_handler.h"
 #include "app/services/server_access/routing_http_client.h"
 #include "app/services/startup/service_registry.h"
 #include "app/utils/network/network_url_sanitizer.h"
@@ -11,8 +13,11 @@
 #include "engine/thread_hand_off.h"
 
 #include <QBuffer>
+#include <QCryptographicHash>
 #include <QDebug>
+#include <QFileInfo>
 #include <QImageReader>
+#include <QSaveFile>
 
 using namespace Qt::StringLiterals;
 
@@ -54,8 +59,12 @@ PictureSourceLoader::PictureSourceLoader(HttpClient &client, Clock &clock, Asset
 PictureSourceLoader &PictureSourceLoader::shared()
 {
     static SystemClock clock;
-    return ServiceRegistry::current().get<PictureSourceLoader>(
-        [] { return std::make_shared<PictureSourceLoader>(RoutingHttpClient::shared(), clock); });
+    return ServiceRegistry::current().get<PictureSourceLoader>([] {
+        auto loader = std::make_shared<PictureSourceLoader>(RoutingHttpClient::shared(), clock);
+        // Pictures kept for offline use live in the image cache folder, which its manager keeps under its cap.
+        loader->setDiskFolder([] { return ImageCacheManager::instance().getCacheDirectory(); });
+        return loader;
+    });
 }
 
 QStringList PictureSourceLoader::cleanSources(const QStringList &sources)
@@ -168,7 +177,7 @@ QCoro::Task<std::optional<QImage>> PictureSourceLoader::fetch(PictureRequest req
     co_return std::nullopt; // an asset that is not shipped, or a scheme no picture is fetched over
 }
 
-QCoro::Task<std::optional<QImage>> PictureSourceLoader::download(PictureRequest request)
+QCoro::Task<std::optional<QByteArray>> PictureSourceLoader::downloadBytes(PictureRequest request)
 {
     try {
         HttpRequest http("GET", QUrl(request.source));
@@ -176,15 +185,88 @@ QCoro::Task<std::optional<QImage>> PictureSourceLoader::download(PictureRequest 
         http.headers.setIfAbsent("Accept", "image/*,*/*;q=0.8");
         QCoro::Task<HttpResponse> sending = sendWithin(m_client, m_clock, kDownloadTimeout, std::move(http));
         const HttpResponse response = co_await std::move(sending);
+        if (!response.isSuccess() && response.status > 0) {
+            // The error handler decides: a missing picture is ignored, a failing server is reported.
+            GlobalErrorHandler::reportImageLoadFailure(response.status, QUrl(request.source));
+            co_return std::nullopt;
+        }
         if (!response.isSuccess() || response.body.isEmpty())
             co_return std::nullopt;
         const QByteArray body = response.body;
-        const int width = request.decodeWidth;
-        QCoro::Task<QImage> decoding = threadHandOff::run([body, width] { return decode(body, width); });
-        QImage image = co_await decoding;
-        co_return decodedOrNone(std::move(image));
+        co_return body;
     } catch (const std::exception &error) {
         qInfo().noquote() << "Picture download failed:" << error.what();
         co_return std::nullopt;
     }
+}
+
+QCoro::Task<std::optional<QImage>> PictureSourceLoader::download(PictureRequest request)
+{
+    const int width = request.decodeWidth;
+    QCoro::Task<QString> finding = keptFile(request.source);
+    const QString kept = co_await std::move(finding);
+    if (!kept.isEmpty()) {
+        QCoro::Task<QImage> reading = threadHandOff::run([kept, width] { return decodeFile(kept, width); });
+        QImage image = co_await reading;
+        if (!image.isNull())
+            co_return image;
+    }
+    QCoro::Task<std::optional<QByteArray>> fetching = downloadBytes(std::move(request));
+    const std::optional<QByteArray> body = co_await std::move(fetching);
+    if (!body)
+        co_return std::nullopt;
+    const QByteArray bytes = *body;
+    QCoro::Task<QImage> decoding = threadHandOff::run([bytes, width] { return decode(bytes, width); });
+    QImage image = co_await decoding;
+    co_return decodedOrNone(std::move(image));
+}
+
+QString PictureSourceLoader::diskName(const QString &source)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(source.toUtf8(), QCryptographicHash::Sha1).toHex());
+}
+
+QCoro::Task<QString> PictureSourceLoader::keptFile(QString source)
+{
+    if (!m_diskFolder || !(source.startsWith(u"https://") || source.startsWith(u"http://")))
+        co_return QString();
+    QString folder;
+    try {
+        QCoro::Task<QString> locating = m_diskFolder();
+        folder = co_await std::move(locating);
+    } catch (const std::exception &) {
+        co_return QString(); // no folder: nothing is kept
+    }
+    const QString file = folder + u'/' + diskName(source);
+    co_return QFileInfo(file).isFile() ? file : QString();
+}
+
+QCoro::Task<bool> PictureSourceLoader::keepOffline(QString source)
+{
+    if (!m_diskFolder || !(source.startsWith(u"https://") || source.startsWith(u"http://")))
+        co_return false;
+    QString folder;
+    try {
+        QCoro::Task<QString> locating = m_diskFolder();
+        folder = co_await std::move(locating);
+    } catch (const std::exception &) {
+        co_return false;
+    }
+    const QString file = folder + u'/' + diskName(source);
+    if (QFileInfo(file).isFile())
+        co_return true;
+    QCoro::Task<std::optional<QByteArray>> fetching = downloadBytes(PictureRequest {source});
+    const std::optional<QByteArray> body = co_await std::move(fetching);
+    if (!body)
+        co_return false;
+    const QByteArray bytes = *body;
+    // Only a picture is kept; written under a temporary name and renamed, so a half-written file never serves.
+    QCoro::Task<bool> writing = threadHandOff::run([bytes, file] {
+        if (decode(bytes, 1).isNull())
+            return false;
+        QSaveFile out(file);
+        return out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size() && out.commit();
+    });
+    const bool kept = co_await writing;
+    co_return kept;
 }

@@ -36,6 +36,8 @@ public:
     static constexpr qsizetype kCacheBytes = 64 * 1024 * 1024;
     // The file of an asset key, empty when it does not exist.
     using AssetFiles = std::function<QString(const QString &key)>;
+    // The folder that keeps network pictures for offline use (the image cache folder); throws when there is none.
+    using DiskFolder = std::function<QCoro::Task<QString>()>;
 
     // client and clock are borrowed and must outlive the loader.
     PictureSourceLoader(
@@ -47,6 +49,14 @@ public:
     // The sources as they are fetched: cleaned by the URL sanitiser with relative paths put on the primary base,
     // empty results and repeats dropped.
     static QStringList cleanSources(const QStringList &sources);
+
+    // Network pictures kept by keepOffline() are read from this folder before the network is asked.
+    void setDiskFolder(DiskFolder folder) { m_diskFolder = std::move(folder); }
+    // Downloads a network picture into the disk folder, where it serves later loads (after a restart too); true
+    // when the folder holds it. Without a folder, or for a source that is no network picture, false.
+    QCoro::Task<bool> keepOffline(QString source);
+    // The kept file's name for a source.
+    static QString diskName(const QString &source);
 
     // The decoded picture, or none when the source cannot be read or is no picture.
     QCoro::Task<std::optional<QImage>> load(QString source);
@@ -66,11 +76,16 @@ public:
 private:
     QCoro::Task<std::optional<QImage>> fetch(PictureRequest request);
     QCoro::Task<std::optional<QImage>> download(PictureRequest request);
+    // The picture's bytes from the network; none on a failure (an HTTP failure goes to the error handler).
+    QCoro::Task<std::optional<QByteArray>> downloadBytes(PictureRequest request);
+    // The kept file of a network source, empty when there is none.
+    QCoro::Task<QString> keptFile(QString source);
     static QString cacheKey(const PictureRequest &request);
 
     HttpClient &m_client;
     Clock &m_clock;
     AssetFiles m_assetFiles;
+    DiskFolder m_diskFolder;
     QCache<QString, QImage> m_cache;
     // Expires with the loader: a load that finishes after it (a decode on a worker) keeps its picture to itself.
     std::shared_ptr<int> m_alive = std::make_shared<int>(0);

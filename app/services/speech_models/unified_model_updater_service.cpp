@@ -49,7 +49,6 @@ QCoro::Task<> UnifiedModelUpdaterService::start()
         return awaitJoint(m_joint);
     auto token = std::make_shared<int>(0);
     m_cell->current = token;
-    m_cell->stop = CancellationToken();
     auto joint = std::make_shared<Joint>();
     joint->running = int(m_actions.size());
     m_joint = joint;
@@ -66,9 +65,20 @@ void UnifiedModelUpdaterService::stop()
 {
     m_cell->current.reset();
     m_joint.reset();
+    // The running checks keep their token, which the next start does not share. Only tokens a check still waits on
+    // are kept for the end.
+    std::erase_if(m_running, [](const CancellationToken &token) { return !token.hasListeners(); });
+    CancellationToken running = std::exchange(m_cell->stop, CancellationToken());
+    if (running.hasListeners())
+        m_running.push_back(std::move(running));
+}
+
+void UnifiedModelUpdaterService::dispose()
+{
+    stop();
     // Last: a check that ends at the cancel may resume a start that begins a new run.
-    CancellationToken stopping = m_cell->stop;
-    stopping.cancel();
+    for (CancellationToken &token : std::exchange(m_running, {}))
+        token.cancel();
 }
 
 QCoro::Task<> UnifiedModelUpdaterService::drive(std::shared_ptr<TokenCell> cell, std::shared_ptr<void> token,

@@ -4,6 +4,7 @@
 #include "app/shell/my_app.h"
 #include "app/shell/script_startup_gate.h"
 #include "app/shell/storage_warning_banner.h"
+#include "app/shell/window_lifecycle_watcher.h"
 #include "app/storage/memory_store.h"
 #include "app/storage/storage_notice.h"
 #include "app/theme/app_theme.h"
@@ -73,6 +74,36 @@ TEST(MyApp, WrapsTheNavigatorInGateBannerAndLifecycleWithTheHomePageFirst)
     MyApp::navigator()->push(pushed);
     EXPECT_EQ(wrappersAbove(pushed, &app),
         (std::vector<std::string> {"ScriptStartupGate", "StorageWarningBanner", "AppLifecycleListener", "Navigator"}));
+}
+
+// Fixed fault: the window's focus going to another program counted as a long absence, so every return of the
+// focus rotated the shelves and started a full refresh. Only a hidden window records a pause.
+TEST(MyApp, TheFocusAloneLeavesTheHomeAsItWasAndAHiddenWindowsReturnRefreshesIt)
+{
+    FakeClock clock;
+    MyApp app(clock, storedSettings(clock, false), idleHooks(), {});
+    app.resize(480, 800);
+    app.show();
+    QCoreApplication::processEvents();
+    auto *home = qobject_cast<HomePage *>(MyApp::navigator()->currentWidget());
+    ASSERT_NE(home, nullptr);
+    WindowLifecycleWatcher *watcher = app.findChild<AppLifecycleListener *>()->watcher();
+    watcher->setApplicationState(Qt::ApplicationActive);
+    clock.advance(std::chrono::seconds(60));
+    const int generation = home->controller().homeGeneration();
+
+    watcher->setApplicationState(Qt::ApplicationInactive);
+    EXPECT_TRUE(home->controller().appResumed()) << "an unfocused window keeps its queue running";
+    clock.advance(std::chrono::minutes(5));
+    watcher->setApplicationState(Qt::ApplicationActive);
+    EXPECT_EQ(home->controller().homeGeneration(), generation);
+
+    app.hide();
+    EXPECT_FALSE(home->controller().appResumed());
+    clock.advance(std::chrono::seconds(20));
+    app.show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(home->controller().homeGeneration(), generation + 1);
 }
 
 TEST(MyApp, ShowsOnlyTheStartScreenUntilTheSettingsHaveLoaded)

@@ -47,9 +47,19 @@ struct ActionDestinations : Destinations {
         return open(u"bookshelf:"_s + opening.title.value_or(u"all"_s));
     }
     QCoro::Task<> openArticle(ArticleModel article) override { return open(u"article:"_s + article.id); }
-    QCoro::Task<> openSpecialArticles(QString family) override { return open(u"articles:"_s + family); }
+    QCoro::Task<> openSpecialArticles(QString family, QList<ArticleModel> initial) override
+    {
+        special = initial;
+        return open(u"articles:"_s + family);
+    }
     QCoro::Task<> openAuthorProfile(QString name) override { return open(u"author:"_s + name); }
-    QCoro::Task<> openUnifiedSearch() override { return open(u"search"_s); }
+    QCoro::Task<> openUnifiedSearch(UnifiedSearchOpening opening) override
+    {
+        search = opening;
+        return open(u"search"_s);
+    }
+    QList<ArticleModel> special;
+    std::optional<UnifiedSearchOpening> search;
 };
 
 BookModel book(QString id)
@@ -64,6 +74,7 @@ struct Fixture {
     ActionDestinations destinations {clock};
     int continueLoads = 0;
     QStringList tracked;
+    QStringList trackedBooks;
     QStringList local;
     std::unique_ptr<HomePageController> controller;
     std::unique_ptr<HomeDiscoveryActions> actions;
@@ -72,6 +83,11 @@ struct Fixture {
     {
         HomePageController::Dependencies deps;
         deps.destinations = &destinations;
+        deps.rows.loadHiddenArticleIds = []() -> QCoro::Task<QSet<QString>> { co_return QSet<QString> {u"read"_s}; };
+        deps.account.trackBookOpen = [this](BookModel model, QString source) -> QCoro::Task<> {
+            trackedBooks.append(model.id + u':' + source);
+            co_return;
+        };
         controller = std::make_unique<HomePageController>(clock, std::move(deps));
         HomeDiscoveryActions::Hooks hooks;
         hooks.loadContinueBooks = [this] { ++continueLoads; };
@@ -163,6 +179,45 @@ TEST(HomeDiscoveryActions, OpenersKeepTheirDetails)
     // A blank author opens nothing.
     runTask(fixture.clock, fixture.actions->openAuthor(u"   "_s));
     EXPECT_FALSE(fixture.destinations.opened.last().startsWith(u"author"_s));
+}
+
+// Fixed faults: the search opened with an empty seed (so articles read far enough came back) and its book hits
+// went to a stand-in page without the page's bookkeeping; the special lists opened empty.
+TEST(HomeDiscoveryActions, TheSearchAndTheListsStartFromThePagesRowsAndHitsOpenAsItsCardsDo)
+{
+    Fixture fixture;
+    HomePageController &home = *fixture.controller;
+    runTask(fixture.clock, home.loadHiddenHomeArticleIds());
+    home.setArticleRows({ArticleModel {.id = u"g1"_s}}, {ArticleModel {.id = u"s1"_s}}, {ArticleModel {.id = u"c1"_s}});
+
+    QCoro::Task<> searching = fixture.actions->openUnifiedSearch();
+    ASSERT_TRUE(fixture.destinations.search);
+    const UnifiedSearchOpening &search = *fixture.destinations.search;
+    QStringList seeds;
+    for (const ArticleModel &article : search.articles)
+        seeds.append(article.id);
+    seeds.sort();
+    EXPECT_EQ(seeds, (QStringList {u"c1"_s, u"g1"_s, u"s1"_s}));
+    EXPECT_EQ(search.hiddenArticleIds, QSet<QString> {u"read"_s});
+    ASSERT_TRUE(search.openBook && search.openArticle);
+
+    search.openBook(book(u"remote"_s));
+    search.openArticle(ArticleModel {.id = u"a9"_s});
+    fixture.clock.advance(5s);
+    runTask(fixture.clock, std::move(searching));
+    QStringList opened = fixture.destinations.opened;
+    opened.sort();
+    EXPECT_EQ(opened, (QStringList {u"article:a9"_s, u"download"_s, u"search"_s}));
+    EXPECT_EQ(fixture.trackedBooks, QStringList {u"remote:home_download_open"_s});
+    EXPECT_EQ(fixture.tracked, QStringList {u"a9:home_open"_s});
+    EXPECT_TRUE(fixture.destinations.book && !fixture.destinations.book->isDownloaded);
+
+    runTask(fixture.clock, fixture.actions->openAllStories());
+    ASSERT_EQ(fixture.destinations.special.size(), 1);
+    EXPECT_EQ(fixture.destinations.special.first().id, u"s1"_s);
+    runTask(fixture.clock, fixture.actions->openAllArticles());
+    ASSERT_EQ(fixture.destinations.special.size(), 1);
+    EXPECT_EQ(fixture.destinations.special.first().id, u"g1"_s);
 }
 
 TEST(HomeDiscoveryActions, NoReturnStepRunsOnceThePageIsGone)

@@ -62,7 +62,10 @@ struct FakeDestinations : Destinations {
         return open(u"bookshelf:"_s + opening.title.value_or(u"all"_s));
     }
     QCoro::Task<> openArticle(ArticleModel article) override { return open(u"article:"_s + article.id); }
-    QCoro::Task<> openSpecialArticles(QString family) override { return open(u"articles:"_s + family); }
+    QCoro::Task<> openSpecialArticles(QString family, QList<ArticleModel>) override
+    {
+        return open(u"articles:"_s + family);
+    }
     QCoro::Task<> openAuthorProfile(QString name) override { return open(u"author:"_s + name); }
 };
 
@@ -265,13 +268,15 @@ TEST_F(HomePageControllerTest, AnErrorResultShowsTheLoadingFailureAndTheNextResu
     EXPECT_EQ(controller->lastRefreshError(), std::nullopt);
 }
 
-TEST_F(HomePageControllerTest, AResumeIsLongAtFifteenSecondsOrWithNoPauseRecorded)
+// Fixed fault: a window that only lost the focus counted as a long absence, so every return of the focus rotated
+// the shelves and started a full refresh.
+TEST_F(HomePageControllerTest, AResumeIsLongOnlyFifteenSecondsAfterTheRecordedPause)
 {
     const struct {
         const char *name;
-        std::optional<std::chrono::milliseconds> away; // none: only inactive
+        std::optional<std::chrono::milliseconds> away; // none: only inactive, for a minute
         bool longAbsence;
-    } rows[] = {{"after14_9s", 14900ms, false}, {"after15s", 15000ms, true}, {"onlyInactive", std::nullopt, true}};
+    } rows[] = {{"after14_9s", 14900ms, false}, {"after15s", 15000ms, true}, {"onlyInactive", std::nullopt, false}};
     for (const auto &row : rows) {
         SCOPED_TRACE(row.name);
         calls.clear();
@@ -285,10 +290,13 @@ TEST_F(HomePageControllerTest, AResumeIsLongAtFifteenSecondsOrWithNoPauseRecorde
             clock.advance(*row.away / 2);
             controller->didChangeAppLifecycleState(AppLifecycleState::Hidden); // the first pause counts
             clock.advance(*row.away - *row.away / 2);
+            EXPECT_FALSE(controller->appResumed());
         } else {
             controller->didChangeAppLifecycleState(AppLifecycleState::Inactive);
+            GlobalErrorHandler::startGuarded(controller->queueHomeTask(u"while-inactive"_s, load(u"while-inactive"_s)));
+            clock.advance(60s);
+            EXPECT_EQ(calls[u"while-inactive"_s], 1) << "an unfocused window keeps its queue running";
         }
-        EXPECT_FALSE(controller->appResumed());
         controller->didChangeAppLifecycleState(AppLifecycleState::Resumed);
         clock.advance(60s);
         EXPECT_EQ(controller->homeGeneration(), generation + (row.longAbsence ? 1 : 0));

@@ -74,7 +74,7 @@ struct RecordingDestinations : Destinations {
         return nothing();
     }
     QCoro::Task<> openArticle(ArticleModel) override { return nothing(); }
-    QCoro::Task<> openSpecialArticles(QString) override { return nothing(); }
+    QCoro::Task<> openSpecialArticles(QString, QList<ArticleModel>) override { return nothing(); }
     QCoro::Task<> openAuthorProfile(QString) override { return nothing(); }
     QCoro::Task<> openCourse(Course course, bool) override
     {
@@ -570,6 +570,53 @@ TEST_F(HomePageRowsTest, TheStoredSummariesShowAtOnceAndClosingThePageStopsTheSt
     EXPECT_TRUE(summaries->stopped);
     EXPECT_EQ(summaryIds(controller->mediaBookSummaries()), QStringList {u"upload_stored"_s})
         << "the list given after the close does not reach the page";
+}
+
+// Fixed fault: thumbnails and bodies were fetched beside the queue, and the prefetch asked the server for another
+// list of 100-120 articles on every row load.
+TEST_F(HomePageRowsTest, ThumbnailsAndBodiesRunAsTheirOwnQueueTasksOverTheShownRows)
+{
+    serverGeneral = {article(u"g1"_s, 5), article(u"g2"_s, 4)};
+    QStringList thumbnailKeys;
+    QStringList bodyRuns;
+    HomePageController::Dependencies deps = dependencies();
+    deps.rows.cacheThumbnailForArticle = [this, &thumbnailKeys](ArticleModel model) -> QCoro::Task<bool> {
+        thumbnailKeys.append(controller->backgroundQueue().runningKey().value_or(u"outside"_s));
+        co_return model.id == u"g2"_s;
+    };
+    deps.rows.prefetchArticleBodies
+        = [this, &bodyRuns](QList<ArticleModel> seeds, int details, int pool, QStringList ids) -> QCoro::Task<> {
+        bodyRuns.append(controller->backgroundQueue().runningKey().value_or(u"outside"_s) + u" "_s
+            + idsOf(seeds).join(u',') + u" %1/%2 "_s.arg(details).arg(pool) + ids.join(u','));
+        co_return;
+    };
+    controller = std::make_unique<HomePageController>(clock, std::move(deps));
+    controller->setRecommendedIds({}, {u"g2"_s}, {});
+    int changes = 0;
+    QObject::connect(controller.get(), &HomePageController::changed, [&changes] { ++changes; });
+    run(controller->loadArticles());
+    EXPECT_TRUE(thumbnailKeys.isEmpty()) << "nothing runs beside the queue";
+    EXPECT_TRUE(bodyRuns.isEmpty());
+
+    const int before = changes;
+    controller->backgroundQueue().start();
+    clock.advance(10s);
+    thumbnailKeys.sort();
+    EXPECT_EQ(thumbnailKeys, (QStringList {u"article-cover:g1"_s, u"article-cover:g2"_s}));
+    EXPECT_EQ(bodyRuns, QStringList {u"article-bodies g1,g2 10/100 g2"_s}) << "the rows' seeds, newest first";
+    EXPECT_GT(changes, before) << "a new local thumbnail redraws the rows";
+}
+
+// Fixed fault: a cover's retry pause stayed on the clock after the page had gone.
+TEST_F(HomePageRowsTest, ACoverRetryPauseEndsWithThePage)
+{
+    failingCovers = {u"b1"_s};
+    make();
+    QCoro::Task<std::optional<BookModel>> waiting = controller->ensureBookCoverReady(book(u"b1"_s, 1));
+    clock.advance(150ms); // past the first attempt, inside its retry pause
+    ASSERT_FALSE(waiting.isReady());
+    controller->dispose();
+    EXPECT_TRUE(waiting.isReady());
 }
 
 TEST_F(HomePageRowsTest, APageClosedWhileItsLoadsWaitTakesNoAnswer)

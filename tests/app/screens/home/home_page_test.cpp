@@ -1,3 +1,4 @@
+#include "app/screens/home/home_discovery_view.h"
 #include "app/screens/home/home_page.h"
 #include "app/screens/profile/profile_screen.h"
 #include "app/services/error_reporting/global_error_handler.h"
@@ -25,6 +26,8 @@
 #include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
@@ -479,6 +482,72 @@ TEST_F(HomePageTest, UnderAForcedUpdateTheBarEditorAndToggleTakeNoInput)
     EXPECT_EQ(page.childAt(onBar), scrim);
     EXPECT_FALSE(page.findChild<QWidget *>(u"home-editor-button"_s)->isVisible());
     EXPECT_FALSE(page.findChild<QWidget *>(u"home-script-toggle"_s)->isVisible());
+}
+
+// Fixed fault: the scrim stopped the mouse only, so Tab and Space still reached the bar and the page.
+TEST_F(HomePageTest, UnderAForcedUpdateNoKeyReachesAnythingButTheCard)
+{
+    updates.answer = release(true);
+    HomePage page(clock, {updates.actions()});
+    auto *probe = new QPushButton(u"probe"_s, page.findChild<QWidget *>(u"home-content"_s));
+    showAndAnswer(page);
+    UpdateNotification *card = page.updateCard();
+    ASSERT_NE(card, nullptr);
+    QStringList reachable;
+    for (QWidget *at = page.nextInFocusChain(); at != &page; at = at->nextInFocusChain()) {
+        const bool takesTab = at->isEnabled() && at->isVisible() && (at->focusPolicy() & Qt::TabFocus);
+        if (takesTab && !card->isAncestorOf(at))
+            reachable.append(
+                at->objectName().isEmpty() ? QString::fromLatin1(at->metaObject()->className()) : at->objectName());
+    }
+    EXPECT_TRUE(reachable.isEmpty()) << reachable.join(u", "_s).toStdString();
+    EXPECT_FALSE(probe->isEnabled());
+    EXPECT_FALSE(page.navigationBar()->isEnabled());
+}
+
+// Fixed fault: nothing fed the queue's scroll gate, so loads and covers started mid-scroll.
+TEST_F(HomePageTest, ScrollingTheHomeListHoldsTheQueueUntilItSettles)
+{
+    HomePage page(clock);
+    page.resize(480, 800);
+    page.show();
+    page.grab();
+    QScrollBar *scroll = page.discoveryView()->scrollArea()->verticalScrollBar();
+    scroll->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    EXPECT_TRUE(page.controller().userScrolling());
+    clock.advance(HomePage::kScrollSettle);
+    EXPECT_FALSE(page.controller().userScrolling());
+
+    scroll->setSliderDown(true);
+    clock.advance(5s);
+    EXPECT_TRUE(page.controller().userScrolling()) << "a held drag keeps scrolling";
+    scroll->setSliderDown(false);
+    clock.advance(HomePage::kScrollSettle);
+    EXPECT_FALSE(page.controller().userScrolling());
+}
+
+class SoundSettings : public DisplaySettings {
+public:
+    bool isDarkMode() const override { return false; }
+    bool useZaze() const override { return false; }
+    bool isLoaded() const override { return true; }
+    bool navigationSoundEnabled() const override { return sound; }
+    bool sound = false;
+};
+
+// Fixed fault: the sound switch of the settings never reached the tab bar.
+TEST_F(HomePageTest, TheBarFollowsTheSoundSwitch)
+{
+    QWidget host;
+    SoundSettings settings;
+    DisplaySettings::provide(&host, &settings);
+    auto *page = new HomePage(clock, {}, &host);
+    host.resize(480, 800);
+    host.show();
+    EXPECT_FALSE(page->navigationBar()->soundEnabled());
+    settings.sound = true;
+    emit settings.changed();
+    EXPECT_TRUE(page->navigationBar()->soundEnabled());
 }
 
 TEST_F(HomePageTest, StaffSeeTheEditorButtonOnTheHomeTabAndTheToggleShowsOnAiAndProfile)

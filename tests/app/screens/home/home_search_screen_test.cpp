@@ -1,6 +1,7 @@
 #include "app/controllers/home/home_search_entries.h"
 #include "app/screens/home/home_search_screen.h"
 #include "app/services/images/picture_source_loader.h"
+#include "app/theme/display_settings.h"
 #include "app/widgets/home/home_search_artwork.h"
 #include "app/widgets/home/home_search_result_tile.h"
 #include "tests/support/fake_clock.h"
@@ -208,6 +209,32 @@ TEST_F(SearchArtwork, TheScreenShowsSummaryEmptyStateAndTilesOfTheLastResults)
     settle();
     EXPECT_TRUE(screen.findChild<QWidget *>(u"search-empty"_s));
     EXPECT_FALSE(screen.findChild<HomeSearchResultTile *>(u"search-tile-abai"_s));
+}
+
+class LookSettings : public DisplaySettings {
+public:
+    bool isDarkMode() const override { return dark; }
+    bool useZaze() const override { return false; }
+    bool isLoaded() const override { return true; }
+    bool dark = false;
+};
+
+// Fixed fault: the page kept its light gradient under the dark look.
+TEST_F(SearchArtwork, TheBackgroundFollowsTheDarkLook)
+{
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        QWidget host;
+        LookSettings settings;
+        settings.dark = dark;
+        DisplaySettings::provide(&host, &settings);
+        auto *screen = new HomeSearchScreen(clock, emptySources(), {}, {}, loader);
+        screen->setParent(&host);
+        screen->start();
+        settle();
+        EXPECT_EQ(screen->styleSheet().contains(u"#1D2B24"_s), dark);
+        EXPECT_EQ(screen->styleSheet().contains(u"#EEF4F1"_s), !dark);
+    }
 }
 
 } // namespace

@@ -269,6 +269,25 @@ TEST(HomeDiscoveryState, TheDailyCopyFollowsTheOwnerThroughTheQueue)
     EXPECT_EQ(queued.size(), 2) << "the same owner and day is not queued again";
 }
 
+// Fixed fault: the first selection was made before the interest profile had been read.
+TEST(HomeDiscoveryState, TheRestoreWaitsForTheInterestProfile)
+{
+    Fixture fixture;
+    auto state = std::make_unique<HomeDiscoveryState>(
+        fixture.store, fixture.clock, [&fixture](const auto &, const auto &) { return fixture.interest; }, [] {},
+        HomeDiscoveryState::Inputs {.books = worldBooks(3)});
+    QCoro::Task<> restoring = state->restore([&fixture]() -> QCoro::Task<> {
+        co_await fixture.clock.delay(1s);
+        fixture.interest = HomeInterest::Literature;
+    });
+    fixture.clock.advance(500ms);
+    EXPECT_FALSE(state->isRestored());
+    fixture.clock.advance(500ms);
+    runTask(fixture.clock, std::move(restoring));
+    EXPECT_TRUE(state->isRestored());
+    EXPECT_EQ(state->interest(), HomeInterest::Literature) << "the profile read is the one the selection uses";
+}
+
 // Summaries are selected by their "course_"/"upload_" id; a server id prefers either summary it names.
 TEST(HomeDiscoveryState, TheSummaryShelfSelectsByCourseAndUploadIds)
 {

@@ -1,8 +1,11 @@
+#include "app/services/error_reporting/error_reporting_service.h"
+#include "app/services/error_reporting/global_error_handler.h"
 #include "app/services/images/picture_source_loader.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/fake_http_client.h"
 #include "tests/support/qstring_printer.h"
 #include "tests/support/run_task.h"
+#include "tests/support/session_stand_in.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -126,6 +129,58 @@ TEST_F(PictureLoader, SendsTheGivenHeadersWithAnAcceptDefault)
     EXPECT_EQ(network.requests()[0].headers.value("Authorization"), QByteArray("Bearer t"));
     EXPECT_EQ(network.requests()[0].headers.value("Accept"), QByteArray("image/*,*/*;q=0.8"));
     EXPECT_FALSE(network.requests()[1].headers.contains("Authorization"));
+}
+
+QCoro::Task<QString> folderAnswer(QString folder)
+{
+    co_return folder;
+}
+
+// Fixed fault: the offline bundle's pictures were kept in memory only, so none served after a restart.
+TEST_F(PictureLoader, APictureKeptOfflineServesANewLoaderWithoutTheNetwork)
+{
+    const QString source = u"https://cdn.zelmora.kz/home/a.png"_s;
+    network.answer("GET", u"/home/a.png"_s, FakeHttpAnswer::status(200, pngOf({40, 20}, Qt::blue)));
+    network.answer("GET", u"/home/not-a-picture.png"_s, FakeHttpAnswer::status(200, "<html></html>"));
+    PictureSourceLoader first(network, clock);
+    const QString kept = folder.path();
+    first.setDiskFolder([kept] { return folderAnswer(kept); });
+    EXPECT_TRUE(runTask(clock, first.keepOffline(source)));
+    EXPECT_TRUE(QFileInfo::exists(kept + u'/' + PictureSourceLoader::diskName(source)));
+    EXPECT_FALSE(runTask(clock, first.keepOffline(u"https://cdn.zelmora.kz/home/not-a-picture.png"_s)));
+    EXPECT_FALSE(runTask(clock, first.keepOffline(u"file:///etc/passwd"_s)));
+
+    FakeHttpClient offline; // answers 404 to everything
+    PictureSourceLoader next(offline, clock);
+    next.setDiskFolder([kept] { return folderAnswer(kept); });
+    const std::optional<QImage> image = load(next, {source});
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->size(), QSize(40, 20));
+    EXPECT_TRUE(offline.requests().empty());
+}
+
+// Fixed fault: a failed picture download never reached the error handler, which alone tells a missing picture
+// (ignored) from a failing server (reported).
+TEST(PictureLoaderFailures, AnHttpFailureReachesTheErrorHandlerWhichIgnoresOnlyAMissingPicture)
+{
+    SessionStandIn session;
+    FakeHttpClient reports;
+    int failures = 0;
+    GlobalErrorHandler::initialize(
+        std::make_unique<ErrorReportingService>(ErrorReportingService::Context {session.api.primaryBaseUrl(),
+                                                    session.clock, ErrorReportEnvironment::current()},
+            std::make_unique<SharedHttpClient>(reports),
+            std::make_unique<UserService>(session.userContext(), std::make_unique<FakeHttpClient>())),
+        [&failures] { ++failures; }, &session.clock);
+    FakeHttpClient network;
+    network.answer("GET", u"/missing.png"_s, FakeHttpAnswer::status(404));
+    network.answer("GET", u"/broken.png"_s, FakeHttpAnswer::status(503));
+    PictureSourceLoader loader(network, session.clock);
+    EXPECT_FALSE(runTask(session.clock, loader.load(u"https://cdn.zelmora.kz/missing.png"_s)));
+    EXPECT_EQ(failures, 0);
+    EXPECT_FALSE(runTask(session.clock, loader.load(u"https://cdn.zelmora.kz/broken.png"_s)));
+    EXPECT_EQ(failures, 1);
+    GlobalErrorHandler::shutdown();
 }
 
 } // namespace

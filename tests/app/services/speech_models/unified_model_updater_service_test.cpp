@@ -111,8 +111,9 @@ TEST(UnifiedModelUpdaterService, AFailedActionReachesOnlyItsStartsCompletion)
     EXPECT_EQ(recognitionRuns, 2);
 }
 
-// Fixed fault: a stop left the running checks waiting on the network until the program ended.
-TEST(UnifiedModelUpdaterService, AStopCancelsTheRunningChecksAndIsNoFailure)
+// Fixed faults: hiding the window cancelled the checks already running (a stop only keeps new ones from starting),
+// and a check waiting on the network at the end of the program held on until it timed out.
+TEST(UnifiedModelUpdaterService, AStopLetsTheRunningChecksFinishAndTheEndCancelsThem)
 {
     FakeClock clock;
     int stopped = 0;
@@ -121,12 +122,16 @@ TEST(UnifiedModelUpdaterService, AStopCancelsTheRunningChecksAndIsNoFailure)
     QCoro::Task<> running = updater.start();
     clock.advance(std::chrono::seconds(1));
     updater.stop();
-    runTask(clock, std::move(running)); // does not throw
-    EXPECT_EQ(stopped, 2);
-    EXPECT_LT(clock.steadyMicros(), std::chrono::microseconds(std::chrono::minutes(1)).count());
-
-    QCoro::Task<> next = updater.start();
     clock.advance(std::chrono::hours(1));
-    runTask(clock, std::move(next));
-    EXPECT_EQ(stopped, 2) << "the next start's checks run to their end";
+    runTask(clock, std::move(running));
+    EXPECT_EQ(stopped, 0) << "both checks ran to their end";
+
+    const qint64 secondStart = clock.steadyMicros();
+    QCoro::Task<> next = updater.start();
+    clock.advance(std::chrono::seconds(1));
+    updater.stop();
+    updater.dispose();
+    runTask(clock, std::move(next)); // does not throw
+    EXPECT_EQ(stopped, 2);
+    EXPECT_LT(clock.steadyMicros() - secondStart, std::chrono::microseconds(std::chrono::minutes(1)).count());
 }
