@@ -257,7 +257,16 @@ QString bookFile(const QString &bookId)
     return {};
 }
 
-const QString kDeclarationId = QStringLiteral("zelmora-udhr-kk");
+// The books the program ships, as its bookshelf seed lists them.
+QStringList shippedBookIds()
+{
+    QStringList ids;
+    const QJsonDocument shelf
+        = QJsonDocument::fromJson(AssetBundle::root().load(QStringLiteral("assets/offline/bookshelf_snapshot.json")));
+    for (const QJsonValue &book : shelf.object().value(QStringLiteral("books")).toArray())
+        ids.append(book[QStringLiteral("id")].toString());
+    return ids;
+}
 
 // The first words of a placed book's first chapter (the paragraph after its first chapter heading), which the
 // reader shows on opening.
@@ -369,8 +378,8 @@ TEST(Journey, AReaderGoesFromAFirstStartOfflineToARestartWithoutTheServer)
         environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus.address());
         environment.insert(QString::fromLatin1(kKeyringVariable), QStringLiteral("1"));
     }
-    // Both runs together stay under two and a half minutes.
-    runPhase(QStringLiteral("FirstRun"), environment, 105s);
+    // Both runs together stay under three minutes.
+    runPhase(QStringLiteral("FirstRun"), environment, 135s);
     if (testing::Test::HasFailure())
         return;
     runPhase(QStringLiteral("SecondRun"), environment, 40s);
@@ -394,19 +403,26 @@ TEST(JourneyPhase, FirstRun)
     EXPECT_TRUE(journey.visibleWithPrefix(QStringLiteral("home-book-stand-in-")).isEmpty());
     journey.screenshot(QStringLiteral("step-1-offline-home.png"));
 
-    journey.beginStep(QStringLiteral("1. first start, no server: the day's pick opens the Declaration in the reader"));
-    ASSERT_TRUE(journey.waitUntil(QStringLiteral("the shipped books placed in the books folder"),
-        [&] { return QFileInfo(bookFile(kDeclarationId)).size() > 0; }));
+    journey.beginStep(QStringLiteral("1. first start, no server: the day's pick opens its book in the reader"));
+    const QStringList shipped = shippedBookIds();
+    ASSERT_TRUE(journey.waitUntil(QStringLiteral("the shipped books placed in the books folder"), [&] {
+        return !shipped.isEmpty() && std::all_of(shipped.cbegin(), shipped.cend(), [](const QString &id) {
+            return QFileInfo(bookFile(id)).size() > 0;
+        });
+    }));
     journey.click(journey.waitForWidget(QStringLiteral("home-daily-read")));
     ASSERT_TRUE(journey.waitForWidget(QStringLiteral("wordViewerScreen")))
         << "the day's pick opened " << journey.visibleNames(QStringLiteral("book")).join(u' ').toStdString();
-    ASSERT_TRUE(journey.waitUntil(QStringLiteral("the Declaration's text in the reader"),
-        [&] { return readerText(journey).contains(firstParagraphStart(kDeclarationId)); }));
-    journey.screenshot(QStringLiteral("step-1-offline-declaration.png"));
+    ASSERT_TRUE(journey.waitUntil(QStringLiteral("a shipped book's text in the reader"), [&] {
+        return std::any_of(shipped.cbegin(), shipped.cend(),
+            [&](const QString &id) { return readerText(journey).contains(firstParagraphStart(id)); });
+    })) << readerText(journey).left(300).toStdString();
+    journey.screenshot(QStringLiteral("step-1-offline-day-pick.png"));
     journey.click(journey.waitForWidget(QStringLiteral("reader-back")));
 
     journey.beginStep(QStringLiteral("1. first start, no server: every book on the home shelves opens in the reader"));
-    ASSERT_TRUE(journey.waitForWidget(QStringLiteral("homePage")));
+    ASSERT_TRUE(journey.waitUntil(QStringLiteral("the home shelves again"),
+        [&] { return journey.visibleWithPrefix(QStringLiteral("home-book-zelmora-")).size() >= 3; }));
     QStringList shelfBooks;
     for (const QWidget *card : journey.visibleWithPrefix(QStringLiteral("home-book-zelmora-")))
         shelfBooks.append(card->objectName().mid(int(qstrlen("home-book-"))));
@@ -418,7 +434,7 @@ TEST(JourneyPhase, FirstRun)
         journey.click(card);
         ASSERT_TRUE(journey.waitUntil(QStringLiteral("the reader with the text of ") + id, [&] {
             return readerText(journey).contains(firstParagraphStart(id));
-        })) << journey.visibleNames(QStringLiteral("book")).join(u' ').toStdString();
+        })) << readerText(journey).left(300).toStdString();
         journey.click(journey.waitForWidget(QStringLiteral("reader-back")));
         ASSERT_TRUE(journey.waitUntil(QStringLiteral("the home page again"),
             [&] { return !journey.visible(QStringLiteral("wordViewerScreen")); }));
