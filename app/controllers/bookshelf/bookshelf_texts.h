@@ -2,8 +2,8 @@
 
 #include <QString>
 
-// Texts of the bookshelf screen. The report button's two labels and a few technical lines stay in the script and
-// language they were written in.
+// Texts of the bookshelf screen, in Cyrillic: the screen shows them in the reader's script. A few technical lines
+// stay in the language they were written in.
 namespace BookshelfTexts {
 
 using namespace Qt::Literals::StringLiterals;
@@ -16,8 +16,8 @@ inline const QString autoRepairRunning = u"Ескі storage/cache автомат
 inline const QString autoRepairDone = u"Кэш тазаланды. Қайта жүктелуде..."_s;
 inline const QString autoRepairFailedPrefix = u"Авто тазалау қатесі: "_s;
 inline const QString chinaDetected = u"Қытай IP анықталды. Тұрақты оқу үшін қажет кітапты офлайн жүктей аласыз."_s;
-inline const QString reportSent = u"قاتەلىك مالىمدەۋ جىبەرىلدى"_s;
-inline const QString reportNotSent = u"قاتەلىك مالىمدەۋ جىبەرىلمىدى"_s;
+inline const QString reportSent = u"Қате туралы хабар жіберілді"_s;
+inline const QString reportNotSent = u"Қате туралы хабар жіберілмеді"_s;
 
 // ---- downloads ----
 inline const QString downloadStarted = u"Жүктеу басталды..."_s;
@@ -67,8 +67,8 @@ inline const QString offlineEmpty = u"Оффлайн. Бұрын жүктелг�
 inline const QString noBooks = u"Кітап табылмады"_s;
 inline const QString noBooksInCategory = u"Бұл санатта кітап табылмады"_s;
 inline const QString refresh = u"Жаңалау"_s;
-inline const QString reportIssue = u"قاتەلىك مالىمدەۋ"_s;
-inline const QString reportSending = u"جىبەرىلىۋاتىدۇ..."_s;
+inline const QString reportIssue = u"Қате туралы хабарлау"_s;
+inline const QString reportSending = u"Жіберілуде..."_s;
 inline const QString authorPrefix = u"Автор: "_s;
 inline const QString unknownAuthor = u"Жазушы"_s;
 inline const QString noContentBadge = u"Мазмұн жоқ"_s;

@@ -173,7 +173,6 @@ QCoro::Task<> HomePage::reportChinaIssue()
     const std::optional<bool> accepted = co_await std::move(reporting);
     if (!self || !accepted)
         co_return;
-    // Stored in the Zaze script: shown as they are, never converted.
     SnackBarHost::of(this)->enqueue(
         {.message = *accepted ? HomeDiscoveryTexts::reportSent : HomeDiscoveryTexts::reportNotSent,
             .icon = *accepted ? SnackBarContent::Icon::CheckCircle : SnackBarContent::Icon::ErrorOutline,

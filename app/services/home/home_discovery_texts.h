@@ -45,15 +45,15 @@ inline const QString listen = QStringLiteral("Тыңдау");
 inline const QString watch = QStringLiteral("Көру");
 inline const QString myBooksTitle = QStringLiteral("Менің кітаптарым");
 
-// The slow-network card. The report button's labels and its snack bar texts are stored in the Zaze script and
-// shown as stored.
+// The slow-network card, with its report button and the snack bar texts of the report; shown in the reader's
+// script.
 inline const QString slowNetwork = QStringLiteral("Интернет баяу. Жүктеу ұзаққа созылып жатыр.");
 inline const QString reload = QStringLiteral("Қайта жүктеу");
 inline const QString chinaChip = QStringLiteral("Қытай IP: офлайн автоматты қосулы");
-inline const QString report = QStringLiteral("قاتەلىك مالىمدەۋ");
-inline const QString reporting = QStringLiteral("جىبەرىلىۋاتىدۇ...");
-inline const QString reportSent = QStringLiteral("قاتەلىك مالىمدەۋ جىبەرىلدى");
-inline const QString reportNotSent = QStringLiteral("قاتەلىك مالىمدەۋ جىبەرىلمىدى");
+inline const QString report = QStringLiteral("Қате туралы хабарлау");
+inline const QString reporting = QStringLiteral("Жіберілуде...");
+inline const QString reportSent = QStringLiteral("Қате туралы хабар жіберілді");
+inline const QString reportNotSent = QStringLiteral("Қате туралы хабар жіберілмеді");
 inline const QString offlineBundle = QStringLiteral("Home + Bookshelf офлайн");
 inline const QString preparing = QStringLiteral("Дайындалуда...");
 

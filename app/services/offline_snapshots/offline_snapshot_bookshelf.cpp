@@ -1,12 +1,16 @@
 // The bookshelf snapshot, the seeding of the snapshot keys from the assets, and the book-data bootstrap.
 #include "app/services/books/book_local_db.h"
+#include "app/services/books/book_service.h"
 #include "app/services/offline_snapshots/offline_snapshot_service.h"
+#include "app/services/offline_snapshots/seed_book_content.h"
 #include "app/storage/prefs_store.h"
+#include "app/storage/storage_paths.h"
 #include "app/utils/books/book_id.h"
 #include "app/utils/text/content_text.h"
 #include "engine/thread_hand_off.h"
 
 #include <QDebug>
+#include <QFileInfo>
 #include <QHash>
 
 namespace {
@@ -121,6 +125,8 @@ QCoro::Task<> OfflineSnapshotService::runBootstrapBookData()
                 QCoro::Task<bool> flagging = store.setBool(kSeededFlagKey, true);
                 co_await std::move(flagging);
             }
+            QCoro::Task<> placing = placeSeedBookContent(store, snapshot.books);
+            co_await std::move(placing);
             co_return;
         }
         if (snapshot.books.isEmpty() && snapshot.categories.isEmpty())
@@ -139,6 +145,8 @@ QCoro::Task<> OfflineSnapshotService::runBootstrapBookData()
         qDebug().noquote() << QStringLiteral("Offline snapshot seeded: books=%1, categories=%2")
                                   .arg(books.size())
                                   .arg(snapshot.categories.size());
+        QCoro::Task<> placing = placeSeedBookContent(store, books);
+        co_await std::move(placing);
     } catch (const std::exception &error) {
         qDebug().noquote() << "Offline snapshot bootstrap skipped: " + QString::fromUtf8(error.what());
     }
@@ -230,4 +238,52 @@ QCoro::Task<> OfflineSnapshotService::backfillBundledPreviewMedia(
         co_return;
     QCoro::Task<> writing = library().upsertBooks(queued);
     co_await std::move(writing);
+}
+
+QCoro::Task<> OfflineSnapshotService::placeSeedBookContent(PrefsStore store, QList<BookModel> seedBooks)
+{
+    QStringList placed = store.getStringList(kSeedBooksPlacedKey).value_or(QStringList());
+    QStringList pending;
+    for (const BookModel &book : seedBooks) {
+        const QString id = contentText::trimmed(book.id);
+        if (isValidBookId(id) && !placed.contains(id) && !pending.contains(id)
+            && QFileInfo(m_context.assets.filePath(kSeedBooksFolder + id + u'/' + seedBookContent::kContentDocument))
+                   .isFile())
+            pending += id;
+    }
+    if (pending.isEmpty())
+        co_return;
+    QCoro::Task<std::optional<QString>> locating
+        = m_context.supportPath ? m_context.supportPath() : getSupportPathOrNull();
+    const std::optional<QString> support = co_await std::move(locating);
+    if (!support)
+        co_return;
+    const QString seedRoot = m_context.assets.filePath(kSeedBooksFolder.chopped(1)) + u'/'; // no empty key part
+    const QString booksRoot = *support + QStringLiteral("/books/");
+    using Outcome = QList<std::pair<QString, seedBookContent::Placement>>;
+    QCoro::Task<Outcome> copying = threadHandOff::run([pending, seedRoot, booksRoot] {
+        Outcome outcome;
+        for (const QString &id : pending)
+            outcome.append({id, seedBookContent::place(seedRoot + id, booksRoot + id)});
+        return outcome;
+    });
+    const Outcome outcome = co_await std::move(copying);
+    int count = 0;
+    for (const auto &[id, placement] : outcome) {
+        if (placement == seedBookContent::Placement::Placed) {
+            // What a finished download records: the library's local file and the device's downloaded mark.
+            QCoro::Task<> recording = library().updateBookLocalState(id,
+                BookLocalState {
+                    .localFilePath = booksRoot + id + u'/' + seedBookContent::kContentDocument, .isDownloaded = true});
+            co_await std::move(recording);
+            QCoro::Task<bool> marking = store.setBool(BookService::kDownloadedPrefix + id, true);
+            co_await std::move(marking);
+            ++count;
+        }
+        if (placement == seedBookContent::Placement::Placed || placement == seedBookContent::Placement::AlreadyThere)
+            placed += id;
+    }
+    QCoro::Task<bool> remembering = store.setStringList(kSeedBooksPlacedKey, placed);
+    co_await std::move(remembering);
+    qDebug().noquote() << QStringLiteral("Offline seed books placed: %1").arg(count);
 }

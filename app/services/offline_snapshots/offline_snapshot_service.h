@@ -40,6 +40,11 @@ public:
     static inline const QString kHomePreviewAsset = QStringLiteral("assets/offline/home_preview.json");
     static inline const QString kBookshelfSnapshotAsset = QStringLiteral("assets/offline/bookshelf_snapshot.json");
     static inline const QString kBookImagesFolder = QStringLiteral("assets/offline/images/books/");
+    // The seed books' content, one folder per book laid out as the books folder holds a download.
+    static inline const QString kSeedBooksFolder = QStringLiteral("assets/offline/books/");
+    // The seed books whose content has been placed once (or found downloaded): a book deleted from the shelf
+    // afterwards stays deleted.
+    static inline const QString kSeedBooksPlacedKey = QStringLiteral("offline.seed_books_placed.v1");
     // Longer texts are decoded on a worker: decoding them would hold up a frame.
     static constexpr qsizetype kForegroundDecodeLimit = 65536;
     static constexpr int kMaxPreviewBooks = 60;
@@ -52,6 +57,8 @@ public:
         // Null: BookLocalDb::instance().
         BookLocalDb *library = nullptr;
         AssetBundle assets = AssetBundle::root();
+        // Null: getSupportPathOrNull, the folder that holds the books folder.
+        std::function<QCoro::Task<std::optional<QString>>()> supportPath {};
     };
 
     explicit OfflineSnapshotService(Context context);
@@ -138,6 +145,7 @@ private:
     QCoro::Task<> seedBookshelfSnapshot(PrefsStore store);
     QCoro::Task<> seedRuntimeSnapshotIfMissing(QString asset, PrefsStore store, QString key);
     QCoro::Task<> backfillBundledPreviewMedia(QList<BookModel> libraryBooks, BookshelfSnapshotData snapshot);
+    QCoro::Task<> placeSeedBookContent(PrefsStore store, QList<BookModel> seedBooks);
 
     // Home.
     QCoro::Task<> runSaveHomeSnapshot(HomeSnapshotUpdate update);

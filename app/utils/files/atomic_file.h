@@ -12,3 +12,8 @@
 // The same for content written piece by piece; the writer returns false to abandon the write.
 [[nodiscard]] bool writeFileAtomically(
     const QString &path, const std::function<bool(QIODevice &)> &writer, QString *error = nullptr);
+
+enum class NewFileResult { Written, Exists, Failed };
+// The same, except that it never replaces: when the path is taken (before or during the write) nothing is changed
+// and the answer is Exists.
+[[nodiscard]] NewFileResult writeNewFileAtomically(const QString &path, QByteArrayView bytes, QString *error = nullptr);

@@ -166,6 +166,8 @@ void BookDownloadWaitingView::setInputs(BookDownloadWaitingInputs inputs)
     ScriptTexts::setText(m_percent, percentText(m_inputs.progress, m_inputs.isIndeterminate));
     m_bar->setAccessibleValue(
         m_inputs.isIndeterminate ? std::nullopt : std::optional<int>(int(std::round(target * 100))));
+    // A failed download has no speed to tell.
+    m_speed->setVisible(!m_inputs.errorText);
     m_speed->setValue(m_inputs.speedText);
     m_bytes->setVisible(m_inputs.bytesText.has_value());
     if (m_inputs.bytesText)

@@ -62,8 +62,7 @@ BookshelfStatusView::BookshelfStatusView(BookshelfStatusInputs inputs, QWidget *
         auto *report = new QPushButton(this);
         report->setObjectName(u"bookshelf-report"_s);
         setThemeRole(report, ThemeRole::OutlinedButton);
-        // Written in the Zaze script as they stand.
-        report->setText(inputs.reporting ? BookshelfTexts::reportSending : BookshelfTexts::reportIssue);
+        ScriptTexts::setText(report, inputs.reporting ? BookshelfTexts::reportSending : BookshelfTexts::reportIssue);
         report->setIcon(AuthIcons::glyphIcon(MaterialIcons::reportProblem, QColor(0xD3, 0x2F, 0x2F), 20));
         report->setEnabled(!inputs.reporting);
         connect(report, &QPushButton::clicked, this, [report = inputs.report, source = *inputs.reportSource] {

@@ -70,12 +70,10 @@ SlowNetworkHintCard::SlowNetworkHintCard(State state, Actions actions, bool dark
     action->setObjectName(report ? u"home-hint-report"_s : u"home-hint-offline"_s);
     action->setStyleSheet(style);
     action->setEnabled(!busy);
-    if (report) {
-        // Stored in the Zaze script: shown as it is, never converted.
-        action->setText(busy ? HomeDiscoveryTexts::reporting : HomeDiscoveryTexts::report);
-    } else {
+    if (report)
+        ScriptTexts::setText(action, busy ? HomeDiscoveryTexts::reporting : HomeDiscoveryTexts::report);
+    else
         ScriptTexts::setText(action, busy ? HomeDiscoveryTexts::preparing : HomeDiscoveryTexts::offlineBundle);
-    }
     connect(action, &QPushButton::clicked, this, [run = report ? actions.report : actions.prepareOfflineBundle] {
         if (run)
             run();

@@ -257,6 +257,35 @@ QString bookFile(const QString &bookId)
     return {};
 }
 
+// The books the program ships, as its bookshelf seed lists them.
+QStringList shippedBookIds()
+{
+    QStringList ids;
+    const QJsonDocument shelf
+        = QJsonDocument::fromJson(AssetBundle::root().load(QStringLiteral("assets/offline/bookshelf_snapshot.json")));
+    for (const QJsonValue &book : shelf.object().value(QStringLiteral("books")).toArray())
+        ids.append(book[QStringLiteral("id")].toString());
+    return ids;
+}
+
+// The first words of a placed book's first chapter (the paragraph after its first chapter heading), which the
+// reader shows on opening.
+QString firstParagraphStart(const QString &bookId)
+{
+    QFile file(bookFile(bookId));
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringLiteral("(no content for ") + bookId + u')';
+    bool inChapter = false;
+    for (const QJsonValue &segment : QJsonDocument::fromJson(file.readAll()).array()) {
+        const QString type = segment[QStringLiteral("type")].toString();
+        if (type == QLatin1String("heading") && segment[QStringLiteral("level")].toInt() == 2)
+            inChapter = true;
+        else if (inChapter && type == QLatin1String("paragraph"))
+            return segment[QStringLiteral("text")].toString().left(24);
+    }
+    return QStringLiteral("(no paragraph in ") + bookId + u')';
+}
+
 // What the read-aloud dock shows: its mini player's state (named, not cast: it has no meta-object of its own).
 ZelmoraTtsReaderState dockState(JourneyDriver &journey)
 {
@@ -349,8 +378,8 @@ TEST(Journey, AReaderGoesFromAFirstStartOfflineToARestartWithoutTheServer)
         environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus.address());
         environment.insert(QString::fromLatin1(kKeyringVariable), QStringLiteral("1"));
     }
-    // Both runs together stay under two minutes.
-    runPhase(QStringLiteral("FirstRun"), environment, 75s);
+    // Both runs together stay under three minutes.
+    runPhase(QStringLiteral("FirstRun"), environment, 135s);
     if (testing::Test::HasFailure())
         return;
     runPhase(QStringLiteral("SecondRun"), environment, 40s);
@@ -373,6 +402,60 @@ TEST(JourneyPhase, FirstRun)
         [&] { return journey.visibleWithPrefix(QStringLiteral("home-book-zelmora-")).size() >= 3; }, 10s));
     EXPECT_TRUE(journey.visibleWithPrefix(QStringLiteral("home-book-stand-in-")).isEmpty());
     journey.screenshot(QStringLiteral("step-1-offline-home.png"));
+
+    journey.beginStep(QStringLiteral("1. first start, no server: the day's pick opens its book in the reader"));
+    const QStringList shipped = shippedBookIds();
+    ASSERT_TRUE(journey.waitUntil(QStringLiteral("the shipped books placed in the books folder"), [&] {
+        return !shipped.isEmpty() && std::all_of(shipped.cbegin(), shipped.cend(), [](const QString &id) {
+            return QFileInfo(bookFile(id)).size() > 0;
+        });
+    }));
+    journey.click(journey.waitForWidget(QStringLiteral("home-daily-read")));
+    ASSERT_TRUE(journey.waitForWidget(QStringLiteral("wordViewerScreen")))
+        << "the day's pick opened " << journey.visibleNames(QStringLiteral("book")).join(u' ').toStdString();
+    ASSERT_TRUE(journey.waitUntil(QStringLiteral("a shipped book's text in the reader"), [&] {
+        return std::any_of(shipped.cbegin(), shipped.cend(),
+            [&](const QString &id) { return readerText(journey).contains(firstParagraphStart(id)); });
+    })) << readerText(journey).left(300).toStdString();
+    journey.screenshot(QStringLiteral("step-1-offline-day-pick.png"));
+    journey.click(journey.waitForWidget(QStringLiteral("reader-back")));
+
+    journey.beginStep(QStringLiteral("1. first start, no server: every book on the home shelves opens in the reader"));
+    ASSERT_TRUE(journey.waitUntil(QStringLiteral("the home shelves again"),
+        [&] { return journey.visibleWithPrefix(QStringLiteral("home-book-zelmora-")).size() >= 3; }));
+    QStringList shelfBooks;
+    for (const QWidget *card : journey.visibleWithPrefix(QStringLiteral("home-book-zelmora-")))
+        shelfBooks.append(card->objectName().mid(int(qstrlen("home-book-"))));
+    shelfBooks.sort();
+    for (const QString &id : std::as_const(shelfBooks)) {
+        SCOPED_TRACE(id.toStdString());
+        QWidget *card = journey.waitForWidget(QStringLiteral("home-book-") + id);
+        journey.reveal(card);
+        journey.click(card);
+        ASSERT_TRUE(journey.waitUntil(QStringLiteral("the reader with the text of ") + id, [&] {
+            return readerText(journey).contains(firstParagraphStart(id));
+        })) << readerText(journey).left(300).toStdString();
+        journey.click(journey.waitForWidget(QStringLiteral("reader-back")));
+        ASSERT_TRUE(journey.waitUntil(QStringLiteral("the home page again"),
+            [&] { return !journey.visible(QStringLiteral("wordViewerScreen")); }));
+    }
+
+    journey.beginStep(QStringLiteral("1. first start, no server: the bookshelf and my books list the shipped books"));
+    for (const QString &tab : {QStringLiteral("home-tab-catalog"), QStringLiteral("home-tab-my-books")}) {
+        SCOPED_TRACE(tab.toStdString());
+        journey.click(journey.waitForWidget(tab));
+        ASSERT_TRUE(journey.waitUntil(QStringLiteral("the shipped books on the shelf, each on the device"), [&] {
+            const QList<QWidget *> cards = journey.visibleWithPrefix(QStringLiteral("bookshelf-card-zelmora-"));
+            return cards.size() >= 3 && std::all_of(cards.cbegin(), cards.cend(), [](QWidget *card) {
+                const QWidget *badge = card->findChild<QWidget *>(QStringLiteral("bookshelf-card-downloaded"));
+                return badge && badge->isVisible();
+            });
+        })) << journey.visibleNames(QStringLiteral("bookshelf")).join(u' ').toStdString();
+        EXPECT_FALSE(journey.visible(QStringLiteral("bookshelf-empty-message")));
+        journey.screenshot(tab + QStringLiteral("-offline.png"));
+        journey.click(journey.waitForWidget(QStringLiteral("bookshelf-back")));
+        ASSERT_TRUE(journey.waitForWidget(QStringLiteral("homePage")));
+    }
 
     journey.beginStep(QStringLiteral("2. the server comes up; sign in with a password"));
     BackendStandIn backEnd({BackendStandIn::kDefaultHost}, journeyPort());

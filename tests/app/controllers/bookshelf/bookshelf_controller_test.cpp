@@ -301,7 +301,7 @@ TEST(BookshelfReport, ManualReportCarriesTheShelfState)
     EXPECT_EQ(report.options.additionalInfo["categoryName"], "Менің кітаптарым");
     EXPECT_EQ(report.options.additionalInfo["refreshAttempted"], "false");
     EXPECT_TRUE(report.options.forceSend);
-    EXPECT_EQ(shelf.texts(), QStringList({u"قاتەلىك مالىمدەۋ جىبەرىلمىدى"_s}));
+    EXPECT_EQ(shelf.texts(), QStringList({u"Қате туралы хабар жіберілмеді"_s}));
     EXPECT_FALSE(shelf.controller->isReportingIssue());
 }
 

@@ -122,6 +122,8 @@ TEST_F(BookDownloadScreenTest, AnEndedSessionOffersSigningInAgain)
         EXPECT_EQ(find<QLabel>(page.get(), "bookDownloadError")->text(), row.message);
         EXPECT_EQ(visibleButtons(*page), row.buttons);
         EXPECT_FALSE(page->view()->isMoving()); // a failure stops the motion
+        // No speed is measured for a failure: the chip would wait on "Есептелуде..." for ever.
+        EXPECT_FALSE(find<QWidget>(page.get(), "bookDownloadSpeed")->isVisibleTo(page.get()));
     }
 }
 

@@ -172,6 +172,7 @@ TEST(BookshelfScreenView, EmptyAndSlowViewsOfferTheReportWhereTheShelfIsOffline)
         EXPECT_EQ(message->text(), u"Оффлайн. Бұрын жүктелген дерек жоқ."_s);
         auto *report = shelf.find<QPushButton>(u"bookshelf-report"_s);
         ASSERT_NE(report, nullptr);
+        EXPECT_EQ(report->text(), u"Қате туралы хабарлау"_s); // in the page's script, as the message above
         report->click();
         shelf.clock.advance(0ms);
         ASSERT_EQ(shelf.backend->reports.size(), 1);

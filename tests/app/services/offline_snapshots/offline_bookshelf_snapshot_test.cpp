@@ -136,6 +136,78 @@ TEST(OfflineBookDataBootstrap, AnEarlierRunsSnapshotIsNeverReplacedBySeeds)
     EXPECT_FALSE(h.store->MemoryStore::getString(Service::kHomePreviewKey));
 }
 
+namespace {
+
+const QByteArray kSeedContent = R"([{"type":"paragraph","index":0,"text":"Бірінші бап"}])";
+
+// b1 ships its content and a picture; b2 ships none.
+void writeSeedContent(const SnapshotHarness &h)
+{
+    h.writeAsset(Service::kSeedBooksFolder + u"b1/segments/book_segments.json"_s, kSeedContent);
+    h.writeAsset(Service::kSeedBooksFolder + u"b1/images/picture.png"_s, QByteArray("png"));
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+TEST(OfflineBookDataBootstrap, SeedContentIsPlacedAsAFinishedDownloadLeavesIt)
+{
+    // A first start, and a start of an installation whose library was filled before the seeds had content.
+    for (const bool filledBefore : {false, true}) {
+        SCOPED_TRACE(filledBefore ? "filled library" : "first start");
+        SnapshotHarness h;
+        writeSeeds(h);
+        writeSeedContent(h);
+        if (filledBefore) {
+            h.run(h.library.upsertBooks({BookModel {.id = u"b1"_s, .title = u"Кітап b1"_s}}));
+            h.run(h.library.upsertCategories({BookCategory {.id = u"c"_s, .name = u"Санат"_s}}));
+        }
+        h.run(h.service->bootstrapBookDataIfNeeded());
+
+        const QString book = h.support() + u"/books/b1"_s;
+        const QString content = book + u"/segments/book_segments.json"_s;
+        EXPECT_EQ(readFile(content), kSeedContent);
+        EXPECT_EQ(readFile(book + u"/images/picture.png"_s), QByteArray("png"));
+        // Nothing half-written is left beside the document.
+        EXPECT_EQ(QDir(book + u"/segments"_s).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+            QStringList {u"book_segments.json"_s});
+        EXPECT_FALSE(QFileInfo::exists(h.support() + u"/books/b2"_s));
+        const std::optional<BookModel> record = h.run(h.library.getBookById(u"b1"_s));
+        ASSERT_TRUE(record);
+        EXPECT_TRUE(record->isDownloaded);
+        EXPECT_EQ(record->localFilePath, content);
+        EXPECT_EQ(h.store->MemoryStore::getBool(u"book_downloaded_b1"_s), true);
+        EXPECT_EQ(h.store->MemoryStore::getStringList(Service::kSeedBooksPlacedKey), QStringList {u"b1"_s});
+    }
+}
+
+TEST(OfflineBookDataBootstrap, SeedContentNeverReplacesADownloadNorReturnsAfterADeletion)
+{
+    SnapshotHarness h;
+    writeSeeds(h);
+    writeSeedContent(h);
+    const QString content = h.support() + u"/books/b1/segments/book_segments.json"_s;
+    QDir().mkpath(QFileInfo(content).path());
+    QFile downloaded(content);
+    ASSERT_TRUE(downloaded.open(QIODevice::WriteOnly));
+    downloaded.write("[]"); // the server's own copy
+    downloaded.close();
+    h.run(h.service->bootstrapBookDataIfNeeded());
+    EXPECT_EQ(readFile(content), QByteArray("[]"));
+    EXPECT_EQ(h.store->MemoryStore::getStringList(Service::kSeedBooksPlacedKey), QStringList {u"b1"_s});
+
+    // The reader deletes the book from the shelf; the next start does not bring the seed back.
+    ASSERT_TRUE(QDir(h.support() + u"/books/b1"_s).removeRecursively());
+    const std::unique_ptr<Service> restarted = h.make(h.assetRoot());
+    h.run(restarted->bootstrapBookDataIfNeeded());
+    EXPECT_FALSE(QFileInfo::exists(content));
+}
+
 TEST(OfflineBookshelfSnapshot, ASaveReplacesOnlyTheGivenParts)
 {
     SnapshotHarness h;

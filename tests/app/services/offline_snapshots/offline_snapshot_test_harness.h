@@ -52,11 +52,14 @@ struct SnapshotHarness {
     std::unique_ptr<OfflineSnapshotService> service = make(assetRoot());
 
     QString assetRoot() const { return dir.path() + QStringLiteral("/bundle"); }
+    // Where the books folder is.
+    QString support() const { return dir.path() + QStringLiteral("/support"); }
 
     std::unique_ptr<OfflineSnapshotService> make(const QString &root)
     {
-        return std::make_unique<OfflineSnapshotService>(
-            OfflineSnapshotService::Context {&clock, store, &library, AssetBundle(root)});
+        const QString folder = support();
+        return std::make_unique<OfflineSnapshotService>(OfflineSnapshotService::Context {&clock, store, &library,
+            AssetBundle(root), [folder]() -> QCoro::Task<std::optional<QString>> { co_return folder; }});
     }
 
     void writeAsset(const QString &key, const QByteArray &bytes) const
