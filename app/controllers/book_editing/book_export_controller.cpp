@@ -178,7 +178,7 @@ QCoro::Task<> BookExportController::startBookPdfExport()
     co_await std::move(exporting);
 }
 
-BookDocument BookExportController::buildBookDocumentForPdf() const
+BookDocumentParserConfig BookExportController::parserConfig() const
 {
     const auto [fontSize, lineHeight] = m_reader.typography ? m_reader.typography() : std::pair {18.0, 1.6};
     BookDocumentParserConfig config {.baseFontSize = fontSize, .lineHeight = lineHeight};
@@ -186,7 +186,12 @@ BookDocument BookExportController::buildBookDocumentForPdf() const
         config.direction = Qt::RightToLeft;
         config.textTransform = m_reader.zazeTransform;
     }
-    return BookDocumentParser::parse(m_reader.book(), config, m_reader.segments());
+    return config;
+}
+
+BookDocument BookExportController::buildBookDocumentForPdf() const
+{
+    return BookDocumentParser::parse(m_reader.book(), parserConfig(), m_reader.segments());
 }
 
 QCoro::Task<> BookExportController::exportBookToPdf(DocumentExportOptions chosen)
@@ -200,12 +205,7 @@ QCoro::Task<> BookExportController::exportBookToPdf(DocumentExportOptions chosen
         const BookModel book = m_reader.book();
         const QList<Segment> segments = m_reader.segments();
         // Parsing a whole book is long work: it runs on a worker with copies of what it reads.
-        const auto [fontSize, lineHeight] = m_reader.typography ? m_reader.typography() : std::pair {18.0, 1.6};
-        BookDocumentParserConfig config {.baseFontSize = fontSize, .lineHeight = lineHeight};
-        if (m_reader.useZaze && m_reader.useZaze()) {
-            config.direction = Qt::RightToLeft;
-            config.textTransform = m_reader.zazeTransform;
-        }
+        const BookDocumentParserConfig config = parserConfig();
         QCoro::Task<BookDocument> parsing = threadHandOff::run(
             [book, segments, config] { return BookDocumentParser::parse(book, config, segments); });
         BookDocument document = co_await std::move(parsing);

@@ -2,6 +2,7 @@
 
 #include "app/models/account/user_model.h"
 #include "app/models/book_editing/book_document.h"
+#include "app/models/book_editing/book_document_parser.h"
 #include "app/models/book_editing/document_export_options.h"
 #include "app/models/books/book_model.h"
 #include "app/models/segments/segment_model.h"
@@ -96,6 +97,7 @@ public:
     static QString sanitizePdfFileName(const QString &title);
 
 private:
+    BookDocumentParserConfig parserConfig() const;
     QCoro::Task<> savePdfBytes(QByteArray bytes, QString fileName);
     void message(const QString &text, bool error) const;
     void changed() const;

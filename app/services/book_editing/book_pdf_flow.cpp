@@ -65,10 +65,8 @@ void TextBox::draw(QPainter &painter, QPointF topLeft) const
 
 void TextBox::drawLine(QPainter &painter, int index, QPointF boxTopLeft) const
 {
-    const QTextLine line = m_layout->lineAt(index);
-    // Only this line's band: the layout's other lines stay out of the page's text.
-    const QRectF band(boxTopLeft.x() - 1e6, boxTopLeft.y() + line.y() + 0.25, 2e6, std::max(0.0, line.height() - 0.5));
-    m_layout->draw(&painter, boxTopLeft, {}, band);
+    // One line alone: a clipped draw of the layout would repeat the line above the clip.
+    m_layout->lineAt(index).draw(&painter, boxTopLeft);
 }
 
 Flow::Flow(QPdfWriter &writer, QPainter &painter, QRectF area, QFont footerFont, QColor footerColour)
