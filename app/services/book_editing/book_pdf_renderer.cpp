@@ -404,6 +404,24 @@ private:
     QMarginsF m_insets;
 };
 
+// The document's title, author and description as XMP: the writer's information entries hold only the title.
+QByteArray xmpOf(const BookDocumentMetadata &metadata)
+{
+    const auto alt = [](const QString &text) {
+        return u"<rdf:Alt><rdf:li xml:lang=\"x-default\">"_s + text.toHtmlEscaped() + u"</rdf:li></rdf:Alt>"_s;
+    };
+    QString xmp = u"<?xpacket begin=\"\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>"
+                  "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">"
+                  "<rdf:Description rdf:about=\"\" xmlns:dc=\"http://purl.org/dc/elements/1.1/\">"_s;
+    xmp += u"<dc:title>"_s + alt(metadata.title) + u"</dc:title>"_s;
+    if (metadata.author && !metadata.author->isEmpty())
+        xmp += u"<dc:creator><rdf:Seq><rdf:li>"_s + metadata.author->toHtmlEscaped() + u"</rdf:li></rdf:Seq></dc:creator>"_s;
+    if (metadata.description && !metadata.description->isEmpty())
+        xmp += u"<dc:description>"_s + alt(*metadata.description) + u"</dc:description>"_s;
+    xmp += u"</rdf:Description></rdf:RDF></x:xmpmeta><?xpacket end=\"w\"?>"_s;
+    return xmp.toUtf8();
+}
+
 bool rendersNothing(const BookDocumentBlock &block)
 {
     const BookDocumentTextBlock *text = block.text();
@@ -438,6 +456,7 @@ QByteArray render(const BookDocument &document, const BookPdfExportOptions &opti
         writer.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Point);
         writer.setTitle(document.metadata.title);
         writer.setCreator(u"Zelmora"_s);
+        writer.setDocumentXmpMetadata(xmpOf(document.metadata));
         QPainter painter(&writer);
         const QMarginsF insets = options.resolvedPageInsets();
         const QRectF area = QRectF(QPointF(0, 0), options.pageFormat).marginsRemoved(insets);

@@ -132,7 +132,7 @@ TEST_F(BookPdfExport, PagesHaveThePresetSizes)
 TEST_F(BookPdfExport, ChaptersStartPagesWithRunningNumbersAndTextStaysText)
 {
     const QString sentence = u"Ертеде бір кедейдің үш ұлы болыпты."_s;
-    const BookDocument document {{u"Ертегілер"_s},
+    const BookDocument document {{u"Ертегілер"_s, u"Халық"_s, u"Қазақ ертегілері"_s},
         {textBlock(BookDocumentBlockType::chapter, u"Бірінші тарау"_s),
             textBlock(BookDocumentBlockType::paragraph, sentence),
             textBlock(BookDocumentBlockType::chapter, u"Екінші тарау"_s, true),
@@ -153,6 +153,8 @@ TEST_F(BookPdfExport, ChaptersStartPagesWithRunningNumbersAndTextStaysText)
     const QString all = pdfText(result.bytes).simplified();
     EXPECT_TRUE(all.contains(sentence)) << all.toStdString();
     EXPECT_TRUE(all.contains(u"Сурет табылмады: pics/missing.png"_s)) << all.toStdString();
+    EXPECT_TRUE(result.bytes.contains(u"<dc:creator><rdf:Seq><rdf:li>Халық"_s.toUtf8()));
+    EXPECT_TRUE(result.bytes.contains(u"Қазақ ертегілері"_s.toUtf8()));
     ASSERT_EQ(progress.size(), 7);
     EXPECT_EQ(progress.first().phase, u"fonts"_s);
     EXPECT_EQ(progress.last().phase, u"layout"_s);
