@@ -200,17 +200,23 @@ QCoro::Task<> BookExportController::exportBookToPdf(DocumentExportOptions chosen
         co_return;
     m_isExportingPdf = true;
     changed();
+    // Everything the export needs past its first wait is taken now: should the reader close meanwhile, the
+    // export still runs to its end and saves the file, touching nothing of the closed reader.
     const std::shared_ptr<bool> alive = m_alive;
+    BookPdfExportService *const pdf = &m_deps.pdf;
+    GalleryExportService *const gallery = &m_deps.gallery;
+    Clock *const clock = &m_deps.clock;
+    const QString support = m_deps.supportDirectory;
     try {
         const BookModel book = m_reader.book();
         const QList<Segment> segments = m_reader.segments();
-        // Parsing a whole book is long work: it runs on a worker with copies of what it reads.
         const BookDocumentParserConfig config = parserConfig();
+        const BookPdfExportOptions options = pdfOptionsFor(chosen);
+        const QString cacheKey = buildPdfExportCacheKey(options);
+        // Parsing a whole book is long work: it runs on a worker with copies of what it reads.
         QCoro::Task<BookDocument> parsing = threadHandOff::run(
             [book, segments, config] { return BookDocumentParser::parse(book, config, segments); });
         BookDocument document = co_await std::move(parsing);
-        const BookPdfExportOptions options = pdfOptionsFor(chosen);
-        const QString cacheKey = buildPdfExportCacheKey(options);
         debugPdfLog(u"export start (data-driven): title=\"%1\" segments=%2 blocks=%3 format=%4"_s.arg(book.title)
                 .arg(segments.size())
                 .arg(document.blocks.size())
@@ -233,22 +239,30 @@ QCoro::Task<> BookExportController::exportBookToPdf(DocumentExportOptions chosen
             BookExportController *const self = this;
             const std::shared_ptr<bool> living = alive;
             if (!*living)
-                co_return std::nullopt;
+                co_return std::nullopt; // the reader and its pictures are gone: placeholders
             QCoro::Task<std::optional<BookExportImageAsset>> loading = self->loadExportImageAssetByPath(block.url);
             const std::optional<BookExportImageAsset> asset = co_await std::move(loading);
             if (!asset)
                 co_return std::nullopt;
             co_return BookPdfImageAsset {asset->bytes};
         };
-        QCoro::Task<BookPdfExportResult> building = m_deps.pdf.build(std::move(request));
+        QCoro::Task<BookPdfExportResult> building = pdf->build(std::move(request));
         const BookPdfExportResult result = co_await std::move(building);
         const QString fileName = sanitizePdfFileName(book.title) + u'_' + options.suffix + u".pdf"_s;
         debugPdfLog(u"export save: fileName=%1 bytes=%2 cacheHit=%3"_s.arg(fileName)
                 .arg(result.bytes.size())
                 .arg(result.fromCache ? u"true"_s : u"false"_s));
+        std::optional<QString> saved;
+        try {
+            QCoro::Task<std::optional<QString>> automatic
+                = saveAutomatically(*gallery, *clock, support, result.bytes, fileName);
+            saved = co_await std::move(automatic);
+        } catch (const std::exception &error) {
+            debugPdfLog(u"Automatic PDF save failed: "_s + QString::fromUtf8(error.what()));
+        }
         if (*alive) {
-            QCoro::Task<> saving = savePdfBytes(result.bytes, fileName);
-            co_await std::move(saving);
+            QCoro::Task<> reporting = reportSave(saved, result.bytes, fileName);
+            co_await std::move(reporting);
         }
     } catch (const std::exception &error) {
         const QString text = QString::fromStdString(error.what());
@@ -326,43 +340,42 @@ QCoro::Task<std::optional<BookExportImageAsset>> BookExportController::loadExpor
 
 QCoro::Task<std::optional<QString>> BookExportController::savePdfToAutomaticLocation(QByteArray bytes, QString fileName)
 {
+    return saveAutomatically(m_deps.gallery, m_deps.clock, m_deps.supportDirectory, std::move(bytes), std::move(fileName));
+}
+
+QCoro::Task<std::optional<QString>> BookExportController::saveAutomatically(
+    GalleryExportService &gallery, Clock &clock, QString supportDirectory, QByteArray bytes, QString fileName)
+{
     const QFileInfo info(fileName);
     const QString extension = info.suffix().isEmpty() ? u".pdf"_s : u'.' + info.suffix();
     QString stem = info.completeBaseName().trimmed();
     if (stem.isEmpty())
         stem = u"kitap"_s;
-    QCoro::Task<bool> saving = m_deps.gallery.saveBytes(bytes, stem, extension.mid(1));
+    GalleryExportService *const saver = &gallery;
+    const qint64 nowMs = clock.nowUtcMs();
+    QCoro::Task<bool> saving = saver->saveBytes(bytes, stem, extension.mid(1));
     if (co_await std::move(saving)) {
-        const std::optional<QString> saved = m_deps.gallery.lastSavedPath();
+        const std::optional<QString> saved = saver->lastSavedPath();
         co_return saved;
     }
-    const QString folder = m_deps.supportDirectory;
-    const qint64 nowMs = m_deps.clock.nowUtcMs();
     const QString safeStem = GalleryExportService::safeBaseName(stem, GalleryExportService::Spaces::Kept);
-    QCoro::Task<std::optional<QString>> writing = threadHandOff::run(
-        [folder, safeStem, extension, bytes, nowMs] { return writeInto(folder, safeStem, extension, bytes, nowMs); });
+    QCoro::Task<std::optional<QString>> writing = threadHandOff::run([supportDirectory, safeStem, extension, bytes,
+                                                                         nowMs] {
+        return writeInto(supportDirectory, safeStem, extension, bytes, nowMs);
+    });
     const std::optional<QString> written = co_await std::move(writing);
     co_return written;
 }
 
-QCoro::Task<> BookExportController::savePdfBytes(QByteArray bytes, QString fileName)
+QCoro::Task<> BookExportController::reportSave(std::optional<QString> saved, QByteArray bytes, QString fileName)
 {
-    const std::shared_ptr<bool> alive = m_alive;
-    std::optional<QString> saved;
-    try {
-        QCoro::Task<std::optional<QString>> automatic = savePdfToAutomaticLocation(bytes, fileName);
-        saved = co_await std::move(automatic);
-    } catch (const std::exception &error) {
-        debugPdfLog(u"Automatic PDF save failed: "_s + QString::fromUtf8(error.what()));
-    }
-    if (!*alive)
-        co_return;
     if (saved) {
         message(BookEditingTexts::saved + *saved, false);
         co_return;
     }
     // No share sheet here: the file dialog's save takes its place.
     message(BookEditingTexts::notSavedAutomatically, true);
+    const std::shared_ptr<bool> alive = m_alive;
     QWidget *context = m_reader.context ? m_reader.context() : nullptr;
     QCoro::Task<std::optional<QString>> asking = m_deps.fileDialogs.saveFile(context,
         SaveFileRequest {.title = BookEditingTexts::pdfExport, .suggestedName = fileName,

@@ -48,21 +48,21 @@ public:
 
     // What the export reads of the open reader and asks of its screen; the screen hands it over once built.
     struct Reader {
-        std::function<BookModel()> book;
-        std::function<QList<Segment>()> segments;
+        std::function<BookModel()> book {};
+        std::function<QList<Segment>()> segments {};
         // The settings' font size and line height.
-        std::function<std::pair<double, double>()> typography;
-        std::function<bool()> useZaze;
+        std::function<std::pair<double, double>()> typography {};
+        std::function<bool()> useZaze {};
         // The Cyrillic-to-Zaze conversion; it runs on a worker.
-        std::function<QString(const QString &)> zazeTransform;
-        std::function<BookImageFiles *()> imageFiles;
-        std::function<QString()> bookDirectory;
+        std::function<QString(const QString &)> zazeTransform {};
+        std::function<BookImageFiles *()> imageFiles {};
+        std::function<QString()> bookDirectory {};
         std::function<QCoro::Task<std::optional<DocumentExportOptions>>(DocumentExportOptions remembered, bool useZaze)>
-            showOptionsDialog;
-        std::function<void(QString message, bool error)> showMessage;
-        std::function<void()> changed;
+            showOptionsDialog {};
+        std::function<void(QString message, bool error)> showMessage {};
+        std::function<void()> changed {};
         // The window a file dialog belongs to; null when the screen is gone.
-        std::function<QWidget *()> context;
+        std::function<QWidget *()> context {};
     };
 
     explicit BookExportController(Dependencies dependencies);
@@ -98,7 +98,11 @@ public:
 
 private:
     BookDocumentParserConfig parserConfig() const;
-    QCoro::Task<> savePdfBytes(QByteArray bytes, QString fileName);
+    // Downloads (through the gallery's saver), else the support folder; needs nothing of a reader.
+    static QCoro::Task<std::optional<QString>> saveAutomatically(
+        GalleryExportService &gallery, Clock &clock, QString supportDirectory, QByteArray bytes, QString fileName);
+    // The outcome's message; without a saved file, the file dialog's save in place of a share sheet.
+    QCoro::Task<> reportSave(std::optional<QString> saved, QByteArray bytes, QString fileName);
     void message(const QString &text, bool error) const;
     void changed() const;
 

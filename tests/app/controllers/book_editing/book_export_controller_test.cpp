@@ -282,3 +282,21 @@ TEST(DocumentExportDialogModel, ABuiltInSetFollowsTheScriptACustomOneStays)
     monochromeDefault.monochrome = true; // not built-in: offered unchanged
     EXPECT_EQ(DocumentExportDialogModel(monochromeDefault, true).text(DocumentExportDialogModel::OddLeft), u"2.5"_s);
 }
+
+TEST(BookExportController, AReaderClosedDuringTheExportStillGetsItsFile)
+{
+    Fixture f;
+    auto controller = std::make_unique<BookExportController>(BookExportController::Dependencies {
+        f.clock, f.pdf, f.gallery, f.dialogs, admin(), {}, f.dir.filePath(u"support"_s)});
+    const BookModel book {.id = u"b2"_s, .title = u"Жабылған кітап"_s};
+    const QList<Segment> segments = f.segments;
+    controller->attach(BookExportController::Reader {.book = [book] { return book; },
+        .segments = [segments] { return segments; },
+        .showMessage = [&f](QString text, bool error) { f.messages.append({text, error}); }});
+    QCoro::Task<> exporting = controller->exportBookToPdf({});
+    controller.reset(); // the reader closes while the book is parsed
+    runTask(f.clock, std::move(exporting));
+    EXPECT_TRUE(f.messages.isEmpty());
+    const QString downloads = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
+    EXPECT_TRUE(QFileInfo::exists(QDir(downloads).filePath(u"Жабылған_кітап_a4.pdf"_s))) << downloads.toStdString();
+}
