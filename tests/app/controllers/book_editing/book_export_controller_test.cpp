@@ -300,3 +300,33 @@ TEST(BookExportController, AReaderClosedDuringTheExportStillGetsItsFile)
     const QString downloads = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
     EXPECT_TRUE(QFileInfo::exists(QDir(downloads).filePath(u"Жабылған_кітап_a4.pdf"_s))) << downloads.toStdString();
 }
+
+TEST(BookExportController, WithoutAWritableFolderTheFileDialogSaves)
+{
+    Fixture f;
+    // Every folder the saver tries is a plain file here, and there is no support folder.
+    QTemporaryDir home;
+    for (const QString &name : {u"Downloads"_s, u"downloads"_s, u"Desktop"_s, u"Documents"_s}) {
+        QFile file(home.filePath(name));
+        file.open(QIODevice::WriteOnly);
+    }
+    const QByteArray savedHome = qgetenv("HOME");
+    qputenv("HOME", home.path().toUtf8());
+    auto controller = std::make_unique<BookExportController>(
+        BookExportController::Dependencies {f.clock, f.pdf, f.gallery, f.dialogs, admin(), {}, {}});
+    controller->attach(BookExportController::Reader {.book = [&f] { return f.book; },
+        .segments = [&f] { return f.segments; },
+        .showMessage = [&f](QString text, bool error) { f.messages.append({text, error}); }});
+    const QString chosen = f.dir.filePath(u"chosen.pdf"_s);
+    f.dialogs.answers.push_back({chosen});
+    runTask(f.clock, controller->exportBookToPdf({}));
+    qputenv("HOME", savedHome);
+    ASSERT_EQ(f.messages.size(), 2);
+    EXPECT_EQ(f.messages.at(0), std::pair(u"PDF автоматты сақталмады, бөлісу мәзірі ашылды"_s, true));
+    EXPECT_EQ(f.messages.at(1), std::pair(u"PDF сақталды: "_s + chosen, false));
+    ASSERT_EQ(f.dialogs.saveRequests.size(), 1);
+    EXPECT_EQ(f.dialogs.saveRequests.first().suggestedName, u"Ертегілер_a4.pdf"_s);
+    QFile saved(chosen);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(saved.readAll().startsWith("%PDF"));
+}
