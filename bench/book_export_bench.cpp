@@ -118,8 +118,8 @@ int main(int argc, char **argv)
         } else if (i % 50 == 25) {
             const QString name = u"pic%1.png"_s.arg(i);
             pictures.insert(name, BookPdfExportService::prepareImageBytes(picture(i)));
-            segments.append(Segment(SegmentFields {.type = u"image"_s, .index = i, .url = name, .width = 900,
-                .height = 600}));
+            segments.append(
+                Segment(SegmentFields {.type = u"image"_s, .index = i, .url = name, .width = 900, .height = 600}));
         } else {
             const QString text = source.at(i % source.size());
             segments.append(Segment(SegmentFields {.type = u"paragraph"_s, .index = i, .text = text}));

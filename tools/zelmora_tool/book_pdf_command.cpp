@@ -20,7 +20,8 @@ namespace {
 
 QList<Segment> segmentsOf(const QByteArray &bytes)
 {
-    const std::optional<ordered_json> root = json::parse(std::string_view(bytes.constData(), std::size_t(bytes.size())));
+    const std::optional<ordered_json> root
+        = json::parse(std::string_view(bytes.constData(), std::size_t(bytes.size())));
     if (!root)
         throw std::runtime_error("the file holds no JSON");
     const ordered_json *list = root->is_array() ? &*root : nullptr;
@@ -107,13 +108,14 @@ QByteArray bookPdfTool::build(const QByteArray &segmentsJson, const Options &opt
         config.direction = Qt::RightToLeft;
         config.textTransform = [](const QString &text) { return ReaderZazeMemo::convertUncached(text); };
     }
-    const BookDocument document = BookDocumentParser::parse(BookModel {.id = u"tool"_s, .title = u"Кітап"_s}, config, segments);
+    const BookDocument document
+        = BookDocumentParser::parse(BookModel {.id = u"tool"_s, .title = u"Кітап"_s}, config, segments);
     if (document.blocks.isEmpty())
         throw std::runtime_error("nothing to export");
     DocumentExportOptions page = DocumentExportOptions::defaultFor(options.zaze ? Qt::RightToLeft : Qt::LeftToRight);
-    page.preset = options.suffix == u"a5"       ? BookPdfPagePreset::a5
-        : options.suffix == u"format32" ? BookPdfPagePreset::format32
-                                         : BookPdfPagePreset::a4;
+    page.preset = options.suffix == u"a5" ? BookPdfPagePreset::a5
+        : options.suffix == u"format32"   ? BookPdfPagePreset::format32
+                                          : BookPdfPagePreset::a4;
     page.monochrome = options.monochrome;
     BookPdfExportRequest request;
     request.document = document;

@@ -104,8 +104,8 @@ std::optional<BookExportImageAsset> decodeAsPng(const QString &path)
 }
 
 // Writes next to nothing: "<stem>.pdf", else "<stem>_<ms>.pdf"; through a temporary file, never over another.
-std::optional<QString> writeInto(const QString &folder, const QString &stem, const QString &extension,
-    const QByteArray &bytes, qint64 nowMs)
+std::optional<QString> writeInto(
+    const QString &folder, const QString &stem, const QString &extension, const QByteArray &bytes, qint64 nowMs)
 {
     if (folder.isEmpty() || !QDir().mkpath(folder))
         return std::nullopt;
@@ -218,9 +218,9 @@ QCoro::Task<> BookExportController::exportBookToPdf(DocumentExportOptions chosen
             [book, segments, config] { return BookDocumentParser::parse(book, config, segments); });
         BookDocument document = co_await std::move(parsing);
         debugPdfLog(u"export start (data-driven): title=\"%1\" segments=%2 blocks=%3 format=%4"_s.arg(book.title)
-                .arg(segments.size())
-                .arg(document.blocks.size())
-                .arg(options.suffix));
+                        .arg(segments.size())
+                        .arg(document.blocks.size())
+                        .arg(options.suffix));
         if (document.blocks.isEmpty())
             throw std::runtime_error(BookEditingTexts::nothingToExport.toStdString());
         BookPdfExportRequest request;
@@ -230,9 +230,9 @@ QCoro::Task<> BookExportController::exportBookToPdf(DocumentExportOptions chosen
         request.cacheKey = cacheKey;
         request.onProgress = [](BookPdfProgress progress) {
             debugPdfLog(u"progress: phase=%1 completed=%2/%3 message=\"%4\""_s.arg(progress.phase)
-                    .arg(progress.completed)
-                    .arg(progress.total)
-                    .arg(progress.message));
+                            .arg(progress.completed)
+                            .arg(progress.total)
+                            .arg(progress.message));
         };
         request.loadImage = [this, alive](BookDocumentImageBlock block,
                                 BookPdfRenderQuality) -> QCoro::Task<std::optional<BookPdfImageAsset>> {
@@ -250,8 +250,8 @@ QCoro::Task<> BookExportController::exportBookToPdf(DocumentExportOptions chosen
         const BookPdfExportResult result = co_await std::move(building);
         const QString fileName = sanitizePdfFileName(book.title) + u'_' + options.suffix + u".pdf"_s;
         debugPdfLog(u"export save: fileName=%1 bytes=%2 cacheHit=%3"_s.arg(fileName)
-                .arg(result.bytes.size())
-                .arg(result.fromCache ? u"true"_s : u"false"_s));
+                        .arg(result.bytes.size())
+                        .arg(result.fromCache ? u"true"_s : u"false"_s));
         std::optional<QString> saved;
         try {
             QCoro::Task<std::optional<QString>> automatic
@@ -340,7 +340,8 @@ QCoro::Task<std::optional<BookExportImageAsset>> BookExportController::loadExpor
 
 QCoro::Task<std::optional<QString>> BookExportController::savePdfToAutomaticLocation(QByteArray bytes, QString fileName)
 {
-    return saveAutomatically(m_deps.gallery, m_deps.clock, m_deps.supportDirectory, std::move(bytes), std::move(fileName));
+    return saveAutomatically(
+        m_deps.gallery, m_deps.clock, m_deps.supportDirectory, std::move(bytes), std::move(fileName));
 }
 
 QCoro::Task<std::optional<QString>> BookExportController::saveAutomatically(
@@ -359,10 +360,10 @@ QCoro::Task<std::optional<QString>> BookExportController::saveAutomatically(
         co_return saved;
     }
     const QString safeStem = GalleryExportService::safeBaseName(stem, GalleryExportService::Spaces::Kept);
-    QCoro::Task<std::optional<QString>> writing = threadHandOff::run([supportDirectory, safeStem, extension, bytes,
-                                                                         nowMs] {
-        return writeInto(supportDirectory, safeStem, extension, bytes, nowMs);
-    });
+    QCoro::Task<std::optional<QString>> writing
+        = threadHandOff::run([supportDirectory, safeStem, extension, bytes, nowMs] {
+              return writeInto(supportDirectory, safeStem, extension, bytes, nowMs);
+          });
     const std::optional<QString> written = co_await std::move(writing);
     co_return written;
 }
@@ -378,8 +379,10 @@ QCoro::Task<> BookExportController::reportSave(std::optional<QString> saved, QBy
     const std::shared_ptr<bool> alive = m_alive;
     QWidget *context = m_reader.context ? m_reader.context() : nullptr;
     QCoro::Task<std::optional<QString>> asking = m_deps.fileDialogs.saveFile(context,
-        SaveFileRequest {.title = BookEditingTexts::pdfExport, .suggestedName = fileName,
-            .filters = {FileDialogFilter {u"PDF"_s, {u"*.pdf"_s}}}, .directory = {}});
+        SaveFileRequest {.title = BookEditingTexts::pdfExport,
+            .suggestedName = fileName,
+            .filters = {FileDialogFilter {u"PDF"_s, {u"*.pdf"_s}}},
+            .directory = {}});
     const std::optional<QString> chosen = co_await std::move(asking);
     if (!chosen || !*alive)
         co_return;

@@ -43,9 +43,8 @@ std::optional<DocumentExportOptions> DocumentExportDialogModel::confirm()
         }
         values.at(i) = *value;
     }
-    const DocumentExportOptions options {
-        m_preset, values[Top], values[Bottom], values[OddLeft], values[OddRight], values[EvenLeft], values[EvenRight],
-        m_monochrome};
+    const DocumentExportOptions options {m_preset, values[Top], values[Bottom], values[OddLeft], values[OddRight],
+        values[EvenLeft], values[EvenRight], m_monochrome};
     if (const std::optional<QString> failure = options.validate()) {
         m_error = *failure;
         return std::nullopt;

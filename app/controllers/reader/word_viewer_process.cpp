@@ -59,9 +59,9 @@ QCoro::Task<std::shared_ptr<BookExportController>> processBookExports(Clock &clo
     std::optional<UserModel> user = co_await std::move(loading);
     QCoro::Task<std::optional<QString>> locating = getSupportPathOrNull();
     const QString support = (co_await std::move(locating)).value_or(QString());
-    co_return std::make_shared<BookExportController>(BookExportController::Dependencies {clock, pdf,
-        GalleryExportService::instance(), fileDialogs, std::move(user),
-        support.isEmpty() ? QString() : support + QStringLiteral("/image_cache"), support});
+    co_return std::make_shared<BookExportController>(
+        BookExportController::Dependencies {clock, pdf, GalleryExportService::instance(), fileDialogs, std::move(user),
+            support.isEmpty() ? QString() : support + QStringLiteral("/image_cache"), support});
 }
 
 } // namespace

@@ -24,8 +24,8 @@ const QStringList &calloutVocabulary()
 
 bool isStructuralTag(const QString &tag)
 {
-    static const QStringList structural {u"TITLE"_s, u"SUBHEADING"_s, u"LIST_DOT"_s, u"DIVIDER"_s, u"IMG"_s,
-        u"TABLE"_s};
+    static const QStringList structural {
+        u"TITLE"_s, u"SUBHEADING"_s, u"LIST_DOT"_s, u"DIVIDER"_s, u"IMG"_s, u"TABLE"_s};
     return structural.contains(tag);
 }
 
@@ -84,8 +84,7 @@ double fontSizeOf(const Segment &segment, const QStringList &tags, double baseFo
     return base;
 }
 
-BookDocumentAlignment alignmentOf(
-    const Segment &segment, const QStringList &tags, Qt::LayoutDirection direction)
+BookDocumentAlignment alignmentOf(const Segment &segment, const QStringList &tags, Qt::LayoutDirection direction)
 {
     const QString written
         = segment.style() && segment.style()->alignment ? segment.style()->alignment->trimmed().toLower() : QString();
@@ -173,8 +172,8 @@ BookDocumentFontFamily fontFamilyOf(const QStringList &tags, Qt::LayoutDirection
         return BookDocumentFontFamily::title;
     if (tags.contains(u"QUOTE"_s))
         return BookDocumentFontFamily::quote;
-    static const QStringList academy {u"DEFINITION"_s, u"EXAMPLE"_s, u"FACT"_s, u"FAQ"_s, u"MOTIVATION"_s,
-        u"HUMOR"_s, u"SPOILER"_s, u"STORY"_s, u"DIALOGUE"_s, u"POEM"_s, u"TASK"_s, u"CONCLUSION"_s};
+    static const QStringList academy {u"DEFINITION"_s, u"EXAMPLE"_s, u"FACT"_s, u"FAQ"_s, u"MOTIVATION"_s, u"HUMOR"_s,
+        u"SPOILER"_s, u"STORY"_s, u"DIALOGUE"_s, u"POEM"_s, u"TASK"_s, u"CONCLUSION"_s};
     if (std::any_of(tags.begin(), tags.end(), [](const QString &tag) { return academy.contains(tag); }))
         return rtl ? BookDocumentFontFamily::academyRtl : BookDocumentFontFamily::academyLtr;
     return BookDocumentFontFamily::body;
@@ -192,8 +191,8 @@ QString documentTextOf(const Segment &segment, const BookDocumentParserConfig &c
         return BookDocumentParser::sanitize(lines.join(u'\n').trimmed());
     }
     if (segment.baseType() == u"video") {
-        const QString address = segment.url() && !segment.url()->isEmpty() ? *segment.url()
-                                                                              : segment.source().value_or(QString());
+        const QString address
+            = segment.url() && !segment.url()->isEmpty() ? *segment.url() : segment.source().value_or(QString());
         return BookDocumentParser::sanitize(address.trimmed());
     }
     QString text = BookDocumentParser::plainText(segment);
@@ -236,8 +235,8 @@ BookDocument BookDocumentParser::parse(
     bool chapterSeen = false;
     for (const Segment &segment : segments) {
         BookDocumentBlock block;
-        block.direction = config.direction.value_or(
-            segment.style() ? segment.style()->textDirection() : Qt::LeftToRight);
+        block.direction
+            = config.direction.value_or(segment.style() ? segment.style()->textDirection() : Qt::LeftToRight);
         for (const QString &tag : segment.specialTags()) {
             if (!block.tags.contains(tag))
                 block.tags.append(tag);
@@ -250,8 +249,9 @@ BookDocument BookDocumentParser::parse(
             if (url.isEmpty())
                 continue;
             block.type = Type::image;
-            block.content = BookDocumentImageBlock {url, segment.displayWidth() ? segment.displayWidth() : segment.width(),
-                segment.displayHeight() ? segment.displayHeight() : segment.height()};
+            block.content
+                = BookDocumentImageBlock {url, segment.displayWidth() ? segment.displayWidth() : segment.width(),
+                    segment.displayHeight() ? segment.displayHeight() : segment.height()};
         } else if (segment.baseType() == u"table" || block.tags.contains(u"TABLE"_s)) {
             QList<QStringList> rows = BookDocumentTables::rowsOf(segment);
             if (rows.isEmpty())

@@ -26,8 +26,8 @@ class BookDocumentParser {
 public:
     BookDocumentParser() = delete;
 
-    static BookDocument parse(const BookModel &book, const BookDocumentParserConfig &config,
-        const QList<Segment> &segments);
+    static BookDocument parse(
+        const BookModel &book, const BookDocumentParserConfig &config, const QList<Segment> &segments);
 
     // Removes the bidirectional marks and invisible joiners that must not reach a document.
     static QString sanitize(const QString &text);

@@ -32,9 +32,9 @@ DocumentExportOptions DocumentExportOptions::defaultFor(Qt::LayoutDirection dire
 bool DocumentExportOptions::matches(const DocumentExportOptions &other) const
 {
     const auto near = [](double a, double b) { return std::abs(a - b) < 0.01; };
-    return preset == other.preset && near(top, other.top) && near(bottom, other.bottom)
-        && near(oddLeft, other.oddLeft) && near(oddRight, other.oddRight) && near(evenLeft, other.evenLeft)
-        && near(evenRight, other.evenRight) && monochrome == other.monochrome;
+    return preset == other.preset && near(top, other.top) && near(bottom, other.bottom) && near(oddLeft, other.oddLeft)
+        && near(oddRight, other.oddRight) && near(evenLeft, other.evenLeft) && near(evenRight, other.evenRight)
+        && monochrome == other.monochrome;
 }
 
 bool DocumentExportOptions::isBuiltIn() const

@@ -3,22 +3,22 @@
 #include "app/controllers/book_editing/book_export_controller.h"
 #include "app/controllers/reader/reader_scroll_port.h"
 #include "app/controllers/settings_controller.h"
+#include "app/models/book_editing/book_editing_texts.h"
 #include "app/platform/clock.h"
 #include "app/platform/qt_audio_player.h"
 #include "app/screens/reader/word_viewer_read_aloud.h"
 #include "app/services/error_reporting/global_error_handler.h"
 #include "app/services/reader/reader_editing_state.h"
 #include "app/services/reader/reader_panel_layout.h"
-#include "app/models/book_editing/book_editing_texts.h"
 #include "app/services/reader/reader_texts.h"
 #include "app/services/reader/reader_zaze_memo.h"
 #include "app/shell/app_lifecycle_listener.h"
 #include "app/shell/navigator.h"
 #include "app/shell/window_lifecycle_watcher.h"
 #include "app/storage/kv_store.h"
-#include "app/widgets/kit/snack_bar.h"
 #include "app/theme/material_icons.h"
 #include "app/widgets/book_editing/document_export_dialog.h"
+#include "app/widgets/kit/snack_bar.h"
 #include "app/widgets/kit/snack_bar_host.h"
 #include "app/widgets/progress/bookmark_dialog.h"
 #include "app/widgets/reader/reader_bookmarks_panel.h"
@@ -262,8 +262,8 @@ void WordViewerScreen::attachExports()
         .showMessage =
             [self](QString text, bool error) {
                 if (self)
-                    self->showBar(text, error ? QColor(0xF4, 0x43, 0x36) : QColor(0x43, 0xA0, 0x47),
-                        std::chrono::seconds(4));
+                    self->showBar(
+                        text, error ? QColor(0xF4, 0x43, 0x36) : QColor(0x43, 0xA0, 0x47), std::chrono::seconds(4));
             },
         .changed =
             [self] {

@@ -102,9 +102,8 @@ QCoro::Task<BookPdfExportResult> BookPdfExportService::build(BookPdfExportReques
         QHash<QString, QByteArray> prepared;
         for (auto it = images.begin(); it != images.end(); ++it)
             prepared.insert(it.key(), prepareImageBytes(it.value()));
-        return BookPdfRenderer::render(request.document, request.options, prepared, [&request](int completed) {
-            report(request, u"layout"_s, u"PDF құрастырылуда"_s, completed);
-        });
+        return BookPdfRenderer::render(request.document, request.options, prepared,
+            [&request](int completed) { report(request, u"layout"_s, u"PDF құрастырылуда"_s, completed); });
     });
     const QByteArray bytes = co_await std::move(writing);
     documentCache().store(key, bytes);

@@ -37,7 +37,8 @@ public:
     // std::runtime_error naming a file that cannot be loaded. Call on the thread that owns the application.
     static void ensureLoaded(const QString &assetRoot);
 
-    // The role's font at `pointSize` for pages drawn in points, its families followed by the fallback families of every role.
+    // The role's font at `pointSize` for pages drawn in points, its families followed by the fallback families of every
+    // role.
     static QFont font(Role role, double pointSize, bool withPrimary = true);
     // The role a run's family, weight and slant choose.
     static Role roleFor(BookDocumentFontFamily family, bool strong, bool italic);

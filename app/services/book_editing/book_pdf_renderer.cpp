@@ -83,10 +83,11 @@ RichText richTextOf(const BookDocumentBlock &block, const BookDocumentTextBlock 
     QList<BookDocumentTextRun> runs = text.runs;
     if (text.firstLineIndentPt > 0 && !runs.isEmpty()) {
         const int count = std::max(1, int(std::lround(text.firstLineIndentPt / (text.fontSizePt * 0.55))));
-        runs.prepend(BookDocumentTextRun {QString(count, QChar(0x2003)), false, false, false, std::nullopt,
-            runs.first().fontFamily});
+        runs.prepend(BookDocumentTextRun {
+            QString(count, QChar(0x2003)), false, false, false, std::nullopt, runs.first().fontFamily});
     }
-    const bool strongType = block.type == Type::chapter || block.type == Type::heading || block.type == Type::subheading;
+    const bool strongType
+        = block.type == Type::chapter || block.type == Type::heading || block.type == Type::subheading;
     const double size = text.fontSizePt * sizeFactorOf(block.type);
     RichText rich;
     for (const BookDocumentTextRun &run : runs) {
@@ -95,9 +96,9 @@ RichText richTextOf(const BookDocumentBlock &block, const BookDocumentTextBlock 
         if (piece.isEmpty())
             continue;
         QTextCharFormat format;
-        format.setFont(BookPdfFonts::font(BookPdfFonts::roleFor(run.fontFamily, run.bold || strongType, run.italic), size));
-        const QColor colour
-            = run.colorHex && !monochrome ? colorFromHex(*run.colorHex) : baseColourOf(block.type);
+        format.setFont(
+            BookPdfFonts::font(BookPdfFonts::roleFor(run.fontFamily, run.bold || strongType, run.italic), size));
+        const QColor colour = run.colorHex && !monochrome ? colorFromHex(*run.colorHex) : baseColourOf(block.type);
         format.setForeground(colour);
         format.setFontUnderline(run.underline);
         rich.formats.append(QTextLayout::FormatRange {int(rich.text.size()), int(piece.size()), format});
@@ -105,8 +106,8 @@ RichText richTextOf(const BookDocumentBlock &block, const BookDocumentTextBlock 
     }
     rich.font = BookPdfFonts::font(Role::durAra, size);
     rich.extraSpacing = std::clamp(text.lineHeight - 1, 0.0, 2.0) * text.fontSizePt;
-    rich.direction = block.direction == Qt::RightToLeft && hasStrongRightToLeft(rich.text) ? Qt::RightToLeft
-                                                                                            : Qt::LeftToRight;
+    rich.direction
+        = block.direction == Qt::RightToLeft && hasStrongRightToLeft(rich.text) ? Qt::RightToLeft : Qt::LeftToRight;
     rich.alignment = alignment.value_or(alignmentOf(text.alignment, block.direction));
     return rich;
 }
@@ -122,8 +123,8 @@ RichText plainRich(const QString &text, const QFont &font, const QColor &colour,
     format.setForeground(colour);
     rich.formats.append(QTextLayout::FormatRange {0, int(rich.text.size()), format});
     rich.font = font;
-    rich.direction = blockDirection == Qt::RightToLeft && hasStrongRightToLeft(rich.text) ? Qt::RightToLeft
-                                                                                           : Qt::LeftToRight;
+    rich.direction
+        = blockDirection == Qt::RightToLeft && hasStrongRightToLeft(rich.text) ? Qt::RightToLeft : Qt::LeftToRight;
     rich.alignment = alignment;
     return rich;
 }
@@ -310,8 +311,8 @@ private:
         QList<double> natural(columns, 24);
         for (qsizetype r = 0; r < table.rows.size(); ++r) {
             for (qsizetype c = 0; c < columns && c < table.rows.at(r).size(); ++c) {
-                TextBox cell(plainRich(table.rows.at(r).at(c), r == 0 ? headFont : bodyFont, Qt::black,
-                                 block.direction, align),
+                TextBox cell(
+                    plainRich(table.rows.at(r).at(c), r == 0 ? headFont : bodyFont, Qt::black, block.direction, align),
                     100000);
                 natural[c] = std::max(natural[c], cell.naturalWidth() + 16);
             }
@@ -410,12 +411,14 @@ QByteArray xmpOf(const BookDocumentMetadata &metadata)
     const auto alt = [](const QString &text) {
         return u"<rdf:Alt><rdf:li xml:lang=\"x-default\">"_s + text.toHtmlEscaped() + u"</rdf:li></rdf:Alt>"_s;
     };
-    QString xmp = u"<?xpacket begin=\"\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>"
-                  "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">"
-                  "<rdf:Description rdf:about=\"\" xmlns:dc=\"http://purl.org/dc/elements/1.1/\">"_s;
+    QString xmp
+        = u"<?xpacket begin=\"\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>"
+          "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">"
+          "<rdf:Description rdf:about=\"\" xmlns:dc=\"http://purl.org/dc/elements/1.1/\">"_s;
     xmp += u"<dc:title>"_s + alt(metadata.title) + u"</dc:title>"_s;
     if (metadata.author && !metadata.author->isEmpty())
-        xmp += u"<dc:creator><rdf:Seq><rdf:li>"_s + metadata.author->toHtmlEscaped() + u"</rdf:li></rdf:Seq></dc:creator>"_s;
+        xmp += u"<dc:creator><rdf:Seq><rdf:li>"_s + metadata.author->toHtmlEscaped()
+            + u"</rdf:li></rdf:Seq></dc:creator>"_s;
     if (metadata.description && !metadata.description->isEmpty())
         xmp += u"<dc:description>"_s + alt(*metadata.description) + u"</dc:description>"_s;
     xmp += u"</rdf:Description></rdf:RDF></x:xmpmeta><?xpacket end=\"w\"?>"_s;

@@ -82,7 +82,8 @@ DocumentExportDialog::DocumentExportDialog(
         ScriptTexts::setPlaceholder(field, u"1.0"_s);
         field->setValidator(new QRegularExpressionValidator(QRegularExpression(u"[0-9.,]*"_s), field));
         field->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
-        connect(field, &QLineEdit::textChanged, this, [this, which](const QString &text) { m_model.setText(which, text); });
+        connect(
+            field, &QLineEdit::textChanged, this, [this, which](const QString &text) { m_model.setText(which, text); });
         row->addWidget(field);
         row->addWidget(ScriptTexts::label(box, BookEditingTexts::centimetres, 0.9));
         layout->addLayout(row);
@@ -95,8 +96,8 @@ DocumentExportDialog::DocumentExportDialog(
                               DocumentExportDialogModel::Field rightField) {
         column->addWidget(ScriptTexts::label(content, heading, 1.0, true));
         auto *pair = new QHBoxLayout;
-        for (QWidget *box :
-            {makeField(leftField, BookEditingTexts::leftMargin), makeField(rightField, BookEditingTexts::rightMargin)}) {
+        for (QWidget *box : {makeField(leftField, BookEditingTexts::leftMargin),
+                 makeField(rightField, BookEditingTexts::rightMargin)}) {
             box->setFixedWidth(200);
             pair->addWidget(box);
         }

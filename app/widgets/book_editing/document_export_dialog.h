@@ -16,8 +16,8 @@ class QLineEdit;
 // and right margins of odd and even pages, with the first failing rule shown in red under the fields.
 class DocumentExportDialog : public QDialog {
 public:
-    DocumentExportDialog(DocumentExportDialogModel model, QString title, QString confirmLabel, char16_t icon,
-        QWidget *parent = nullptr);
+    DocumentExportDialog(
+        DocumentExportDialogModel model, QString title, QString confirmLabel, char16_t icon, QWidget *parent = nullptr);
 
     const std::optional<DocumentExportOptions> &result() const { return m_result; }
     const DocumentExportDialogModel &model() const { return m_model; }

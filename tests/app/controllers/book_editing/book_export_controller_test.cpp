@@ -71,11 +71,15 @@ struct Fixture {
             .zazeTransform = [](const QString &text) { return text; },
             .imageFiles = [this]() -> BookImageFiles * { return &images; },
             .bookDirectory = [this] { return dir.filePath(u"book"_s); },
-            .showOptionsDialog = [this](DocumentExportOptions, bool) -> QCoro::Task<std::optional<DocumentExportOptions>> {
+            .showOptionsDialog
+            = [this](DocumentExportOptions, bool) -> QCoro::Task<std::optional<DocumentExportOptions>> {
                 ++dialogsShown;
                 co_return chosen;
             },
-            .showMessage = [this](QString text, bool error) { messages.append({text, error}); },
+            .showMessage =
+                [this](QString text, bool error) {
+                    messages.append({text, error});
+                },
             .changed = [] {},
             .context = []() -> QWidget * { return nullptr; },
         });
@@ -292,7 +296,10 @@ TEST(BookExportController, AReaderClosedDuringTheExportStillGetsItsFile)
     const QList<Segment> segments = f.segments;
     controller->attach(BookExportController::Reader {.book = [book] { return book; },
         .segments = [segments] { return segments; },
-        .showMessage = [&f](QString text, bool error) { f.messages.append({text, error}); }});
+        .showMessage =
+            [&f](QString text, bool error) {
+                f.messages.append({text, error});
+            }});
     QCoro::Task<> exporting = controller->exportBookToPdf({});
     controller.reset(); // the reader closes while the book is parsed
     runTask(f.clock, std::move(exporting));
@@ -316,7 +323,10 @@ TEST(BookExportController, WithoutAWritableFolderTheFileDialogSaves)
         BookExportController::Dependencies {f.clock, f.pdf, f.gallery, f.dialogs, admin(), {}, {}});
     controller->attach(BookExportController::Reader {.book = [&f] { return f.book; },
         .segments = [&f] { return f.segments; },
-        .showMessage = [&f](QString text, bool error) { f.messages.append({text, error}); }});
+        .showMessage =
+            [&f](QString text, bool error) {
+                f.messages.append({text, error});
+            }});
     const QString chosen = f.dir.filePath(u"chosen.pdf"_s);
     f.dialogs.answers.push_back({chosen});
     runTask(f.clock, controller->exportBookToPdf({}));

@@ -33,8 +33,8 @@ QList<BookDocumentTextRun> runsOf(const char *json)
     return document.blocks.first().text()->runs;
 }
 
-BookDocumentTextRun run(const QString &text, bool bold, bool italic, std::optional<QString> colour = std::nullopt,
-    bool underline = false)
+BookDocumentTextRun run(
+    const QString &text, bool bold, bool italic, std::optional<QString> colour = std::nullopt, bool underline = false)
 {
     return BookDocumentTextRun {text, bold, italic, underline, colour, BookDocumentFontFamily::body};
 }
@@ -116,8 +116,8 @@ TEST(BookDocumentParser, HtmlGivesRunsUnlessTheSegmentWasEdited)
 {
     const QList<BookDocumentTextRun> html
         = runsOf(R"({"type":"paragraph","text":"a b","html":"<p><b>a</b> <i>b</i><br>c</p>"})");
-    const QList<BookDocumentTextRun> expected {run(u"a"_s, true, false), run(u" "_s, false, false),
-        run(u"b"_s, false, true), run(u"\nc\n"_s, false, false)};
+    const QList<BookDocumentTextRun> expected {
+        run(u"a"_s, true, false), run(u" "_s, false, false), run(u"b"_s, false, true), run(u"\nc\n"_s, false, false)};
     EXPECT_EQ(html, expected);
     const QList<BookDocumentTextRun> edited
         = runsOf(R"({"type":"paragraph","text":"a b","html":"<p><b>a</b> b</p>","edited_text":"жаңа **сөз**"})");
@@ -194,8 +194,7 @@ TEST(BookDocumentParser, ImagesDividersAndDirection)
     config.textTransform = [](const QString &text) { return text.toUpper(); };
     const BookDocument document = parse({segmentOf(R"({"type":"image","url":" pics/a.png ","width":40,"height":20,
                                              "display_width":400})"),
-                                            segmentOf(R"({"type":"divider"})"),
-                                            segmentOf(R"({"type":"image"})"),
+                                            segmentOf(R"({"type":"divider"})"), segmentOf(R"({"type":"image"})"),
                                             segmentOf(R"({"type":"paragraph","text":"сөз"})")},
         config);
     ASSERT_EQ(document.blocks.size(), 3);

@@ -1,7 +1,7 @@
 #include "app/controllers/book_editing/book_export_controller.h"
 #include "app/controllers/reader/reader_page_dock_model.h"
-#include "app/services/downloads/gallery_export_service.h"
 #include "app/screens/reader/word_viewer_screen.h"
+#include "app/services/downloads/gallery_export_service.h"
 #include "app/shell/navigator.h"
 #include "app/theme/display_settings.h"
 #include "app/widgets/kit/pressable.h"

@@ -114,8 +114,9 @@ TEST_F(BookPdfExport, PagesHaveThePresetSizes)
         {"format32", BookPdfExportOptions::format32(), {130, 200}}};
     for (const auto &row : rows) {
         SCOPED_TRACE(row.name);
-        const BookPdfExportResult result = build({{u"Өлшем"_s}, {textBlock(BookDocumentBlockType::paragraph, u"Бет"_s)}},
-            optionsFor(row.page, QString::fromLatin1(row.name)), u"size-"_s + QString::fromLatin1(row.name));
+        const BookPdfExportResult result
+            = build({{u"Өлшем"_s}, {textBlock(BookDocumentBlockType::paragraph, u"Бет"_s)}},
+                optionsFor(row.page, QString::fromLatin1(row.name)), u"size-"_s + QString::fromLatin1(row.name));
         QBuffer buffer;
         buffer.setData(result.bytes);
         buffer.open(QIODevice::ReadOnly);
@@ -165,8 +166,8 @@ TEST_F(BookPdfExport, ChaptersStartPagesWithRunningNumbersAndTextStaysText)
 TEST_F(BookPdfExport, ZazeTextIsLaidOutRightToLeftAndReadBack)
 {
     const QString zaze = u"قازاقستان"_s;
-    const BookDocument document {{u"Zaze"_s},
-        {textBlock(BookDocumentBlockType::paragraph, zaze + u" "_s + u"ەلى"_s, false, Qt::RightToLeft)}};
+    const BookDocument document {
+        {u"Zaze"_s}, {textBlock(BookDocumentBlockType::paragraph, zaze + u" "_s + u"ەلى"_s, false, Qt::RightToLeft)}};
     BookPdfExportOptions options = optionsFor(BookPdfExportOptions::a4(), u"a4"_s);
     options.monochrome = true;
     const BookPdfExportResult result = build(document, options, u"zaze"_s);
