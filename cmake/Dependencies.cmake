@@ -1,6 +1,8 @@
 # Every outside library, found once and exposed as an imported target.
 find_package(Qt6 6.4 REQUIRED COMPONENTS Core Gui Widgets Network Concurrent Multimedia Svg DBus)
 find_package(QCoro6 REQUIRED COMPONENTS Core Network)
+# QtPdf reads exported PDFs back, for the developer tool and the tests only.
+find_package(Qt6 6.4 REQUIRED COMPONENTS Pdf)
 find_package(Qt6Keychain REQUIRED)
 find_package(nlohmann_json 3.11 REQUIRED)
 find_package(SQLite3 REQUIRED)

@@ -40,6 +40,7 @@
 #include "gallery_articles.h"
 #include "gallery_author_profile.h"
 #include "gallery_authors.h"
+#include "gallery_book_export.h"
 #include "gallery_books.h"
 #include "gallery_bookshelf.h"
 #include "gallery_discovery.h"
@@ -778,6 +779,15 @@ const Item kItems[] = {
         [](const Sample &s) { s.page.add(galleryReader::topBar(&s.page, false, false)); }},
     {"reader-top-bar-pages-contents-open", 560, 0,
         [](const Sample &s) { s.page.add(galleryReader::topBar(&s.page, true, true)); }},
+    {"reader-top-bar-pdf", 420, 0, [](const Sample &s) { s.page.add(galleryBookExport::topBar(&s.page, false)); }},
+    {"reader-top-bar-pdf-busy", 420, 0,
+        [](const Sample &s) { s.page.add(galleryBookExport::topBar(&s.page, true)); }},
+    {"book-export-dialog", 480, 700,
+        [](const Sample &s) { s.page.add(galleryBookExport::optionsDialog(&s.page, false)); }},
+    {"book-export-dialog-error", 480, 700,
+        [](const Sample &s) { s.page.add(galleryBookExport::optionsDialog(&s.page, true)); }},
+    {"book-pdf-page-colour", 440, 0, [](const Sample &s) { s.page.add(galleryBookExport::pdfPage(&s.page, false)); }},
+    {"book-pdf-page-mono", 440, 0, [](const Sample &s) { s.page.add(galleryBookExport::pdfPage(&s.page, true)); }},
     {"reader-top-bar-narrow", 340, 0, [](const Sample &s) { s.page.add(galleryReader::topBar(&s.page, true, false)); }},
     {"reader-page-dock-first", 460, 0, [](const Sample &s) { s.page.add(galleryReader::pageDock(&s.page, 0, 12)); }},
     {"reader-page-dock-middle", 460, 0, [](const Sample &s) { s.page.add(galleryReader::pageDock(&s.page, 6, 12)); }},

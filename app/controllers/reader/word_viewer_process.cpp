@@ -1,10 +1,14 @@
 #include "app/controllers/reader/word_viewer_process.h"
 
+#include "app/controllers/book_editing/book_export_controller.h"
 #include "app/models/account/user_model.h"
+#include "app/platform/asset_bundle.h"
+#include "app/platform/qt_file_dialogs.h"
 #include "app/services/account/account_security_client.h"
 #include "app/services/account/user_service.h"
 #include "app/services/books/book_repository.h"
 #include "app/services/books/book_service.h"
+#include "app/services/downloads/gallery_export_service.h"
 #include "app/services/downloads/image_downloader.h"
 #include "app/services/error_reporting/global_error_handler.h"
 #include "app/services/read_aloud/word_listener.h"
@@ -16,6 +20,7 @@
 #include "app/services/reader/tts_book_reader_read_aloud.h"
 #include "app/services/reader/word_listener_narration.h"
 #include "app/storage/kv_store_factory.h"
+#include "app/storage/storage_paths.h"
 
 namespace {
 
@@ -43,6 +48,20 @@ std::unique_ptr<ReaderReadAloud> processReadAloud(Clock &clock, QString bookId)
         ZelmoraTtsBookReader::Options {.voiceMemoryKey = bookId}, ZelmoraTtsBookReader::Dependencies::process(clock));
     GlobalErrorHandler::startGuarded(refreshPopularVoices());
     return std::make_unique<TtsBookReaderReadAloud>(std::move(reader));
+}
+
+// The administrators' exports of the running program; the reader hands them its book when its screen is built.
+QCoro::Task<std::shared_ptr<BookExportController>> processBookExports(Clock &clock, UserService *users)
+{
+    static BookPdfExportService pdf(AssetBundle::root().rootDir());
+    static QtFileDialogs fileDialogs;
+    QCoro::Task<std::optional<UserModel>> loading = users->loadLocalUserData();
+    std::optional<UserModel> user = co_await std::move(loading);
+    QCoro::Task<std::optional<QString>> locating = getSupportPathOrNull();
+    const QString support = (co_await std::move(locating)).value_or(QString());
+    co_return std::make_shared<BookExportController>(
+        BookExportController::Dependencies {clock, pdf, GalleryExportService::instance(), fileDialogs, std::move(user),
+            support.isEmpty() ? QString() : support + QStringLiteral("/image_cache"), support});
 }
 
 } // namespace
@@ -78,11 +97,13 @@ QCoro::Task<WordViewerState::Dependencies> processWordViewerDependencies(Clock &
         co_return id;
     };
     Clock *processClock = &clock;
+    QCoro::Task<std::shared_ptr<BookExportController>> makingExports = processBookExports(clock, users);
+    std::shared_ptr<BookExportController> exports = co_await std::move(makingExports);
     co_return WordViewerState::Dependencies {
         .clock = clock,
         .store = store,
         .services = std::make_shared<ProcessReadingPlaceServices>(),
-        .editing = nullptr,
+        .editing = exports,
         .content = std::move(content),
         .loadOwnerId = loadOwnerId,
         .currentOwnerId = [currentOwner] { return *currentOwner; },

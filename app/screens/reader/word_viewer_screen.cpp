@@ -1,7 +1,9 @@
 #include "app/screens/reader/word_viewer_screen.h"
 
+#include "app/controllers/book_editing/book_export_controller.h"
 #include "app/controllers/reader/reader_scroll_port.h"
 #include "app/controllers/settings_controller.h"
+#include "app/models/book_editing/book_editing_texts.h"
 #include "app/platform/clock.h"
 #include "app/platform/qt_audio_player.h"
 #include "app/screens/reader/word_viewer_read_aloud.h"
@@ -9,10 +11,13 @@
 #include "app/services/reader/reader_editing_state.h"
 #include "app/services/reader/reader_panel_layout.h"
 #include "app/services/reader/reader_texts.h"
+#include "app/services/reader/reader_zaze_memo.h"
 #include "app/shell/app_lifecycle_listener.h"
 #include "app/shell/navigator.h"
 #include "app/shell/window_lifecycle_watcher.h"
 #include "app/storage/kv_store.h"
+#include "app/theme/material_icons.h"
+#include "app/widgets/book_editing/document_export_dialog.h"
 #include "app/widgets/kit/snack_bar.h"
 #include "app/widgets/kit/snack_bar_host.h"
 #include "app/widgets/progress/bookmark_dialog.h"
@@ -135,6 +140,10 @@ WordViewerScreen::WordViewerScreen(
             [&state] { state.saveBookmark(); },
             [&state] { state.toggleBookmarksPanel(); },
             [&state] { state.toggleSearchPanel(); },
+            [&state] {
+                if (auto *exports = dynamic_cast<BookExportController *>(&state.editing()))
+                    GlobalErrorHandler::startGuarded(exports->startBookPdfExport());
+            },
         },
         this);
     m_dock = new ReaderPageDock({
@@ -218,7 +227,51 @@ WordViewerScreen::WordViewerScreen(
             },
     });
     connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { m_state->place().onScroll(); });
+    attachExports();
     refresh();
+}
+
+void WordViewerScreen::attachExports()
+{
+    auto *exports = dynamic_cast<BookExportController *>(&m_state->editing());
+    if (!exports)
+        return;
+    QPointer<WordViewerScreen> self = this;
+    WordViewerState *state = m_state.get();
+    exports->attach(BookExportController::Reader {
+        .book = [state] { return state->book(); },
+        .segments = [state] { return state->segments(); },
+        .typography =
+            [self] {
+                const SettingsController *settings = readerSettings(self);
+                return settings ? std::pair {settings->fontSize(), settings->lineHeight()} : std::pair {18.0, 1.6};
+            },
+        .useZaze =
+            [self] {
+                const DisplaySettings *settings = self ? DisplaySettings::find(self) : nullptr;
+                return settings && settings->useZaze();
+            },
+        .zazeTransform = [](const QString &text) { return ReaderZazeMemo::convertUncached(text); },
+        .imageFiles = [state] { return state->imageFiles(); },
+        .bookDirectory = [state] { return state->bookDirectoryPath(); },
+        .showOptionsDialog =
+            [self](DocumentExportOptions remembered, bool useZaze) {
+                return showDocumentExportDialog(self, remembered, useZaze, BookEditingTexts::pdfExport,
+                    BookEditingTexts::pdfExport, MaterialIcons::pictureAsPdf);
+            },
+        .showMessage =
+            [self](QString text, bool error) {
+                if (self)
+                    self->showBar(
+                        text, error ? QColor(0xF4, 0x43, 0x36) : QColor(0x43, 0xA0, 0x47), std::chrono::seconds(4));
+            },
+        .changed =
+            [self] {
+                if (self)
+                    self->refresh();
+            },
+        .context = [self]() -> QWidget * { return self; },
+    });
 }
 
 WordViewerScreen::~WordViewerScreen()
@@ -374,8 +427,10 @@ void WordViewerScreen::refresh()
     const ReaderPanels &panels = state.panels();
     const bool controls = state.showControls() && !state.isLoading();
     m_topBar->setVisible(state.showControls());
+    const auto *exports = dynamic_cast<const BookExportController *>(&state.editing());
     m_topBar->setLook({state.place().isBookPageTurnMode(), panels.contents, panels.bookmarks, panels.search,
-        state.editing().canEdit()});
+        state.editing().canEdit(), state.editing().isAdmin(), exports && exports->isExportingPdf(),
+        state.editing().isExportingOrCapturing()});
     const std::optional<ReaderPageDockModel> dock = state.showsPageDock() ? state.pageDock() : std::nullopt;
     m_dock->setVisible(controls && dock.has_value());
     if (dock)

@@ -54,6 +54,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // Hands the administrators' exports the book, the settings and this screen's dialogs and messages.
+    void attachExports();
     // Whether a key sent to the receiver is meant for the reader.
     bool takesKeysFrom(const QObject *receiver) const;
     class ScrollPort;

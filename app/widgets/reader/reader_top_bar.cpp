@@ -1,5 +1,6 @@
 #include "app/widgets/reader/reader_top_bar.h"
 
+#include "app/models/book_editing/book_editing_texts.h"
 #include "app/services/reader/reader_texts.h"
 #include "app/theme/discovery_colors.h"
 #include "app/theme/material_icons.h"
@@ -12,12 +13,29 @@
 #include "app/widgets/zaze_text/zaze_text_transformer.h"
 
 #include <QHBoxLayout>
+#include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
+
+namespace {
+
+// An 18-pixel ring, three quarters drawn, in place of an icon while its action runs.
+QIcon busyRing(const QColor &colour)
+{
+    QPixmap pixmap(22, 22);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(colour, 2, Qt::SolidLine, Qt::RoundCap));
+    painter.drawArc(QRectF(3, 3, 16, 16), 90 * 16, -270 * 16);
+    return QIcon(pixmap);
+}
+
+} // namespace
 
 ReaderTopBar::ReaderTopBar(const QString &title, Actions actions, QWidget *parent)
     : DiscoveryGlass(nullptr, DiscoveryGlassOptions {.padding = {10, 8, 10, 8}, .radius = 22}, parent)
@@ -98,7 +116,11 @@ ReaderTopBar::ReaderTopBar(const QString &title, Actions actions, QWidget *paren
         if (m_actions.search)
             m_actions.search();
     });
-    for (QToolButton *button : {m_contents, m_addBookmark, m_bookmarks, m_search})
+    m_pdf = makeButton(u"reader-export-pdf"_s, [this] {
+        if (m_actions.exportPdf)
+            m_actions.exportPdf();
+    });
+    for (QToolButton *button : {m_pdf, m_contents, m_addBookmark, m_bookmarks, m_search})
         toolRow->addWidget(button);
     // Sideways scrolling, never a second line, when the window is narrow.
     auto *scroller = new QScrollArea;
@@ -172,6 +194,12 @@ void ReaderTopBar::refresh()
             entry.button != m_back && entry.button != m_settings && entry.button != m_addBookmark);
         entry.button->setChecked(entry.active);
     }
+    m_pdf->setVisible(m_look.showPdfExport);
+    m_pdf->setEnabled(!m_look.exportBusy);
+    m_pdf->setIcon(m_look.exportingPdf ? busyRing(accent) : AuthIcons::glyphIcon(MaterialIcons::pictureAsPdf, ink, 22));
+    const QString pdfTooltip = ZazeTextTransformer::transform(this, BookEditingTexts::pdfButtonTooltip);
+    m_pdf->setToolTip(pdfTooltip);
+    m_pdf->setAccessibleName(pdfTooltip);
     QColor rule = ink;
     rule.setAlphaF(0.12);
     m_rule->setStyleSheet(u"background: %1;"_s.arg(rule.name(QColor::HexArgb)));

@@ -11,8 +11,8 @@ class ZazeText;
 
 // The reader's glass top bar: the back arrow, the book's title (two lines, scrolling beyond), the script toggle
 // and the settings button; under a thin rule the mode capsule and, at the end, the contents, add-bookmark,
-// bookmarks and search buttons, scrolling sideways when the window is narrow. The page-image and export buttons
-// belong to the editing tools and are not shown until those exist.
+// bookmarks and search buttons, scrolling sideways when the window is narrow. Administrators also see the PDF
+// export button, a ring in place of its icon while the export runs.
 class ReaderTopBar : public DiscoveryGlass {
 public:
     struct Actions {
@@ -23,6 +23,7 @@ public:
         std::function<void()> addBookmark;
         std::function<void()> bookmarks;
         std::function<void()> search;
+        std::function<void()> exportPdf {};
     };
     // What the buttons show: the mode, the open panel, and whether the user may edit (the search's tooltip).
     struct Look {
@@ -31,6 +32,10 @@ public:
         bool bookmarksOpen = false;
         bool searchOpen = false;
         bool canEdit = false;
+        bool showPdfExport = false;
+        bool exportingPdf = false;
+        // Any export runs: the export buttons are disabled.
+        bool exportBusy = false;
     };
 
     ReaderTopBar(const QString &title, Actions actions, QWidget *parent = nullptr);
@@ -46,6 +51,7 @@ public:
     QToolButton *addBookmarkButton() const { return m_addBookmark; }
     QToolButton *bookmarksButton() const { return m_bookmarks; }
     QToolButton *searchButton() const { return m_search; }
+    QToolButton *pdfButton() const { return m_pdf; }
     ZazeText *title() const { return m_title; }
 
 private:
@@ -63,4 +69,5 @@ private:
     QToolButton *m_addBookmark;
     QToolButton *m_bookmarks;
     QToolButton *m_search;
+    QToolButton *m_pdf;
 };

@@ -1,5 +1,7 @@
+#include "app/controllers/book_editing/book_export_controller.h"
 #include "app/controllers/reader/reader_page_dock_model.h"
 #include "app/screens/reader/word_viewer_screen.h"
+#include "app/services/downloads/gallery_export_service.h"
 #include "app/shell/navigator.h"
 #include "app/theme/display_settings.h"
 #include "app/widgets/kit/pressable.h"
@@ -9,12 +11,15 @@
 #include "app/widgets/zaze_text/zaze_text.h"
 #include "tests/app/screens/reader/reader_on_navigator.h"
 #include "tests/support/fake_clock.h"
+#include "tests/support/fake_file_dialogs.h"
 #include "tests/support/fake_reading_place_services.h"
 #include "tests/support/qstring_printer.h"
 #include "tests/support/run_task.h"
 #include "tests/support/scripted_kv_store.h"
+#include "tests/support/test_paths.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QLineEdit>
 #include <QScrollArea>
 #include <QSlider>
@@ -188,4 +193,38 @@ TEST_F(ReaderFrameTest, TheCapsuleSwitchesToPagesAndTheDockFollowsTheSlider)
     click(screen, u"reader-mode-scroll"_s);
     EXPECT_FALSE(screen->state().place().isBookPageTurnMode());
     EXPECT_FALSE(dock->isVisible());
+}
+
+TEST_F(ReaderFrameTest, ThePdfButtonIsShownToAdministratorsAndOpensTheOptionsDialog)
+{
+    WordViewerScreen *guest = open(chapteredBook());
+    EXPECT_FALSE(find<QToolButton>(guest, u"reader-export-pdf"_s)->isVisible());
+    navigator.pop(guest);
+    QApplication::processEvents();
+
+    BookPdfExportService pdf(testPaths::source(u"."_s));
+    GalleryExportService gallery(clock);
+    FakeFileDialogs dialogs;
+    UserModel admin;
+    admin.roles = {u"admin"_s};
+    WordViewerState::Dependencies dependencies = reader.dependencies();
+    dependencies.editing = std::make_shared<BookExportController>(
+        BookExportController::Dependencies {clock, pdf, gallery, dialogs, admin, {}, {}});
+    WordViewerScreen *screen = reader.push(std::move(dependencies));
+    auto *button = find<QToolButton>(screen, u"reader-export-pdf"_s);
+    ASSERT_TRUE(button);
+    EXPECT_TRUE(button->isVisible());
+    EXPECT_TRUE(button->isEnabled());
+    EXPECT_EQ(button->toolTip(), u"Кітапты PDF етіп шығару"_s);
+    button->click();
+    QApplication::processEvents();
+    QDialog *dialog = nullptr;
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        if (widget->objectName() == u"document-export-dialog"_s && widget->isVisible())
+            dialog = qobject_cast<QDialog *>(widget);
+    }
+    ASSERT_TRUE(dialog);
+    dialog->reject(); // cancelling starts no export
+    QApplication::processEvents();
+    EXPECT_FALSE(screen->state().editing().isExportingOrCapturing());
 }
