@@ -267,7 +267,8 @@ void mountRoot()
             .navigationSound = [] { return std::make_unique<NavigationSoundService>(QtAudioPlayer::factory()); },
             .destinations = {},
             .readingReminders = &ReadingReminderService::instance,
-            .discovery = &HomeDiscoverySources::process},
+            .discovery = &HomeDiscoverySources::process,
+            .profileTab = {}},
         rootArea);
     rootArea->layout()->addWidget(root);
     new FirstFrameWatcher(root, appRun().clock, zone().guard([]() {

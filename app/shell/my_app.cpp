@@ -7,6 +7,7 @@
 #include "app/shell/navigator.h"
 #include "app/shell/profile_tab.h"
 #include "app/shell/script_startup_gate.h"
+#include "app/shell/songs_tab.h"
 #include "app/shell/storage_warning_banner.h"
 #include "app/shell/window_lifecycle_watcher.h"
 #include "app/theme/app_theme_installer.h"
@@ -35,6 +36,8 @@ MyApp::MyApp(Clock &clock, std::unique_ptr<SettingsController> settings, Lifecyc
               HomePage::Services services = home;
               if (!services.profileTab)
                   services.profileTab = makeProfileTab;
+              if (!services.songsTab)
+                  services.songsTab = makeSongsTab;
               auto *homePage = new HomePage(clock, std::move(services));
               navigator->addWidget(homePage);
               s_navigator = navigator;

@@ -60,6 +60,17 @@ public:
         QWidget *parent = nullptr;
     };
 
+    // What the media tab's songs screen is made with.
+    struct SongsTabInputs {
+        Clock *clock = nullptr;
+        // Where its banner opens the media hub.
+        Destinations *destinations = nullptr;
+        std::optional<UserModel> user;
+        // The page's book-summaries callback, handed on to the media hub.
+        std::function<void(QList<MediaBookSummary>)> onBookSummaries;
+        QWidget *parent = nullptr;
+    };
+
     struct Services {
         // None: no update check (a page built without the process's services).
         std::optional<HomeUpdateController::Actions> updates;
@@ -86,6 +97,8 @@ public:
         std::function<HomeDiscoverySources()> discovery;
         // Makes the profile tab's page (the application's shell gives the profile screen); null: a stand-in tab.
         std::function<ProfileTab(ProfileTabInputs inputs)> profileTab;
+        // Makes and starts the media tab's songs screen (the application's shell gives it); null: a stand-in tab.
+        std::function<QWidget *(SongsTabInputs inputs)> songsTab;
     };
 
     explicit HomePage(Clock &clock, Services services = {}, QWidget *parent = nullptr);
@@ -154,6 +167,7 @@ private:
     QWidget *m_editorButton;
     QWidget *m_scriptToggle;
     std::function<ProfileTab(ProfileTabInputs inputs)> m_makeProfileTab;
+    std::function<QWidget *(SongsTabInputs inputs)> m_makeSongsTab;
     QWidget *m_profile = nullptr;
     std::function<void()> m_startProfile;
     QWidget *m_content;
