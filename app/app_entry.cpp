@@ -268,7 +268,8 @@ void mountRoot()
             .destinations = {},
             .readingReminders = &ReadingReminderService::instance,
             .discovery = &HomeDiscoverySources::process,
-            .profileTab = {}},
+            .profileTab = {},
+            .songsTab = {}},
         rootArea);
     rootArea->layout()->addWidget(root);
     new FirstFrameWatcher(root, appRun().clock, zone().guard([]() {

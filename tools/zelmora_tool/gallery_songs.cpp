@@ -98,7 +98,7 @@ QList<CachedKazakhSongEntry> saved(const QList<KazakhSongItem> &songs)
 {
     QList<CachedKazakhSongEntry> out;
     for (const KazakhSongItem &item : songs)
-        out.append({item, u"/tmp/"_s + item.id, QDateTime(QDate(2026, 1, 5), QTime(12, 0), QTimeZone::UTC), 4'000'000, 1});
+        out.append({item, u"/tmp/"_s + item.id, QDateTime(QDate(2026, 1, 5), QTime(12, 0), Qt::UTC), 4'000'000, 1});
     return out;
 }
 
@@ -125,7 +125,7 @@ KazakhSongsPlayerState stateFor(State which)
         break;
     case State::YearTab:
         state.dimensionTab = KazakhSongsDimensionTab::year;
-        state.filter = state.filter.copyWith({.era = std::optional<QString>(u"2000s"_s)});
+        state.filter.era = u"2000s"_s;
         break;
     case State::StyleTab:
         state.dimensionTab = KazakhSongsDimensionTab::style;
@@ -139,9 +139,9 @@ KazakhSongsPlayerState stateFor(State which)
         state.totalPages = 1;
         break;
     case State::Summary:
-        state.filter = state.filter.copyWith({.performer = std::optional<QString>(u"Жас әнші"_s),
-            .mood = std::optional<QString>(u"Көңілді"_s),
-            .year = std::optional<QString>(u"2021"_s)});
+        state.filter.performer = u"Жас әнші"_s;
+        state.filter.mood = u"Көңілді"_s;
+        state.filter.year = u"2021"_s;
         state.dimensionTab = KazakhSongsDimensionTab::performer;
         state.songs = state.songs.mid(1, 1);
         state.totalCount = 1;
@@ -159,7 +159,7 @@ KazakhSongsPlayerState stateFor(State which)
         state.totalPages = 1;
         break;
     case State::Empty:
-        state.filter = state.filter.copyWith({.search = std::optional<QString>(u"жоқ ән"_s)});
+        state.filter.search = u"жоқ ән"_s;
         state.songs.clear();
         state.totalCount = 0;
         state.totalPages = 1;

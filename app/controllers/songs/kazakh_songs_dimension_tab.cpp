@@ -2,6 +2,8 @@
 
 #include "app/controllers/songs/kazakh_songs_player_texts.h"
 
+using namespace Qt::StringLiterals;
+
 namespace kazakhSongsTabs {
 
 QString textForm(KazakhSongsDimensionTab tab)

@@ -3,19 +3,12 @@
 #include "app/controllers/songs/kazakh_songs_player_controller.h"
 #include "app/controllers/songs/kazakh_songs_player_texts.h"
 
+using namespace Qt::StringLiterals;
+
 namespace kazakhSongsPanel {
 namespace {
 
-using Changes = KazakhSongsFilter::Changes;
-using TextChange = KazakhSongsFilter::TextChange;
-
-// Given without a value: copyWith clears the field.
-const TextChange kAbsent = std::optional<QString>();
-
-TextChange value(const QString &text)
-{
-    return std::optional<QString>(text);
-}
+using Field = std::optional<QString> KazakhSongsFilter::*;
 
 QString text(const std::optional<QString> &field)
 {
@@ -23,21 +16,37 @@ QString text(const std::optional<QString> &field)
 }
 
 // Every pill but "Барлық орындаушы" leaves the saved-only view.
-KazakhSongsFilter select(const KazakhSongsFilter &current, Changes changes)
+KazakhSongsFilter leavingSaved(KazakhSongsFilter filter)
 {
-    changes.onlyCachedOffline = false;
-    return current.copyWith(changes);
+    filter.onlyCachedOffline = false;
+    return filter;
 }
 
-QList<KazakhSongsFilterPill> facetRow(const QString &allLabel, const std::optional<QString> &field,
-    const QList<KazakhSongsFacetOption> &facets, const QString &prefix, const KazakhSongsFilter &current,
-    const std::function<Changes(const TextChange &)> &changes)
+KazakhSongsFilter sorted(KazakhSongsFilter filter, const QString &by, const QString &order)
 {
+    filter.sortBy = by;
+    filter.sortOrder = order;
+    return filter;
+}
+
+// A facet row: its "all" pill, which clears the field, then one pill per option. `alsoClears` is cleared by
+// every pill of the row (the era row clears the year).
+QList<KazakhSongsFilterPill> facetRow(const QString &allLabel, Field field, const QList<KazakhSongsFacetOption> &facets,
+    const QString &prefix, const KazakhSongsFilter &current, Field alsoClears = nullptr)
+{
+    const QString chosen = text(current.*field);
+    KazakhSongsFilter base = leavingSaved(current);
+    if (alsoClears)
+        (base.*alsoClears).reset();
+    KazakhSongsFilter all = base;
+    (all.*field).reset();
     QList<KazakhSongsFilterPill> row;
-    row.append({allLabel, std::nullopt, text(field).isEmpty(), QString(), select(current, changes(kAbsent))});
-    for (const KazakhSongsFacetOption &facet : facets)
-        row.append({facet.label, facet.count, text(field) == facet.value, prefix + facet.value,
-            select(current, changes(value(facet.value)))});
+    row.append({allLabel, std::nullopt, chosen.isEmpty(), QString(), all});
+    for (const KazakhSongsFacetOption &facet : facets) {
+        KazakhSongsFilter target = base;
+        target.*field = facet.value;
+        row.append({facet.label, facet.count, chosen == facet.value, prefix + facet.value, target});
+    }
     return row;
 }
 
@@ -47,11 +56,11 @@ std::optional<KazakhSongsFilter> filterForTab(KazakhSongsDimensionTab tab, const
 {
     if (tab == KazakhSongsDimensionTab::offlineSaved)
         return KazakhSongsFilter::offlineFilter();
-    if (current.onlyCachedOffline)
-        return current.copyWith({.category = value(u"HIT"_s),
-            .onlyCachedOffline = false,
-            .sortBy = u"year"_s,
-            .sortOrder = u"desc"_s});
+    if (current.onlyCachedOffline) {
+        KazakhSongsFilter hits = sorted(leavingSaved(current), u"year"_s, u"desc"_s);
+        hits.category = u"HIT"_s;
+        return hits;
+    }
     return std::nullopt;
 }
 
@@ -59,15 +68,20 @@ QList<KazakhSongsFilterPill> genreRow(const KazakhSongsPlayerState &state)
 {
     const KazakhSongsFilter &filter = state.filter;
     const QString category = text(filter.category);
+    const auto withCategory = [&](std::optional<QString> code, const QString &by, const QString &order) {
+        KazakhSongsFilter target = sorted(leavingSaved(filter), by, order);
+        target.category = std::move(code);
+        target.genre.reset();
+        return target;
+    };
     const auto categoryPill = [&](const KazakhSongCategory &item) {
         return KazakhSongsFilterPill {item.genreTitleKk, item.tracksCount,
             category.toUpper() == item.categoryCode.toUpper(), u"kazakh-songs-cat-"_s + item.categoryCode,
-            select(filter,
-                {.category = value(item.categoryCode), .genre = kAbsent, .sortBy = u"index"_s, .sortOrder = u"asc"_s})};
+            withCategory(item.categoryCode, u"index"_s, u"asc"_s)};
     };
     QList<KazakhSongsFilterPill> row;
     row.append({KazakhSongsTexts::newestHits, std::nullopt, category.toUpper() == u"HIT"_s, u"kazakh-songs-cat-HIT"_s,
-        select(filter, {.category = value(u"HIT"_s), .genre = kAbsent, .sortBy = u"year"_s, .sortOrder = u"desc"_s})});
+        withCategory(u"HIT"_s, u"year"_s, u"desc"_s)});
     const auto isPop
         = [](const KazakhSongCategory &item) { return item.categoryCode.trimmed().toUpper() == u"POP"_s; };
     for (const KazakhSongCategory &item : state.categories) {
@@ -77,16 +91,17 @@ QList<KazakhSongsFilterPill> genreRow(const KazakhSongsPlayerState &state)
         }
     }
     row.append({KazakhSongsTexts::allGenres, std::nullopt, category.isEmpty() && text(filter.genre).isEmpty(),
-        u"kazakh-songs-cat-ALL"_s,
-        select(filter, {.category = kAbsent, .genre = kAbsent, .sortBy = u"index"_s, .sortOrder = u"asc"_s})});
+        u"kazakh-songs-cat-ALL"_s, withCategory(std::nullopt, u"index"_s, u"asc"_s)});
     for (const KazakhSongCategory &item : state.categories) {
         if (!isPop(item))
             row.append(categoryPill(item));
     }
     if (state.categories.isEmpty()) {
-        for (const KazakhSongsFacetOption &facet : state.genreFacets)
-            row.append({facet.label, facet.count, text(filter.genre) == facet.value, QString(),
-                select(filter, {.genre = value(facet.value)})});
+        for (const KazakhSongsFacetOption &facet : state.genreFacets) {
+            KazakhSongsFilter target = leavingSaved(filter);
+            target.genre = facet.value;
+            row.append({facet.label, facet.count, text(filter.genre) == facet.value, QString(), target});
+        }
     }
     return row;
 }
@@ -94,12 +109,16 @@ QList<KazakhSongsFilterPill> genreRow(const KazakhSongsPlayerState &state)
 QList<KazakhSongsFilterPill> performerRow(const KazakhSongsPlayerState &state)
 {
     const KazakhSongsFilter &filter = state.filter;
+    KazakhSongsFilter all = leavingSaved(filter);
+    all.performer.reset();
     QList<KazakhSongsFilterPill> row;
-    row.append({KazakhSongsTexts::allPerformers, std::nullopt, text(filter.performer).isEmpty(), QString(),
-        select(filter, {.performer = kAbsent})});
-    for (const KazakhArtistSummary &artist : state.topArtists.mid(0, kPerformerPills))
+    row.append({KazakhSongsTexts::allPerformers, std::nullopt, text(filter.performer).isEmpty(), QString(), all});
+    for (const KazakhArtistSummary &artist : state.topArtists.mid(0, kPerformerPills)) {
+        KazakhSongsFilter target = leavingSaved(filter);
+        target.performer = artist.name;
         row.append({artist.name, artist.songCount, text(filter.performer) == artist.name,
-            u"kazakh-songs-artist-"_s + artist.name, select(filter, {.performer = value(artist.name)})});
+            u"kazakh-songs-artist-"_s + artist.name, target});
+    }
     return row;
 }
 
@@ -107,31 +126,33 @@ std::optional<KazakhSongsFilter> anyPerformer(const KazakhSongsFilter &current)
 {
     if (text(current.performer).isEmpty())
         return std::nullopt;
-    return current.copyWith({.performer = kAbsent});
+    KazakhSongsFilter target = current;
+    target.performer.reset();
+    return target;
 }
 
 QList<KazakhSongsFilterPill> eraRow(const KazakhSongsPlayerState &state)
 {
-    return facetRow(KazakhSongsTexts::allEras, state.filter.era, state.eraFacets, u"kazakh-songs-era-"_s,
-        state.filter, [](const TextChange &era) { return Changes {.era = era, .year = kAbsent}; });
+    return facetRow(KazakhSongsTexts::allEras, &KazakhSongsFilter::era, state.eraFacets, u"kazakh-songs-era-"_s,
+        state.filter, &KazakhSongsFilter::year);
 }
 
 QList<KazakhSongsFilterPill> yearRow(const KazakhSongsPlayerState &state)
 {
-    return facetRow(KazakhSongsTexts::allYears, state.filter.year, state.yearFacets, u"kazakh-songs-year-"_s,
-        state.filter, [](const TextChange &year) { return Changes {.year = year}; });
+    return facetRow(KazakhSongsTexts::allYears, &KazakhSongsFilter::year, state.yearFacets, u"kazakh-songs-year-"_s,
+        state.filter);
 }
 
 QList<KazakhSongsFilterPill> styleRow(const KazakhSongsPlayerState &state)
 {
-    return facetRow(KazakhSongsTexts::allStyles, state.filter.style, state.styleFacets, u"kazakh-songs-style-"_s,
-        state.filter, [](const TextChange &style) { return Changes {.style = style}; });
+    return facetRow(KazakhSongsTexts::allStyles, &KazakhSongsFilter::style, state.styleFacets,
+        u"kazakh-songs-style-"_s, state.filter);
 }
 
 QList<KazakhSongsFilterPill> moodRow(const KazakhSongsPlayerState &state)
 {
-    return facetRow(KazakhSongsTexts::allMoods, state.filter.mood, state.moodFacets, u"kazakh-songs-mood-"_s,
-        state.filter, [](const TextChange &mood) { return Changes {.mood = mood}; });
+    return facetRow(KazakhSongsTexts::allMoods, &KazakhSongsFilter::mood, state.moodFacets, u"kazakh-songs-mood-"_s,
+        state.filter);
 }
 
 QStringList summaryChips(const KazakhSongsFilter &filter)

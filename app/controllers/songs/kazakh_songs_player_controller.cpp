@@ -11,6 +11,8 @@
 #include <cmath>
 #include <exception>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 constexpr int kNextSnackMs = 3000;

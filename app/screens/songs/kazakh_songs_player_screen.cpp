@@ -12,6 +12,7 @@
 #include "app/widgets/songs/kazakh_songs_player_card.h"
 #include "app/widgets/songs/kazakh_songs_track_list.h"
 #include "app/widgets/songs/songs_glass.h"
+#include "app/widgets/songs/songs_icons.h"
 #include "app/widgets/zaze_text/script_texts.h"
 #include "app/widgets/zaze_text/zaze_text.h"
 #include "app/widgets/zaze_text/zaze_text_transformer.h"
@@ -29,18 +30,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-namespace icons {
-constexpr char16_t musicNote = 0xe405;
-constexpr char16_t voiceOver = 0xe91f;
-constexpr char16_t headphones = 0xf01f;
-constexpr char16_t chevron = 0xe5cc;
-constexpr char16_t wifiOff = 0xe648;
-constexpr char16_t search = 0xe8b6;
-constexpr char16_t close = 0xe5cd;
-constexpr char16_t tune = 0xe429;
-constexpr char16_t play = 0xe037;
-} // namespace icons
 
 constexpr int kSide = 16;
 constexpr int kEndSpace = 96;
@@ -189,7 +178,7 @@ QWidget *KazakhSongsPlayerScreen::buildTopBar()
     tile->setAttribute(Qt::WA_TransparentForMouseEvents);
     tile->setGradient(songsColors::sky, songsColors::green);
     tile->row()->setContentsMargins(8, 8, 8, 8);
-    tile->add(songsUi::icon(icons::musicNote, 22, Qt::white));
+    tile->add(songsUi::icon(songsIcons::musicNote, 22, Qt::white));
     row->addWidget(tile);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
@@ -216,7 +205,7 @@ QWidget *KazakhSongsPlayerScreen::buildBookSummariesBanner()
     avatar->setObjectName(u"tarvin-book-summaries-avatar"_s);
     avatar->setFixedSize(56, 56);
     avatar->setStyleSheet(u"background: #0F172A; border-radius: 28px;"_s);
-    auto *voice = new MaterialIcon(icons::voiceOver, 28, Qt::white, avatar);
+    auto *voice = new MaterialIcon(songsIcons::voiceOver, 28, Qt::white, avatar);
     voice->setGeometry(14, 14, 28, 28);
     banner->add(avatar);
     auto *texts = new QWidget;
@@ -230,9 +219,9 @@ QWidget *KazakhSongsPlayerScreen::buildBookSummariesBanner()
     auto *go = new SongsButton;
     go->setLook(songsColors::amber, songsColors::amber, 16);
     go->row()->setContentsMargins(10, 6, 8, 6);
-    go->add(songsUi::icon(icons::headphones, 16, songsColors::ink));
+    go->add(songsUi::icon(songsIcons::headphones, 16, songsColors::ink));
     go->add(songsUi::text(KazakhSongsTexts::bannerGo, 13, 700, songsColors::ink));
-    go->add(songsUi::icon(icons::chevron, 16, songsColors::ink));
+    go->add(songsUi::icon(songsIcons::chevronRight, 16, songsColors::ink));
     banner->add(go);
     connect(banner, &QAbstractButton::clicked, this,
         [this] { GlobalErrorHandler::startGuarded(openBookSummariesScreen()); });
@@ -258,7 +247,7 @@ QWidget *KazakhSongsPlayerScreen::buildOfflineNotice()
     panel->setObjectName(u"kazakh-songs-offline-banner"_s);
     auto *row = new QHBoxLayout;
     row->setSpacing(12);
-    row->addWidget(songsUi::icon(icons::wifiOff, 24, songsColors::amber), 0, Qt::AlignTop);
+    row->addWidget(songsUi::icon(songsIcons::wifiOff, 24, songsColors::amber), 0, Qt::AlignTop);
     auto *texts = new QVBoxLayout;
     texts->addWidget(songsUi::text(KazakhSongsTexts::offlineTitle, 14, 700, Qt::white, 2));
     m_offlineLine = songsUi::text(QString(), 12, 400, songsColors::white(0.8), 3);
@@ -281,7 +270,7 @@ QWidget *KazakhSongsPlayerScreen::buildSearchBar()
     bar->setObjectName(u"kazakh-songs-search-bar"_s);
     auto *row = new QHBoxLayout;
     row->setSpacing(8);
-    row->addWidget(songsUi::icon(icons::search, 20, songsColors::white(0.75)));
+    row->addWidget(songsUi::icon(songsIcons::search, 20, songsColors::white(0.75)));
     m_searchField = new QLineEdit;
     m_searchField->setObjectName(u"kazakh-songs-search-input"_s);
     m_searchField->setStyleSheet(u"QLineEdit { background: transparent; color: white; border: none; }"_s);
@@ -294,18 +283,19 @@ QWidget *KazakhSongsPlayerScreen::buildSearchBar()
     m_searchClear->setObjectName(u"kazakh-songs-search-clear"_s);
     m_searchClear->setLook(Qt::transparent, Qt::transparent, 10);
     m_searchClear->row()->setContentsMargins(4, 4, 4, 4);
-    m_searchClear->add(songsUi::icon(icons::close, 16, songsColors::white(0.8)));
+    m_searchClear->add(songsUi::icon(songsIcons::close, 16, songsColors::white(0.8)));
     connect(m_searchClear, &QAbstractButton::clicked, this, [this] {
         m_searchField->clear();
         m_controller->setSearchText(QString());
-        GlobalErrorHandler::startGuarded(m_controller->applyFilter(
-            m_controller->state().filter.copyWith({.search = std::optional<QString>()})));
+        KazakhSongsFilter filter = m_controller->state().filter;
+        filter.search.reset();
+        GlobalErrorHandler::startGuarded(m_controller->applyFilter(filter));
     });
     row->addWidget(m_searchClear);
     auto *go = new SongsButton;
     go->setObjectName(u"kazakh-songs-search-btn"_s);
     go->setLook(QColor(0x38, 0xBD, 0xF8, 70), QColor(0x38, 0xBD, 0xF8, 140), 14);
-    go->add(songsUi::icon(icons::tune, 16, Qt::white));
+    go->add(songsUi::icon(songsIcons::tune, 16, Qt::white));
     go->add(songsUi::text(KazakhSongsTexts::search, 13, 600, Qt::white));
     connect(go, &QAbstractButton::clicked, this, [this] { submitSearch(m_searchField->text()); });
     row->addWidget(go);
@@ -316,9 +306,10 @@ QWidget *KazakhSongsPlayerScreen::buildSearchBar()
 void KazakhSongsPlayerScreen::submitSearch(const QString &text)
 {
     m_controller->setSearchText(text);
-    const QString trimmed = text.trimmed();
-    GlobalErrorHandler::startGuarded(
-        m_controller->applyFilter(m_controller->state().filter.copyWith({.search = std::optional<QString>(trimmed)})));
+    // Blanks only make an empty search, which filters nothing.
+    KazakhSongsFilter filter = m_controller->state().filter;
+    filter.search = text.trimmed();
+    GlobalErrorHandler::startGuarded(m_controller->applyFilter(filter));
 }
 
 QWidget *KazakhSongsPlayerScreen::buildTrackListHeader()
@@ -332,7 +323,7 @@ QWidget *KazakhSongsPlayerScreen::buildTrackListHeader()
     m_playAll = new SongsButton;
     m_playAll->setObjectName(u"kazakh-songs-play-all-btn"_s);
     m_playAll->setLook(QColor(0x38, 0xBD, 0xF8, 70), QColor(0x38, 0xBD, 0xF8, 140), 16);
-    m_playAll->add(songsUi::icon(icons::play, 18, Qt::white));
+    m_playAll->add(songsUi::icon(songsIcons::play, 18, Qt::white));
     m_playAll->add(songsUi::text(KazakhSongsTexts::playAll, 13, 600, Qt::white));
     connect(m_playAll, &QAbstractButton::clicked, this, [this] {
         const QList<KazakhSongItem> songs = m_controller->state().songs;

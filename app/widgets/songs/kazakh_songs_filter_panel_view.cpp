@@ -5,6 +5,7 @@
 #include "app/services/error_reporting/global_error_handler.h"
 #include "app/widgets/kit/material_icon.h"
 #include "app/widgets/songs/songs_glass.h"
+#include "app/widgets/songs/songs_icons.h"
 #include "app/widgets/zaze_text/script_texts.h"
 #include "app/widgets/zaze_text/zaze_text.h"
 #include "app/widgets/zaze_text/zaze_text_transformer.h"
@@ -18,10 +19,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr char16_t kPersonSearch = 0xf106;
-constexpr char16_t kOfflinePin = 0xe90a;
-constexpr char16_t kRestart = 0xe5d5;
-
 QString filterKey(const KazakhSongsFilter &filter)
 {
     const auto text = [](const std::optional<QString> &field) { return field.value_or(u"\x1e"_s); };
@@ -31,7 +28,7 @@ QString filterKey(const KazakhSongsFilter &filter)
         .join(u'\x1f');
 }
 
-QWidget *column(QWidget *parent)
+QWidget *emptyColumn(QWidget *parent)
 {
     auto *widget = new QWidget(parent);
     auto *layout = new QVBoxLayout(widget);
@@ -46,9 +43,9 @@ KazakhSongsFilterPanelView::KazakhSongsFilterPanelView(KazakhSongsPlayerControll
     : QObject(owner)
     , m_controller(controller)
     , m_owner(owner)
-    , m_tabsBar(column(owner))
-    , m_selector(column(owner))
-    , m_summary(column(owner))
+    , m_tabsBar(emptyColumn(owner))
+    , m_selector(emptyColumn(owner))
+    , m_summary(emptyColumn(owner))
     , m_performerSearch(new QLineEdit(owner))
 {
     m_performerSearch->setObjectName(u"kazakh-songs-performer-search"_s);
@@ -56,7 +53,7 @@ KazakhSongsFilterPanelView::KazakhSongsFilterPanelView(KazakhSongsPlayerControll
     m_performerSearch->setStyleSheet(u"QLineEdit { background: rgba(255,255,255,30); color: white;"
                                      " border: 1px solid rgba(255,255,255,60); border-radius: 14px;"
                                      " padding: 8px 12px 8px 34px; }"_s);
-    auto *searchIcon = new MaterialIcon(kPersonSearch, 18, songsColors::white(0.7), m_performerSearch);
+    auto *searchIcon = new MaterialIcon(songsIcons::personSearch, 18, songsColors::white(0.7), m_performerSearch);
     searchIcon->setGeometry(10, 8, 20, 20);
     searchIcon->setAttribute(Qt::WA_TransparentForMouseEvents);
     // Every change narrows the pills at once; the song list stays.
@@ -224,7 +221,7 @@ void KazakhSongsFilterPanelView::buildSelector()
         auto *square = new QLabel;
         square->setFixedSize(40, 40);
         square->setStyleSheet(u"background: rgba(34,197,94,60); border-radius: 10px;"_s);
-        auto *pin = new MaterialIcon(kOfflinePin, 22, songsColors::green, square);
+        auto *pin = new MaterialIcon(songsIcons::offlinePin, 22, songsColors::green, square);
         pin->setGeometry(9, 9, 22, 22);
         row->addWidget(square, 0, Qt::AlignTop);
         auto *texts = new QVBoxLayout;
@@ -259,7 +256,7 @@ void KazakhSongsFilterPanelView::buildSummary()
     auto *clear = new SongsButton;
     clear->setObjectName(u"kazakh-songs-clear-filter"_s);
     clear->setLook(Qt::transparent, Qt::transparent, 14);
-    clear->add(songsUi::icon(kRestart, 16, songsColors::sky));
+    clear->add(songsUi::icon(songsIcons::refresh, 16, songsColors::sky));
     clear->add(songsUi::text(KazakhSongsTexts::clearFilter, 13, 600, songsColors::sky));
     connect(clear, &QAbstractButton::clicked, this, [this] {
         if (m_clearSearch)

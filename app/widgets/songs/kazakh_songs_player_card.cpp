@@ -22,22 +22,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-namespace icons {
-constexpr char16_t offlinePin = 0xe90a;
-constexpr char16_t equalizer = 0xe01d;
-constexpr char16_t downloadDone = 0xf091;
-constexpr char16_t downloadForOffline = 0xf000;
-constexpr char16_t lyrics = 0xe26c;
-constexpr char16_t insights = 0xf092;
-constexpr char16_t shuffle = 0xe043;
-constexpr char16_t skipPrevious = 0xe045;
-constexpr char16_t skipNext = 0xe044;
-constexpr char16_t play = 0xe037;
-constexpr char16_t pause = 0xe034;
-constexpr char16_t repeat = 0xe040;
-constexpr char16_t repeatOne = 0xe041;
-} // namespace icons
-
 constexpr int kSliderSteps = 1000;
 
 SongsButton *chip(char16_t glyph, QColor iconColor, const QString &label, bool tinted)
@@ -135,7 +119,7 @@ void KazakhSongsPlayerCard::buildUpper()
     const kazakhSongsCard::SourceChip source = kazakhSongsCard::sourceChip(state, cached);
     const bool device = source.kind == kazakhSongsCard::SourceKind::FromDevice
         || source.kind == kazakhSongsCard::SourceKind::Saved;
-    SongsButton *sourceChip = chip(device ? icons::offlinePin : icons::equalizer,
+    SongsButton *sourceChip = chip(device ? songsIcons::offlinePin : songsIcons::equalizer,
         device ? songsColors::green : songsColors::sky, source.text, source.green);
     sourceChip->setObjectName(u"kazakh-songs-source-chip"_s);
     sourceChip->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -152,7 +136,7 @@ void KazakhSongsPlayerCard::buildUpper()
             auto *ring = save->add(new BusyRing(Qt::white, 2));
             ring->setFixedSize(14, 14);
         } else {
-            save->add(songsUi::icon(cached ? icons::downloadDone : icons::downloadForOffline, 15,
+            save->add(songsUi::icon(cached ? songsIcons::downloadDone : songsIcons::downloadForOffline, 15,
                 cached ? songsColors::green : QColor(Qt::white)));
         }
         save->add(songsUi::text(cached ? KazakhSongsTexts::savedForOffline : KazakhSongsTexts::saveForOffline, 12,
@@ -162,7 +146,7 @@ void KazakhSongsPlayerCard::buildUpper()
             [this, target] { GlobalErrorHandler::startGuarded(m_controller.saveSongForOffline(target)); });
         statusFlow->addWidget(save);
         if (song->hasLyrics) {
-            SongsButton *lyrics = chip(icons::lyrics, Qt::white, KazakhSongsTexts::lyrics, false);
+            SongsButton *lyrics = chip(songsIcons::lyrics, Qt::white, KazakhSongsTexts::lyrics, false);
             lyrics->setObjectName(u"kazakh-songs-lyrics-toggle"_s);
             if (state.showLyrics)
                 lyrics->setLook(songsColors::white(0.3), songsColors::white(0.5), 14);
@@ -178,7 +162,7 @@ void KazakhSongsPlayerCard::buildUpper()
     auto *artwork = new SongArtwork;
     artwork->setObjectName(u"kazakh-songs-artwork"_s);
     const QString cover = state.hasInternet && song ? song->coverUrl.trimmed() : QString();
-    artwork->show(m_covers, cover, song ? song->categoryCode : QString(), state.isPlaying ? 96 : 90);
+    artwork->display(m_covers, cover, song ? song->categoryCode : QString(), state.isPlaying ? 96 : 90);
     identity->addWidget(artwork, 0, Qt::AlignTop);
     auto *names = new QVBoxLayout;
     names->setSpacing(6);
@@ -213,7 +197,7 @@ void KazakhSongsPlayerCard::buildUpper()
         badge->setAttribute(Qt::WA_TransparentForMouseEvents);
         badge->setLook(QColor(0x38, 0xBD, 0xF8, 50), QColor(0x38, 0xBD, 0xF8, 130), 10);
         badge->row()->setContentsMargins(8, 4, 8, 4);
-        badge->add(songsUi::icon(icons::insights, 14, songsColors::sky));
+        badge->add(songsUi::icon(songsIcons::insights, 14, songsColors::sky));
         badge->add(songsUi::text(reasons, 11, 600, Qt::white));
         names->addWidget(badge, 0, Qt::AlignLeft);
     }
@@ -257,9 +241,9 @@ void KazakhSongsPlayerCard::buildTransport()
         row->addWidget(button);
         return button;
     };
-    m_shuffle = control(icons::shuffle, KazakhSongsTexts::shuffle, u"kazakh-songs-shuffle-btn"_s);
+    m_shuffle = control(songsIcons::shuffle, KazakhSongsTexts::shuffle, u"kazakh-songs-shuffle-btn"_s);
     connect(m_shuffle, &QAbstractButton::clicked, this, [this] { m_controller.toggleShuffle(); });
-    SongsButton *previous = control(icons::skipPrevious, KazakhSongsTexts::previous, u"kazakh-songs-prev-btn"_s);
+    SongsButton *previous = control(songsIcons::skipPrevious, KazakhSongsTexts::previous, u"kazakh-songs-prev-btn"_s);
     connect(previous, &QAbstractButton::clicked, this,
         [this] { GlobalErrorHandler::startGuarded(m_controller.playPreviousTrack()); });
 
@@ -273,10 +257,10 @@ void KazakhSongsPlayerCard::buildTransport()
     row->addStretch();
     row->addWidget(m_playPause);
 
-    SongsButton *next = control(icons::skipNext, KazakhSongsTexts::next, u"kazakh-songs-next-btn"_s);
+    SongsButton *next = control(songsIcons::skipNext, KazakhSongsTexts::next, u"kazakh-songs-next-btn"_s);
     connect(next, &QAbstractButton::clicked, this,
         [this] { GlobalErrorHandler::startGuarded(m_controller.playNextTrack(false)); });
-    m_repeat = control(icons::repeat, KazakhSongsTexts::repeat, u"kazakh-songs-repeat-btn"_s);
+    m_repeat = control(songsIcons::repeat, KazakhSongsTexts::repeat, u"kazakh-songs-repeat-btn"_s);
     connect(m_repeat, &QAbstractButton::clicked, this, [this] { m_controller.toggleRepeat(); });
     row->addStretch();
     column()->addLayout(row);
@@ -301,8 +285,8 @@ void KazakhSongsPlayerCard::refreshTransport()
         songsUi::clear(button->row());
         button->add(songsUi::icon(glyph, 28, color));
     };
-    recolor(m_shuffle, icons::shuffle, state.shuffleEnabled ? songsColors::sky : songsColors::white(0.55));
-    recolor(m_repeat, state.repeatOne ? icons::repeatOne : icons::repeat,
+    recolor(m_shuffle, songsIcons::shuffle, state.shuffleEnabled ? songsColors::sky : songsColors::white(0.55));
+    recolor(m_repeat, state.repeatOne ? songsIcons::repeatOne : songsIcons::repeat,
         state.repeatOne ? songsColors::sky : songsColors::white(0.55));
     songsUi::clear(m_playPause->row());
     if (state.isBuffering) {
@@ -310,7 +294,7 @@ void KazakhSongsPlayerCard::refreshTransport()
         ring->setFixedSize(26, 26);
         m_playPause->row()->setAlignment(ring, Qt::AlignCenter);
     } else {
-        MaterialIcon *icon = m_playPause->add(songsUi::icon(state.isPlaying ? icons::pause : icons::play, 36, songsColors::ink));
+        MaterialIcon *icon = m_playPause->add(songsUi::icon(state.isPlaying ? songsIcons::pause : songsIcons::play, 36, songsColors::ink));
         m_playPause->row()->setAlignment(icon, Qt::AlignCenter);
     }
 }

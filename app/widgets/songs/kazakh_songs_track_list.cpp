@@ -7,6 +7,7 @@
 #include "app/widgets/kit/busy_ring.h"
 #include "app/widgets/kit/material_icon.h"
 #include "app/widgets/songs/songs_glass.h"
+#include "app/widgets/songs/songs_icons.h"
 #include "app/widgets/zaze_text/zaze_text.h"
 #include "app/widgets/zaze_text/zaze_text_transformer.h"
 
@@ -15,21 +16,6 @@
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
-
-namespace {
-
-namespace icons {
-constexpr char16_t equalizer = 0xe01d;
-constexpr char16_t play = 0xe037;
-constexpr char16_t offlinePin = 0xe90a;
-constexpr char16_t downloadDone = 0xf091;
-constexpr char16_t downloadForOffline = 0xf000;
-constexpr char16_t lyrics = 0xe26c;
-constexpr char16_t expandMore = 0xe5cf;
-constexpr char16_t musicOff = 0xe440;
-} // namespace icons
-
-} // namespace
 
 KazakhSongsTrackList::KazakhSongsTrackList(KazakhSongsPlayerController &controller, QWidget *parent)
     : QWidget(parent)
@@ -86,7 +72,7 @@ void KazakhSongsTrackList::rebuild()
         auto *panel = new SongsFrostedPanel;
         panel->setObjectName(u"kazakh-songs-empty"_s);
         panel->column()->addWidget(
-            songsUi::icon(saved ? icons::offlinePin : icons::musicOff, 44, songsColors::white(0.7)), 0, Qt::AlignHCenter);
+            songsUi::icon(saved ? songsIcons::offlinePin : songsIcons::musicOff, 44, songsColors::white(0.7)), 0, Qt::AlignHCenter);
         ZazeText *title
             = songsUi::text(saved ? KazakhSongsTexts::emptySavedTitle : KazakhSongsTexts::emptyTitle, 16, 700, Qt::white, 2);
         title->setTextAlign(TextAlign::Center);
@@ -138,7 +124,7 @@ void KazakhSongsTrackList::placeLoadMore()
         ring->setFixedSize(16, 16);
         button->setEnabled(false);
     } else {
-        button->add(songsUi::icon(icons::expandMore, 18, Qt::white));
+        button->add(songsUi::icon(songsIcons::expandMore, 18, Qt::white));
     }
     button->add(songsUi::text(KazakhSongsTexts::loadMore, 14, 600, Qt::white));
     connect(button, &QAbstractButton::clicked, this,
@@ -165,7 +151,7 @@ QWidget *KazakhSongsTrackList::row(const KazakhSongItem &song)
     square->setFixedSize(44, 44);
     square->setStyleSheet(current ? u"background: #38BDF8; border-radius: 12px;"_s
                                   : u"background: rgba(255,255,255,30); border-radius: 12px;"_s);
-    auto *glyph = new MaterialIcon(current && state.isPlaying ? icons::equalizer : icons::play, 24, Qt::white, square);
+    auto *glyph = new MaterialIcon(current && state.isPlaying ? songsIcons::equalizer : songsIcons::play, 24, Qt::white, square);
     glyph->setGeometry(10, 10, 24, 24);
     tile->add(square);
 
@@ -178,7 +164,7 @@ QWidget *KazakhSongsTrackList::row(const KazakhSongItem &song)
     titleRow->setSpacing(6);
     titleRow->addWidget(songsUi::text(song.title, 15, 600, Qt::white, 1), 1);
     if (cached) {
-        MaterialIcon *badge = songsUi::icon(icons::offlinePin, 16, songsColors::green);
+        MaterialIcon *badge = songsUi::icon(songsIcons::offlinePin, 16, songsColors::green);
         badge->setObjectName(u"cached-song-badge-icon"_s);
         badge->setToolTip(ZazeTextTransformer::transform(this, KazakhSongsTexts::cachedBadge));
         titleRow->addWidget(badge);
@@ -206,7 +192,7 @@ QWidget *KazakhSongsTrackList::row(const KazakhSongItem &song)
         ring->setFixedSize(20, 20);
         saveLayout->addWidget(ring, 0, Qt::AlignHCenter);
     } else {
-        saveLayout->addWidget(songsUi::icon(cached ? icons::downloadDone : icons::downloadForOffline, 22,
+        saveLayout->addWidget(songsUi::icon(cached ? songsIcons::downloadDone : songsIcons::downloadForOffline, 22,
                                   cached ? songsColors::green : QColor(Qt::white)),
             0, Qt::AlignHCenter);
     }
@@ -225,7 +211,7 @@ QWidget *KazakhSongsTrackList::row(const KazakhSongItem &song)
     endLayout->setContentsMargins(0, 0, 0, 0);
     endLayout->addWidget(songsUi::plain(song.formattedDuration(), 12, songsColors::white(0.8)), 0, Qt::AlignRight);
     if (song.hasLyrics)
-        endLayout->addWidget(songsUi::icon(icons::lyrics, 14, songsColors::white(0.7)), 0, Qt::AlignRight);
+        endLayout->addWidget(songsUi::icon(songsIcons::lyrics, 14, songsColors::white(0.7)), 0, Qt::AlignRight);
     tile->row()->addWidget(end);
 
     connect(tile, &QAbstractButton::clicked, this, [this, target] {

@@ -3,6 +3,7 @@
 #include "app/services/error_reporting/global_error_handler.h"
 #include "app/theme/app_fonts.h"
 #include "app/widgets/songs/songs_glass.h"
+#include "app/widgets/songs/songs_icons.h"
 
 #include <QLinearGradient>
 #include <QPainter>
@@ -10,8 +11,7 @@
 
 namespace {
 
-constexpr qreal kRadius = 22;
-constexpr char16_t kAlbum = 0xe019;
+constexpr qreal kArtworkRadius = 22;
 
 } // namespace
 
@@ -21,7 +21,7 @@ SongArtwork::SongArtwork(QWidget *parent)
     setFixedSize(90, 90);
 }
 
-void SongArtwork::show(SongCoverSource covers, const QString &url, const QString &categoryCode, int side)
+void SongArtwork::display(SongCoverSource covers, const QString &url, const QString &categoryCode, int side)
 {
     setFixedSize(side, side);
     m_code = categoryCode;
@@ -53,7 +53,7 @@ void SongArtwork::paintEvent(QPaintEvent *)
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     QPainterPath clip;
-    clip.addRoundedRect(box, kRadius, kRadius);
+    clip.addRoundedRect(box, kArtworkRadius, kArtworkRadius);
     QLinearGradient gradient(box.topLeft(), box.bottomRight());
     gradient.setColorAt(0, QColor(0x1D, 0x4E, 0xD8));
     gradient.setColorAt(1, QColor(0x0F, 0x76, 0x6E));
@@ -70,7 +70,7 @@ void SongArtwork::paintEvent(QPaintEvent *)
         icons.setPixelSize(qRound(width() * 0.42));
         painter.setFont(icons);
         painter.setPen(songsColors::white(0.9));
-        painter.drawText(box, Qt::AlignCenter, QString(QChar(kAlbum)));
+        painter.drawText(box, Qt::AlignCenter, QString(QChar(songsIcons::album)));
         if (!m_code.isEmpty()) {
             QFont small = font();
             small.setPixelSize(10);
@@ -89,5 +89,5 @@ void SongArtwork::paintEvent(QPaintEvent *)
     painter.restore();
     painter.setPen(QPen(songsColors::white(0.3), 1));
     painter.setBrush(Qt::NoBrush);
-    painter.drawRoundedRect(box, kRadius, kRadius);
+    painter.drawRoundedRect(box, kArtworkRadius, kArtworkRadius);
 }

@@ -17,7 +17,7 @@ class SongArtwork : public QWidget {
 public:
     explicit SongArtwork(QWidget *parent = nullptr);
     // url: the cover to show, empty for the fallback.
-    void show(SongCoverSource covers, const QString &url, const QString &categoryCode, int side);
+    void display(SongCoverSource covers, const QString &url, const QString &categoryCode, int side);
     bool showsCover() const { return !m_cover.isNull(); }
 
 protected:

@@ -1,6 +1,7 @@
 #include "app/controllers/songs/kazakh_songs_card_model.h"
 #include "app/controllers/songs/kazakh_songs_filter_panel.h"
 #include "app/controllers/songs/kazakh_songs_player_controller.h"
+#include "app/controllers/songs/kazakh_songs_player_texts.h"
 #include "tests/support/qstring_printer.h"
 
 #include <gtest/gtest.h>
@@ -132,11 +133,11 @@ TEST(KazakhSongsPanel, SummaryRowNamesEachSetField)
 {
     EXPECT_EQ(kazakhSongsPanel::summaryChips(KazakhSongsFilter::defaultFilter()),
         QStringList {u"Санат: Ең жаңа хит әндер"_s});
-    KazakhSongsFilter filter = KazakhSongsFilter::offlineFilter().copyWith({.category = std::optional<QString>(u" POP "_s),
-        .search = std::optional<QString>(u"ән"_s),
-        .performer = std::optional<QString>(u"Роза"_s),
-        .year = std::optional<QString>(u"1990"_s)});
-    filter.onlyCachedOffline = true;
+    KazakhSongsFilter filter = KazakhSongsFilter::offlineFilter();
+    filter.category = u" POP "_s;
+    filter.search = u"ән"_s;
+    filter.performer = u"Роза"_s;
+    filter.year = u"1990"_s;
     EXPECT_EQ(kazakhSongsPanel::summaryChips(filter),
         (QStringList {u"Санат: POP"_s, u"Орындаушы: Роза"_s, u"Жылы: 1990"_s, u"Жергілікті сақталғандар"_s}));
 }
@@ -157,7 +158,7 @@ TEST(KazakhSongsPanel, GenreRowPutsPopBetweenTheHitsAndAllGenres)
     // Without categories the genres follow the two fixed pills.
     state.categories.clear();
     state.genreFacets = {{u"terme"_s, u"Терме"_s, 4}};
-    state.filter = state.filter.copyWith({.genre = std::optional<QString>(u"terme"_s)});
+    state.filter.genre = u"terme"_s;
     const QList<KazakhSongsFilterPill> genres = kazakhSongsPanel::genreRow(state);
     EXPECT_EQ(labels(genres), (QStringList {u"Ең жаңа хит әндер"_s, u"Барлық жанрлар"_s, u"Терме"_s}));
     EXPECT_TRUE(genres[2].selected);
@@ -169,8 +170,9 @@ TEST(KazakhSongsPanel, EraClearsTheYearAndAYearKeepsTheEra)
     KazakhSongsPlayerState state;
     state.eraFacets = {{u"soviet"_s, u"Кеңес"_s, 5}};
     state.yearFacets = {{u"1985"_s, u"1985"_s, 0}};
-    state.filter = KazakhSongsFilter::offlineFilter().copyWith(
-        {.era = std::optional<QString>(u"old"_s), .year = std::optional<QString>(u"1970"_s)});
+    state.filter = KazakhSongsFilter::offlineFilter();
+    state.filter.era = u"old"_s;
+    state.filter.year = u"1970"_s;
     const KazakhSongsFilterPill era = pillNamed(kazakhSongsPanel::eraRow(state), u"Кеңес"_s);
     EXPECT_EQ(era.target.era, u"soviet"_s);
     EXPECT_EQ(era.target.year, std::nullopt);
@@ -187,7 +189,8 @@ TEST(KazakhSongsPanel, PerformersShowFiftyAndOnlyTheHeadingKeepsTheSavedFlag)
     KazakhSongsPlayerState state;
     for (int i = 0; i < 100; ++i)
         state.topArtists.append({u"Әнші %1"_s.arg(i), i});
-    state.filter = KazakhSongsFilter::offlineFilter().copyWith({.performer = std::optional<QString>(u"Әнші 3"_s)});
+    state.filter = KazakhSongsFilter::offlineFilter();
+    state.filter.performer = u"Әнші 3"_s;
     const QList<KazakhSongsFilterPill> row = kazakhSongsPanel::performerRow(state);
     EXPECT_EQ(row.size(), 51);
     EXPECT_EQ(row[4].objectName, u"kazakh-songs-artist-Әнші 3"_s);

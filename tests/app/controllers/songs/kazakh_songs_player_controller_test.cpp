@@ -58,7 +58,10 @@ struct Tab {
             [this](const QString &text, int ms) { snacks.append(text + u" @"_s + QString::number(ms)); });
     }
 
-    void goOffline() { f.http.answer("GET", KazakhSongsService::kCategoriesPath, FakeHttpAnswer::error(HttpError::Kind::Network)); }
+    void goOffline()
+    {
+        f.http.answer("GET", KazakhSongsService::kCategoriesPath, FakeHttpAnswer::error(HttpError::Kind::Network));
+    }
     void save(const QString &id) { ASSERT_TRUE(f.run(service->cacheSongOnPlaybackCompleted(item(id)))); }
     void start()
     {
@@ -321,6 +324,34 @@ TEST(KazakhSongsPlayer, WithoutAPlayerASongIsNotShownPlayingButIsStillStaged)
     EXPECT_EQ(tab.f.http.requests("GET", u"https://cdn.test/"_s + song.id + u".mp3"_s).size(), 1u);
 }
 
+TEST(KazakhSongsPlayer, CatalogueTabsAndPerformerTypingLeaveTheListAlone)
+{
+    Tab tab;
+    tab.start();
+    const size_t lists = tab.f.http.requests("GET", KazakhSongsService::kSongsPath).size();
+    tab.run(tab.controller->selectDimensionTab(KazakhSongsDimensionTab::year));
+    tab.run(tab.controller->selectDimensionTab(KazakhSongsDimensionTab::performer));
+    tab.run(tab.controller->refreshArtists(u"Әнші"_s));
+    EXPECT_EQ(tab.f.http.requests("GET", KazakhSongsService::kSongsPath).size(), lists);
+    EXPECT_EQ(tab.state().dimensionTab, KazakhSongsDimensionTab::performer);
+    EXPECT_EQ(tab.state().filter, KazakhSongsFilter::defaultFilter());
+
+    tab.run(tab.controller->selectDimensionTab(KazakhSongsDimensionTab::offlineSaved));
+    EXPECT_EQ(tab.state().filter, KazakhSongsFilter::offlineFilter());
+    tab.run(tab.controller->selectDimensionTab(KazakhSongsDimensionTab::style));
+    EXPECT_EQ(tab.state().filter.category, u"HIT"_s);
+    EXPECT_EQ(tab.state().filter.sortBy, u"year"_s);
+    EXPECT_FALSE(tab.state().filter.onlyCachedOffline);
+
+    // The summary row's clear button brings the genre tab and the default filter back.
+    tab.run(tab.controller->selectDimensionTab(KazakhSongsDimensionTab::offlineSaved));
+    tab.controller->setSearchText(u"ән"_s);
+    tab.run(tab.controller->clearFilters());
+    EXPECT_EQ(tab.state().dimensionTab, KazakhSongsDimensionTab::genre);
+    EXPECT_EQ(tab.state().filter, KazakhSongsFilter::defaultFilter());
+    EXPECT_TRUE(tab.state().searchText.isEmpty());
+}
+
 TEST(KazakhSongsPlayer, TheNewestFilterOwnsTheList)
 {
     Tab tab;
@@ -328,9 +359,13 @@ TEST(KazakhSongsPlayer, TheNewestFilterOwnsTheList)
     FakeHttpAnswer held = FakeHttpAnswer::status(404);
     held.held = true;
     tab.f.http.answer("GET", KazakhSongsService::kSongsPath, held);
-    QCoro::Task<> older = tab.controller->applyFilter(tab.state().filter.copyWith({.search = std::optional<QString>(u"s1"_s)}));
+    KazakhSongsFilter first = tab.state().filter;
+    first.search = u"s1"_s;
+    KazakhSongsFilter second = first;
+    second.search = u"s2"_s;
+    QCoro::Task<> older = tab.controller->applyFilter(first);
     tab.f.http.answer("GET", KazakhSongsService::kSongsPath, FakeHttpAnswer::status(404));
-    tab.run(tab.controller->applyFilter(tab.state().filter.copyWith({.search = std::optional<QString>(u"s2"_s)})));
+    tab.run(tab.controller->applyFilter(second));
     const QList<KazakhSongItem> newest = tab.state().songs;
     tab.f.http.releaseHeld();
     tab.run(std::move(older));
