@@ -421,5 +421,8 @@ void KazakhSongsPlayerScreen::applyScript()
 {
     const bool zaze = m_settings && m_settings->useZaze();
     setLayoutDirection(zaze ? Qt::RightToLeft : Qt::LeftToRight);
+    m_card->rebuild();
+    m_panel->rebuild();
+    m_tracks->rebuildAll();
     ScriptTexts::refresh(this);
 }

@@ -29,12 +29,12 @@ class ZazeText;
 class KazakhSongsPlayerScreen : public QWidget {
 public:
     struct Inputs {
-        std::unique_ptr<KazakhSongsPlayerController> controller;
+        std::unique_ptr<KazakhSongsPlayerController> controller {};
         // Where the banner opens the media hub; null: the banner opens nothing.
         Destinations *destinations = nullptr;
-        SongCoverSource covers;
+        SongCoverSource covers {};
         // The host's book-summaries callback, handed to the media hub.
-        std::function<void(QList<MediaBookSummary>)> onBookSummaries;
+        std::function<void(QList<MediaBookSummary>)> onBookSummaries {};
     };
 
     explicit KazakhSongsPlayerScreen(Inputs inputs, QWidget *parent = nullptr);

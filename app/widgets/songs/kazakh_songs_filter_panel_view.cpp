@@ -91,6 +91,14 @@ void KazakhSongsFilterPanelView::refresh()
     }
 }
 
+void KazakhSongsFilterPanelView::rebuild()
+{
+    m_tabsSignature.clear();
+    m_selectorSignature.clear();
+    m_summarySignature.clear();
+    refresh();
+}
+
 QWidget *KazakhSongsFilterPanelView::pill(const KazakhSongsFilterPill &pill, std::function<void()> onTap)
 {
     auto *button = new SongsButton;

@@ -23,6 +23,8 @@ public:
     void setOnClearSearch(std::function<void()> clear) { m_clearSearch = std::move(clear); }
 
     void refresh();
+    // Builds all three pieces again.
+    void rebuild();
 
     // One pill: its label, a count badge when above 0, white while chosen.
     static QWidget *pill(const KazakhSongsFilterPill &pill, std::function<void()> onTap);

@@ -105,6 +105,13 @@ void KazakhSongsPlayerCard::refresh()
     refreshTransport();
 }
 
+void KazakhSongsPlayerCard::rebuild()
+{
+    m_upperSignature.clear();
+    m_transportSignature.clear();
+    refresh();
+}
+
 void KazakhSongsPlayerCard::buildUpper()
 {
     auto *layout = static_cast<QVBoxLayout *>(m_upper->layout());
@@ -281,6 +288,11 @@ void KazakhSongsPlayerCard::refreshProgress()
 void KazakhSongsPlayerCard::refreshTransport()
 {
     const KazakhSongsPlayerState &state = m_controller.state();
+    const QString signature = QString::number(state.shuffleEnabled) + QString::number(state.repeatOne)
+        + QString::number(state.isBuffering) + QString::number(state.isPlaying);
+    if (signature == m_transportSignature)
+        return;
+    m_transportSignature = signature;
     const auto recolor = [](SongsButton *button, char16_t glyph, QColor color) {
         songsUi::clear(button->row());
         button->add(songsUi::icon(glyph, 28, color));

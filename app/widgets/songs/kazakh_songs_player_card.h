@@ -19,6 +19,8 @@ public:
     KazakhSongsPlayerCard(KazakhSongsPlayerController &controller, SongCoverSource covers, QWidget *parent = nullptr);
 
     void refresh();
+    // Builds everything again (the script changed, so the tooltips must follow).
+    void rebuild();
 
 private:
     void buildUpper();
@@ -38,4 +40,5 @@ private:
     SongsButton *m_playPause = nullptr;
     SongsButton *m_repeat = nullptr;
     std::chrono::milliseconds m_sliderTotal {0};
+    QString m_transportSignature;
 };

@@ -51,6 +51,12 @@ void KazakhSongsTrackList::refresh()
     rebuild();
 }
 
+void KazakhSongsTrackList::rebuildAll()
+{
+    m_signature = signature();
+    rebuild();
+}
+
 void KazakhSongsTrackList::rebuild()
 {
     const int keep = std::max(m_built, kBatch);

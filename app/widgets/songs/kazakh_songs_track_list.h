@@ -17,6 +17,8 @@ public:
     explicit KazakhSongsTrackList(KazakhSongsPlayerController &controller, QWidget *parent = nullptr);
 
     void refresh();
+    // Makes the rows again (the script changed, so the tooltips must follow).
+    void rebuildAll();
     // Makes rows until those whose top lies above `bottom` (in the list's coordinates) exist.
     void buildRowsUpTo(int bottom);
     int builtRows() const { return m_built; }

@@ -4,7 +4,6 @@
 #include "tests/support/fake_audio_player.h"
 #include "tests/support/qstring_printer.h"
 
-#include <QSignalSpy>
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
@@ -156,7 +155,7 @@ TEST(KazakhSongsPlayer, NextRecordsACompletionFromEightyPercentElseASkip)
         runPendingEvents();
         const QStringList events = tab.eventBodies();
         ASSERT_FALSE(events.isEmpty());
-        EXPECT_TRUE(events.first().contains(row.event)) << events.first();
+        EXPECT_TRUE(events.first().contains(row.event)) << events.first().toStdString();
         EXPECT_NE(tab.state().currentSong->id, current.id);
     }
 }
