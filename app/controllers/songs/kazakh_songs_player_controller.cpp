@@ -4,6 +4,7 @@
 #include "app/controllers/songs/kazakh_songs_player_texts.h"
 #include "app/services/error_reporting/global_error_handler.h"
 #include "app/services/songs/kazakh_songs_service.h"
+#include "app/utils/network/openable_media_url.h"
 
 #include <QPointer>
 #include <QUrl>
@@ -260,7 +261,8 @@ QCoro::Task<> KazakhSongsPlayerController::playSong(
         if (!fromDevice) {
             const auto loadUrl = [&player](const QString &address) -> QCoro::Task<> {
                 const QUrl url = encodedUrl(address);
-                if (address.trimmed().isEmpty() || !url.isValid() || url.scheme() != u"https"_s)
+                // Song addresses are https only (no regional http twin): the service has cleaned them already.
+                if (address.trimmed().isEmpty() || !openableMediaUrl::isOpenable(url, {}))
                     throw std::runtime_error("not a playable address");
                 co_await player->setUrl(url);
             };

@@ -11,6 +11,7 @@ struct KazakhSongItem;
 // made in batches as the page scrolls towards them, with the load-more row once every loaded song has its row and
 // more pages remain.
 class KazakhSongsTrackList : public QWidget {
+    Q_OBJECT
 public:
     static constexpr int kBatch = 30;
 

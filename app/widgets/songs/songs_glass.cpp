@@ -141,14 +141,19 @@ MaterialIcon *icon(char16_t glyph, qreal size, QColor color)
     return icon;
 }
 
-void clear(QBoxLayout *layout)
+void clear(QLayout *layout)
 {
     while (QLayoutItem *item = layout->takeAt(0)) {
-        if (QWidget *widget = item->widget())
+        if (QWidget *widget = item->widget()) {
             delete widget;
-        else if (QLayout *inner = item->layout())
+            delete item;
+        } else if (QLayout *inner = item->layout()) {
+            // A nested layout is its own item, and its widgets belong to the widget above it.
+            clear(inner);
             delete inner;
-        delete item;
+        } else {
+            delete item;
+        }
     }
 }
 

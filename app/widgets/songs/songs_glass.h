@@ -7,6 +7,7 @@
 #include <optional>
 
 class QBoxLayout;
+class QLayout;
 class QLabel;
 class MaterialIcon;
 class ZazeText;
@@ -84,8 +85,8 @@ ZazeText *text(const QString &text, qreal size, int weight, QColor color, std::o
 // A label whose digits are never converted (times, counts, codes).
 QLabel *plain(const QString &text, qreal size, QColor color, bool bold = false);
 MaterialIcon *icon(char16_t glyph, qreal size, QColor color);
-// Deletes every item and widget of the layout.
-void clear(QBoxLayout *layout);
+// Deletes every item and widget of the layout, nested layouts included.
+void clear(QLayout *layout);
 // A row that scrolls sideways, holding `content`.
 QWidget *sideways(QWidget *content);
 } // namespace songsUi

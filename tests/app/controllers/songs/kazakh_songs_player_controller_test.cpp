@@ -359,12 +359,14 @@ TEST(KazakhSongsPlayer, TheNewestFilterOwnsTheList)
     held.held = true;
     tab.f.http.answer("GET", KazakhSongsService::kSongsPath, held);
     KazakhSongsFilter first = tab.state().filter;
+    first.category.reset(); // asked of the server, which holds the first answer
     first.search = u"s1"_s;
     KazakhSongsFilter second = first;
     second.search = u"s2"_s;
     QCoro::Task<> older = tab.controller->applyFilter(first);
     tab.f.http.answer("GET", KazakhSongsService::kSongsPath, FakeHttpAnswer::status(404));
     tab.run(tab.controller->applyFilter(second));
+    EXPECT_EQ(tab.f.http.heldCount(), 1);
     const QList<KazakhSongItem> newest = tab.state().songs;
     tab.f.http.releaseHeld();
     tab.run(std::move(older));

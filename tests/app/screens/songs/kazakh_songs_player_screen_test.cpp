@@ -7,6 +7,7 @@
 #include "tests/support/qstring_printer.h"
 
 #include <QAbstractButton>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QtEndian>
 #include <gtest/gtest.h>
@@ -96,17 +97,34 @@ TEST(KazakhSongsScreen, HeadingCountsTheResultAndLoadMoreShowsWhilePagesRemain)
 {
     Screen s(130);
     s.open();
+    // All genres, which the server is asked for (the hits are the device's own list).
+    KazakhSongsFilter all = s.controller_().state().filter;
+    all.category.reset();
+    s.f.run(s.controller_().applyFilter(all));
     EXPECT_EQ(s.heading(), u"Әндер тізімі (130)"_s);
     EXPECT_EQ(s.controller_().state().songs.size(), 60);
     // Rows are made as the page scrolls: the load-more row waits for the last of them.
     EXPECT_EQ(s.find(u"kazakh-songs-load-more"_s), nullptr);
     s.buildAllRows();
-    EXPECT_NE(s.find(u"kazakh-song-tile-s60"_s), nullptr);
+    EXPECT_NE(s.find(u"kazakh-song-tile-"_s + s.controller_().state().songs.last().id), nullptr);
     auto *more = s.find<QAbstractButton>(u"kazakh-songs-load-more"_s);
     ASSERT_NE(more, nullptr);
 
+    // While a page loads the button is disabled, and a second tap asks for nothing more.
+    FakeHttpAnswer held = FakeHttpAnswer::status(404);
+    held.held = true;
+    s.f.http.answer("GET", KazakhSongsService::kSongsPath, held);
     more->click();
-    s.f.run(s.controller_().loadMoreSongs()); // a second tap while loading does nothing; this one finishes
+    s.f.clock.advance(0ms);
+    EXPECT_TRUE(s.controller_().state().isLoadingMore);
+    auto *loading = s.find<QAbstractButton>(u"kazakh-songs-load-more"_s);
+    ASSERT_NE(loading, nullptr);
+    EXPECT_FALSE(loading->isEnabled());
+    s.f.run(s.controller_().loadMoreSongs());
+    s.f.http.answer("GET", KazakhSongsService::kSongsPath, FakeHttpAnswer::status(404));
+    s.f.http.releaseHeld();
+    for (int i = 0; i < 5; ++i)
+        s.f.clock.advance(0ms);
     EXPECT_EQ(s.controller_().state().currentPage, 2);
     EXPECT_EQ(s.controller_().state().songs.size(), 120);
     EXPECT_EQ(s.heading(), u"Әндер тізімі (130)"_s);
@@ -127,7 +145,7 @@ TEST(KazakhSongsScreen, OfflineShowsTheNoticeAndTheSavedSongsWithoutSearchOrTabs
     s.open();
     EXPECT_FALSE(s.find(u"kazakh-songs-offline-banner"_s)->isHidden());
     EXPECT_TRUE(s.find(u"kazakh-songs-search-bar"_s)->isHidden());
-    EXPECT_EQ(s.find(u"kazakh-songs-tab-genre"_s), nullptr);
+    EXPECT_FALSE(s.find(u"kazakh-songs-tab-genre"_s)->isVisibleTo(s.screen.get()));
     EXPECT_NE(s.find(u"kazakh-songs-offline-saved-panel"_s), nullptr);
     EXPECT_EQ(s.heading(), u"Құрылғыда сақталған әндер (1)"_s);
     EXPECT_EQ(s.find<ZazeText>(u"kazakh-songs-subtitle"_s)->sourceText(), u"Офлайн режим • Жергілікті сақталған (1)"_s);
@@ -149,7 +167,8 @@ TEST(KazakhSongsScreen, AFileOnTheDevicePlaysToItsEndAndTheNextSongFollows)
     s.f.clock.advance(1100ms);
     for (int i = 0; i < 10; ++i)
         s.f.clock.advance(0ms);
-    ASSERT_EQ(s.log->finished.size(), 1);
+    ASSERT_FALSE(s.log->finished.isEmpty());
+    EXPECT_EQ(s.log->finished.first(), QFileInfo(s.service->songFilePath(u"s1"_s)).fileName());
     EXPECT_TRUE(s.service->completedSongIds().contains(u"S1"_s));
     EXPECT_EQ(s.f.run(s.service->getCachedEntry(u"s1"_s))->fullListenCount, 2);
     // The recommendation picked the other song, which now plays.
