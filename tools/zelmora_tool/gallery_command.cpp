@@ -210,7 +210,9 @@ void discoveryPage(const Sample &s, galleryDiscovery::View view)
 // The songs tab in one of its states, filling the picture.
 void songsPage(const Sample &s, gallerySongs::State state)
 {
-    screenPicture(s, gallerySongs::screen(state));
+    QWidget *screen = gallerySongs::screen(state);
+    screenPicture(s, screen);
+    galleryMedia::followScript(screen);
 }
 
 // The unified search screen in one of its states.

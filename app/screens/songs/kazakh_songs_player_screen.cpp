@@ -142,7 +142,7 @@ KazakhSongsPlayerScreen::KazakhSongsPlayerScreen(Inputs inputs, QWidget *parent)
     m_tracks = new KazakhSongsTrackList(*m_controller);
     column->addWidget(m_tracks);
     column->addSpacing(kEndSpace);
-    column->addStretch();
+    column->addStretch(1);
     m_scroll->setWidget(page);
 
     connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
@@ -220,9 +220,10 @@ QWidget *KazakhSongsPlayerScreen::buildBookSummariesBanner()
     go->setLook(songsColors::amber, songsColors::amber, 16);
     go->row()->setContentsMargins(10, 6, 8, 6);
     go->add(songsUi::icon(songsIcons::headphones, 16, songsColors::ink));
-    go->add(songsUi::text(KazakhSongsTexts::bannerGo, 13, 700, songsColors::ink));
+    go->add(songsUi::label(KazakhSongsTexts::bannerGo, 13, 700, songsColors::ink));
     go->add(songsUi::icon(songsIcons::chevronRight, 16, songsColors::ink));
     banner->add(go);
+    banner->row()->setAlignment(go, Qt::AlignVCenter);
     connect(banner, &QAbstractButton::clicked, this,
         [this] { GlobalErrorHandler::startGuarded(openBookSummariesScreen()); });
     return banner;
@@ -256,7 +257,7 @@ QWidget *KazakhSongsPlayerScreen::buildOfflineNotice()
     auto *refresh = new SongsButton;
     refresh->setObjectName(u"kazakh-songs-offline-refresh"_s);
     refresh->setLook(Qt::transparent, Qt::transparent, 12);
-    refresh->add(songsUi::text(KazakhSongsTexts::refresh, 13, 700, songsColors::amber));
+    refresh->add(songsUi::label(KazakhSongsTexts::refresh, 13, 700, songsColors::amber));
     connect(refresh, &QAbstractButton::clicked, this,
         [this] { GlobalErrorHandler::startGuarded(m_controller->initializeScreen()); });
     row->addWidget(refresh, 0, Qt::AlignVCenter);
@@ -296,7 +297,7 @@ QWidget *KazakhSongsPlayerScreen::buildSearchBar()
     go->setObjectName(u"kazakh-songs-search-btn"_s);
     go->setLook(QColor(0x38, 0xBD, 0xF8, 70), QColor(0x38, 0xBD, 0xF8, 140), 14);
     go->add(songsUi::icon(songsIcons::tune, 16, Qt::white));
-    go->add(songsUi::text(KazakhSongsTexts::search, 13, 600, Qt::white));
+    go->add(songsUi::label(KazakhSongsTexts::search, 13, 600, Qt::white));
     connect(go, &QAbstractButton::clicked, this, [this] { submitSearch(m_searchField->text()); });
     row->addWidget(go);
     bar->column()->addLayout(row);
@@ -324,7 +325,7 @@ QWidget *KazakhSongsPlayerScreen::buildTrackListHeader()
     m_playAll->setObjectName(u"kazakh-songs-play-all-btn"_s);
     m_playAll->setLook(QColor(0x38, 0xBD, 0xF8, 70), QColor(0x38, 0xBD, 0xF8, 140), 16);
     m_playAll->add(songsUi::icon(songsIcons::play, 18, Qt::white));
-    m_playAll->add(songsUi::text(KazakhSongsTexts::playAll, 13, 600, Qt::white));
+    m_playAll->add(songsUi::label(KazakhSongsTexts::playAll, 13, 600, Qt::white));
     connect(m_playAll, &QAbstractButton::clicked, this, [this] {
         const QList<KazakhSongItem> songs = m_controller->state().songs;
         if (!songs.isEmpty())

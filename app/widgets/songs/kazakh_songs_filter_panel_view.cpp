@@ -34,6 +34,8 @@ QWidget *emptyColumn(QWidget *parent)
     auto *layout = new QVBoxLayout(widget);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
+    // As high as its content: the page's spare height goes below the list.
+    widget->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     return widget;
 }
 
@@ -108,13 +110,14 @@ QWidget *KazakhSongsFilterPanelView::pill(const KazakhSongsFilterPill &pill, std
     button->setChecked(pill.selected);
     button->setLook(pill.selected ? QColor(Qt::white) : songsColors::white(0.12),
         pill.selected ? QColor(Qt::white) : songsColors::white(0.24), 17);
-    button->add(songsUi::text(pill.label, 13, 600, pill.selected ? songsColors::ink : QColor(Qt::white)));
+    button->add(songsUi::label(pill.label, 13, 600, pill.selected ? songsColors::ink : QColor(Qt::white)));
     if (pill.count && *pill.count > 0) {
         QLabel *badge = button->add(songsUi::plain(QString::number(*pill.count), 11,
             pill.selected ? QColor(Qt::white) : songsColors::ink, true));
         badge->setObjectName(u"kazakh-songs-pill-count"_s);
-        badge->setStyleSheet(pill.selected ? u"background: #0F172A; border-radius: 8px; padding: 1px 6px;"_s
-                                           : u"background: rgba(255,255,255,210); border-radius: 8px; padding: 1px 6px;"_s);
+        badge->setStyleSheet(pill.selected ? u"color: white; background: #0F172A; border-radius: 8px; padding: 1px 6px;"_s
+                                           : u"color: #0F172A; background: rgba(255,255,255,210); border-radius: 8px;"
+                                             " padding: 1px 6px;"_s);
     }
     QObject::connect(button, &QAbstractButton::clicked, button, [button, pill, onTap = std::move(onTap)] {
         button->setChecked(pill.selected);
@@ -165,7 +168,7 @@ void KazakhSongsFilterPanelView::buildTabs()
         else
             button->setLook(songsColors::white(0.08), songsColors::white(0.18), 17);
         button->add(songsUi::icon(tab.icon, 17, Qt::white));
-        button->add(songsUi::text(tab.label, 13, 600, Qt::white));
+        button->add(songsUi::label(tab.label, 13, 600, Qt::white));
         const KazakhSongsDimensionTab target = tab.tab;
         connect(button, &QAbstractButton::clicked, this,
             [this, target] { GlobalErrorHandler::startGuarded(m_controller.selectDimensionTab(target)); });
@@ -173,6 +176,7 @@ void KazakhSongsFilterPanelView::buildTabs()
     }
     panel->column()->addWidget(songsUi::sideways(content));
     layout->addWidget(panel);
+    ScriptTexts::refresh(m_tabsBar);
 }
 
 void KazakhSongsFilterPanelView::buildSelector()
@@ -198,7 +202,7 @@ void KazakhSongsFilterPanelView::buildSelector()
             auto *button = new SongsButton;
             button->setObjectName(u"kazakh-songs-any-performer"_s);
             button->setLook(Qt::transparent, Qt::transparent, 12);
-            button->add(songsUi::text(KazakhSongsTexts::anyPerformer, 13, 600, songsColors::sky));
+            button->add(songsUi::label(KazakhSongsTexts::anyPerformer, 13, 600, songsColors::sky));
             const KazakhSongsFilter target = *any;
             connect(button, &QAbstractButton::clicked, this,
                 [this, target] { GlobalErrorHandler::startGuarded(m_controller.applyFilter(target)); });
@@ -242,6 +246,7 @@ void KazakhSongsFilterPanelView::buildSelector()
     }
     }
     layout->addWidget(panel);
+    ScriptTexts::refresh(m_selector);
 }
 
 void KazakhSongsFilterPanelView::buildSummary()
@@ -258,14 +263,14 @@ void KazakhSongsFilterPanelView::buildSummary()
         box->setAttribute(Qt::WA_TransparentForMouseEvents);
         box->setLook(QColor(0x38, 0xBD, 0xF8, 30), songsColors::sky, 14);
         box->row()->setContentsMargins(10, 5, 10, 5);
-        box->add(songsUi::text(chip, 12, 600, Qt::white));
+        box->add(songsUi::label(chip, 12, 600, Qt::white));
         row->addWidget(box);
     }
     auto *clear = new SongsButton;
     clear->setObjectName(u"kazakh-songs-clear-filter"_s);
     clear->setLook(Qt::transparent, Qt::transparent, 14);
     clear->add(songsUi::icon(songsIcons::refresh, 16, songsColors::sky));
-    clear->add(songsUi::text(KazakhSongsTexts::clearFilter, 13, 600, songsColors::sky));
+    clear->add(songsUi::label(KazakhSongsTexts::clearFilter, 13, 600, songsColors::sky));
     connect(clear, &QAbstractButton::clicked, this, [this] {
         if (m_clearSearch)
             m_clearSearch();
@@ -273,4 +278,5 @@ void KazakhSongsFilterPanelView::buildSummary()
     });
     row->addWidget(clear);
     layout->addWidget(songsUi::sideways(content));
+    ScriptTexts::refresh(m_summary);
 }

@@ -8,6 +8,7 @@
 #include "app/widgets/kit/busy_ring.h"
 #include "app/widgets/kit/flow_layout.h"
 #include "app/widgets/kit/material_icon.h"
+#include "app/widgets/zaze_text/script_texts.h"
 #include "app/widgets/zaze_text/zaze_text.h"
 #include "app/widgets/zaze_text/zaze_text_transformer.h"
 
@@ -31,7 +32,7 @@ SongsButton *chip(char16_t glyph, QColor iconColor, const QString &label, bool t
         tinted ? QColor(0x22, 0xC5, 0x5E, 140) : songsColors::white(0.22), 14);
     button->row()->setContentsMargins(10, 5, 10, 5);
     button->add(songsUi::icon(glyph, 15, iconColor));
-    button->add(songsUi::text(label, 12, 600, Qt::white));
+    button->add(songsUi::label(label, 12, 600, Qt::white));
     return button;
 }
 
@@ -146,7 +147,7 @@ void KazakhSongsPlayerCard::buildUpper()
             save->add(songsUi::icon(cached ? songsIcons::downloadDone : songsIcons::downloadForOffline, 15,
                 cached ? songsColors::green : QColor(Qt::white)));
         }
-        save->add(songsUi::text(cached ? KazakhSongsTexts::savedForOffline : KazakhSongsTexts::saveForOffline, 12,
+        save->add(songsUi::label(cached ? KazakhSongsTexts::savedForOffline : KazakhSongsTexts::saveForOffline, 12,
             600, Qt::white));
         const KazakhSongItem target = *song;
         connect(save, &QAbstractButton::clicked, this,
@@ -192,7 +193,7 @@ void KazakhSongsPlayerCard::buildUpper()
             box->setAttribute(Qt::WA_TransparentForMouseEvents);
             box->row()->setContentsMargins(7, 3, 7, 3);
             box->add(songsUi::icon(tag.icon, 13, songsColors::white(0.85)));
-            box->add(songsUi::text(tag.text, 11, 500, songsColors::white(0.9)));
+            box->add(songsUi::label(tag.text, 11, 500, songsColors::white(0.9)));
             tagFlow->addWidget(box);
         }
         names->addWidget(tagBox);
@@ -224,12 +225,14 @@ void KazakhSongsPlayerCard::buildUpper()
         style.height = 1.6;
         style.color = songsColors::white(0.92);
         auto *lyrics = new ZazeText(song->lyrics->trimmed(), style);
+        lyrics->setMinimumWidth(1);
         lyrics->setContentsMargins(12, 10, 12, 10);
         lyrics->setAutoFillBackground(false);
         scroll->setWidget(lyrics);
         scroll->viewport()->setAutoFillBackground(false);
         layout->addWidget(scroll);
     }
+    ScriptTexts::refresh(m_upper);
 }
 
 void KazakhSongsPlayerCard::buildTransport()

@@ -8,6 +8,7 @@
 #include "app/widgets/kit/material_icon.h"
 #include "app/widgets/songs/songs_glass.h"
 #include "app/widgets/songs/songs_icons.h"
+#include "app/widgets/zaze_text/script_texts.h"
 #include "app/widgets/zaze_text/zaze_text.h"
 #include "app/widgets/zaze_text/zaze_text_transformer.h"
 
@@ -104,6 +105,7 @@ void KazakhSongsTrackList::addRows(int count)
     for (; m_built < end; ++m_built)
         m_layout->addWidget(row(songs[m_built]));
     placeLoadMore();
+    ScriptTexts::refresh(this);
 }
 
 void KazakhSongsTrackList::buildRowsUpTo(int bottom)
@@ -132,7 +134,7 @@ void KazakhSongsTrackList::placeLoadMore()
     } else {
         button->add(songsUi::icon(songsIcons::expandMore, 18, Qt::white));
     }
-    button->add(songsUi::text(KazakhSongsTexts::loadMore, 14, 600, Qt::white));
+    button->add(songsUi::label(KazakhSongsTexts::loadMore, 14, 600, Qt::white));
     connect(button, &QAbstractButton::clicked, this,
         [this] { GlobalErrorHandler::startGuarded(m_controller.loadMoreSongs()); });
     m_loadMore = button;
@@ -202,8 +204,8 @@ QWidget *KazakhSongsTrackList::row(const KazakhSongItem &song)
                                   cached ? songsColors::green : QColor(Qt::white)),
             0, Qt::AlignHCenter);
     }
-    saveLayout->addWidget(songsUi::text(KazakhSongsTexts::saveForOffline, 8, 500,
-                              cached ? songsColors::green : songsColors::white(0.7), 2),
+    saveLayout->addWidget(songsUi::label(KazakhSongsTexts::saveForOffline, 9, 500,
+                              cached ? songsColors::green : songsColors::white(0.7)),
         0, Qt::AlignHCenter);
     save->add(saveColumn);
     const KazakhSongItem target = song;

@@ -1,6 +1,7 @@
 #include "app/widgets/songs/songs_glass.h"
 
 #include "app/widgets/kit/material_icon.h"
+#include "app/widgets/zaze_text/script_texts.h"
 #include "app/widgets/zaze_text/zaze_text.h"
 
 #include <QHBoxLayout>
@@ -11,6 +12,8 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
 
 namespace songsColors {
 
@@ -57,6 +60,8 @@ SongsButton::SongsButton(QWidget *parent)
     m_row->setContentsMargins(12, 7, 12, 7);
     m_row->setSpacing(6);
     setCursor(Qt::PointingHandCursor);
+    // Rows and banners may be narrower than their content, whose texts then end in an ellipsis.
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
 }
 
 void SongsButton::setLook(QColor fill, QColor border, qreal radius)
@@ -113,9 +118,25 @@ ZazeText *text(const QString &text, qreal size, int weight, QColor color, std::o
     style.fontWeight = weight;
     style.color = color;
     auto *label = new ZazeText(text, style);
+    // Long texts wrap or end in an ellipsis rather than widen the page.
+    label->setMinimumWidth(1);
     label->setMaxLines(maxLines);
     if (maxLines)
         label->setOverflow(RichTextLayout::Overflow::Ellipsis);
+    return label;
+}
+
+QLabel *label(const QString &text, qreal size, int weight, QColor color)
+{
+    auto *label = new QLabel;
+    label->setTextFormat(Qt::PlainText);
+    QFont font = label->font();
+    font.setPixelSize(qRound(size));
+    font.setWeight(QFont::Weight(weight));
+    label->setFont(font);
+    // A style sheet rather than the palette: the application's theme styles labels for its own pages.
+    label->setStyleSheet(u"color: "_s + color.name(QColor::HexArgb) + u"; background: transparent;"_s);
+    ScriptTexts::setText(label, text);
     return label;
 }
 
@@ -126,9 +147,7 @@ QLabel *plain(const QString &text, qreal size, QColor color, bool bold)
     font.setPixelSize(qRound(size));
     font.setBold(bold);
     label->setFont(font);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
+    label->setStyleSheet(u"color: "_s + color.name(QColor::HexArgb) + u"; background: transparent;"_s);
     // Digits and codes read left to right in both scripts.
     label->setLayoutDirection(Qt::LeftToRight);
     return label;

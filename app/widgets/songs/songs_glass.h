@@ -64,7 +64,6 @@ public:
         return child;
     }
     QSize sizeHint() const override;
-    QSize minimumSizeHint() const override { return sizeHint(); }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -82,6 +81,9 @@ private:
 namespace songsUi {
 // A label through the script-aware text view.
 ZazeText *text(const QString &text, qreal size, int weight, QColor color, std::optional<int> maxLines = 1);
+// A one-line label in the reader's script, for pills, chips and buttons (ScriptTexts::refresh shows it in the
+// script of the settings above it once it is in place).
+QLabel *label(const QString &text, qreal size, int weight, QColor color);
 // A label whose digits are never converted (times, counts, codes).
 QLabel *plain(const QString &text, qreal size, QColor color, bool bold = false);
 MaterialIcon *icon(char16_t glyph, qreal size, QColor color);
