@@ -267,7 +267,9 @@ void mountRoot()
             .navigationSound = [] { return std::make_unique<NavigationSoundService>(QtAudioPlayer::factory()); },
             .destinations = {},
             .readingReminders = &ReadingReminderService::instance,
-            .discovery = &HomeDiscoverySources::process},
+            .discovery = &HomeDiscoverySources::process,
+            .profileTab = {},
+            .songsTab = {}},
         rootArea);
     rootArea->layout()->addWidget(root);
     new FirstFrameWatcher(root, appRun().clock, zone().guard([]() {

@@ -8,3 +8,15 @@ QCoro::Task<std::optional<std::chrono::milliseconds>> AudioPlayer::setUrl(QUrl u
     throw std::runtime_error("this player plays no network addresses");
     co_return std::nullopt;
 }
+
+Subscription AudioPlayer::onPlaying(std::function<void(bool)> listener)
+{
+    Q_UNUSED(listener);
+    return {};
+}
+
+Subscription AudioPlayer::onDuration(std::function<void(std::optional<std::chrono::milliseconds>)> listener)
+{
+    Q_UNUSED(listener);
+    return {};
+}

@@ -45,6 +45,13 @@ public:
     [[nodiscard]] virtual Subscription onProcessingState(std::function<void(ProcessingState)> listener) = 0;
     [[nodiscard]] virtual Subscription onError(std::function<void(const QString &)> listener) = 0;
     [[nodiscard]] virtual Subscription onPosition(std::function<void(std::chrono::milliseconds)> listener) = 0;
+    // Whether the player plays now (false while paused, stopped or at the end), and each change of it. A player
+    // that does not say reports nothing.
+    virtual bool playing() const { return false; }
+    [[nodiscard]] virtual Subscription onPlaying(std::function<void(bool)> listener);
+    // The length of the source as it becomes known; none while it is unknown.
+    [[nodiscard]] virtual Subscription onDuration(
+        std::function<void(std::optional<std::chrono::milliseconds>)> listener);
 };
 
 using AudioPlayerFactory = std::function<std::unique_ptr<AudioPlayer>()>;

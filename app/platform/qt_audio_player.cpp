@@ -75,6 +75,11 @@ QMediaPlayer &QtAudioPlayer::media()
             [this](QMediaPlayer::Error, const QString &text) { m_errors.add(text); });
         QObject::connect(m_player.get(), &QMediaPlayer::positionChanged, m_player.get(),
             [this](qint64 position) { m_positions.add(std::chrono::milliseconds(position)); });
+        QObject::connect(m_player.get(), &QMediaPlayer::playbackStateChanged, m_player.get(),
+            [this](QMediaPlayer::PlaybackState state) { m_playing.add(state == QMediaPlayer::PlayingState); });
+        QObject::connect(m_player.get(), &QMediaPlayer::durationChanged, m_player.get(), [this](qint64 duration) {
+            m_durations.add(duration > 0 ? std::optional(std::chrono::milliseconds(duration)) : std::nullopt);
+        });
     }
     return *m_player;
 }
@@ -205,6 +210,21 @@ Subscription QtAudioPlayer::onPosition(std::function<void(std::chrono::milliseco
 {
     return m_positions.listen(
         [listener = std::move(listener)](const std::chrono::milliseconds &position) { listener(position); });
+}
+
+bool QtAudioPlayer::playing() const
+{
+    return m_player && m_player->playbackState() == QMediaPlayer::PlayingState;
+}
+
+Subscription QtAudioPlayer::onPlaying(std::function<void(bool)> listener)
+{
+    return m_playing.listen([listener = std::move(listener)](const bool &playing) { listener(playing); });
+}
+
+Subscription QtAudioPlayer::onDuration(std::function<void(std::optional<std::chrono::milliseconds>)> listener)
+{
+    return m_durations.listen(std::move(listener));
 }
 
 AudioPlayerFactory QtAudioPlayer::factory(Clock *clock)

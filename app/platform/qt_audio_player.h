@@ -33,6 +33,9 @@ public:
     Subscription onProcessingState(std::function<void(ProcessingState)> listener) override;
     Subscription onError(std::function<void(const QString &)> listener) override;
     Subscription onPosition(std::function<void(std::chrono::milliseconds)> listener) override;
+    bool playing() const override;
+    Subscription onPlaying(std::function<void(bool)> listener) override;
+    Subscription onDuration(std::function<void(std::optional<std::chrono::milliseconds>)> listener) override;
 
     static AudioPlayerFactory factory(Clock *clock = nullptr);
 
@@ -48,6 +51,8 @@ private:
     BroadcastStream<ProcessingState> m_states;
     BroadcastStream<QString> m_errors;
     BroadcastStream<std::chrono::milliseconds> m_positions;
+    BroadcastStream<bool> m_playing;
+    BroadcastStream<std::optional<std::chrono::milliseconds>> m_durations;
     double m_volume = 1;
     bool m_disposed = false;
 };

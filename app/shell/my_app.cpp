@@ -8,6 +8,7 @@
 #include "app/shell/navigator.h"
 #include "app/shell/profile_tab.h"
 #include "app/shell/script_startup_gate.h"
+#include "app/shell/songs_tab.h"
 #include "app/shell/storage_warning_banner.h"
 #include "app/shell/window_lifecycle_watcher.h"
 #include "app/theme/app_theme_installer.h"
@@ -38,6 +39,8 @@ MyApp::MyApp(Clock &clock, std::unique_ptr<SettingsController> settings, Lifecyc
                   services.profileTab = makeProfileTab;
               if (!services.aiTabPieces)
                   services.aiTabPieces = makeAiTabPieces;
+              if (!services.songsTab)
+                  services.songsTab = makeSongsTab;
               auto *homePage = new HomePage(clock, std::move(services));
               navigator->addWidget(homePage);
               s_navigator = navigator;

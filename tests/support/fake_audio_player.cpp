@@ -52,7 +52,7 @@ std::optional<std::chrono::milliseconds> FakeAudioPlayer::wavDuration(const QStr
 QCoro::Task<std::optional<std::chrono::milliseconds>> FakeAudioPlayer::setFilePath(QString path)
 {
     m_end.cancel();
-    m_playing = false;
+    setPlaying(false);
     m_fileName = QFileInfo(path).fileName();
     const std::shared_ptr<bool> alive = m_alive;
     co_await call(m_log, QStringLiteral("setFile ") + m_fileName);
@@ -64,13 +64,14 @@ QCoro::Task<std::optional<std::chrono::milliseconds>> FakeAudioPlayer::setFilePa
     m_length = own.value_or(std::chrono::milliseconds(0));
     m_playedBefore = std::chrono::milliseconds(0);
     setState(ProcessingState::Ready);
+    m_durations.add(m_log->reportedDuration ? *m_log->reportedDuration : own);
     co_return m_log->reportedDuration ? *m_log->reportedDuration : own;
 }
 
 QCoro::Task<std::optional<std::chrono::milliseconds>> FakeAudioPlayer::setUrl(QUrl url)
 {
     m_end.cancel();
-    m_playing = false;
+    setPlaying(false);
     m_fileName = url.toString();
     const std::shared_ptr<bool> alive = m_alive;
     co_await call(m_log, QStringLiteral("setUrl ") + m_fileName);
@@ -80,6 +81,7 @@ QCoro::Task<std::optional<std::chrono::milliseconds>> FakeAudioPlayer::setUrl(QU
                                        : std::chrono::milliseconds(0);
     m_playedBefore = std::chrono::milliseconds(0);
     setState(ProcessingState::Ready);
+    m_durations.add(m_log->reportedDuration ? *m_log->reportedDuration : std::nullopt);
     co_return m_log->reportedDuration ? *m_log->reportedDuration : std::nullopt;
 }
 
@@ -97,9 +99,17 @@ void FakeAudioPlayer::setState(ProcessingState state)
     m_states.add(state);
 }
 
+void FakeAudioPlayer::setPlaying(bool playing)
+{
+    if (m_playing == playing)
+        return;
+    m_playing = playing;
+    m_playingChanges.add(playing);
+}
+
 void FakeAudioPlayer::finish()
 {
-    m_playing = false;
+    setPlaying(false);
     m_playedBefore = m_length;
     m_log->finished.append(m_fileName);
     m_log->endTimesMs.append(m_clock->steadyMicros() / 1000);
@@ -141,7 +151,7 @@ QCoro::Task<> FakeAudioPlayer::play()
         m_errors.add(m_log->playError);
         co_return;
     }
-    m_playing = true;
+    setPlaying(true);
     m_playStartMicros = m_clock->steadyMicros();
     m_log->playTimesMs.append(m_playStartMicros / 1000);
     m_end = m_clock->singleShot(m_length - m_playedBefore, [this] { finish(); });
@@ -154,7 +164,7 @@ QCoro::Task<> FakeAudioPlayer::pause()
     if (!*alive)
         co_return;
     m_playedBefore = position();
-    m_playing = false;
+    setPlaying(false);
     m_end.cancel();
 }
 
@@ -165,7 +175,7 @@ QCoro::Task<> FakeAudioPlayer::stop()
     if (!*alive)
         co_return;
     m_end.cancel();
-    m_playing = false;
+    setPlaying(false);
     m_playedBefore = std::chrono::milliseconds(0);
     if (!m_fileName.isEmpty())
         setState(ProcessingState::Idle);
@@ -181,6 +191,16 @@ QCoro::Task<> FakeAudioPlayer::dispose()
     m_end.cancel();
     m_playing = false;
     return call(m_log, QStringLiteral("dispose"));
+}
+
+Subscription FakeAudioPlayer::onPlaying(std::function<void(bool)> listener)
+{
+    return m_playingChanges.listen([listener = std::move(listener)](const bool &playing) { listener(playing); });
+}
+
+Subscription FakeAudioPlayer::onDuration(std::function<void(std::optional<std::chrono::milliseconds>)> listener)
+{
+    return m_durations.listen(std::move(listener));
 }
 
 AudioPlayerFactory FakeAudioPlayer::factory(std::shared_ptr<Log> log, Clock *clock)

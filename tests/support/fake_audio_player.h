@@ -63,6 +63,9 @@ public:
     Subscription onProcessingState(std::function<void(ProcessingState)> listener) override;
     Subscription onError(std::function<void(const QString &)> listener) override;
     Subscription onPosition(std::function<void(std::chrono::milliseconds)> listener) override;
+    bool playing() const override { return m_playing; }
+    Subscription onPlaying(std::function<void(bool)> listener) override;
+    Subscription onDuration(std::function<void(std::optional<std::chrono::milliseconds>)> listener) override;
 
     static AudioPlayerFactory factory(std::shared_ptr<Log> log, Clock *clock = nullptr);
     // The length of a PCM WAV file from its header; none for another file.
@@ -71,6 +74,7 @@ public:
 private:
     static QCoro::Task<> call(std::shared_ptr<Log> log, QString call);
     void setState(ProcessingState state);
+    void setPlaying(bool playing);
     void finish();
 
     std::shared_ptr<Log> m_log;
@@ -87,4 +91,6 @@ private:
     BroadcastStream<ProcessingState> m_states;
     BroadcastStream<QString> m_errors;
     BroadcastStream<std::chrono::milliseconds> m_positions;
+    BroadcastStream<bool> m_playingChanges;
+    BroadcastStream<std::optional<std::chrono::milliseconds>> m_durations;
 };

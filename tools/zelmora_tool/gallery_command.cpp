@@ -53,6 +53,7 @@
 #include "gallery_reader.h"
 #include "gallery_search.h"
 #include "gallery_segments.h"
+#include "gallery_songs.h"
 #include "gallery_support.h"
 #include "picture_folder.h"
 #include "tool_command.h"
@@ -206,6 +207,14 @@ void discoveryPage(const Sample &s, galleryDiscovery::View view)
     screenPicture(s, discovery);
     // Drawn shown, as on screen: the shelves make their cards in the layout passes of a shown view.
     s.page.focusWhenShown(discovery);
+}
+
+// The songs tab in one of its states, filling the picture.
+void songsPage(const Sample &s, gallerySongs::State state)
+{
+    QWidget *screen = gallerySongs::screen(state);
+    screenPicture(s, screen);
+    galleryMedia::followScript(screen);
 }
 
 // The unified search screen in one of its states.
@@ -967,6 +976,16 @@ const Item kItems[] = {
         }},
     {"home-offline-bundle-dialog", 430, 0,
         [](const Sample &s) { s.page.add(galleryHome::offlineBundleDialog(&s.page)); }},
+    {"songs-playing", 430, 2000, [](const Sample &s) { songsPage(s, gallerySongs::State::Playing); }},
+    {"songs-performer-tab", 430, 1900, [](const Sample &s) { songsPage(s, gallerySongs::State::PerformerTab); }},
+    {"songs-year-tab", 430, 1900, [](const Sample &s) { songsPage(s, gallerySongs::State::YearTab); }},
+    {"songs-style-tab", 430, 1900, [](const Sample &s) { songsPage(s, gallerySongs::State::StyleTab); }},
+    {"songs-saved-tab", 430, 1600, [](const Sample &s) { songsPage(s, gallerySongs::State::SavedTab); }},
+    {"songs-summary", 430, 1700, [](const Sample &s) { songsPage(s, gallerySongs::State::Summary); }},
+    {"songs-offline", 430, 1500, [](const Sample &s) { songsPage(s, gallerySongs::State::Offline); }},
+    {"songs-empty", 430, 1500, [](const Sample &s) { songsPage(s, gallerySongs::State::Empty); }},
+    {"songs-offline-empty", 430, 1300, [](const Sample &s) { songsPage(s, gallerySongs::State::OfflineEmpty); }},
+    {"songs-loading-more", 430, 1900, [](const Sample &s) { songsPage(s, gallerySongs::State::LoadMore); }},
     {"profile-guest", 430, 1000, [](const Sample &s) { profilePage(s, galleryProfile::State::Guest); }},
     {"profile-signed-in", 430, 3000, [](const Sample &s) { profilePage(s, galleryProfile::State::SignedIn); }},
     {"profile-signed-in-update", 430, 3000,

@@ -90,6 +90,7 @@ HomePage::HomePage(Clock &clock, Services services, QWidget *parent)
     m_readingReminders = services.readingReminders;
     m_makeProfileTab = std::move(services.profileTab);
     m_makeAiTabPieces = std::move(services.aiTabPieces);
+    m_makeSongsTab = std::move(services.songsTab);
     if (services.support)
         m_support = SupportScreenContext::process(clock, services.support());
     m_destinations = services.destinations ? services.destinations(this) : Destinations::on(this, clock, m_support);
@@ -258,8 +259,20 @@ QWidget *HomePage::makeTabScreen(HomeRootTab tab)
     switch (tab) {
     case HomeRootTab::Home:
         return m_content;
-    case HomeRootTab::Media:
-        return standInTab(u"KazakhSongsPlayerScreen"_s, m_tabs);
+    case HomeRootTab::Media: {
+        if (!m_makeSongsTab)
+            return standInTab(u"KazakhSongsPlayerScreen"_s, m_tabs);
+        QPointer<HomePageController> controller = m_controller.get();
+        return m_makeSongsTab({.clock = &m_clock,
+            .destinations = m_destinations.get(),
+            .user = m_controller->currentUser(),
+            .onBookSummaries =
+                [controller](QList<MediaBookSummary> summaries) {
+                    if (controller)
+                        controller->updateMediaBookSummaries(std::move(summaries));
+                },
+            .parent = m_tabs});
+    }
     case HomeRootTab::Ai: {
         QWidget *hub = standInTab(u"AiHubScreen"_s, m_tabs);
         auto *column = qobject_cast<QVBoxLayout *>(hub->layout());

@@ -63,6 +63,17 @@ public:
         QWidget *parent = nullptr;
     };
 
+    // What the media tab's songs screen is made with.
+    struct SongsTabInputs {
+        Clock *clock = nullptr;
+        // Where its banner opens the media hub.
+        Destinations *destinations = nullptr;
+        std::optional<UserModel> user;
+        // The page's book-summaries callback, handed on to the media hub.
+        std::function<void(QList<MediaBookSummary>)> onBookSummaries;
+        QWidget *parent = nullptr;
+    };
+
     struct Services {
         // None: no update check (a page built without the process's services).
         std::optional<HomeUpdateController::Actions> updates;
@@ -91,6 +102,8 @@ public:
         std::function<ProfileTab(ProfileTabInputs inputs)> profileTab;
         // Makes the real pieces the AI tab's stand-in shows above its line (the dubbing tile); null: none.
         std::function<QWidget *(QWidget *parent)> aiTabPieces;
+        // Makes and starts the media tab's songs screen (the application's shell gives it); null: a stand-in tab.
+        std::function<QWidget *(SongsTabInputs inputs)> songsTab;
     };
 
     explicit HomePage(Clock &clock, Services services = {}, QWidget *parent = nullptr);
@@ -161,6 +174,7 @@ private:
     QWidget *m_scriptToggle;
     std::function<ProfileTab(ProfileTabInputs inputs)> m_makeProfileTab;
     std::function<QWidget *(QWidget *parent)> m_makeAiTabPieces;
+    std::function<QWidget *(SongsTabInputs inputs)> m_makeSongsTab;
     QWidget *m_profile = nullptr;
     std::function<void()> m_startProfile;
     QWidget *m_content;

@@ -103,6 +103,16 @@ const Piece kPieces[] = {
     {"reader-bookmarks-panel-filled", 340, 0},
     {"reader-frame-pages-contents", 820, 860},
     {"reader-frame-scroll-bookmarks", 820, 1500},
+    {"songs-playing", 430, 2000},
+    {"songs-performer-tab", 430, 1900},
+    {"songs-year-tab", 430, 1900},
+    {"songs-style-tab", 430, 1900},
+    {"songs-saved-tab", 430, 1600},
+    {"songs-summary", 430, 1700},
+    {"songs-offline", 430, 1500},
+    {"songs-empty", 430, 1500},
+    {"songs-offline-empty", 430, 1300},
+    {"songs-loading-more", 430, 1900},
 };
 
 } // namespace

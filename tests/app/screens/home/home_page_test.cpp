@@ -383,6 +383,26 @@ private:
 
 } // namespace
 
+TEST_F(HomePageTest, TheMediaTabIsTheSongsScreenTheShellMakes)
+{
+    HomePage::Services services;
+    std::optional<HomePage::SongsTabInputs> given;
+    services.songsTab = [&given](HomePage::SongsTabInputs inputs) {
+        auto *screen = new QWidget(inputs.parent);
+        screen->setObjectName(u"songs-screen"_s);
+        given = std::move(inputs);
+        return screen;
+    };
+    HomePage page(clock, services);
+    openTab(page, HomeRootTab::Media);
+    ASSERT_NE(page.tabScreen(HomeRootTab::Media), nullptr);
+    EXPECT_EQ(page.tabScreen(HomeRootTab::Media)->objectName(), u"songs-screen"_s);
+    ASSERT_TRUE(given);
+    EXPECT_EQ(given->clock, &clock);
+    EXPECT_NE(given->destinations, nullptr);
+    EXPECT_TRUE(bool(given->onBookSummaries));
+}
+
 TEST_F(HomePageTest, TabScreensAreMadeOnTheirFirstVisitAndKept)
 {
     HomePage::Services services;

@@ -1,0 +1,81 @@
+#include "app/shell/songs_tab.h"
+
+#include "app/config/api_config.h"
+#include "app/controllers/songs/kazakh_songs_player_controller.h"
+#include "app/platform/asset_bundle.h"
+#include "app/platform/host_address_lookup.h"
+#include "app/platform/qt_audio_player.h"
+#include "app/platform/system_clock.h"
+#include "app/screens/songs/kazakh_songs_player_screen.h"
+#include "app/services/account/user_service.h"
+#include "app/services/downloads/image_cache_manager.h"
+#include "app/services/error_reporting/global_error_handler.h"
+#include "app/services/images/picture_source_loader.h"
+#include "app/services/server_access/network_region_service.h"
+#include "app/services/server_access/routing_http_client.h"
+#include "app/services/songs/kazakh_song_catalogue.h"
+#include "app/services/songs/kazakh_songs_service.h"
+#include "app/services/songs/song_cover_files.h"
+#include "app/storage/kv_store_factory.h"
+#include "app/storage/memory_store.h"
+#include "engine/application_paths.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+Clock &processClock()
+{
+    static SystemClock clock;
+    return clock;
+}
+
+// Shared by every songs tab of the process, loaded once.
+KazakhSongCatalogue &processCatalogue()
+{
+    static KazakhSongCatalogue catalogue(KazakhSongCatalogue::assetSource(AssetBundle::root()));
+    return catalogue;
+}
+
+QCoro::Task<std::optional<QString>> accessToken()
+{
+    return UserService::instance().getAuthToken();
+}
+
+std::shared_ptr<KazakhSongsService> processSongsService()
+{
+    std::shared_ptr<KvStore> store = KvStoreFactory::instance().store();
+    if (!store)
+        store = std::make_shared<MemoryStore>();
+    KazakhSongsService::Context context {RoutingHttpClient::shared(), ApiConfig::instance(), processClock(), *store,
+        &accessToken, processCatalogue(), ApplicationPaths::supportDirectory() + u"/kazakh_songs"_s,
+        &lookupFirstHostAddress, {}};
+    // The store lives as long as the service that reads it.
+    return std::shared_ptr<KazakhSongsService>(
+        new KazakhSongsService(std::move(context)), [store](KazakhSongsService *service) { delete service; });
+}
+
+SongCoverSource processCovers()
+{
+    auto files = std::make_shared<SongCoverFiles>(SongCoverFiles::Dependencies {RoutingHttpClient::shared(),
+        processClock(), PictureSourceLoader::shared(),
+        [] { return ImageCacheManager::instance().getCacheDirectory(); },
+        [] { GlobalErrorHandler::startGuarded(ImageCacheManager::instance().checkAndCleanCache()); }});
+    return [files](QString url, int width) { return files->load(std::move(url), width); };
+}
+
+} // namespace
+
+QWidget *makeSongsTab(HomePage::SongsTabInputs inputs)
+{
+    auto region = std::make_shared<NetworkRegionService>();
+    KazakhSongsPlayerController::Dependencies deps {processSongsService(), QtAudioPlayer::factory(),
+        [] { return UserService::instance().getCurrentUser(); },
+        [region] { return region->detectCountryCode(false); }};
+    auto controller = std::make_unique<KazakhSongsPlayerController>(std::move(deps), inputs.user, std::nullopt);
+    auto *screen = new KazakhSongsPlayerScreen(
+        {std::move(controller), inputs.destinations, processCovers(), std::move(inputs.onBookSummaries)},
+        inputs.parent);
+    screen->start();
+    return screen;
+}

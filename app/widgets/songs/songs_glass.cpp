@@ -1,0 +1,195 @@
+#include "app/widgets/songs/songs_glass.h"
+
+#include "app/widgets/kit/material_icon.h"
+#include "app/widgets/zaze_text/script_texts.h"
+#include "app/widgets/zaze_text/zaze_text.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace songsColors {
+
+QColor white(qreal opacity)
+{
+    QColor color(Qt::white);
+    color.setAlphaF(float(opacity));
+    return color;
+}
+
+} // namespace songsColors
+
+SongsFrostedPanel::SongsFrostedPanel(Look look, QWidget *parent)
+    : QWidget(parent)
+    , m_look(look)
+    , m_column(new QVBoxLayout(this))
+{
+    m_column->setContentsMargins(look.insets);
+    m_column->setSpacing(10);
+    setAttribute(Qt::WA_StyledBackground, false);
+}
+
+SongsFrostedPanel::SongsFrostedPanel()
+    : SongsFrostedPanel(Look {})
+{
+}
+
+void SongsFrostedPanel::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    painter.setPen(QPen(m_look.border.value_or(songsColors::white(0.20)), 1.0));
+    painter.setBrush(m_look.tint.value_or(songsColors::white(0.10)));
+    painter.drawRoundedRect(box, m_look.radius, m_look.radius);
+}
+
+SongsButton::SongsButton(QWidget *parent)
+    : QAbstractButton(parent)
+    , m_row(new QHBoxLayout(this))
+    , m_fill(songsColors::white(0.12))
+    , m_border(songsColors::white(0.22))
+{
+    m_row->setContentsMargins(12, 7, 12, 7);
+    m_row->setSpacing(6);
+    setCursor(Qt::PointingHandCursor);
+    // Rows and banners may be narrower than their content, whose texts then end in an ellipsis.
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+}
+
+void SongsButton::setLook(QColor fill, QColor border, qreal radius)
+{
+    m_fill = fill;
+    m_gradientEnd.reset();
+    m_border = border;
+    m_radius = radius;
+    update();
+}
+
+void SongsButton::setGradient(QColor from, QColor to)
+{
+    m_fill = from;
+    m_gradientEnd = to;
+    update();
+}
+
+void SongsButton::addToRow(QWidget *child)
+{
+    m_row->addWidget(child);
+}
+
+QSize SongsButton::sizeHint() const
+{
+    return m_row->sizeHint();
+}
+
+void SongsButton::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    if (m_gradientEnd) {
+        QLinearGradient gradient(box.topLeft(), box.topRight());
+        gradient.setColorAt(0, m_fill);
+        gradient.setColorAt(1, *m_gradientEnd);
+        painter.setBrush(gradient);
+    } else {
+        painter.setBrush(m_fill);
+    }
+    painter.setPen(QPen(m_border, 1.0));
+    if (!isEnabled())
+        painter.setOpacity(0.6);
+    painter.drawRoundedRect(box, m_radius, m_radius);
+}
+
+namespace songsUi {
+
+ZazeText *text(const QString &text, qreal size, int weight, QColor color, std::optional<int> maxLines)
+{
+    TextStyle style;
+    style.fontSize = size;
+    style.fontWeight = weight;
+    style.color = color;
+    auto *label = new ZazeText(text, style);
+    // Long texts wrap or end in an ellipsis rather than widen the page.
+    label->setMinimumWidth(1);
+    label->setMaxLines(maxLines);
+    if (maxLines)
+        label->setOverflow(RichTextLayout::Overflow::Ellipsis);
+    return label;
+}
+
+QLabel *label(const QString &text, qreal size, int weight, QColor color)
+{
+    auto *label = new QLabel;
+    label->setTextFormat(Qt::PlainText);
+    QFont font = label->font();
+    font.setPixelSize(qRound(size));
+    font.setWeight(QFont::Weight(weight));
+    label->setFont(font);
+    // A style sheet rather than the palette: the application's theme styles labels for its own pages.
+    label->setStyleSheet(u"color: "_s + color.name(QColor::HexArgb) + u"; background: transparent;"_s);
+    ScriptTexts::setText(label, text);
+    return label;
+}
+
+QLabel *plain(const QString &text, qreal size, QColor color, bool bold)
+{
+    auto *label = new QLabel(text);
+    QFont font = label->font();
+    font.setPixelSize(qRound(size));
+    font.setBold(bold);
+    label->setFont(font);
+    label->setStyleSheet(u"color: "_s + color.name(QColor::HexArgb) + u"; background: transparent;"_s);
+    // Digits and codes read left to right in both scripts.
+    label->setLayoutDirection(Qt::LeftToRight);
+    return label;
+}
+
+MaterialIcon *icon(char16_t glyph, qreal size, QColor color)
+{
+    auto *icon = new MaterialIcon(glyph, size, color);
+    icon->setFixedSize(icon->sizeHint());
+    return icon;
+}
+
+void clear(QLayout *layout)
+{
+    while (QLayoutItem *item = layout->takeAt(0)) {
+        if (QWidget *widget = item->widget()) {
+            delete widget;
+            delete item;
+        } else if (QLayout *inner = item->layout()) {
+            // A nested layout is its own item, and its widgets belong to the widget above it.
+            clear(inner);
+            delete inner;
+        } else {
+            delete item;
+        }
+    }
+}
+
+QWidget *sideways(QWidget *content)
+{
+    auto *area = new QScrollArea;
+    area->setWidget(content);
+    area->setWidgetResizable(false);
+    area->setFrameShape(QFrame::NoFrame);
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    area->setAttribute(Qt::WA_TranslucentBackground);
+    area->viewport()->setAutoFillBackground(false);
+    area->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    content->adjustSize();
+    area->setFixedHeight(content->sizeHint().height());
+    return area;
+}
+
+} // namespace songsUi
