@@ -35,7 +35,7 @@ struct DubDestinations : Destinations {
     QCoro::Task<> openArticleEditor() override { co_return; }
     QCoro::Task<> openBookshelf(BookshelfOpening) override { co_return; }
     QCoro::Task<> openArticle(ArticleModel) override { co_return; }
-    QCoro::Task<> openSpecialArticles(QString) override { co_return; }
+    QCoro::Task<> openSpecialArticles(QString, QList<ArticleModel>) override { co_return; }
     QCoro::Task<> openAuthorProfile(QString) override { co_return; }
     QCoro::Task<std::optional<bool>> openSignIn() override
     {
