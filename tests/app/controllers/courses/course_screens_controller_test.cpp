@@ -63,7 +63,7 @@ TEST(CourseFormatting, SummaryAndDurationInTheCatalogueUnits)
         course.lessonCount = c.lessons;
         course.duration = c.minutes;
         course.instructorName = c.instructor;
-        EXPECT_EQ(CourseFormatting::summary(course), c.expected) << c.expected;
+        EXPECT_EQ(CourseFormatting::summary(course), c.expected) << c.expected.toStdString();
     }
 }
 
@@ -84,7 +84,7 @@ TEST(CourseFormatting, CommentDatesCountWholeUnitsUpToThirtyDays)
         {now.addSecs(-5 * 60), u"5 минут бұрын"_s},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(CourseFormatting::commentDate(c.createdAt, now), c.expected) << c.createdAt.toString();
+        EXPECT_EQ(CourseFormatting::commentDate(c.createdAt, now), c.expected) << c.createdAt.toString().toStdString();
     EXPECT_EQ(CourseFormatting::windowTime(QDateTime(QDate(2026, 3, 2), QTime(9, 5), Qt::LocalTime)),
         u"2026-03-02 09:05"_s);
 }
@@ -413,7 +413,7 @@ TEST_F(CourseDetailControllerTest, TheBarShowsTheFirstRuleThatHolds)
         runTask(clock, controller->loadEnrollmentStatus());
         const CourseBarButton button = controller->barButton();
         EXPECT_EQ(button.text, c.text);
-        EXPECT_EQ(button.kind, c.kind) << c.text;
+        EXPECT_EQ(button.kind, c.kind) << c.text.toStdString();
     }
 }
 
