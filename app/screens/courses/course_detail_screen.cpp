@@ -19,6 +19,7 @@
 #include "app/widgets/kit/glass_icon_button.h"
 #include "app/widgets/kit/glass_tab_bar.h"
 #include "app/widgets/kit/material_icon.h"
+#include "app/widgets/kit/retire_widget.h"
 #include "app/widgets/kit/snack_bar.h"
 #include "app/widgets/kit/snack_bar_host.h"
 #include "app/widgets/zaze_text/script_texts.h"
@@ -299,13 +300,16 @@ void CourseDetailScreen::showState()
         QWidget *page = buildStatePage(m_controller->isLoading());
         m_pages->addWidget(page);
         m_pages->setCurrentWidget(page);
-        if (m_statePage)
-            m_statePage->deleteLater();
+        if (m_statePage) {
+            m_pages->removeWidget(m_statePage);
+            retireWidget(m_statePage);
+        }
         m_statePage = page;
         return;
     }
     if (m_statePage) {
-        m_statePage->deleteLater();
+        m_pages->removeWidget(m_statePage);
+        retireWidget(m_statePage);
         m_statePage = nullptr;
     }
     m_pages->setCurrentWidget(m_coursePage);
@@ -408,7 +412,7 @@ void CourseDetailScreen::rebuildBar()
 {
     while (QLayoutItem *item = m_barLayout->takeAt(0)) {
         if (item->widget())
-            item->widget()->deleteLater();
+            retireWidget(item->widget());
         delete item;
     }
     if (!m_controller->course())

@@ -73,7 +73,7 @@ public:
     QCoro::Task<std::optional<Course>> course(QString)
     {
         ++courseLoads;
-        const Course answer = fixtureCourse();
+        const Course answer = served;
         co_await m_clock.delay(1s);
         co_return answer;
     }
@@ -113,6 +113,7 @@ public:
     }
 
     std::optional<QList<Course>> list = QList<Course> {};
+    Course served = fixtureCourse();
     EnrollmentStatusResponse nextStatus;
     bool signedIn = false;
     int courseLoads = 0;
@@ -265,6 +266,7 @@ TEST_F(CourseScreensTest, TheEnrolButtonOpensTheDialogWithAHiddenFieldAndSendsNo
     fake.nextStatus.isEnrollmentOpen = true;
     Course course = fixtureCourse();
     course.requireEnrollmentApproval = true;
+    fake.served = course;
     auto screen = makeDetail(course);
     settle();
     auto *bar = screen->findChild<QPushButton *>(u"course-bar-button"_s);
@@ -293,8 +295,7 @@ TEST_F(CourseScreensTest, WithoutARecordTheDetailLoadsFirst)
     auto screen = makeDetail(std::nullopt);
     EXPECT_TRUE(screen->findChild<QWidget *>(u"course-detail-loading"_s));
     settle();
-    EXPECT_FALSE(screen->findChild<QWidget *>(u"course-detail-loading"_s) &&
-        screen->findChild<QWidget *>(u"course-detail-loading"_s)->isVisible());
+    EXPECT_FALSE(screen->findChild<QWidget *>(u"course-detail-loading"_s));
     EXPECT_TRUE(screen->findChild<QWidget *>(u"course-lesson-l1"_s));
 }
 
