@@ -247,7 +247,7 @@ QWidget *CourseDetailScreen::buildHeader()
     auto *placeholder = new QWidget;
     placeholder->setObjectName(u"course-detail-cover-placeholder"_s);
     placeholder->setAttribute(Qt::WA_StyledBackground);
-    placeholder->setStyleSheet(u"#course-detail-cover-placeholder { background: #D7E8DD; border-radius: 24px; }"_s);
+    placeholder->setStyleSheet(u"#course-detail-cover-placeholder { background: rgba(47, 101, 75, 0.2); border-radius: 24px; }"_s);
     auto *placeholderLayout = new QVBoxLayout(placeholder);
     placeholderLayout->addWidget(new MaterialIcon(MaterialIcons::menuBook, 72, QColor(0xFF2F654B)), 0, Qt::AlignCenter);
     m_cover->setPlaceholder(placeholder);

@@ -76,7 +76,7 @@ QWidget *infoBlock(const Course &course)
     picture->setCornerRadius(16);
     auto *placeholder = new QWidget;
     placeholder->setAttribute(Qt::WA_StyledBackground);
-    placeholder->setStyleSheet(u"background: #EAF2EC; border-radius: 16px;"_s);
+    placeholder->setStyleSheet(u"background: rgba(47, 101, 75, 0.12); border-radius: 16px;"_s);
     auto *placeholderLayout = new QVBoxLayout(placeholder);
     placeholderLayout->addWidget(new MaterialIcon(MaterialIcons::book, 40, QColor(0xFF2F654B)), 0, Qt::AlignCenter);
     picture->setPlaceholder(placeholder);
@@ -137,7 +137,7 @@ QWidget *lessonRow(const CourseContent &content, bool inSection, bool administra
     auto *round = new QWidget;
     round->setFixedSize(40, 40);
     round->setAttribute(Qt::WA_StyledBackground);
-    round->setStyleSheet(u"background: #E6F2EA; border-radius: 20px;"_s);
+    round->setStyleSheet(u"background: rgba(47, 101, 75, 0.12); border-radius: 20px;"_s);
     auto *roundLayout = new QVBoxLayout(round);
     roundLayout->setContentsMargins(0, 0, 0, 0);
     roundLayout->addWidget(new MaterialIcon(icon, 22, QColor(0xFF2F654B)), 0, Qt::AlignCenter);
@@ -201,10 +201,7 @@ QWidget *sectionTile(const CourseSection &section, QList<QWidget *> rows)
         childLayout->addWidget(row);
     children->setVisible(false);
     auto *arrow = new MaterialIcon(MaterialIcons::chevronRight, 22, QColor(kGrey));
-    auto *head = new Pressable([children, arrow] {
-        children->setVisible(!children->isVisible());
-        arrow->setVisible(!children->isVisible());
-    });
+    auto *head = new Pressable([children] { children->setVisible(children->isHidden()); });
     head->setObjectName(u"course-section-head"_s);
     head->setCursor(Qt::PointingHandCursor);
     auto *headLayout = new QHBoxLayout(head);

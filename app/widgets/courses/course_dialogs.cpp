@@ -2,6 +2,7 @@
 
 #include "app/controllers/courses/course_texts.h"
 #include "app/theme/material_icons.h"
+#include "app/theme/theme_role.h"
 #include "app/widgets/courses/course_icons.h"
 #include "app/widgets/kit/material_icon.h"
 #include "app/widgets/zaze_text/script_texts.h"
@@ -19,12 +20,12 @@ namespace {
 
 const QString kGreenButton = u"QPushButton { background: #2F654B; color: white; border-radius: 10px; padding: 8px 16px;"
                              u" font-weight: bold; }"_s;
-const QString kPlainButton = u"QPushButton { padding: 8px 16px; }"_s;
 
 QLabel *dialogTitle(QWidget *parent, const QString &text)
 {
     QLabel *title = ScriptTexts::label(parent, text, 1.2, true);
     title->setObjectName(u"course-dialog-title"_s);
+    setThemeRole(title, ThemeRole::DialogTitle);
     return title;
 }
 
@@ -34,7 +35,7 @@ QHBoxLayout *dialogButtons(QDialog *dialog, const QString &confirmText, const QS
     buttons->addStretch();
     auto *cancel = new QPushButton(dialog);
     cancel->setObjectName(u"course-dialog-cancel"_s);
-    cancel->setStyleSheet(kPlainButton);
+    setThemeRole(cancel, ThemeRole::TextButton);
     ScriptTexts::setText(cancel, CourseTexts::cancel);
     auto *confirm = new QPushButton(dialog);
     confirm->setObjectName(confirmName);

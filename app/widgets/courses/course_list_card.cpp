@@ -23,7 +23,7 @@ QWidget *picturePlaceholder()
     box->setObjectName(u"course-card-placeholder"_s);
     box->setFixedSize(64, 64);
     box->setAttribute(Qt::WA_StyledBackground);
-    box->setStyleSheet(u"background: #E3E6EA; border-radius: 10px;"_s);
+    box->setStyleSheet(u"background: rgba(128, 138, 150, 0.22); border-radius: 10px;"_s);
     auto *layout = new QVBoxLayout(box);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(new MaterialIcon(MaterialIcons::playCircleOutline, 30, QColor(0xFF8A939F), box), 0,
@@ -40,6 +40,7 @@ CourseListCard::CourseListCard(const Course &course, std::function<void()> onPre
 {
     setObjectName(u"course-card-"_s + course.courseId);
     setCursor(Qt::PointingHandCursor);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     auto *row = new QWidget;
     auto *layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -63,7 +64,6 @@ CourseListCard::CourseListCard(const Course &course, std::function<void()> onPre
     summary->setStyleSheet(u"color: #7A8494;"_s);
     texts->addWidget(title);
     texts->addWidget(summary);
-    texts->addStretch();
     layout->addLayout(texts, 1);
     layout->addWidget(new MaterialIcon(MaterialIcons::chevronRight, 22, QColor(0xFF9AA3B2), row), 0, Qt::AlignVCenter);
 
