@@ -73,8 +73,15 @@ QCoro::Task<> CourseDetailController::loadCurrentUser()
 {
     QPointer self = this;
     const std::shared_ptr<Sources> sources = m_sources;
-    QCoro::Task<std::optional<UserModel>> loading = sources->currentUser();
-    std::optional<UserModel> user = co_await std::move(loading);
+    std::optional<UserModel> user;
+    try {
+        QCoro::Task<std::optional<UserModel>> loading = sources->currentUser();
+        user = co_await std::move(loading);
+    } catch (const std::exception &error) {
+        // Read as a guest; a closed page ignores it.
+        qDebug().noquote() << "course page: user not loaded:" << error.what();
+        co_return;
+    }
     if (!self || gone())
         co_return;
     m_currentUser = std::move(user);
@@ -172,17 +179,18 @@ QCoro::Task<> CourseDetailController::toggle(Toggle which)
     QPointer self = this;
     const std::shared_ptr<Sources> sources = m_sources;
     const bool like = which == Toggle::Like;
-    QCoro::Task<bool> asking = sources->isLoggedIn();
-    const bool loggedIn = co_await std::move(asking);
-    if (!self || gone())
-        co_return;
-    if (!loggedIn) {
-        QCoro::Task<> prompting = showLoginRequiredDialog(like ? CourseTexts::likeAction : CourseTexts::favoriteAction);
-        co_await std::move(prompting);
-        co_return;
-    }
-    const bool on = like ? m_isLiked : m_isFavorited;
     try {
+        QCoro::Task<bool> asking = sources->isLoggedIn();
+        const bool loggedIn = co_await std::move(asking);
+        if (!self || gone())
+            co_return;
+        if (!loggedIn) {
+            QCoro::Task<> prompting
+                = showLoginRequiredDialog(like ? CourseTexts::likeAction : CourseTexts::favoriteAction);
+            co_await std::move(prompting);
+            co_return;
+        }
+        const bool on = like ? m_isLiked : m_isFavorited;
         QCoro::Task<bool> request = like ? (on ? sources->unlike(m_courseId) : sources->like(m_courseId))
                                          : (on ? sources->unfavorite(m_courseId) : sources->favorite(m_courseId));
         const bool done = co_await std::move(request);
@@ -305,8 +313,15 @@ QCoro::Task<> CourseDetailController::handleEnrollment()
         notify(CourseNotice::Tone::Warning, message.isEmpty() ? CourseTexts::enrollmentClosed : message, std::nullopt);
         co_return;
     }
-    QCoro::Task<bool> asking = sources->isLoggedIn();
-    const bool loggedIn = co_await std::move(asking);
+    bool loggedIn = false;
+    try {
+        QCoro::Task<bool> asking = sources->isLoggedIn();
+        loggedIn = co_await std::move(asking);
+    } catch (const std::exception &error) {
+        if (self && !gone())
+            notify(CourseNotice::Tone::Error, failureText(error), 3s);
+        co_return;
+    }
     if (!self || gone())
         co_return;
     QCoro::Task<> next = loggedIn ? showEnrollmentPasswordDialog() : showLoginRequiredDialog(CourseTexts::enrollAction);
