@@ -1,5 +1,6 @@
 #include "app/shell/navigator_destinations.h"
 
+#include "app/controllers/home/home_search_entries.h"
 #include "app/controllers/settings_controller.h"
 #include "app/screens/account/auth_screen_dependencies.h"
 #include "app/screens/account/legal_document_screen.h"
@@ -9,6 +10,8 @@
 #include "app/screens/articles/special_articles_screen.h"
 #include "app/screens/authors/author_profile_screen.h"
 #include "app/screens/books/book_downloading_animation_screen.h"
+#include "app/screens/courses/course_detail_screen.h"
+#include "app/screens/courses/my_courses_screen.h"
 #include "app/screens/bookshelf/bookshelf_screen.h"
 #include "app/screens/home/home_search_opener.h"
 #include "app/screens/media/media_catalog_navigation.h"
@@ -174,9 +177,46 @@ QCoro::Task<> NavigatorDestinations::openAuthorProfileWith(AuthorProfileOpening 
     co_await std::move(opened);
 }
 
-QCoro::Task<> NavigatorDestinations::openCourse(Course, bool)
+QCoro::Task<> NavigatorDestinations::openCourse(Course course, bool isAudio)
 {
-    return openPending(u"CourseDetailScreen"_s);
+    HomeSearchEntries::CourseOpening opening = HomeSearchEntries::courseOpening(course, isAudio);
+    if (opening.screen == HomeSearchEntries::CourseOpening::Screen::LessonPlayer && !opening.playlist.isEmpty()) {
+        LessonPlayerOpening lesson;
+        lesson.content = opening.playlist.first();
+        lesson.courseTitle = course.title;
+        lesson.courseId = course.courseId;
+        lesson.contents = std::move(opening.playlist);
+        lesson.initialIndex = 0;
+        lesson.thumbnailUrl = std::move(opening.thumbnailUrl);
+        lesson.course = course;
+        QCoro::Task<> playing = openLessonPlayer(std::move(lesson));
+        co_await std::move(playing);
+        co_return;
+    }
+    QCoro::Task<> showing = openCourseDetail(course.courseId, course);
+    co_await std::move(showing);
+}
+
+QCoro::Task<> NavigatorDestinations::openMyCourses()
+{
+    if (!m_context)
+        co_return;
+    QCoro::Task<> opened = MyCoursesScreen::open(m_context, m_clock);
+    co_await std::move(opened);
+}
+
+QCoro::Task<> NavigatorDestinations::openCourseDetail(QString courseId, std::optional<Course> course)
+{
+    if (!m_context)
+        co_return;
+    QCoro::Task<> opened = CourseDetailScreen::open(m_context, m_clock, std::move(courseId), std::move(course));
+    co_await std::move(opened);
+}
+
+QCoro::Task<> NavigatorDestinations::openLessonPlayer(LessonPlayerOpening)
+{
+    // The lesson player is not part of the program yet: its stand-in says so.
+    return openPending(u"LessonPlayerScreen"_s);
 }
 
 QCoro::Task<> NavigatorDestinations::openUpload(UploadedMediaItem upload, std::optional<QString>, QString)

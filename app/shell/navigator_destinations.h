@@ -30,6 +30,9 @@ public:
     QCoro::Task<> openAuthorProfile(QString authorName) override;
     QCoro::Task<> openAuthorProfileWith(AuthorProfileOpening opening) override;
     QCoro::Task<> openCourse(Course course, bool isAudio) override;
+    QCoro::Task<> openMyCourses() override;
+    QCoro::Task<> openCourseDetail(QString courseId, std::optional<Course> course) override;
+    QCoro::Task<> openLessonPlayer(LessonPlayerOpening opening) override;
     QCoro::Task<> openUpload(UploadedMediaItem upload, std::optional<QString> countryCode, QString label) override;
     QCoro::Task<> openMediaItem(UploadedMediaItem item, std::optional<QString> countryCode, QString label) override;
     QCoro::Task<> openMediaHub(MediaHubOpening opening) override;

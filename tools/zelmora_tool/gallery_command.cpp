@@ -42,6 +42,7 @@
 #include "gallery_authors.h"
 #include "gallery_book_export.h"
 #include "gallery_books.h"
+#include "gallery_courses.h"
 #include "gallery_bookshelf.h"
 #include "gallery_discovery.h"
 #include "gallery_home.h"
@@ -1086,6 +1087,38 @@ const Item kItems[] = {
         [](const Sample &s) {
             sheetPicture(s, gallerySupport::panel(gallerySupport::Panel::AdminWithBadge, &s.page));
         }},
+    {"course-list-filled", 430, 640,
+        [](const Sample &s) { screenPicture(s, galleryCourses::list(galleryCourses::List::Filled, &s.page)); }},
+    {"course-list-empty", 430, 480,
+        [](const Sample &s) { screenPicture(s, galleryCourses::list(galleryCourses::List::Empty, &s.page)); }},
+    {"course-list-failure", 430, 480,
+        [](const Sample &s) { screenPicture(s, galleryCourses::list(galleryCourses::List::Failure, &s.page)); }},
+    {"course-detail-lessons", 430, 1100,
+        [](const Sample &s) {
+            screenPicture(s, galleryCourses::detail(galleryCourses::Detail::StandaloneLessons, &s.page));
+        }},
+    {"course-detail-sections", 430, 1100,
+        [](const Sample &s) {
+            screenPicture(s, galleryCourses::detail(galleryCourses::Detail::SectionLessons, &s.page));
+        }},
+    {"course-detail-comments", 430, 1000,
+        [](const Sample &s) { screenPicture(s, galleryCourses::detail(galleryCourses::Detail::Comments, &s.page)); }},
+    {"course-detail-bar-enroll", 430, 900,
+        [](const Sample &s) { screenPicture(s, galleryCourses::detail(galleryCourses::Detail::Enroll, &s.page)); }},
+    {"course-detail-bar-pending", 430, 900,
+        [](const Sample &s) { screenPicture(s, galleryCourses::detail(galleryCourses::Detail::Pending, &s.page)); }},
+    {"course-detail-bar-approved", 430, 900,
+        [](const Sample &s) { screenPicture(s, galleryCourses::detail(galleryCourses::Detail::Approved, &s.page)); }},
+    {"course-detail-bar-rejected", 430, 900,
+        [](const Sample &s) { screenPicture(s, galleryCourses::detail(galleryCourses::Detail::Rejected, &s.page)); }},
+    {"course-detail-bar-unavailable", 430, 900,
+        [](const Sample &s) {
+            screenPicture(s, galleryCourses::detail(galleryCourses::Detail::Unavailable, &s.page));
+        }},
+    {"course-enroll-dialog", 430, 0, [](const Sample &s) { s.page.add(galleryCourses::enrollmentDialog(true)); }},
+    {"course-enroll-dialog-plain", 430, 0,
+        [](const Sample &s) { s.page.add(galleryCourses::enrollmentDialog(false)); }},
+    {"course-sign-in-prompt", 430, 0, [](const Sample &s) { s.page.add(galleryCourses::signInPrompt()); }},
     {"reading-reminder-next-book", 430, 0,
         [](const Sample &s) {
             s.page.add(galleryProfile::readingReminderPanel(galleryProfile::ReminderState::NextBook));

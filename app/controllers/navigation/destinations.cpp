@@ -15,6 +15,21 @@ QCoro::Task<> Destinations::openCourse(Course, bool)
     co_return;
 }
 
+QCoro::Task<> Destinations::openMyCourses()
+{
+    co_return;
+}
+
+QCoro::Task<> Destinations::openCourseDetail(QString, std::optional<Course>)
+{
+    co_return;
+}
+
+QCoro::Task<> Destinations::openLessonPlayer(LessonPlayerOpening)
+{
+    co_return;
+}
+
 QCoro::Task<> Destinations::openUpload(UploadedMediaItem, std::optional<QString>, QString)
 {
     co_return;

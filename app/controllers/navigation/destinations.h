@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/controllers/authors/author_profile_opening.h"
+#include "app/controllers/courses/lesson_player_opening.h"
 #include "app/controllers/support/support_screen_context.h"
 #include "app/models/account/legal_document_content.h"
 #include "app/models/account/user_model.h"
@@ -96,6 +97,12 @@ public:
     virtual QCoro::Task<> openAuthorProfileWith(AuthorProfileOpening opening);
     // The lesson player on the course's first playable lesson, else the course's page. Opens nothing by default.
     virtual QCoro::Task<> openCourse(Course course, bool isAudio);
+    // The learner's own courses.
+    virtual QCoro::Task<> openMyCourses();
+    // The page of one course, showing at once the record the opener already has.
+    virtual QCoro::Task<> openCourseDetail(QString courseId, std::optional<Course> course);
+    // The lesson player with its playlist.
+    virtual QCoro::Task<> openLessonPlayer(LessonPlayerOpening opening);
     // The audio or video player for the upload where it plays in the country, else a "not available" note.
     virtual QCoro::Task<> openUpload(UploadedMediaItem upload, std::optional<QString> countryCode, QString label);
     // An item of an author's media library; the players are not part of the program yet, so every item gets the

@@ -459,11 +459,7 @@ QCoro::Task<> HomeSearchScreen::openCourse(Course course, bool audio)
         co_await std::move(showing);
         co_return;
     }
-    // The course screens are not in the program yet: their stand-ins say so.
-    const QString screen = opening.screen == HomeSearchEntries::CourseOpening::Screen::LessonPlayer
-        ? u"LessonPlayerScreen"_s
-        : u"CourseDetailScreen"_s;
     const std::unique_ptr<Destinations> destinations = Destinations::on(this, m_clock);
-    QCoro::Task<> showing = destinations->openPending(screen);
+    QCoro::Task<> showing = destinations->openCourse(std::move(course), audio);
     co_await std::move(showing);
 }

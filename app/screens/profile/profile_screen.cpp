@@ -466,7 +466,7 @@ QCoro::Task<> ProfileScreen::openPurchasedCourses()
 {
     QPointer self = this;
     const std::unique_ptr<Destinations> destinations = Destinations::on(this, m_clock);
-    QCoro::Task<> opening = destinations->openPending(u"PurchasedCoursesScreen"_s);
+    QCoro::Task<> opening = destinations->openMyCourses();
     co_await std::move(opening);
     if (self && m_controller->isSignedIn())
         GlobalErrorHandler::startGuarded(m_controller->syncUserStats(true));
@@ -576,12 +576,24 @@ QCoro::Task<> ProfileScreen::openContinueMediaEntry(MediaProgressEntry entry)
         const std::optional<ProfileMediaDestination> destination = co_await std::move(resolving);
         if (!self || !destination)
             co_return;
-        // The lesson player and the course detail open as pages named for them until the course screens land.
         const std::unique_ptr<Destinations> destinations = Destinations::on(this, m_clock);
-        QCoro::Task<> opening = destinations->openPending(
-            destination->screen == ProfileMediaDestination::Screen::LessonPlayer ? u"LessonPlayerScreen"_s
-                                                                                 : u"CourseDetailScreen"_s);
-        co_await std::move(opening);
+        const Course &course = destination->course;
+        if (destination->screen == ProfileMediaDestination::Screen::LessonPlayer && !destination->playable.isEmpty()) {
+            LessonPlayerOpening lesson;
+            const qsizetype index = destination->position.value_or(0);
+            lesson.content = destination->playable.value(index, destination->playable.first());
+            lesson.courseTitle = course.title;
+            lesson.courseId = course.courseId;
+            lesson.contents = destination->playable;
+            lesson.initialIndex = destination->position;
+            lesson.thumbnailUrl = course.thumbnailUrl ? course.thumbnailUrl : course.coverUrl;
+            lesson.course = course;
+            QCoro::Task<> playing = destinations->openLessonPlayer(std::move(lesson));
+            co_await std::move(playing);
+        } else {
+            QCoro::Task<> showing = destinations->openCourseDetail(course.courseId, course);
+            co_await std::move(showing);
+        }
         if (!self)
             co_return;
         QCoro::Task<> syncing = m_controller->syncUserStats(false);

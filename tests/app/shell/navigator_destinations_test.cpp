@@ -1,4 +1,6 @@
 #include "app/screens/account/legal_document_screen.h"
+#include "app/screens/courses/course_detail_screen.h"
+#include "app/screens/courses/my_courses_screen.h"
 #include "app/screens/support/admin_support_inbox_screen.h"
 #include "app/screens/support/support_chat_screen.h"
 #include "app/shell/navigator.h"
@@ -58,9 +60,19 @@ TEST_F(NavigatorDestinationsTest, EachDestinationPushesItsPageAndCompletesWhenIt
                     && page->findChild<QLabel *>(u"pending-screen-name"_s)->text() == u"Видео-кескін аудару"_s;
             }},
         {"course", false, [](Destinations &to) { return to.openCourse({}, true); },
+            [](QWidget *top) { return qobject_cast<CourseDetailScreen *>(top) != nullptr; }},
+        {"courseDetail", false, [](Destinations &to) { return to.openCourseDetail(u"c1"_s, std::nullopt); },
+            [](QWidget *top) {
+                auto *page = qobject_cast<CourseDetailScreen *>(top);
+                return page && page->controller().courseId() == u"c1"_s;
+            }},
+        {"myCourses", false, [](Destinations &to) { return to.openMyCourses(); },
+            [](QWidget *top) { return qobject_cast<MyCoursesScreen *>(top) != nullptr; }},
+        // The lesson player is not part of the program yet.
+        {"lesson", false, [](Destinations &to) { return to.openLessonPlayer({}); },
             [](QWidget *top) {
                 auto *page = dynamic_cast<PendingScreenPage *>(top);
-                return page && page->screenName() == u"CourseDetailScreen"_s;
+                return page && page->screenName() == u"LessonPlayerScreen"_s;
             }},
         {"videoUpload", false, [video](Destinations &to) { return to.openUpload(video, std::nullopt, {}); },
             [](QWidget *top) {

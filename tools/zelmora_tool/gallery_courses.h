@@ -1,0 +1,29 @@
+#pragma once
+
+class QWidget;
+
+// The learner's course list, the course page, the enrolment dialog and the sign-in prompt of the gallery, drawn
+// from fixture courses without any service.
+namespace galleryCourses {
+
+enum class List { Filled, Empty, Failure };
+// The page on one tab, or with the bottom bar in one of its states.
+enum class Detail {
+    StandaloneLessons,
+    SectionLessons,
+    Comments,
+    Start,
+    Enroll,
+    Pending,
+    Approved,
+    Rejected,
+    Unavailable,
+};
+
+QWidget *list(List state, QWidget *page);
+QWidget *detail(Detail state, QWidget *page);
+// With the password field, the enrolment window and the approval note, or the plain question alone.
+QWidget *enrollmentDialog(bool withBoxes);
+QWidget *signInPrompt();
+
+} // namespace galleryCourses
