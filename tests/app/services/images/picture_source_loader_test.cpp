@@ -165,6 +165,7 @@ TEST(PictureLoaderFailures, AnHttpFailureReachesTheErrorHandlerWhichIgnoresOnlyA
 {
     SessionStandIn session;
     FakeHttpClient reports;
+    reports.answer("POST", u"https://api.zelmora.kz/api/AppErrorLog/submit"_s, FakeHttpAnswer::status(201));
     int failures = 0;
     GlobalErrorHandler::initialize(
         std::make_unique<ErrorReportingService>(ErrorReportingService::Context {session.api.primaryBaseUrl(),
@@ -180,6 +181,12 @@ TEST(PictureLoaderFailures, AnHttpFailureReachesTheErrorHandlerWhichIgnoresOnlyA
     EXPECT_EQ(failures, 0);
     EXPECT_FALSE(runTask(session.clock, loader.load(u"https://cdn.zelmora.kz/broken.png"_s)));
     EXPECT_EQ(failures, 1);
+    // The report is sent by a detached task: let it end before the client it uses goes.
+    for (int i = 0; i < 200; ++i) {
+        session.clock.advance(std::chrono::microseconds(0));
+        runPendingEvents();
+    }
+    EXPECT_EQ(reports.requests("POST", u"https://api.zelmora.kz/api/AppErrorLog/submit"_s).size(), 1u);
     GlobalErrorHandler::shutdown();
 }
 
