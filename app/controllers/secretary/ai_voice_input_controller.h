@@ -142,6 +142,8 @@ public:
     QList<double> levels() const { return m_visibleLevels; }
     int pendingNoteCount() const;
     bool isDisposed() const { return m_disposed; }
+    // The talk control is held for the current start.
+    bool isHolding() const { return m_holding; }
 
     // The 32-value preview of a recording's levels; empty for an empty history.
     static QList<double> levelPreview(const QList<double> &history);
