@@ -10,6 +10,7 @@
 #include "app/shell/storage_warning_banner.h"
 #include "app/shell/window_lifecycle_watcher.h"
 #include "app/theme/app_theme_installer.h"
+#include "app/widgets/secretary/ai_voice_notes_panel.h"
 
 #include <QVBoxLayout>
 
@@ -35,6 +36,9 @@ MyApp::MyApp(Clock &clock, std::unique_ptr<SettingsController> settings, Lifecyc
               HomePage::Services services = home;
               if (!services.profileTab)
                   services.profileTab = makeProfileTab;
+              if (!services.aiVoiceNotes)
+                  services.aiVoiceNotes
+                      = [&clock](QWidget *parent) { return AiVoiceNotesPanel::createDefault(clock, parent); };
               auto *homePage = new HomePage(clock, std::move(services));
               navigator->addWidget(homePage);
               s_navigator = navigator;

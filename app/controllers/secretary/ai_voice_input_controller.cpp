@@ -997,6 +997,14 @@ void AiVoiceInputController::dispose()
     m_runtime->dispose();
 }
 
+void AiVoiceInputController::disposeLater()
+{
+    m_deleteWhenDisposed = true;
+    dispose();
+    if (m_disposalDone)
+        deleteLater();
+}
+
 QCoro::Task<> AiVoiceInputController::runDisposal()
 {
     try {
@@ -1009,4 +1017,7 @@ QCoro::Task<> AiVoiceInputController::runDisposal()
         } catch (...) {
         }
     }
+    m_disposalDone = true;
+    if (m_deleteWhenDisposed)
+        deleteLater();
 }

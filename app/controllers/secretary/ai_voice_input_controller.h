@@ -120,6 +120,8 @@ public:
     QCoro::Task<bool> isSpeechModelReady();
     void clearError();
     void dispose();
+    // Disposes and deletes the controller once its own disposal has finished, so no step outlives it.
+    void disposeLater();
 
     AiVoicePhase phase() const { return m_phase; }
     const QString &contextPrompt() const { return m_contextPrompt; }
@@ -216,6 +218,8 @@ private:
     bool m_stopRequested = false;
     bool m_disposed = false;
     bool m_observingLifecycle = false;
+    bool m_deleteWhenDisposed = false;
+    bool m_disposalDone = false;
     std::optional<AiVoiceModels::Lease> m_lease;
     QMetaObject::Connection m_lifecycle;
     // The store write now running; opened when it ends.

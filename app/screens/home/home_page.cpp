@@ -89,6 +89,7 @@ HomePage::HomePage(Clock &clock, Services services, QWidget *parent)
     setObjectName(u"homePage"_s);
     m_readingReminders = services.readingReminders;
     m_makeProfileTab = std::move(services.profileTab);
+    m_makeAiVoiceNotes = std::move(services.aiVoiceNotes);
     if (services.support)
         m_support = SupportScreenContext::process(clock, services.support());
     m_destinations = services.destinations ? services.destinations(this) : Destinations::on(this, clock, m_support);
@@ -261,6 +262,11 @@ QWidget *HomePage::makeTabScreen(HomeRootTab tab)
         return standInTab(u"KazakhSongsPlayerScreen"_s, m_tabs);
     case HomeRootTab::Ai: {
         QWidget *hub = standInTab(u"AiHubScreen"_s, m_tabs);
+        if (m_makeAiVoiceNotes) {
+            // Above the "not available" line, until the hub itself lands.
+            if (auto *column = qobject_cast<QVBoxLayout *>(hub->layout()))
+                column->insertWidget(1, m_makeAiVoiceNotes(hub));
+        }
         hub->setProperty("stateKey", m_controller->aiHubStateKey());
         hub->setProperty("bottomInset", 110);
         return hub;

@@ -86,6 +86,8 @@ public:
         std::function<HomeDiscoverySources()> discovery;
         // Makes the profile tab's page (the application's shell gives the profile screen); null: a stand-in tab.
         std::function<ProfileTab(ProfileTabInputs inputs)> profileTab;
+        // Makes the voice notes shown on the AI tab above its stand-in line; null: the bare stand-in.
+        std::function<QWidget *(QWidget *parent)> aiVoiceNotes;
     };
 
     explicit HomePage(Clock &clock, Services services = {}, QWidget *parent = nullptr);
@@ -154,6 +156,7 @@ private:
     QWidget *m_editorButton;
     QWidget *m_scriptToggle;
     std::function<ProfileTab(ProfileTabInputs inputs)> m_makeProfileTab;
+    std::function<QWidget *(QWidget *parent)> m_makeAiVoiceNotes;
     QWidget *m_profile = nullptr;
     std::function<void()> m_startProfile;
     QWidget *m_content;

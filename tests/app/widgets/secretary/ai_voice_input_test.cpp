@@ -1,4 +1,8 @@
 #include "app/widgets/secretary/ai_voice_input.h"
+#include "app/services/secretary/ai_voice_audio_exporter.h"
+#include "app/widgets/secretary/ai_voice_note_bubble.h"
+#include "app/widgets/secretary/ai_voice_notes_panel.h"
+#include "tests/support/fake_audio_player.h"
 #include "app/platform/haptic_feedback.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/fake_voice_input.h"
@@ -232,6 +236,67 @@ TEST(AiVoiceLevelPainter, NewestLevelIsRightMost)
     const QRectF flat = AiVoiceLevelPainter::barRect(0, 0, QSizeF(200, 43));
     EXPECT_DOUBLE_EQ(flat.height(), 3);
     EXPECT_DOUBLE_EQ(flat.top(), 20);
+}
+
+class RecordingExporter final : public AiVoiceAudioExporter {
+public:
+    QStringList calls;
+    QCoro::Task<AiVoiceExportFile> prepare(QList<AiVoiceNote> notes) override
+    {
+        calls << u"prepare "_s + QString::number(notes.size());
+        co_return AiVoiceExportFile {notes.first().path, notes.first().name, u"audio/wav"_s};
+    }
+    QCoro::Task<> share(AiVoiceExportFile file, QRect) override
+    {
+        calls << u"share "_s + file.name;
+        co_return;
+    }
+    QCoro::Task<> cancel() override { co_return; }
+};
+
+TEST(AiVoiceNotesPanel, ShowsNotesStopsPlaybackWhenBusyAndShares)
+{
+    QTemporaryDir scratch;
+    FakeClock clock;
+    FakeVoiceInput voice {clock, scratch.filePath(u"ai_voice_notes"_s)};
+    CountingHaptics haptics;
+    auto exporter = std::make_shared<RecordingExporter>();
+    auto log = std::make_shared<FakeAudioPlayer::Log>();
+    AiVoiceNotesPanel::Parts parts;
+    parts.clock = &clock;
+    parts.controller = voice.make().release();
+    parts.exporter = exporter;
+    parts.makePlayer = FakeAudioPlayer::factory(log, &clock);
+    parts.haptics = &haptics;
+    auto panel = std::make_unique<AiVoiceNotesPanel>(std::move(parts));
+    AiVoiceInputController &c = *panel->controller();
+    runTask(clock, c.initializeNotes());
+
+    runTask(clock, c.begin());
+    clock.advance(2s);
+    runTask(clock, c.release());
+    ASSERT_EQ(c.notes().size(), 1);
+    const QString id = c.notes().first().id;
+    AiVoiceNoteBubble *bubble = panel->bubble(id);
+    ASSERT_NE(bubble, nullptr);
+
+    runTask(clock, bubble->toggle());
+    EXPECT_TRUE(bubble->isPlaying());
+    QCoro::Task<> starting = c.begin();
+    clock.advance(0ms);
+    EXPECT_FALSE(bubble->isPlaying());
+    runTask(clock, std::move(starting));
+    runTask(clock, c.cancel());
+
+    EXPECT_TRUE(runTask(clock, panel->exportNotes({id}, QRect(0, 0, 10, 10))));
+    EXPECT_EQ(exporter->calls, (QStringList {u"prepare 1"_s, u"share Дыбыс жазбасы"_s}));
+
+    panel->toggleSelection(id);
+    EXPECT_TRUE(panel->selectionBar()->isVisibleTo(panel.get()));
+    EXPECT_EQ(panel->selected(), QStringList {id});
+    panel.reset();
+    clock.advance(0ms);
+    EXPECT_EQ(voice.models->openLeases, 0);
 }
 
 } // namespace
