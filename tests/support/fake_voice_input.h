@@ -169,6 +169,7 @@ public:
     bool isDownloading = false;
     int openLeases = 0;
     int acquisitions = 0;
+    AiSecretaryInstalledModel model = voiceTestModel();
 
     QCoro::Task<Lease> acquireModel() override
     {
@@ -177,7 +178,7 @@ public:
         ++acquisitions;
         ++openLeases;
         auto closed = std::make_shared<bool>(false);
-        co_return Lease {voiceTestModel(), [this, closed]() -> QCoro::Task<> {
+        co_return Lease {model, [this, closed]() -> QCoro::Task<> {
                              if (!*closed) {
                                  *closed = true;
                                  --openLeases;

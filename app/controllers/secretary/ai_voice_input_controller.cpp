@@ -132,6 +132,11 @@ std::unique_ptr<AiVoiceRecogniser> AiVoiceRecogniser::overChannel(
     return std::make_unique<ChannelRecogniser>(createAiSecretaryR4Runtime(std::move(appEnd), models));
 }
 
+std::unique_ptr<AiVoiceRecogniser> AiVoiceRecogniser::over(std::unique_ptr<DeviceAiSecretaryR4Runtime> runtime)
+{
+    return std::make_unique<ChannelRecogniser>(std::move(runtime));
+}
+
 std::unique_ptr<AiVoiceModels> AiVoiceModels::over(AiSecretaryModelService &service)
 {
     return std::make_unique<ServiceModels>(service);

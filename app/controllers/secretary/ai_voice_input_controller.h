@@ -48,6 +48,7 @@ public:
 
     // The host's recogniser behind the channel client.
     static std::unique_ptr<AiVoiceRecogniser> overChannel(BinaryMessenger appEnd, AiSecretaryModelService &models);
+    static std::unique_ptr<AiVoiceRecogniser> over(std::unique_ptr<DeviceAiSecretaryR4Runtime> runtime);
 };
 
 // What the controller uses of the speech model service.
