@@ -201,7 +201,6 @@ public:
     std::optional<QString> lastError() const override { return std::nullopt; }
 };
 
-
 // A controller over the stand-ins, with the notes folder in `folder`; the parts stay reachable through the
 // pointers.
 struct FakeVoiceInput {

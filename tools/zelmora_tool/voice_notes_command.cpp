@@ -39,9 +39,11 @@ QCoro::Task<> drive(AiVoiceInputController &controller, VoiceNotesRun run, int &
         if (run.add) {
             const QString path = QString::fromStdString(*run.add);
             const QFileInfo file(path);
-            const bool video = QStringList {QStringLiteral("mp4"), QStringLiteral("mov"), QStringLiteral("mkv"), QStringLiteral("webm")}.contains(file.suffix().toLower());
-            co_await controller.enqueueFile(
-                file.absoluteFilePath(), video, file.fileName(), mediaDurationSeconds(file.absoluteFilePath().toStdString()));
+            const bool video = QStringList {QStringLiteral("mp4"), QStringLiteral("mov"), QStringLiteral("mkv"),
+                QStringLiteral("webm")}
+                                   .contains(file.suffix().toLower());
+            co_await controller.enqueueFile(file.absoluteFilePath(), video, file.fileName(),
+                mediaDurationSeconds(file.absoluteFilePath().toStdString()));
         }
         if (run.transcribe)
             co_await controller.transcribeQueued();
@@ -81,9 +83,8 @@ int runVoiceNotes(const std::vector<std::string> &args)
     parts.models = AiVoiceModels::over(models);
     parts.recogniser = AiVoiceRecogniser::overChannel(bus.peer(), models);
     parts.makeStore = [&clock] { return createVoiceNoteStore(clock); };
-    parts.makeCapture = [&clock]() -> std::unique_ptr<AiVoiceCapture> {
-        return DeviceAiVoiceCapture::createDefault(clock);
-    };
+    parts.makeCapture
+        = [&clock]() -> std::unique_ptr<AiVoiceCapture> { return DeviceAiVoiceCapture::createDefault(clock); };
     int status = -1;
     {
         AiVoiceInputController controller(std::move(parts));

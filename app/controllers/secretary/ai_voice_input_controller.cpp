@@ -116,12 +116,18 @@ QString firstMessage(const std::exception_ptr &failure, const QString &otherwise
 QString aiVoicePhaseName(AiVoicePhase phase)
 {
     switch (phase) {
-    case AiVoicePhase::Idle: return u"AiVoicePhase.idle"_s;
-    case AiVoicePhase::Preparing: return u"AiVoicePhase.preparing"_s;
-    case AiVoicePhase::Recording: return u"AiVoicePhase.recording"_s;
-    case AiVoicePhase::Saving: return u"AiVoicePhase.saving"_s;
-    case AiVoicePhase::Transcribing: return u"AiVoicePhase.transcribing"_s;
-    case AiVoicePhase::Cancelling: return u"AiVoicePhase.cancelling"_s;
+    case AiVoicePhase::Idle:
+        return u"AiVoicePhase.idle"_s;
+    case AiVoicePhase::Preparing:
+        return u"AiVoicePhase.preparing"_s;
+    case AiVoicePhase::Recording:
+        return u"AiVoicePhase.recording"_s;
+    case AiVoicePhase::Saving:
+        return u"AiVoicePhase.saving"_s;
+    case AiVoicePhase::Transcribing:
+        return u"AiVoicePhase.transcribing"_s;
+    case AiVoicePhase::Cancelling:
+        return u"AiVoicePhase.cancelling"_s;
     }
     return {};
 }
@@ -155,22 +161,21 @@ AiVoiceInputController::AiVoiceInputController(Parts parts, QObject *parent)
 
 AiVoiceInputController::AiVoiceInputController(AiSecretaryModelService &models, Clock &clock, QObject *parent)
     : AiVoiceInputController(
-          [&] {
-              Parts parts;
-              parts.clock = &clock;
-              parts.models = AiVoiceModels::over(models);
-              const std::optional<BinaryMessenger> host = ContentCacheSetup::hostMessenger();
-              if (host)
-                  parts.recogniser = AiVoiceRecogniser::overChannel(*host, models);
-              else
-                  parts.recogniser = std::make_unique<ClosedRecogniser>();
-              parts.makeStore = [&clock] { return createVoiceNoteStore(clock); };
-              parts.makeCapture = [&clock]() -> std::unique_ptr<AiVoiceCapture> {
-                  return DeviceAiVoiceCapture::createDefault(clock);
-              };
-              return parts;
-          }(),
-          parent)
+        [&] {
+            Parts parts;
+            parts.clock = &clock;
+            parts.models = AiVoiceModels::over(models);
+            const std::optional<BinaryMessenger> host = ContentCacheSetup::hostMessenger();
+            if (host)
+                parts.recogniser = AiVoiceRecogniser::overChannel(*host, models);
+            else
+                parts.recogniser = std::make_unique<ClosedRecogniser>();
+            parts.makeStore = [&clock] { return createVoiceNoteStore(clock); };
+            parts.makeCapture
+                = [&clock]() -> std::unique_ptr<AiVoiceCapture> { return DeviceAiVoiceCapture::createDefault(clock); };
+            return parts;
+        }(),
+        parent)
 {
 }
 
@@ -182,7 +187,8 @@ AiVoiceInputController::~AiVoiceInputController()
 
 int AiVoiceInputController::pendingNoteCount() const
 {
-    return int(std::count_if(m_notes.begin(), m_notes.end(), [](const AiVoiceNote &note) { return !note.transcribed; }));
+    return int(
+        std::count_if(m_notes.begin(), m_notes.end(), [](const AiVoiceNote &note) { return !note.transcribed; }));
 }
 
 QList<double> AiVoiceInputController::levelPreview(const QList<double> &history)
@@ -267,8 +273,8 @@ void AiVoiceInputController::observeLifecycle(WindowLifecycleWatcher *watcher)
         return;
     m_observingLifecycle = true;
     if (watcher)
-        m_lifecycle = connect(watcher, &WindowLifecycleWatcher::stateChanged, this,
-            &AiVoiceInputController::didChangeAppLifecycleState);
+        m_lifecycle = connect(
+            watcher, &WindowLifecycleWatcher::stateChanged, this, &AiVoiceInputController::didChangeAppLifecycleState);
 }
 
 void AiVoiceInputController::didChangeAppLifecycleState(AppLifecycleState state)
@@ -343,8 +349,8 @@ QCoro::Task<> AiVoiceInputController::begin()
     }
     if (failure) {
         if (!m_stopRequested && !m_disposed)
-            m_errorMessage = firstMessage(failure,
-                u"Дауыс енгізуді бастау сәтсіз. Микрофон рұқсаты мен тану моделін тексеріңіз."_s, true);
+            m_errorMessage = firstMessage(
+                failure, u"Дауыс енгізуді бастау сәтсіз. Микрофон рұқсаты мен тану моделін тексеріңіз."_s, true);
         try {
             co_await recorder().cancel();
         } catch (...) {
@@ -669,8 +675,8 @@ QCoro::Task<> AiVoiceInputController::transcribeQueued(
     m_progress.reset();
     m_phase = AiVoicePhase::Preparing;
     m_statusText = preparingStatus ? *preparingStatus
-                                   : several ? u"Аудиолар бірге тануға дайындалуда…"_s
-                                             : u"Аудио тануға дайындалуда…"_s;
+        : several                  ? u"Аудиолар бірге тануға дайындалуда…"_s
+                                   : u"Аудио тануға дайындалуда…"_s;
     notifyChanged();
 
     std::exception_ptr failure;
@@ -729,8 +735,8 @@ QCoro::Task<> AiVoiceInputController::transcribeQueued(
         failure = std::current_exception();
     }
     if (failure && !stopped())
-        m_errorMessage = firstMessage(
-            failure, u"Аудиоларды мәтінге айналдыру сәтсіз. Жазбалар сақталды, қайта көріңіз."_s, false);
+        m_errorMessage
+            = firstMessage(failure, u"Аудиоларды мәтінге айналдыру сәтсіз. Жазбалар сақталды, қайта көріңіз."_s, false);
     co_await closeLease();
     m_phase = AiVoicePhase::Idle;
     m_partialText.clear();
@@ -843,8 +849,8 @@ QCoro::Task<bool> AiVoiceInputController::exportNotes(QStringList noteIds, Expor
     for (const QString &id : std::as_const(noteIds)) {
         if (!valid)
             break;
-        const auto found = std::find_if(
-            m_notes.begin(), m_notes.end(), [&](const AiVoiceNote &note) { return note.id == id; });
+        const auto found
+            = std::find_if(m_notes.begin(), m_notes.end(), [&](const AiVoiceNote &note) { return note.id == id; });
         if (found == m_notes.end())
             valid = false;
         else

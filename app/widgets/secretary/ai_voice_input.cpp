@@ -52,7 +52,8 @@ QString recordingTimeLeft(AiVoicePhase phase, std::chrono::milliseconds elapsed)
     const qint64 recorded = phase == AiVoicePhase::Recording ? elapsed.count() : 0;
     const qint64 leftMs = AiVoiceInputController::kMaxRecording.count() - recorded;
     const qint64 left = std::clamp<qint64>(qint64(std::ceil(double(leftMs) / 1000)), 0, 180);
-    return QString::number(left / 60).rightJustified(2, u'0') + u':' + QString::number(left % 60).rightJustified(2, u'0');
+    return QString::number(left / 60).rightJustified(2, u'0') + u':'
+        + QString::number(left % 60).rightJustified(2, u'0');
 }
 
 // ---- hold control ----
@@ -144,8 +145,7 @@ void AiVoiceHoldButton::rebuild()
 
 bool AiVoiceHoldButton::pressDown(int pointer, QPointF position)
 {
-    if (!m_enabled || m_mode != Mode::Hold || !m_controller || m_controller->phase() != AiVoicePhase::Idle
-        || m_pointer)
+    if (!m_enabled || m_mode != Mode::Hold || !m_controller || m_controller->phase() != AiVoicePhase::Idle || m_pointer)
         return false;
     m_pointer = pointer;
     m_pressOrigin = position;
@@ -227,8 +227,8 @@ void AiVoiceHoldButton::keyPressEvent(QKeyEvent *event)
     if (event->key() != Qt::Key_Space)
         return QWidget::keyPressEvent(event);
     event->accept();
-    if (event->isAutoRepeat() || !m_enabled || m_keyHeld || !m_controller
-        || m_controller->phase() != AiVoicePhase::Idle || m_mode != Mode::Hold)
+    if (event->isAutoRepeat() || !m_enabled || m_keyHeld || !m_controller || m_controller->phase() != AiVoicePhase::Idle
+        || m_mode != Mode::Hold)
         return;
     m_keyHeld = true;
     run(m_controller->begin());
@@ -271,7 +271,7 @@ void AiVoiceHoldButton::paintEvent(QPaintEvent *)
         painter.setBrush(Qt::NoBrush);
         painter.drawArc(lead.adjusted(3, 3, -3, -3), 90 * 16, -270 * 16);
     } else {
-        const char16_t icon = armed ? MaterialIcons::deleteIcon
+        const char16_t icon = armed                ? MaterialIcons::deleteIcon
             : c.phase() == AiVoicePhase::Recording ? MaterialIcons::mic
                                                    : MaterialIcons::micNone;
         painter.setPen(ink);
@@ -412,8 +412,8 @@ void AiVoiceRecordingOverlay::paintEvent(QPaintEvent *)
         painter.setBrush(kGreen);
         painter.drawRoundedRect(done, 3, 3);
         painter.setPen(QColor(0xFF1F2A24));
-        painter.drawText(card.adjusted(16, 40, -16, -8), Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap,
-            statusLine());
+        painter.drawText(
+            card.adjusted(16, 40, -16, -8), Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, statusLine());
         return;
     }
     painter.setBrush(armed ? kArmedCard : kRecordingCard);

@@ -95,8 +95,8 @@ AiVoiceNotesPanel *AiVoiceNotesPanel::createDefault(Clock &clock, QWidget *paren
     parts.controller = new AiVoiceInputController(AiSecretaryModelService::instance(), clock);
     if (const std::optional<BinaryMessenger> host = ContentCacheSetup::hostMessenger()) {
         static DesktopFileOpener opener;
-        parts.exporter = std::make_shared<DeviceAiVoiceAudioExporter>(*host, clock, GalleryExportService::instance(),
-            opener, DeviceAiVoiceAudioExporter::defaultExportsFolder());
+        parts.exporter = std::make_shared<DeviceAiVoiceAudioExporter>(
+            *host, clock, GalleryExportService::instance(), opener, DeviceAiVoiceAudioExporter::defaultExportsFolder());
     }
     parts.makePlayer = QtAudioPlayer::factory(&clock);
     return new AiVoiceNotesPanel(std::move(parts), parent);

@@ -1,10 +1,10 @@
 #include "app/controllers/secretary/ai_voice_input_controller.h"
-#include "tests/support/fake_voice_input.h"
 #include "app/services/secretary/ai_voice_capture.h"
 #include "app/services/secretary/ai_voice_note_store.h"
 #include "app/services/speech_models/ai_secretary_runtime_exception.h"
 #include "app/utils/async/completion_gate.h"
 #include "tests/support/fake_clock.h"
+#include "tests/support/fake_voice_input.h"
 #include "tests/support/qstring_printer.h"
 #include "tests/support/run_task.h"
 
@@ -226,8 +226,7 @@ TEST_F(VoiceFixture, MicrophoneStartFailureIsReported)
     runTask(clock, c().cancel());
     capture->startFailure = u"device busy"_s;
     runTask(clock, c().begin());
-    EXPECT_EQ(c().errorMessage(),
-        u"Дауыс енгізуді бастау сәтсіз. Микрофон рұқсаты мен тану моделін тексеріңіз."_s);
+    EXPECT_EQ(c().errorMessage(), u"Дауыс енгізуді бастау сәтсіз. Микрофон рұқсаты мен тану моделін тексеріңіз."_s);
     EXPECT_EQ(c().phase(), AiVoicePhase::Idle);
 }
 

@@ -66,8 +66,8 @@ TEST_F(BubbleFixture, SecondPlayPausesTheFirstWhichResumes)
     EXPECT_TRUE(first->isPlaying());
     EXPECT_FALSE(second->isPlaying());
     EXPECT_EQ(log->calls,
-        (QStringList {u"setFile a.wav"_s, u"play"_s, u"pause"_s, u"setFile b.wav"_s, u"play"_s, u"pause"_s,
-            u"play"_s}));
+        (QStringList {
+            u"setFile a.wav"_s, u"play"_s, u"pause"_s, u"setFile b.wav"_s, u"play"_s, u"pause"_s, u"play"_s}));
     runTask(clock, AiVoiceNoteBubble::stopPlayback());
     EXPECT_FALSE(first->isPlaying());
     EXPECT_EQ(AiVoiceNoteBubble::active(), nullptr);
