@@ -12,6 +12,7 @@
 #include "app/shell/storage_warning_banner.h"
 #include "app/shell/window_lifecycle_watcher.h"
 #include "app/theme/app_theme_installer.h"
+#include "app/widgets/secretary/ai_voice_notes_panel.h"
 
 #include <QVBoxLayout>
 
@@ -41,6 +42,9 @@ MyApp::MyApp(Clock &clock, std::unique_ptr<SettingsController> settings, Lifecyc
                   services.aiTabPieces = makeAiTabPieces;
               if (!services.songsTab)
                   services.songsTab = makeSongsTab;
+              if (!services.aiVoiceNotes)
+                  services.aiVoiceNotes
+                      = [&clock](QWidget *parent) { return AiVoiceNotesPanel::createDefault(clock, parent); };
               auto *homePage = new HomePage(clock, std::move(services));
               navigator->addWidget(homePage);
               s_navigator = navigator;

@@ -5,6 +5,11 @@
 namespace MaterialIcons {
 
 inline constexpr char16_t notes = 0xe26c;
+inline constexpr char16_t mic = 0xe029;
+inline constexpr char16_t micNone = 0xe02a;
+inline constexpr char16_t stop = 0xe047;
+inline constexpr char16_t doneAll = 0xe877;
+inline constexpr char16_t callMerge = 0xe0b3;
 inline constexpr char16_t formatQuote = 0xe244;
 inline constexpr char16_t reportGmailerrorred = 0xf052;
 inline constexpr char16_t warningAmber = 0xf083;

@@ -91,6 +91,7 @@ HomePage::HomePage(Clock &clock, Services services, QWidget *parent)
     m_makeProfileTab = std::move(services.profileTab);
     m_makeAiTabPieces = std::move(services.aiTabPieces);
     m_makeSongsTab = std::move(services.songsTab);
+    m_makeAiVoiceNotes = std::move(services.aiVoiceNotes);
     if (services.support)
         m_support = SupportScreenContext::process(clock, services.support());
     m_destinations = services.destinations ? services.destinations(this) : Destinations::on(this, clock, m_support);
@@ -275,9 +276,14 @@ QWidget *HomePage::makeTabScreen(HomeRootTab tab)
     }
     case HomeRootTab::Ai: {
         QWidget *hub = standInTab(u"AiHubScreen"_s, m_tabs);
-        auto *column = qobject_cast<QVBoxLayout *>(hub->layout());
-        if (m_makeAiTabPieces && column)
-            column->insertWidget(1, m_makeAiTabPieces(hub)); // above the hub's name and its line
+        // Above the hub's name and its "not available" line, until the hub itself lands.
+        if (auto *column = qobject_cast<QVBoxLayout *>(hub->layout())) {
+            int at = 1;
+            if (m_makeAiTabPieces)
+                column->insertWidget(at++, m_makeAiTabPieces(hub));
+            if (m_makeAiVoiceNotes)
+                column->insertWidget(at, m_makeAiVoiceNotes(hub));
+        }
         hub->setProperty("stateKey", m_controller->aiHubStateKey());
         hub->setProperty("bottomInset", 110);
         return hub;

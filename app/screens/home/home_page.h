@@ -104,6 +104,8 @@ public:
         std::function<QWidget *(QWidget *parent)> aiTabPieces;
         // Makes and starts the media tab's songs screen (the application's shell gives it); null: a stand-in tab.
         std::function<QWidget *(SongsTabInputs inputs)> songsTab;
+        // Makes the voice notes shown on the AI tab above its stand-in line; null: the bare stand-in.
+        std::function<QWidget *(QWidget *parent)> aiVoiceNotes;
     };
 
     explicit HomePage(Clock &clock, Services services = {}, QWidget *parent = nullptr);
@@ -175,6 +177,7 @@ private:
     std::function<ProfileTab(ProfileTabInputs inputs)> m_makeProfileTab;
     std::function<QWidget *(QWidget *parent)> m_makeAiTabPieces;
     std::function<QWidget *(SongsTabInputs inputs)> m_makeSongsTab;
+    std::function<QWidget *(QWidget *parent)> m_makeAiVoiceNotes;
     QWidget *m_profile = nullptr;
     std::function<void()> m_startProfile;
     QWidget *m_content;
