@@ -1097,6 +1097,12 @@ const Item kItems[] = {
         [](const Sample &s) {
             screenPicture(s, galleryArticles::reader(galleryArticles::Reader::SummaryLiveBar, &s.page));
         }},
+    {"article-reader-editing", 430, 900,
+        [](const Sample &s) { screenPicture(s, galleryArticles::reader(galleryArticles::Reader::Editing, &s.page)); }},
+    {"article-reader-segment-actions", 430, 900,
+        [](const Sample &s) {
+            screenPicture(s, galleryArticles::reader(galleryArticles::Reader::EditingActions, &s.page));
+        }},
     {"special-articles", 400, 900, [](const Sample &s) { screenPicture(s, galleryArticles::specialGrid(&s.page)); }},
     {"book-covers", 520, 0,
         [](const Sample &s) {

@@ -14,7 +14,9 @@
 #include <QPushButton>
 #include <QTextBlockFormat>
 #include <QTextCursor>
+#include <QAbstractTextDocumentLayout>
 #include <QTextDocument>
+#include <cmath>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -89,17 +91,55 @@ private:
     bool m_longPressed = false;
 };
 
-// A plain text field as tall as its text.
+// A plain text field as tall as its wrapped text.
 class GrowingField : public QPlainTextEdit {
 public:
-    using QPlainTextEdit::QPlainTextEdit;
+    GrowingField(double lineHeight, QWidget *parent)
+        : QPlainTextEdit(parent)
+        , m_lineHeight(lineHeight)
+    {
+        setLineWrapMode(QPlainTextEdit::WidgetWidth);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
+        connect(document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
+            [this] { updateGeometry(); });
+        connect(this, &QPlainTextEdit::textChanged, this, [this] { updateGeometry(); });
+    }
 
     QSize sizeHint() const override
     {
-        const int lines = std::max(1, int(document()->size().height()));
-        const QFontMetrics metrics(font());
-        return {QPlainTextEdit::sizeHint().width(), lines * metrics.lineSpacing() + 2 * frameWidth() + 12};
+        // The plain layout counts wrapped lines.
+        const int lines = std::max(1, int(std::ceil(document()->documentLayout()->documentSize().height())));
+        const QFontMetricsF metrics(font());
+        const int height = int(std::ceil(lines * metrics.lineSpacing() * std::max(1.0, m_lineHeight)))
+            + 2 * frameWidth() + int(2 * document()->documentMargin()) + 4;
+        return {QPlainTextEdit::sizeHint().width(), height};
     }
+    QSize minimumSizeHint() const override { return {0, heightForWidth(std::max(width(), 120))}; }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override
+    {
+        const qreal margins = 2 * frameWidth() + 2 * document()->documentMargin() + 4;
+        const QFontMetricsF metrics(font());
+        const QString text = toPlainText().isEmpty() ? QStringLiteral(" ") : toPlainText();
+        const QRectF bounds = metrics.boundingRect(
+            QRectF(0, 0, std::max<qreal>(1, width - margins), 1e6), Qt::TextWordWrap, text);
+        const int lines = std::max(1, int(std::lround(bounds.height() / metrics.lineSpacing())));
+        return int(std::ceil(lines * metrics.lineSpacing() * std::max(1.0, m_lineHeight) + margins));
+    }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QPlainTextEdit::resizeEvent(event);
+        updateGeometry();
+    }
+
+private:
+    double m_lineHeight;
 };
 
 } // namespace
@@ -159,16 +199,16 @@ QWidget *EditableSegmentsList::buildField(const Entry &entry, const QString &dra
     auto *column = new QVBoxLayout(box);
     column->setContentsMargins(10, 8, 10, 8);
 
-    auto *field = new GrowingField(box);
+    auto *field = new GrowingField(m_look.fieldLineHeight, box);
     field->setObjectName(u"inline-segment-field"_s);
     field->setFrameShape(QFrame::NoFrame);
     field->setCursorWidth(2);
     field->setLayoutDirection(m_look.rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
-    field->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     QFont font = field->font();
     font.setPixelSize(int(std::lround(m_look.fieldFontSize)));
     field->setFont(font);
-    field->setStyleSheet(u"QPlainTextEdit { background: transparent; color: %1; }"_s.arg(m_look.fieldText.name()));
+    field->setStyleSheet(u"QPlainTextEdit { background: transparent; border: none; color: %1; }"_s.arg(
+        m_look.fieldText.name()));
     field->setPlainText(draft);
     QTextOption option = field->document()->defaultTextOption();
     option.setTextDirection(m_look.rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
