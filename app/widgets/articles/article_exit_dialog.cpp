@@ -1,6 +1,7 @@
 #include "app/widgets/articles/article_exit_dialog.h"
 
 #include "app/controllers/articles/article_reader_texts.h"
+#include "app/theme/theme_role.h"
 #include "app/widgets/zaze_text/script_texts.h"
 
 #include <QDialog>
@@ -13,23 +14,14 @@
 
 using namespace Qt::StringLiterals;
 
-namespace {
-
-constexpr int kDiscard = 2;
-constexpr int kSave = 3;
-
-} // namespace
-
-QCoro::Task<PendingExitAction> showArticleExitDialog(QWidget *context)
+QDialog *buildArticleExitDialog(QWidget *parent)
 {
-    QPointer dialog = new QDialog(context ? context->window() : nullptr);
+    auto *dialog = new QDialog(parent);
     dialog->setObjectName(u"article-exit-dialog"_s);
     dialog->setModal(true);
     auto *layout = new QVBoxLayout(dialog);
     auto *title = new QLabel(dialog);
-    QFont font = title->font();
-    font.setBold(true);
-    title->setFont(font);
+    setThemeRole(title, ThemeRole::DialogTitle);
     ScriptTexts::setText(title, ArticleReaderTexts::exitTitle);
     auto *text = new QLabel(dialog);
     text->setWordWrap(true);
@@ -42,27 +34,29 @@ QCoro::Task<PendingExitAction> showArticleExitDialog(QWidget *context)
         auto *button = new QPushButton(dialog);
         button->setObjectName(name);
         ScriptTexts::setText(button, label);
-        QObject::connect(button, &QPushButton::clicked, dialog, [dialog, answer] {
-            if (dialog)
-                dialog->done(answer);
-        });
+        QObject::connect(button, &QPushButton::clicked, dialog, [dialog, answer] { dialog->done(answer); });
         buttons->addWidget(button);
         return button;
     };
-    add(u"article-exit-cancel"_s, ArticleReaderTexts::cancel, QDialog::Rejected);
-    add(u"article-exit-discard"_s, ArticleReaderTexts::leaveWithoutSaving, kDiscard);
-    QPushButton *save = add(u"article-exit-save"_s, ArticleReaderTexts::save, kSave);
-    save->setDefault(true);
-    save->setStyleSheet(u"QPushButton { background: #2F654B; color: white; border-radius: 8px; padding: 6px 14px; }"_s);
+    setThemeRole(add(u"article-exit-cancel"_s, ArticleReaderTexts::cancel, QDialog::Rejected), ThemeRole::TextButton);
+    setThemeRole(add(u"article-exit-discard"_s, ArticleReaderTexts::leaveWithoutSaving, kDiscardAnswer),
+        ThemeRole::TextButton);
+    add(u"article-exit-save"_s, ArticleReaderTexts::save, kSaveAnswer)->setDefault(true); // the highlighted answer
     layout->addLayout(buttons);
+    return dialog;
+}
+
+QCoro::Task<PendingExitAction> showArticleExitDialog(QWidget *context)
+{
+    QPointer<QDialog> dialog = buildArticleExitDialog(context ? context->window() : nullptr);
     ScriptTexts::refresh(dialog);
     dialog->open();
     const int result = co_await qCoro(dialog.data(), &QDialog::finished);
     if (dialog)
         dialog->deleteLater();
-    if (result == kDiscard)
+    if (result == kDiscardAnswer)
         co_return PendingExitAction::Discard;
-    if (result == kSave)
+    if (result == kSaveAnswer)
         co_return PendingExitAction::Save;
     co_return PendingExitAction::Cancel;
 }
