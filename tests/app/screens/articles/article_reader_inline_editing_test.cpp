@@ -11,6 +11,7 @@
 #include "tests/support/qstring_printer.h"
 #include "tests/support/run_task.h"
 
+#include <QDialog>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -163,6 +164,27 @@ TEST_F(ArticleReaderInlineEditingTest, TheActionSheetOffersEditOnlyForText)
     EXPECT_FALSE(divider.contains(ReaderSegmentActionSheet::objectNameFor(A::Edit)));
     EXPECT_TRUE(divider.contains(ReaderSegmentActionSheet::objectNameFor(A::Underline)));
     EXPECT_TRUE(divider.contains(ReaderSegmentActionSheet::objectNameFor(A::Delete)));
+}
+
+TEST_F(ArticleReaderInlineEditingTest, DeletingAsksFirstAndTheOpenFieldFollowsItsSegment)
+{
+    ArticleReaderScreen *screen = open(u"editor"_s);
+    screen->startEditingSegment(2);
+    runPendingEvents();
+    for (const char *button : {"confirm-cancel", "confirm-accept"}) {
+        SCOPED_TRACE(button);
+        QCoro::Task<> deleting = screen->deleteSegment(1);
+        runPendingEvents();
+        auto *dialog = screen->window()->findChild<QDialog *>(u"confirm-dialog"_s);
+        ASSERT_TRUE(dialog);
+        dialog->findChild<QPushButton *>(QString::fromLatin1(button))->click();
+        runTask(clock, std::move(deleting));
+        runPendingEvents();
+    }
+    EXPECT_EQ(screen->state().segments().size(), 3);
+    EXPECT_EQ(screen->inlineEditing().editingIndex(), 1); // still on "екі", one place up
+    ASSERT_TRUE(list(screen) && list(screen)->field());
+    EXPECT_EQ(list(screen)->field()->toPlainText(), u"екі*"_s);
 }
 
 TEST_F(ArticleReaderInlineEditingTest, TheBackArrowAndTheEdgeSwipeLeaveThroughTheExitRules)
