@@ -132,9 +132,13 @@ ArticleModel readerArticle(galleryArticles::Reader state)
             .summary = u"Жазғы даланың бір сәті: көк аспан, жасыл төбелер және күн."_s,
             .contentJson = QString::fromStdString(content.dump())};
     }
+    const bool editing
+        = state == galleryArticles::Reader::Editing || state == galleryArticles::Reader::EditingActions;
     const ordered_json content {{"segments",
         {{{"type", "paragraph"}, {"index", 0}, {"text", "Абай мұрасы бүгін"}},
-            {{"type", "heading"}, {"index", 1}, {"text", "Ақынның сөзі"}},
+            editing ? ordered_json {{"type", "heading"}, {"index", 1}, {"text", "Ақынның сөзі"},
+                          {"edited_text", "Ақынның [b]сөзі[/b] мен әні"}, {"edited_by", "gallery-admin"}}
+                    : ordered_json {{"type", "heading"}, {"index", 1}, {"text", "Ақынның сөзі"}},
             {{"type", "paragraph"}, {"index", 2},
                 {"text",
                     "Абай Құнанбайұлының қара сөздері мен өлеңдері бүгінгі оқырманға да ой салады. Ақын "
@@ -170,6 +174,10 @@ ArticleReaderState::Sources readerSources(galleryArticles::Reader state)
         return failed ? fixtureFailure() : fixtureAnswer(std::optional<ArticleModel>(article));
     };
     sources.fetchFirstPage = [](int) { return fixtureAnswer(QList<ArticleModel>()); };
+    if (state == galleryArticles::Reader::Editing || state == galleryArticles::Reader::EditingActions) {
+        const UserModel admin = UserModel::fromJson(ordered_json {{"id", "gallery-admin"}, {"role", "admin"}});
+        sources.currentUser = [admin] { return fixtureAnswer(std::optional<UserModel>(admin)); };
+    }
     sources.findSnapshotArticle = [](QString) { return fixtureAnswer(std::optional<ArticleModel>()); };
     sources.cacheArticle = [](ArticleModel) { return fixtureDone(); };
     sources.recordRead = [](QString) { return fixtureDone(); };
@@ -230,6 +238,14 @@ QWidget *reader(Reader state, QWidget *page)
     settle();
     if (state == Reader::SummaryLiveBar)
         screen->state().setLivePercent(42);
+    if (state == Reader::Editing) {
+        screen->startEditingSegment(3);
+        settle();
+    }
+    if (state == Reader::EditingActions && screen->state().segments().size() > 2) {
+        screen->showSegmentActions(screen->state().segments()[2], 2);
+        settle();
+    }
     return screen;
 }
 

@@ -18,11 +18,12 @@ QWidget *relatedSection(Related state, bool dark);
 QWidget *actionBar(int percent, bool liked, bool saved, bool exporting);
 // Opens the share sheet over the lower part of `host`, which is already on the picture's page.
 void openShareSheet(QWidget *host);
-enum class Reader { Loading, Failed, Article, SummaryLiveBar };
+enum class Reader { Loading, Failed, Article, SummaryLiveBar, Editing, EditingActions };
 
 // The article reader over fixture sources, built on the page (which provides the picture's settings) and run
 // until its state settles: loading, its load failure, an article with its author chip and the bar still muted,
-// and an article of a picture only with the summary block and the live bar.
+// an article of a picture only with the summary block and the live bar, and an administrator's editable list
+// (an edited segment marked, one open in the field) and its action sheet.
 QWidget *reader(Reader state, QWidget *page);
 // The stories' special articles grid from fixture records, two of them with pictures.
 QWidget *specialGrid(QWidget *page);

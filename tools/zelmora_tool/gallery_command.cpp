@@ -14,6 +14,7 @@
 #include "app/theme/discovery_colors.h"
 #include "app/theme/display_settings.h"
 #include "app/theme/theme_role.h"
+#include "app/widgets/articles/article_exit_dialog.h"
 #include "app/widgets/account/auth_header_content.h"
 #include "app/widgets/account/whatsapp_auth_panel.h"
 #include "app/widgets/kit/app_panel.h"
@@ -746,6 +747,14 @@ const Item kItems[] = {
         [](const Sample &s) { s.page.add(galleryArticles::actionBar(73, true, false, false)); }},
     {"article-action-bar-100-exporting", 420, 0,
         [](const Sample &s) { s.page.add(galleryArticles::actionBar(100, true, true, true)); }},
+    {"article-exit-dialog", 420, 0,
+        [](const Sample &s) {
+            QDialog *dialog = buildArticleExitDialog(nullptr);
+            dialog->setWindowFlags(Qt::Widget);
+            dialog->setAttribute(Qt::WA_StyledBackground);
+            s.page.add(dialog); // on the page first, so its texts find the picture's script
+            ScriptTexts::refresh(dialog);
+        }},
     {"article-share-sheet", 420, 640,
         [](const Sample &s) {
             s.page.removeMargins();
@@ -1148,6 +1157,12 @@ const Item kItems[] = {
     {"article-reader-summary-live-bar", 430, 760,
         [](const Sample &s) {
             screenPicture(s, galleryArticles::reader(galleryArticles::Reader::SummaryLiveBar, &s.page));
+        }},
+    {"article-reader-editing", 430, 900,
+        [](const Sample &s) { screenPicture(s, galleryArticles::reader(galleryArticles::Reader::Editing, &s.page)); }},
+    {"article-reader-segment-actions", 430, 900,
+        [](const Sample &s) {
+            screenPicture(s, galleryArticles::reader(galleryArticles::Reader::EditingActions, &s.page));
         }},
     {"special-articles", 400, 900, [](const Sample &s) { screenPicture(s, galleryArticles::specialGrid(&s.page)); }},
     {"book-covers", 520, 0,

@@ -107,6 +107,43 @@ void ArticleReaderState::setSaving(bool saving)
     changeContent();
 }
 
+void ArticleReaderState::documentEdited()
+{
+    if (!m_document)
+        return;
+    m_segments = m_document->segments();
+    ++m_segmentsVersion;
+    m_emptyContentMessage.reset();
+    m_readableSegmentCount = ArticleDisplaySegments::narrativeCount(listInUse());
+    changeContent();
+    startLoggingFailure("display list", syncDisplaySegments(m_segments));
+}
+
+void ArticleReaderState::replaceDocument(EditableSegmentsDocument document)
+{
+    m_document = std::move(document);
+    documentEdited();
+}
+
+void ArticleReaderState::replaceArticle(const ArticleModel &article)
+{
+    const ArticleModel readable = ensureArticleReadable(article);
+    std::optional<Prepared> tried;
+    try {
+        tried = prepare(readable);
+    } catch (const std::exception &error) {
+        qWarning("Article reader: saved content refused: %s", error.what());
+        m_article = readable;
+        changeContent();
+        return;
+    }
+    Prepared prepared = std::move(*tried);
+    QList<Segment> base = prepared.base;
+    install(std::move(prepared));
+    changeContent();
+    startLoggingFailure("display list", syncDisplaySegments(std::move(base)));
+}
+
 void ArticleReaderState::setLivePercent(double percent)
 {
     if (m_livePercent == percent)

@@ -114,6 +114,14 @@ public:
     // The content view reports where it is; a refresh reads it.
     void setScrollOffset(double offset, bool laidOut = true);
     void setSaving(bool saving);
+    // The document edits go through; none before a load.
+    EditableSegmentsDocument *editableDocument() { return m_document ? &*m_document : nullptr; }
+    // After an edit of the document: the segments are taken anew from it and the display list rebuilt.
+    void documentEdited();
+    // Installs a saved or changed article in place of the shown one (its document rebuilt from its content).
+    void replaceArticle(const ArticleModel &article);
+    // Puts a document in place of the current one (a copy that a failed change leaves unused).
+    void replaceDocument(EditableSegmentsDocument document);
     // Live reading progress, 0 to 100; kept by the progress feature.
     void setLivePercent(double percent);
     // The liked and saved marks as the actions changed them.

@@ -22,6 +22,28 @@ inline const QString settings = u"Теңшеулер"_s;
 inline const QString like = u"Ұнату"_s;
 inline const QString save = u"Сақтау"_s;
 inline const QString share = u"Бөлісу"_s;
+// Inline editing.
+inline const QString emptySegmentText = u"Мәтін бос болмауы керек"_s;
+inline const QString segmentUpdated = u"Сегмент жаңартылды"_s;
+inline const QString editSegment = u"Өзгерту"_s;
+inline const QString underline = u"Астын сызу"_s;
+inline const QString removeUnderline = u"Астын сызуды алып тастау"_s;
+inline const QString deleteSegment = u"Өшіру"_s;
+inline const QString deleteSegmentTitle = u"Сегментті өшіру"_s;
+inline const QString deleteSegmentQuestion = u"Бұл сегментті өшіруді қалайсыз ба?"_s;
+inline const QString no = u"Жоқ"_s;
+// Leaving and saving edits.
+inline const QString savingWait = u"Өзгерістер сақталып жатыр, күте тұрыңыз"_s;
+inline const QString changesSaved = u"Өзгерістер сақталды"_s;
+inline const QString saveChangesFailed = u"Өзгерістерді сақтау кезінде қате пайда болды"_s;
+inline const QString exitTitle = u"Өзгерістер сақталмады"_s;
+inline const QString exitQuestion = u"Мақаладағы өзгерістерді сақтап шығасыз ба?"_s;
+inline const QString cancel = u"Бас тарту"_s;
+inline const QString leaveWithoutSaving = u"Сақтамай шығу"_s;
+// Media from the reader.
+inline const QString mediaAdded = u"Медиа қосылды. Өзгерістерді сақтау батырмасын басыңыз"_s;
+inline const QString thumbnailSaved = u"Thumbnail сақталды"_s;
+inline const QString thumbnailFailed = u"Thumbnail сақтау кезінде қате пайда болды"_s;
 inline const QString authorPageHint = u"Автор беті: шығармалары, өмірбаяны және зерттеу материалдары"_s;
 
 // The special articles list.

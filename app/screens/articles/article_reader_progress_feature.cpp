@@ -60,6 +60,8 @@ ArticleReaderProgressFeature::ArticleReaderProgressFeature(Clock &clock, Article
     connect(m_bar.get(), &ArticleReaderBarActions::snackRequested, this, &ArticleReaderProgressFeature::showSnack);
     // The desktop's lifecycle reaches the reader once it is shown inside the application's wrapper.
     screen.installEventFilter(this);
+    ArticleReadingProgress *progress = m_progress.get();
+    screen.setSnapshotRecorder([progress](QString reason) { return progress->recordReadProgressSnapshot(reason); });
     follow();
 }
 
@@ -86,6 +88,8 @@ ArticleReaderProgressFeature::ArticleReaderProgressFeature(Clock &clock, Article
 
 ArticleReaderProgressFeature::~ArticleReaderProgressFeature()
 {
+    if (m_screen)
+        m_screen->setSnapshotRecorder({});
     // The snapshot copies what it needs first, so it runs on after the reader is gone.
     GlobalErrorHandler::startGuarded(m_progress->recordReadProgressSnapshot(QStringLiteral("article_reader_dispose")));
 }

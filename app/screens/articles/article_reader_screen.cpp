@@ -1,7 +1,19 @@
 #include "app/screens/articles/article_reader_screen.h"
 
+#include "app/controllers/articles/article_display_segments.h"
 #include "app/controllers/articles/article_reader_texts.h"
+#include "app/config/api_config.h"
+#include "app/controllers/media/media_insert_controller.h"
 #include "app/controllers/settings_controller.h"
+#include "app/platform/qt_file_dialogs.h"
+#include "app/platform/qt_http_client.h"
+#include "app/platform/qt_process_runner.h"
+#include "app/platform/qt_video_player.h"
+#include "app/services/account/user_service.h"
+#include "app/services/media/desktop_video_preparation.h"
+#include "app/services/media/image_upload_service.h"
+#include "app/services/media/media_upload_service.h"
+#include "app/widgets/media/media_insert_dialog.h"
 #include "app/screens/articles/article_reader_links.h"
 #include "app/screens/articles/article_reader_progress_feature.h"
 #include "app/services/error_reporting/global_error_handler.h"
@@ -11,6 +23,17 @@
 #include "app/widgets/articles/article_author_chip.h"
 #include "app/widgets/articles/article_floating_bar.h"
 #include "app/widgets/articles/article_reader_typography.h"
+#include "app/widgets/articles/editable_segments_list.h"
+#include "app/widgets/articles/article_exit_dialog.h"
+#include "app/services/reader/reader_back_swipe.h"
+#include "app/platform/clock.h"
+#include <QMouseEvent>
+#include <QTouchEvent>
+#include <QWindow>
+#include "app/widgets/kit/confirm_dialog.h"
+#include "app/widgets/kit/draggable_bottom_sheet.h"
+#include "app/widgets/kit/snack_bar_host.h"
+#include "app/widgets/reader/reader_segment_action_sheet.h"
 #include "app/widgets/kit/busy_ring.h"
 #include "app/widgets/kit/discovery_script_toggle.h"
 #include "app/widgets/kit/glass_icon_button.h"
@@ -65,6 +88,40 @@ private:
     std::array<QColor, 3> m_colors {Qt::white, Qt::white, Qt::white};
 };
 
+// The signed-in user's token for uploads, trimmed; none when blank.
+QCoro::Task<std::optional<QString>> resolveUploadToken()
+{
+    QCoro::Task<std::optional<QString>> asking = UserService::instance().getAuthToken();
+    const std::optional<QString> token = co_await std::move(asking);
+    if (!token || token->trimmed().isEmpty())
+        co_return std::nullopt;
+    co_return token->trimmed();
+}
+
+QCoro::Task<std::optional<MediaInsertResult>> noMedia()
+{
+    co_return std::nullopt;
+}
+
+// The shared media insert dialog over the process's upload services and the desktop.
+QCoro::Task<std::optional<MediaInsertResult>> showProcessMediaDialog(QWidget *context, Clock &clock)
+{
+    if (!context)
+        return noMedia();
+    static QtFileDialogs fileDialogs;
+    auto client = std::make_shared<QtHttpClient>();
+    const ApiConfig &api = ApiConfig::instance();
+    MediaInsertController::Dependencies dependencies {fileDialogs,
+        std::make_unique<ImageUploadService>(client, api),
+        std::make_unique<MediaUploadService>(MediaUploadService::Context {client, api, clock}),
+        std::make_unique<DesktopVideoPreparation>(
+            DesktopVideoPreparation::Dependencies {std::make_shared<QtProcessRunner>(), clock}),
+        [](const QUrl &url) { return std::make_shared<QtVideoPlayer>(url); }, api, clock};
+    MediaInsertOptions options;
+    options.tokenResolver = resolveUploadToken;
+    return showMediaInsertDialog(context, std::move(dependencies), std::move(options));
+}
+
 QCoro::Task<> openAuthorThrough(ArticleReaderScreen::AuthorOpener opener, QPointer<QWidget> context, QString name)
 {
     if (!opener || !context)
@@ -82,7 +139,82 @@ ArticleReaderScreen::ArticleReaderScreen(
     , m_state(new ArticleReaderState(clock, std::move(sources), std::move(opening), this))
     , m_relatedSlot(new QWidget(this))
     , m_relatedLayout(new QVBoxLayout(m_relatedSlot))
+    , m_inline({
+          .document = [this] { return m_state->editableDocument(); },
+          .editorIdentity = [this] { return SegmentInlineEditing::readerIdentity(m_state->currentUser()); },
+          .documentChanged = [this] { m_state->documentEdited(); },
+          .mayEdit = [this] { return m_state->canEdit(); },
+      })
+    , m_pointers({
+          .isSwipeBack = [this](QPointF delta, QPointF start,
+                             std::chrono::milliseconds duration) { return swipeLeaves(delta, start, duration); },
+          .swipeBack =
+              [this] {
+                  if (!Navigator::isPopped(this))
+                      GlobalErrorHandler::startGuarded(m_exit->handleExitRequest(ArticleReaderExit::kSwipeBack));
+              },
+          .isEditor = [this] { return m_state->canEdit(); },
+          .tap = [this] { m_mediaInsert->registerTap(); },
+          .multiTouch = [this] { m_mediaInsert->multiTouch(); },
+      })
 {
+    ArticleReaderExit::Hooks exitHooks;
+    exitHooks.isShown = [this] { return !Navigator::isPopped(this); };
+    exitHooks.askExit = [this]() -> QCoro::Task<PendingExitAction> {
+        if (m_askExit)
+            return m_askExit();
+        return showArticleExitDialog(this);
+    };
+    exitHooks.recordSnapshot = [this](QString reason) -> QCoro::Task<> {
+        if (m_recordSnapshot)
+            return m_recordSnapshot(std::move(reason));
+        return []() -> QCoro::Task<> { co_return; }();
+    };
+    exitHooks.close = [this] { Navigator::closePage(this); };
+    exitHooks.notify = [this](QString message, ArticleReaderExit::Tone tone) {
+        using T = ArticleReaderExit::Tone;
+        SnackBarContent content {.message = message};
+        switch (tone) {
+        case T::Warning:
+            content.background = QColor(0xF5, 0x7C, 0x00);
+            content.duration = std::chrono::seconds(4);
+            break;
+        case T::Info:
+            content.duration = std::chrono::seconds(4);
+            break;
+        case T::Success:
+            content.icon = SnackBarContent::Icon::CheckCircle;
+            content.background = QColor(0x2E, 0x7D, 0x32);
+            content.duration = std::chrono::seconds(4);
+            break;
+        case T::Error:
+            content.icon = SnackBarContent::Icon::ErrorOutline;
+            content.background = QColor(0xFF, 0x52, 0x52);
+            content.duration = std::chrono::seconds(4);
+            break;
+        }
+        SnackBarHost::of(this)->enqueue(std::move(content));
+    };
+    exitHooks.updateContent = [this](ArticleContentUpdate update) -> QCoro::Task<std::optional<ArticleModel>> {
+        if (m_updateContent)
+            return m_updateContent(std::move(update));
+        return ArticleService::instance().updateArticleContent(std::move(update));
+    };
+    exitHooks.hasUnsavedDraft = [this] { return m_inline.hasUnsavedDraft(); };
+    exitHooks.saveDraft = [this] { saveEditingSegment(); };
+    ArticleReaderMedia::Hooks mediaHooks;
+    mediaHooks.isShown = exitHooks.isShown;
+    mediaHooks.notify = exitHooks.notify;
+    mediaHooks.updateContent = exitHooks.updateContent;
+    mediaHooks.showDialog = [this]() -> QCoro::Task<std::optional<MediaInsertResult>> {
+        if (m_mediaDialog)
+            return m_mediaDialog();
+        return []() -> QCoro::Task<std::optional<MediaInsertResult>> { co_return std::nullopt; }();
+    };
+    mediaHooks.closeInlineEditor = [this] { m_inline.close(); };
+    m_mediaInsert = new ArticleReaderMedia(m_clock, *m_state, std::move(mediaHooks), this);
+    m_exit = new ArticleReaderExit(*m_state, std::move(exitHooks), this);
+
     setObjectName(u"article-reader-screen"_s);
     m_relatedSlot->setObjectName(u"article-reader-related-slot"_s);
     m_relatedLayout->setContentsMargins(0, 0, 0, 0);
@@ -130,6 +262,8 @@ QCoro::Task<> ArticleReaderScreen::open(
         std::make_unique<ArticleReaderLinks>(page, std::move(openRelated), ArticleReaderLinks::Parts::process(clock)));
     page->setAuthorOpener(std::move(authorOpener));
     new ArticleReaderProgressFeature(clock, *page); // the bar's actions, progress and position; owned by the page
+    QPointer<ArticleReaderScreen> dialogContext = page;
+    page->setMediaDialog([dialogContext, &clock] { return showProcessMediaDialog(dialogContext, clock); });
     QPointer<ArticleReaderScreen> guarded = page;
     navigator->setPopGuard(page, [guarded] { return !guarded || guarded->allowsBack(); });
     QCoro::Task<QVariant> showing = navigator->pushForResult(page);
@@ -214,8 +348,10 @@ bool ArticleReaderScreen::useZaze() const
 bool ArticleReaderScreen::event(QEvent *event)
 {
     const bool handled = QWidget::event(event);
-    if (event->type() == QEvent::ParentChange || event->type() == QEvent::Show)
+    if (event->type() == QEvent::ParentChange || event->type() == QEvent::Show) {
         followSettings();
+        watchPointers();
+    }
     return handled;
 }
 
@@ -270,10 +406,7 @@ QWidget *ArticleReaderScreen::buildHeader()
     row->addWidget(m_title, 1, Qt::AlignVCenter);
     auto *save = new GlassIconButton(
         QString(),
-        [this] {
-            if (m_state->actions().canSaveChanges() && m_state->hasPendingChanges() && !m_state->isSaving())
-                m_state->actions().saveChanges();
-        },
+        [this] { saveChanges(); },
         ArticleReaderTexts::saveChanges);
     save->setIcon(AuthIcons::glyph(MaterialIcons::cloudUpload), AuthIcons::families());
     save->setObjectName(u"article-reader-header-save"_s);
@@ -317,7 +450,7 @@ void ArticleReaderScreen::refreshHeader()
     const bool editor = m_state->canEdit();
     m_saveChanges->setVisible(editor);
     m_saveChanges->setEnabled(
-        editor && m_state->hasPendingChanges() && !m_state->isSaving() && m_state->actions().canSaveChanges());
+        editor && m_state->hasPendingChanges() && !m_state->isSaving() && canSaveChanges());
 }
 
 void ArticleReaderScreen::rebuildBody()
@@ -470,8 +603,8 @@ QWidget *ArticleReaderScreen::buildContent(const ArticleModel &article)
             u"QPushButton { background: %1; color: white; border-radius: 12px; padding: 10px 16px; }"_s.arg(
                 kReaderAccent.name()));
         ScriptTexts::setText(save, m_state->isSaving() ? ArticleReaderTexts::saving : ArticleReaderTexts::saveChanges);
-        save->setEnabled(!m_state->isSaving() && m_state->actions().canSaveChanges());
-        connect(save, &QPushButton::clicked, this, [this] { m_state->actions().saveChanges(); });
+        save->setEnabled(!m_state->isSaving() && canSaveChanges());
+        connect(save, &QPushButton::clicked, this, [this] { saveChanges(); });
         layout->addWidget(save);
     }
     layout->addStretch();
@@ -486,6 +619,8 @@ QWidget *ArticleReaderScreen::buildContent(const ArticleModel &article)
 QWidget *ArticleReaderScreen::buildSegmentsBlock(const ArticleReaderTypography &typography)
 {
     const QList<Segment> visible = m_state->visibleSegments();
+    if (!visible.isEmpty() && m_state->canEdit() && m_state->document())
+        return buildEditableSegments();
     if (visible.isEmpty()) {
         const bool failed = m_state->emptyContentMessage().has_value();
         auto *label = new QLabel(failed ? *m_state->emptyContentMessage() : ArticleReaderTexts::contentNotFound);
@@ -496,7 +631,6 @@ QWidget *ArticleReaderScreen::buildSegmentsBlock(const ArticleReaderTypography &
                 : u"color: %1;"_s.arg(typography.textColor.name(QColor::HexArgb)));
         return label;
     }
-    // Editors see every segment of the document; the inline editing view comes with the editing feature.
     SegmentRenderOptions::TextTransform transform;
     std::optional<Qt::LayoutDirection> direction;
     if (useZaze()) {
@@ -548,4 +682,257 @@ QCoro::Task<> ArticleReaderScreen::openAuthor(QString name)
 {
     QCoro::Task<> opening = openAuthorThrough(m_openAuthor, this, std::move(name));
     co_await std::move(opening);
+}
+
+QWidget *ArticleReaderScreen::buildEditableSegments()
+{
+    const std::optional<SegmentSettings> settings = readingSettings();
+    QList<EditableSegmentsList::Entry> entries;
+    const QList<Segment> &segments = m_state->segments();
+    for (qsizetype i = 0; i < segments.size(); ++i) {
+        if (!ArticleDisplaySegments::isThumbnailImage(segments[i]))
+            entries.append({segments[i], i});
+    }
+    EditableSegmentsList::Look look;
+    const bool zaze = useZaze();
+    SegmentRenderOptions render {.settings = settings.value_or(SegmentSettings {})};
+    if (zaze) {
+        render.textTransform = [this](const QString &text) { return m_zaze.convert(text); };
+        render.textDirection = Qt::RightToLeft;
+    }
+    SharedSegmentOptions::BookTap onBookTap = m_bookTap;
+    if (!onBookTap)
+        onBookTap = [](BookCardData) -> QCoro::Task<> { co_return; };
+    look.options = {.render = render,
+        .onBookTap = onBookTap,
+        .dividerPadding = {0, 12, 0, 12},
+        .imagePadding = {0, 12, 0, 12},
+        .tablePadding = {0, 8, 0, 8},
+        .textPadding = {0, 0, 0, 10}};
+    look.media = m_media;
+    look.rightToLeft = zaze;
+    if (settings) {
+        look.fieldFontSize = settings->fontSize;
+        look.fieldLineHeight = settings->lineHeight;
+        look.fieldText = settings->textColor;
+    }
+    EditableSegmentsList::Behaviour behaviour;
+    behaviour.openOnDoubleTap = true;
+    behaviour.highlight = [this](const Segment &segment) {
+        return SegmentInlineEditing::shouldHighlight(segment, m_state->currentUser());
+    };
+    behaviour.startEditing = [this](qsizetype position) { startEditingSegment(position); };
+    behaviour.showActions = [this](const Segment &segment, qsizetype position) {
+        showSegmentActions(segment, position);
+    };
+    behaviour.draftChanged = [this](QString draft) { m_inline.setDraft(std::move(draft)); };
+    behaviour.save = [this] { saveEditingSegment(); };
+    behaviour.cancel = [this] { cancelEditingSegment(); };
+    auto *list = new EditableSegmentsList(
+        m_clock, std::move(entries), std::move(look), std::move(behaviour), m_inline.editingIndex(), m_inline.draft());
+    list->setObjectName(u"article-reader-segments"_s);
+    return list;
+}
+
+void ArticleReaderScreen::redrawBody()
+{
+    m_shownRevision = ~quint64(0);
+    refresh();
+}
+
+void ArticleReaderScreen::startEditingSegment(qsizetype position)
+{
+    if (!m_inline.start(position))
+        return;
+    redrawBody();
+    QPointer self = this;
+    QTimer::singleShot(0, this, [self] {
+        if (!self || !self->m_bodyContent)
+            return;
+        if (auto *list = self->m_bodyContent->findChild<EditableSegmentsList *>())
+            list->focusField();
+    });
+}
+
+void ArticleReaderScreen::saveEditingSegment()
+{
+    switch (m_inline.save()) {
+    case SegmentInlineEditing::SaveOutcome::EmptyText:
+        SnackBarHost::of(this)->enqueue({.message = ArticleReaderTexts::emptySegmentText,
+            .icon = SnackBarContent::Icon::InfoOutline,
+            .background = QColor(0xF5, 0x7C, 0x00),
+            .duration = std::chrono::seconds(4)});
+        break;
+    case SegmentInlineEditing::SaveOutcome::Saved:
+        SnackBarHost::of(this)->enqueue({.message = ArticleReaderTexts::segmentUpdated,
+            .icon = SnackBarContent::Icon::CheckCircle,
+            .background = QColor(0x2E, 0x7D, 0x32),
+            .duration = std::chrono::seconds(4)});
+        break;
+    case SegmentInlineEditing::SaveOutcome::NothingOpen:
+    case SegmentInlineEditing::SaveOutcome::Unchanged:
+        break;
+    }
+}
+
+void ArticleReaderScreen::cancelEditingSegment()
+{
+    m_inline.cancel();
+    redrawBody();
+}
+
+void ArticleReaderScreen::toggleUnderlineSegment(qsizetype position)
+{
+    m_inline.toggleUnderline(position);
+}
+
+QCoro::Task<> ArticleReaderScreen::deleteSegment(qsizetype position)
+{
+    if (!m_state->canEdit() || position < 0 || position >= m_state->segments().size())
+        co_return;
+    QPointer self = this;
+    QCoro::Task<bool> asking = showConfirmDialog(this,
+        {.title = ArticleReaderTexts::deleteSegmentTitle,
+            .text = ArticleReaderTexts::deleteSegmentQuestion,
+            .cancel = ArticleReaderTexts::no,
+            .confirm = ArticleReaderTexts::deleteSegment,
+            .destructive = true});
+    const bool yes = co_await std::move(asking);
+    if (!self || !yes)
+        co_return;
+    m_inline.deleteSegment(position);
+}
+
+void ArticleReaderScreen::showSegmentActions(const Segment &segment, qsizetype position)
+{
+    if (!m_state->canEdit())
+        return;
+    if (m_sheet)
+        static_cast<DraggableBottomSheet *>(m_sheet.data())->dismiss();
+    using A = ReaderSegmentActions::Action;
+    QList<ReaderSegmentActions::Item> items;
+    if (SegmentInlineEditing::canInlineEdit(segment))
+        items.append({A::Edit, ArticleReaderTexts::editSegment});
+    if (segment.isUnderlined())
+        items.append({A::RemoveUnderline, ArticleReaderTexts::removeUnderline});
+    else
+        items.append({A::Underline, ArticleReaderTexts::underline});
+    items.append({A::Delete, ArticleReaderTexts::deleteSegment});
+    std::function<QString(const QString &)> transform;
+    if (useZaze())
+        transform = [this](const QString &text) { return m_zaze.convert(text); };
+    QPointer self = this;
+    auto *list = new ReaderSegmentActionSheet(items, useZaze(), transform, [self, position](A action) {
+        if (!self)
+            return;
+        if (self->m_sheet)
+            static_cast<DraggableBottomSheet *>(self->m_sheet.data())->dismiss(); // the sheet closes before acting
+        switch (action) {
+        case A::Edit:
+            self->startEditingSegment(position);
+            break;
+        case A::Underline:
+        case A::RemoveUnderline:
+            self->toggleUnderlineSegment(position);
+            break;
+        case A::Delete:
+            GlobalErrorHandler::startGuarded(self->deleteSegment(position));
+            break;
+        case A::ReplaceImage:
+        case A::BulkDelete:
+        case A::Copy:
+            break;
+        }
+    });
+    auto *sheet = new DraggableBottomSheet(window(), list, {0.2, 0.32, 0.6});
+    sheet->setObjectName(u"article-segment-actions"_s);
+    m_sheet = sheet;
+    sheet->show();
+}
+
+bool ArticleReaderScreen::allowsBack()
+{
+    if (m_backGuard)
+        return m_backGuard();
+    return m_exit->allowPop();
+}
+
+bool ArticleReaderScreen::canSaveChanges() const
+{
+    return m_state->canEdit();
+}
+
+void ArticleReaderScreen::saveChanges()
+{
+    if (m_state->canEdit() && m_state->hasPendingChanges() && !m_state->isSaving())
+        GlobalErrorHandler::startGuarded(m_exit->saveArticleChanges());
+}
+
+bool ArticleReaderScreen::swipeLeaves(QPointF delta, QPointF start, std::chrono::milliseconds duration) const
+{
+    if (Navigator::isPopped(this))
+        return false;
+    const Navigator *navigator = Navigator::of(this);
+    ReaderBackSwipe swipe;
+    swipe.canPop = navigator && navigator->currentIndex() > 0;
+    swipe.rightToLeft = DisplaySettings::find(this) ? useZaze() : layoutDirection() == Qt::RightToLeft;
+    swipe.screenWidth = width();
+    return swipe.shouldTrigger(delta, start, duration);
+}
+
+void ArticleReaderScreen::watchPointers()
+{
+    QWidget *top = window();
+    QObject *watched = top ? top->windowHandle() : nullptr;
+    if (!watched || watched == m_watchedWindow.data())
+        return;
+    if (m_watchedWindow)
+        m_watchedWindow->removeEventFilter(this);
+    m_watchedWindow = watched;
+    watched->installEventFilter(this);
+}
+
+bool ArticleReaderScreen::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched != m_watchedWindow.data() || !isVisible() || Navigator::isPopped(this))
+        return QWidget::eventFilter(watched, event);
+    const std::chrono::milliseconds now {m_clock.steadyMicros() / 1000};
+    const auto local = [this](QPointF windowPoint) { return mapFrom(window(), windowPoint); };
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease: {
+        auto *mouse = static_cast<QMouseEvent *>(event);
+        if (mouse->button() != Qt::LeftButton || mouse->source() != Qt::MouseEventNotSynthesized)
+            break;
+        const QPointF at = local(mouse->scenePosition());
+        if (event->type() == QEvent::MouseButtonPress) {
+            if (m_body && m_body->rect().contains(m_body->mapFrom(this, at).toPoint()))
+                m_pointers.down(-1, at, now);
+        } else {
+            m_pointers.up(-1, at, now);
+        }
+        break;
+    }
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+    case QEvent::TouchCancel: {
+        auto *touch = static_cast<QTouchEvent *>(event);
+        for (const QEventPoint &point : touch->points()) {
+            const QPointF at = local(point.scenePosition());
+            if (event->type() == QEvent::TouchCancel) {
+                m_pointers.cancel(point.id());
+            } else if (point.state() == QEventPoint::Pressed) {
+                if (m_body && m_body->rect().contains(m_body->mapFrom(this, at).toPoint()))
+                    m_pointers.down(point.id(), at, now);
+            } else if (point.state() == QEventPoint::Released) {
+                m_pointers.up(point.id(), at, now);
+            }
+        }
+        break;
+    }
+    default:
+        break;
+    }
+    return QWidget::eventFilter(watched, event);
 }

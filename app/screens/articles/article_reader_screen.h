@@ -1,6 +1,9 @@
 #pragma once
 
+#include "app/controllers/articles/article_reader_exit.h"
+#include "app/controllers/articles/article_reader_media.h"
 #include "app/controllers/articles/article_reader_state.h"
+#include "app/controllers/articles/segment_inline_editing.h"
 #include "app/widgets/segments/segment_media_services.h"
 #include "app/widgets/segments/segment_settings.h"
 #include "app/widgets/segments/shared_segment_options.h"
@@ -54,15 +57,50 @@ public:
     // The book links and related articles of this reader: the link step of the display list, the card tap, the
     // related section and its search for every article installed.
     void setLinks(std::unique_ptr<ArticleReaderLinks> links);
-    // Asked before a back action leaves the page; none: always allowed.
+    // Asked before a back action leaves the page; none: the reader's own exit rules.
     void setBackGuard(std::function<bool()> guard) { m_backGuard = std::move(guard); }
-    bool allowsBack() const { return !m_backGuard || m_backGuard(); }
+    // The pop guard: true lets the page go; false holds it back and asks the editor about the edits.
+    bool allowsBack();
+    // Records the reading-progress snapshot of a departure; none: nothing recorded.
+    void setSnapshotRecorder(std::function<QCoro::Task<>(QString reason)> recorder)
+    {
+        m_recordSnapshot = std::move(recorder);
+    }
+    // The server's content replacement used by the save of edits; none: the application's article service.
+    void setContentUpdater(std::function<QCoro::Task<std::optional<ArticleModel>>(ArticleContentUpdate)> updater)
+    {
+        m_updateContent = std::move(updater);
+    }
+    // The exit dialog; none: the standard one.
+    void setExitAsker(std::function<QCoro::Task<PendingExitAction>()> asker) { m_askExit = std::move(asker); }
+    ArticleReaderExit &exit() const { return *m_exit; }
+    ArticleReaderMedia &media() const { return *m_mediaInsert; }
+    // The media insert dialog an editor's triple tap opens; none: no dialog.
+    void setMediaDialog(std::function<QCoro::Task<std::optional<MediaInsertResult>>()> dialog)
+    {
+        m_mediaDialog = std::move(dialog);
+    }
+    // Sends the edited content (the save buttons).
+    void saveChanges();
+
+    // Inline editing of the document's segments (editors only).
+    const SegmentInlineEditing &inlineEditing() const { return m_inline; }
+    void startEditingSegment(qsizetype position);
+    void saveEditingSegment();
+    void cancelEditingSegment();
+    void showSegmentActions(const Segment &segment, qsizetype position);
+    void toggleUnderlineSegment(qsizetype position);
+    // Asks first; the open field follows its segment.
+    QCoro::Task<> deleteSegment(qsizetype position);
+    // The Zaze display form of a segment text, memoised for the screen's life.
+    QString zazeDisplay(const QString &text) { return m_zaze.convert(text); }
 
     QScrollArea *contentScroll() const { return m_scroll; }
     ArticleFloatingBar *floatingBar() const { return m_bar; }
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
     bool event(QEvent *event) override;
 
 private:
@@ -82,6 +120,11 @@ private:
     bool isDarkMode() const;
     bool useZaze() const;
     QCoro::Task<> openAuthor(QString name);
+    QWidget *buildEditableSegments();
+    void watchPointers();
+    bool canSaveChanges() const;
+    bool swipeLeaves(QPointF delta, QPointF start, std::chrono::milliseconds duration) const;
+    void redrawBody();
 
     Clock &m_clock;
     ArticleReaderState *m_state;
@@ -106,4 +149,15 @@ private:
     quint64 m_shownRevision = ~quint64(0);
     QString m_scrolledArticleId;
     bool m_started = false;
+    SegmentInlineEditing m_inline;
+    ZazeDisplayCache m_zaze;
+    QPointer<QWidget> m_sheet;
+    std::function<QCoro::Task<>(QString)> m_recordSnapshot;
+    std::function<QCoro::Task<std::optional<ArticleModel>>(ArticleContentUpdate)> m_updateContent;
+    std::function<QCoro::Task<PendingExitAction>()> m_askExit;
+    ArticleReaderExit *m_exit = nullptr;
+    ArticleReaderMedia *m_mediaInsert = nullptr;
+    std::function<QCoro::Task<std::optional<MediaInsertResult>>()> m_mediaDialog;
+    ArticleReaderPointers m_pointers;
+    QPointer<QObject> m_watchedWindow;
 };
