@@ -27,8 +27,7 @@ struct MediaHubOwned {
               .api = ApiConfig::instance(),
               .clock = RoutingHttpClient::Context::process().clock,
               .storedToken = []() -> QCoro::Task<std::optional<QString>> {
-                  TokenStore *tokens = co_await TokenStore::getInstance();
-                  std::optional<QString> token = co_await TokenStore::accessTokenOf(tokens);
+                  std::optional<QString> token = co_await TokenStore::accessTokenOf(nullptr);
                   co_return token;
               },
           })

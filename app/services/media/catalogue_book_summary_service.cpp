@@ -8,6 +8,7 @@
 #include "app/services/server_access/routing_http_client.h"
 #include "app/storage/kv_store.h"
 #include "app/storage/kv_store_factory.h"
+#include "app/storage/token_store.h"
 #include "app/utils/async/time_limit.h"
 
 #include <QDebug>
@@ -52,7 +53,10 @@ CatalogueBookSummaryService::Dependencies CatalogueBookSummaryService::processDe
         .fetchUploads = [client, clockPtr = &clock]() -> QCoro::Task<std::optional<QList<UploadedMediaItem>>> {
             std::shared_ptr<HttpClient> kept = client;
             Clock *keptClock = clockPtr;
-            const std::optional<QString> token = co_await UserService::instance().getAuthToken();
+            std::optional<QString> token = co_await UserService::instance().getAuthToken();
+            if (!token || token->trimmed().isEmpty()) {
+                token = co_await TokenStore::accessTokenOf(nullptr);
+            }
             std::optional<QList<UploadedMediaItem>> items = co_await fetchSummaryUploads(kept, keptClock, token);
             co_return items;
         },

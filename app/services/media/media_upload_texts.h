@@ -25,7 +25,6 @@ inline const QString videoSent = u"Видео серверге жіберілд�
 inline const QString audioDone = u"Аудио жүктелді"_s;
 inline const QString videoDone = u"Видео жүктелді"_s;
 inline const QString mediaIdEmpty = u"Media id бос"_s;
-inline const QString authorizationRequired = u"Authorization required"_s;
 inline const QString deleteFailed = u"Медиа өшіру сәтсіз: "_s;
 
 } // namespace MediaUploadTexts
