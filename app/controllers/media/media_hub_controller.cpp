@@ -393,7 +393,8 @@ QCoro::Task<> MediaHubController::cleanUpAgedCourses(QList<Course> ranked)
     QList<Course> working = ranked;
     for (const Course &course : aged) {
         try {
-            co_await remove(course.courseId);
+            QCoro::Task<bool> deleting = remove(course.courseId);
+            co_await std::move(deleting);
             working.removeIf([&course](const Course &held) { return held.courseId == course.courseId; });
         } catch (const std::exception &error) {
             qWarning().noquote() << "Failed to auto-delete course: " + sanitizeDiagnosticText(hubFailureText(error));
@@ -558,7 +559,8 @@ QCoro::Task<> MediaHubController::refreshCourseContentMediaIds()
                 = !listed.standaloneContents.value_or(QList<CourseContent>()).isEmpty() || hasSectionContents;
             if (!hasContents && !listed.courseId.trimmed().isEmpty()) {
                 try {
-                    std::optional<Course> fetched = co_await getCourseById(listed.courseId.trimmed());
+                    QCoro::Task<std::optional<Course>> fetching = getCourseById(listed.courseId.trimmed());
+                    std::optional<Course> fetched = co_await std::move(fetching);
                     if (fetched)
                         course = std::move(*fetched);
                 } catch (const std::exception &) {
@@ -618,8 +620,11 @@ QCoro::Task<> MediaHubController::confirmDeleteUploadedMedia(UploadedMediaItem i
     if (!canUploadVideo() || !mounted())
         co_return;
     const std::shared_ptr<bool> alive = m_alive;
-    const bool confirmed = co_await m_dialogs.confirm({MediaHubTexts::deleteMediaTitle, deleteMediaQuestion(item),
-        MediaHubTexts::cancel, MediaHubTexts::deleteForGood});
+    // The question is made before the wait: g++ 12 may destroy a temporary of an awaited expression twice.
+    MediaHubConfirmation question {MediaHubTexts::deleteMediaTitle, deleteMediaQuestion(item), MediaHubTexts::cancel,
+        MediaHubTexts::deleteForGood};
+    QCoro::Task<bool> asking = m_dialogs.confirm(std::move(question));
+    const bool confirmed = co_await std::move(asking);
     if (confirmed && *alive)
         co_await deleteUploadedMedia(std::move(item));
 }
@@ -635,14 +640,17 @@ QCoro::Task<bool> MediaHubController::deleteUploadedMedia(UploadedMediaItem item
     const bool audio = item.mediaType == u"audio"_s;
     try {
         const std::optional<QString> token = co_await m_deps.authToken();
-        co_await deleteUpload(item.id, token);
+        QCoro::Task<> deleting = deleteUpload(item.id, token);
+        co_await std::move(deleting);
         if (!*alive)
             co_return false;
         m_uploadedVideos.removeIf([&item](const UploadedMediaItem &held) { return held.id == item.id; });
         changed();
         co_await persistUploadedVideos();
-        co_await clearEntry(u"uploaded-audio"_s, item.id);
-        co_await clearEntry(u"uploaded-video"_s, item.id);
+        QCoro::Task<> clearingAudio = clearEntry(u"uploaded-audio"_s, item.id);
+        co_await std::move(clearingAudio);
+        QCoro::Task<> clearingVideo = clearEntry(u"uploaded-video"_s, item.id);
+        co_await std::move(clearingVideo);
         if (*alive)
             dialogs.showMessage(audio ? MediaHubTexts::audioDeleted : MediaHubTexts::videoDeleted);
         co_return true;
@@ -665,9 +673,11 @@ QCoro::Task<> MediaHubController::confirmDeleteCourse(Course course)
     if (!canSeePlatformNames() || !mounted())
         co_return;
     const std::shared_ptr<bool> alive = m_alive;
-    const bool confirmed = co_await m_dialogs.confirm({MediaHubTexts::deleteCourseTitle,
+    MediaHubConfirmation question {MediaHubTexts::deleteCourseTitle,
         u'"' + course.title + u'"' + MediaHubTexts::courseIfWeDelete, MediaHubTexts::cancel,
-        MediaHubTexts::deleteForGood});
+        MediaHubTexts::deleteForGood};
+    QCoro::Task<bool> asking = m_dialogs.confirm(std::move(question));
+    const bool confirmed = co_await std::move(asking);
     if (confirmed && *alive)
         co_await deleteCourse(std::move(course));
 }
@@ -679,7 +689,8 @@ QCoro::Task<bool> MediaHubController::deleteCourse(Course course)
     const std::shared_ptr<bool> alive = m_alive;
     MediaHubDialogs &dialogs = m_dialogs;
     try {
-        co_await m_deps.deleteCourse(course.courseId);
+        QCoro::Task<bool> deleting = m_deps.deleteCourse(course.courseId);
+        co_await std::move(deleting);
         if (!*alive)
             co_return false;
         // The snapshot keeps the course until the next load rewrites it.

@@ -215,7 +215,7 @@ TEST_F(MediaHubControllerTest, TheSnapshotRestoresReadableCoursesOnly)
 
 TEST_F(MediaHubControllerTest, ARestoreNeverReplacesCoursesAFasterLoadStored)
 {
-    storeSnapshot({{"recommendedMediaIds", {"cached"}}, {"courses", {course(u"cached"_s).toJson()}}});
+    storeSnapshot({{"recommendedMediaIds", ordered_json::array({"cached"})}, {"courses", ordered_json::array({course(u"cached"_s).toJson()})}});
     // The restore reads the store after the load has answered, and before that load's snapshot is written.
     storeDelays = {std::chrono::seconds(10), std::chrono::seconds(0), std::chrono::seconds(20)};
     courseAnswers = {QList<Course> {course(u"server"_s)}, std::nullopt};
@@ -229,7 +229,7 @@ TEST_F(MediaHubControllerTest, ARestoreNeverReplacesCoursesAFasterLoadStored)
 
 TEST_F(MediaHubControllerTest, NothingIsHandedOverBeforeBothCachesAreRead)
 {
-    storeSnapshot({{"courses", {course(u"c1"_s).toJson()}}});
+    storeSnapshot({{"courses", ordered_json::array({course(u"c1"_s).toJson()})}});
     storeUploads({upload(u"u1"_s)});
     storeDelays = {std::chrono::seconds(5), std::chrono::seconds(1)};
     courseAnswers = {std::nullopt};
@@ -313,7 +313,7 @@ TEST_F(MediaHubControllerTest, TheAgedCourseCleanUpNeedsAnAdministratorAndTheSet
 
 TEST_F(MediaHubControllerTest, AFailedCourseRequestKeepsCoursesAndReportsOnlyWithoutUploads)
 {
-    storeSnapshot({{"courses", {course(u"c1"_s).toJson()}}});
+    storeSnapshot({{"courses", ordered_json::array({course(u"c1"_s).toJson()})}});
     courseAnswers = {std::nullopt};
     startAndSettle();
     EXPECT_EQ(idsOf(hub().courses()), QStringList {u"c1"_s});
