@@ -165,9 +165,9 @@ StandInCatalogue::StandInCatalogue(const AssetBundle &assets)
 
     // The media hub's catalogue: an audio book-summary course, a course that is no summary, and two uploads, a
     // video and an audio book summary.
-    const ordered_json audioLesson = {{"contentId", "stand-in-lesson-1"}, {"title", "Абай жолы: бірінші бөлім"},
-        {"contentType", "audio"}, {"contentUrl", "/uploads/media/stand-in-lesson-1.mp3"}, {"orderIndex", 1},
-        {"isPublished", true}};
+    const ordered_json audioLesson
+        = {{"contentId", "stand-in-lesson-1"}, {"title", "Абай жолы: бірінші бөлім"}, {"contentType", "audio"},
+            {"contentUrl", "/uploads/media/stand-in-lesson-1.mp3"}, {"orderIndex", 1}, {"isPublished", true}};
     const ordered_json courses = ordered_json::array({
         {{"courseId", "stand-in-course-1"}, {"title", "Абай жолы — кітапбаян"}, {"isPublished", true},
             {"createdAt", "2026-11-20T08:00:00Z"}, {"standaloneContents", ordered_json::array({audioLesson})}},

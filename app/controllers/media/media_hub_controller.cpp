@@ -302,7 +302,8 @@ QCoro::Task<QList<MediaCategoryOption>> MediaHubController::loadConfiguredMediaC
     }
 }
 
-QList<Course> MediaHubController::rankCourses(const QList<Course> &courses, const QStringList &ids, const QDateTime &now)
+QList<Course> MediaHubController::rankCourses(
+    const QList<Course> &courses, const QStringList &ids, const QDateTime &now)
 {
     QList<Course> sorted = courses;
     std::stable_sort(sorted.begin(), sorted.end(), [&now](const Course &a, const Course &b) {
@@ -496,9 +497,8 @@ QCoro::Task<> MediaHubController::syncUploadedVideoStatuses()
                 if (!element.is_object())
                     continue;
                 const auto found = element.find("id");
-                const QString id = found == element.end()
-                    ? QString()
-                    : json::toString(*found).value_or(QString()).trimmed();
+                const QString id
+                    = found == element.end() ? QString() : json::toString(*found).value_or(QString()).trimmed();
                 if (id.isEmpty())
                     continue;
                 objects.insert(id, element);
@@ -553,8 +553,10 @@ QCoro::Task<> MediaHubController::refreshCourseContentMediaIds()
         for (const Course &listed : courses) {
             Course course = listed;
             const QList<CourseSection> sections = listed.sections.value_or(QList<CourseSection>());
-            const bool hasSectionContents = std::any_of(sections.cbegin(), sections.cend(),
-                [](const CourseSection &section) { return !section.contents.value_or(QList<CourseContent>()).isEmpty(); });
+            const bool hasSectionContents
+                = std::any_of(sections.cbegin(), sections.cend(), [](const CourseSection &section) {
+                      return !section.contents.value_or(QList<CourseContent>()).isEmpty();
+                  });
             const bool hasContents
                 = !listed.standaloneContents.value_or(QList<CourseContent>()).isEmpty() || hasSectionContents;
             if (!hasContents && !listed.courseId.trimmed().isEmpty()) {

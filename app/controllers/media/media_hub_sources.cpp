@@ -23,14 +23,14 @@ struct MediaHubOwned {
 
     MediaHubOwned()
         : uploads(MediaUploadService::Context {
-              .client = RoutingHttpClient::create(),
-              .api = ApiConfig::instance(),
-              .clock = RoutingHttpClient::Context::process().clock,
-              .storedToken = []() -> QCoro::Task<std::optional<QString>> {
-                  std::optional<QString> token = co_await TokenStore::accessTokenOf(nullptr);
-                  co_return token;
-              },
-          })
+            .client = RoutingHttpClient::create(),
+            .api = ApiConfig::instance(),
+            .clock = RoutingHttpClient::Context::process().clock,
+            .storedToken = []() -> QCoro::Task<std::optional<QString>> {
+                std::optional<QString> token = co_await TokenStore::accessTokenOf(nullptr);
+                co_return token;
+            },
+        })
     {
     }
 };
@@ -72,8 +72,7 @@ MediaHubController::Dependencies processMediaHubDependencies()
         .authToken = [&users] { return users.getAuthToken(); },
         .detectCountryCode = [owned] { return keepingHub(owned, owned->region.detectCountryCode()); },
         .getCourses = [owned](int pageSize) { return keepingHub(owned, owned->courses.getCourses(pageSize)); },
-        .getCourseById
-        = [owned](QString id) { return keepingHub(owned, owned->courses.getCourseById(std::move(id))); },
+        .getCourseById = [owned](QString id) { return keepingHub(owned, owned->courses.getCourseById(std::move(id))); },
         .deleteCourse = [owned](QString id) { return keepingHub(owned, owned->courses.deleteCourse(std::move(id))); },
         .fetchDailyFeed = [] { return RecommendationService::instance().fetchDailyFeed(); },
         .fetchCategories
@@ -83,10 +82,9 @@ MediaHubController::Dependencies processMediaHubDependencies()
             [owned](QString id, std::optional<QString> token) {
                 return keepingHubVoid(owned, owned->uploads.deleteMediaUpload(std::move(id), std::move(token)));
             },
-        .clearProgressEntry =
-            [](QString kind, QString id) {
-                return MediaProgressService::instance().clearEntry(std::move(kind), std::move(id));
-            },
+        .clearProgressEntry
+        = [](QString kind,
+              QString id) { return MediaProgressService::instance().clearEntry(std::move(kind), std::move(id)); },
         .siteOrigin = ApiSettings::current().siteOriginUrl(),
         .agedCourseCleanup = ApiSettings::current().mediaCourseCleanup,
     };

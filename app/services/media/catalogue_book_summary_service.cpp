@@ -20,7 +20,8 @@ namespace {
 QCoro::Task<std::optional<QList<UploadedMediaItem>>> fetchSummaryUploads(
     std::shared_ptr<HttpClient> client, Clock *clock, std::optional<QString> token)
 {
-    HttpRequest request("GET", QUrl(ApiSettings::current().siteOriginUrl() + CatalogueBookSummaryService::kMediaListPath));
+    HttpRequest request(
+        "GET", QUrl(ApiSettings::current().siteOriginUrl() + CatalogueBookSummaryService::kMediaListPath));
     request.headers.set("Accept", "application/json");
     if (token && !token->trimmed().isEmpty())
         request.headers.set("Authorization", "Bearer " + token->trimmed().toUtf8());
@@ -83,8 +84,8 @@ void CatalogueBookSummaryService::dispose()
 QCoro::Task<QList<MediaBookSummary>> CatalogueBookSummaryService::readCached()
 {
     const std::shared_ptr<KvStore> store = co_await m_deps.openStore();
-    QList<MediaBookSummary> summaries = MediaBookSummary::fromCatalog(
-        MediaCatalogueCache::readSnapshotCourses(*store), MediaCatalogueCache::readUploads(*store, m_deps.clock.nowLocal()));
+    QList<MediaBookSummary> summaries = MediaBookSummary::fromCatalog(MediaCatalogueCache::readSnapshotCourses(*store),
+        MediaCatalogueCache::readUploads(*store, m_deps.clock.nowLocal()));
     co_return summaries;
 }
 

@@ -147,8 +147,7 @@ QList<MediaVideoPlatformResult> resolvePlatformResults(const QList<MediaVideoPla
     return resolved;
 }
 
-UploadedMediaItem mergeServerState(
-    const UploadedMediaItem &item, const ordered_json &object, const QString &siteOrigin)
+UploadedMediaItem mergeServerState(const UploadedMediaItem &item, const ordered_json &object, const QString &siteOrigin)
 {
     UploadedMediaItemChanges changes;
     const std::optional<QString> youtube
@@ -183,8 +182,8 @@ UploadedMediaItem mergeServerState(
     if (const auto found = object.find("status"); found != object.end() && !found->is_null())
         serverStatus = json::toString(*found).value_or(QString()).trimmed();
     const std::optional<QString> serverError = textOf(object, "errorMessage");
-    changes.platformResults
-        = resolvePlatformResults(item.platformResults, serverError, serverStatus, changes.tencentUrl, changes.youtubeUrl);
+    changes.platformResults = resolvePlatformResults(
+        item.platformResults, serverError, serverStatus, changes.tencentUrl, changes.youtubeUrl);
     changes.errorMessage = serverError;
     changes.serverStatus = serverStatus;
     return item.copyWith(changes);
@@ -198,9 +197,9 @@ bool itemsEqual(const UploadedMediaItem &a, const UploadedMediaItem &b)
         && a.courseId == b.courseId && a.mediaCategoryId == b.mediaCategoryId
         && a.mediaCategoryName == b.mediaCategoryName && a.thumbnailUrl == b.thumbnailUrl
         && a.previewUrl == b.previewUrl && a.previewKind == b.previewKind && a.youtubeUrl == b.youtubeUrl
-        && a.tencentUrl == b.tencentUrl && a.fallbackMediaUrl == b.fallbackMediaUrl
-        && a.serverStatus == b.serverStatus && a.errorMessage == b.errorMessage
-        && a.platformBadges == b.platformBadges && a.platformResults == b.platformResults;
+        && a.tencentUrl == b.tencentUrl && a.fallbackMediaUrl == b.fallbackMediaUrl && a.serverStatus == b.serverStatus
+        && a.errorMessage == b.errorMessage && a.platformBadges == b.platformBadges
+        && a.platformResults == b.platformResults;
 }
 
 QString normalizeTitle(const QString &text)

@@ -12,8 +12,8 @@
 namespace UploadedMediaMerge {
 
 // The item with the server object's fields; the site origin resolves relative addresses.
-UploadedMediaItem mergeServerState(const UploadedMediaItem &item, const ordered_json &serverObject,
-    const QString &siteOrigin);
+UploadedMediaItem mergeServerState(
+    const UploadedMediaItem &item, const ordered_json &serverObject, const QString &siteOrigin);
 // Keeps the back end's own media file out of a platform field: none for blank, for the fallback itself and for
 // the site's own media paths.
 std::optional<QString> sanitizePlatformUrl(

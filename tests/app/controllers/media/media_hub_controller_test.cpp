@@ -84,8 +84,8 @@ protected:
             .openStore = [this]() -> QCoro::Task<std::shared_ptr<KvStore>> {
                 std::shared_ptr<KvStore> opened = store;
                 FakeClock *waiting = &clock;
-                const std::chrono::milliseconds pause = storeDelays.isEmpty() ? std::chrono::milliseconds(0)
-                                                                                : storeDelays.takeFirst();
+                const std::chrono::milliseconds pause
+                    = storeDelays.isEmpty() ? std::chrono::milliseconds(0) : storeDelays.takeFirst();
                 co_await waiting->delay(pause);
                 co_return opened;
             },
@@ -121,7 +121,8 @@ protected:
                 std::optional<RecommendationFeedResult> result = feed;
                 co_return result;
             },
-            .fetchCategories = [](QString) -> QCoro::Task<QList<MediaCategoryOption>> { co_return QList<MediaCategoryOption>(); },
+            .fetchCategories
+            = [](QString) -> QCoro::Task<QList<MediaCategoryOption>> { co_return QList<MediaCategoryOption>(); },
             .fetchMediaList = [this](std::optional<QString> token) -> QCoro::Task<HttpResponse> {
                 sentTokens.append(token);
                 HttpResponse reply = mediaList;
@@ -145,8 +146,8 @@ protected:
     MediaHubController &hub()
     {
         if (!m_hub) {
-            m_hub = std::make_unique<MediaHubController>(dependencies(), user, dialogs,
-                [this](QList<MediaBookSummary> summaries) {
+            m_hub = std::make_unique<MediaHubController>(
+                dependencies(), user, dialogs, [this](QList<MediaBookSummary> summaries) {
                     QStringList ids;
                     for (const MediaBookSummary &summary : summaries)
                         ids += summary.id();
@@ -215,7 +216,8 @@ TEST_F(MediaHubControllerTest, TheSnapshotRestoresReadableCoursesOnly)
 
 TEST_F(MediaHubControllerTest, ARestoreNeverReplacesCoursesAFasterLoadStored)
 {
-    storeSnapshot({{"recommendedMediaIds", ordered_json::array({"cached"})}, {"courses", ordered_json::array({course(u"cached"_s).toJson()})}});
+    storeSnapshot({{"recommendedMediaIds", ordered_json::array({"cached"})},
+        {"courses", ordered_json::array({course(u"cached"_s).toJson()})}});
     // The restore reads the store after the load has answered, and before that load's snapshot is written.
     storeDelays = {std::chrono::seconds(10), std::chrono::seconds(0), std::chrono::seconds(20)};
     courseAnswers = {QList<Course> {course(u"server"_s)}, std::nullopt};
@@ -240,8 +242,7 @@ TEST_F(MediaHubControllerTest, NothingIsHandedOverBeforeBothCachesAreRead)
 
 TEST_F(MediaHubControllerTest, CachedIdListsAreTrimmedWithoutBlanksOrRepeats)
 {
-    EXPECT_EQ(MediaHubController::parseCachedStringList({" a", "a", nullptr, "", "b"}),
-        (QStringList {u"a"_s, u"b"_s}));
+    EXPECT_EQ(MediaHubController::parseCachedStringList({" a", "a", nullptr, "", "b"}), (QStringList {u"a"_s, u"b"_s}));
     EXPECT_TRUE(MediaHubController::parseCachedStringList({{"a", 1}}).isEmpty());
 }
 

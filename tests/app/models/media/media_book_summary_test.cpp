@@ -121,8 +121,8 @@ TEST(MediaBookSummary, TheCatalogueListsMarkedCoursesAndPlayableUploadsOnce)
     UploadedMediaItem replacing = summaryUpload(u"u-one"_s, u"Кітапбаян екінші"_s);
 
     const QList<MediaBookSummary> summaries = MediaBookSummary::fromCatalog({marked, hidden},
-        {summaryUpload(u"file-9"_s, u"Кітапбаян сабағы"_s), summaryUpload(u"u-title"_s, u"кітапбаян қара-сөздер"_s), bare,
-            pending, ofCourse, replaced, summaryUpload(u"u-plain"_s, u"Ән"_s), replacing});
+        {summaryUpload(u"file-9"_s, u"Кітапбаян сабағы"_s), summaryUpload(u"u-title"_s, u"кітапбаян қара-сөздер"_s),
+            bare, pending, ofCourse, replaced, summaryUpload(u"u-plain"_s, u"Ән"_s), replacing});
     QStringList ids;
     for (const MediaBookSummary &summary : summaries)
         ids += summary.id();

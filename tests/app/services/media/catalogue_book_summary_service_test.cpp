@@ -44,7 +44,8 @@ class CatalogueBookSummaryServiceTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        ordered_json snapshot = {{"note", "kept"}, {"courses", ordered_json::array({summaryCourse(u"old"_s).toJson()})}};
+        ordered_json snapshot
+            = {{"note", "kept"}, {"courses", ordered_json::array({summaryCourse(u"old"_s).toJson()})}};
         runTask(clock, store->setString(MediaCatalogueCache::kSnapshotKey, QString::fromStdString(snapshot.dump())));
         runTask(clock,
             store->setString(MediaCatalogueCache::kUploadsKey, MediaCatalogueCache::encodeUploads({summaryUpload(1)})));

@@ -37,8 +37,8 @@ TEST(UploadedMediaMerge, PlatformAddressesOnTheSitesOwnMediaKeepTheItemsValue)
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.name);
-        const UploadedMediaItem merged
-            = UploadedMediaMerge::mergeServerState(knownItem(), {{"id", "m1"}, {"youtubeUrl", row.youtubeUrl}}, kOrigin);
+        const UploadedMediaItem merged = UploadedMediaMerge::mergeServerState(
+            knownItem(), {{"id", "m1"}, {"youtubeUrl", row.youtubeUrl}}, kOrigin);
         EXPECT_EQ(merged.youtubeUrl, row.expected);
     }
 }
@@ -47,8 +47,8 @@ TEST(UploadedMediaMerge, ArticleLinkIsClearedByNullAndKeptWhenAbsent)
 {
     EXPECT_EQ(UploadedMediaMerge::mergeServerState(knownItem(), {{"articleId", nullptr}}, kOrigin).articleId, u""_s);
     EXPECT_EQ(UploadedMediaMerge::mergeServerState(knownItem(), {{"title", " Жаңа "}}, kOrigin).articleId, u"a7"_s);
-    const UploadedMediaItem merged = UploadedMediaMerge::mergeServerState(
-        knownItem(), {{"title", " Жаңа "}, {"mediaType", " AUDIO "}, {"status", ""}, {"mediaCategoryId", 4.6}}, kOrigin);
+    const UploadedMediaItem merged = UploadedMediaMerge::mergeServerState(knownItem(),
+        {{"title", " Жаңа "}, {"mediaType", " AUDIO "}, {"status", ""}, {"mediaCategoryId", 4.6}}, kOrigin);
     EXPECT_EQ(merged.title, u"Жаңа"_s);
     EXPECT_EQ(merged.mediaType, u"audio"_s);
     EXPECT_EQ(merged.serverStatus, u""_s); // present, even empty
@@ -59,7 +59,8 @@ TEST(UploadedMediaMerge, ServerStatusDecidesEachPlatformsResult)
 {
     using Status = MediaVideoPublishStatus;
     using Platform = MediaVideoPlatform;
-    const QList<MediaVideoPlatformResult> both {{Platform::Youtube, Status::Pending, {}}, {Platform::Tencent, Status::Succeeded, {}}};
+    const QList<MediaVideoPlatformResult> both {
+        {Platform::Youtube, Status::Pending, {}}, {Platform::Tencent, Status::Succeeded, {}}};
     const struct {
         const char *name;
         QList<MediaVideoPlatformResult> results;
