@@ -89,6 +89,9 @@ ApiSettings ApiSettings::fromSource(const Source &source)
     QString siteOrigin;
     read(u"api.site_origin", siteOrigin, true);
     settings.siteOrigin = httpsOrigin(siteOrigin);
+    QString cleanup;
+    read(u"api.media_course_cleanup", cleanup, false);
+    settings.mediaCourseCleanup = QStringList {u"1"_s, u"true"_s, u"yes"_s, u"on"_s}.contains(cleanup.toLower());
     QString geoIpUrls;
     read(u"api.geo_ip_urls", geoIpUrls, false);
     if (!geoIpUrls.isEmpty())

@@ -45,6 +45,10 @@ struct ApiSettings {
     // empty means the primary base. Only an https origin is taken from a settings source.
     QString siteOrigin {};
 
+    // Whether an administrator's visit to the media hub deletes courses exactly 150 days old on the server ("1",
+    // "true", "yes" or "on" under "api.media_course_cleanup"); off by default, so a view deletes nothing unasked.
+    bool mediaCourseCleanup = false;
+
     // The site origin in force: `siteOrigin`, else the primary base.
     QString siteOriginUrl() const { return siteOrigin.isEmpty() ? primaryBaseUrl : siteOrigin; }
 

@@ -162,6 +162,28 @@ StandInCatalogue::StandInCatalogue(const AssetBundle &assets)
     addJson(u"/api/Books/Category"_s, dump(categories));
     addJson(u"/api/Articles"_s, dump({{"items", served}}));
     addJson(u"/api/Slider/active"_s, "[]");
+
+    // The media hub's catalogue: an audio book-summary course, a course that is no summary, and two uploads, a
+    // video and an audio book summary.
+    const ordered_json audioLesson
+        = {{"contentId", "stand-in-lesson-1"}, {"title", "Абай жолы: бірінші бөлім"}, {"contentType", "audio"},
+            {"contentUrl", "/uploads/media/stand-in-lesson-1.mp3"}, {"orderIndex", 1}, {"isPublished", true}};
+    const ordered_json courses = ordered_json::array({
+        {{"courseId", "stand-in-course-1"}, {"title", "Абай жолы — кітапбаян"}, {"isPublished", true},
+            {"createdAt", "2026-11-20T08:00:00Z"}, {"standaloneContents", ordered_json::array({audioLesson})}},
+        {{"courseId", "stand-in-course-2"}, {"title", "Қазақ тілі негіздері"}, {"isPublished", true},
+            {"createdAt", "2026-10-02T08:00:00Z"}},
+    });
+    addJson(u"/api/Course"_s, dump({{"items", courses}}));
+    const ordered_json uploads = ordered_json::array({
+        {{"id", "stand-in-media-1"}, {"mediaType", "video"}, {"title", "Көшпенділер: кітапбаян"},
+            {"youtubeUrl", "https://www.youtube.com/watch?v=zelmoraDemo1"}, {"status", "completed"},
+            {"createdAt", "2026-12-01T09:00:00Z"}},
+        {{"id", "stand-in-media-2"}, {"mediaType", "audio"}, {"title", "Қан мен тер — кітап баяны"},
+            {"previewUrl", "/uploads/media/stand-in-media-2.mp3"}, {"status", "completed"},
+            {"createdAt", "2026-12-05T09:00:00Z"}},
+    });
+    addJson(u"/api/media/list"_s, dump(uploads));
 }
 
 std::optional<StandInAnswer> StandInCatalogue::answerFor(const QString &path) const

@@ -7,7 +7,7 @@
 #include "app/services/books/book_repository.h"
 #include "app/services/error_reporting/global_error_handler.h"
 #include "app/services/images/picture_source_loader.h"
-#include "app/services/media/stand_in_media_book_summary_service.h"
+#include "app/services/media/catalogue_book_summary_service.h"
 #include "app/services/offline_snapshots/offline_snapshot_service.h"
 #include "app/services/progress/book_continue_reading_service.h"
 #include "app/services/progress/reader_journey_service.h"
@@ -96,7 +96,7 @@ void addProcessRows(HomePageController::Rows &rows, const std::shared_ptr<HomeOw
     rows.prefetchImage
         = [](QString url) { return discardingResult(PictureSourceLoader::shared().keepOffline(std::move(url))); };
     rows.siteBase = [] { return ApiSettings::current().siteOriginUrl(); };
-    rows.mediaBookSummaries = std::make_shared<StandInMediaBookSummaryService>();
+    rows.mediaBookSummaries = std::make_shared<CatalogueBookSummaryService>();
     rows.trackCourseOpen = [](RecommendedCourse course, QString contentType, QString source) {
         return RecommendationService::instance().trackCourseOpen(
             std::move(course), std::move(contentType), std::move(source));

@@ -3,6 +3,7 @@
 #include "app/utils/cyrillic_to_zaze/kz2zaze_converter.h"
 
 #include <QRegularExpression>
+#include <QSet>
 #include <algorithm>
 
 using namespace Qt::StringLiterals;
@@ -127,4 +128,44 @@ QList<CourseContent> MediaBookSummary::contents(const Course &course)
     for (const CourseSection &section : sections)
         ordered.append(publishedByOrder(section.contents.value_or(QList<CourseContent>())));
     return ordered;
+}
+
+QList<MediaBookSummary> MediaBookSummary::fromCatalog(
+    const QList<Course> &courses, const QList<UploadedMediaItem> &uploads)
+{
+    QSet<QString> lessonIds;
+    QSet<QString> lessonTitles;
+    for (const Course &course : courses) {
+        for (const CourseContent &content : contents(course)) {
+            lessonIds.insert(content.contentId);
+            if (content.mediaFileId)
+                lessonIds.insert(*content.mediaFileId);
+            lessonTitles.insert(normalizedForMarker(content.title));
+        }
+    }
+    QList<MediaBookSummary> summaries;
+    const auto add = [&summaries](MediaBookSummary summary) {
+        const QString id = summary.id();
+        for (MediaBookSummary &held : summaries) {
+            if (held.id() == id) {
+                held = std::move(summary);
+                return;
+            }
+        }
+        summaries.append(std::move(summary));
+    };
+    for (const Course &course : courses) {
+        if (course.isPublished && !course.courseId.isEmpty() && matches(course.title, course.categoryName))
+            add(MediaBookSummary(course));
+    }
+    for (const UploadedMediaItem &upload : uploads) {
+        if (upload.id.isEmpty() || upload.belongsToCourse() || lessonIds.contains(upload.id)
+            || lessonTitles.contains(normalizedForMarker(upload.title)))
+            continue;
+        if (!upload.isPlayableForCountry(std::nullopt) && !upload.hasAnyServerStatus())
+            continue;
+        if (matches(upload.title, upload.mediaCategoryName, upload.topic))
+            add(MediaBookSummary(upload));
+    }
+    return summaries;
 }

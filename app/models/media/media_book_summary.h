@@ -29,6 +29,9 @@ public:
     static bool isAudioCourse(const Course &course);
     // Published lessons in playing order: standalone ones, then each section's.
     static QList<CourseContent> contents(const Course &course);
+    // The summaries among the courses and uploads, in order; a later one with the same id takes the earlier's place.
+    // Uploads that are a course's lesson media, or that nothing can play and the server knows nothing of, are left out.
+    static QList<MediaBookSummary> fromCatalog(const QList<Course> &courses, const QList<UploadedMediaItem> &uploads);
 
     bool operator==(const MediaBookSummary &) const = default;
 

@@ -8,6 +8,7 @@
 #include "app/services/media/media_upload_reply.h"
 #include "app/services/media/media_upload_texts.h"
 #include "app/utils/errors/diagnostic_sanitizer.h"
+#include "app/utils/network/url_encoding.h"
 
 #include <QDebug>
 #include <QUrlQuery>
@@ -158,4 +159,32 @@ QCoro::Task<QList<MediaCategoryOption>> MediaUploadService::fetchCategories(QStr
             categories.append(*option);
     }
     co_return categories;
+}
+
+QCoro::Task<> MediaUploadService::deleteMediaUpload(QString mediaId, std::optional<QString> authToken)
+{
+    const QString id = mediaId.trimmed();
+    if (id.isEmpty())
+        throw UserError(MediaUploadTexts::mediaIdEmpty);
+    std::optional<QString> token = std::move(authToken);
+    if (!token && m_context.storedToken) {
+        auto reading = m_context.storedToken();
+        token = co_await std::move(reading);
+    }
+    if (!token || token->trimmed().isEmpty())
+        throw AuthRequiredException(MediaUploadTexts::authorizationRequired);
+    HttpRequest request("DELETE", QUrl(m_context.api.apiUrl(kMediaPath + encodeUriComponent(id))));
+    request.headers.set("Authorization", "Bearer " + token->trimmed().toUtf8());
+    const std::shared_ptr<HttpClient> client = m_context.client;
+    if (!client)
+        throw UserError(MediaUploadTexts::deleteFailed + u"closed"_s);
+    const HttpResponse reply = co_await client->send(std::move(request));
+    if (reply.status >= 200 && reply.status <= 299)
+        co_return;
+    if (reply.status == 401 || reply.status == 403)
+        throw AuthRequiredException(MediaUploadTexts::authorizationRequired);
+    const QString body = QString::fromUtf8(reply.body);
+    qWarning().noquote() << "[MediaUpload] delete failed:" << reply.status << sanitizeDiagnosticText(body);
+    throw UserError(MediaUploadTexts::deleteFailed + QString::number(reply.status) + u' '
+        + sanitizeUserVisibleError(body, QString()));
 }

@@ -45,6 +45,7 @@ class MediaUploadService {
 public:
     static inline const QString kUploadPath = QStringLiteral("/api/media/upload");
     static inline const QString kCategoriesPath = QStringLiteral("/api/media/categories");
+    static inline const QString kMediaPath = QStringLiteral("/api/media/");
 
     struct Context {
         std::shared_ptr<HttpClient> client;
@@ -64,6 +65,10 @@ public:
     QCoro::Task<MediaVideoUploadResult> uploadMedia(MediaUploadRequest request);
     // The categories of the media type, in the server's order; throws UserError for a failing status.
     QCoro::Task<QList<MediaCategoryOption>> fetchCategories(QString mediaType);
+    // Deletes one library item. A blank id fails before any request; no token (given or stored) and 401 or 403
+    // throw AuthRequiredException; another failing status throws UserError with the status and the server's
+    // text (sanitised; the raw body goes to the log only).
+    QCoro::Task<> deleteMediaUpload(QString mediaId, std::optional<QString> authToken);
 
     // "audio" when the trimmed, lower-cased text is "audio", else "video".
     static QString normalizeMediaType(const QString &mediaType);

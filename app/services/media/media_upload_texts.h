@@ -24,5 +24,7 @@ inline const QString audioSent = u"Аудио серверге жіберілд�
 inline const QString videoSent = u"Видео серверге жіберілді"_s;
 inline const QString audioDone = u"Аудио жүктелді"_s;
 inline const QString videoDone = u"Видео жүктелді"_s;
+inline const QString mediaIdEmpty = u"Media id бос"_s;
+inline const QString deleteFailed = u"Медиа өшіру сәтсіз: "_s;
 
 } // namespace MediaUploadTexts

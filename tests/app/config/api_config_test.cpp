@@ -385,6 +385,18 @@ TEST(ApiSettings, SiteOriginIsAnHttpsOriginDefaultingToThePrimaryBase)
     EXPECT_EQ(withSiteOrigin(u"file:///etc"_s).siteOriginUrl(), u"https://api.test.kz"_s);
 }
 
+TEST(ApiSettings, TheMediaCourseCleanUpIsOffUnlessTurnedOn)
+{
+    EXPECT_FALSE(ApiSettings {}.mediaCourseCleanup);
+    for (const auto &[value, on] : {std::pair {u" On "_s, true}, std::pair {u"1"_s, true}, std::pair {u"0"_s, false},
+             std::pair {u"maybe"_s, false}}) {
+        const ApiSettings settings = ApiSettings::fromSource([&](QStringView key) -> std::optional<QString> {
+            return key == u"api.media_course_cleanup" ? std::optional<QString>(value) : std::nullopt;
+        });
+        EXPECT_EQ(settings.mediaCourseCleanup, on) << value.toStdString();
+    }
+}
+
 TEST(ApiSettings, OutsideProfileSitesAreHttpsOriginsKeepingTheirDefaultsOtherwise)
 {
     const QHash<QString, QString> values {{u"api.literature_portal_base_url"_s, u"https://portal.test.kz/kz/"_s},

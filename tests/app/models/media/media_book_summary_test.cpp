@@ -87,5 +87,48 @@ TEST(MediaBookSummary, IdsAndPlayingOrder)
     EXPECT_TRUE(MediaBookSummary(upload).isAudio());
 }
 
+UploadedMediaItem summaryUpload(const QString &id, const QString &title)
+{
+    UploadedMediaItem upload;
+    upload.id = id;
+    upload.title = title;
+    upload.youtubeUrl = u"https://youtube.com/watch?v="_s + id;
+    return upload;
+}
+
+TEST(MediaBookSummary, TheCatalogueListsMarkedCoursesAndPlayableUploadsOnce)
+{
+    Course marked;
+    marked.courseId = u"c1"_s;
+    marked.title = u"Абай кітапбаяны"_s;
+    marked.isPublished = true;
+    CourseContent media = lesson(u"lesson-1"_s, 1, u"video"_s);
+    media.mediaFileId = u"file-9"_s;
+    media.title = u"Кітапбаян Қара сөздер"_s;
+    marked.standaloneContents = QList<CourseContent> {media};
+    Course hidden = marked;
+    hidden.courseId = u"c2"_s;
+    hidden.isPublished = false;
+
+    UploadedMediaItem bare = summaryUpload(u"u-bare"_s, u"Кітапбаян: жалаң"_s);
+    bare.youtubeUrl.reset();
+    UploadedMediaItem pending = bare;
+    pending.id = u"u-pending"_s;
+    pending.serverStatus = u"pending"_s;
+    UploadedMediaItem ofCourse = summaryUpload(u"u-course"_s, u"Кітапбаян"_s);
+    ofCourse.courseId = u"c1"_s;
+    UploadedMediaItem replaced = summaryUpload(u"u-one"_s, u"Кітапбаян бірінші"_s);
+    UploadedMediaItem replacing = summaryUpload(u"u-one"_s, u"Кітапбаян екінші"_s);
+
+    const QList<MediaBookSummary> summaries = MediaBookSummary::fromCatalog({marked, hidden},
+        {summaryUpload(u"file-9"_s, u"Кітапбаян сабағы"_s), summaryUpload(u"u-title"_s, u"кітапбаян қара-сөздер"_s),
+            bare, pending, ofCourse, replaced, summaryUpload(u"u-plain"_s, u"Ән"_s), replacing});
+    QStringList ids;
+    for (const MediaBookSummary &summary : summaries)
+        ids += summary.id();
+    EXPECT_EQ(ids, (QStringList {u"course_c1"_s, u"upload_u-pending"_s, u"upload_u-one"_s}));
+    EXPECT_EQ(summaries[2].upload()->title, u"Кітапбаян екінші"_s);
+}
+
 } // namespace
 } // namespace media_book_summary_test

@@ -266,6 +266,46 @@ TEST_F(MediaUploadServiceTest, CategoriesKeepNamedPositiveEntriesInOrder)
     }
 }
 
+TEST_F(MediaUploadServiceTest, DeletingMediaReportsEachOutcome)
+{
+    try {
+        run(makeService()->deleteMediaUpload(u"  "_s, u"tok"_s));
+        FAIL();
+    } catch (const UserError &error) {
+        EXPECT_EQ(error.message(), u"Media id бос"_s);
+    }
+    EXPECT_TRUE(backEnd.requests().empty());
+
+    const struct {
+        const char *name;
+        int status;
+        std::optional<QString> token;
+        QString outcome;
+    } rows[] = {
+        {"deleted", 204, u" tok "_s, u"ok"_s},
+        {"noTokenAnywhere", 204, std::nullopt, u"auth: Authorization required"_s},
+        {"forbidden", 403, u"tok"_s, u"auth: Authorization required"_s},
+        {"refused", 500, u"tok"_s, u"error: Медиа өшіру сәтсіз: 500 жоқ"_s},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        backEnd.route("DELETE", u"/api/media/a b"_s, StandInAnswer::text("жоқ", row.status));
+        QString outcome;
+        try {
+            run(makeService()->deleteMediaUpload(u" a b "_s, row.token));
+            outcome = u"ok"_s;
+        } catch (const AuthRequiredException &error) {
+            outcome = u"auth: "_s + error.message();
+        } catch (const UserError &error) {
+            outcome = u"error: "_s + error.message();
+        }
+        EXPECT_EQ(outcome, row.outcome);
+    }
+    const auto sent = backEnd.requests("DELETE", u"/api/media/a b"_s);
+    ASSERT_FALSE(sent.empty());
+    EXPECT_EQ(sent[0].headers.value("Authorization"), "Bearer tok");
+}
+
 TEST_F(MediaUploadServiceTest, ImageUploadAnswersTheStoredPath)
 {
     ImageUploadService images(client(), session.api);

@@ -1,0 +1,145 @@
+#pragma once
+
+#include "app/controllers/media/media_hub_dialogs.h"
+#include "app/models/account/user_model.h"
+#include "app/models/courses/course.h"
+#include "app/models/media/media_book_summary.h"
+#include "app/models/media/media_category_option.h"
+#include "app/models/media/uploaded_media_item.h"
+#include "app/models/recommendations/recommendation_feed_result.h"
+#include "app/platform/http_client.h"
+
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <qcoro/qcorotask.h>
+#include <vector>
+
+class Clock;
+class KvStore;
+
+// The media hub's catalogue without widgets: it restores the stored catalogue and uploads, loads courses,
+// recommendations and categories, ranks the courses, keeps the uploads list in line with the server, recognises
+// lesson media, deletes uploads and courses, and hands the book summaries to its host. Its screen shows the state
+// and answers the dialogs. Operations started in the background are awaited by `settle`.
+class MediaHubController {
+public:
+    static constexpr int kCoursePageSize = 80;
+    static constexpr int kCleanupAgeDays = 150;
+    static constexpr std::chrono::seconds kMessageDuration {4};
+
+    template<typename T>
+    using Source = std::function<QCoro::Task<T>()>;
+
+    struct Dependencies {
+        Clock &clock;
+        Source<std::shared_ptr<KvStore>> openStore;
+        Source<std::optional<UserModel>> loadLocalUser;
+        Source<std::optional<UserModel>> currentUser;
+        // The session's access token, if any.
+        Source<std::optional<QString>> authToken;
+        Source<std::optional<QString>> detectCountryCode;
+        std::function<QCoro::Task<QList<Course>>(int pageSize)> getCourses;
+        std::function<QCoro::Task<std::optional<Course>>(QString courseId)> getCourseById;
+        std::function<QCoro::Task<bool>(QString courseId)> deleteCourse;
+        Source<std::optional<RecommendationFeedResult>> fetchDailyFeed;
+        std::function<QCoro::Task<QList<MediaCategoryOption>>(QString mediaType)> fetchCategories;
+        // GET of the site's media list, with the token when there is one.
+        std::function<QCoro::Task<HttpResponse>(std::optional<QString> token)> fetchMediaList;
+        std::function<QCoro::Task<>(QString mediaId, std::optional<QString> token)> deleteMediaUpload;
+        std::function<QCoro::Task<>(QString courseId, QString contentId)> clearProgressEntry;
+        // The site origin, against which relative media addresses resolve.
+        QString siteOrigin;
+        // Whether an administrator's load deletes courses exactly 150 days old; off unless configured.
+        bool agedCourseCleanup = false;
+    };
+
+    MediaHubController(Dependencies dependencies, std::optional<UserModel> user, MediaHubDialogs &dialogs,
+        std::function<void(QList<MediaBookSummary>)> onBookSummaries);
+    ~MediaHubController();
+    MediaHubController(const MediaHubController &) = delete;
+    MediaHubController &operator=(const MediaHubController &) = delete;
+
+    // Starts the user load, the cache restores followed by the first load, and the country detection.
+    void start();
+    // The screen has gone: no more state changes, messages or hand-overs.
+    void dispose();
+    // Called after every change of the state.
+    void setOnChanged(std::function<void()> onChanged) { m_onChanged = std::move(onChanged); }
+    // A new user object from the screen's host.
+    void setUser(std::optional<UserModel> user);
+    // Completes once every operation started in the background has ended.
+    QCoro::Task<> settle();
+
+    QCoro::Task<> primeMediaHub();
+    QCoro::Task<> loadMediaHub();
+    QCoro::Task<> syncUploadedVideoStatuses();
+    QCoro::Task<> refreshCourseContentMediaIds();
+    QCoro::Task<> confirmDeleteUploadedMedia(UploadedMediaItem item);
+    QCoro::Task<bool> deleteUploadedMedia(UploadedMediaItem item);
+    QCoro::Task<> confirmDeleteCourse(Course course);
+    QCoro::Task<bool> deleteCourse(Course course);
+    // A new upload made on this device goes before all others.
+    QCoro::Task<> addUploadedMedia(UploadedMediaItem item);
+
+    const QList<Course> &courses() const { return m_courses; }
+    const QList<UploadedMediaItem> &uploadedVideos() const { return m_uploadedVideos; }
+    QList<UploadedMediaItem> visibleUploadedVideos() const;
+    const QList<MediaCategoryOption> &configuredCategories() const { return m_configuredCategories; }
+    const QStringList &recommendedMediaIds() const { return m_recommendedMediaIds; }
+    const std::optional<UserModel> &currentUser() const { return m_currentUser; }
+    const std::optional<QString> &countryCode() const { return m_countryCode; }
+    bool isLoading() const { return m_isLoading; }
+    const std::optional<QString> &loadError() const { return m_loadError; }
+    bool canUploadVideo() const;
+    bool canSeePlatformNames() const;
+    bool isCourseContentUpload(const UploadedMediaItem &item) const;
+
+    // Non-blank texts of a list, trimmed, without repeats, in order of first appearance.
+    static QStringList parseCachedStringList(const ordered_json &value);
+    // Newest first (no date counts as now), equal dates by lower-cased title; then the recommended ones first.
+    static QList<Course> rankCourses(const QList<Course> &courses, const QStringList &ids, const QDateTime &now);
+    // First of each id and of each non-empty address set wins; at most 20, newest first.
+    static QList<UploadedMediaItem> dedupeUploadedVideos(const QList<UploadedMediaItem> &items);
+    // "Title" аудионы/видеоны өшірсек, ол ... with the platforms the item is published on.
+    static QString deleteMediaQuestion(const UploadedMediaItem &item);
+
+private:
+    bool mounted() const { return *m_alive; }
+    void changed();
+    void launch(QCoro::Task<> task);
+    QCoro::Task<> loadCurrentUser();
+    QCoro::Task<> loadCountryCode();
+    QCoro::Task<> restoreCachedMediaHub();
+    QCoro::Task<> restoreUploadedVideos();
+    QCoro::Task<> persistCachedMediaHub(QList<Course> courses, QStringList ids);
+    QCoro::Task<> persistUploadedVideos();
+    QCoro::Task<QList<MediaCategoryOption>> loadConfiguredMediaCategories();
+    QCoro::Task<> cleanUpAgedCourses(QList<Course> ranked);
+    QCoro::Task<std::optional<QString>> resolveUploadToken();
+    void publishBookSummaries();
+
+    Dependencies m_deps;
+    MediaHubDialogs &m_dialogs;
+    std::function<void(QList<MediaBookSummary>)> m_onBookSummaries;
+    std::function<void()> m_onChanged;
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+    std::vector<QCoro::Task<>> m_started;
+
+    QList<Course> m_courses;
+    QList<UploadedMediaItem> m_uploadedVideos;
+    QSet<QString> m_courseContentMediaIds;
+    QSet<QString> m_courseContentTitles;
+    bool m_isRefreshingCourseContentIds = false;
+    QList<MediaCategoryOption> m_configuredCategories;
+    QStringList m_recommendedMediaIds;
+    std::optional<UserModel> m_currentUser;
+    std::optional<QString> m_countryCode;
+    bool m_isLoading = true;
+    bool m_holdBookSummaries = true;
+    std::optional<QString> m_loadError;
+};

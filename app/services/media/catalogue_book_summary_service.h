@@ -1,0 +1,48 @@
+#pragma once
+
+#include "app/services/media/media_book_summary_service.h"
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class Clock;
+class KvStore;
+
+// Book summaries over the media hub's stored catalogue, refreshed from the server: the stored list first, then
+// the one built from fresh courses and uploads (or the stored ones where a fetch failed). Nothing fails outward.
+class CatalogueBookSummaryService : public MediaBookSummaryService {
+public:
+    static constexpr int kCoursePageSize = 80;
+    static constexpr std::chrono::seconds kUploadsTimeLimit {12};
+    static inline const QString kMediaListPath = QStringLiteral("/api/media/list?take=50");
+
+    struct Dependencies {
+        // The key-value store, opened when first needed.
+        std::function<QCoro::Task<std::shared_ptr<KvStore>>()> openStore;
+        Clock &clock;
+        // The published courses list; a failure counts as none.
+        std::function<QCoro::Task<QList<Course>>()> fetchCourses;
+        // The media list; none when it could not be had.
+        std::function<QCoro::Task<std::optional<QList<UploadedMediaItem>>>()> fetchUploads;
+        // Closes what the fetches use.
+        std::function<void()> dispose {};
+    };
+
+    // Its own course client and client chain, and the process's store, session and clock.
+    static Dependencies processDependencies();
+
+    explicit CatalogueBookSummaryService(Dependencies dependencies);
+    CatalogueBookSummaryService();
+
+    QCoro::Task<QList<MediaBookSummary>> readCached() override;
+    QCoro::Task<> load(OnList onList) override;
+    void dispose() override;
+
+private:
+    QCoro::Task<std::optional<QList<Course>>> tryFetchCourses();
+    QCoro::Task<std::optional<QList<UploadedMediaItem>>> tryFetchUploads();
+
+    Dependencies m_deps;
+};

@@ -1,0 +1,438 @@
+#include "app/controllers/media/media_hub_controller.h"
+#include "app/services/account/auth_required_exception.h"
+#include "app/services/media/media_catalogue_cache.h"
+#include "tests/support/fake_clock.h"
+#include "tests/support/qstring_printer.h"
+#include "tests/support/run_task.h"
+#include "tests/support/scripted_kv_store.h"
+
+#include <gtest/gtest.h>
+#include <stdexcept>
+
+using namespace Qt::StringLiterals;
+
+namespace media_hub_controller_test {
+namespace {
+
+constexpr qint64 kDayMs = 24LL * 3600 * 1000;
+
+Course course(const QString &id, const QString &title = {}, std::optional<QDateTime> createdAt = std::nullopt)
+{
+    Course made;
+    made.courseId = id;
+    made.title = title.isEmpty() ? u"Кітапбаян "_s + id : title;
+    made.isPublished = true;
+    made.createdAt = createdAt;
+    return made;
+}
+
+UploadedMediaItem upload(const QString &id, qint64 uploadedAtMs = 0, std::optional<QString> youtubeUrl = {})
+{
+    UploadedMediaItem item;
+    item.id = id;
+    item.title = u"Кітапбаян "_s + id;
+    item.youtubeUrl = youtubeUrl ? youtubeUrl : std::optional<QString>(u"https://youtube.com/watch?v="_s + id);
+    item.uploadedAt = QDateTime::fromMSecsSinceEpoch(1'700'000'000'000 + uploadedAtMs, Qt::UTC);
+    return item;
+}
+
+UserModel userWithRole(const QString &role)
+{
+    UserModel user;
+    user.id = u"u1"_s;
+    user.roles = QStringList {role};
+    return user;
+}
+
+QStringList idsOf(const QList<Course> &courses)
+{
+    QStringList ids;
+    for (const Course &held : courses)
+        ids += held.courseId;
+    return ids;
+}
+
+QStringList idsOf(const QList<UploadedMediaItem> &items)
+{
+    QStringList ids;
+    for (const UploadedMediaItem &item : items)
+        ids += item.id;
+    return ids;
+}
+
+class FakeDialogs : public MediaHubDialogs {
+public:
+    QCoro::Task<bool> confirm(MediaHubConfirmation question) override
+    {
+        questions.append(question);
+        const bool answer = answerYes;
+        co_return answer;
+    }
+    void showMessage(QString text, std::optional<std::chrono::milliseconds>) override { messages.append(text); }
+
+    bool answerYes = true;
+    QList<MediaHubConfirmation> questions;
+    QStringList messages;
+};
+
+class MediaHubControllerTest : public testing::Test {
+protected:
+    MediaHubController::Dependencies dependencies()
+    {
+        return MediaHubController::Dependencies {
+            .clock = clock,
+            .openStore = [this]() -> QCoro::Task<std::shared_ptr<KvStore>> {
+                std::shared_ptr<KvStore> opened = store;
+                FakeClock *waiting = &clock;
+                const std::chrono::milliseconds pause
+                    = storeDelays.isEmpty() ? std::chrono::milliseconds(0) : storeDelays.takeFirst();
+                co_await waiting->delay(pause);
+                co_return opened;
+            },
+            .loadLocalUser = [this]() -> QCoro::Task<std::optional<UserModel>> {
+                std::optional<UserModel> found = user;
+                co_return found;
+            },
+            .currentUser = [this]() -> QCoro::Task<std::optional<UserModel>> {
+                std::optional<UserModel> found = user;
+                co_return found;
+            },
+            .authToken = []() -> QCoro::Task<std::optional<QString>> { co_return u" tok "_s; },
+            .detectCountryCode = []() -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; },
+            .getCourses = [this](int) -> QCoro::Task<QList<Course>> {
+                if (courseAnswers.isEmpty() || !courseAnswers.first())
+                    throw std::runtime_error("Exception: Курстар жүктелмеді");
+                QList<Course> answer = *courseAnswers.first();
+                if (courseAnswers.size() > 1)
+                    courseAnswers.removeFirst();
+                co_return answer;
+            },
+            .getCourseById = [this](QString id) -> QCoro::Task<std::optional<Course>> {
+                std::optional<Course> found;
+                if (fullCourses.contains(id))
+                    found = fullCourses.value(id);
+                co_return found;
+            },
+            .deleteCourse = [this](QString id) -> QCoro::Task<bool> {
+                deletedCourses.append(id);
+                co_return true;
+            },
+            .fetchDailyFeed = [this]() -> QCoro::Task<std::optional<RecommendationFeedResult>> {
+                std::optional<RecommendationFeedResult> result = feed;
+                co_return result;
+            },
+            .fetchCategories
+            = [](QString) -> QCoro::Task<QList<MediaCategoryOption>> { co_return QList<MediaCategoryOption>(); },
+            .fetchMediaList = [this](std::optional<QString> token) -> QCoro::Task<HttpResponse> {
+                sentTokens.append(token);
+                HttpResponse reply = mediaList;
+                co_return reply;
+            },
+            .deleteMediaUpload = [this](QString id, std::optional<QString>) -> QCoro::Task<> {
+                if (deleteFailure)
+                    std::rethrow_exception(deleteFailure);
+                deletedUploads.append(id);
+                co_return;
+            },
+            .clearProgressEntry = [this](QString kind, QString id) -> QCoro::Task<> {
+                clearedEntries.append(kind + u'/' + id);
+                co_return;
+            },
+            .siteOrigin = u"https://api.zelmora.kz"_s,
+            .agedCourseCleanup = cleanup,
+        };
+    }
+
+    MediaHubController &hub()
+    {
+        if (!m_hub) {
+            m_hub = std::make_unique<MediaHubController>(
+                dependencies(), user, dialogs, [this](QList<MediaBookSummary> summaries) {
+                    QStringList ids;
+                    for (const MediaBookSummary &summary : summaries)
+                        ids += summary.id();
+                    published.append(ids);
+                });
+        }
+        return *m_hub;
+    }
+
+    void storeSnapshot(const ordered_json &snapshot)
+    {
+        runTask(clock, store->setString(MediaCatalogueCache::kSnapshotKey, QString::fromStdString(snapshot.dump())));
+    }
+
+    void storeUploads(const QList<UploadedMediaItem> &items)
+    {
+        runTask(clock, store->setString(MediaCatalogueCache::kUploadsKey, MediaCatalogueCache::encodeUploads(items)));
+    }
+
+    void startAndSettle()
+    {
+        hub().start();
+        runTask(clock, hub().settle());
+    }
+
+    FakeClock clock;
+    std::shared_ptr<ScriptedKvStore> store = std::make_shared<ScriptedKvStore>();
+    QList<std::chrono::milliseconds> storeDelays;
+    std::optional<UserModel> user;
+    bool cleanup = false;
+    // Each call takes the first answer (the last one repeats); none fails.
+    QList<std::optional<QList<Course>>> courseAnswers {QList<Course>()};
+    QHash<QString, Course> fullCourses;
+    std::optional<RecommendationFeedResult> feed;
+    HttpResponse mediaList {.status = 200, .headers = {}, .body = "[]", .url = {}};
+    std::exception_ptr deleteFailure;
+    QStringList deletedCourses;
+    QStringList deletedUploads;
+    QStringList clearedEntries;
+    QList<std::optional<QString>> sentTokens;
+    FakeDialogs dialogs;
+    QList<QStringList> published;
+    std::unique_ptr<MediaHubController> m_hub;
+};
+
+TEST_F(MediaHubControllerTest, TheSnapshotRestoresReadableCoursesOnly)
+{
+    const struct {
+        const char *name;
+        ordered_json snapshot;
+        QStringList expected;
+    } rows[] = {
+        {"oneBlankId", {{"courses", {course(u"c1"_s).toJson(), course(u"  "_s).toJson(), "x"}}}, {u"c1"_s}},
+        {"coursesAsObject", {{"courses", {{"a", course(u"c1"_s).toJson()}}}}, {}},
+        {"noObject", ordered_json::array({course(u"c1"_s).toJson()}), {}},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        m_hub.reset();
+        storeSnapshot(row.snapshot);
+        courseAnswers = {std::nullopt}; // the server is down, so what shows is the restore's
+        startAndSettle();
+        EXPECT_EQ(idsOf(hub().courses()), row.expected);
+    }
+}
+
+TEST_F(MediaHubControllerTest, ARestoreNeverReplacesCoursesAFasterLoadStored)
+{
+    storeSnapshot({{"recommendedMediaIds", ordered_json::array({"cached"})},
+        {"courses", ordered_json::array({course(u"cached"_s).toJson()})}});
+    // The restore reads the store after the load has answered, and before that load's snapshot is written.
+    storeDelays = {std::chrono::seconds(10), std::chrono::seconds(0), std::chrono::seconds(20)};
+    courseAnswers = {QList<Course> {course(u"server"_s)}, std::nullopt};
+    feed = RecommendationFeedResult {.recommendedMediaIds = {u"server"_s}};
+    hub().start();
+    runTask(clock, hub().loadMediaHub());
+    runTask(clock, hub().settle());
+    EXPECT_EQ(idsOf(hub().courses()), QStringList {u"server"_s});
+    EXPECT_EQ(hub().recommendedMediaIds(), QStringList {u"server"_s});
+}
+
+TEST_F(MediaHubControllerTest, NothingIsHandedOverBeforeBothCachesAreRead)
+{
+    storeSnapshot({{"courses", ordered_json::array({course(u"c1"_s).toJson()})}});
+    storeUploads({upload(u"u1"_s)});
+    storeDelays = {std::chrono::seconds(5), std::chrono::seconds(1)};
+    courseAnswers = {std::nullopt};
+    startAndSettle();
+    ASSERT_FALSE(published.isEmpty());
+    EXPECT_EQ(published.first(), (QStringList {u"course_c1"_s, u"upload_u1"_s}));
+}
+
+TEST_F(MediaHubControllerTest, CachedIdListsAreTrimmedWithoutBlanksOrRepeats)
+{
+    EXPECT_EQ(MediaHubController::parseCachedStringList({" a", "a", nullptr, "", "b"}), (QStringList {u"a"_s, u"b"_s}));
+    EXPECT_TRUE(MediaHubController::parseCachedStringList({{"a", 1}}).isEmpty());
+}
+
+TEST_F(MediaHubControllerTest, DeduplicationKeepsTheFirstOfEachIdAndAddressSet)
+{
+    UploadedMediaItem sameAddresses = upload(u"b"_s, 5, u"https://youtube.com/watch?v=a"_s);
+    UploadedMediaItem bareOne = upload(u"c"_s, 3);
+    bareOne.youtubeUrl.reset();
+    UploadedMediaItem bareTwo = bareOne;
+    bareTwo.id = u"d"_s;
+    UploadedMediaItem laterSameId = upload(u"a"_s, 9, u"https://youtube.com/watch?v=other"_s);
+    EXPECT_EQ(idsOf(MediaHubController::dedupeUploadedVideos(
+                  {upload(u"a"_s, 1), sameAddresses, bareOne, bareTwo, laterSameId})),
+        (QStringList {u"c"_s, u"d"_s, u"a"_s}));
+
+    QList<UploadedMediaItem> many;
+    for (int n = 0; n < 25; ++n)
+        many.append(upload(u"m"_s + QString::number(n), n % 2 ? n : -n));
+    const QList<UploadedMediaItem> kept = MediaHubController::dedupeUploadedVideos(many);
+    ASSERT_EQ(kept.size(), 20);
+    EXPECT_EQ(kept.first().id, u"m19"_s);
+    EXPECT_EQ(kept.last().id, u"m18"_s);
+}
+
+TEST_F(MediaHubControllerTest, RankingIsNewestFirstThenTitleThenRecommendedFirst)
+{
+    const QDateTime now = clock.nowLocal();
+    const QDateTime day = now.addDays(-3);
+    const QList<Course> courses {course(u"old"_s, u"A"_s, now.addDays(-9)), course(u"b"_s, u"beta"_s, day),
+        course(u"a"_s, u"Alpha"_s, day), course(u"undated"_s, u"Z"_s)};
+    EXPECT_EQ(idsOf(MediaHubController::rankCourses(courses, {}, now)),
+        (QStringList {u"undated"_s, u"a"_s, u"b"_s, u"old"_s}));
+    EXPECT_EQ(idsOf(MediaHubController::rankCourses(courses, {u"old"_s}, now)),
+        (QStringList {u"old"_s, u"undated"_s, u"a"_s, u"b"_s}));
+
+    courseAnswers = {courses};
+    feed = RecommendationFeedResult {.recommendedCourseIds = {u"b"_s}};
+    startAndSettle();
+    EXPECT_EQ(hub().courses().first().courseId, u"b"_s); // an empty media list lets the course list order
+}
+
+TEST_F(MediaHubControllerTest, TheAgedCourseCleanUpNeedsAnAdministratorAndTheSetting)
+{
+    const QDateTime now = clock.nowUtc();
+    const QList<Course> courses {course(u"d150"_s, {}, now.addMSecs(-(150 * kDayMs + 5 * 3600 * 1000))),
+        course(u"d149"_s, {}, now.addMSecs(-149 * kDayMs)), course(u"d151"_s, {}, now.addMSecs(-151 * kDayMs))};
+    const struct {
+        const char *name;
+        QString role;
+        bool setting;
+        QStringList deleted;
+    } rows[] = {
+        {"adminWithSetting", u"Admin"_s, true, {u"d150"_s}},
+        {"editorWithSetting", u"Editor"_s, true, {}},
+        {"adminWithoutSetting", u"Admin"_s, false, {}},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        m_hub.reset();
+        deletedCourses.clear();
+        user = userWithRole(row.role);
+        cleanup = row.setting;
+        courseAnswers = {courses};
+        startAndSettle();
+        EXPECT_EQ(deletedCourses, row.deleted);
+        EXPECT_EQ(hub().courses().size(), 3 - row.deleted.size());
+    }
+}
+
+TEST_F(MediaHubControllerTest, AFailedCourseRequestKeepsCoursesAndReportsOnlyWithoutUploads)
+{
+    storeSnapshot({{"courses", ordered_json::array({course(u"c1"_s).toJson()})}});
+    courseAnswers = {std::nullopt};
+    startAndSettle();
+    EXPECT_EQ(idsOf(hub().courses()), QStringList {u"c1"_s});
+    EXPECT_EQ(hub().loadError(), u"Курстар жүктелмеді"_s);
+    EXPECT_FALSE(hub().isLoading());
+
+    m_hub.reset();
+    storeUploads({upload(u"u1"_s)});
+    startAndSettle();
+    EXPECT_EQ(hub().loadError(), std::nullopt);
+}
+
+TEST_F(MediaHubControllerTest, SyncMergesKnownItemsAddsNewOnesAndLeavesAnUnchangedListAlone)
+{
+    storeUploads({upload(u"u1"_s, 1)});
+    mediaList.body = R"([{"id":"u1","title":"Кітапбаян u1"},{"id":" "},{"id":"u2","title":"Кітапбаян жаңа",)"
+                     R"("youtubeUrl":"https://youtube.com/watch?v=u2","createdAt":"2030-01-01T00:00:00Z"}])";
+    startAndSettle();
+    EXPECT_EQ(idsOf(hub().uploadedVideos()), (QStringList {u"u2"_s, u"u1"_s}));
+    EXPECT_EQ(sentTokens.first(), u"tok"_s);
+
+    runTask(clock, hub().syncUploadedVideoStatuses()); // new items take their merged form once
+    runTask(clock, hub().settle());
+    const int writes = store->writes;
+    runTask(clock, hub().syncUploadedVideoStatuses());
+    runTask(clock, hub().settle());
+    EXPECT_EQ(store->writes, writes);
+
+    mediaList = HttpResponse {.status = 500, .headers = {}, .body = "[]", .url = {}};
+    runTask(clock, hub().syncUploadedVideoStatuses());
+    EXPECT_EQ(idsOf(hub().uploadedVideos()), (QStringList {u"u2"_s, u"u1"_s}));
+}
+
+TEST_F(MediaHubControllerTest, LessonMediaOfCoursesIsHidden)
+{
+    Course listed = course(u"c1"_s);
+    Course full = listed;
+    CourseContent lessonByTitle;
+    lessonByTitle.contentId = u"l1"_s;
+    lessonByTitle.title = u"Абай жолы"_s;
+    CourseContent shortTitle;
+    shortTitle.contentId = u"l2"_s;
+    shortTitle.title = u"Ән"_s;
+    CourseContent byGuid;
+    byGuid.contentId = u"l3"_s;
+    byGuid.contentUrl = u"https://cdn.example.org/AAAAAAAA-BBBB-CCCC-DDDD-EEEEEEEEEEEE/v.mp4"_s;
+    full.standaloneContents = QList<CourseContent> {lessonByTitle, shortTitle, byGuid};
+    fullCourses.insert(u"c1"_s, full);
+    courseAnswers = {QList<Course> {listed}};
+
+    UploadedMediaItem sameTitle = upload(u"x1"_s, 1);
+    sameTitle.title = u"абай-жолы"_s;
+    UploadedMediaItem threeLetters = upload(u"x2"_s, 2);
+    threeLetters.title = u"ән"_s;
+    UploadedMediaItem guidId = upload(u"aaaaaaaa-bbbb-cccc-dddd-eeeeeeeeeeee"_s, 3);
+    storeUploads({sameTitle, threeLetters, guidId, upload(u"free"_s, 4)});
+    startAndSettle();
+    EXPECT_EQ(idsOf(hub().visibleUploadedVideos()), (QStringList {u"free"_s, u"x2"_s}));
+    EXPECT_EQ(published.last(), (QStringList {u"course_c1"_s, u"upload_free"_s}));
+}
+
+TEST_F(MediaHubControllerTest, DeletingAnUploadAsksRemovesAndTellsTheOutcome)
+{
+    user = userWithRole(u"editor"_s);
+    UploadedMediaItem item = upload(u"u1"_s);
+    item.title = u"Абай"_s;
+    item.mediaType = u"audio"_s;
+    item.tencentUrl = u"https://v.qq.com/u1"_s;
+    item.previewUrl = u"https://api.zelmora.kz/uploads/media/u1.mp3"_s;
+    storeUploads({item});
+    startAndSettle();
+    ASSERT_EQ(hub().uploadedVideos().size(), 1);
+
+    runTask(clock, hub().confirmDeleteUploadedMedia(item));
+    ASSERT_EQ(dialogs.questions.size(), 1);
+    EXPECT_EQ(dialogs.questions[0].text,
+        u"\"Абай\" аудионы өшірсек, ол серверден және YouTube / Tencent-тен түбегейлі өшіріледі."_s);
+    EXPECT_EQ(deletedUploads, QStringList {u"u1"_s});
+    EXPECT_TRUE(hub().uploadedVideos().isEmpty());
+    EXPECT_EQ(clearedEntries, (QStringList {u"uploaded-audio/u1"_s, u"uploaded-video/u1"_s}));
+    EXPECT_EQ(dialogs.messages.last(), u"Аудио өшірілді"_s);
+    EXPECT_EQ(*store->getString(MediaCatalogueCache::kUploadsKey), u"[]"_s);
+
+    const struct {
+        const char *name;
+        std::exception_ptr failure;
+        QString message;
+    } rows[] = {
+        {"signInAgain", std::make_exception_ptr(AuthRequiredException(u"Authorization required"_s)),
+            u"Өшіру үшін аккаунтқа қайта кіріңіз"_s},
+        {"refused", std::make_exception_ptr(UserError(u"Медиа өшіру сәтсіз: 500 қате"_s)),
+            u"Медиа өшірілмеді: Exception: Медиа өшіру сәтсіз: 500 қате"_s},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        deleteFailure = row.failure;
+        EXPECT_FALSE(runTask(clock, hub().deleteUploadedMedia(upload(u"u9"_s))));
+        EXPECT_EQ(dialogs.messages.last(), row.message);
+    }
+}
+
+TEST_F(MediaHubControllerTest, OnlyAdministratorsDeleteCourses)
+{
+    courseAnswers = {QList<Course> {course(u"c1"_s, u"Абай"_s)}};
+    user = userWithRole(u"editor"_s);
+    startAndSettle();
+    EXPECT_FALSE(runTask(clock, hub().deleteCourse(hub().courses().first())));
+    EXPECT_TRUE(deletedCourses.isEmpty());
+
+    m_hub.reset();
+    user = userWithRole(u"admin"_s);
+    startAndSettle();
+    runTask(clock, hub().confirmDeleteCourse(hub().courses().first()));
+    EXPECT_EQ(dialogs.questions.last().text, u"\"Абай\" курсын өшірсек, ол серверден түбегейлі өшіріледі."_s);
+    EXPECT_EQ(deletedCourses, QStringList {u"c1"_s});
+    EXPECT_TRUE(hub().courses().isEmpty());
+    EXPECT_EQ(dialogs.messages.last(), u"Курс өшірілді"_s);
+}
+
+} // namespace
+} // namespace media_hub_controller_test
