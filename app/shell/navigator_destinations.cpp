@@ -21,7 +21,10 @@
 #include "app/theme/display_settings.h"
 #include "app/widgets/settings/settings_dialog.h"
 #include "app/widgets/zaze_text/script_texts.h"
+#include "plugins/zelmora_video_translate_plugin/src/video_dub_controller.h"
 #include "plugins/zelmora_video_translate_plugin/src/video_dub_screen.h"
+#include "app/platform/qt_file_dialogs.h"
+#include "app/storage/storage_paths.h"
 
 using namespace Qt::StringLiterals;
 
@@ -257,8 +260,21 @@ QCoro::Task<> NavigatorDestinations::openVideoDub(VideoDubConfig config)
     Navigator *navigator = m_context ? Navigator::of(m_context) : nullptr;
     if (!navigator)
         co_return;
-    auto *page = new VideoDubScreen(std::move(config));
+    static QtFileDialogs fileDialogs;
+    QPointer<Navigator> guardedNavigator = navigator;
+    QCoro::Task<std::optional<QString>> locating = getDocumentsPathOrNull();
+    const std::optional<QString> documents = co_await std::move(locating);
+    if (!guardedNavigator)
+        co_return;
+    auto *page = new VideoDubScreen(config, makeVideoDubController(config, fileDialogs, m_clock, documents.value_or(QString())));
+    QPointer<VideoDubScreen> guarded = page;
+    page->controller().setLeave([guarded] {
+        if (Navigator *owner = guarded ? Navigator::of(guarded) : nullptr)
+            owner->maybePop();
+    });
+    navigator->setPopGuard(page, [guarded] { return !guarded || guarded->allowsBack(); });
     ScriptTexts::refresh(page);
     QCoro::Task<QVariant> pushing = navigator->pushForResult(page);
+    page->controller().open();
     co_await std::move(pushing);
 }
