@@ -1,6 +1,7 @@
 #include "app/shell/navigator_destinations.h"
 
 #include "app/controllers/settings_controller.h"
+#include "app/platform/qt_file_dialogs.h"
 #include "app/screens/account/auth_screen_dependencies.h"
 #include "app/screens/account/legal_document_screen.h"
 #include "app/screens/account/register_screen.h"
@@ -18,13 +19,12 @@
 #include "app/services/support/support_notification_service.h"
 #include "app/shell/navigator.h"
 #include "app/shell/pending_screen_page.h"
+#include "app/storage/storage_paths.h"
 #include "app/theme/display_settings.h"
 #include "app/widgets/settings/settings_dialog.h"
 #include "app/widgets/zaze_text/script_texts.h"
 #include "plugins/zelmora_video_translate_plugin/src/video_dub_controller.h"
 #include "plugins/zelmora_video_translate_plugin/src/video_dub_screen.h"
-#include "app/platform/qt_file_dialogs.h"
-#include "app/storage/storage_paths.h"
 
 using namespace Qt::StringLiterals;
 
@@ -266,7 +266,8 @@ QCoro::Task<> NavigatorDestinations::openVideoDub(VideoDubConfig config)
     const std::optional<QString> documents = co_await std::move(locating);
     if (!guardedNavigator)
         co_return;
-    auto *page = new VideoDubScreen(config, makeVideoDubController(config, fileDialogs, m_clock, documents.value_or(QString())));
+    auto *page = new VideoDubScreen(
+        config, makeVideoDubController(config, fileDialogs, m_clock, documents.value_or(QString())));
     QPointer<VideoDubScreen> guarded = page;
     page->controller().setLeave([guarded] {
         if (Navigator *owner = guarded ? Navigator::of(guarded) : nullptr)

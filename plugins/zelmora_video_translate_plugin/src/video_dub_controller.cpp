@@ -213,8 +213,8 @@ QCoro::Task<> VideoDubController::pickVideo()
     QPointer self = this;
     OpenFileRequest request;
     request.title = VideoDubTexts::videoPickerTitle;
-    request.filters = {{VideoDubTexts::videoFilesLabel,
-        {u"*.mp4"_s, u"*.mov"_s, u"*.m4v"_s, u"*.webm"_s, u"*.mkv"_s, u"*.avi"_s}}};
+    request.filters
+        = {{VideoDubTexts::videoFilesLabel, {u"*.mp4"_s, u"*.mov"_s, u"*.m4v"_s, u"*.webm"_s, u"*.mkv"_s, u"*.avi"_s}}};
     QCoro::Task<std::optional<QString>> opening = m_deps.fileDialogs.openFile(m_dialogParent, request);
     const std::optional<QString> picked = co_await std::move(opening);
     if (!self || !picked || picked->isEmpty())
@@ -259,7 +259,7 @@ QCoro::Task<> VideoDubController::pickVideo()
     }
     if (duration <= 0.0) {
         try {
-            QCoro::Task<> readying = m_deps.media->ensureReady(std::nullopt, [](const ToolsProgress &) { });
+            QCoro::Task<> readying = m_deps.media->ensureReady(std::nullopt, [](const ToolsProgress &) {});
             co_await std::move(readying);
             if (!self)
                 co_return;
@@ -318,8 +318,8 @@ void VideoDubController::disposePlayer()
 
 QCoro::Task<QString> VideoDubController::keepVideoUntilTaskFinishes(QString path)
 {
-    const QString target = tasksDir() + u"/source_"_s + QString::number(m_deps.clock.nowLocal().toMSecsSinceEpoch())
-        + extensionOf(path);
+    const QString target
+        = tasksDir() + u"/source_"_s + QString::number(m_deps.clock.nowLocal().toMSecsSinceEpoch()) + extensionOf(path);
     QPointer self = this;
     co_await copyOnWorker(path, target);
     if (!self)
@@ -404,8 +404,7 @@ QCoro::Task<> VideoDubController::start()
         m_phase = VideoDubPhase::Uploading;
         setStage(VideoDubTexts::uploading);
         const QString voice = isDubbingLang(m_targetLanguage) ? m_voice.value_or(QString()) : QString();
-        QCoro::Task<QString> creating
-            = m_deps.service->createJob(audio, m_targetLanguage, voice, m_durationSeconds);
+        QCoro::Task<QString> creating = m_deps.service->createJob(audio, m_targetLanguage, voice, m_durationSeconds);
         const QString jobId = co_await std::move(creating);
         if (!self) {
             for (const QString &file : temporaryFiles)
@@ -498,10 +497,9 @@ QCoro::Task<> VideoDubController::refreshJob(QString jobId)
             fail(VideoDubTexts::jobCancelled);
         } else if (status.isFailed()) {
             m_pollTimer.cancel();
-            fail(status.errorMessage.isEmpty()
-                    ? VideoDubTexts::processingFailedShort
-                    : sanitizeVideoDubError(std::optional<QString>(status.errorMessage),
-                          VideoDubTexts::processingFailedShort));
+            fail(status.errorMessage.isEmpty() ? VideoDubTexts::processingFailedShort
+                                               : sanitizeVideoDubError(std::optional<QString>(status.errorMessage),
+                                                   VideoDubTexts::processingFailedShort));
         }
     } catch (const VideoDubAuthRequiredException &) {
         if (!self)
@@ -962,8 +960,8 @@ QCoro::Task<> VideoDubController::finalize(VideoDubJobStatus status)
             co_await std::move(joining);
             if (!self)
                 co_return;
-            QCoro::Task<QString> remuxing = m_deps.media->remux(
-                *source, wav, output, m_timeline ? m_timeline->segments : QList<DubSegment>());
+            QCoro::Task<QString> remuxing
+                = m_deps.media->remux(*source, wav, output, m_timeline ? m_timeline->segments : QList<DubSegment>());
             co_await std::move(remuxing);
             if (!self)
                 co_return;

@@ -4,17 +4,17 @@
 #include "app/services/error_reporting/global_error_handler.h"
 #include "app/storage/kv_store_factory.h"
 #include "app/storage/memory_store.h"
-#include "app/widgets/kit/confirm_dialog.h"
-#include "engine/private_temp_dir.h"
-#include "plugins/zelmora_video_translate_plugin/src/media_tools.h"
-#include "plugins/zelmora_video_translate_plugin/src/video_dub_service.h"
-#include "plugins/zelmora_video_translate_plugin/src/video_dub_task_store.h"
 #include "app/widgets/kit/app_panel.h"
 #include "app/widgets/kit/busy_ring.h"
+#include "app/widgets/kit/confirm_dialog.h"
 #include "app/widgets/kit/gradient_button.h"
 #include "app/widgets/kit/snack_bar_host.h"
 #include "app/widgets/media/media_video_preview.h"
+#include "engine/private_temp_dir.h"
+#include "plugins/zelmora_video_translate_plugin/src/media_tools.h"
 #include "plugins/zelmora_video_translate_plugin/src/video_dub_controller.h"
+#include "plugins/zelmora_video_translate_plugin/src/video_dub_service.h"
+#include "plugins/zelmora_video_translate_plugin/src/video_dub_task_store.h"
 #include "plugins/zelmora_video_translate_plugin/src/video_dub_texts.h"
 
 #include <QComboBox>
@@ -130,8 +130,8 @@ bool VideoDubScreen::allowsBack()
     if (m_controller->canLeave())
         return true;
     if (SnackBarHost *host = SnackBarHost::of(this))
-        host->enqueue({t(VideoDubTexts::waitBeforeLeaving), SnackBarContent::Icon::InfoOutline,
-            m_config.theme.brandDark, 3s});
+        host->enqueue(
+            {t(VideoDubTexts::waitBeforeLeaving), SnackBarContent::Icon::InfoOutline, m_config.theme.brandDark, 3s});
     return false;
 }
 
@@ -168,8 +168,8 @@ QWidget *VideoDubScreen::text(
         font.setPixelSize(16);
     label->setFont(font);
     QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText,
-        color.value_or(title ? m_config.theme.titleColor : m_config.theme.bodyColor));
+    palette.setColor(
+        QPalette::WindowText, color.value_or(title ? m_config.theme.titleColor : m_config.theme.bodyColor));
     label->setPalette(palette);
     label->setLayoutDirection(m_config.isUsingZazeScript() ? Qt::RightToLeft : Qt::LeftToRight);
     return label;
@@ -236,9 +236,9 @@ QWidget *VideoDubScreen::pickCard()
     column->addWidget(text(VideoDubTexts::pickTitle, {}, true));
     if (c.videoPath()) {
         const QString name = c.videoName().value_or(QFileInfo(*c.videoPath()).fileName());
-        column->addWidget(text(name + u"  ·  "_s + QString::number(std::lround(c.durationSeconds()))
-                + VideoDubTexts::secondsSuffix,
-            u"video-dub-picked"_s));
+        column->addWidget(
+            text(name + u"  ·  "_s + QString::number(std::lround(c.durationSeconds())) + VideoDubTexts::secondsSuffix,
+                u"video-dub-picked"_s));
     }
     auto *button = new QPushButton(t(c.videoPath() ? VideoDubTexts::pickOtherVideo : VideoDubTexts::pickVideo));
     button->setObjectName(u"video-dub-pick-button"_s);
@@ -301,8 +301,8 @@ QWidget *VideoDubScreen::serverStatusCard() const
 {
     const VideoDubController &c = *m_controller;
     const bool checking = c.checkingServer();
-    const QString message = checking ? VideoDubTexts::serverChecking
-                                     : c.serverError().value_or(VideoDubTexts::serverUnreachable);
+    const QString message
+        = checking ? VideoDubTexts::serverChecking : c.serverError().value_or(VideoDubTexts::serverUnreachable);
     auto *inner = new QWidget;
     auto *row = new QHBoxLayout(inner);
     row->setContentsMargins(0, 0, 0, 0);
@@ -354,8 +354,8 @@ QWidget *VideoDubScreen::actionArea()
         return holder;
     }
     if (!c.serverReady())
-        return primaryButton(VideoDubTexts::recheckServer, u"video-dub-recheck"_s,
-            run(&VideoDubController::initializeServer));
+        return primaryButton(
+            VideoDubTexts::recheckServer, u"video-dub-recheck"_s, run(&VideoDubController::initializeServer));
     if (c.finalizationPending() && c.activeJobId()) {
         auto *inner = new QWidget;
         auto *column = new QVBoxLayout(inner);
@@ -409,8 +409,7 @@ QWidget *VideoDubScreen::actionArea()
         counter->addWidget(text(VideoDubTexts::segmentCounterPrefix + QString::number(c.segmentReady()) + u"/"_s
                 + QString::number(c.segmentTotal()),
             u"video-dub-segment-counter"_s));
-        auto *segmentPercent = new QLabel(
-            QString::number(c.segmentReady() * 100 / c.segmentTotal()) + u"%"_s);
+        auto *segmentPercent = new QLabel(QString::number(c.segmentReady() * 100 / c.segmentTotal()) + u"%"_s);
         segmentPercent->setObjectName(u"video-dub-segment-percent"_s);
         counter->addWidget(segmentPercent);
         column->addLayout(counter);
@@ -423,7 +422,8 @@ QWidget *VideoDubScreen::actionArea()
     }
     if (c.activeJobId()) {
         auto *buttons = new QHBoxLayout;
-        auto *toggle = new QPushButton(t(c.monitoringPaused() ? VideoDubTexts::resumeButton : VideoDubTexts::pauseButton));
+        auto *toggle
+            = new QPushButton(t(c.monitoringPaused() ? VideoDubTexts::resumeButton : VideoDubTexts::pauseButton));
         toggle->setObjectName(u"video-dub-toggle"_s);
         toggle->setEnabled(!c.actionBusy());
         connect(toggle, &QPushButton::clicked, this, run(&VideoDubController::toggleMonitoring));

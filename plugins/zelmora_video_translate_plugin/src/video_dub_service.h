@@ -34,7 +34,8 @@ public:
     QCoro::Task<VideoDubVoices> getVoices() override;
     QCoro::Task<VideoDubToolsManifest> getToolsManifest() override;
     // Uploads the extracted sound and answers the new job's id. An id that could not name a folder fails.
-    QCoro::Task<QString> createJob(QString audioPath, QString targetLanguage, QString voice, double durationSeconds) override;
+    QCoro::Task<QString> createJob(
+        QString audioPath, QString targetLanguage, QString voice, double durationSeconds) override;
     QCoro::Task<VideoDubJobStatus> getStatus(QString jobId) override;
     QCoro::Task<VideoDubSegments> getSegments(QString jobId) override;
     // Writes the segment's raw audio to outPath, replacing any file there.

@@ -13,13 +13,13 @@
 #include "tests/support/qstring_printer.h"
 #include "tests/support/run_task.h"
 
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QComboBox>
 #include <QTemporaryDir>
 #include <QThreadPool>
 #include <deque>
@@ -107,8 +107,8 @@ public:
     QCoro::Task<QString> createJob(QString audioPath, QString language, QString voice, double duration) override
     {
         calls << u"createJob"_s;
-        createdWith = {QFileInfo::exists(audioPath) ? u"audio"_s : u"no audio"_s, language, voice,
-            QString::number(duration)};
+        createdWith
+            = {QFileInfo::exists(audioPath) ? u"audio"_s : u"no audio"_s, language, voice, QString::number(duration)};
         if (createError)
             std::rethrow_exception(createError);
         co_return u"job1"_s;
@@ -207,7 +207,6 @@ public:
         co_return outPath;
     }
 };
-
 
 class VideoDubControllerTest : public testing::Test {
 protected:
@@ -323,7 +322,9 @@ protected:
 TEST_F(VideoDubControllerTest, FailedPollsStopMonitoringOnlyWhenFiveFailInARow)
 {
     storeTask();
-    const auto failure = [] { return FakeJobClient::Answer {std::nullopt, std::make_exception_ptr(std::runtime_error("x"))}; };
+    const auto failure = [] {
+        return FakeJobClient::Answer {std::nullopt, std::make_exception_ptr(std::runtime_error("x"))};
+    };
     for (int i = 0; i < 4; ++i)
         service->statuses.push_back(failure());
     service->statuses.push_back({status(u"Processing"_s)});
@@ -654,7 +655,6 @@ TEST_F(VideoDubControllerTest, FailedRemuxKeepsEverythingAndRetryFindingTheJobRu
     EXPECT_TRUE(controller->polling());
     EXPECT_EQ(service->downloads, QList<qint64> {});
 }
-
 
 // ---- Screen -------------------------------------------------------------------------------------------------------
 
