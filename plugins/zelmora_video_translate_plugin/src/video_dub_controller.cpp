@@ -652,6 +652,7 @@ QCoro::Task<> VideoDubController::clearActiveTask()
     m_activeJobId.reset();
     m_monitoringPaused = false;
     m_finalizationPending = false;
+    notify();
     QCoro::Task<bool> clearing = m_deps.taskStore->clear();
     co_await std::move(clearing);
     if (!self)

@@ -42,8 +42,11 @@ constexpr int kTimelineLimit = 200;
 void clearLayout(QLayout *layout)
 {
     while (QLayoutItem *item = layout->takeAt(0)) {
-        if (QWidget *widget = item->widget())
+        if (QWidget *widget = item->widget()) {
+            // Out of sight at once: it may still be running the handler that asked for the redraw.
+            widget->hide();
             widget->deleteLater();
+        }
         delete item;
     }
 }
@@ -94,6 +97,12 @@ VideoDubScreen::VideoDubScreen(VideoDubConfig config, std::unique_ptr<VideoDubCo
     barRow->setContentsMargins(16, 8, 16, 8);
     auto *title = new QLabel(bar);
     title->setObjectName(u"video-dub-title"_s);
+    QPalette barPalette = bar->palette();
+    barPalette.setColor(QPalette::Window, m_config.theme.background);
+    barPalette.setColor(QPalette::WindowText, m_config.theme.titleColor);
+    bar->setPalette(barPalette);
+    bar->setAutoFillBackground(true);
+    title->setPalette(barPalette);
     barRow->addWidget(title, 1);
     outer->addWidget(bar);
 
@@ -101,6 +110,7 @@ VideoDubScreen::VideoDubScreen(VideoDubConfig config, std::unique_ptr<VideoDubCo
     scroll->setObjectName(u"video-dub-scroll"_s);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_content = new QWidget(scroll);
     m_content->setObjectName(u"video-dub-list"_s);
     m_list = new QVBoxLayout(m_content);
@@ -189,8 +199,11 @@ void VideoDubScreen::rebuild()
     if (auto *title = findChild<QLabel *>(u"video-dub-title"_s))
         title->setText(t(VideoDubTexts::screenTitle));
     if (auto *bar = findChild<QWidget *>(u"video-dub-app-bar"_s)) {
-        if (QWidget *old = bar->findChild<QWidget *>(u"video-dub-script-toggle"_s))
+        if (QWidget *old = bar->findChild<QWidget *>(u"video-dub-script-toggle"_s)) {
+            old->setObjectName(QString());
+            old->hide();
             old->deleteLater();
+        }
         bar->layout()->addWidget(scriptToggle());
     }
     m_content->setLayoutDirection(m_config.isUsingZazeScript() ? Qt::RightToLeft : Qt::LeftToRight);
