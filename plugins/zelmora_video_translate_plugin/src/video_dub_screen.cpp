@@ -2,6 +2,8 @@
 
 #include "app/platform/qt_video_player.h"
 #include "app/services/error_reporting/global_error_handler.h"
+#include "app/shell/page_standing.h"
+#include "app/shell/window_lifecycle_watcher.h"
 #include "app/storage/kv_store_factory.h"
 #include "app/storage/memory_store.h"
 #include "app/widgets/kit/app_panel.h"
@@ -133,6 +135,18 @@ VideoDubScreen::VideoDubScreen(VideoDubConfig config, std::unique_ptr<VideoDubCo
 VideoDubScreen::~VideoDubScreen()
 {
     m_controller->close();
+}
+
+void VideoDubScreen::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (m_followsLifecycle)
+        return;
+    if (WindowLifecycleWatcher *watcher = pageStanding::lifecycleWatcherAbove(this)) {
+        m_followsLifecycle = true;
+        connect(watcher, &WindowLifecycleWatcher::stateChanged, m_controller.get(),
+            [controller = m_controller.get()](AppLifecycleState state) { controller->appLifecycleChanged(state); });
+    }
 }
 
 bool VideoDubScreen::allowsBack()

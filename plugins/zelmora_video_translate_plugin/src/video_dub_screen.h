@@ -39,6 +39,9 @@ public:
     // The fraction as a whole percentage, clamped to 0..100, with "%".
     static QString percentText(double fraction);
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
     QString t(const QString &text) const;
     QWidget *text(const QString &value, const QString &objectName = {}, bool title = false,
@@ -61,4 +64,5 @@ private:
     std::unique_ptr<VideoDubController> m_controller;
     QVBoxLayout *m_list = nullptr;
     QWidget *m_content = nullptr;
+    bool m_followsLifecycle = false;
 };
