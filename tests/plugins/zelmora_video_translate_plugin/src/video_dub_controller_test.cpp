@@ -1,5 +1,6 @@
 #include "app/storage/memory_store.h"
 #include "app/utils/async/completion_gate.h"
+#include "app/widgets/kit/snack_bar_host.h"
 #include "plugins/zelmora_video_translate_plugin/src/media_tools.h"
 #include "plugins/zelmora_video_translate_plugin/src/video_dub_controller.h"
 #include "plugins/zelmora_video_translate_plugin/src/video_dub_exceptions.h"
@@ -176,10 +177,13 @@ public:
     QStringList extracted;
     std::exception_ptr remuxError;
     std::shared_ptr<CompletionGate> remuxGate;
+    std::shared_ptr<CompletionGate> readyGate;
     int remuxes = 0;
 
     QCoro::Task<> ensureReady(std::optional<VideoDubToolsManifest>, ToolsProgressCallback onProgress) override
     {
+        if (std::shared_ptr<CompletionGate> gate = readyGate)
+            co_await gate->wait();
         if (onProgress)
             onProgress({0.5, u"Құралдар"_s});
         co_return;
@@ -782,6 +786,35 @@ TEST_F(VideoDubScreenTest, ResultThatCannotBePreviewedShowsNoPlayerCard)
     EXPECT_FALSE(find("video-dub-player-card"));
     EXPECT_TRUE(find("video-dub-timeline-card"));
     EXPECT_TRUE(find("video-dub-start"));
+}
+
+TEST_F(VideoDubScreenTest, BackIsRefusedUntilTheJobExists)
+{
+    show();
+    screen->show();
+    c().open();
+    settle();
+    const QString picked = temporary.path() + u"/picked/lesson.mp4"_s;
+    writeFile(picked, "video");
+    players->duration = 12s;
+    dialogs.answers.push_back({picked});
+    runTask(clock, c().pickVideo());
+    EXPECT_TRUE(screen->allowsBack());
+
+    media->readyGate = std::make_shared<CompletionGate>();
+    QCoro::Task<> starting = c().start();
+    settle();
+    EXPECT_EQ(c().phase(), VideoDubPhase::Preparing);
+    EXPECT_FALSE(screen->allowsBack());
+    SnackBar *shown = SnackBarHost::of(screen.get())->current();
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->content().message, VideoDubTexts::waitBeforeLeaving);
+
+    media->readyGate->open();
+    settle();
+    EXPECT_TRUE(starting.isReady());
+    EXPECT_EQ(c().phase(), VideoDubPhase::Processing);
+    EXPECT_TRUE(screen->allowsBack());
 }
 
 } // namespace
