@@ -26,6 +26,8 @@
 #include "plugins/zelmora_video_translate_plugin/src/video_dub_controller.h"
 #include "plugins/zelmora_video_translate_plugin/src/video_dub_screen.h"
 
+#include <QStandardPaths>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -266,8 +268,11 @@ QCoro::Task<> NavigatorDestinations::openVideoDub(VideoDubConfig config)
     const std::optional<QString> documents = co_await std::move(locating);
     if (!guardedNavigator)
         co_return;
-    auto *page = new VideoDubScreen(
-        config, makeVideoDubController(config, fileDialogs, m_clock, documents.value_or(QString())));
+    // Without a documents folder the jobs keep their files in the program's own data folder, never at the root.
+    const QString documentsDir = documents && !documents->isEmpty()
+        ? *documents
+        : QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
+    auto *page = new VideoDubScreen(config, makeVideoDubController(config, fileDialogs, m_clock, documentsDir));
     QPointer<VideoDubScreen> guarded = page;
     page->controller().setLeave([guarded] {
         if (Navigator *owner = guarded ? Navigator::of(guarded) : nullptr)

@@ -286,6 +286,9 @@ QCoro::Task<QString> VideoDubController::prepareVideoForProcessing(QString path,
 {
     if (!QFileInfo(path).isFile())
         throw VideoDubException(VideoDubTexts::videoNotFound);
+    // No private folder: nothing is written at the root instead.
+    if (m_deps.temporaryDir.isEmpty())
+        throw VideoDubException(VideoDubTexts::videoReadFailed);
     const QString ext = extensionOf(displayName.trimmed().isEmpty() ? path : displayName);
     const QString target = m_deps.temporaryDir + u"/zelmora_videodub_sources/source_"_s
         + QString::number(m_deps.clock.nowLocal().toMSecsSinceEpoch()) + ext;
@@ -392,6 +395,8 @@ QCoro::Task<> VideoDubController::start()
         m_phase = VideoDubPhase::Extracting;
         m_progress = 0.0;
         setStage(VideoDubTexts::preparingAudio);
+        if (m_deps.temporaryDir.isEmpty())
+            throw VideoDubException(VideoDubTexts::jobStartFailed);
         const QString audioTarget = m_deps.temporaryDir + u"/vd_"_s
             + QString::number(m_deps.clock.nowLocal().toMSecsSinceEpoch()) + u".m4a"_s;
         temporaryFiles << audioTarget;
