@@ -31,10 +31,11 @@ CompletionGate &never()
     return *gate;
 }
 
+// Removed when the program ends.
 QTemporaryDir &folder()
 {
-    static auto *made = new QTemporaryDir;
-    return *made;
+    static QTemporaryDir made;
+    return made;
 }
 
 void writeFile(const QString &path, const QByteArray &bytes)
