@@ -173,7 +173,8 @@ TEST(DocxPackage, ThePackageIsAValidWordDocument)
     // The system's Python holds the Debian package; another Python first on the path may not.
     QString python;
     for (const QString &candidate : {u"/usr/bin/python3"_s, u"python3"_s}) {
-        if (python.isEmpty() && checkWith(candidate, {u"-c"_s, u"import docx"_s}))
+        if (python.isEmpty() && !QStandardPaths::findExecutable(candidate).isEmpty()
+            && checkWith(candidate, {u"-c"_s, u"import docx"_s}))
             python = candidate;
     }
     if (python.isEmpty()) {
