@@ -181,8 +181,8 @@ int main(int argc, char **argv)
     }
     timer.restart();
     const DocxBody body = DocxPackage::body(segments, {}, geometry, docxPictures);
-    const QList<std::pair<QString, QByteArray>> parts = DocxPackage::parts(
-        {.bodyXml = body.xml, .geometry = geometry, .title = book.title, .media = body.media});
+    const QList<std::pair<QString, QByteArray>> parts
+        = DocxPackage::parts({.bodyXml = body.xml, .geometry = geometry, .title = book.title, .media = body.media});
     const QByteArray docx = DocxPackage::zip(parts);
     const double docxMs = timer.nsecsElapsed() / 1e6;
     timer.restart();

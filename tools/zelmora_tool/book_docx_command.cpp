@@ -54,7 +54,8 @@ int runBookDocx(const std::vector<std::string> &args)
             files.push_back(arg);
     }
     if (files.size() != 2) {
-        std::fputs("usage: zelmora-tool book-docx SEGMENTS_JSON OUT.docx [--a5|--format32] [--zaze] [--mono]\n", stderr);
+        std::fputs(
+            "usage: zelmora-tool book-docx SEGMENTS_JSON OUT.docx [--a5|--format32] [--zaze] [--mono]\n", stderr);
         return 2;
     }
     QFile in(QString::fromStdString(files[0]));
@@ -69,9 +70,9 @@ int runBookDocx(const std::vector<std::string> &args)
         options.preset = preset;
         options.monochrome = mono;
         const DocxPageGeometry geometry = DocxPageGeometry::from(options);
-        const DocxXml::Context context {.useZaze = zaze,
-            .monochrome = mono,
-            .zazeTransform = [](const QString &text) { return ReaderZazeMemo::convertUncached(text); }};
+        const DocxXml::Context context {.useZaze = zaze, .monochrome = mono, .zazeTransform = [](const QString &text) {
+                                            return ReaderZazeMemo::convertUncached(text);
+                                        }};
         QHash<qsizetype, DocxPicture> pictures;
         for (qsizetype i = 0; i < segments.size(); ++i) {
             const QString path = segments.at(i).imagePath().value_or(QString()).trimmed();

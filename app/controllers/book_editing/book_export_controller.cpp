@@ -4,8 +4,8 @@
 #include "app/models/book_editing/book_editing_texts.h"
 #include "app/platform/clock.h"
 #include "app/platform/file_dialogs.h"
-#include "app/services/downloads/book_image_files.h"
 #include "app/services/book_editing/docx_package.h"
+#include "app/services/downloads/book_image_files.h"
 #include "app/services/downloads/gallery_export_service.h"
 #include "app/utils/json/json.h"
 #include "engine/thread_hand_off.h"
@@ -194,7 +194,8 @@ QCoro::Task<> BookExportController::startBookDocxExport()
     }
     const std::shared_ptr<bool> alive = m_alive;
     QCoro::Task<std::optional<DocumentExportOptions>> asking
-        = (m_reader.showDocxOptionsDialog ? m_reader.showDocxOptionsDialog : m_reader.showOptionsDialog)(m_documentExportOptions, m_reader.useZaze && m_reader.useZaze());
+        = (m_reader.showDocxOptionsDialog ? m_reader.showDocxOptionsDialog : m_reader.showOptionsDialog)(
+            m_documentExportOptions, m_reader.useZaze && m_reader.useZaze());
     const std::optional<DocumentExportOptions> options = co_await std::move(asking);
     if (!*alive || !options)
         co_return;
@@ -237,8 +238,7 @@ QCoro::Task<> BookExportController::exportBookToDocx(DocumentExportOptions chose
         for (qsizetype i = 0; i < segments.size(); ++i) {
             if (!segments.at(i).isImage())
                 continue;
-            QCoro::Task<std::optional<BookExportImageAsset>> loading
-                = loadImageAssetForDocumentExport(segments.at(i));
+            QCoro::Task<std::optional<BookExportImageAsset>> loading = loadImageAssetForDocumentExport(segments.at(i));
             const std::optional<BookExportImageAsset> asset = co_await std::move(loading);
             if (!*alive)
                 break;
@@ -246,23 +246,24 @@ QCoro::Task<> BookExportController::exportBookToDocx(DocumentExportOptions chose
                 pictures.insert(i, DocxPicture {asset->bytes, asset->width, asset->height});
         }
         const qint64 nowMs = clock->nowUtcMs();
-        QCoro::Task<QByteArray> packing = threadHandOff::run([segments, context, geometry, pictures, book, chosen, nowMs] {
-            const DocxBody body = DocxPackage::body(segments, context, geometry, pictures);
-            if (!body.written)
-                throw std::runtime_error(BookEditingTexts::docxNothingToExport.toStdString());
-            const QByteArray bytes = DocxPackage::zip(DocxPackage::parts({.bodyXml = body.xml,
-                .geometry = geometry,
-                .monochrome = chosen.monochrome,
-                .title = book.title,
-                .createdUtc = QDateTime::fromMSecsSinceEpoch(nowMs, Qt::UTC),
-                .media = body.media}));
-            if (bytes.isEmpty())
-                throw std::runtime_error(BookEditingTexts::docxNotPacked.toStdString());
-            return bytes;
-        });
+        QCoro::Task<QByteArray> packing
+            = threadHandOff::run([segments, context, geometry, pictures, book, chosen, nowMs] {
+                  const DocxBody body = DocxPackage::body(segments, context, geometry, pictures);
+                  if (!body.written)
+                      throw std::runtime_error(BookEditingTexts::docxNothingToExport.toStdString());
+                  const QByteArray bytes = DocxPackage::zip(DocxPackage::parts({.bodyXml = body.xml,
+                      .geometry = geometry,
+                      .monochrome = chosen.monochrome,
+                      .title = book.title,
+                      .createdUtc = QDateTime::fromMSecsSinceEpoch(nowMs, Qt::UTC),
+                      .media = body.media}));
+                  if (bytes.isEmpty())
+                      throw std::runtime_error(BookEditingTexts::docxNotPacked.toStdString());
+                  return bytes;
+              });
         const QByteArray bytes = co_await std::move(packing);
-        const QString fileName = sanitizePdfFileName(book.title) + u'_'
-            + DocumentExportOptions::presetSuffix(chosen.preset) + u".docx"_s;
+        const QString fileName
+            = sanitizePdfFileName(book.title) + u'_' + DocumentExportOptions::presetSuffix(chosen.preset) + u".docx"_s;
         QCoro::Task<std::optional<QString>> saving = saveAutomatically(*gallery, *clock, support, bytes, fileName);
         const std::optional<QString> saved = co_await std::move(saving);
         if (!saved)

@@ -253,8 +253,7 @@ QString iconForLabel(const QString &label)
         return u"◈"_s;
     if (l == u"CONCLUSION"_s)
         return u"✦"_s;
-    static const QSet<QString> story {
-        u"HUMOR"_s, u"STORY"_s, u"DIALOGUE"_s, u"POEM"_s, u"SPOILER"_s, u"LEAD"_s};
+    static const QSet<QString> story {u"HUMOR"_s, u"STORY"_s, u"DIALOGUE"_s, u"POEM"_s, u"SPOILER"_s, u"LEAD"_s};
     if (story.contains(l))
         return u"✧"_s;
     return u"•"_s;
@@ -283,8 +282,7 @@ Palette paletteForLabel(const QString &label)
         return {u"6366F1"_s, u"3730A3"_s};
     if (l == u"CONCLUSION"_s)
         return {u"1F2A50"_s, u"1E293B"_s};
-    static const QSet<QString> story {
-        u"HUMOR"_s, u"STORY"_s, u"DIALOGUE"_s, u"POEM"_s, u"SPOILER"_s, u"LEAD"_s};
+    static const QSet<QString> story {u"HUMOR"_s, u"STORY"_s, u"DIALOGUE"_s, u"POEM"_s, u"SPOILER"_s, u"LEAD"_s};
     if (story.contains(l))
         return {u"8B5CF6"_s, u"4C1D95"_s};
     return {u"64748B"_s, u"334155"_s};
@@ -546,8 +544,7 @@ QString inlineRunsXml(const QString &raw, const InlineRunsArgs &args)
     static const QRegularExpression scan(
         u"___CALLOUT_(\\d+)___|\\[\\s*(/?)\\s*(B|TERM|I|U|QUOTE)\\s*(/?)\\s*\\]|\\*\\*|(?<!\\\\)\\*(?!\\*)"_s,
         QRegularExpression::CaseInsensitiveOption);
-    bool bold = false, term = false, italic = false, underline = false, quote = false, doubleStar = false,
-         star = false;
+    bool bold = false, term = false, italic = false, underline = false, quote = false, doubleStar = false, star = false;
     QString out;
     bool wrote = false;
     const auto flush = [&](const QString &piece) {
@@ -638,8 +635,7 @@ QString segmentDocumentExportText(const Segment &segment, const Context &context
 
 QString segmentExportAlignment(const Segment &segment, Qt::LayoutDirection direction)
 {
-    const bool headingLike
-        = segment.hasTag(u"TITLE"_s) || segment.hasTag(u"SUBHEADING"_s) || headingBase(segment);
+    const bool headingLike = segment.hasTag(u"TITLE"_s) || segment.hasTag(u"SUBHEADING"_s) || headingBase(segment);
     const bool rtl = direction == Qt::RightToLeft;
     if (!(rtl && headingLike) && segment.style() && segment.style()->alignment) {
         const QString a = segment.style()->alignment->trimmed().toLower();
@@ -764,8 +760,8 @@ QString textSegmentXml(const Segment &segment, const Context &context, bool page
         alignment = u"center"_s;
 
     const FontRole role = title || heading || centredHeading ? FontRole::heading
-        : subheading                                          ? FontRole::subheading
-                                                              : FontRole::body;
+        : subheading                                         ? FontRole::subheading
+                                                             : FontRole::body;
     const QString ascii = asciiFontForRole(role, direction);
     const QString complex = complexFontForRole(role, direction);
     const bool underlined = segment.isUnderlined();
@@ -788,8 +784,7 @@ QString textSegmentXml(const Segment &segment, const Context &context, bool page
             complexFontForRole(FontRole::quote, direction), direction, 12, {.italic = true, .colorHex = palette.text});
     } else if (listItem) {
         runs = symbolRun(u"• "_s, 12, u"475569"_s);
-        runs += runXml(
-            exportText, ascii, complex, direction, 12, {.italic = term, .underline = underlined});
+        runs += runXml(exportText, ascii, complex, direction, 12, {.italic = term, .underline = underlined});
     } else {
         const bool strong = title || heading || subheading;
         runs = inlineRunsXml(raw,

@@ -242,8 +242,8 @@ WordViewerScreen::WordViewerScreen(
 namespace {
 
 // Keeps the surface alive for the whole capture.
-QCoro::Task<> savePageImageWith(BookExportController *exports, std::shared_ptr<ReaderPageCaptureSurface> surface,
-    bool pageMode, QColor background)
+QCoro::Task<> savePageImageWith(
+    BookExportController *exports, std::shared_ptr<ReaderPageCaptureSurface> surface, bool pageMode, QColor background)
 {
     QCoro::Task<> saving = exports->saveWordPageScreenshot(*surface, pageMode, background);
     co_await std::move(saving);

@@ -65,8 +65,9 @@ QString documentRels(int pictures)
 
 QString settings(bool mirrored)
 {
-    return kDeclaration + u"<w:settings xmlns:w=\"%1\"><w:zoom w:percent=\"100\"/>%2</w:settings>"_s.arg(
-               kMain, mirrored ? u"<w:mirrorMargins/>"_s : QString());
+    return kDeclaration
+        + u"<w:settings xmlns:w=\"%1\"><w:zoom w:percent=\"100\"/>%2</w:settings>"_s.arg(
+            kMain, mirrored ? u"<w:mirrorMargins/>"_s : QString());
 }
 
 QString styles(bool monochrome)
@@ -77,9 +78,8 @@ QString styles(bool monochrome)
     const QString heading = DocxXml::asciiFontForRole(FontRole::heading, Qt::LeftToRight);
     const QString subAscii = DocxXml::asciiFontForRole(FontRole::subheading, Qt::LeftToRight);
     const QString subComplex = DocxXml::complexFontForRole(FontRole::subheading, Qt::RightToLeft);
-    const auto color = [monochrome](const QString &c) {
-        return u"<w:color w:val=\"%1\"/>"_s.arg(monochrome ? u"111111"_s : c);
-    };
+    const auto color
+        = [monochrome](const QString &c) { return u"<w:color w:val=\"%1\"/>"_s.arg(monochrome ? u"111111"_s : c); };
     QString out = kDeclaration + u"<w:styles xmlns:w=\"%1\">"_s.arg(kMain);
     out += u"<w:docDefaults><w:rPrDefault><w:rPr>"_s + fonts(bodyAscii, bodyComplex)
         + u"<w:sz w:val=\"24\"/><w:szCs w:val=\"24\"/></w:rPr></w:rPrDefault></w:docDefaults>"_s;
@@ -224,8 +224,8 @@ DocxBody DocxPackage::body(const QList<Segment> &segments, const DocxXml::Contex
             if (context.useZaze)
                 direction = Qt::RightToLeft;
             else if (segment.style() && segment.style()->direction)
-                direction = segment.style()->direction->trimmed().toLower() == u"rtl"_s ? Qt::RightToLeft
-                                                                                       : Qt::LeftToRight;
+                direction
+                    = segment.style()->direction->trimmed().toLower() == u"rtl"_s ? Qt::RightToLeft : Qt::LeftToRight;
             if (breakBefore)
                 out.xml += DocxXml::pageBreakParagraph();
             out.xml += DocxXml::tableXml(geometry.contentWidth, direction, context.monochrome, *segment.data());

@@ -4,10 +4,9 @@
 #include "app/models/book_editing/docx_xml.h"
 #include "app/models/segments/segment_model.h"
 
-#include <QHash>
-
 #include <QByteArray>
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <utility>

@@ -69,7 +69,10 @@ struct Fixture {
         controller.attach(BookExportController::Reader {
             .book = [] { return BookModel {.id = u"b"_s, .title = u"Кітап"_s}; },
             .segments = [] { return QList<Segment> {Segment(SegmentFields {.type = u"paragraph"_s, .text = u"a"_s})}; },
-            .showMessage = [this](QString text, bool error) { messages.append({text, error}); },
+            .showMessage =
+                [this](QString text, bool error) {
+                    messages.append({text, error});
+                },
         });
     }
 

@@ -144,7 +144,8 @@ TEST(DocxXml, ParagraphAlignmentAndIndents)
 {
     // Justified right-to-left text.
     DocxXml::Context zaze {.useZaze = true};
-    const QString rtl = DocxXml::textSegmentXml(paragraph(u"мәтін"_s, SegmentStyle {.alignment = u"justify"_s}), zaze, false);
+    const QString rtl
+        = DocxXml::textSegmentXml(paragraph(u"мәтін"_s, SegmentStyle {.alignment = u"justify"_s}), zaze, false);
     EXPECT_EQ(attributeOf(rtl, u"w:jc"_s, u"w:val"_s), u"mediumKashida"_s);
     EXPECT_EQ(countOf(rtl, u"w:bidi"_s), 1);
     EXPECT_EQ(runsOf(rtl).first().bidiLang, u"ug-Arab"_s);
@@ -178,8 +179,8 @@ TEST(DocxXml, ParagraphAlignmentAndIndents)
 
 TEST(DocxXml, TablesAndPicturesFitTheContentWidth)
 {
-    const QString table = DocxXml::tableXml(9355, Qt::LeftToRight, false,
-        {{u"a"_s, u"b"_s, u"c"_s}, {u"d"_s}, {u"e"_s, u"f"_s}});
+    const QString table
+        = DocxXml::tableXml(9355, Qt::LeftToRight, false, {{u"a"_s, u"b"_s, u"c"_s}, {u"d"_s}, {u"e"_s, u"f"_s}});
     EXPECT_EQ(countOf(table, u"w:gridCol"_s), 3);
     EXPECT_EQ(attributeOf(table, u"w:gridCol"_s, u"w:w"_s), u"3118"_s);
     EXPECT_EQ(countOf(table, u"w:tc"_s), 9);
@@ -200,7 +201,8 @@ TEST(DocxXml, TextsDropCharactersXmlForbids)
 {
     const QString text = u"a\u0001b\tc"_s + QChar(0xFFFE) + QChar(0xD800) + u"d"_s;
     EXPECT_EQ(DocxXml::xmlSafe(text), u"ab\tcd"_s);
-    const QList<WordRun> runs = runsOf(DocxXml::runXml(text + u"<&>"_s, std::nullopt, std::nullopt, Qt::LeftToRight, 12));
+    const QList<WordRun> runs
+        = runsOf(DocxXml::runXml(text + u"<&>"_s, std::nullopt, std::nullopt, Qt::LeftToRight, 12));
     ASSERT_EQ(runs.size(), 1);
     EXPECT_EQ(runs[0].text, u"ab\tcd<&>"_s);
 }

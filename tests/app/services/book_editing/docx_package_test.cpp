@@ -187,7 +187,8 @@ TEST(DocxPackage, ThePackageIsAValidWordDocument)
     if (QStandardPaths::findExecutable(u"soffice"_s).isEmpty()) {
         std::cout << "LibreOffice is not installed: the PDF conversion check is skipped\n";
     } else {
-        ASSERT_TRUE(checkWith(u"soffice"_s, {u"--headless"_s, u"--convert-to"_s, u"pdf"_s, u"--outdir"_s, dir.path(), docx}));
+        ASSERT_TRUE(
+            checkWith(u"soffice"_s, {u"--headless"_s, u"--convert-to"_s, u"pdf"_s, u"--outdir"_s, dir.path(), docx}));
         QString pdfText;
         ASSERT_TRUE(checkWith(u"pdftotext"_s, {dir.filePath(u"book.pdf"_s), u"-"_s}, &pdfText));
         EXPECT_TRUE(pdfText.contains(u"маңызды"_s));
