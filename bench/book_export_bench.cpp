@@ -1,13 +1,15 @@
 // The book PDF export of a 5,000-segment book of the benchmark text (a chapter heading every 100 segments, a
 // picture every 50): the parse, the layout and writing against its peer, QTextDocument::print of the same
 // paragraphs on a QPdfWriter (the target is at most 2x), the peak resident memory the export added, and a repeat
-// served from the cache. ZELMORA_BOOK_PDF_OUT names a file to keep the PDF in, for a look.
+// served from the cache; then the Word export of the same book (writers, parts and archive) against libzip
+// deflating the same part bytes alone. ZELMORA_BOOK_PDF_OUT names a file to keep the PDF in, for a look.
 #include "app/models/book_editing/book_document_parser.h"
 #include "app/models/books/book_model.h"
 #include "app/models/segments/segment_model.h"
 #include "app/services/book_editing/book_pdf_export_service.h"
 #include "app/services/book_editing/book_pdf_fonts.h"
 #include "app/services/book_editing/book_pdf_renderer.h"
+#include "app/services/book_editing/docx_package.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -171,6 +173,22 @@ int main(int argc, char **argv)
     }
     const double cachedMs = timer.nsecsElapsed() / 1e6;
 
+    const DocxPageGeometry geometry = DocxPageGeometry::from({});
+    QHash<qsizetype, DocxPicture> docxPictures;
+    for (qsizetype i = 0; i < segments.size(); ++i) {
+        if (segments.at(i).isImage())
+            docxPictures.insert(i, {pictures.value(*segments.at(i).url()), 900, 600});
+    }
+    timer.restart();
+    const DocxBody body = DocxPackage::body(segments, {}, geometry, docxPictures);
+    const QList<std::pair<QString, QByteArray>> parts
+        = DocxPackage::parts({.bodyXml = body.xml, .geometry = geometry, .title = book.title, .media = body.media});
+    const QByteArray docx = DocxPackage::zip(parts);
+    const double docxMs = timer.nsecsElapsed() / 1e6;
+    timer.restart();
+    DocxPackage::zip(parts);
+    const double zipMs = timer.nsecsElapsed() / 1e6;
+
     std::printf("book: %d segments, %lld blocks, %lld pictures\n", kSegments,
         static_cast<long long>(document.blocks.size()), static_cast<long long>(pictures.size()));
     std::printf("parse: %.1f ms\n", parseMs);
@@ -180,6 +198,8 @@ int main(int argc, char **argv)
     std::printf("pdf / peer: %.2fx, without pictures %.2fx (target at most 2x)\n", pdfMs / std::max(peerMs, 1e-9),
         textMs / std::max(peerMs, 1e-9));
     std::printf("cached repeat: %.3f ms (fromCache=%s)\n", cachedMs, fromCache ? "true" : "false");
+    std::printf("docx: %.0f ms, %.2f MiB; libzip on the same parts: %.0f ms; docx / zip: %.2fx\n", docxMs,
+        docx.size() / 1048576.0, zipMs, docxMs / std::max(zipMs, 1e-9));
     const QString keep = qEnvironmentVariable("ZELMORA_BOOK_PDF_OUT");
     if (!keep.isEmpty()) {
         QFile out(keep);

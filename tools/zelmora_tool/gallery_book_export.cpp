@@ -62,6 +62,18 @@ QWidget *galleryBookExport::topBar(QWidget *page, bool exporting)
     return bar;
 }
 
+QWidget *galleryBookExport::topBarBusy(QWidget *page, bool docx, bool pageImage)
+{
+    auto *bar = new ReaderTopBar(u"Абай жолы"_s, {}, page);
+    ReaderTopBar::Look look;
+    look.showPdfExport = true;
+    look.exportingDocx = docx;
+    look.savingPageImage = pageImage;
+    look.exportBusy = docx || pageImage;
+    bar->setLook(look);
+    return bar;
+}
+
 QWidget *galleryBookExport::pdfPage(QWidget *page, bool monochrome)
 {
     auto *label = new QLabel(page);

@@ -4,6 +4,7 @@
 #include "app/models/book_editing/book_editing_texts.h"
 #include "app/platform/clock.h"
 #include "app/platform/file_dialogs.h"
+#include "app/services/book_editing/docx_package.h"
 #include "app/services/downloads/book_image_files.h"
 #include "app/services/downloads/gallery_export_service.h"
 #include "app/utils/json/json.h"
@@ -15,6 +16,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QImage>
 #include <QPointer>
 #include <QSaveFile>
@@ -176,6 +178,108 @@ QCoro::Task<> BookExportController::startBookPdfExport()
     m_documentExportOptions = *options;
     QCoro::Task<> exporting = exportBookToPdf(*options);
     co_await std::move(exporting);
+}
+
+QCoro::Task<> BookExportController::startBookDocxExport()
+{
+    if (!isAdmin() || isAnyExportInProgress() || !m_reader.segments)
+        co_return;
+    if (m_bulkDeleteMode) {
+        message(BookEditingTexts::docxLeaveBulkMode, true);
+        co_return;
+    }
+    if (m_reader.segments().isEmpty()) {
+        message(BookEditingTexts::docxNoContent, true);
+        co_return;
+    }
+    const std::shared_ptr<bool> alive = m_alive;
+    QCoro::Task<std::optional<DocumentExportOptions>> asking
+        = (m_reader.showDocxOptionsDialog ? m_reader.showDocxOptionsDialog : m_reader.showOptionsDialog)(
+            m_documentExportOptions, m_reader.useZaze && m_reader.useZaze());
+    const std::optional<DocumentExportOptions> options = co_await std::move(asking);
+    if (!*alive || !options)
+        co_return;
+    m_documentExportOptions = *options;
+    QCoro::Task<> exporting = exportBookToDocx(*options);
+    co_await std::move(exporting);
+}
+
+QCoro::Task<std::optional<BookExportImageAsset>> BookExportController::loadImageAssetForDocumentExport(Segment segment)
+{
+    const QString path = segment.imagePath().value_or(QString()).trimmed();
+    if (path.isEmpty())
+        co_return std::nullopt;
+    QCoro::Task<std::optional<BookExportImageAsset>> loading = loadExportImageAssetByPath(path);
+    const std::optional<BookExportImageAsset> asset = co_await std::move(loading);
+    co_return asset;
+}
+
+QCoro::Task<> BookExportController::exportBookToDocx(DocumentExportOptions chosen)
+{
+    if (m_isExportingDocx)
+        co_return;
+    m_isExportingDocx = true;
+    changed();
+    const std::shared_ptr<bool> alive = m_alive;
+    GalleryExportService *const gallery = &m_deps.gallery;
+    Clock *const clock = &m_deps.clock;
+    const QString support = m_deps.supportDirectory;
+    try {
+        const BookModel book = m_reader.book();
+        const QList<Segment> segments = m_reader.segments();
+        const DocxXml::Context context {.useZaze = m_reader.useZaze && m_reader.useZaze(),
+            .fontSize = m_reader.typography ? m_reader.typography().first : 18.0,
+            .monochrome = chosen.monochrome,
+            .ambient = QGuiApplication::layoutDirection(),
+            .zazeTransform = m_reader.zazeTransform};
+        const DocxPageGeometry geometry = DocxPageGeometry::from(chosen);
+        // Pictures first, one after another; the XML and the archive are built on a worker afterwards.
+        QHash<qsizetype, DocxPicture> pictures;
+        for (qsizetype i = 0; i < segments.size(); ++i) {
+            if (!segments.at(i).isImage())
+                continue;
+            QCoro::Task<std::optional<BookExportImageAsset>> loading = loadImageAssetForDocumentExport(segments.at(i));
+            const std::optional<BookExportImageAsset> asset = co_await std::move(loading);
+            if (!*alive)
+                break;
+            if (asset)
+                pictures.insert(i, DocxPicture {asset->bytes, asset->width, asset->height});
+        }
+        const qint64 nowMs = clock->nowUtcMs();
+        QCoro::Task<QByteArray> packing
+            = threadHandOff::run([segments, context, geometry, pictures, book, chosen, nowMs] {
+                  const DocxBody body = DocxPackage::body(segments, context, geometry, pictures);
+                  if (!body.written)
+                      throw std::runtime_error(BookEditingTexts::docxNothingToExport.toStdString());
+                  const QByteArray bytes = DocxPackage::zip(DocxPackage::parts({.bodyXml = body.xml,
+                      .geometry = geometry,
+                      .monochrome = chosen.monochrome,
+                      .title = book.title,
+                      .createdUtc = QDateTime::fromMSecsSinceEpoch(nowMs, Qt::UTC),
+                      .media = body.media}));
+                  if (bytes.isEmpty())
+                      throw std::runtime_error(BookEditingTexts::docxNotPacked.toStdString());
+                  return bytes;
+              });
+        const QByteArray bytes = co_await std::move(packing);
+        const QString fileName
+            = sanitizePdfFileName(book.title) + u'_' + DocumentExportOptions::presetSuffix(chosen.preset) + u".docx"_s;
+        QCoro::Task<std::optional<QString>> saving = saveAutomatically(*gallery, *clock, support, bytes, fileName);
+        const std::optional<QString> saved = co_await std::move(saving);
+        if (!saved)
+            throw std::runtime_error(BookEditingTexts::docxNotSaved.toStdString());
+        if (*alive)
+            message(BookEditingTexts::docxSaved + *saved, false);
+    } catch (const std::exception &error) {
+        const QString text = QString::fromStdString(error.what());
+        qWarning().noquote() << u"Word export failed: "_s + text;
+        if (*alive)
+            message(BookEditingTexts::docxExportFailed + text, true);
+    }
+    if (*alive) {
+        m_isExportingDocx = false;
+        changed();
+    }
 }
 
 BookDocumentParserConfig BookExportController::parserConfig() const

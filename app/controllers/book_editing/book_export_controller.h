@@ -10,6 +10,7 @@
 #include "app/services/reader/reader_editing_state.h"
 
 #include <QByteArray>
+#include <QColor>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -20,6 +21,7 @@ class BookImageFiles;
 class Clock;
 class FileDialogs;
 class GalleryExportService;
+class HomeScreenshotSurface;
 class QWidget;
 
 // A picture loaded for a document export: PNG bytes and the size in pixels.
@@ -59,6 +61,9 @@ public:
         std::function<QString()> bookDirectory {};
         std::function<QCoro::Task<std::optional<DocumentExportOptions>>(DocumentExportOptions remembered, bool useZaze)>
             showOptionsDialog {};
+        // The same dialog for the Word export; the PDF one when unset.
+        std::function<QCoro::Task<std::optional<DocumentExportOptions>>(DocumentExportOptions remembered, bool useZaze)>
+            showDocxOptionsDialog {};
         std::function<void(QString message, bool error)> showMessage {};
         std::function<void()> changed {};
         // The window a file dialog belongs to; null when the screen is gone.
@@ -77,12 +82,28 @@ public:
     bool isBulkDeleteMode() const override { return m_bulkDeleteMode; }
 
     bool isExportingPdf() const { return m_isExportingPdf; }
+    bool isExportingDocx() const { return m_isExportingDocx; }
     bool isAnyExportInProgress() const { return m_isSavingPageImage || m_isExportingPdf || m_isExportingDocx; }
     const DocumentExportOptions &documentExportOptions() const { return m_documentExportOptions; }
 
     // The PDF button.
     QCoro::Task<> startBookPdfExport();
     QCoro::Task<> exportBookToPdf(DocumentExportOptions options);
+
+    // The Word button.
+    QCoro::Task<> startBookDocxExport();
+    QCoro::Task<> exportBookToDocx(DocumentExportOptions options);
+    // The segment's picture path, trimmed; none when it has none or the picture cannot be loaded.
+    QCoro::Task<std::optional<BookExportImageAsset>> loadImageAssetForDocumentExport(Segment segment);
+
+    // The page image button, for every reader: the page shown, or up to 4000 pixels stitched from the scrolling
+    // text, saved as a PNG in Downloads. `surface` is the reader's page or scrolling surface and outlives the call.
+    QCoro::Task<> saveWordPageScreenshot(HomeScreenshotSurface &surface, bool pageTurnMode, QColor background);
+    bool isSavingPageImage() const { return m_isSavingPageImage; }
+    static constexpr int kPageImageMaxHeight = 4000;
+    static constexpr qint64 kScrollCanvasMaxBytes = 256LL * 1024 * 1024;
+    // The device pixel ratio clamped to 1.5 .. 3.
+    static double pageImageRatio(double devicePixelRatio);
 
     // The open book's document, as the export gives it to the renderer.
     BookDocument buildBookDocumentForPdf() const;
@@ -104,6 +125,8 @@ private:
     // The outcome's message; without a saved file, the file dialog's save in place of a share sheet.
     QCoro::Task<> reportSave(std::optional<QString> saved, QByteArray bytes, QString fileName);
     void message(const QString &text, bool error) const;
+    // The page image's success message; throws the failure's text.
+    QCoro::Task<QString> capturePageImage(HomeScreenshotSurface &surface, bool pageTurnMode, QColor background);
     void changed() const;
 
     Dependencies m_deps;

@@ -38,4 +38,23 @@ inline const QString nothingToExport = u"PDF-ке қосатын мазмұн т
 inline const QString saved = u"PDF сақталды: "_s;
 inline const QString notSavedAutomatically = u"PDF автоматты сақталмады, бөлісу мәзірі ашылды"_s;
 
+inline const QString docxExport = u"Word экспорт"_s;
+inline const QString docxButtonTooltip = u"Кітапты Word етіп шығару"_s;
+inline const QString docxLeaveBulkMode = u"Word шығару алдында көптік таңдау режимінен шығыңыз"_s;
+inline const QString docxNoContent = u"Word шығару үшін кітап мазмұны жоқ"_s;
+inline const QString docxExportFailed = u"Word шығару қатесі: "_s;
+inline const QString docxNothingToExport = u"Exception: Word-қа қосатын мазмұн табылмады"_s;
+inline const QString docxNotPacked = u"Exception: Word файлын жинақтау мүмкін болмады"_s;
+inline const QString docxNotSaved = u"Exception: Word файлын автоматты сақтау мүмкін болмады"_s;
+inline const QString docxSaved = u"Word сақталды: "_s;
+
+inline const QString pageImageTooltip = u"Ағымдағы бетті сурет етіп сақтау"_s;
+inline const QString pageImagePermissionRefused = u"Галереяға сақтауға рұқсат берілмеді"_s;
+inline const QString pageImageNoArea = u"Скриншот аймағы табылмады"_s;
+inline const QString pageImageCaptureFailed = u"Скриншот алу сәтсіз"_s;
+inline const QString pageImageDownloads = u"Downloads қалтасына"_s;
+inline const QString pageImageNotReady = u"Кітап мазмұны дайын емес"_s;
+inline const QString pageImageNoViewport = u"Экран өлшемін оқу мүмкін болмады"_s;
+inline const QString pageImageSaveError = u"Сақтау қатесі: "_s;
+
 } // namespace BookEditingTexts

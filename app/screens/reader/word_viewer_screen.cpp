@@ -6,6 +6,7 @@
 #include "app/models/book_editing/book_editing_texts.h"
 #include "app/platform/clock.h"
 #include "app/platform/qt_audio_player.h"
+#include "app/screens/reader/reader_page_capture_surface.h"
 #include "app/screens/reader/word_viewer_read_aloud.h"
 #include "app/services/error_reporting/global_error_handler.h"
 #include "app/services/reader/reader_editing_state.h"
@@ -21,6 +22,8 @@
 #include "app/widgets/kit/snack_bar.h"
 #include "app/widgets/kit/snack_bar_host.h"
 #include "app/widgets/progress/bookmark_dialog.h"
+#include "app/widgets/reader/book_page_turn_view.h"
+#include "app/widgets/reader/reader_book_area.h"
 #include "app/widgets/reader/reader_bookmarks_panel.h"
 #include "app/widgets/reader/reader_contents_panel.h"
 #include "app/widgets/reader/reader_page_dock.h"
@@ -144,6 +147,11 @@ WordViewerScreen::WordViewerScreen(
                 if (auto *exports = dynamic_cast<BookExportController *>(&state.editing()))
                     GlobalErrorHandler::startGuarded(exports->startBookPdfExport());
             },
+            [&state] {
+                if (auto *exports = dynamic_cast<BookExportController *>(&state.editing()))
+                    GlobalErrorHandler::startGuarded(exports->startBookDocxExport());
+            },
+            [this] { savePageImage(); },
         },
         this);
     m_dock = new ReaderPageDock({
@@ -231,6 +239,29 @@ WordViewerScreen::WordViewerScreen(
     refresh();
 }
 
+namespace {
+
+// Keeps the surface alive for the whole capture.
+QCoro::Task<> savePageImageWith(
+    BookExportController *exports, std::shared_ptr<ReaderPageCaptureSurface> surface, bool pageMode, QColor background)
+{
+    QCoro::Task<> saving = exports->saveWordPageScreenshot(*surface, pageMode, background);
+    co_await std::move(saving);
+}
+
+} // namespace
+
+void WordViewerScreen::savePageImage()
+{
+    auto *exports = dynamic_cast<BookExportController *>(&m_state->editing());
+    if (!exports || exports->isAnyExportInProgress() || m_state->isLoading())
+        return;
+    const bool pageMode = m_state->place().isBookPageTurnMode();
+    QWidget *page = pageMode && m_area->bookArea() ? m_area->bookArea()->book() : nullptr;
+    auto surface = std::make_shared<ReaderPageCaptureSurface>(m_scroll, page);
+    GlobalErrorHandler::startGuarded(savePageImageWith(exports, surface, pageMode, m_area->look().palette.paper));
+}
+
 void WordViewerScreen::attachExports()
 {
     auto *exports = dynamic_cast<BookExportController *>(&m_state->editing());
@@ -258,6 +289,11 @@ void WordViewerScreen::attachExports()
             [self](DocumentExportOptions remembered, bool useZaze) {
                 return showDocumentExportDialog(self, remembered, useZaze, BookEditingTexts::pdfExport,
                     BookEditingTexts::pdfExport, MaterialIcons::pictureAsPdf);
+            },
+        .showDocxOptionsDialog =
+            [self](DocumentExportOptions remembered, bool useZaze) {
+                return showDocumentExportDialog(self, remembered, useZaze, BookEditingTexts::docxExport,
+                    BookEditingTexts::docxExport, MaterialIcons::article);
             },
         .showMessage =
             [self](QString text, bool error) {
@@ -430,6 +466,7 @@ void WordViewerScreen::refresh()
     const auto *exports = dynamic_cast<const BookExportController *>(&state.editing());
     m_topBar->setLook({state.place().isBookPageTurnMode(), panels.contents, panels.bookmarks, panels.search,
         state.editing().canEdit(), state.editing().isAdmin(), exports && exports->isExportingPdf(),
+        exports && exports->isExportingDocx(), exports && exports->isSavingPageImage(),
         state.editing().isExportingOrCapturing()});
     const std::optional<ReaderPageDockModel> dock = state.showsPageDock() ? state.pageDock() : std::nullopt;
     m_dock->setVisible(controls && dock.has_value());

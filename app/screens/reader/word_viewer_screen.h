@@ -56,6 +56,7 @@ protected:
 private:
     // Hands the administrators' exports the book, the settings and this screen's dialogs and messages.
     void attachExports();
+    void savePageImage();
     // Whether a key sent to the receiver is meant for the reader.
     bool takesKeysFrom(const QObject *receiver) const;
     class ScrollPort;

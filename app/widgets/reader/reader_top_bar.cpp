@@ -120,7 +120,15 @@ ReaderTopBar::ReaderTopBar(const QString &title, Actions actions, QWidget *paren
         if (m_actions.exportPdf)
             m_actions.exportPdf();
     });
-    for (QToolButton *button : {m_pdf, m_contents, m_addBookmark, m_bookmarks, m_search})
+    m_docx = makeButton(u"reader-export-docx"_s, [this] {
+        if (m_actions.exportDocx)
+            m_actions.exportDocx();
+    });
+    m_pageImage = makeButton(u"reader-save-page-image"_s, [this] {
+        if (m_actions.savePageImage)
+            m_actions.savePageImage();
+    });
+    for (QToolButton *button : {m_pageImage, m_pdf, m_docx, m_contents, m_addBookmark, m_bookmarks, m_search})
         toolRow->addWidget(button);
     // Sideways scrolling, never a second line, when the window is narrow.
     auto *scroller = new QScrollArea;
@@ -200,6 +208,18 @@ void ReaderTopBar::refresh()
     const QString pdfTooltip = ZazeTextTransformer::transform(this, BookEditingTexts::pdfButtonTooltip);
     m_pdf->setToolTip(pdfTooltip);
     m_pdf->setAccessibleName(pdfTooltip);
+    m_docx->setVisible(m_look.showPdfExport);
+    m_docx->setEnabled(!m_look.exportBusy);
+    m_docx->setIcon(m_look.exportingDocx ? busyRing(accent) : AuthIcons::glyphIcon(MaterialIcons::article, ink, 22));
+    const QString docxTooltip = ZazeTextTransformer::transform(this, BookEditingTexts::docxButtonTooltip);
+    m_docx->setToolTip(docxTooltip);
+    m_docx->setAccessibleName(docxTooltip);
+    m_pageImage->setEnabled(!m_look.exportBusy);
+    m_pageImage->setIcon(
+        m_look.savingPageImage ? busyRing(accent) : AuthIcons::glyphIcon(MaterialIcons::share, ink, 22));
+    const QString pageImageTooltip = ZazeTextTransformer::transform(this, BookEditingTexts::pageImageTooltip);
+    m_pageImage->setToolTip(pageImageTooltip);
+    m_pageImage->setAccessibleName(pageImageTooltip);
     QColor rule = ink;
     rule.setAlphaF(0.12);
     m_rule->setStyleSheet(u"background: %1;"_s.arg(rule.name(QColor::HexArgb)));

@@ -24,6 +24,8 @@ public:
         std::function<void()> bookmarks;
         std::function<void()> search;
         std::function<void()> exportPdf {};
+        std::function<void()> exportDocx {};
+        std::function<void()> savePageImage {};
     };
     // What the buttons show: the mode, the open panel, and whether the user may edit (the search's tooltip).
     struct Look {
@@ -34,6 +36,8 @@ public:
         bool canEdit = false;
         bool showPdfExport = false;
         bool exportingPdf = false;
+        bool exportingDocx = false;
+        bool savingPageImage = false;
         // Any export runs: the export buttons are disabled.
         bool exportBusy = false;
     };
@@ -52,6 +56,8 @@ public:
     QToolButton *bookmarksButton() const { return m_bookmarks; }
     QToolButton *searchButton() const { return m_search; }
     QToolButton *pdfButton() const { return m_pdf; }
+    QToolButton *docxButton() const { return m_docx; }
+    QToolButton *pageImageButton() const { return m_pageImage; }
     ZazeText *title() const { return m_title; }
 
 private:
@@ -70,4 +76,6 @@ private:
     QToolButton *m_bookmarks;
     QToolButton *m_search;
     QToolButton *m_pdf;
+    QToolButton *m_docx;
+    QToolButton *m_pageImage;
 };

@@ -340,3 +340,55 @@ TEST(BookExportController, WithoutAWritableFolderTheFileDialogSaves)
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
     EXPECT_TRUE(saved.readAll().startsWith("%PDF"));
 }
+
+TEST(BookExportController, AWordExportSavesADocxNamedAfterTheTitle)
+{
+    Fixture f;
+    QImage picture(30, 10, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    ASSERT_TRUE(picture.save(f.dir.filePath(u"images/a.png"_s)));
+    f.book.title = u"Кітап: бірінші?"_s;
+    f.segments.append(Segment(SegmentFields {.type = u"image"_s, .index = 1, .url = u"images/a.png"_s}));
+    f.segments.append(Segment(SegmentFields {.type = u"image"_s, .index = 2, .url = u"images/missing.png"_s}));
+    runTask(f.clock, f.controller.startBookDocxExport());
+    ASSERT_EQ(f.messages.size(), 1);
+    const auto &[text, error] = f.messages.first();
+    EXPECT_FALSE(error) << text.toStdString();
+    ASSERT_TRUE(text.startsWith(u"Word сақталды: "_s)) << text.toStdString();
+    EXPECT_TRUE(text.endsWith(u"/Кітап__бірінші__a4.docx"_s)) << text.toStdString();
+    QFile file(text.mid(QString(u"Word сақталды: "_s).size()));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    EXPECT_TRUE(bytes.startsWith("PK"));
+    EXPECT_TRUE(bytes.contains("word/media/image1.png"));
+    EXPECT_FALSE(bytes.contains("word/media/image2.png"));
+    EXPECT_FALSE(f.controller.isExportingDocx());
+}
+
+TEST(BookExportController, WordExportFailuresAreReported)
+{
+    const struct {
+        const char *name;
+        std::function<void(Fixture &)> setUp;
+        QString message;
+    } rows[] = {
+        {"bulk mode", [](Fixture &fx) { fx.controller.setBulkDeleteMode(true); },
+            u"Word шығару алдында көптік таңдау режимінен шығыңыз"_s},
+        {"no segments", [](Fixture &fx) { fx.segments.clear(); }, u"Word шығару үшін кітап мазмұны жоқ"_s},
+        {"only failing pictures",
+            [](Fixture &fx) {
+                fx.segments = {Segment(SegmentFields {.type = u"image"_s, .index = 0, .url = u"images/none.png"_s}),
+                    Segment(SegmentFields {.type = u"paragraph"_s, .index = 1, .text = u"[!TIP]"_s})};
+            },
+            u"Word шығару қатесі: Exception: Word-қа қосатын мазмұн табылмады"_s},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        Fixture f;
+        row.setUp(f);
+        runTask(f.clock, f.controller.startBookDocxExport());
+        ASSERT_EQ(f.messages.size(), 1);
+        EXPECT_EQ(f.messages.first(), std::pair(row.message, true));
+        EXPECT_FALSE(f.controller.isExportingDocx());
+    }
+}

@@ -199,6 +199,8 @@ TEST_F(ReaderFrameTest, ThePdfButtonIsShownToAdministratorsAndOpensTheOptionsDia
 {
     WordViewerScreen *guest = open(chapteredBook());
     EXPECT_FALSE(find<QToolButton>(guest, u"reader-export-pdf"_s)->isVisible());
+    EXPECT_FALSE(find<QToolButton>(guest, u"reader-export-docx"_s)->isVisible());
+    EXPECT_TRUE(find<QToolButton>(guest, u"reader-save-page-image"_s)->isVisible());
     navigator.pop(guest);
     QApplication::processEvents();
 
@@ -216,6 +218,10 @@ TEST_F(ReaderFrameTest, ThePdfButtonIsShownToAdministratorsAndOpensTheOptionsDia
     EXPECT_TRUE(button->isVisible());
     EXPECT_TRUE(button->isEnabled());
     EXPECT_EQ(button->toolTip(), u"Кітапты PDF етіп шығару"_s);
+    auto *word = find<QToolButton>(screen, u"reader-export-docx"_s);
+    ASSERT_TRUE(word);
+    EXPECT_TRUE(word->isVisible());
+    EXPECT_EQ(word->toolTip(), u"Кітапты Word етіп шығару"_s);
     button->click();
     QApplication::processEvents();
     QDialog *dialog = nullptr;
