@@ -429,8 +429,13 @@ TEST(JourneyPhase, FirstRun)
     shelfBooks.sort();
     for (const QString &id : std::as_const(shelfBooks)) {
         SCOPED_TRACE(id.toStdString());
-        QWidget *card = journey.waitForWidget(QStringLiteral("home-book-") + id);
+        // Scrolling lets the page's queued row loads run, which may make the cards again: find it anew.
+        const QString name = QStringLiteral("home-book-") + id;
+        journey.reveal(journey.waitForWidget(name));
+        QWidget *card = journey.waitForWidget(name);
         journey.reveal(card);
+        card = journey.waitForWidget(name);
+        ASSERT_TRUE(card);
         journey.click(card);
         ASSERT_TRUE(journey.waitUntil(QStringLiteral("the reader with the text of ") + id, [&] {
             return readerText(journey).contains(firstParagraphStart(id));
