@@ -2,6 +2,7 @@
 
 #include "app/controllers/home/home_search_entries.h"
 #include "app/controllers/settings_controller.h"
+#include "app/platform/qt_file_dialogs.h"
 #include "app/screens/account/auth_screen_dependencies.h"
 #include "app/screens/account/legal_document_screen.h"
 #include "app/screens/account/register_screen.h"
@@ -21,10 +22,14 @@
 #include "app/services/support/support_notification_service.h"
 #include "app/shell/navigator.h"
 #include "app/shell/pending_screen_page.h"
+#include "app/storage/storage_paths.h"
 #include "app/theme/display_settings.h"
 #include "app/widgets/settings/settings_dialog.h"
 #include "app/widgets/zaze_text/script_texts.h"
+#include "plugins/zelmora_video_translate_plugin/src/video_dub_controller.h"
 #include "plugins/zelmora_video_translate_plugin/src/video_dub_screen.h"
+
+#include <QStandardPaths>
 
 using namespace Qt::StringLiterals;
 
@@ -297,8 +302,25 @@ QCoro::Task<> NavigatorDestinations::openVideoDub(VideoDubConfig config)
     Navigator *navigator = m_context ? Navigator::of(m_context) : nullptr;
     if (!navigator)
         co_return;
-    auto *page = new VideoDubScreen(std::move(config));
+    static QtFileDialogs fileDialogs;
+    QPointer<Navigator> guardedNavigator = navigator;
+    QCoro::Task<std::optional<QString>> locating = getDocumentsPathOrNull();
+    const std::optional<QString> documents = co_await std::move(locating);
+    if (!guardedNavigator)
+        co_return;
+    // Without a documents folder the jobs keep their files in the program's own data folder, never at the root.
+    const QString documentsDir = documents && !documents->isEmpty()
+        ? *documents
+        : QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
+    auto *page = new VideoDubScreen(config, makeVideoDubController(config, fileDialogs, m_clock, documentsDir));
+    QPointer<VideoDubScreen> guarded = page;
+    page->controller().setLeave([guarded] {
+        if (Navigator *owner = guarded ? Navigator::of(guarded) : nullptr)
+            owner->maybePop();
+    });
+    navigator->setPopGuard(page, [guarded] { return !guarded || guarded->allowsBack(); });
     ScriptTexts::refresh(page);
     QCoro::Task<QVariant> pushing = navigator->pushForResult(page);
+    page->controller().open();
     co_await std::move(pushing);
 }

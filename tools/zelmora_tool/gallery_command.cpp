@@ -49,6 +49,7 @@
 #include "gallery_home.h"
 #include "gallery_media.h"
 #include "gallery_uploads.h"
+#include "gallery_video_dub.h"
 #include "gallery_page_turn.h"
 #include "gallery_profile.h"
 #include "gallery_read_aloud.h"
@@ -181,6 +182,17 @@ struct Sample {
     ZazeText *title(const QString &text) const { return this->text(text, AppTheme::light().text.titleLarge); }
     // A text for one of Qt's own widgets, in the picture's script.
     QString shown(const QString &text) const { return ZazeTextTransformer::transform(&page, text); }
+    // The dubbing screen in the page's script.
+    QWidget *videoDub(galleryVideoDub::DubState state) const
+    {
+        QWidget *host = &page;
+        return galleryVideoDub::screen(
+            state, [host](QString text) { return ZazeTextTransformer::transform(host, text); },
+            [host] {
+                const DisplaySettings *settings = DisplaySettings::find(host);
+                return settings != nullptr && settings->useZaze();
+            });
+    }
 };
 
 // The profile tab filling the picture, its texts in the picture's script.
@@ -1284,6 +1296,13 @@ const Item kItems[] = {
     {"banner-cropper-error", 428, 560,
         [](const Sample &s) { s.page.add(galleryUploads::cropper(galleryUploads::CropperState::Error)); }},
     {"video-dub-entry", 428, 0, [](const Sample &s) { s.page.add(buildVideoDubEntry({})); }},
+    {"video-dub-picked", 428, 0, [](const Sample &s) { s.page.add(s.videoDub(galleryVideoDub::DubState::Picked)); }},
+    {"video-dub-server-failed", 428, 0, [](const Sample &s) { s.page.add(s.videoDub(galleryVideoDub::DubState::ServerFailed)); }},
+    {"video-dub-starting", 428, 0, [](const Sample &s) { s.page.add(s.videoDub(galleryVideoDub::DubState::Starting)); }},
+    {"video-dub-processing", 428, 0, [](const Sample &s) { s.page.add(s.videoDub(galleryVideoDub::DubState::Processing)); }},
+    {"video-dub-paused", 428, 0, [](const Sample &s) { s.page.add(s.videoDub(galleryVideoDub::DubState::Paused)); }},
+    {"video-dub-pending-assembly", 428, 0, [](const Sample &s) { s.page.add(s.videoDub(galleryVideoDub::DubState::PendingAssembly)); }},
+    {"video-dub-done", 428, 0, [](const Sample &s) { s.page.add(s.videoDub(galleryVideoDub::DubState::Done)); }},
     {"book-images", 428, 0,
         [](const Sample &s) {
             s.page.add(s.body(u"Дала кеңістігі туралы абзац."_s));

@@ -1,18 +1,68 @@
 #pragma once
 
-#include "app/shell/pending_screen_page.h"
 #include "plugins/zelmora_video_translate_plugin/src/video_dub_config.h"
 
-// The dubbing screen's page, made from its opener's configuration. Until the screen itself is in the program it
-// is the stand-in page that names it.
-class VideoDubScreen : public PendingScreenPage {
+#include <QWidget>
+#include <memory>
+
+class Clock;
+class FileDialogs;
+class QVBoxLayout;
+class VideoDubController;
+
+// The screen's controller over the program's server client, media tools, task store and video players; the
+// job's files go under documentsDir.
+std::unique_ptr<VideoDubController> makeVideoDubController(
+    const VideoDubConfig &config, FileDialogs &fileDialogs, Clock &clock, const QString &documentsDir);
+
+// The dubbing screen: pick a video, keep or change language and voice, start, follow the job, play the result.
+// It draws its controller and redraws on each change; leaving is refused while a start runs before the job exists.
+class VideoDubScreen : public QWidget {
+    Q_OBJECT
+
 public:
     static inline const QString kScreenName = QStringLiteral("VideoDubScreen");
 
-    explicit VideoDubScreen(VideoDubConfig config, QWidget *parent = nullptr);
+    VideoDubScreen(VideoDubConfig config, std::unique_ptr<VideoDubController> controller, QWidget *parent = nullptr);
+    ~VideoDubScreen() override;
 
     const VideoDubConfig &config() const { return m_config; }
+    VideoDubController &controller() const { return *m_controller; }
+
+    // True when the page may be left; otherwise says why in a snack bar.
+    bool allowsBack();
+    // Redraws from the controller's state.
+    void rebuild();
+
+    // Minutes and seconds within the hour, "02:03" for 3 723 000 ms.
+    static QString formatMs(qint64 ms);
+    // The fraction as a whole percentage, clamped to 0..100, with "%".
+    static QString percentText(double fraction);
+
+protected:
+    void showEvent(QShowEvent *event) override;
 
 private:
+    QString t(const QString &text) const;
+    QWidget *text(const QString &value, const QString &objectName = {}, bool title = false,
+        std::optional<QColor> color = std::nullopt) const;
+    QWidget *panel(QWidget *child, const QString &objectName) const;
+    QWidget *heroCard() const;
+    QWidget *pickCard();
+    QWidget *languageCard();
+    QWidget *voiceCard();
+    QWidget *serverStatusCard() const;
+    QWidget *actionArea();
+    QWidget *primaryButton(const QString &label, const QString &objectName, std::function<void()> onTap);
+    QWidget *errorBanner(const QString &message) const;
+    QWidget *playerCard();
+    QWidget *timelineCard() const;
+    QWidget *scriptToggle();
+    void showInfo(const QString &message);
+
     VideoDubConfig m_config;
+    std::unique_ptr<VideoDubController> m_controller;
+    QVBoxLayout *m_list = nullptr;
+    QWidget *m_content = nullptr;
+    bool m_followsLifecycle = false;
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "plugins/zelmora_video_translate_plugin/src/video_dub_config.h"
+#include "plugins/zelmora_video_translate_plugin/src/video_dub_job_client.h"
 #include "plugins/zelmora_video_translate_plugin/src/video_dub_job_status.h"
 #include "plugins/zelmora_video_translate_plugin/src/video_dub_segments.h"
 #include "plugins/zelmora_video_translate_plugin/src/video_dub_timeline.h"
@@ -21,30 +22,31 @@ struct HttpResponse;
 // One per dubbing screen, over a plain client of its own (no regional routing, no retries). Failures are
 // VideoDubException (401/403: VideoDubAuthRequiredException; no dubbing interface: VideoDubUnavailableException);
 // transport failures pass through as HttpError.
-class VideoDubService {
+class VideoDubService : public VideoDubJobClient {
 public:
     VideoDubService(VideoDubConfig config, std::unique_ptr<HttpClient> client);
-    ~VideoDubService();
+    ~VideoDubService() override;
 
     // Over a platform client with the process's settings.
     static std::unique_ptr<VideoDubService> create(VideoDubConfig config);
 
-    QCoro::Task<> ensureAvailable();
-    QCoro::Task<VideoDubVoices> getVoices();
-    QCoro::Task<VideoDubToolsManifest> getToolsManifest();
+    QCoro::Task<> ensureAvailable() override;
+    QCoro::Task<VideoDubVoices> getVoices() override;
+    QCoro::Task<VideoDubToolsManifest> getToolsManifest() override;
     // Uploads the extracted sound and answers the new job's id. An id that could not name a folder fails.
-    QCoro::Task<QString> createJob(QString audioPath, QString targetLanguage, QString voice, double durationSeconds);
-    QCoro::Task<VideoDubJobStatus> getStatus(QString jobId);
-    QCoro::Task<VideoDubSegments> getSegments(QString jobId);
+    QCoro::Task<QString> createJob(
+        QString audioPath, QString targetLanguage, QString voice, double durationSeconds) override;
+    QCoro::Task<VideoDubJobStatus> getStatus(QString jobId) override;
+    QCoro::Task<VideoDubSegments> getSegments(QString jobId) override;
     // Writes the segment's raw audio to outPath, replacing any file there.
-    QCoro::Task<> downloadSegmentAudio(QString jobId, qint64 index, QString outPath);
-    QCoro::Task<VideoDubTimeline> getTimeline(QString jobId);
-    QCoro::Task<VideoDubJobStatus> pauseJob(QString jobId);
-    QCoro::Task<VideoDubJobStatus> resumeJob(QString jobId);
-    QCoro::Task<> deleteJob(QString jobId);
-    QCoro::Task<> cleanupJobArtifacts(QString jobId);
+    QCoro::Task<> downloadSegmentAudio(QString jobId, qint64 index, QString outPath) override;
+    QCoro::Task<VideoDubTimeline> getTimeline(QString jobId) override;
+    QCoro::Task<VideoDubJobStatus> pauseJob(QString jobId) override;
+    QCoro::Task<VideoDubJobStatus> resumeJob(QString jobId) override;
+    QCoro::Task<> deleteJob(QString jobId) override;
+    QCoro::Task<> cleanupJobArtifacts(QString jobId) override;
     // Closes the client; it must be the last call.
-    void dispose();
+    void dispose() override;
 
 private:
     enum class Body { None, Json };

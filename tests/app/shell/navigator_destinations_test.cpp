@@ -57,7 +57,7 @@ TEST_F(NavigatorDestinationsTest, EachDestinationPushesItsPageAndCompletesWhenIt
             [](QWidget *top) {
                 auto *page = dynamic_cast<VideoDubScreen *>(top);
                 return page && page->config().buildApiUrl(u"/x"_s) == u"https://api.test/x"_s
-                    && page->findChild<QLabel *>(u"pending-screen-name"_s)->text() == u"Видео-кескін аудару"_s;
+                    && page->findChild<QLabel *>(u"video-dub-title"_s)->text() == u"Видео-кескін аудару"_s;
             }},
         {"course", false, [](Destinations &to) { return to.openCourse({}, true); },
             [](QWidget *top) { return qobject_cast<CourseDetailScreen *>(top) != nullptr; }},

@@ -1,0 +1,184 @@
+#pragma once
+
+#include "app/platform/clock_timer.h"
+#include "app/platform/video_player.h"
+#include "app/services/startup/lifecycle_maintenance.h"
+#include "plugins/zelmora_video_translate_plugin/src/progressive_dub_assembler.h"
+#include "plugins/zelmora_video_translate_plugin/src/video_dub_segment_artifact.h"
+#include "plugins/zelmora_video_translate_plugin/src/video_dub_timeline.h"
+#include "plugins/zelmora_video_translate_plugin/src/video_dub_voices.h"
+
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <exception>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <qcoro/qcorotask.h>
+
+class Clock;
+class FileDialogs;
+class MediaTools;
+class QWidget;
+class VideoDubJobClient;
+class VideoDubTaskStore;
+struct VideoDubJobStatus;
+struct VideoDubSegments;
+
+// Where a dubbing job stands. Idle, Done and Error are settled: only there may a video be picked or a job started.
+enum class VideoDubPhase { Idle, Preparing, Extracting, Uploading, Processing, Finalizing, Done, Error };
+
+// The state of the dubbing screen without its widgets: the server check, the picked video, the start sequence,
+// polling every 3 s, pause, resume, cancel, the segments fetched as they become ready, the final assembly and its
+// retry, and the task kept across restarts. The screen draws it and redraws on `changed`. Work that ends after the
+// controller is gone changes nothing.
+class VideoDubController : public QObject {
+    Q_OBJECT
+
+public:
+    struct Dependencies {
+        std::unique_ptr<VideoDubJobClient> service;
+        std::unique_ptr<MediaTools> media;
+        std::unique_ptr<VideoDubTaskStore> taskStore;
+        FileDialogs &fileDialogs;
+        VideoPlayerFactory videoPlayers;
+        Clock &clock;
+        // The user's documents folder: jobs keep their files in "VideoDub" under it.
+        QString documentsDir;
+        // The per-user private folder for the prepared copies and the extracted sound.
+        QString temporaryDir;
+        // Lets the user sign in; true when signed in afterwards.
+        std::function<QCoro::Task<bool>()> onSignInRequired {};
+        // Asks, over the window, whether the active task may be cancelled.
+        std::function<QCoro::Task<bool>(QWidget *window)> confirmCancel {};
+        // Leaves the screen (after a refused sign-in).
+        std::function<void()> leave {};
+    };
+
+    static inline const QString kDubbingLanguage = QStringLiteral("kk");
+
+    explicit VideoDubController(Dependencies dependencies, QObject *parent = nullptr);
+    ~VideoDubController() override;
+
+    // Starts the server check (and the restore of a stored task after it).
+    void open();
+    // The window the file picker opens over.
+    void setDialogParent(QWidget *parent) { m_dialogParent = parent; }
+    void setLeave(std::function<void()> leave) { m_deps.leave = std::move(leave); }
+
+    QCoro::Task<> initializeServer();
+    QCoro::Task<> pickVideo();
+    QCoro::Task<> start();
+    QCoro::Task<> toggleMonitoring();
+    QCoro::Task<> cancelActiveTask();
+    QCoro::Task<> retryFinalization();
+    void setTargetLanguage(const QString &code);
+    void setVoice(const QString &name);
+    void appLifecycleChanged(AppLifecycleState state);
+    // Leaving is allowed in a settled phase or once the job exists.
+    bool canLeave() const;
+    // Ends the screen's work; the server job, the stored task and its files stay for the next opening.
+    void close();
+
+    static bool isDubbingLang(const QString &code);
+    static bool isSettled(VideoDubPhase phase);
+
+    bool checkingServer() const { return m_checkingServer; }
+    bool serverReady() const { return m_serverReady; }
+    std::optional<QString> serverError() const { return m_serverError; }
+    QString targetLanguage() const { return m_targetLanguage; }
+    const QList<VideoDubVoice> &voices() const { return m_voices; }
+    std::optional<QString> voice() const { return m_voice; }
+    std::optional<QString> videoPath() const { return m_videoPath; }
+    std::optional<QString> videoName() const { return m_videoName; }
+    double durationSeconds() const { return m_durationSeconds; }
+    VideoDubPhase phase() const { return m_phase; }
+    double progress() const { return m_progress; }
+    QString stage() const { return m_stage; }
+    std::optional<QString> error() const { return m_error; }
+    const std::optional<VideoDubTimeline> &timeline() const { return m_timeline; }
+    std::optional<QString> outputPath() const { return m_outputPath; }
+    std::shared_ptr<VideoPlayer> player() const { return m_player; }
+    std::optional<QString> activeJobId() const { return m_activeJobId; }
+    bool monitoringPaused() const { return m_monitoringPaused; }
+    bool actionBusy() const { return m_actionBusy; }
+    bool finalizationPending() const { return m_finalizationPending; }
+    bool polling() const { return m_pollTimer.isActive(); }
+    int pollFailures() const { return m_pollFailures; }
+    qint64 segmentTotal() const { return m_segmentTotal; }
+    qint64 segmentReady() const { return m_segmentReady; }
+    std::optional<QString> segmentWorkspace() const { return m_segmentWorkspace; }
+
+signals:
+    void changed();
+
+private:
+    QString tasksDir() const;
+    bool ownsPath(const QString &path) const;
+    QCoro::Task<> deleteOwnedFile(std::optional<QString> path);
+    QCoro::Task<QString> prepareVideoForProcessing(QString path, QString displayName);
+    QCoro::Task<> deletePreparedVideo();
+    QCoro::Task<> deleteActiveJobVideo();
+    QCoro::Task<QString> keepVideoUntilTaskFinishes(QString path);
+    void startPolling(const QString &jobId);
+    QCoro::Task<> refreshJob(QString jobId);
+    QCoro::Task<> handleAuthRequired();
+    void fail(const QString &message);
+    QCoro::Task<> clearActiveTask();
+    QCoro::Task<> saveActiveTask();
+    QCoro::Task<> restoreActiveTask();
+    void disposePlayer();
+
+    QString ensureSegmentWorkspace(const QString &jobId);
+    QCoro::Task<std::optional<VideoDubSegments>> syncSegments(QString jobId);
+    QCoro::Task<> applySegmentManifest(QString workspace, VideoDubSegments manifest, bool downloadMissing);
+    QCoro::Task<> restoreCachedSegments(QString jobId);
+    QCoro::Task<> finalize(VideoDubJobStatus status);
+    void preserveFailedFinalization(std::exception_ptr error);
+    QCoro::Task<> deleteSegmentWorkspace();
+
+    void setStage(const QString &stage);
+    void notify() { emit changed(); }
+
+    Dependencies m_deps;
+    ProgressiveDubAssembler m_assembler;
+    QWidget *m_dialogParent = nullptr;
+    bool m_closed = false;
+
+    bool m_checkingServer = true;
+    bool m_serverReady = false;
+    std::optional<QString> m_serverError;
+    QString m_targetLanguage = kDubbingLanguage;
+    QList<VideoDubVoice> m_voices;
+    std::optional<QString> m_voice;
+    std::optional<QString> m_videoPath;
+    std::optional<QString> m_videoName;
+    std::optional<QString> m_preparedVideoPath;
+    std::optional<QString> m_taskSourcePath;
+    std::optional<QString> m_jobVideoPath;
+    double m_durationSeconds = 0.0;
+    VideoDubPhase m_phase = VideoDubPhase::Idle;
+    double m_progress = 0.0;
+    QString m_stage;
+    std::optional<QString> m_error;
+    ClockTimer m_pollTimer;
+    int m_pollFailures = 0;
+    std::optional<VideoDubTimeline> m_timeline;
+    std::optional<QString> m_outputPath;
+    std::shared_ptr<VideoPlayer> m_player;
+    bool m_authPromptOpen = false;
+    std::optional<QString> m_activeJobId;
+    bool m_monitoringPaused = false;
+    bool m_restoring = false;
+    bool m_refreshing = false;
+    bool m_actionBusy = false;
+    bool m_syncingSegments = false;
+    bool m_finalizationPending = false;
+    std::optional<QString> m_segmentWorkspace;
+    std::map<qint64, VideoDubSegmentArtifact> m_readySegments;
+    QSet<qint64> m_appendedSegments;
+    qint64 m_segmentTotal = 0;
+    qint64 m_segmentReady = 0;
+};
