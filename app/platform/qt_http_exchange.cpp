@@ -183,7 +183,7 @@ void QtHttpExchange::onFinished()
 void QtHttpExchange::onIdleTimeout()
 {
     // Bytes waiting for a slow reader are not the server's silence.
-    if (m_streaming && m_reply->bytesAvailable() > 0) {
+    if (m_streaming && m_reply && m_reply->bytesAvailable() > 0) {
         m_idleTimer->start();
         return;
     }
@@ -200,6 +200,7 @@ void QtHttpExchange::abortWith(std::exception_ptr error)
     if (m_finished || m_abortError)
         return;
     m_abortError = std::move(error);
-    m_reply->abort(); // emits finished, which wakes the waiting coroutine
+    if (m_reply) // gone when its client went first: nothing left to abort
+        m_reply->abort(); // emits finished, which wakes the waiting coroutine
     onFinished();
 }

@@ -70,7 +70,7 @@ QString underRoot(const QString &root, const QString &path)
 
 VideoDubController::VideoDubController(Dependencies dependencies, QObject *parent)
     : QObject(parent)
-    , m_deps(std::move(dependencies))
+    , m_deps(std::make_shared<Dependencies>(std::move(dependencies)))
 {
 }
 
@@ -100,8 +100,8 @@ void VideoDubController::close()
         if (kept && ownsPath(*kept))
             QFile::remove(*kept);
     }
-    if (m_deps.service)
-        m_deps.service->dispose();
+    if (m_deps->service)
+        m_deps->service->dispose();
 }
 
 bool VideoDubController::isDubbingLang(const QString &code)
@@ -143,16 +143,16 @@ void VideoDubController::setStage(const QString &stage)
 
 QString VideoDubController::tasksDir() const
 {
-    return m_deps.documentsDir + u"/VideoDub/tasks"_s;
+    return m_deps->documentsDir + u"/VideoDub/tasks"_s;
 }
 
 bool VideoDubController::ownsPath(const QString &path) const
 {
     if (path.isEmpty())
         return false;
-    if (!m_deps.documentsDir.isEmpty() && !underRoot(tasksDir(), path).isEmpty())
+    if (!m_deps->documentsDir.isEmpty() && !underRoot(tasksDir(), path).isEmpty())
         return true;
-    return !m_deps.temporaryDir.isEmpty() && !underRoot(m_deps.temporaryDir, path).isEmpty();
+    return !m_deps->temporaryDir.isEmpty() && !underRoot(m_deps->temporaryDir, path).isEmpty();
 }
 
 QCoro::Task<> VideoDubController::deleteOwnedFile(std::optional<QString> path)
@@ -172,15 +172,16 @@ QCoro::Task<> VideoDubController::deleteOwnedFile(std::optional<QString> path)
 QCoro::Task<> VideoDubController::initializeServer()
 {
     QPointer self = this;
+    const std::shared_ptr<Dependencies> kept = m_deps;
     m_checkingServer = true;
     m_serverError.reset();
     notify();
     try {
-        QCoro::Task<> checking = m_deps.service->ensureAvailable();
+        QCoro::Task<> checking = m_deps->service->ensureAvailable();
         co_await std::move(checking);
         if (!self)
             co_return;
-        QCoro::Task<VideoDubVoices> asking = m_deps.service->getVoices();
+        QCoro::Task<VideoDubVoices> asking = m_deps->service->getVoices();
         const VideoDubVoices voices = co_await std::move(asking);
         if (!self || m_closed)
             co_return;
@@ -211,11 +212,12 @@ QCoro::Task<> VideoDubController::pickVideo()
     if (!isSettled(m_phase))
         co_return;
     QPointer self = this;
+    const std::shared_ptr<Dependencies> kept = m_deps;
     OpenFileRequest request;
     request.title = VideoDubTexts::videoPickerTitle;
     request.filters
         = {{VideoDubTexts::videoFilesLabel, {u"*.mp4"_s, u"*.mov"_s, u"*.m4v"_s, u"*.webm"_s, u"*.mkv"_s, u"*.avi"_s}}};
-    QCoro::Task<std::optional<QString>> opening = m_deps.fileDialogs.openFile(m_dialogParent, request);
+    QCoro::Task<std::optional<QString>> opening = m_deps->fileDialogs.openFile(m_dialogParent, request);
     const std::optional<QString> picked = co_await std::move(opening);
     if (!self || !picked || picked->isEmpty())
         co_return;
@@ -240,8 +242,8 @@ QCoro::Task<> VideoDubController::pickVideo()
 
     double duration = 0.0;
     std::shared_ptr<VideoPlayer> player;
-    if (m_deps.videoPlayers) {
-        player = m_deps.videoPlayers(QUrl::fromLocalFile(prepared));
+    if (m_deps->videoPlayers) {
+        player = m_deps->videoPlayers(QUrl::fromLocalFile(prepared));
         try {
             QCoro::Task<> initializing = player->initialize();
             co_await std::move(initializing);
@@ -259,11 +261,11 @@ QCoro::Task<> VideoDubController::pickVideo()
     }
     if (duration <= 0.0) {
         try {
-            QCoro::Task<> readying = m_deps.media->ensureReady(std::nullopt, [](const ToolsProgress &) {});
+            QCoro::Task<> readying = m_deps->media->ensureReady(std::nullopt, [](const ToolsProgress &) {});
             co_await std::move(readying);
             if (!self)
                 co_return;
-            QCoro::Task<double> probing = m_deps.media->probeDurationSeconds(prepared);
+            QCoro::Task<double> probing = m_deps->media->probeDurationSeconds(prepared);
             duration = co_await std::move(probing);
         } catch (...) {
             logFailure(u"probeDuration"_s, std::current_exception());
@@ -284,14 +286,15 @@ QCoro::Task<> VideoDubController::pickVideo()
 
 QCoro::Task<QString> VideoDubController::prepareVideoForProcessing(QString path, QString displayName)
 {
+    const std::shared_ptr<Dependencies> kept = m_deps;
     if (!QFileInfo(path).isFile())
         throw VideoDubException(VideoDubTexts::videoNotFound);
     // No private folder: nothing is written at the root instead.
-    if (m_deps.temporaryDir.isEmpty())
+    if (m_deps->temporaryDir.isEmpty())
         throw VideoDubException(VideoDubTexts::videoReadFailed);
     const QString ext = extensionOf(displayName.trimmed().isEmpty() ? path : displayName);
-    const QString target = m_deps.temporaryDir + u"/zelmora_videodub_sources/source_"_s
-        + QString::number(m_deps.clock.nowLocal().toMSecsSinceEpoch()) + ext;
+    const QString target = m_deps->temporaryDir + u"/zelmora_videodub_sources/source_"_s
+        + QString::number(m_deps->clock.nowLocal().toMSecsSinceEpoch()) + ext;
     QPointer self = this;
     co_await copyOnWorker(path, target);
     if (self)
@@ -321,8 +324,9 @@ void VideoDubController::disposePlayer()
 
 QCoro::Task<QString> VideoDubController::keepVideoUntilTaskFinishes(QString path)
 {
+    const std::shared_ptr<Dependencies> kept = m_deps;
     const QString target
-        = tasksDir() + u"/source_"_s + QString::number(m_deps.clock.nowLocal().toMSecsSinceEpoch()) + extensionOf(path);
+        = tasksDir() + u"/source_"_s + QString::number(m_deps->clock.nowLocal().toMSecsSinceEpoch()) + extensionOf(path);
     QPointer self = this;
     co_await copyOnWorker(path, target);
     if (!self)
@@ -339,6 +343,7 @@ QCoro::Task<> VideoDubController::start()
     if (!m_videoPath || !isSettled(m_phase))
         co_return;
     QPointer self = this;
+    const std::shared_ptr<Dependencies> kept = m_deps;
     QStringList temporaryFiles;
     m_finalizationPending = false;
     m_phase = VideoDubPhase::Preparing;
@@ -347,7 +352,7 @@ QCoro::Task<> VideoDubController::start()
     m_error.reset();
     notify();
     try {
-        QCoro::Task<> checking = m_deps.service->ensureAvailable();
+        QCoro::Task<> checking = m_deps->service->ensureAvailable();
         co_await std::move(checking);
         if (!self)
             co_return;
@@ -355,14 +360,14 @@ QCoro::Task<> VideoDubController::start()
         m_serverError.reset();
         std::optional<VideoDubToolsManifest> manifest;
         try {
-            QCoro::Task<VideoDubToolsManifest> fetching = m_deps.service->getToolsManifest();
+            QCoro::Task<VideoDubToolsManifest> fetching = m_deps->service->getToolsManifest();
             manifest = co_await std::move(fetching);
         } catch (...) {
             logFailure(u"toolsManifest"_s, std::current_exception());
         }
         if (!self)
             co_return;
-        QCoro::Task<> readying = m_deps.media->ensureReady(manifest, [self](const ToolsProgress &progress) {
+        QCoro::Task<> readying = m_deps->media->ensureReady(manifest, [self](const ToolsProgress &progress) {
             if (!self)
                 return;
             self->m_progress = progress.fraction;
@@ -373,7 +378,7 @@ QCoro::Task<> VideoDubController::start()
             co_return;
         if (m_durationSeconds <= 0.0) {
             try {
-                QCoro::Task<double> probing = m_deps.media->probeDurationSeconds(*m_videoPath);
+                QCoro::Task<double> probing = m_deps->media->probeDurationSeconds(*m_videoPath);
                 const double probed = co_await std::move(probing);
                 if (!self)
                     co_return;
@@ -395,12 +400,12 @@ QCoro::Task<> VideoDubController::start()
         m_phase = VideoDubPhase::Extracting;
         m_progress = 0.0;
         setStage(VideoDubTexts::preparingAudio);
-        if (m_deps.temporaryDir.isEmpty())
+        if (m_deps->temporaryDir.isEmpty())
             throw VideoDubException(VideoDubTexts::jobStartFailed);
-        const QString audioTarget = m_deps.temporaryDir + u"/vd_"_s
-            + QString::number(m_deps.clock.nowLocal().toMSecsSinceEpoch()) + u".m4a"_s;
+        const QString audioTarget = m_deps->temporaryDir + u"/vd_"_s
+            + QString::number(m_deps->clock.nowLocal().toMSecsSinceEpoch()) + u".m4a"_s;
         temporaryFiles << audioTarget;
-        QCoro::Task<QString> extracting = m_deps.media->extractAudio(kept, audioTarget);
+        QCoro::Task<QString> extracting = m_deps->media->extractAudio(kept, audioTarget);
         const QString audio = co_await std::move(extracting);
         temporaryFiles << audio;
         if (!self)
@@ -409,7 +414,7 @@ QCoro::Task<> VideoDubController::start()
         m_phase = VideoDubPhase::Uploading;
         setStage(VideoDubTexts::uploading);
         const QString voice = isDubbingLang(m_targetLanguage) ? m_voice.value_or(QString()) : QString();
-        QCoro::Task<QString> creating = m_deps.service->createJob(audio, m_targetLanguage, voice, m_durationSeconds);
+        QCoro::Task<QString> creating = m_deps->service->createJob(audio, m_targetLanguage, voice, m_durationSeconds);
         const QString jobId = co_await std::move(creating);
         if (!self) {
             for (const QString &file : temporaryFiles)
@@ -450,7 +455,7 @@ void VideoDubController::startPolling(const QString &jobId)
     m_pollTimer.cancel();
     m_pollFailures = 0;
     // The timer first: a poll that ends at once (and stops polling) must find it to cancel.
-    m_pollTimer = m_deps.clock.periodic(3s, [this, jobId] { GlobalErrorHandler::startGuarded(refreshJob(jobId)); });
+    m_pollTimer = m_deps->clock.periodic(3s, [this, jobId] { GlobalErrorHandler::startGuarded(refreshJob(jobId)); });
     GlobalErrorHandler::startGuarded(refreshJob(jobId));
 }
 
@@ -459,9 +464,10 @@ QCoro::Task<> VideoDubController::refreshJob(QString jobId)
     if (m_monitoringPaused || m_activeJobId != jobId || m_refreshing || m_closed)
         co_return;
     QPointer self = this;
+    const std::shared_ptr<Dependencies> kept = m_deps;
     m_refreshing = true;
     try {
-        QCoro::Task<VideoDubJobStatus> asking = m_deps.service->getStatus(jobId);
+        QCoro::Task<VideoDubJobStatus> asking = m_deps->service->getStatus(jobId);
         const VideoDubJobStatus status = co_await std::move(asking);
         if (!self)
             co_return;
@@ -542,13 +548,14 @@ QCoro::Task<> VideoDubController::toggleMonitoring()
     if (!m_activeJobId || m_actionBusy)
         co_return;
     QPointer self = this;
+    const std::shared_ptr<Dependencies> kept = m_deps;
     const QString jobId = *m_activeJobId;
     const bool resuming = m_monitoringPaused;
     m_actionBusy = true;
     notify();
     try {
         if (resuming) {
-            QCoro::Task<VideoDubJobStatus> asking = m_deps.service->resumeJob(jobId);
+            QCoro::Task<VideoDubJobStatus> asking = m_deps->service->resumeJob(jobId);
             const VideoDubJobStatus status = co_await std::move(asking);
             if (!self)
                 co_return;
@@ -561,7 +568,7 @@ QCoro::Task<> VideoDubController::toggleMonitoring()
                 co_return;
             startPolling(jobId);
         } else {
-            QCoro::Task<VideoDubJobStatus> asking = m_deps.service->pauseJob(jobId);
+            QCoro::Task<VideoDubJobStatus> asking = m_deps->service->pauseJob(jobId);
             const VideoDubJobStatus status = co_await std::move(asking);
             if (!self)
                 co_return;
@@ -594,16 +601,17 @@ QCoro::Task<> VideoDubController::cancelActiveTask()
     if (!m_activeJobId)
         co_return;
     QPointer self = this;
+    const std::shared_ptr<Dependencies> kept = m_deps;
     const QString jobId = *m_activeJobId;
     bool confirmed = false;
-    if (m_deps.confirmCancel) {
-        QCoro::Task<bool> asking = m_deps.confirmCancel(m_dialogParent);
+    if (m_deps->confirmCancel) {
+        QCoro::Task<bool> asking = m_deps->confirmCancel(m_dialogParent);
         confirmed = co_await std::move(asking);
     }
     if (!self || !confirmed)
         co_return;
     try {
-        QCoro::Task<> deleting = m_deps.service->deleteJob(jobId);
+        QCoro::Task<> deleting = m_deps->service->deleteJob(jobId);
         co_await std::move(deleting);
         if (!self)
             co_return;
@@ -653,12 +661,13 @@ void VideoDubController::fail(const QString &message)
 QCoro::Task<> VideoDubController::clearActiveTask()
 {
     QPointer self = this;
+    const std::shared_ptr<Dependencies> kept = m_deps;
     m_pollTimer.cancel();
     m_activeJobId.reset();
     m_monitoringPaused = false;
     m_finalizationPending = false;
     notify();
-    QCoro::Task<bool> clearing = m_deps.taskStore->clear();
+    QCoro::Task<bool> clearing = m_deps->taskStore->clear();
     co_await std::move(clearing);
     if (!self)
         co_return;
@@ -670,6 +679,7 @@ QCoro::Task<> VideoDubController::clearActiveTask()
 
 QCoro::Task<> VideoDubController::saveActiveTask()
 {
+    const std::shared_ptr<Dependencies> kept = m_deps;
     if (!m_activeJobId || !m_taskSourcePath)
         co_return;
     VideoDubActiveTask task;
@@ -681,7 +691,7 @@ QCoro::Task<> VideoDubController::saveActiveTask()
     task.voice = m_voice;
     task.monitoringPaused = m_monitoringPaused;
     task.finalizationPending = m_finalizationPending;
-    QCoro::Task<bool> saving = m_deps.taskStore->save(task);
+    QCoro::Task<bool> saving = m_deps->taskStore->save(task);
     co_await std::move(saving);
 }
 
@@ -690,6 +700,7 @@ QCoro::Task<> VideoDubController::handleAuthRequired()
     if (m_authPromptOpen)
         co_return;
     QPointer self = this;
+    const std::shared_ptr<Dependencies> kept = m_deps;
     m_authPromptOpen = true;
     m_checkingServer = false;
     m_serverReady = false;
@@ -698,9 +709,9 @@ QCoro::Task<> VideoDubController::handleAuthRequired()
     m_error.reset();
     notify();
     bool signedIn = false;
-    if (m_deps.onSignInRequired) {
+    if (m_deps->onSignInRequired) {
         try {
-            QCoro::Task<bool> asking = m_deps.onSignInRequired();
+            QCoro::Task<bool> asking = m_deps->onSignInRequired();
             signedIn = co_await std::move(asking);
         } catch (...) {
             signedIn = false;
@@ -713,8 +724,8 @@ QCoro::Task<> VideoDubController::handleAuthRequired()
         co_return;
     if (signedIn)
         co_await initializeServer();
-    else if (m_deps.leave)
-        m_deps.leave();
+    else if (m_deps->leave)
+        m_deps->leave();
 }
 
 QCoro::Task<> VideoDubController::restoreActiveTask()
@@ -722,15 +733,16 @@ QCoro::Task<> VideoDubController::restoreActiveTask()
     if (m_restoring || m_activeJobId)
         co_return;
     QPointer self = this;
+    const std::shared_ptr<Dependencies> kept = m_deps;
     m_restoring = true;
     try {
-        const std::optional<VideoDubActiveTask> task = m_deps.taskStore->load();
+        const std::optional<VideoDubActiveTask> task = m_deps->taskStore->load();
         if (!task || m_closed) {
             m_restoring = false;
             co_return;
         }
         if (!QFileInfo(task->sourceVideoPath).isFile()) {
-            QCoro::Task<bool> clearing = m_deps.taskStore->clear();
+            QCoro::Task<bool> clearing = m_deps->taskStore->clear();
             co_await std::move(clearing);
             if (self)
                 m_restoring = false;
@@ -791,9 +803,10 @@ QCoro::Task<std::optional<VideoDubSegments>> VideoDubController::syncSegments(QS
     if (m_syncingSegments || m_activeJobId != jobId)
         co_return std::nullopt;
     QPointer self = this;
+    const std::shared_ptr<Dependencies> kept = m_deps;
     m_syncingSegments = true;
     try {
-        QCoro::Task<VideoDubSegments> asking = m_deps.service->getSegments(jobId);
+        QCoro::Task<VideoDubSegments> asking = m_deps->service->getSegments(jobId);
         const VideoDubSegments manifest = co_await std::move(asking);
         if (!self)
             co_return std::nullopt;
@@ -829,6 +842,7 @@ QCoro::Task<> VideoDubController::applySegmentManifest(
     QString workspace, VideoDubSegments manifest, bool downloadMissing)
 {
     QPointer self = this;
+    const std::shared_ptr<Dependencies> kept = m_deps;
     const QString segmentsDir = workspace + u"/segments"_s;
     QDir().mkpath(segmentsDir);
     m_segmentTotal = manifest.totalCount;
@@ -845,7 +859,7 @@ QCoro::Task<> VideoDubController::applySegmentManifest(
             if (!downloadMissing)
                 continue;
             QCoro::Task<> downloading
-                = m_deps.service->downloadSegmentAudio(manifest.jobId, artifact.index, file + kPartSuffix);
+                = m_deps->service->downloadSegmentAudio(manifest.jobId, artifact.index, file + kPartSuffix);
             co_await std::move(downloading);
             if (!self)
                 co_return;
@@ -915,6 +929,7 @@ QCoro::Task<> VideoDubController::deleteSegmentWorkspace()
 QCoro::Task<> VideoDubController::finalize(VideoDubJobStatus status)
 {
     QPointer self = this;
+    const std::shared_ptr<Dependencies> kept = m_deps;
     const QString jobId = status.jobId.isEmpty() ? m_activeJobId.value_or(QString()) : status.jobId;
     try {
         m_finalizationPending = true;
@@ -924,7 +939,7 @@ QCoro::Task<> VideoDubController::finalize(VideoDubJobStatus status)
         m_phase = VideoDubPhase::Finalizing;
         setStage(VideoDubTexts::preparing);
         try {
-            QCoro::Task<VideoDubTimeline> asking = m_deps.service->getTimeline(jobId);
+            QCoro::Task<VideoDubTimeline> asking = m_deps->service->getTimeline(jobId);
             VideoDubTimeline timeline = co_await std::move(asking);
             if (!self)
                 co_return;
@@ -958,8 +973,8 @@ QCoro::Task<> VideoDubController::finalize(VideoDubJobStatus status)
                 m_timeline ? m_timeline->summary : QString(), ProgressiveDubAssembler::timeline(ready)};
             m_progress = 0.96;
             setStage(VideoDubTexts::stretching);
-            QDir().mkpath(m_deps.documentsDir + u"/VideoDub"_s);
-            const QString output = m_deps.documentsDir + u"/VideoDub/dubbed_"_s + jobId + u".mp4"_s;
+            QDir().mkpath(m_deps->documentsDir + u"/VideoDub"_s);
+            const QString output = m_deps->documentsDir + u"/VideoDub/dubbed_"_s + jobId + u".mp4"_s;
             const QString wav = workspace + u"/dubbed.wav"_s;
             setStage(VideoDubTexts::joiningAudio);
             QCoro::Task<QString> joining = m_assembler.finalizeWav(wav, ready, workspace, m_durationSeconds);
@@ -967,14 +982,14 @@ QCoro::Task<> VideoDubController::finalize(VideoDubJobStatus status)
             if (!self)
                 co_return;
             QCoro::Task<QString> remuxing
-                = m_deps.media->remux(*source, wav, output, m_timeline ? m_timeline->segments : QList<DubSegment>());
+                = m_deps->media->remux(*source, wav, output, m_timeline ? m_timeline->segments : QList<DubSegment>());
             co_await std::move(remuxing);
             if (!self)
                 co_return;
             m_outputPath = output;
             disposePlayer();
-            if (m_deps.videoPlayers) {
-                std::shared_ptr<VideoPlayer> player = m_deps.videoPlayers(QUrl::fromLocalFile(output));
+            if (m_deps->videoPlayers) {
+                std::shared_ptr<VideoPlayer> player = m_deps->videoPlayers(QUrl::fromLocalFile(output));
                 try {
                     QCoro::Task<> initializing = player->initialize();
                     co_await std::move(initializing);
@@ -996,7 +1011,7 @@ QCoro::Task<> VideoDubController::finalize(VideoDubJobStatus status)
         m_progress = 1.0;
         setStage(status.dubbingAvailable ? VideoDubTexts::done : VideoDubTexts::subtitlesDone);
         try {
-            QCoro::Task<> cleaning = m_deps.service->cleanupJobArtifacts(jobId);
+            QCoro::Task<> cleaning = m_deps->service->cleanupJobArtifacts(jobId);
             co_await std::move(cleaning);
         } catch (...) {
             if (!self)
@@ -1060,6 +1075,7 @@ QCoro::Task<> VideoDubController::retryFinalization()
     if (!m_activeJobId || m_actionBusy)
         co_return;
     QPointer self = this;
+    const std::shared_ptr<Dependencies> kept = m_deps;
     const QString jobId = *m_activeJobId;
     m_actionBusy = true;
     m_phase = VideoDubPhase::Finalizing;
@@ -1070,7 +1086,7 @@ QCoro::Task<> VideoDubController::retryFinalization()
         co_await restoreCachedSegments(jobId);
         if (!self)
             co_return;
-        QCoro::Task<VideoDubJobStatus> asking = m_deps.service->getStatus(jobId);
+        QCoro::Task<VideoDubJobStatus> asking = m_deps->service->getStatus(jobId);
         const VideoDubJobStatus status = co_await std::move(asking);
         if (!self)
             co_return;

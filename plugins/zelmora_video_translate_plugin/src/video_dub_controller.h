@@ -66,7 +66,7 @@ public:
     void open();
     // The window the file picker opens over.
     void setDialogParent(QWidget *parent) { m_dialogParent = parent; }
-    void setLeave(std::function<void()> leave) { m_deps.leave = std::move(leave); }
+    void setLeave(std::function<void()> leave) { m_deps->leave = std::move(leave); }
 
     QCoro::Task<> initializeServer();
     QCoro::Task<> pickVideo();
@@ -142,7 +142,8 @@ private:
     void setStage(const QString &stage);
     void notify() { emit changed(); }
 
-    Dependencies m_deps;
+    // Shared with every running step, so a request still out when the controller goes finishes on live clients.
+    std::shared_ptr<Dependencies> m_deps;
     ProgressiveDubAssembler m_assembler;
     QWidget *m_dialogParent = nullptr;
     bool m_closed = false;

@@ -2,7 +2,10 @@
 
 #include "app/platform/qt_video_player.h"
 #include "app/services/error_reporting/global_error_handler.h"
+#include "app/shell/navigator.h"
 #include "app/shell/page_standing.h"
+#include "app/theme/material_icons.h"
+#include "app/widgets/account/auth_icons.h"
 #include "app/shell/window_lifecycle_watcher.h"
 #include "app/storage/kv_store_factory.h"
 #include "app/storage/memory_store.h"
@@ -97,6 +100,16 @@ VideoDubScreen::VideoDubScreen(VideoDubConfig config, std::unique_ptr<VideoDubCo
     bar->setObjectName(u"video-dub-app-bar"_s);
     auto *barRow = new QHBoxLayout(bar);
     barRow->setContentsMargins(16, 8, 16, 8);
+    // Back asks the navigator, whose guard keeps the page until the job exists.
+    auto *back = new QToolButton(bar);
+    back->setObjectName(u"video-dub-back"_s);
+    back->setAutoRaise(true);
+    back->setIcon(AuthIcons::glyphIcon(MaterialIcons::arrowBack, m_config.theme.titleColor, 22));
+    connect(back, &QToolButton::clicked, this, [this] {
+        if (Navigator *navigator = Navigator::of(this))
+            navigator->maybePop();
+    });
+    barRow->addWidget(back);
     auto *title = new QLabel(bar);
     title->setObjectName(u"video-dub-title"_s);
     QPalette barPalette = bar->palette();

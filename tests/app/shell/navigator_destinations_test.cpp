@@ -11,6 +11,7 @@
 #include "tests/support/support_stand_in.h"
 
 #include <QLabel>
+#include <QToolButton>
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
@@ -110,6 +111,22 @@ TEST_F(NavigatorDestinationsTest, EachDestinationPushesItsPageAndCompletesWhenIt
         EXPECT_TRUE(opening.isReady());
         EXPECT_EQ(navigator.currentWidget(), home);
     }
+}
+
+// The dubbing page's own back arrow leaves it through the navigator while no job is being sent.
+TEST_F(NavigatorDestinationsTest, TheDubbingPagesBackArrowLeavesIt)
+{
+    NavigatorDestinations destinations(home, session.clock);
+    QCoro::Task<> opening = destinations.openVideoDub(VideoDubConfig {});
+    settle();
+    auto *page = dynamic_cast<VideoDubScreen *>(navigator.currentWidget());
+    ASSERT_TRUE(page);
+    auto *back = page->findChild<QToolButton *>(u"video-dub-back"_s);
+    ASSERT_TRUE(back);
+    back->click();
+    settle();
+    EXPECT_EQ(navigator.currentWidget(), home);
+    EXPECT_TRUE(opening.isReady());
 }
 
 TEST_F(NavigatorDestinationsTest, NothingOpensOnceTheOpeningPageIsGone)
