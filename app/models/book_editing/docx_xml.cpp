@@ -328,51 +328,51 @@ QString runXml(const QString &text, const std::optional<QString> &asciiFont, con
     return out;
 }
 
-QString paragraphXml(const ParagraphSpec &spec)
+QString paragraphXml(const ParagraphLook &look)
 {
     QString out = u"<w:p><w:pPr>"_s;
-    if (spec.styleId)
-        out += u"<w:pStyle w:val=\"%1\"/>"_s.arg(attr(*spec.styleId));
-    out += u"<w:jc w:val=\"%1\"/>"_s.arg(alignmentValue(spec.alignment, spec.direction));
-    if (spec.direction == Qt::RightToLeft)
+    if (look.styleId)
+        out += u"<w:pStyle w:val=\"%1\"/>"_s.arg(attr(*look.styleId));
+    out += u"<w:jc w:val=\"%1\"/>"_s.arg(alignmentValue(look.alignment, look.direction));
+    if (look.direction == Qt::RightToLeft)
         out += u"<w:bidi/>"_s;
-    out += u"<w:spacing w:before=\"%1\" w:after=\"%2\" w:line=\"360\" w:lineRule=\"auto\"/>"_s.arg(spec.spacingBefore)
-               .arg(spec.spacingAfter);
-    if (spec.leftIndent || spec.rightIndent || spec.firstLineIndent) {
+    out += u"<w:spacing w:before=\"%1\" w:after=\"%2\" w:line=\"360\" w:lineRule=\"auto\"/>"_s.arg(look.spacingBefore)
+               .arg(look.spacingAfter);
+    if (look.leftIndent || look.rightIndent || look.firstLineIndent) {
         out += u"<w:ind"_s;
-        if (spec.leftIndent)
-            out += u" w:left=\"%1\""_s.arg(*spec.leftIndent);
-        if (spec.rightIndent)
-            out += u" w:right=\"%1\""_s.arg(*spec.rightIndent);
-        if (spec.firstLineIndent)
-            out += u" w:firstLine=\"%1\""_s.arg(*spec.firstLineIndent);
-        if (spec.hangingIndent)
-            out += u" w:hanging=\"%1\""_s.arg(*spec.hangingIndent);
+        if (look.leftIndent)
+            out += u" w:left=\"%1\""_s.arg(*look.leftIndent);
+        if (look.rightIndent)
+            out += u" w:right=\"%1\""_s.arg(*look.rightIndent);
+        if (look.firstLineIndent)
+            out += u" w:firstLine=\"%1\""_s.arg(*look.firstLineIndent);
+        if (look.hangingIndent)
+            out += u" w:hanging=\"%1\""_s.arg(*look.hangingIndent);
         out += u"/>"_s;
     }
-    if (spec.pageBreakBefore)
+    if (look.pageBreakBefore)
         out += u"<w:pageBreakBefore/>"_s;
-    if (spec.keepLines)
+    if (look.keepLines)
         out += u"<w:keepLines/>"_s;
-    if (spec.keepNext || (spec.styleId && spec.styleId->startsWith(u"Heading"_s)))
+    if (look.keepNext || (look.styleId && look.styleId->startsWith(u"Heading"_s)))
         out += u"<w:keepNext/>"_s;
-    if (spec.top || spec.left || spec.bottom || spec.right) {
+    if (look.top || look.left || look.bottom || look.right) {
         out += u"<w:pBdr>"_s;
-        if (spec.top)
-            out += borderXml(u"top"_s, *spec.top, true);
-        if (spec.left)
-            out += borderXml(u"left"_s, *spec.left, false);
-        if (spec.bottom)
-            out += borderXml(u"bottom"_s, *spec.bottom, false);
-        if (spec.right)
-            out += borderXml(u"right"_s, *spec.right, false);
+        if (look.top)
+            out += borderXml(u"top"_s, *look.top, true);
+        if (look.left)
+            out += borderXml(u"left"_s, *look.left, false);
+        if (look.bottom)
+            out += borderXml(u"bottom"_s, *look.bottom, false);
+        if (look.right)
+            out += borderXml(u"right"_s, *look.right, false);
         out += u"</w:pBdr>"_s;
     }
     out += u"</w:pPr>"_s;
-    if (spec.runsXml)
-        out += *spec.runsXml;
+    if (look.runsXml)
+        out += *look.runsXml;
     else
-        out += runXml(spec.text, spec.asciiFont, spec.complexFont, spec.direction, spec.sizePt, spec.format);
+        out += runXml(look.text, look.asciiFont, look.complexFont, look.direction, look.sizePt, look.format);
     out += u"</w:p>"_s;
     return out;
 }
@@ -799,49 +799,49 @@ QString textSegmentXml(const Segment &segment, const Context &context, bool page
                 .monochrome = context.monochrome});
     }
 
-    ParagraphSpec spec {.alignment = alignment, .direction = direction, .sizePt = size};
-    spec.pageBreakBefore = pageBreakBefore;
-    spec.runsXml = runs;
+    ParagraphLook look {.alignment = alignment, .direction = direction, .sizePt = size};
+    look.pageBreakBefore = pageBreakBefore;
+    look.runsXml = runs;
     const QString topRule = context.monochrome ? u"2E2E2E"_s : u"E7D8BF"_s;
     if (title || heading) {
-        spec.styleId = title ? u"Heading1"_s : u"Heading2"_s;
-        spec.top = BorderSide {topRule, 12};
-        spec.bottom = BorderSide {palette.accent, 18};
-        spec.keepLines = spec.keepNext = true;
+        look.styleId = title ? u"Heading1"_s : u"Heading2"_s;
+        look.top = BorderSide {topRule, 12};
+        look.bottom = BorderSide {palette.accent, 18};
+        look.keepLines = look.keepNext = true;
     } else if (subheading) {
-        spec.styleId = u"Heading2"_s;
-        spec.bottom = BorderSide {context.monochrome ? u"2E2E2E"_s : u"C7EAF0"_s, 12};
-        (rtl ? spec.right : spec.left) = BorderSide {palette.accent, 20};
-        spec.keepLines = true;
+        look.styleId = u"Heading2"_s;
+        look.bottom = BorderSide {context.monochrome ? u"2E2E2E"_s : u"C7EAF0"_s, 12};
+        (rtl ? look.right : look.left) = BorderSide {palette.accent, 20};
+        look.keepLines = true;
     } else if (quote) {
-        (rtl ? spec.right : spec.left) = BorderSide {palette.accent, 20};
-        spec.leftIndent = spec.rightIndent = 240;
+        (rtl ? look.right : look.left) = BorderSide {palette.accent, 20};
+        look.leftIndent = look.rightIndent = 240;
     } else if (listItem) {
-        spec.leftIndent = 360;
-        spec.hangingIndent = 240;
+        look.leftIndent = 360;
+        look.hangingIndent = 240;
     } else if (callout) {
         const BorderSide dashed {palette.accent, 12, u"dashSmallGap"_s, 6};
-        spec.top = spec.bottom = spec.left = spec.right = dashed;
+        look.top = look.bottom = look.left = look.right = dashed;
         const int indent = calloutIndentTwips(context.fontSize);
-        spec.leftIndent = rtl ? 0 : indent;
-        spec.rightIndent = rtl ? indent : 0;
-        spec.hangingIndent = indent;
+        look.leftIndent = rtl ? 0 : indent;
+        look.rightIndent = rtl ? indent : 0;
+        look.hangingIndent = indent;
     } else {
-        spec.firstLineIndent = segmentFirstLineIndentTwips(segment, alignment, context);
+        look.firstLineIndent = segmentFirstLineIndentTwips(segment, alignment, context);
     }
-    return paragraphXml(spec);
+    return paragraphXml(look);
 }
 
 QString dividerParagraphXml(bool monochrome)
 {
     const QString outer = monochrome ? u"2E2E2E"_s : u"94A3B8"_s;
     const QString inner = monochrome ? u"111111"_s : u"C28C4A"_s;
-    ParagraphSpec spec {.alignment = u"center"_s, .direction = Qt::LeftToRight, .sizePt = 9};
-    spec.spacingBefore = 220;
-    spec.spacingAfter = 180;
-    spec.bottom = BorderSide {monochrome ? u"2E2E2E"_s : u"D1D5DB"_s, 10};
-    spec.runsXml = symbolRun(u"◇ "_s, 9, outer) + symbolRun(u"◆"_s, 10, inner) + symbolRun(u" ◇"_s, 9, outer);
-    return paragraphXml(spec);
+    ParagraphLook look {.alignment = u"center"_s, .direction = Qt::LeftToRight, .sizePt = 9};
+    look.spacingBefore = 220;
+    look.spacingAfter = 180;
+    look.bottom = BorderSide {monochrome ? u"2E2E2E"_s : u"D1D5DB"_s, 10};
+    look.runsXml = symbolRun(u"◇ "_s, 9, outer) + symbolRun(u"◆"_s, 10, inner) + symbolRun(u" ◇"_s, 9, outer);
+    return paragraphXml(look);
 }
 
 QString tableXml(int contentWidth, Qt::LayoutDirection direction, bool monochrome, const QList<QStringList> &rows)
@@ -871,17 +871,17 @@ QString tableXml(int contentWidth, Qt::LayoutDirection direction, bool monochrom
             out += u"</w:tcPr>"_s;
             const QString cell = c < rows.at(r).size() ? sanitizePlainText(rows.at(r).at(c)).trimmed() : QString();
             const FontRole role = header ? FontRole::heading : FontRole::body;
-            ParagraphSpec spec {.alignment = direction == Qt::RightToLeft ? u"right"_s : u"left"_s,
+            ParagraphLook look {.alignment = direction == Qt::RightToLeft ? u"right"_s : u"left"_s,
                 .direction = direction,
                 .sizePt = 12,
                 .text = cell};
-            spec.format.bold = header;
+            look.format.bold = header;
             if (header)
-                spec.format.colorHex = monochrome ? u"111111"_s : u"6B4F08"_s;
-            spec.asciiFont = asciiFontForRole(role, direction);
-            spec.complexFont = complexFontForRole(role, direction);
-            spec.keepLines = true;
-            out += paragraphXml(spec);
+                look.format.colorHex = monochrome ? u"111111"_s : u"6B4F08"_s;
+            look.asciiFont = asciiFontForRole(role, direction);
+            look.complexFont = complexFontForRole(role, direction);
+            look.keepLines = true;
+            out += paragraphXml(look);
             out += u"</w:tc>"_s;
         }
         out += u"</w:tr>"_s;
@@ -934,9 +934,9 @@ QString emptyParagraph()
 
 QString pageBreakParagraph()
 {
-    ParagraphSpec spec {.alignment = u"left"_s, .direction = Qt::LeftToRight, .sizePt = 1};
-    spec.pageBreakBefore = true;
-    return paragraphXml(spec);
+    ParagraphLook look {.alignment = u"left"_s, .direction = Qt::LeftToRight, .sizePt = 1};
+    look.pageBreakBefore = true;
+    return paragraphXml(look);
 }
 
 } // namespace DocxXml

@@ -48,7 +48,7 @@ struct BorderSide {
     int space = 0;
 };
 
-struct ParagraphSpec {
+struct ParagraphLook {
     QString alignment = QStringLiteral("left");
     Qt::LayoutDirection direction = Qt::LeftToRight;
     double sizePt = 12;
@@ -83,7 +83,7 @@ Palette resolvedPaletteForLabel(const QString &label, bool monochrome);
 
 QString runXml(const QString &text, const std::optional<QString> &asciiFont, const std::optional<QString> &complexFont,
     Qt::LayoutDirection direction, double sizePt, const RunFormat &format = {});
-QString paragraphXml(const ParagraphSpec &spec);
+QString paragraphXml(const ParagraphLook &look);
 
 // The inline markup pipeline.
 QString htmlToInlineMarkers(const QString &text);
