@@ -7,6 +7,7 @@
 #include "app/screens/account/legal_document_screen.h"
 #include "app/screens/account/register_screen.h"
 #include "app/screens/account/sign_in_page.h"
+#include "app/screens/articles/article_editor_screen.h"
 #include "app/screens/articles/article_reader_screen.h"
 #include "app/screens/articles/special_articles_screen.h"
 #include "app/screens/authors/author_profile_screen.h"
@@ -128,7 +129,10 @@ QCoro::Task<> NavigatorDestinations::openSupport(std::optional<QString> ownerId)
 
 QCoro::Task<> NavigatorDestinations::openArticleEditor()
 {
-    return openPending(u"ArticleEditorScreen"_s);
+    if (!m_context)
+        co_return;
+    QCoro::Task<> editing = ArticleEditorScreen::open(m_context, m_clock);
+    co_await std::move(editing);
 }
 
 QCoro::Task<> NavigatorDestinations::openBookshelf(BookshelfOpening opening)

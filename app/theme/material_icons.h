@@ -130,5 +130,11 @@ inline constexpr char16_t toc = 0xe8de;
 inline constexpr char16_t bookmarkAdd = 0xe598;
 inline constexpr char16_t bookmarks = 0xe98b;
 inline constexpr char16_t chevronLeft = 0xe5cb;
+inline constexpr char16_t folderOpen = 0xe2c8;
+inline constexpr char16_t noteAdd = 0xe89c;
+inline constexpr char16_t contentPaste = 0xe14f;
+inline constexpr char16_t brokenImage = 0xe3ad;
+inline constexpr char16_t formatUnderlined = 0xe249;
+inline constexpr char16_t deleteOutline = 0xe92e;
 
 } // namespace MaterialIcons

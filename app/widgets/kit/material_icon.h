@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QIcon>
 #include <QWidget>
 
 // One glyph of the Material Icons font, centred in a square as wide as the icon's size.
@@ -22,3 +23,6 @@ private:
     qreal m_size;
     QColor m_color;
 };
+
+// The glyph as an icon for Qt's own buttons and list rows.
+QIcon materialIconImage(char16_t icon, qreal size, QColor color);
