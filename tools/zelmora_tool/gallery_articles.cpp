@@ -2,14 +2,20 @@
 
 #include "app/controllers/articles/article_reader_state.h"
 #include "app/platform/http_client.h"
+#include "app/platform/http_error.h"
+#include "app/platform/http_stream.h"
 #include "app/platform/system_clock.h"
+#include "app/controllers/articles/article_editor_content.h"
+#include "app/screens/articles/article_editor_screen.h"
 #include "app/screens/articles/article_reader_screen.h"
 #include "app/screens/articles/special_articles_screen.h"
 #include "app/services/articles/article_reader_link_texts.h"
 #include "app/services/articles/article_thumbnail_cache_service.h"
 #include "app/services/images/picture_source_loader.h"
 #include "app/theme/display_settings.h"
+#include "app/widgets/articles/article_content_dialog.h"
 #include "app/widgets/articles/article_floating_bar.h"
+#include "app/widgets/articles/book_picker_dialog.h"
 #include "app/widgets/articles/article_share_sheet.h"
 #include "app/widgets/articles/article_thumbnail.h"
 #include "app/widgets/articles/article_thumbnail_placeholder.h"
@@ -21,7 +27,9 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QGridLayout>
+#include <QDialog>
 #include <QImage>
+#include <QLineEdit>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QTemporaryDir>
@@ -215,9 +223,100 @@ QList<ArticleModel> gridStories()
         story("grid-6", u"Соңғы хат"_s, u"Майданнан келген хат."_s, 9, false)};
 }
 
+// Answers every picture request with the fixture landscape: the editor's thumbnail preview loads by address.
+class FixturePictureClient final : public HttpClient {
+public:
+    QCoro::Task<HttpResponse> send(HttpRequest) override
+    {
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        fixturePicture(QColor(0xE0, 0x8E, 0x5A), QColor(0x8E, 0x5A, 0x3C)).save(&buffer, "PNG");
+        HttpResponse response;
+        response.status = 200;
+        response.headers.set("Content-Type", "image/png");
+        response.body = png;
+        co_return response;
+    }
+    QCoro::Task<std::unique_ptr<HttpStream>> open(HttpRequest) override
+    {
+        throw HttpError(HttpError::Kind::Network, u"the tool is offline"_s);
+        co_return std::unique_ptr<HttpStream> {};
+    }
+};
+
+QList<BookModel> editorBooks()
+{
+    const auto book = [](const char *id, const QString &title, const QString &author) {
+        BookModel model {.id = QString::fromLatin1(id), .title = title};
+        model.author = author;
+        return model;
+    };
+    BookModel history = book("gallery-history", u"Қазақ хандығының тарихы"_s, u"Ғалымдар тобы"_s);
+    history.description = u"Хандықтың құрылуынан бастап тарихы"_s;
+    return ArticleEditorContent::bookCardCandidates({book("gallery-abai", u"Абай жолы"_s, u"Мұхтар Әуезов"_s),
+        book("gallery-nomads", u"Көшпенділер"_s, u"Ілияс Есенберлин"_s), history,
+        book("gallery-tales", u"Ертегілер жинағы"_s, QString())});
+}
+
 } // namespace
 
 namespace galleryArticles {
+
+QWidget *editor(Editor state, QWidget *page)
+{
+    static SystemClock clock;
+    ArticleEditorState::Services services;
+    services.getAuthToken = [] { return fixtureAnswer(std::optional<QString>()); };
+    services.primaryBaseUrl = u"https://api.zelmora.kz"_s;
+    ArticleEditorState::Ui ui;
+    ui.notify = [](QString, ArticleEditorState::MessageLength) {};
+    auto *screen = new ArticleEditorScreen(clock, std::move(services), std::move(ui), page);
+    static FixturePictureClient pictureClient;
+    static PictureSourceLoader pictures(pictureClient, clock);
+    static offlineMedia::FileCovers covers;
+    if (covers.files.isEmpty()) {
+        const QString file = fixtures().support.filePath(u"gallery-abai-cover.png"_s);
+        offlineMedia::cover(QColor(0x2F, 0x65, 0x4B), QColor(0x1B, 0x3A, 0x2B), u"Абай жолы"_s).save(file, "PNG");
+        covers.files.insert(u"gallery-abai"_s, file);
+    }
+    screen->setMediaServices({.pictures = &pictures, .covers = &covers, .clock = &clock});
+    const DisplaySettings *look = DisplaySettings::find(page);
+    screen->setReadingSettings(galleryMedia::readingSettings(look && look->isDarkMode()));
+    ArticleEditorState &editorState = screen->state();
+    if (state == Editor::Preview) {
+        editorState.setTitle(u"Дала әуендері"_s);
+        editorState.setThumbnailUrl(u"/uploads/gallery-thumbnail.jpg"_s);
+        editorState.setContentText(u"[!LEAD] Қазақ күйлері — дала тарихының үні.\n[!P] Күй — сөзсіз әңгіме.\n"
+                             "[!P] Әр күйдің өз аңызы бар: оны орындаушы тыңдаушыға алдымен айтып береді."_s);
+        editorState.refreshPreview();
+        editorState.insertBookCardIntoJson(editorBooks().first());
+        emit editorState.fieldsChanged();
+    } else if (state == Editor::ParseError) {
+        editorState.setTitle(u"Жаңа мақала"_s);
+        editorState.setContentText(u"{\"segments\": [ {\"type\": \"paragraph\", "_s);
+        editorState.refreshPreview();
+        emit editorState.fieldsChanged();
+    }
+    settle();
+    return screen;
+}
+
+QWidget *editorContentDialog(QWidget *page)
+{
+    QDialog *dialog = buildArticleContentDialog(page, u"[!TITLE] Дала әуендері\n[!LEAD] Қазақ күйлері — дала тарихының үні.\n[!P] Әр күйдің өз аңызы бар."_s);
+    dialog->setWindowFlags(Qt::Widget);
+    return dialog;
+}
+
+QWidget *editorBookPicker(QWidget *page, bool searched)
+{
+    auto *dialog = new BookPickerDialog(editorBooks(), ArticleEditorContent::bookMatchesQuery, page);
+    dialog->setWindowFlags(Qt::Widget);
+    if (searched)
+        dialog->searchField()->setText(u"тарих"_s);
+    return dialog;
+}
 
 QWidget *reader(Reader state, QWidget *page)
 {

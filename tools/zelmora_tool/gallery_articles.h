@@ -27,6 +27,14 @@ enum class Reader { Loading, Failed, Article, SummaryLiveBar, Editing, EditingAc
 QWidget *reader(Reader state, QWidget *page);
 // The stories' special articles grid from fixture records, two of them with pictures.
 QWidget *specialGrid(QWidget *page);
+enum class Editor { Empty, Preview, ParseError };
+// The article editor over fixture services: empty; with a title, a thumbnail, paragraphs and a book card in its
+// preview; with content that does not parse.
+QWidget *editor(Editor state, QWidget *page);
+// The editor's content dialog, prefilled with tag markup, as it sits inside a window.
+QWidget *editorContentDialog(QWidget *page);
+// The editor's book picker with a few fixture books and a search typed in.
+QWidget *editorBookPicker(QWidget *page, bool searched);
 // Runs until the pictures of the pieces on the page are in, so the page can be drawn.
 void waitForPictures();
 

@@ -1181,6 +1181,35 @@ const Item kItems[] = {
             screenPicture(s, galleryArticles::reader(galleryArticles::Reader::EditingActions, &s.page));
         }},
     {"special-articles", 400, 900, [](const Sample &s) { screenPicture(s, galleryArticles::specialGrid(&s.page)); }},
+    {"article-editor-empty", 430, 820,
+        [](const Sample &s) { screenPicture(s, galleryArticles::editor(galleryArticles::Editor::Empty, &s.page)); }},
+    {"article-editor-preview", 430, 900,
+        [](const Sample &s) {
+            screenPicture(s, galleryArticles::editor(galleryArticles::Editor::Preview, &s.page));
+            galleryArticles::waitForPictures();
+        }},
+    {"article-editor-parse-error", 430, 820,
+        [](const Sample &s) {
+            screenPicture(s, galleryArticles::editor(galleryArticles::Editor::ParseError, &s.page));
+        }},
+    {"article-editor-content-dialog", 600, 0,
+        [](const Sample &s) {
+            QWidget *dialog = galleryArticles::editorContentDialog(&s.page);
+            s.page.add(dialog);
+            ScriptTexts::refresh(dialog);
+        }},
+    {"article-editor-book-picker", 560, 0,
+        [](const Sample &s) {
+            QWidget *dialog = galleryArticles::editorBookPicker(&s.page, false);
+            s.page.add(dialog);
+            ScriptTexts::refresh(dialog);
+        }},
+    {"article-editor-book-picker-search", 560, 0,
+        [](const Sample &s) {
+            QWidget *dialog = galleryArticles::editorBookPicker(&s.page, true);
+            s.page.add(dialog);
+            ScriptTexts::refresh(dialog);
+        }},
     {"book-covers", 520, 0,
         [](const Sample &s) {
             s.page.add(galleryBooks::covers({s.body(u"Жергілікті файл"_s), s.body(u"Мұқабасыз"_s),

@@ -32,6 +32,8 @@ QDialog *buildArticleContentDialog(QWidget *parent, const QString &current)
     field->setPlainText(current);
     field->setPlaceholderText(ArticleEditorTexts::contentDialogHint);
     field->setMinimumWidth(520);
+    field->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    field->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     // Up to sixteen lines high; longer text scrolls.
     field->setFixedHeight(QFontMetrics(field->font()).lineSpacing() * 16 + 16);
     layout->addWidget(field);
