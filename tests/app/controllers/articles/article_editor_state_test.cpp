@@ -32,6 +32,12 @@ QCoro::Task<QList<BookModel>> failingBooks()
     co_return {};
 }
 
+QCoro::Task<std::optional<ArticleModel>> createdAfter(Clock &clock, std::chrono::milliseconds wait)
+{
+    co_await clock.delay(wait);
+    co_return std::nullopt;
+}
+
 BookModel book(const QString &id, const QString &title)
 {
     return BookModel {.id = id, .title = title};
@@ -184,6 +190,23 @@ TEST_F(ArticleEditorStateTest, SubmissionLogsTheTokensLengthNeverTheToken)
     EXPECT_EQ(log.linesContaining(u"ArticleEditor: _submitArticle token acquired: length=16"_s).size(), 1);
     EXPECT_EQ(messages.last(), u"Мақала жолданды"_s);
     EXPECT_EQ(editor.preview(), ArticleEditorState::Preview::NoContent);
+}
+
+TEST_F(ArticleEditorStateTest, ClosingWhileASubmissionWaitsShowsNothingMore)
+{
+    token = u"t"_s;
+    ArticleEditorState::Services slow = services();
+    slow.createArticle = [this](QString, QString, QString, QString) { return createdAfter(clock, 5s); };
+    auto *closing = new ArticleEditorState(clock, std::move(slow), ui());
+    closing->setTitle(u"Тақырып"_s);
+    clipboard = u"[!P] Мәтін"_s;
+    closing->pasteFromClipboard();
+    QCoro::Task<> sending = closing->submitArticle();
+    clock.advance(1s);
+    EXPECT_TRUE(closing->isSending());
+    delete closing;
+    runTask(clock, std::move(sending));
+    EXPECT_TRUE(messages.isEmpty());
 }
 
 TEST_F(ArticleEditorStateTest, BookCardLandsInTheContentsSegmentList)
