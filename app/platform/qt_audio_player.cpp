@@ -1,6 +1,7 @@
 #include "app/platform/qt_audio_player.h"
 
 #include "app/platform/asset_bundle.h"
+#include "app/platform/media_player_error.h"
 #include "app/platform/system_clock.h"
 
 #include <QAudioDevice>
@@ -134,9 +135,15 @@ QCoro::Task<std::optional<std::chrono::milliseconds>> QtAudioPlayer::awaitLoaded
     while (player.mediaStatus() == QMediaPlayer::LoadingMedia)
         co_await qCoro(&player, &QMediaPlayer::mediaStatusChanged);
     if (*timedOut)
-        throw std::runtime_error("did not load: " + what.toStdString());
-    if (player.mediaStatus() == QMediaPlayer::InvalidMedia)
-        throw std::runtime_error("unreadable audio: " + player.errorString().toStdString());
+        throw MediaPlayerError(MediaPlayerError::Player::Audio, MediaPlayerError::Kind::TimedOut,
+            QStringLiteral("did not load: ") + what);
+    if (player.mediaStatus() == QMediaPlayer::InvalidMedia) {
+        const MediaPlayerError::Kind kind = player.error() == QMediaPlayer::AccessDeniedError
+            ? MediaPlayerError::Kind::AccessDenied
+            : player.error() == QMediaPlayer::NetworkError ? MediaPlayerError::Kind::Network
+                                                           : MediaPlayerError::Kind::Load;
+        throw MediaPlayerError(MediaPlayerError::Player::Audio, kind, QStringLiteral("unreadable audio: ") + player.errorString());
+    }
     const qint64 duration = player.duration();
     co_return duration > 0 ? std::optional(std::chrono::milliseconds(duration)) : std::nullopt;
 }
@@ -173,6 +180,12 @@ QCoro::Task<> QtAudioPlayer::stop()
 QCoro::Task<> QtAudioPlayer::seek(std::chrono::milliseconds position)
 {
     media().setPosition(position.count());
+    co_return;
+}
+
+QCoro::Task<> QtAudioPlayer::setPlaybackRate(double rate)
+{
+    media().setPlaybackRate(rate);
     co_return;
 }
 

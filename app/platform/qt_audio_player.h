@@ -26,6 +26,7 @@ public:
     QCoro::Task<> pause() override;
     QCoro::Task<> stop() override;
     QCoro::Task<> seek(std::chrono::milliseconds position) override;
+    QCoro::Task<> setPlaybackRate(double rate) override;
     QCoro::Task<> dispose() override;
 
     ProcessingState processingState() const override;
