@@ -67,6 +67,7 @@ QCoro::Task<> LessonPlayerController::initializeVideoPlayer(QString url)
     QCoro::Task<HttpHeaders> building = m_sources->playbackHeaders(QUrl(url), token, mediaUserAgents::videoPlayer);
     const HttpHeaders headers = co_await std::move(building);
     std::exception_ptr playerFailure;
+    std::shared_ptr<VideoPlayer> opened;
     for (int attempt = 1; attempt <= kVideoAttempts; ++attempt) {
         const std::optional<QUrl> relayed = m_sources->openRelay(QUrl(url), headers);
         if (!relayed)
@@ -78,6 +79,7 @@ QCoro::Task<> LessonPlayerController::initializeVideoPlayer(QString url)
             QCoro::Task<> opening = withinTimeLimit(m_clock, kVideoInitLimit, player->initialize());
             co_await std::move(opening);
             playerFailure = nullptr;
+            opened = player;
             break;
         } catch (const TimeLimitExceeded &) {
             playerFailure = std::make_exception_ptr(LessonPlaybackError(LessonPlayerTexts::videoTimeout));
@@ -107,7 +109,12 @@ QCoro::Task<> LessonPlayerController::initializeVideoPlayer(QString url)
         std::rethrow_exception(playerFailure);
     }
 
-    VideoPlayer *player = m_video.get();
+    if (m_video != opened) {
+        // The page let go of the player while it opened: nothing more is shown or saved.
+        co_await opened->dispose();
+        co_return;
+    }
+    VideoPlayer *player = opened.get();
     m_duration = player->duration();
     const QSize size = player->videoSize();
     if (size.width() > 0 && size.height() > 0) {

@@ -65,6 +65,13 @@ private:
     BusyRing *m_ring;
 };
 
+// The outline colour of the controls: the lesson green, lightened on a dark page.
+QColor outlineColor(const QWidget *widget)
+{
+    return widget->palette().color(QPalette::WindowText).lightness() > 128 ? QColor(0x8F, 0xD1, 0xA8)
+                                                                          : QColor::fromRgba(kLessonGreen);
+}
+
 QString speedLabel(double speed)
 {
     return speed == 1.5 ? u"1.5x"_s : QString::number(int(speed)) + u"x"_s;
@@ -96,8 +103,12 @@ void LessonPlayerCard::setModel(const LessonPlayerCardModel &model)
 
 void LessonPlayerCard::rebuild()
 {
-    if (m_content)
+    if (m_content) {
+        // Deleted later: a tap inside it may be what asked for the new one.
+        m_content->hide();
+        layout()->removeWidget(m_content);
         m_content->deleteLater();
+    }
     m_slider = nullptr;
     m_time = nullptr;
     m_audioRing = nullptr;
@@ -162,7 +173,7 @@ QWidget *LessonPlayerCard::iconButton(
         button->setAttribute(Qt::WA_StyledBackground);
         button->setStyleSheet(u"#%1 { background: #2F654B; border-radius: %2px; }"_s.arg(name).arg(size / 2));
     }
-    auto *glyph = new MaterialIcon(icon, size * 0.6, filled ? QColor(Qt::white) : QColor::fromRgba(kLessonGreen));
+    auto *glyph = new MaterialIcon(icon, size * 0.6, filled ? QColor(Qt::white) : outlineColor(this));
     auto *layout = new QHBoxLayout(button);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(glyph, 0, Qt::AlignCenter);
@@ -238,9 +249,11 @@ QWidget *LessonPlayerCard::buildFull()
         button->setObjectName(u"lesson-speed-"_s + speedLabel(speed));
         button->setCheckable(true);
         button->setCursor(Qt::PointingHandCursor);
-        button->setStyleSheet(u"QPushButton { border: 1px solid #2F654B; border-radius: 12px; padding: 3px 10px; "
-                              u"color: #2F654B; background: transparent; }"
-                              u"QPushButton:checked { background: #2F654B; color: white; }"_s);
+        const QString outline = outlineColor(this).name();
+        button->setStyleSheet(u"QPushButton { border: 1px solid %1; border-radius: 12px; padding: 3px 10px; "
+                              u"color: %1; background: transparent; }"
+                              u"QPushButton:checked { background: #2F654B; color: white; border-color: #2F654B; }"_s.arg(
+                                  outline));
         connect(button, &QPushButton::clicked, this, [this, speed] { emit speedChosen(speed); });
         m_speedButtons << button;
         row->addWidget(button);
@@ -302,7 +315,8 @@ QWidget *LessonPlayerCard::buildError()
     details->setObjectName(u"lesson-error-details"_s);
     ScriptTexts::setText(details, LessonPlayerTexts::details);
     details->setEnabled(m_model.detailsEnabled);
-    details->setStyleSheet(u"QPushButton { border: 1px solid #2F654B; border-radius: 10px; padding: 8px; }"_s);
+    details->setStyleSheet(
+        u"QPushButton { border: 1px solid %1; border-radius: 10px; padding: 8px; }"_s.arg(outlineColor(this).name()));
     connect(details, &QPushButton::clicked, this, &LessonPlayerCard::detailsRequested);
     buttons->addWidget(retry, 1);
     buttons->addWidget(details, 1);

@@ -9,6 +9,7 @@
 #include "tests/support/fake_video_player.h"
 #include "tests/support/qstring_printer.h"
 #include "tests/support/run_task.h"
+#include "tests/support/session_stand_in.h"
 
 #include <gtest/gtest.h>
 #include <stdexcept>
@@ -18,23 +19,6 @@ using namespace std::chrono_literals;
 
 namespace lesson_player_controller_test {
 namespace {
-
-// Lends the test's fake transport to each client the controller makes and drops.
-class LentClient final : public HttpClient {
-public:
-    explicit LentClient(FakeHttpClient &fake)
-        : m_fake(fake)
-    {
-    }
-    QCoro::Task<HttpResponse> send(HttpRequest request) override { return m_fake.send(std::move(request)); }
-    QCoro::Task<std::unique_ptr<HttpStream>> open(HttpRequest request) override
-    {
-        return m_fake.open(std::move(request));
-    }
-
-private:
-    FakeHttpClient &m_fake;
-};
 
 CourseContent lessonOf(const QString &id, const QString &type, std::optional<QString> videoUrl = {})
 {
@@ -99,10 +83,10 @@ protected:
         made.playbackHeaders = [](QUrl, std::optional<QString>, QString userAgent) -> QCoro::Task<HttpHeaders> {
             co_return HttpHeaders {{"User-Agent", userAgent.toUtf8()}};
         };
-        made.preflightClient = [self] { return std::make_unique<LentClient>(self->http); };
-        made.probeClient = [self] { return std::make_unique<LentClient>(self->http); };
+        made.preflightClient = [self] { return std::make_unique<SharedHttpClient>(self->http); };
+        made.probeClient = [self] { return std::make_unique<SharedHttpClient>(self->http); };
         made.streamProbe
-            = [self] { return std::make_unique<MediaStreamAccessProbe>(std::make_unique<LentClient>(self->http), self->clock); };
+            = [self] { return std::make_unique<MediaStreamAccessProbe>(std::make_unique<SharedHttpClient>(self->http), self->clock); };
         made.openRelay = [self](QUrl source, HttpHeaders) -> std::optional<QUrl> {
             self->relayed << source.toString();
             return source;
@@ -336,6 +320,33 @@ TEST_F(LessonPlayerFixture, AVideoThatOpensPlaysAtOnceAndResumes)
     EXPECT_EQ(relayed, QStringList {u"https://media.test/v.mp4"_s});
     controller->setSpeed(1.5);
     EXPECT_TRUE(videoLog->calls.contains(u"rate v.mp4 1.5"_s));
+}
+
+TEST_F(LessonPlayerFixture, LeavingWhileTheVideoOpensSavesNothingAndStartsNoRetry)
+{
+    for (const bool fails : {false, true}) {
+        SCOPED_TRACE(fails ? "fails" : "opens");
+        videoLog->calls.clear();
+        videoLog->hold(u"v.mp4"_s);
+        videoLog->failing = fails ? QStringList {u"v.mp4"_s} : QStringList {};
+        http.answer("HEAD", u"https://media.test/v.mp4"_s, FakeHttpAnswer::status(404));
+        events.clear();
+        saves.clear();
+        LessonPlayerOpening opening;
+        opening.content = lessonOf(u"v1"_s, u"Video"_s, u"https://media.test/v.mp4"_s);
+        auto controller = make(opening);
+        QCoro::Task<> running = controller->initializePlayer();
+        clock.advance(0ms);
+        controller->dispose();
+        controller.reset(); // the page is gone; the run keeps what it needs
+        videoLog->release(u"v.mp4"_s);
+        runTask(clock, std::move(running));
+        EXPECT_EQ(videoLog->count(u"initialize v.mp4"_s), 1);
+        EXPECT_FALSE(videoLog->calls.contains(u"play v.mp4"_s));
+        EXPECT_TRUE(videoLog->calls.contains(u"dispose v.mp4"_s));
+        EXPECT_TRUE(events.empty());
+        EXPECT_TRUE(saves.empty());
+    }
 }
 
 TEST_F(LessonPlayerFixture, OneScrollOfMoreThanThirtyPixelsMinimises)
