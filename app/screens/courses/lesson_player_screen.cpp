@@ -32,6 +32,7 @@ LessonPlayerScreen::LessonPlayerScreen(
     , m_makeSources(std::move(sources))
     , m_controller(std::make_shared<LessonPlayerController>(m_makeSources(), clock, std::move(opening)))
     , m_scroll(new QScrollArea)
+    , m_column(new QWidget)
     , m_card(new LessonPlayerCard)
     , m_title(new QLabel)
 {
@@ -57,7 +58,7 @@ LessonPlayerScreen::LessonPlayerScreen(
     row->addWidget(m_title, 1);
     layout->addWidget(toolbar);
 
-    auto *column = new QWidget;
+    QWidget *column = m_column;
     auto *columnLayout = new QVBoxLayout(column);
     columnLayout->setContentsMargins(12, 4, 12, 12);
     columnLayout->addWidget(m_card);
@@ -163,6 +164,14 @@ void LessonPlayerScreen::showState()
     model.errorMessage = state.errorMessage();
     model.detailsEnabled = !state.errorDetails().isEmpty();
     model.accessDeniedMessage = state.accessDeniedMessage();
+    // The column keeps its height while the player is small, so the scroll that minimised it is not undone by the
+    // column shrinking under it.
+    const bool minimizing = model.mode == LessonPlayerCardModel::Mode::Minimized
+        && m_card->model().mode != LessonPlayerCardModel::Mode::Minimized;
+    if (minimizing)
+        m_column->setMinimumHeight(m_column->height());
+    else if (model.mode != LessonPlayerCardModel::Mode::Minimized)
+        m_column->setMinimumHeight(0);
     m_card->setModel(model);
 }
 

@@ -48,6 +48,7 @@ private:
     SourcesMaker m_makeSources;
     std::shared_ptr<LessonPlayerController> m_controller;
     QScrollArea *m_scroll;
+    QWidget *m_column;
     LessonPlayerCard *m_card;
     QLabel *m_title;
     bool m_started = false;

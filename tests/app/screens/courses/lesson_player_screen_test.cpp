@@ -1,4 +1,5 @@
 #include "app/screens/courses/lesson_player_screen.h"
+#include "app/shell/navigator.h"
 #include "app/widgets/courses/lesson_error_details_dialog.h"
 #include "app/widgets/courses/lesson_player_card.h"
 #include "app/widgets/kit/pressable.h"
@@ -12,7 +13,10 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
@@ -116,6 +120,55 @@ TEST_F(LessonPlayerScreenTest, TheAudioCardChangesSpeedAndMinimisesWithItsCloseB
     clock.advance(0ms);
     EXPECT_NE(find(screen.get(), u"lesson-player-minimized"_s), nullptr);
     EXPECT_TRUE(screen->controller().isPlayerMinimized());
+}
+
+TEST_F(LessonPlayerScreenTest, ScrollingTheColumnDownMinimisesTheCardUntilItComesBackNearTheTop)
+{
+    const auto screen = show(u"https://media.test/a1.mp3"_s);
+    screen->resize(430, 260); // shorter than the full card, so the column scrolls
+    QCoreApplication::processEvents();
+    QScrollBar *bar = screen->scrollArea()->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 60);
+    bar->setValue(45);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(screen->controller().isPlayerMinimized());
+    EXPECT_EQ(bar->value(), 45); // the smaller card does not pull the column back to the top
+    bar->setValue(20);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(screen->controller().isPlayerMinimized());
+}
+
+TEST_F(LessonPlayerScreenTest, AnEndedAudioLessonIsReplacedByTheNextOnTheNavigator)
+{
+    Navigator navigator;
+    navigator.resize(430, 800);
+    navigator.push(new QWidget);
+    LessonPlayerOpening opening;
+    opening.courseId = u"c1"_s;
+    opening.contents = {LessonPlayerOpening {}.content, LessonPlayerOpening {}.content};
+    opening.contents[0].contentId = u"a1"_s;
+    opening.contents[0].contentType = u"Audio"_s;
+    opening.contents[0].contentUrl = u"https://media.test/a1.mp3"_s;
+    opening.contents[1] = opening.contents[0];
+    opening.contents[1].contentId = u"a2"_s;
+    opening.contents[1].title = u"Екінші сабақ"_s;
+    opening.content = opening.contents[0];
+    opening.initialIndex = 0;
+    QPointer<LessonPlayerScreen> first = new LessonPlayerScreen(clock, [this] { return sources(); }, opening);
+    navigator.push(first);
+    navigator.show();
+    // The fake stream has no length: it plays to its end at once.
+    clock.advance(0ms);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(first.isNull());
+    auto *next = qobject_cast<LessonPlayerScreen *>(navigator.currentWidget());
+    ASSERT_NE(next, nullptr);
+    EXPECT_EQ(next->controller().opening().content.contentId, u"a2"_s);
+    EXPECT_EQ(next->controller().opening().initialIndex, 1);
+    EXPECT_EQ(navigator.count(), 2); // replaced, not stacked
+    SnackBar *bar = SnackBarHost::of(next)->current();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->content().message, u"Келесі аудио: Екінші сабақ"_s);
 }
 
 } // namespace
