@@ -135,14 +135,15 @@ QCoro::Task<std::optional<std::chrono::milliseconds>> QtAudioPlayer::awaitLoaded
     while (player.mediaStatus() == QMediaPlayer::LoadingMedia)
         co_await qCoro(&player, &QMediaPlayer::mediaStatusChanged);
     if (*timedOut)
-        throw MediaPlayerError(MediaPlayerError::Player::Audio, MediaPlayerError::Kind::TimedOut,
-            QStringLiteral("did not load: ") + what);
+        throw MediaPlayerError(
+            MediaPlayerError::Player::Audio, MediaPlayerError::Kind::TimedOut, QStringLiteral("did not load: ") + what);
     if (player.mediaStatus() == QMediaPlayer::InvalidMedia) {
         const MediaPlayerError::Kind kind = player.error() == QMediaPlayer::AccessDeniedError
             ? MediaPlayerError::Kind::AccessDenied
             : player.error() == QMediaPlayer::NetworkError ? MediaPlayerError::Kind::Network
                                                            : MediaPlayerError::Kind::Load;
-        throw MediaPlayerError(MediaPlayerError::Player::Audio, kind, QStringLiteral("unreadable audio: ") + player.errorString());
+        throw MediaPlayerError(
+            MediaPlayerError::Player::Audio, kind, QStringLiteral("unreadable audio: ") + player.errorString());
     }
     const qint64 duration = player.duration();
     co_return duration > 0 ? std::optional(std::chrono::milliseconds(duration)) : std::nullopt;

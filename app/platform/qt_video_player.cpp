@@ -89,7 +89,8 @@ QCoro::Task<> QtVideoPlayer::initialize()
         if (!changed)
             throw videoError(MediaPlayerError::Kind::TimedOut, QStringLiteral("the video did not open in time"));
         if (!m_player)
-            throw videoError(MediaPlayerError::Kind::Load, QStringLiteral("the video player was disposed while it opened"));
+            throw videoError(
+                MediaPlayerError::Kind::Load, QStringLiteral("the video player was disposed while it opened"));
     }
     if (player->error() != QMediaPlayer::NoError || player->mediaStatus() == QMediaPlayer::InvalidMedia)
         throw videoError(kindOf(player->error()), QStringLiteral("unplayable video: ") + player->errorString());

@@ -48,7 +48,10 @@ public:
     bool isPlaying() const override { return m_playing; }
     double aspectRatio() const override { return 2.0; }
     std::chrono::milliseconds duration() const override { return m_log->duration; }
-    void setLooping(bool looping) override { m_log->calls << (looping ? QStringLiteral("loop ") : QStringLiteral("once ")) + m_name; }
+    void setLooping(bool looping) override
+    {
+        m_log->calls << (looping ? QStringLiteral("loop ") : QStringLiteral("once ")) + m_name;
+    }
     std::chrono::milliseconds position() const override { return m_position; }
     // Logs "seek A <ms>" and moves there.
     void seek(std::chrono::milliseconds position) override;

@@ -1,8 +1,8 @@
 #include "app/controllers/courses/lesson_player_controller.h"
 
+#include "app/config/installed_sanitizers.h"
 #include "app/controllers/courses/lesson_playback_failure.h"
 #include "app/controllers/courses/lesson_player_texts.h"
-#include "app/config/installed_sanitizers.h"
 #include "app/platform/clock.h"
 #include "app/platform/media_player_error.h"
 #include "app/services/error_reporting/global_error_handler.h"
@@ -116,7 +116,8 @@ QCoro::Task<> LessonPlayerController::initializePlayer()
 {
     const auto keep = shared_from_this();
     if (m_isInitializingPlayer) {
-        qDebug().noquote() << u"⏭️ Ойнатқыш init әлі жүріп жатыр — қайталама шақыру өткізілді"_s;
+        qDebug().noquote()
+            << u"⏭️ Ойнатқыш init әлі жүріп жатыр — қайталама шақыру өткізілді"_s;
         co_return;
     }
     m_isInitializingPlayer = true;
@@ -206,8 +207,8 @@ QCoro::Task<> LessonPlayerController::initializePlayerInternal()
 
         m_runStep = u"url"_s;
         const QString chosen = chooseMediaAddress(info);
-        const QString address = sanitizeNetworkUrl(chosen, m_sources->primaryBaseUrl, RelativeUrl::PrependBase)
-                                    .value_or(chosen);
+        const QString address
+            = sanitizeNetworkUrl(chosen, m_sources->primaryBaseUrl, RelativeUrl::PrependBase).value_or(chosen);
         m_resolvedMediaUrlForLog = lessonPlaybackFailure::describeMediaUrlForLog(address);
         m_videoPreflightSummary = u"not-run"_s;
         mark(u"url"_s);
@@ -249,7 +250,9 @@ QCoro::Task<std::optional<ContentPlayModel>> LessonPlayerController::fetchPlayIn
             failure = m_sources->sanitize ? m_sources->sanitize(QString::fromUtf8(error.what()))
                                           : QString::fromUtf8(error.what());
         }
-        qDebug().noquote() << u"⚠️ Ойнату дерегін алу сәтсіз (%1/3 әрекет): "_s.arg(attempt) + failure;
+        qDebug().noquote() << u"⚠️ Ойнату дерегін алу сәтсіз (%1/3 әрекет): "_s.arg(
+                                  attempt)
+                + failure;
         if (attempt < kPlayInfoAttempts)
             co_await m_clock.delay(kPlayInfoPauses[attempt - 1]);
     }

@@ -67,8 +67,8 @@ class LessonPlayerController : public QObject, public std::enable_shared_from_th
 
 public:
     static constexpr int kPlayInfoAttempts = 3;
-    static constexpr std::chrono::milliseconds kPlayInfoPauses[] = {std::chrono::milliseconds(300),
-        std::chrono::milliseconds(600)};
+    static constexpr std::chrono::milliseconds kPlayInfoPauses[]
+        = {std::chrono::milliseconds(300), std::chrono::milliseconds(600)};
     static constexpr int kVideoAttempts = 2;
     static constexpr std::chrono::seconds kVideoInitLimit {60};
     static constexpr std::chrono::seconds kStreamCheckLimit {15};
@@ -178,6 +178,8 @@ public:
     const QString &videoPreflightSummary() const { return m_videoPreflightSummary; }
     const QString &initTimeline() const { return m_initTimeline; }
     VideoPlayer *videoPlayer() const { return m_video.get(); }
+    // Shared, so a view may keep drawing a player the next run has already let go of.
+    std::shared_ptr<VideoPlayer> sharedVideoPlayer() const { return m_video; }
     bool hasAudioPlayer() const { return m_audio != nullptr; }
     // The video's controls layer exists: autoplay started and the view draws the player.
     bool shouldUseVideoPlayer() const;

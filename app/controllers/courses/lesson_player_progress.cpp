@@ -1,6 +1,6 @@
 // The lesson player's controls, resume, progress, events, the next audio lesson and the error report.
-#include "app/controllers/courses/lesson_player_controller.h"
 #include "app/controllers/courses/lesson_playback_failure.h"
+#include "app/controllers/courses/lesson_player_controller.h"
 #include "app/controllers/courses/lesson_player_texts.h"
 #include "app/services/error_reporting/global_error_handler.h"
 

@@ -25,7 +25,8 @@ struct OwnedLessonServices {
 };
 
 template<typename T>
-QCoro::Task<T> keepingLessonServices([[maybe_unused]] std::shared_ptr<OwnedLessonServices> services, QCoro::Task<T> task)
+QCoro::Task<T> keepingLessonServices(
+    [[maybe_unused]] std::shared_ptr<OwnedLessonServices> services, QCoro::Task<T> task)
 {
     T value = co_await std::move(task);
     co_return value;
@@ -81,11 +82,11 @@ LessonPlayerController::Sources LessonPlayerController::Sources::process(Clock &
     };
     sources.preflightClient = []() -> std::unique_ptr<HttpClient> { return std::make_unique<QtHttpClient>(); };
     sources.probeClient = []() -> std::unique_ptr<HttpClient> { return RoutingHttpClient::create(); };
-    sources.streamProbe = [probeClock] {
-        return std::make_unique<MediaStreamAccessProbe>(RoutingHttpClient::create(), *probeClock);
+    sources.streamProbe
+        = [probeClock] { return std::make_unique<MediaStreamAccessProbe>(RoutingHttpClient::create(), *probeClock); };
+    sources.openRelay = [](QUrl source, HttpHeaders headers) {
+        return MediaStreamRelay::instance().open(source, std::move(headers));
     };
-    sources.openRelay
-        = [](QUrl source, HttpHeaders headers) { return MediaStreamRelay::instance().open(source, std::move(headers)); };
     sources.closeRelay = [](QUrl relayUrl) { MediaStreamRelay::instance().close(relayUrl); };
     sources.videoPlayers = QtVideoPlayer::factory(QtVideoPlayer::SoundOnly::Accept);
     sources.audioPlayers = QtAudioPlayer::factory(&clock);

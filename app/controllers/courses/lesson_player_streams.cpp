@@ -41,7 +41,9 @@ QCoro::Task<RangeProbeAnswer> askForRange(std::shared_ptr<HttpClient> client, Ht
             head += piece;
         }
         head.truncate(limit);
-        answer.finding = head.contains("moov") ? u"faststart"_s : head.contains("mdat") ? u"moov-at-end"_s : u"unknown"_s;
+        answer.finding = head.contains("moov") ? u"faststart"_s
+            : head.contains("mdat")            ? u"moov-at-end"_s
+                                               : u"unknown"_s;
     } catch (const std::exception &) {
         answer.finding = u"unknown"_s;
     }
@@ -133,8 +135,10 @@ QCoro::Task<> LessonPlayerController::initializeVideoPlayer(QString url)
         trackMediaOpen();
         co_return;
     }
-    qDebug().noquote() << u"⚠️ Видео өлшемі жарамсыз (%1x%2), аудио ойнатқышқа ауысады"_s.arg(size.width()).arg(
-        size.height());
+    qDebug().noquote()
+        << u"⚠️ Видео өлшемі жарамсыз (%1x%2), аудио ойнатқышқа ауысады"_s
+               .arg(size.width())
+               .arg(size.height());
     std::shared_ptr<VideoPlayer> soundOnly = std::exchange(m_video, nullptr);
     m_videoControlsReady = false;
     m_playerSubscriptions.clear();

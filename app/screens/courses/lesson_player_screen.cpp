@@ -25,8 +25,7 @@
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
 
-LessonPlayerScreen::LessonPlayerScreen(
-    Clock &clock, SourcesMaker sources, LessonPlayerOpening opening, QWidget *parent)
+LessonPlayerScreen::LessonPlayerScreen(Clock &clock, SourcesMaker sources, LessonPlayerOpening opening, QWidget *parent)
     : QWidget(parent)
     , m_clock(clock)
     , m_makeSources(std::move(sources))
@@ -45,7 +44,8 @@ LessonPlayerScreen::LessonPlayerScreen(
     toolbar->setObjectName(u"lesson-player-toolbar"_s);
     auto *row = new QHBoxLayout(toolbar);
     row->setContentsMargins(10, 8, 10, 8);
-    auto *back = new GlassIconButton(QString(), [this] { Navigator::closePage(this); }, LessonPlayerTexts::back);
+    auto *back = new GlassIconButton(
+        QString(), [this] { Navigator::closePage(this); }, LessonPlayerTexts::back);
     back->setIcon(AuthIcons::glyph(MaterialIcons::arrowBack), AuthIcons::families());
     back->setObjectName(u"lesson-player-back"_s);
     row->addWidget(back);
@@ -155,7 +155,7 @@ void LessonPlayerScreen::showState()
     model.title = state.opening().content.title;
     model.showVideo = state.shouldUseVideoPlayer();
     model.hasAudio = state.hasAudioPlayer();
-    model.video = state.videoPlayer();
+    model.video = state.sharedVideoPlayer();
     model.aspectRatio = state.currentAspectRatio();
     model.isPlaying = state.isPlaying();
     model.position = state.position();

@@ -44,7 +44,8 @@ LessonErrorDetailsDialog::LessonErrorDetailsDialog(QString details, QWidget *par
     report->setWordWrap(true);
     report->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     report->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
-    report->setStyleSheet(u"background: #1E1E1E; color: #E0E0E0; padding: 10px; border-radius: 8px;"_s);
+    report->setStyleSheet(u"background: #1E1E1E; color: #E0E0E0; padding: 10px; border-radius: 8px; "
+                          u"font-family: monospace;"_s);
     contentLayout->addWidget(report);
     contentLayout->addStretch();
     auto *scroll = new QScrollArea;

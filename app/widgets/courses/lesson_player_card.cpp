@@ -69,7 +69,7 @@ private:
 QColor outlineColor(const QWidget *widget)
 {
     return widget->palette().color(QPalette::WindowText).lightness() > 128 ? QColor(0x8F, 0xD1, 0xA8)
-                                                                          : QColor::fromRgba(kLessonGreen);
+                                                                           : QColor::fromRgba(kLessonGreen);
 }
 
 QString speedLabel(double speed)
@@ -92,9 +92,9 @@ LessonPlayerCard::LessonPlayerCard(QWidget *parent)
 void LessonPlayerCard::setModel(const LessonPlayerCardModel &model)
 {
     m_model = model;
-    const bool same = m_built && m_builtMode == model.mode && m_builtVideo == (model.showVideo ? model.video : nullptr)
-        && m_builtAudio == model.hasAudio && m_builtPlaying == model.isPlaying && model.mode != LessonPlayerCardModel::Mode::Error
-        && model.mode != LessonPlayerCardModel::Mode::AccessDenied;
+    const bool same = m_built && m_builtMode == model.mode && m_builtVideo == (model.showVideo ? model.video.get() : nullptr)
+        && m_builtAudio == model.hasAudio && m_builtPlaying == model.isPlaying
+        && model.mode != LessonPlayerCardModel::Mode::Error && model.mode != LessonPlayerCardModel::Mode::AccessDenied;
     if (same)
         showValues();
     else
@@ -134,7 +134,7 @@ void LessonPlayerCard::rebuild()
     ScriptTexts::refresh(m_content);
     m_built = true;
     m_builtMode = m_model.mode;
-    m_builtVideo = m_model.showVideo ? m_model.video : nullptr;
+    m_builtVideo = m_model.showVideo ? m_model.video.get() : nullptr;
     m_builtAudio = m_model.hasAudio;
     m_builtPlaying = m_model.isPlaying;
     showValues();
@@ -240,20 +240,20 @@ QWidget *LessonPlayerCard::buildFull()
     m_time->setObjectName(u"lesson-player-time"_s);
     row->addWidget(m_time);
     row->addWidget(iconButton(kReplay10, u"lesson-player-back15"_s, 36, false, [this] { emit backRequested(); }));
-    row->addWidget(iconButton(m_model.isPlaying ? MaterialIcons::pause : MaterialIcons::playArrow, u"lesson-player-toggle"_s, 48, true, [this] {
-        emit playToggled();
-    }));
-    row->addWidget(iconButton(kForward10, u"lesson-player-forward15"_s, 36, false, [this] { emit forwardRequested(); }));
+    row->addWidget(iconButton(m_model.isPlaying ? MaterialIcons::pause : MaterialIcons::playArrow,
+        u"lesson-player-toggle"_s, 48, true, [this] { emit playToggled(); }));
+    row->addWidget(
+        iconButton(kForward10, u"lesson-player-forward15"_s, 36, false, [this] { emit forwardRequested(); }));
     for (double speed : kSpeeds) {
         auto *button = new QPushButton(speedLabel(speed));
         button->setObjectName(u"lesson-speed-"_s + speedLabel(speed));
         button->setCheckable(true);
         button->setCursor(Qt::PointingHandCursor);
         const QString outline = outlineColor(this).name();
-        button->setStyleSheet(u"QPushButton { border: 1px solid %1; border-radius: 12px; padding: 3px 10px; "
-                              u"color: %1; background: transparent; }"
-                              u"QPushButton:checked { background: #2F654B; color: white; border-color: #2F654B; }"_s.arg(
-                                  outline));
+        button->setStyleSheet(
+            u"QPushButton { border: 1px solid %1; border-radius: 12px; padding: 3px 10px; "
+            u"color: %1; background: transparent; }"
+            u"QPushButton:checked { background: #2F654B; color: white; border-color: #2F654B; }"_s.arg(outline));
         connect(button, &QPushButton::clicked, this, [this, speed] { emit speedChosen(speed); });
         m_speedButtons << button;
         row->addWidget(button);
@@ -277,8 +277,8 @@ QWidget *LessonPlayerCard::buildMinimized()
     box->setObjectName(u"lesson-player-minimized"_s);
     auto *layout = new QHBoxLayout(box);
     layout->setContentsMargins(8, 6, 8, 6);
-    layout->addWidget(
-        iconButton(m_model.isPlaying ? MaterialIcons::pause : MaterialIcons::playArrow, u"lesson-player-mini-toggle"_s, 44, true, [this] { emit playToggled(); }),
+    layout->addWidget(iconButton(m_model.isPlaying ? MaterialIcons::pause : MaterialIcons::playArrow,
+                          u"lesson-player-mini-toggle"_s, 44, true, [this] { emit playToggled(); }),
         0, Qt::AlignCenter);
     return box;
 }
@@ -316,7 +316,9 @@ QWidget *LessonPlayerCard::buildError()
     ScriptTexts::setText(details, LessonPlayerTexts::details);
     details->setEnabled(m_model.detailsEnabled);
     details->setStyleSheet(
-        u"QPushButton { border: 1px solid %1; border-radius: 10px; padding: 8px; }"_s.arg(outlineColor(this).name()));
+        u"QPushButton { border: 1px solid %1; border-radius: 10px; padding: 8px; background: transparent; color: %1; }"
+        u"QPushButton:disabled { border-color: rgba(128, 128, 128, 120); color: rgba(128, 128, 128, 160); }"_s.arg(
+            outlineColor(this).name()));
     connect(details, &QPushButton::clicked, this, &LessonPlayerCard::detailsRequested);
     buttons->addWidget(retry, 1);
     buttons->addWidget(details, 1);

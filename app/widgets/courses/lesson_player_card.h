@@ -5,6 +5,7 @@
 #include <QWidget>
 #include <chrono>
 #include <functional>
+#include <memory>
 
 class MaterialIcon;
 class QLabel;
@@ -20,7 +21,7 @@ struct LessonPlayerCardModel {
     // The video's view (the video's controls layer exists); else the audio panel when there is an audio player.
     bool showVideo = false;
     bool hasAudio = false;
-    VideoPlayer *video = nullptr;
+    std::shared_ptr<VideoPlayer> video;
     double aspectRatio = 16.0 / 9.0;
     bool isPlaying = false;
     std::chrono::milliseconds position {0};

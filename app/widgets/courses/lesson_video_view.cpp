@@ -14,9 +14,9 @@
 
 using namespace Qt::StringLiterals;
 
-LessonVideoView::LessonVideoView(VideoPlayer *player, double aspectRatio, QWidget *parent)
+LessonVideoView::LessonVideoView(std::shared_ptr<VideoPlayer> player, double aspectRatio, QWidget *parent)
     : QWidget(parent)
-    , m_player(player)
+    , m_player(std::move(player))
     , m_aspectRatio(aspectRatio > 0 ? aspectRatio : 16.0 / 9.0)
     , m_ring(new BusyRing(Qt::white, 3, this))
     , m_errorView(new QWidget(this))

@@ -17,7 +17,7 @@ public:
     static constexpr qreal kCornerRadius = 12;
 
     // A null player shows the loading box.
-    LessonVideoView(VideoPlayer *player, double aspectRatio, QWidget *parent = nullptr);
+    LessonVideoView(std::shared_ptr<VideoPlayer> player, double aspectRatio, QWidget *parent = nullptr);
 
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
@@ -30,7 +30,7 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
-    VideoPlayer *m_player;
+    std::shared_ptr<VideoPlayer> m_player;
     double m_aspectRatio;
     void showPlayerState();
 

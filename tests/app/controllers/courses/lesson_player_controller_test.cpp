@@ -65,9 +65,8 @@ protected:
             ++self->enrollmentLoads;
             co_return EnrollmentStatusResponse {};
         };
-        made.loadProgress = [self](QString, QString) -> QCoro::Task<std::optional<MediaProgressEntry>> {
-            co_return self->resume;
-        };
+        made.loadProgress
+            = [self](QString, QString) -> QCoro::Task<std::optional<MediaProgressEntry>> { co_return self->resume; };
         made.saveProgress = [self](MediaProgressUpdate update) -> QCoro::Task<> {
             self->saves.push_back(std::move(update));
             co_return;
@@ -85,16 +84,17 @@ protected:
         };
         made.preflightClient = [self] { return std::make_unique<SharedHttpClient>(self->http); };
         made.probeClient = [self] { return std::make_unique<SharedHttpClient>(self->http); };
-        made.streamProbe
-            = [self] { return std::make_unique<MediaStreamAccessProbe>(std::make_unique<SharedHttpClient>(self->http), self->clock); };
+        made.streamProbe = [self] {
+            return std::make_unique<MediaStreamAccessProbe>(
+                std::make_unique<SharedHttpClient>(self->http), self->clock);
+        };
         made.openRelay = [self](QUrl source, HttpHeaders) -> std::optional<QUrl> {
             self->relayed << source.toString();
             return source;
         };
         made.closeRelay = [](QUrl) {};
-        made.videoPlayers = FakeVideoPlayer::factory(videoLog, [self](const std::shared_ptr<FakeVideoPlayer> &player) {
-            self->videoPlayers.push_back(player);
-        });
+        made.videoPlayers = FakeVideoPlayer::factory(
+            videoLog, [self](const std::shared_ptr<FakeVideoPlayer> &player) { self->videoPlayers.push_back(player); });
         made.audioPlayers = FakeAudioPlayer::factory(audioLog, &clock);
         made.sanitize = [](const QString &text) { return text; };
         made.primaryBaseUrl = u"https://api.test"_s;
@@ -247,7 +247,8 @@ TEST_F(LessonPlayerFixture, AFailedVideoIsExplainedByItsStreamChecks)
             u"; range=200; failed: LessonPlaybackError"_s},
         // The "404" in the address changes nothing: only answers' statuses count.
         {"faststart", video, 200,
-            FakeHttpAnswer::status(206, QByteArray(24, 'x') + "ftypisom....moov....mdat", {{"Content-Range", "bytes 0-8191/90000"}}),
+            FakeHttpAnswer::status(
+                206, QByteArray(24, 'x') + "ftypisom....moov....mdat", {{"Content-Range", "bytes 0-8191/90000"}}),
             false, u"Медиа файл жүктелмеді: cannot open lesson.mp4"_s,
             u"; range=206 (bytes 0-8191/90000); mp4=faststart"_s},
         {"moovAtEnd", video, 200, FakeHttpAnswer::status(206, "....ftypisom....mdat"), false,
@@ -277,7 +278,8 @@ TEST_F(LessonPlayerFixture, AFailedVideoIsExplainedByItsStreamChecks)
         EXPECT_TRUE(controller->videoPreflightSummary().endsWith(row.summaryEnd))
             << controller->videoPreflightSummary().toStdString();
         const auto sent = std::vector<HttpRequest>(http.requests().begin() + before, http.requests().end());
-        const bool probed = std::any_of(sent.begin(), sent.end(), [](const HttpRequest &r) { return r.method == "GET"; });
+        const bool probed
+            = std::any_of(sent.begin(), sent.end(), [](const HttpRequest &r) { return r.method == "GET"; });
         EXPECT_EQ(probed, row.range.has_value());
         for (const HttpRequest &request : sent) {
             if (request.method == "GET")
@@ -388,8 +390,8 @@ TEST(LessonPlaybackFailure, TheReportCutsALongTraceAndNamesAMissingTimeline)
     for (int line = 1; line <= 25; ++line)
         trace << u"frame %1"_s.arg(line);
     const QString details = lessonPlaybackFailure::buildErrorDetails(
-        {u"c1"_s, u"l1"_s, u"Кіріспе"_s, u"Video"_s, u"https://h:8443/a?t=1"_s, std::nullopt, std::nullopt,
-            u"empty"_s, u"not-run"_s, QString()},
+        {u"c1"_s, u"l1"_s, u"Кіріспе"_s, u"Video"_s, u"https://h:8443/a?t=1"_s, std::nullopt, std::nullopt, u"empty"_s,
+            u"not-run"_s, QString()},
         u"Exception: x"_s, trace.join(u'\n'), QDateTime(QDate(2025, 3, 4), QTime(9, 5, 7, 123)));
     EXPECT_TRUE(details.contains(u"Уақыты: 2025-03-04 09:05:07.123"_s));
     EXPECT_TRUE(details.contains(u"VideoUrl: https://h/...\nContentUrl: empty\nMediaFileId: null\n"_s));
@@ -411,8 +413,9 @@ TEST_F(LessonPlayerFixture, TheErrorReportCarriesTheLessonAndItsTrace)
     QStringList keys;
     for (const auto &[key, value] : reports[0].additionalInfo)
         keys << key;
-    EXPECT_EQ(keys, (QStringList {u"courseId"_s, u"contentId"_s, u"contentTitle"_s, u"contentType"_s, u"videoUrl"_s,
-                        u"mediaFileId"_s}));
+    EXPECT_EQ(keys,
+        (QStringList {
+            u"courseId"_s, u"contentId"_s, u"contentTitle"_s, u"contentType"_s, u"videoUrl"_s, u"mediaFileId"_s}));
     EXPECT_EQ(notices, (QStringList {u"Қате есебі жіберілуде..."_s, u"✅ Қате есебі жіберілді"_s}));
 }
 
@@ -475,8 +478,10 @@ TEST_F(LessonPlayerFixture, NinetyFivePercentCompletesOncePerRunWithoutAProgress
     EXPECT_EQ(events[0].percent, 95);
     controller->audioPosition(50s);
     controller->audioPosition(96s);
-    EXPECT_EQ(std::count_if(events.begin(), events.end(), [](const auto &e) { return e.eventType == u"complete"_s; }), 1);
-    EXPECT_EQ(std::count_if(events.begin(), events.end(), [](const auto &e) { return e.eventType == u"progress"_s; }), 1);
+    EXPECT_EQ(
+        std::count_if(events.begin(), events.end(), [](const auto &e) { return e.eventType == u"complete"_s; }), 1);
+    EXPECT_EQ(
+        std::count_if(events.begin(), events.end(), [](const auto &e) { return e.eventType == u"progress"_s; }), 1);
 }
 
 TEST_F(LessonPlayerFixture, AnEndedAudioLessonMovesToTheNextAudioLessonOnly)

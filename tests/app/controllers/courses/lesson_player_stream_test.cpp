@@ -33,9 +33,9 @@ QByteArray faststartMp4(const QTemporaryDir &folder)
 {
     const QString path = folder.filePath(u"lesson.mp4"_s);
     QProcess ffmpeg;
-    ffmpeg.start(u"ffmpeg"_s, {u"-v"_s, u"error"_s, u"-f"_s, u"lavfi"_s, u"-i"_s, u"testsrc=size=160x120:rate=10"_s,
-                                  u"-t"_s, u"1"_s, u"-c:v"_s, u"mpeg4"_s, u"-pix_fmt"_s, u"yuv420p"_s, u"-movflags"_s,
-                                  u"+faststart"_s, path});
+    ffmpeg.start(u"ffmpeg"_s,
+        {u"-v"_s, u"error"_s, u"-f"_s, u"lavfi"_s, u"-i"_s, u"testsrc=size=160x120:rate=10"_s, u"-t"_s, u"1"_s,
+            u"-c:v"_s, u"mpeg4"_s, u"-pix_fmt"_s, u"yuv420p"_s, u"-movflags"_s, u"+faststart"_s, path});
     if (!ffmpeg.waitForFinished(60000) || ffmpeg.exitCode() != 0)
         return {};
     QFile file(path);
@@ -71,9 +71,8 @@ protected:
         made.currentUser = []() -> QCoro::Task<std::optional<UserModel>> { co_return std::nullopt; };
         made.authToken = []() -> QCoro::Task<std::optional<QString>> { co_return u"secret-token"_s; };
         made.enrollmentStatus = [](QString) -> QCoro::Task<EnrollmentStatusResponse> { co_return {}; };
-        made.loadProgress = [](QString, QString) -> QCoro::Task<std::optional<MediaProgressEntry>> {
-            co_return std::nullopt;
-        };
+        made.loadProgress
+            = [](QString, QString) -> QCoro::Task<std::optional<MediaProgressEntry>> { co_return std::nullopt; };
         made.saveProgress = [](MediaProgressUpdate) -> QCoro::Task<> { co_return; };
         made.trackEvent = [](LessonPlayerEvent) -> QCoro::Task<> { co_return; };
         made.reportError = [self](LessonErrorReport report) -> QCoro::Task<bool> {

@@ -1,4 +1,5 @@
 #include "app/screens/courses/lesson_player_screen.h"
+#include "app/services/media/media_stream_access_probe.h"
 #include "app/shell/navigator.h"
 #include "app/widgets/courses/lesson_error_details_dialog.h"
 #include "app/widgets/courses/lesson_player_card.h"
@@ -6,7 +7,6 @@
 #include "app/widgets/kit/snack_bar.h"
 #include "app/widgets/kit/snack_bar_host.h"
 #include "tests/support/fake_audio_player.h"
-#include "app/services/media/media_stream_access_probe.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/fake_http_client.h"
 #include "tests/support/qstring_printer.h"
@@ -45,9 +45,8 @@ protected:
         made.currentUser = []() -> QCoro::Task<std::optional<UserModel>> { co_return std::nullopt; };
         made.authToken = []() -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; };
         made.enrollmentStatus = [](QString) -> QCoro::Task<EnrollmentStatusResponse> { co_return {}; };
-        made.loadProgress = [](QString, QString) -> QCoro::Task<std::optional<MediaProgressEntry>> {
-            co_return std::nullopt;
-        };
+        made.loadProgress
+            = [](QString, QString) -> QCoro::Task<std::optional<MediaProgressEntry>> { co_return std::nullopt; };
         made.saveProgress = [](MediaProgressUpdate) -> QCoro::Task<> { co_return; };
         made.trackEvent = [](LessonPlayerEvent) -> QCoro::Task<> { co_return; };
         made.reportError = [](LessonErrorReport) -> QCoro::Task<bool> { co_return false; };
@@ -55,8 +54,9 @@ protected:
         made.openRelay = [](QUrl source, HttpHeaders) { return std::optional(source); };
         made.closeRelay = [](QUrl) {};
         made.audioPlayers = FakeAudioPlayer::factory(audioLog, &clock);
-        made.streamProbe
-            = [self] { return std::make_unique<MediaStreamAccessProbe>(std::make_unique<FakeHttpClient>(), self->clock); };
+        made.streamProbe = [self] {
+            return std::make_unique<MediaStreamAccessProbe>(std::make_unique<FakeHttpClient>(), self->clock);
+        };
         made.sanitize = [](const QString &text) { return text; };
         made.primaryBaseUrl = u"https://api.test"_s;
         return made;
@@ -70,7 +70,8 @@ protected:
         opening.content.title = u"Бірінші сабақ"_s;
         opening.content.contentType = u"Audio"_s;
         opening.content.contentUrl = std::move(address);
-        auto screen = std::make_unique<LessonPlayerScreen>(clock, [this] { return sources(); }, opening);
+        auto screen = std::make_unique<LessonPlayerScreen>(
+            clock, [this] { return sources(); }, opening);
         screen->resize(430, 800);
         screen->show();
         clock.advance(0ms);
@@ -154,7 +155,8 @@ TEST_F(LessonPlayerScreenTest, AnEndedAudioLessonIsReplacedByTheNextOnTheNavigat
     opening.contents[1].title = u"Екінші сабақ"_s;
     opening.content = opening.contents[0];
     opening.initialIndex = 0;
-    QPointer<LessonPlayerScreen> first = new LessonPlayerScreen(clock, [this] { return sources(); }, opening);
+    QPointer<LessonPlayerScreen> first = new LessonPlayerScreen(
+        clock, [this] { return sources(); }, opening);
     navigator.push(first);
     navigator.show();
     // The fake stream has no length: it plays to its end at once.
