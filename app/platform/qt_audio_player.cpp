@@ -18,9 +18,6 @@
 
 namespace {
 
-// A file that never finishes loading must not hold its caller for ever.
-constexpr std::chrono::seconds kLoadLimit {10};
-
 AudioPlayer::ProcessingState stateOf(QMediaPlayer::MediaStatus status)
 {
     switch (status) {
@@ -49,8 +46,9 @@ Clock &systemClock()
 
 } // namespace
 
-QtAudioPlayer::QtAudioPlayer(Clock *clock)
+QtAudioPlayer::QtAudioPlayer(Clock *clock, std::chrono::milliseconds loadLimit)
     : m_clock(clock ? *clock : systemClock())
+    , m_loadLimit(loadLimit)
 {
 }
 
@@ -119,7 +117,7 @@ QCoro::Task<std::optional<std::chrono::milliseconds>> QtAudioPlayer::awaitLoaded
     // posted, so that the wait does not end inside the timer's own call.
     const auto timedOut = std::make_shared<bool>(false);
     const QPointer<QMediaPlayer> target = &player;
-    const ClockTimer limit = m_clock.singleShot(kLoadLimit, [target, timedOut] {
+    const ClockTimer limit = m_clock.singleShot(m_loadLimit, [target, timedOut] {
         if (!target)
             return;
         QMetaObject::invokeMethod(
@@ -241,7 +239,7 @@ Subscription QtAudioPlayer::onDuration(std::function<void(std::optional<std::chr
     return m_durations.listen(std::move(listener));
 }
 
-AudioPlayerFactory QtAudioPlayer::factory(Clock *clock)
+AudioPlayerFactory QtAudioPlayer::factory(Clock *clock, std::chrono::milliseconds loadLimit)
 {
-    return [clock] { return std::make_unique<QtAudioPlayer>(clock); };
+    return [clock, loadLimit] { return std::make_unique<QtAudioPlayer>(clock, loadLimit); };
 }

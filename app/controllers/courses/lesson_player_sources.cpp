@@ -89,7 +89,8 @@ LessonPlayerController::Sources LessonPlayerController::Sources::process(Clock &
     };
     sources.closeRelay = [](QUrl relayUrl) { MediaStreamRelay::instance().close(relayUrl); };
     sources.videoPlayers = QtVideoPlayer::factory(QtVideoPlayer::SoundOnly::Accept);
-    sources.audioPlayers = QtAudioPlayer::factory(&clock);
+    // The run's own 15 s limit on the audio source decides, not the player's.
+    sources.audioPlayers = QtAudioPlayer::factory(&clock, kStreamCheckLimit + std::chrono::seconds(5));
     sources.sanitize = [](const QString &text) { return sanitizeDiagnosticText(text); };
     sources.primaryBaseUrl = ApiSettings::current().primaryBaseUrl;
     sources.regionalHttpBase = ApiSettings::current().regionalHttpBaseUrl;

@@ -1,6 +1,7 @@
 #include "app/controllers/courses/lesson_playback_failure.h"
 #include "app/controllers/courses/lesson_player_controller.h"
 #include "app/platform/http_client.h"
+#include "app/platform/media_player_error.h"
 #include "app/services/media/media_stream_access_probe.h"
 #include "app/utils/async/completion_gate.h"
 #include "tests/support/fake_audio_player.h"
@@ -366,6 +367,75 @@ TEST_F(LessonPlayerFixture, OneScrollOfMoreThanThirtyPixelsMinimises)
     controller->onScroll(200);
     controller->onScroll(29);
     EXPECT_FALSE(controller->isPlayerMinimized());
+}
+
+TEST_F(LessonPlayerFixture, AFailedAudioLoadIsExplainedByTheStreamCheck)
+{
+    const QString address = u"https://media.test/a1.mp3"_s;
+    const struct {
+        const char *name;
+        std::optional<int> check; // none: the load is held past its limit
+        bool denied;
+        QString text;
+    } rows[] = {
+        {"forbidden", 403, true, u"Бұл медиаға рұқсат жоқ. Курсқа тіркелу күйін тексеріңіз."_s},
+        {"signIn", 401, true, u"Медианы ашу үшін жүйеге қайта кіріңіз."_s},
+        {"missing", 404, false,
+            u"Бұл сабақтың медиа файлы серверде табылмады. Файл қалпына келтірілгеннен кейін қайта көріңіз."_s},
+        {"otherAnswer", 500, false, u"Медиа файл жүктелмеді: fake audio failure: setUrl "_s + address},
+        {"tooSlow", std::nullopt, false,
+            u"Медиа файл жүктелмеді: Exception: Аудио жүктеу уақыты асып кетті. Байланысты қайта тексеріңіз."_s},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        audioLog->calls.clear();
+        if (row.check) {
+            audioLog->failing = u"setUrl"_s;
+            audioLog->failuresLeft = 1;
+            http.answer("GET", address, FakeHttpAnswer::status(*row.check));
+        } else {
+            audioLog->failing.clear();
+            audioLog->hold(u"setUrl"_s);
+        }
+        const auto controller = played(lessonOf(u"a1"_s, u"Audio"_s, address));
+        EXPECT_EQ(controller->isAccessDenied(), row.denied);
+        EXPECT_EQ(row.denied ? controller->accessDeniedMessage() : controller->errorMessage(), row.text);
+        EXPECT_FALSE(audioLog->calls.contains(u"play"_s));
+        audioLog->holding.clear();
+        audioLog->release();
+    }
+}
+
+TEST(LessonPlaybackFailure, MessagesFollowTheStatusOrThePlayersKindNeverDigitsInAText)
+{
+    using Kind = MediaPlayerError::Kind;
+    using Player = MediaPlayerError::Player;
+    const struct {
+        const char *name;
+        std::exception_ptr error;
+        QString message;
+        bool denial;
+    } rows[] = {
+        {"missingStream", std::make_exception_ptr(MediaStreamUnavailableException()),
+            MediaStreamUnavailableException::kMessage, false},
+        {"serviceDown", std::make_exception_ptr(LessonPlaybackError(u"Видео stream тексерісі өтпеді HTTP 418"_s, 418)),
+            u"Видео қызметі уақытша қолжетімсіз\nКейін қайта көріңіз"_s, false},
+        {"playerRefused", std::make_exception_ptr(MediaPlayerError(Player::Video, Kind::AccessDenied, u"denied"_s)),
+            u"Бұл сабаққа рұқсат жоқ\nЖүйеге кіруді немесе қолжетімділікті тексеріңіз"_s, true},
+        {"playerTimedOut", std::make_exception_ptr(MediaPlayerError(Player::Video, Kind::TimedOut, u"slow"_s)),
+            u"Видео серверден дұрыс келді, бірақ құрылғы player-і оны уақытында аша алмады.\nФайлды қайта өңдеу немесе "
+            u"қысқа форматқа ауыстыру қажет болуы мүмкін."_s,
+            false},
+        {"audioPlayer", std::make_exception_ptr(MediaPlayerError(Player::Audio, Kind::Load, u"unreadable"_s)),
+            u"Аудио ашылмады. Интернет байланысын тексеріп, қайта көріңіз."_s, false},
+        {"digitsInText", std::make_exception_ptr(std::runtime_error("cannot open https://h/404/403/-1001.mp4")),
+            u"Медиа файл жүктелмеді: cannot open https://h/404/403/-1001.mp4"_s, false},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(lessonPlaybackFailure::mapErrorToMessage(row.error, {}), row.message);
+        EXPECT_EQ(lessonPlaybackFailure::isAccessDenial(row.error), row.denial);
+    }
 }
 
 TEST(LessonPlaybackFailure, AddressesAreLoggedWithoutTheirPrivateParts)
