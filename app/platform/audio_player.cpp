@@ -9,6 +9,12 @@ QCoro::Task<std::optional<std::chrono::milliseconds>> AudioPlayer::setUrl(QUrl u
     co_return std::nullopt;
 }
 
+QCoro::Task<> AudioPlayer::setPlaybackRate(double rate)
+{
+    Q_UNUSED(rate);
+    co_return;
+}
+
 Subscription AudioPlayer::onPlaying(std::function<void(bool)> listener)
 {
     Q_UNUSED(listener);

@@ -36,6 +36,8 @@ public:
     virtual QCoro::Task<> pause() = 0;
     virtual QCoro::Task<> stop() = 0;
     virtual QCoro::Task<> seek(std::chrono::milliseconds position) = 0;
+    // 1 normal speed; a player that cannot change it plays on at its own.
+    virtual QCoro::Task<> setPlaybackRate(double rate);
     // Releases the output; nothing plays afterwards.
     virtual QCoro::Task<> dispose() = 0;
 

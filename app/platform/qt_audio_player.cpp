@@ -1,6 +1,7 @@
 #include "app/platform/qt_audio_player.h"
 
 #include "app/platform/asset_bundle.h"
+#include "app/platform/media_player_error.h"
 #include "app/platform/system_clock.h"
 
 #include <QAudioDevice>
@@ -16,9 +17,6 @@
 #include <stdexcept>
 
 namespace {
-
-// A file that never finishes loading must not hold its caller for ever.
-constexpr std::chrono::seconds kLoadLimit {10};
 
 AudioPlayer::ProcessingState stateOf(QMediaPlayer::MediaStatus status)
 {
@@ -48,8 +46,9 @@ Clock &systemClock()
 
 } // namespace
 
-QtAudioPlayer::QtAudioPlayer(Clock *clock)
+QtAudioPlayer::QtAudioPlayer(Clock *clock, std::chrono::milliseconds loadLimit)
     : m_clock(clock ? *clock : systemClock())
+    , m_loadLimit(loadLimit)
 {
 }
 
@@ -118,7 +117,7 @@ QCoro::Task<std::optional<std::chrono::milliseconds>> QtAudioPlayer::awaitLoaded
     // posted, so that the wait does not end inside the timer's own call.
     const auto timedOut = std::make_shared<bool>(false);
     const QPointer<QMediaPlayer> target = &player;
-    const ClockTimer limit = m_clock.singleShot(kLoadLimit, [target, timedOut] {
+    const ClockTimer limit = m_clock.singleShot(m_loadLimit, [target, timedOut] {
         if (!target)
             return;
         QMetaObject::invokeMethod(
@@ -134,9 +133,16 @@ QCoro::Task<std::optional<std::chrono::milliseconds>> QtAudioPlayer::awaitLoaded
     while (player.mediaStatus() == QMediaPlayer::LoadingMedia)
         co_await qCoro(&player, &QMediaPlayer::mediaStatusChanged);
     if (*timedOut)
-        throw std::runtime_error("did not load: " + what.toStdString());
-    if (player.mediaStatus() == QMediaPlayer::InvalidMedia)
-        throw std::runtime_error("unreadable audio: " + player.errorString().toStdString());
+        throw MediaPlayerError(
+            MediaPlayerError::Player::Audio, MediaPlayerError::Kind::TimedOut, QStringLiteral("did not load: ") + what);
+    if (player.mediaStatus() == QMediaPlayer::InvalidMedia) {
+        const MediaPlayerError::Kind kind = player.error() == QMediaPlayer::AccessDeniedError
+            ? MediaPlayerError::Kind::AccessDenied
+            : player.error() == QMediaPlayer::NetworkError ? MediaPlayerError::Kind::Network
+                                                           : MediaPlayerError::Kind::Load;
+        throw MediaPlayerError(
+            MediaPlayerError::Player::Audio, kind, QStringLiteral("unreadable audio: ") + player.errorString());
+    }
     const qint64 duration = player.duration();
     co_return duration > 0 ? std::optional(std::chrono::milliseconds(duration)) : std::nullopt;
 }
@@ -173,6 +179,12 @@ QCoro::Task<> QtAudioPlayer::stop()
 QCoro::Task<> QtAudioPlayer::seek(std::chrono::milliseconds position)
 {
     media().setPosition(position.count());
+    co_return;
+}
+
+QCoro::Task<> QtAudioPlayer::setPlaybackRate(double rate)
+{
+    media().setPlaybackRate(rate);
     co_return;
 }
 
@@ -227,7 +239,7 @@ Subscription QtAudioPlayer::onDuration(std::function<void(std::optional<std::chr
     return m_durations.listen(std::move(listener));
 }
 
-AudioPlayerFactory QtAudioPlayer::factory(Clock *clock)
+AudioPlayerFactory QtAudioPlayer::factory(Clock *clock, std::chrono::milliseconds loadLimit)
 {
-    return [clock] { return std::make_unique<QtAudioPlayer>(clock); };
+    return [clock, loadLimit] { return std::make_unique<QtAudioPlayer>(clock, loadLimit); };
 }

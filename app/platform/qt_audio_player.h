@@ -14,8 +14,12 @@ class QMediaPlayer;
 // so the player never asks for one.
 class QtAudioPlayer : public AudioPlayer {
 public:
-    // clock: where the 10 s limit on loading a file runs; null: the system clock.
-    explicit QtAudioPlayer(Clock *clock = nullptr);
+    // A source that never finishes loading must not hold its caller for ever.
+    static constexpr std::chrono::seconds kLoadLimit {10};
+
+    // clock: where the limit on loading a source runs; null: the system clock. A caller with a limit of its own
+    // passes a longer one here, so that its own decides.
+    explicit QtAudioPlayer(Clock *clock = nullptr, std::chrono::milliseconds loadLimit = kLoadLimit);
     ~QtAudioPlayer() override;
 
     QCoro::Task<> setAsset(QString key) override;
@@ -26,6 +30,7 @@ public:
     QCoro::Task<> pause() override;
     QCoro::Task<> stop() override;
     QCoro::Task<> seek(std::chrono::milliseconds position) override;
+    QCoro::Task<> setPlaybackRate(double rate) override;
     QCoro::Task<> dispose() override;
 
     ProcessingState processingState() const override;
@@ -37,7 +42,7 @@ public:
     Subscription onPlaying(std::function<void(bool)> listener) override;
     Subscription onDuration(std::function<void(std::optional<std::chrono::milliseconds>)> listener) override;
 
-    static AudioPlayerFactory factory(Clock *clock = nullptr);
+    static AudioPlayerFactory factory(Clock *clock = nullptr, std::chrono::milliseconds loadLimit = kLoadLimit);
 
 private:
     // Waits while the source loads; its duration, or none when it does not say.
@@ -46,6 +51,7 @@ private:
     QMediaPlayer &media();
 
     Clock &m_clock;
+    std::chrono::milliseconds m_loadLimit;
     std::unique_ptr<QAudioOutput> m_output;
     std::unique_ptr<QMediaPlayer> m_player;
     BroadcastStream<ProcessingState> m_states;

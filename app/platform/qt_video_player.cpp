@@ -1,5 +1,7 @@
 #include "app/platform/qt_video_player.h"
 
+#include "app/platform/media_player_error.h"
+
 #include <QAudioDevice>
 #include <QAudioOutput>
 #include <QMediaDevices>
@@ -17,10 +19,30 @@ double ratioOf(QSize size)
     return size.width() > 0 && size.height() > 0 ? double(size.width()) / size.height() : 0;
 }
 
+MediaPlayerError::Kind kindOf(QMediaPlayer::Error error)
+{
+    switch (error) {
+    case QMediaPlayer::NetworkError:
+        return MediaPlayerError::Kind::Network;
+    case QMediaPlayer::AccessDeniedError:
+        return MediaPlayerError::Kind::AccessDenied;
+    case QMediaPlayer::FormatError:
+        return MediaPlayerError::Kind::Format;
+    default:
+        return MediaPlayerError::Kind::Load;
+    }
+}
+
+MediaPlayerError videoError(MediaPlayerError::Kind kind, const QString &description)
+{
+    return MediaPlayerError(MediaPlayerError::Player::Video, kind, description);
+}
+
 } // namespace
 
-QtVideoPlayer::QtVideoPlayer(QUrl url)
+QtVideoPlayer::QtVideoPlayer(QUrl url, SoundOnly soundOnly)
     : m_url(std::move(url))
+    , m_soundOnly(soundOnly)
     , m_sink(std::make_unique<QVideoSink>())
     , m_player(std::make_unique<QMediaPlayer>())
 {
@@ -34,6 +56,16 @@ QtVideoPlayer::QtVideoPlayer(QUrl url)
         [this](const QVideoFrame &frame) { takeFrame(frame); });
     QObject::connect(m_player.get(), &QMediaPlayer::playbackStateChanged, m_player.get(),
         [this](QMediaPlayer::PlaybackState) { m_changes.add(0); });
+    QObject::connect(m_player.get(), &QMediaPlayer::positionChanged, m_player.get(), [this](qint64) {
+        // Frames tell of the position while a picture plays; sound alone has only this.
+        if (m_videoSize.isEmpty())
+            m_changes.add(0);
+    });
+    QObject::connect(
+        m_player.get(), &QMediaPlayer::errorOccurred, m_player.get(), [this](QMediaPlayer::Error, const QString &text) {
+            m_errorText = text;
+            m_changes.add(0);
+        });
 }
 
 QtVideoPlayer::~QtVideoPlayer()
@@ -47,7 +79,7 @@ QtVideoPlayer::~QtVideoPlayer()
 QCoro::Task<> QtVideoPlayer::initialize()
 {
     if (!m_player)
-        throw std::runtime_error("the video player is disposed");
+        throw videoError(MediaPlayerError::Kind::Load, QStringLiteral("the video player is disposed"));
     QMediaPlayer *player = m_player.get();
     player->setSource(m_url);
     while (player->mediaStatus() == QMediaPlayer::LoadingMedia || player->mediaStatus() == QMediaPlayer::NoMedia) {
@@ -55,17 +87,26 @@ QCoro::Task<> QtVideoPlayer::initialize()
             break;
         const auto changed = co_await qCoro(player, &QMediaPlayer::mediaStatusChanged, kOpenLimit);
         if (!changed)
-            throw std::runtime_error("the video did not open in time");
+            throw videoError(MediaPlayerError::Kind::TimedOut, QStringLiteral("the video did not open in time"));
         if (!m_player)
-            throw std::runtime_error("the video player was disposed while it opened");
+            throw videoError(
+                MediaPlayerError::Kind::Load, QStringLiteral("the video player was disposed while it opened"));
     }
     if (player->error() != QMediaPlayer::NoError || player->mediaStatus() == QMediaPlayer::InvalidMedia)
-        throw std::runtime_error("unplayable video: " + player->errorString().toStdString());
-    if (!player->hasVideo())
-        throw std::runtime_error("the address holds no video");
-    const double ratio = ratioOf(player->metaData().value(QMediaMetaData::Resolution).toSize());
+        throw videoError(kindOf(player->error()), QStringLiteral("unplayable video: ") + player->errorString());
+    if (!player->hasVideo()) {
+        if (m_soundOnly == SoundOnly::Refuse)
+            throw videoError(MediaPlayerError::Kind::Format, QStringLiteral("the address holds no video"));
+        co_return;
+    }
+    const QSize resolution = player->metaData().value(QMediaMetaData::Resolution).toSize();
+    if (resolution.isValid() && !resolution.isEmpty())
+        m_videoSize = resolution;
+    const double ratio = ratioOf(resolution);
     if (ratio > 0)
         m_aspectRatio = ratio;
+    else if (m_videoSize.isEmpty())
+        m_videoSize = QSize(16, 9); // a video stream whose size its header does not give: the frames will tell
 }
 
 void QtVideoPlayer::play()
@@ -117,14 +158,45 @@ void QtVideoPlayer::takeFrame(const QVideoFrame &frame)
     if (!frame.isValid())
         return;
     m_frame = frame.toImage();
-    if (const double ratio = ratioOf(m_frame.size()); ratio > 0)
+    if (const double ratio = ratioOf(m_frame.size()); ratio > 0) {
         m_aspectRatio = ratio;
+        m_videoSize = m_frame.size();
+    }
     m_changes.add(0);
 }
 
-VideoPlayerFactory QtVideoPlayer::factory()
+VideoPlayerFactory QtVideoPlayer::factory(SoundOnly soundOnly)
 {
-    return [](const QUrl &url) -> std::shared_ptr<VideoPlayer> { return std::make_shared<QtVideoPlayer>(url); };
+    return [soundOnly](const QUrl &url) -> std::shared_ptr<VideoPlayer> {
+        return std::make_shared<QtVideoPlayer>(url, soundOnly);
+    };
+}
+
+std::chrono::milliseconds QtVideoPlayer::position() const
+{
+    return std::chrono::milliseconds(m_player ? std::max<qint64>(0, m_player->position()) : 0);
+}
+
+void QtVideoPlayer::seek(std::chrono::milliseconds position)
+{
+    if (m_player)
+        m_player->setPosition(position.count());
+}
+
+void QtVideoPlayer::setPlaybackRate(double rate)
+{
+    if (m_player)
+        m_player->setPlaybackRate(rate);
+}
+
+QSize QtVideoPlayer::videoSize() const
+{
+    return m_videoSize;
+}
+
+QString QtVideoPlayer::errorText() const
+{
+    return m_errorText;
 }
 
 std::chrono::milliseconds QtVideoPlayer::duration() const

@@ -18,7 +18,10 @@ public:
     // A stream that never opens must not keep its view loading for ever.
     static constexpr std::chrono::seconds kOpenLimit {30};
 
-    explicit QtVideoPlayer(QUrl url);
+    // Whether an address that holds sound only opens (with an empty video size) or fails.
+    enum class SoundOnly { Refuse, Accept };
+
+    explicit QtVideoPlayer(QUrl url, SoundOnly soundOnly = SoundOnly::Refuse);
     ~QtVideoPlayer() override;
 
     QCoro::Task<> initialize() override;
@@ -30,19 +33,27 @@ public:
     double aspectRatio() const override;
     std::chrono::milliseconds duration() const override;
     void setLooping(bool looping) override;
+    std::chrono::milliseconds position() const override;
+    void seek(std::chrono::milliseconds position) override;
+    void setPlaybackRate(double rate) override;
+    QSize videoSize() const override;
+    QString errorText() const override;
     QImage currentFrame() const override;
     Subscription onChanged(std::function<void()> listener) override;
 
-    static VideoPlayerFactory factory();
+    static VideoPlayerFactory factory(SoundOnly soundOnly = SoundOnly::Refuse);
 
 private:
     void takeFrame(const QVideoFrame &frame);
 
     QUrl m_url;
+    SoundOnly m_soundOnly;
     std::unique_ptr<QAudioOutput> m_output;
     std::unique_ptr<QVideoSink> m_sink;
     std::unique_ptr<QMediaPlayer> m_player;
     QImage m_frame;
+    QSize m_videoSize;
+    QString m_errorText;
     double m_aspectRatio = 16.0 / 9.0;
     BroadcastStream<int> m_changes;
 };

@@ -3,6 +3,8 @@
 #include "app/utils/async/subscription.h"
 
 #include <QImage>
+#include <QSize>
+#include <QString>
 #include <QUrl>
 #include <chrono>
 #include <functional>
@@ -29,6 +31,15 @@ public:
     virtual std::chrono::milliseconds duration() const { return std::chrono::milliseconds(0); }
     // Starts again from the beginning at the end, until switched off.
     virtual void setLooping(bool looping) { (void)looping; }
+    // Where playback is, and a move there; zero and nothing for a player that does not say.
+    virtual std::chrono::milliseconds position() const { return std::chrono::milliseconds(0); }
+    virtual void seek(std::chrono::milliseconds position) { (void)position; }
+    // 1 normal speed.
+    virtual void setPlaybackRate(double rate) { (void)rate; }
+    // The picture's size once initialised; empty when the stream carries sound only or the player does not say.
+    virtual QSize videoSize() const { return {}; }
+    // What went wrong while playing, in the player's words; empty while nothing did.
+    virtual QString errorText() const { return {}; }
     // The frame to draw now; null before the first one.
     virtual QImage currentFrame() const = 0;
     // Called from the event loop after a new frame or a change of the playing state (the end of the video too).

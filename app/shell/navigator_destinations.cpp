@@ -13,6 +13,7 @@
 #include "app/screens/authors/author_profile_screen.h"
 #include "app/screens/books/book_downloading_animation_screen.h"
 #include "app/screens/courses/course_detail_screen.h"
+#include "app/screens/courses/lesson_player_screen.h"
 #include "app/screens/courses/my_courses_screen.h"
 #include "app/screens/bookshelf/bookshelf_screen.h"
 #include "app/screens/home/home_search_opener.h"
@@ -222,10 +223,12 @@ QCoro::Task<> NavigatorDestinations::openCourseDetail(QString courseId, std::opt
     co_await std::move(opened);
 }
 
-QCoro::Task<> NavigatorDestinations::openLessonPlayer(LessonPlayerOpening)
+QCoro::Task<> NavigatorDestinations::openLessonPlayer(LessonPlayerOpening opening)
 {
-    // The lesson player is not part of the program yet: its stand-in says so.
-    return openPending(u"LessonPlayerScreen"_s);
+    if (!m_context)
+        co_return;
+    QCoro::Task<> playing = LessonPlayerScreen::open(m_context, m_clock, std::move(opening));
+    co_await std::move(playing);
 }
 
 QCoro::Task<> NavigatorDestinations::openUpload(UploadedMediaItem upload, std::optional<QString>, QString)

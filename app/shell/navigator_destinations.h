@@ -11,7 +11,7 @@ class Clock;
 // The program's pages on the window's navigator: the reader for a book on the device, the download page, the
 // support inbox and chat (stand-in pages without a support context), the bookshelf, the article reader and the
 // special articles lists, the author's profile, the unified search, sign-in, registration, the display settings,
-// the legal documents, and stand-ins for the screens still to come (article editor, course, media players and hub).
+// the legal documents, and stand-ins for the screens still to come (article editor, media players and hub).
 // A call after the page is gone opens nothing.
 class NavigatorDestinations : public Destinations {
 public:

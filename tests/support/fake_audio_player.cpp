@@ -186,6 +186,11 @@ QCoro::Task<> FakeAudioPlayer::seek(std::chrono::milliseconds position)
     return call(m_log, QStringLiteral("seek ") + QString::number(position.count()));
 }
 
+QCoro::Task<> FakeAudioPlayer::setPlaybackRate(double rate)
+{
+    return call(m_log, QStringLiteral("rate ") + QString::number(rate));
+}
+
 QCoro::Task<> FakeAudioPlayer::dispose()
 {
     m_end.cancel();

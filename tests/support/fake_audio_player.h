@@ -56,6 +56,8 @@ public:
     QCoro::Task<> pause() override;
     QCoro::Task<> stop() override;
     QCoro::Task<> seek(std::chrono::milliseconds position) override;
+    // Logs "rate <rate>".
+    QCoro::Task<> setPlaybackRate(double rate) override;
     QCoro::Task<> dispose() override;
 
     ProcessingState processingState() const override { return m_state; }

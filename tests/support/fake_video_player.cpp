@@ -23,6 +23,7 @@ QCoro::Task<> FakeVideoPlayer::initialize()
     // Locals only after the wait: the test may drop every other reference meanwhile.
     const std::shared_ptr<Log> log = m_log;
     const QString name = m_name;
+    const std::shared_ptr<bool> initialized = m_initialized;
     log->calls << u"initialize "_s + name;
     if (log->holding.contains(name)) {
         const std::shared_ptr<CompletionGate> gate = log->gates.at(name);
@@ -31,6 +32,7 @@ QCoro::Task<> FakeVideoPlayer::initialize()
     if (log->failing.contains(name))
         throw std::runtime_error("cannot open " + name.toStdString());
     log->calls << u"initialized "_s + name;
+    *initialized = true;
 }
 
 void FakeVideoPlayer::play()
@@ -71,6 +73,23 @@ QImage FakeVideoPlayer::currentFrame() const
 Subscription FakeVideoPlayer::onChanged(std::function<void()> listener)
 {
     return m_changes.listen([listener = std::move(listener)](const int &) { listener(); });
+}
+
+void FakeVideoPlayer::seek(std::chrono::milliseconds position)
+{
+    m_log->calls << u"seek %1 %2"_s.arg(m_name).arg(position.count());
+    m_position = position;
+}
+
+void FakeVideoPlayer::setPlaybackRate(double rate)
+{
+    m_log->calls << u"rate %1 %2"_s.arg(m_name).arg(rate);
+}
+
+void FakeVideoPlayer::advanceTo(std::chrono::milliseconds position)
+{
+    m_position = position;
+    m_changes.add(0);
 }
 
 void FakeVideoPlayer::finish()

@@ -25,6 +25,8 @@ public:
         int alive = 0;
         // The length every player reports.
         std::chrono::milliseconds duration {0};
+        // The picture size every player reports once initialised (empty: sound only).
+        QSize size {320, 160};
 
         int count(const QString &call) const { return static_cast<int>(calls.count(call)); }
         void hold(const QString &name)
@@ -46,12 +48,23 @@ public:
     bool isPlaying() const override { return m_playing; }
     double aspectRatio() const override { return 2.0; }
     std::chrono::milliseconds duration() const override { return m_log->duration; }
-    void setLooping(bool looping) override { m_log->calls << (looping ? QStringLiteral("loop ") : QStringLiteral("once ")) + m_name; }
+    void setLooping(bool looping) override
+    {
+        m_log->calls << (looping ? QStringLiteral("loop ") : QStringLiteral("once ")) + m_name;
+    }
+    std::chrono::milliseconds position() const override { return m_position; }
+    // Logs "seek A <ms>" and moves there.
+    void seek(std::chrono::milliseconds position) override;
+    // Logs "rate A <rate>".
+    void setPlaybackRate(double rate) override;
+    QSize videoSize() const override { return *m_initialized ? m_log->size : QSize(); }
     QImage currentFrame() const override;
     Subscription onChanged(std::function<void()> listener) override;
 
     // Plays to the end: stops playing and tells the listeners.
     void finish();
+    // Playback reached `position`: tells the listeners, as a new frame does.
+    void advanceTo(std::chrono::milliseconds position);
     bool isDisposed() const { return m_disposed; }
     const QString &name() const { return m_name; }
 
@@ -64,5 +77,8 @@ private:
     std::shared_ptr<Log> m_log;
     bool m_playing = false;
     bool m_disposed = false;
+    // Shared with a pending initialize, which may end after the player is gone.
+    std::shared_ptr<bool> m_initialized = std::make_shared<bool>(false);
+    std::chrono::milliseconds m_position {0};
     BroadcastStream<int> m_changes;
 };

@@ -1144,6 +1144,13 @@ const Item kItems[] = {
     {"course-enroll-dialog-plain", 430, 0,
         [](const Sample &s) { s.page.add(galleryCourses::enrollmentDialog(false)); }},
     {"course-sign-in-prompt", 430, 0, [](const Sample &s) { s.page.add(galleryCourses::signInPrompt()); }},
+    {"lesson-player-video", 430, 640,
+        [](const Sample &s) { screenPicture(s, galleryCourses::lesson(galleryCourses::Lesson::FullVideo, &s.page)); }},
+    {"lesson-player-minimized", 430, 480,
+        [](const Sample &s) { screenPicture(s, galleryCourses::lesson(galleryCourses::Lesson::Minimized, &s.page)); }},
+    {"lesson-player-error", 430, 560,
+        [](const Sample &s) { screenPicture(s, galleryCourses::lesson(galleryCourses::Lesson::Error, &s.page)); }},
+    {"lesson-error-details", 560, 0, [](const Sample &s) { s.page.add(galleryCourses::lessonErrorDetails()); }},
     {"reading-reminder-next-book", 430, 0,
         [](const Sample &s) {
             s.page.add(galleryProfile::readingReminderPanel(galleryProfile::ReminderState::NextBook));

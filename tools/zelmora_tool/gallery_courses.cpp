@@ -2,7 +2,11 @@
 
 #include "app/platform/system_clock.h"
 #include "app/screens/courses/course_detail_screen.h"
+#include "app/screens/courses/lesson_player_screen.h"
 #include "app/screens/courses/my_courses_screen.h"
+#include "app/widgets/courses/lesson_error_details_dialog.h"
+#include "app/controllers/courses/lesson_playback_failure.h"
+#include "offline_media.h"
 #include "app/widgets/courses/course_dialogs.h"
 #include "app/widgets/kit/pressable.h"
 
@@ -222,6 +226,97 @@ QWidget *enrollmentDialog(bool withBoxes)
 QWidget *signInPrompt()
 {
     auto *dialog = new CourseSignInPrompt(u"Ұнату"_s);
+    dialog->setWindowFlags(Qt::Widget);
+    return dialog;
+}
+
+namespace {
+
+QCoro::Task<std::optional<ContentPlayModel>> noPlayInfo()
+{
+    co_return std::nullopt;
+}
+
+QCoro::Task<std::optional<QString>> noToken()
+{
+    co_return std::nullopt;
+}
+
+QCoro::Task<std::optional<MediaProgressEntry>> noProgress()
+{
+    co_return std::nullopt;
+}
+
+QCoro::Task<> nothingDone()
+{
+    co_return;
+}
+
+QCoro::Task<HttpHeaders> noHeaders()
+{
+    co_return HttpHeaders {};
+}
+
+QCoro::Task<EnrollmentStatusResponse> noStatus()
+{
+    co_return EnrollmentStatusResponse {};
+}
+
+QCoro::Task<bool> notSent()
+{
+    co_return false;
+}
+
+LessonPlayerController::Sources lessonSources()
+{
+    LessonPlayerController::Sources sources;
+    sources.playInfo = [](QString, QString) { return noPlayInfo(); };
+    sources.currentUser = [] { return answerUser(); };
+    sources.authToken = [] { return noToken(); };
+    sources.enrollmentStatus = [](QString) { return noStatus(); };
+    sources.loadProgress = [](QString, QString) { return noProgress(); };
+    sources.saveProgress = [](MediaProgressUpdate) { return nothingDone(); };
+    sources.trackEvent = [](LessonPlayerEvent) { return nothingDone(); };
+    sources.reportError = [](LessonErrorReport) { return notSent(); };
+    sources.playbackHeaders = [](QUrl, std::optional<QString>, QString) { return noHeaders(); };
+    sources.preflightClient = [] { return std::make_unique<offlineMedia::OfflineClient>(); };
+    sources.probeClient = sources.preflightClient;
+    sources.openRelay = [](QUrl source, HttpHeaders) { return std::optional(source); };
+    sources.closeRelay = [](QUrl) {};
+    sources.videoPlayers = offlineMedia::stillVideoPlayers();
+    sources.sanitize = [](const QString &text) { return text; };
+    sources.primaryBaseUrl = u"https://api.zelmora.kz"_s;
+    return sources;
+}
+
+} // namespace
+
+QWidget *lesson(Lesson state, QWidget *page)
+{
+    static SystemClock clock;
+    LessonPlayerOpening opening;
+    opening.courseId = u"abai"_s;
+    opening.courseTitle = u"Абай шығармашылығы"_s;
+    opening.content = lesson(u"l1"_s, u"Кіріспе: ақынның өмірі мен заманы"_s, 12);
+    if (state != Lesson::Error)
+        opening.content.videoUrl = u"https://media.zelmora.kz/lessons/intro.mp4"_s;
+    auto *screen = new LessonPlayerScreen(clock, [] { return lessonSources(); }, std::move(opening), page);
+    screen->start();
+    if (state == Lesson::Minimized)
+        screen->controller().minimize();
+    return screen;
+}
+
+QWidget *lessonErrorDetails()
+{
+    const QString details = lessonPlaybackFailure::buildErrorDetails(
+        {u"abai"_s, u"l1"_s, u"Кіріспе"_s, u"Video"_s, u"https://media.zelmora.kz/lessons/intro.mp4"_s, std::nullopt,
+            std::nullopt, u"https://media.zelmora.kz/..."_s,
+            u"status=200, type=video/mp4, length=90000; range=200"_s,
+            u"resume+2ms → playInfo+340ms → access+341ms → url+342ms"_s},
+        u"Exception: RANGE_UNSUPPORTED"_s, u"#0 LessonPlayerController step videoPreflight"_s,
+        QDateTime(QDate(2025, 3, 4), QTime(9, 5, 7, 123)));
+    auto *dialog = new LessonErrorDetailsDialog(details);
     dialog->setWindowFlags(Qt::Widget);
     return dialog;
 }

@@ -26,4 +26,10 @@ QWidget *detail(Detail state, QWidget *page);
 QWidget *enrollmentDialog(bool withBoxes);
 QWidget *signInPrompt();
 
+// The lesson page with its player card: the full video player on a still frame, minimised, or the error card; and
+// the technical report's dialog.
+enum class Lesson { FullVideo, Minimized, Error };
+QWidget *lesson(Lesson state, QWidget *page);
+QWidget *lessonErrorDetails();
+
 } // namespace galleryCourses

@@ -27,6 +27,7 @@ public:
     QCoro::Task<> dispose() override { co_return; }
     bool isPlaying() const override { return false; }
     double aspectRatio() const override { return 16.0 / 9.0; }
+    QSize videoSize() const override { return {640, 360}; }
     QImage currentFrame() const override
     {
         static const QImage frame

@@ -1,5 +1,6 @@
 #include "app/screens/account/legal_document_screen.h"
 #include "app/screens/courses/course_detail_screen.h"
+#include "app/screens/courses/lesson_player_screen.h"
 #include "app/screens/courses/my_courses_screen.h"
 #include "app/screens/support/admin_support_inbox_screen.h"
 #include "app/screens/support/support_chat_screen.h"
@@ -69,11 +70,17 @@ TEST_F(NavigatorDestinationsTest, EachDestinationPushesItsPageAndCompletesWhenIt
             }},
         {"myCourses", false, [](Destinations &to) { return to.openMyCourses(); },
             [](QWidget *top) { return qobject_cast<MyCoursesScreen *>(top) != nullptr; }},
-        // The lesson player is not part of the program yet.
-        {"lesson", false, [](Destinations &to) { return to.openLessonPlayer({}); },
+        {"lesson", false,
+            [](Destinations &to) {
+                LessonPlayerOpening lesson;
+                lesson.content.contentId = u"l1"_s;
+                lesson.content.contentType = u"Audio"_s;
+                lesson.courseId = u"c1"_s;
+                return to.openLessonPlayer(lesson);
+            },
             [](QWidget *top) {
-                auto *page = dynamic_cast<PendingScreenPage *>(top);
-                return page && page->screenName() == u"LessonPlayerScreen"_s;
+                auto *page = qobject_cast<LessonPlayerScreen *>(top);
+                return page && page->controller().opening().content.contentId == u"l1"_s;
             }},
         {"videoUpload", false, [video](Destinations &to) { return to.openUpload(video, std::nullopt, {}); },
             [](QWidget *top) {
