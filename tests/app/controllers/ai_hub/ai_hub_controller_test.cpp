@@ -52,9 +52,12 @@ ordered_json job(const std::string &id, const std::string &type, const std::stri
     return item;
 }
 
-FakeHttpAnswer jobsAnswer(const ordered_json &jobs)
+FakeHttpAnswer jobsAnswer(const std::vector<ordered_json> &jobs)
 {
-    return FakeHttpAnswer::json(QByteArray::fromStdString(ordered_json {{"jobs", jobs}}.dump()));
+    ordered_json list = ordered_json::array();
+    for (const ordered_json &item : jobs)
+        list.push_back(item);
+    return FakeHttpAnswer::json(QByteArray::fromStdString(ordered_json {{"jobs", list}}.dump()));
 }
 
 FakeHttpAnswer startAnswer(const ordered_json &started)
@@ -74,7 +77,7 @@ protected:
         QDir().mkpath(home);
         qputenv("HOME", home.toUtf8());
         qputenv("XDG_CONFIG_HOME", (m_root.path() + u"/config"_s).toUtf8());
-        wire.answer("GET", kJobs, jobsAnswer(ordered_json::array()));
+        wire.answer("GET", kJobs, jobsAnswer({}));
     }
     ~AiHubControllerTest() override
     {

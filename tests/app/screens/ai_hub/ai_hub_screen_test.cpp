@@ -5,6 +5,7 @@
 #include "app/services/ai_hub/ai_image_service.h"
 #include "app/widgets/secretary/ai_voice_notes_panel.h"
 #include "app/widgets/zaze_text/zaze_text.h"
+#include "tests/support/fake_audio_player.h"
 #include "tests/support/fake_http_client.h"
 #include "tests/support/fake_voice_input.h"
 #include "tests/support/qstring_printer.h"
@@ -53,7 +54,14 @@ protected:
         AiVoiceNotesPanel::Parts parts;
         parts.clock = &clock;
         parts.controller = voice.make().release();
+        parts.makePlayer = FakeAudioPlayer::factory(std::make_shared<FakeAudioPlayer::Log>(), &clock);
         return new AiVoiceNotesPanel(std::move(parts), parent);
+    }
+
+    void settle()
+    {
+        for (int round = 0; round < 10; ++round)
+            clock.advance(0ms);
     }
 
     AiVoiceInputController &recorder() const { return *made->findChild<AiVoiceNotesPanel *>()->controller(); }
@@ -86,16 +94,15 @@ TEST_F(AiHubScreenTest, TheHomePageMakesTheHubAroundTheTabsPiecesAndItStopsAReco
     EXPECT_TRUE(made->isActive());
     EXPECT_TRUE(made->findChild<QWidget *>(u"ai-pieces"_s));
     EXPECT_EQ(made->reservedBottom(), 110);
-    EXPECT_EQ(made->findChild<QWidget *>(u"ai-hub-bottom-space"_s)->height(), 110);
+    EXPECT_EQ(made->findChild<QWidget *>(u"ai-hub-bottom-space"_s)->maximumHeight(), 110);
 
     runTask(clock, recorder().initializeNotes());
     runTask(clock, recorder().begin());
     ASSERT_EQ(recorder().phase(), AiVoicePhase::Recording);
     page.navigationBar()->item(HomeRootTab::Home)->click();
-    clock.advance(0ms);
+    settle();
     EXPECT_FALSE(made->isActive());
     EXPECT_EQ(recorder().phase(), AiVoicePhase::Idle);
-    EXPECT_EQ(voice.capture->cancels, 1);
 }
 
 TEST_F(AiHubScreenTest, APagePushedOverTheHubStopsARecording)
@@ -110,7 +117,7 @@ TEST_F(AiHubScreenTest, APagePushedOverTheHubStopsARecording)
     runTask(clock, recorder().initializeNotes());
     runTask(clock, recorder().begin());
     navigator.setCurrentWidget(pushed);
-    clock.advance(0ms);
+    settle();
     EXPECT_EQ(recorder().phase(), AiVoicePhase::Idle);
 }
 

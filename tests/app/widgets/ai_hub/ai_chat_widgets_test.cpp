@@ -33,6 +33,8 @@ TEST(AiChatBubble, SidesAndWidthsDoNotFollowTheTextDirection)
             row.setLayoutDirection(direction);
             auto *text = new QLabel(QString(400, u'ж'));
             auto *bubble = new AiChatBubble(text, mine, nullptr, &row);
+            row.resize(500, 200);
+            row.show();
             bubble->setGeometry(0, 0, 500, 200);
             const QRect box = bubble->box()->geometry();
             EXPECT_EQ(box.width(), mine ? 420 : 470);
