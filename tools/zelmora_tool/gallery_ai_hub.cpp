@@ -142,11 +142,11 @@ QWidget *chatBubbles()
     return new AiChatBackdrop(content);
 }
 
-QWidget *screen()
+QWidget *screen(QWidget *page)
 {
     AiHubScreen::Parts parts;
     parts.hub.clock = &pictureClock();
-    auto *hub = new AiHubScreen(std::move(parts), true, 110);
+    auto *hub = new AiHubScreen(std::move(parts), true, 110, page);
     hub->controller().updateState([](AiHubState &state) {
         state.loadingInitial = false;
         state.refreshingHub = false;

@@ -13,7 +13,7 @@ QWidget *attachmentSheet();
 QWidget *chatPieces();
 // Two bubbles on the chat backdrop.
 QWidget *chatBubbles();
-// The whole tab as it opens without a capability.
-QWidget *screen();
+// The whole tab as it opens without a capability, made on the picture's page so that it finds its settings.
+QWidget *screen(QWidget *page);
 
 } // namespace galleryAiHub

@@ -1110,7 +1110,7 @@ const Item kItems[] = {
     {"ai-hub-attachment-sheet", 430, 0, [](const Sample &s) { s.page.add(galleryAiHub::attachmentSheet()); }},
     {"ai-hub-chat-widgets", 430, 0, [](const Sample &s) { s.page.add(galleryAiHub::chatPieces()); }},
     {"ai-hub-chat-bubbles", 430, 360, [](const Sample &s) { screenPicture(s, galleryAiHub::chatBubbles()); }},
-    {"ai-hub-screen", 480, 800, [](const Sample &s) { screenPicture(s, galleryAiHub::screen()); }},
+    {"ai-hub-screen", 480, 800, [](const Sample &s) { screenPicture(s, galleryAiHub::screen(&s.page)); }},
     {"support-chat-load-failure", 430, 560,
         [](const Sample &s) { screenPicture(s, gallerySupport::chat(gallerySupport::Chat::LoadFailure, &s.page)); }},
     {"support-inbox", 430, 560,

@@ -51,7 +51,10 @@ AiHubScreen::AiHubScreen(Parts parts, bool isActive, int bottomInset, QWidget *p
     auto *frame = new QWidget;
     frame->setObjectName(u"ai-hub-frame"_s);
     frame->setMaximumWidth(kMaxWidth);
-    outer->addWidget(frame, 1, Qt::AlignHCenter);
+    // The frame takes the room up to its limit; the sides share the rest.
+    outer->addStretch(1);
+    outer->addWidget(frame, 1000);
+    outer->addStretch(1);
     auto *column = new QVBoxLayout(frame);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -160,6 +163,7 @@ void AiHubScreen::showState()
         });
     if (m_banner) {
         m_chat->replaceWidget(m_banner, banner);
+        m_banner->hide();
         m_banner->deleteLater();
     } else {
         m_chat->insertWidget(0, banner);

@@ -7,6 +7,7 @@
 #include "app/widgets/kit/busy_ring.h"
 #include "app/widgets/kit/flow_layout.h"
 #include "app/widgets/kit/material_icon.h"
+#include "app/widgets/zaze_text/script_texts.h"
 #include "app/widgets/zaze_text/zaze_text.h"
 
 #include <QHBoxLayout>
@@ -35,21 +36,15 @@ QPushButton *bannerButton(const QString &name, const QString &label, bool filled
 {
     auto *button = new QPushButton;
     button->setObjectName(name);
-    auto *text = new ZazeText(label);
-    TextStyle style;
-    style.fontSize = 13;
-    style.fontWeight = 600;
-    style.color = filled ? QColor(Qt::white) : AiChatColors::accent;
-    text->setBaseStyle(style);
-    text->setAttribute(Qt::WA_TransparentForMouseEvents);
-    auto *row = new QHBoxLayout(button);
-    row->setContentsMargins(14, 6, 14, 6);
-    row->addWidget(text, 0, Qt::AlignCenter);
-    button->setMinimumSize(row->sizeHint());
+    ScriptTexts::setText(button, label);
     button->setCursor(Qt::PointingHandCursor);
-    button->setAccessibleName(label);
-    button->setStyleSheet(filled ? u"QPushButton { background: #2F654B; border: none; border-radius: 16px; }"_s
-                                 : u"QPushButton { background: white; border: 1px solid #2F654B; border-radius: 16px; }"_s);
+    QFont font = button->font();
+    font.setWeight(QFont::DemiBold);
+    button->setFont(font);
+    button->setStyleSheet(filled
+            ? u"QPushButton { background: #2F654B; color: white; border: none; border-radius: 16px; padding: 7px 16px; }"_s
+            : u"QPushButton { background: white; color: #2F654B; border: 1px solid #2F654B; border-radius: 16px;"
+              u" padding: 7px 16px; }"_s);
     QObject::connect(button, &QPushButton::clicked, button, [onPressed = std::move(onPressed)] {
         if (onPressed)
             onPressed();

@@ -82,6 +82,11 @@ int AiChatBubble::boxWidth(int rowWidth) const
     int natural = 0;
     for (const QLabel *label : m_box->findChildren<QLabel *>())
         natural = std::max(natural, label->fontMetrics().horizontalAdvance(label->text()) + 4);
+    // Other content (a script-aware paragraph) says its one-line width through its size hint.
+    for (const QWidget *child : m_box->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+        if (!qobject_cast<const QLabel *>(child))
+            natural = std::max(natural, child->sizeHint().width());
+    }
     const QMargins margins = m_box->layout()->contentsMargins();
     return std::min(limit, std::max(m_box->minimumSizeHint().width(), natural + margins.left() + margins.right()));
 }

@@ -7,6 +7,7 @@
 #include "app/utils/errors/user_error.h"
 #include "tests/support/fake_file_dialogs.h"
 #include "tests/support/fake_http_client.h"
+#include "tests/support/fake_voice_input.h"
 #include "tests/support/qstring_printer.h"
 #include "tests/support/run_task.h"
 #include "tests/support/session_stand_in.h"
@@ -108,6 +109,11 @@ protected:
         deps.downloads = &downloads;
         deps.attachments = std::make_shared<AiChatAttachmentService>(dialogs);
         deps.clipboardText = [this] { return clipboard; };
+        deps.voice = voiceController.get();
+        deps.chooseAttachment = [this]() -> QCoro::Task<std::optional<QString>> {
+            const std::optional<QString> choice = attachmentChoice;
+            co_return choice;
+        };
         hub = std::make_unique<AiHubController>(std::move(deps));
         QObject::connect(hub.get(), &AiHubController::notice, hub.get(),
             [this](const QString &text, bool) { notices.append(text); });
@@ -168,6 +174,8 @@ protected:
     GalleryExportService downloads {clock};
     FakeFileDialogs dialogs;
     QString clipboard;
+    std::optional<QString> attachmentChoice;
+    std::unique_ptr<AiVoiceInputController> voiceController;
     QStringList converted;
     QStringList notices;
     std::unique_ptr<AiHubController> hub;
@@ -497,6 +505,23 @@ TEST_F(AiHubControllerTest, ANonImageInAPickAddsNoneOfIt)
     EXPECT_EQ(c.state().imageError, u"x.txt: сурет форматы қолдау көрсетпейді"_s);
     EXPECT_FALSE(c.state().pickingSourceImages);
     EXPECT_TRUE(notices.contains(u"x.txt: сурет форматы қолдау көрсетпейді"_s)) << "picked outside the image mode";
+}
+
+TEST_F(AiHubControllerTest, AnAudioFileRowTakesAVideoAsAVoiceNoteAndDropsTheCopy)
+{
+    FakeVoiceInput voice {clock, m_root.filePath(u"ai_voice_notes"_s)};
+    voiceController = voice.make();
+    AiHubController &c = opened();
+    run(voiceController->initializeNotes());
+    attachmentChoice = u"audio"_s;
+    dialogs.answers.push_back({picture(u"dala.mp4"_s, "not really a film")});
+    run(c.openChatAttachments());
+    ASSERT_EQ(voiceController->notes().size(), 1);
+    EXPECT_TRUE(voiceController->notes().first().fromVideo);
+    EXPECT_FALSE(c.state().openingAttachments);
+    EXPECT_TRUE(notices.isEmpty());
+    hub.reset();
+    voiceController.reset();
 }
 
 TEST_F(AiHubControllerTest, PastingAnEmptyClipboardKeepsTheScriptInput)

@@ -3,6 +3,8 @@
 #include "app/services/account/user_service.h"
 #include "app/services/ai_hub/ai_assistant_service.h"
 #include "app/services/ai_hub/ai_image_service.h"
+#include "app/widgets/home/home_root_nav_item.h"
+#include "app/widgets/home/home_root_navigation_bar.h"
 #include "app/widgets/secretary/ai_voice_notes_panel.h"
 #include "app/widgets/zaze_text/zaze_text.h"
 #include "tests/support/fake_audio_player.h"
