@@ -66,12 +66,21 @@ AiHubScreen::AiHubScreen(Parts parts, bool isActive, int bottomInset, QWidget *p
     m_progress->setFixedHeight(2);
     column->addWidget(m_progress);
 
+    // The chat area is placed first, so that the texts made inside it find the settings above the hub.
+    auto *scroll = new QScrollArea;
+    scroll->setObjectName(u"ai-hub-timeline"_s);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setStyleSheet(u"QScrollArea { background: transparent; }"_s);
+    column->addWidget(new AiChatBackdrop(scroll), 1);
     auto *content = new QWidget;
     content->setObjectName(u"ai-hub-chat"_s);
     content->setAttribute(Qt::WA_TranslucentBackground);
     m_chat = new QVBoxLayout(content);
     m_chat->setContentsMargins(12, 12, 12, 12);
     m_chat->setSpacing(12);
+    scroll->setWidget(content);
+    scroll->viewport()->setAutoFillBackground(false);
     if (parts.pieces)
         m_chat->addWidget(parts.pieces);
     if (parts.voiceNotes)
@@ -79,18 +88,10 @@ AiHubScreen::AiHubScreen(Parts parts, bool isActive, int bottomInset, QWidget *p
     TextStyle lineStyle;
     lineStyle.fontSize = 13;
     lineStyle.color = AiChatColors::mutedText;
-    auto *coming = new ZazeText(AiHubTexts::chatComing, lineStyle);
+    auto *coming = new ZazeText(AiHubTexts::chatComing, lineStyle, content);
     coming->setObjectName(u"ai-hub-chat-coming"_s);
     m_chat->addWidget(coming);
     m_chat->addStretch(1);
-    auto *scroll = new QScrollArea;
-    scroll->setObjectName(u"ai-hub-timeline"_s);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidget(content);
-    scroll->viewport()->setAutoFillBackground(false);
-    scroll->setStyleSheet(u"QScrollArea { background: transparent; }"_s);
-    column->addWidget(new AiChatBackdrop(scroll), 1);
 
     auto *strip = new QWidget;
     strip->setObjectName(u"ai-hub-bottom-space"_s);
