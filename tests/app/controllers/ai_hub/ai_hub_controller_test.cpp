@@ -524,6 +524,31 @@ TEST_F(AiHubControllerTest, AnAudioFileRowTakesAVideoAsAVoiceNoteAndDropsTheCopy
     voiceController.reset();
 }
 
+TEST_F(AiHubControllerTest, AHubClosedWhileItWaitsChangesNothingAfterwards)
+{
+    FakeHttpAnswer held = FakeHttpAnswer::json(R"({"tier":"registered"})");
+    held.held = true;
+    wire.answer("GET", kCapabilities, held);
+    AiHubController &c = make();
+    QCoro::Task<> refreshing = c.refreshHubData(true);
+    clock.advance(0ms);
+    const int revision = c.state().stateRevision;
+    c.dispose();
+    wire.releaseHeld();
+    run(std::move(refreshing));
+    EXPECT_EQ(c.state().stateRevision, revision);
+    EXPECT_FALSE(c.state().capability);
+
+    // Reference images still being prepared when the hub goes are dropped.
+    AiHubController &again = opened();
+    dialogs.answers.push_back({picture(u"big.png"_s, encoded({1600, 1200}, "PNG"))});
+    QCoro::Task<> picking = again.pickSourceImages();
+    again.dispose();
+    run(std::move(picking));
+    settle();
+    EXPECT_TRUE(again.state().sourceImages.isEmpty());
+}
+
 TEST_F(AiHubControllerTest, PastingAnEmptyClipboardKeepsTheScriptInput)
 {
     AiHubController &c = opened();
