@@ -269,7 +269,10 @@ void mountRoot()
             .readingReminders = &ReadingReminderService::instance,
             .discovery = &HomeDiscoverySources::process,
             .profileTab = {},
-            .songsTab = {}},
+            .aiTabPieces = {},
+            .songsTab = {},
+            .aiVoiceNotes = {},
+            .aiHubTab = {}},
         rootArea);
     rootArea->layout()->addWidget(root);
     new FirstFrameWatcher(root, appRun().clock, zone().guard([]() {

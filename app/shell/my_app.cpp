@@ -3,6 +3,7 @@
 #include "app/controllers/settings_controller.h"
 #include "app/screens/home/home_page.h"
 #include "app/services/support/support_notification_service.h"
+#include "app/shell/ai_hub_tab.h"
 #include "app/shell/ai_tab_pieces.h"
 #include "app/shell/app_lifecycle_listener.h"
 #include "app/shell/navigator.h"
@@ -42,6 +43,8 @@ MyApp::MyApp(Clock &clock, std::unique_ptr<SettingsController> settings, Lifecyc
                   services.aiTabPieces = makeAiTabPieces;
               if (!services.songsTab)
                   services.songsTab = makeSongsTab;
+              if (!services.aiHubTab)
+                  services.aiHubTab = makeAiHubTab;
               if (!services.aiVoiceNotes)
                   services.aiVoiceNotes
                       = [&clock](QWidget *parent) { return AiVoiceNotesPanel::createDefault(clock, parent); };

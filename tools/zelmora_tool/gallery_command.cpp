@@ -38,6 +38,7 @@
 #include "app/widgets/zaze_text/zaze_text_transformer.h"
 #include "plugins/zelmora_video_translate_plugin/src/video_dub_entry.h"
 #include "curl_fixture.h"
+#include "gallery_ai_hub.h"
 #include "gallery_articles.h"
 #include "gallery_author_profile.h"
 #include "gallery_authors.h"
@@ -1096,6 +1097,20 @@ const Item kItems[] = {
         [](const Sample &s) { screenPicture(s, gallerySupport::chat(gallerySupport::Chat::ErrorLine, &s.page)); }},
     {"support-chat-sign-in", 430, 560,
         [](const Sample &s) { screenPicture(s, gallerySupport::chat(gallerySupport::Chat::SignIn, &s.page)); }},
+    {"ai-hub-banner-no-capability", 480, 0,
+        [](const Sample &s) { s.page.add(galleryAiHub::banner(galleryAiHub::Banner::NoCapability)); }},
+    {"ai-hub-banner-guest", 480, 0,
+        [](const Sample &s) { s.page.add(galleryAiHub::banner(galleryAiHub::Banner::Guest)); }},
+    {"ai-hub-banner-registered", 480, 0,
+        [](const Sample &s) { s.page.add(galleryAiHub::banner(galleryAiHub::Banner::Registered)); }},
+    {"ai-hub-banner-unlimited", 480, 0,
+        [](const Sample &s) { s.page.add(galleryAiHub::banner(galleryAiHub::Banner::Unlimited)); }},
+    {"ai-hub-banner-reset-time", 480, 0,
+        [](const Sample &s) { s.page.add(galleryAiHub::banner(galleryAiHub::Banner::ResetTime)); }},
+    {"ai-hub-attachment-sheet", 430, 0, [](const Sample &s) { s.page.add(galleryAiHub::attachmentSheet()); }},
+    {"ai-hub-chat-widgets", 430, 0, [](const Sample &s) { s.page.add(galleryAiHub::chatPieces()); }},
+    {"ai-hub-chat-bubbles", 430, 360, [](const Sample &s) { screenPicture(s, galleryAiHub::chatBubbles()); }},
+    {"ai-hub-screen", 480, 800, [](const Sample &s) { screenPicture(s, galleryAiHub::screen(&s.page)); }},
     {"support-chat-load-failure", 430, 560,
         [](const Sample &s) { screenPicture(s, gallerySupport::chat(gallerySupport::Chat::LoadFailure, &s.page)); }},
     {"support-inbox", 430, 560,

@@ -92,6 +92,7 @@ HomePage::HomePage(Clock &clock, Services services, QWidget *parent)
     m_makeAiTabPieces = std::move(services.aiTabPieces);
     m_makeSongsTab = std::move(services.songsTab);
     m_makeAiVoiceNotes = std::move(services.aiVoiceNotes);
+    m_makeAiHubTab = std::move(services.aiHubTab);
     if (services.support)
         m_support = SupportScreenContext::process(clock, services.support());
     m_destinations = services.destinations ? services.destinations(this) : Destinations::on(this, clock, m_support);
@@ -275,6 +276,17 @@ QWidget *HomePage::makeTabScreen(HomeRootTab tab)
             .parent = m_tabs});
     }
     case HomeRootTab::Ai: {
+        if (m_makeAiHubTab) {
+            QWidget *hub = m_makeAiHubTab({.clock = &m_clock,
+                .destinations = m_destinations.get(),
+                .pieces = m_makeAiTabPieces ? m_makeAiTabPieces(nullptr) : nullptr,
+                .voiceNotes = m_makeAiVoiceNotes ? m_makeAiVoiceNotes(nullptr) : nullptr,
+                .isActive = m_controller->currentTab() == HomeRootTab::Ai && !isUpdateForced(),
+                .bottomInset = 110,
+                .parent = m_tabs});
+            hub->setProperty("stateKey", m_controller->aiHubStateKey());
+            return hub;
+        }
         QWidget *hub = standInTab(u"AiHubScreen"_s, m_tabs);
         // Above the hub's name and its "not available" line, until the hub itself lands.
         if (auto *column = qobject_cast<QVBoxLayout *>(hub->layout())) {

@@ -74,6 +74,19 @@ public:
         QWidget *parent = nullptr;
     };
 
+    // What the AI tab's hub is made with.
+    struct AiHubTabInputs {
+        Clock *clock = nullptr;
+        // Where the hub opens the sign-in page.
+        Destinations *destinations = nullptr;
+        // The tab's pieces and voice notes, which the hub shows; null: none.
+        QWidget *pieces = nullptr;
+        QWidget *voiceNotes = nullptr;
+        bool isActive = true;
+        int bottomInset = 110;
+        QWidget *parent = nullptr;
+    };
+
     struct Services {
         // None: no update check (a page built without the process's services).
         std::optional<HomeUpdateController::Actions> updates;
@@ -106,6 +119,9 @@ public:
         std::function<QWidget *(SongsTabInputs inputs)> songsTab;
         // Makes the voice notes shown on the AI tab above its stand-in line; null: the bare stand-in.
         std::function<QWidget *(QWidget *parent)> aiVoiceNotes;
+        // Makes and starts the AI tab's hub around the pieces and voice notes (the application's shell gives it);
+        // null: the stand-in tab with them.
+        std::function<QWidget *(AiHubTabInputs inputs)> aiHubTab;
     };
 
     explicit HomePage(Clock &clock, Services services = {}, QWidget *parent = nullptr);
@@ -178,6 +194,7 @@ private:
     std::function<QWidget *(QWidget *parent)> m_makeAiTabPieces;
     std::function<QWidget *(SongsTabInputs inputs)> m_makeSongsTab;
     std::function<QWidget *(QWidget *parent)> m_makeAiVoiceNotes;
+    std::function<QWidget *(AiHubTabInputs inputs)> m_makeAiHubTab;
     QWidget *m_profile = nullptr;
     std::function<void()> m_startProfile;
     QWidget *m_content;

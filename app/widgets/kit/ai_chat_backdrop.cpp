@@ -1,14 +1,13 @@
 #include "app/widgets/kit/ai_chat_backdrop.h"
 
-#include "app/theme/discovery_colors.h"
-
 #include <QPainter>
 #include <QVBoxLayout>
 
 namespace {
 
-// The pattern's cell; every other cell holds a ring instead of a dot.
-constexpr int kPatternCell = 28;
+constexpr int kFirstDot = 18;
+constexpr int kDotSpacing = 28;
+constexpr qreal kDotRadius = 0.7;
 
 } // namespace
 
@@ -22,26 +21,33 @@ AiChatBackdrop::AiChatBackdrop(QWidget *child, QWidget *parent)
     layout->addWidget(child);
 }
 
+QList<QPointF> AiChatBackdrop::patternDots(QSize size)
+{
+    QList<QPointF> dots;
+    for (int y = kFirstDot; y < size.height(); y += kDotSpacing) {
+        for (int x = kFirstDot; x < size.width(); x += kDotSpacing)
+            dots.append(QPointF(x, y));
+    }
+    return dots;
+}
+
 void AiChatBackdrop::paintEvent(QPaintEvent *)
 {
-    const bool dark = DiscoveryColors::isDark(this);
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.fillRect(rect(), dark ? QColor(0xFF161C1A) : QColor(0xFFF3F6F2));
-    const QColor ink = dark ? QColor(255, 255, 255, 14) : QColor(47, 101, 75, 22);
-    painter.setPen(Qt::NoPen);
-    for (int row = 0; row * kPatternCell < height() + kPatternCell; ++row) {
-        for (int column = 0; column * kPatternCell < width() + kPatternCell; ++column) {
-            const QPointF centre(column * kPatternCell + (row % 2 ? kPatternCell / 2.0 : 0), row * kPatternCell);
-            if ((row + column) % 3 == 0) {
-                painter.setPen(QPen(ink, 1.2));
-                painter.setBrush(Qt::NoBrush);
-                painter.drawEllipse(centre, 3.5, 3.5);
-                painter.setPen(Qt::NoPen);
-            } else {
-                painter.setBrush(ink);
-                painter.drawEllipse(centre, 1.6, 1.6);
-            }
-        }
+    const qreal ratio = devicePixelRatioF();
+    if (m_pattern.isNull() || m_pattern.deviceIndependentSize().toSize() != size()
+        || m_pattern.devicePixelRatio() != ratio) {
+        m_pattern = QPixmap(size() * ratio);
+        m_pattern.setDevicePixelRatio(ratio);
+        m_pattern.fill(QColor(0xFFF3F4EE));
+        QPainter pattern(&m_pattern);
+        pattern.setRenderHint(QPainter::Antialiasing);
+        pattern.setPen(Qt::NoPen);
+        QColor dot(0xFFCED9CD);
+        dot.setAlphaF(0.45f);
+        pattern.setBrush(dot);
+        for (const QPointF &centre : patternDots(size()))
+            pattern.drawEllipse(centre, kDotRadius, kDotRadius);
     }
+    QPainter painter(this);
+    painter.drawPixmap(0, 0, m_pattern);
 }

@@ -1,7 +1,5 @@
 #include "app/widgets/kit/ai_chat_bubble.h"
 
-#include "app/theme/discovery_colors.h"
-
 #include <QEvent>
 #include <QLabel>
 #include <QPainter>
@@ -11,10 +9,11 @@
 
 namespace {
 
-constexpr qreal kRadius = 18;
-constexpr qreal kTightRadius = 6;
+constexpr qreal kRadius = 20;
+constexpr qreal kTightRadius = 5;
 
-// The bubble's box: its colours follow the page's look and the side it sits on.
+// The bubble's box. Its sides are absolute: the reader's own bubble sits on the right with its bottom-right
+// corner tight, the other on the left with its bottom-left corner tight, whatever the text direction.
 class BubbleBox : public QWidget {
 public:
     BubbleBox(bool mine, QWidget *parent)
@@ -26,25 +25,25 @@ public:
 protected:
     void paintEvent(QPaintEvent *) override
     {
-        const bool dark = DiscoveryColors::isDark(this);
-        const QColor fill = m_mine ? (dark ? QColor(0xFF24483A) : QColor(0xFFDCEFE3))
-                                   : (dark ? QColor(0xFF232A28) : QColor(0xFFFFFFFF));
-        const QColor border = dark ? QColor(255, 255, 255, 20) : QColor(47, 101, 75, 30);
-        // The tight corner points at the sender: bottom right for mine in a left-to-right layout.
-        const bool tightRight = m_mine == (layoutDirection() == Qt::LeftToRight);
+        const QColor fill = m_mine ? QColor(0xFFDCEBDD) : QColor(0xFFFFFFFF);
+        const QColor border = m_mine ? QColor(0xFFCADFCD) : QColor(0xFFE4E8DF);
         const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-        const qreal bottomLeft = tightRight ? kRadius : kTightRadius;
-        const qreal bottomRight = tightRight ? kTightRadius : kRadius;
+        const qreal bottomLeft = m_mine ? kRadius : kTightRadius;
+        const qreal bottomRight = m_mine ? kTightRadius : kRadius;
         QPainterPath path;
         path.moveTo(box.left() + kRadius, box.top());
         path.lineTo(box.right() - kRadius, box.top());
-        path.quadTo(box.topRight(), QPointF(box.right(), box.top() + kRadius));
+        path.arcTo(QRectF(box.right() - 2 * kRadius, box.top(), 2 * kRadius, 2 * kRadius), 90, -90);
         path.lineTo(box.right(), box.bottom() - bottomRight);
-        path.quadTo(box.bottomRight(), QPointF(box.right() - bottomRight, box.bottom()));
+        path.arcTo(QRectF(box.right() - 2 * bottomRight, box.bottom() - 2 * bottomRight, 2 * bottomRight,
+                       2 * bottomRight),
+            0, -90);
         path.lineTo(box.left() + bottomLeft, box.bottom());
-        path.quadTo(box.bottomLeft(), QPointF(box.left(), box.bottom() - bottomLeft));
+        path.arcTo(
+            QRectF(box.left(), box.bottom() - 2 * bottomLeft, 2 * bottomLeft, 2 * bottomLeft), 270, -90);
         path.lineTo(box.left(), box.top() + kRadius);
-        path.quadTo(box.topLeft(), QPointF(box.left() + kRadius, box.top()));
+        path.arcTo(QRectF(box.left(), box.top(), 2 * kRadius, 2 * kRadius), 180, -90);
+        path.closeSubpath();
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(QPen(border, 1));
@@ -69,7 +68,7 @@ AiChatBubble::AiChatBubble(QWidget *child, bool mine, QWidget *footer, QWidget *
     inner->setSpacing(4);
     inner->addWidget(child);
     if (footer)
-        inner->addWidget(footer, 0, Qt::AlignTrailing);
+        inner->addWidget(footer);
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
@@ -77,12 +76,17 @@ AiChatBubble::AiChatBubble(QWidget *child, bool mine, QWidget *footer, QWidget *
 
 int AiChatBubble::boxWidth(int rowWidth) const
 {
-    // As wide as its longest text on one line, up to four fifths of the row: a wrapped label alone asks for a
-    // narrow column.
-    const int limit = std::max(120, rowWidth * 4 / 5);
+    // As wide as its longest text on one line, up to 0.84 of the row for the reader's own bubble and 0.94 for
+    // the other: a wrapped label alone asks for a narrow column.
+    const int limit = std::max(120, int(rowWidth * (m_mine ? 0.84 : 0.94)));
     int natural = 0;
     for (const QLabel *label : m_box->findChildren<QLabel *>())
         natural = std::max(natural, label->fontMetrics().horizontalAdvance(label->text()) + 4);
+    // Other content (a script-aware paragraph) says its one-line width through its size hint.
+    for (const QWidget *child : m_box->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+        if (!qobject_cast<const QLabel *>(child))
+            natural = std::max(natural, child->sizeHint().width());
+    }
     const QMargins margins = m_box->layout()->contentsMargins();
     return std::min(limit, std::max(m_box->minimumSizeHint().width(), natural + margins.left() + margins.right()));
 }
@@ -103,13 +107,6 @@ QSize AiChatBubble::minimumSizeHint() const
     return {std::min(120, sizeHint().width()), 0};
 }
 
-void AiChatBubble::changeEvent(QEvent *event)
-{
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::LayoutDirectionChange)
-        placeBox();
-}
-
 void AiChatBubble::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
@@ -119,7 +116,6 @@ void AiChatBubble::resizeEvent(QResizeEvent *event)
 void AiChatBubble::placeBox()
 {
     const int width = boxWidth(this->width());
-    // The reader's own bubble sits at the trailing side.
-    const bool right = m_mine == (layoutDirection() == Qt::LeftToRight);
-    m_box->setGeometry(right ? this->width() - width : 0, 0, width, m_box->layout()->totalHeightForWidth(width));
+    // Absolute sides: the reader's own bubble on the right in either direction.
+    m_box->setGeometry(m_mine ? this->width() - width : 0, 0, width, m_box->layout()->totalHeightForWidth(width));
 }

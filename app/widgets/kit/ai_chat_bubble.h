@@ -2,9 +2,9 @@
 
 #include <QWidget>
 
-// A chat bubble around a child, with an optional footer under it. A "mine" bubble sits at the trailing side in
-// the accent colour with its trailing bottom corner tight; the other sits at the leading side on a card colour
-// with its leading bottom corner tight. It takes at most four fifths of the row.
+// A chat bubble around a child, with an optional footer under it. A "mine" bubble sits on the right in pale green
+// with its bottom-right corner tight and takes at most 0.84 of the row; the other sits on the left in white with
+// its bottom-left corner tight and takes at most 0.94. The sides do not follow the text direction.
 class AiChatBubble : public QWidget {
 public:
     AiChatBubble(QWidget *child, bool mine, QWidget *footer = nullptr, QWidget *parent = nullptr);
@@ -19,7 +19,6 @@ public:
     QSize minimumSizeHint() const override;
 
 protected:
-    void changeEvent(QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
 private:

@@ -1,0 +1,188 @@
+#pragma once
+
+#include "app/controllers/ai_hub/ai_hub_state.h"
+#include "app/models/ai_hub/ai_assistant_text_job_start_result.h"
+#include "app/platform/clock_timer.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QUrl>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <qcoro/qcorotask.h>
+
+class AiAssistantService;
+class AiChatAttachmentService;
+class AiImageService;
+class AiVoiceInputController;
+class Clock;
+class GalleryExportService;
+class HttpClient;
+class ScriptConversionApiService;
+class UserService;
+
+// The services one hub owns: made with the hub and ended with it, the user service last (the clients borrow it).
+struct AiHubServices {
+    std::unique_ptr<UserService> users;
+    std::unique_ptr<AiAssistantService> assistant;
+    std::unique_ptr<AiImageService> images;
+    // Null where the converter below stands alone (tests).
+    std::unique_ptr<ScriptConversionApiService> scripts;
+    // Zaze to Cyrillic: the device first, then the server.
+    std::function<QCoro::Task<QString>(QString)> convertToKazakh;
+
+    AiHubServices();
+    ~AiHubServices();
+    AiHubServices(AiHubServices &&) noexcept;
+    AiHubServices &operator=(AiHubServices &&) noexcept;
+    // Closes the clients' connections, the user service last; later calls do nothing.
+    void dispose();
+
+private:
+    bool m_disposed = false;
+};
+
+// The quota banner as the hub shows it.
+struct AiHubBanner {
+    struct Pill {
+        QString icon;
+        QString label;
+        bool operator==(const Pill &) const = default;
+    };
+    QString summary;
+    QList<Pill> pills;
+    bool showSignIn = false;
+    bool showRefresh = false;
+    bool refreshing = false;
+    bool operator==(const AiHubBanner &) const = default;
+};
+
+// The AI hub's state and rules without a widget: the data refresh (user, capability and quotas), the assistant's
+// article, translation and image jobs (merging, notices, automatic saves into Downloads, the 6 s poll, deletion,
+// selection) and sending in the four modes with the image mode's reference images. Every change goes through
+// updateState, which bumps the revision; nothing changes after dispose(). Runs on the UI thread.
+class AiHubController : public QObject {
+    Q_OBJECT
+
+public:
+    struct Dependencies {
+        Clock *clock = nullptr;
+        std::shared_ptr<AiHubServices> services;
+        // The plain GET of finished images (the process's routing client).
+        HttpClient *imageDownloads = nullptr;
+        GalleryExportService *downloads = nullptr;
+        std::shared_ptr<AiChatAttachmentService> attachments;
+        // Borrowed; the voice notes own it.
+        QPointer<AiVoiceInputController> voice;
+        // The attachment sheet: the chosen row's identifier, none when closed without a choice.
+        std::function<QCoro::Task<std::optional<QString>>()> chooseAttachment;
+        std::function<QString()> clipboardText;
+        // Pushes the sign-in page; true after a sign-in.
+        std::function<QCoro::Task<bool>()> openSignIn;
+    };
+
+    static constexpr std::chrono::seconds kJobsPollInterval {6};
+    static constexpr std::chrono::seconds kImageDownloadTimeout {120};
+    static constexpr qint64 kMaxImageBytes = 32LL * 1024 * 1024;
+
+    explicit AiHubController(Dependencies dependencies, QObject *parent = nullptr);
+    ~AiHubController() override;
+
+    // What opening the hub starts: the voice counters, the notes and the first data refresh.
+    void start();
+    // Stops the poll, drops every pending result and ends the services.
+    void dispose();
+    bool isDisposed() const { return m_disposed; }
+
+    const AiHubState &state() const { return m_state; }
+    // The one way the state changes: applied and the revision bumped, unless disposed.
+    void updateState(const std::function<void(AiHubState &)> &change);
+    void setChatInput(QString text);
+
+    // The tab was left, or a page was pushed over the hub: a recording or transcription stops.
+    void cancelVoice();
+
+    QCoro::Task<> refreshHubData(bool initialLoad = false);
+    QCoro::Task<> openLogin();
+
+    // Quotas, limits and texts by mode.
+    bool textQuotaExhausted() const;
+    bool imageQuotaExhausted() const;
+    bool chatQuotaExhausted() const;
+    int imageMaxDimensionPx() const;
+    int effectiveImageDimensionPx() const;
+    QList<AiAssistantTranslationLanguage> translationLanguages() const;
+    QString chatHint() const;
+    std::optional<QString> chatError() const;
+    QString effectiveTier() const;
+    bool isGuestTier() const { return effectiveTier() == QStringLiteral("guest"); }
+    QString tierLabel(const std::optional<AiAssistantCapability> &capability) const;
+    QString capabilitySummary() const;
+    AiHubBanner banner() const;
+    bool canManageBookTranslations() const { return m_state.user.has_value(); }
+    QString normalizeTargetLanguage(const std::optional<AiAssistantCapability> &capability) const;
+
+    // The text shown for a failed operation.
+    static QString formatError(const std::exception_ptr &error, const QString &fallback);
+    static QList<AiAssistantTranslationLanguage> builtInLanguages();
+
+    // Jobs.
+    QCoro::Task<> refreshTranslationJobs(bool silent = true);
+    void syncTranslationJobsPolling();
+    bool hasRunningTranslationJobs() const;
+    bool isPolling() const { return m_poll.isActive(); }
+    static QList<AiAssistantTextJob> mergeAssistantJobs(const QList<AiAssistantTextJob> &fetched,
+        const std::optional<AiAssistantTextJob> &active, const QList<AiAssistantTextJob> &current);
+    static std::optional<AiAssistantTextJob> resolveActiveAssistantJob(
+        const QList<AiAssistantTextJob> &jobs, const std::optional<AiAssistantTextJob> &active);
+    QCoro::Task<> deleteAssistantJob(AiAssistantTextJob job);
+    void selectAssistantJob(const AiAssistantTextJob &job);
+    // Throws UserError with the failure's text; false when saving was refused.
+    QCoro::Task<bool> downloadAndSaveImage(QString address, QString successMessage);
+    QString buildGeneratedImageFileName(const QUrl &url) const;
+
+    // Sending.
+    QCoro::Task<> sendChatMessage();
+    QCoro::Task<> pickSourceImages();
+    void removeSourceImageAt(int index);
+    QCoro::Task<> openChatAttachments();
+    void pasteScriptInput();
+
+signals:
+    void changed();
+    void notice(const QString &text, bool isError);
+    // The timeline moves to its newest turn.
+    void scrollToLatest();
+
+private:
+    void applyAssistantJobResult(AiHubState &state, const std::optional<AiAssistantTextJob> &job) const;
+    void syncCompletedAssistantNotifications(
+        const QList<AiAssistantTextJob> &jobs, QSet<QString> &notified, const QString &message);
+    void autoSaveNewlyCompletedImages(const QList<AiAssistantTextJob> &jobs);
+    // Saves the queued addresses one at a time; failures are dropped.
+    QCoro::Task<> runAutoSaves();
+    QCoro::Task<> refreshBookWorkflowData(bool silent);
+    void showNotice(const QString &text, bool isError = false);
+    bool voiceIdle() const;
+
+    QCoro::Task<> submitArticle();
+    QCoro::Task<> submitTranslation();
+    QCoro::Task<> submitImage();
+    QCoro::Task<> submitScriptConversion();
+    // Article and translation: the input's checks, the start and its merge.
+    QCoro::Task<> submitTextJob(bool translation);
+    void takeStartResult(AiHubState &state, const AiAssistantTextJobStartResult &result) const;
+    QCoro::Task<> attachMedia(QString choice);
+
+    Dependencies m_deps;
+    Clock &m_clock;
+    std::shared_ptr<AiHubServices> m_services;
+    AiHubState m_state;
+    ClockTimer m_poll;
+    QStringList m_autoSaveQueue;
+    bool m_autoSaving = false;
+    bool m_disposed = false;
+    QMetaObject::Connection m_voiceListener;
+};

@@ -1,0 +1,341 @@
+// The hub's sending: the guard and the pending turn, the four submissions, reference images, the attachment
+// sheet's choices and pasting.
+#include "app/controllers/ai_hub/ai_hub_controller.h"
+#include "app/controllers/ai_hub/ai_hub_texts.h"
+#include "app/controllers/secretary/ai_voice_input_controller.h"
+#include "app/platform/clock.h"
+#include "app/services/ai_hub/ai_assistant_service.h"
+#include "app/services/ai_hub/ai_chat_attachment_service.h"
+#include "app/services/ai_hub/ai_image_service.h"
+#include "app/services/ai_hub/ai_reference_image.h"
+#include "app/services/cyrillic_to_zaze/kz2zaze_service.h"
+#include "engine/thread_hand_off.h"
+
+using namespace Qt::StringLiterals;
+
+QCoro::Task<> AiHubController::sendChatMessage()
+{
+    const AiHubState &now = m_state;
+    if (m_disposed || now.sending || !voiceIdle() || now.openingAttachments || now.pickingSourceImages
+        || chatQuotaExhausted() || now.loadingInitial)
+        co_return;
+    const QString key = now.modeKey();
+    const QString text = now.chatInput().trimmed();
+    if (text.isEmpty())
+        co_return;
+    AiChatTurn turn;
+    turn.id = u"local-"_s + QString::number(m_clock.nowUtcMicros());
+    turn.kind = key;
+    turn.prompt = text;
+    turn.createdAt = m_clock.nowUtc();
+    if (key == u"image"_s) {
+        for (const AiHubSourceImage &image : now.sourceImages)
+            turn.images.append(image.previewBytes);
+    }
+    updateState([&](AiHubState &state) {
+        state.sending = true;
+        state.pendingTurn = turn;
+    });
+    emit scrollToLatest();
+    QPointer<AiHubController> self = this;
+    QCoro::Task<> submission = key == u"translate"_s ? submitTranslation()
+        : key == u"image"_s                          ? submitImage()
+        : key == u"script"_s                         ? submitScriptConversion()
+                                                   : submitArticle();
+    co_await std::move(submission);
+    if (!self || m_disposed)
+        co_return;
+    updateState([&](AiHubState &state) {
+        const std::optional<QString> error = chatError();
+        if (!error) {
+            if (key == u"script"_s) {
+                AiChatTurn done = turn;
+                done.kind = u"script"_s;
+                done.reply = state.scriptOutput;
+                done.images.clear();
+                state.localTurns.append(done);
+            } else {
+                const std::optional<AiAssistantTextJob> &active = key == u"image"_s ? state.activeImageJob
+                    : key == u"translate"_s                                         ? state.activeTranslationJob
+                                                                                  : state.activeArticleJob;
+                if (active)
+                    state.promptTurnsByJobId.insert(active->id, turn);
+            }
+            // Text typed while the message was on its way stays.
+            QString &input = key == u"translate"_s ? state.translationInput
+                : key == u"image"_s                ? state.imagePrompt
+                : key == u"script"_s               ? state.scriptInput
+                                                 : state.articleInput;
+            if (input.trimmed() == text)
+                input.clear();
+            if (key == u"image"_s)
+                state.sourceImages.clear();
+        }
+        state.pendingTurn.reset();
+        state.sending = false;
+    });
+    emit scrollToLatest();
+}
+
+QCoro::Task<> AiHubController::submitArticle()
+{
+    return submitTextJob(false);
+}
+
+QCoro::Task<> AiHubController::submitTranslation()
+{
+    return submitTextJob(true);
+}
+
+void AiHubController::takeStartResult(AiHubState &state, const AiAssistantTextJobStartResult &result) const
+{
+    if (!result.quota)
+        return;
+    state.capability = result.quota;
+    state.targetLanguage = normalizeTargetLanguage(result.quota);
+}
+
+QCoro::Task<> AiHubController::submitTextJob(bool translation)
+{
+    const QString text = (translation ? m_state.translationInput : m_state.articleInput).trimmed();
+    const auto setError = [this, translation](std::optional<QString> error) {
+        updateState([&](AiHubState &state) {
+            (translation ? state.translationError : state.articleError) = error;
+        });
+    };
+    if (text.isEmpty()) {
+        setError(translation ? AiHubTexts::translationEmpty : AiHubTexts::articleEmpty);
+        co_return;
+    }
+    if (m_state.capability && m_state.capability->limits.textMaxCharacters
+        && text.size() > *m_state.capability->limits.textMaxCharacters) {
+        setError(AiHubTexts::textTooLong.arg(*m_state.capability->limits.textMaxCharacters));
+        co_return;
+    }
+    setError(std::nullopt);
+    QPointer<AiHubController> self = this;
+    const std::shared_ptr<AiHubServices> services = m_services;
+    std::exception_ptr failure;
+    AiAssistantTextJobStartResult result;
+    try {
+        if (translation)
+            result = co_await services->assistant->startTranslationJob(m_state.targetLanguage, text);
+        else
+            result = co_await services->assistant->startArticleJob(text);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self || m_disposed)
+        co_return;
+    if (failure) {
+        setError(formatError(failure, translation ? AiHubTexts::translationStartFailed : AiHubTexts::articleStartFailed));
+        co_return;
+    }
+    updateState([&](AiHubState &state) {
+        std::optional<AiAssistantTextJob> &active = translation ? state.activeTranslationJob : state.activeArticleJob;
+        QList<AiAssistantTextJob> &jobs = translation ? state.translationJobs : state.articleJobs;
+        active = result.job;
+        jobs = mergeAssistantJobs({result.job}, result.job, jobs);
+        takeStartResult(state, result);
+    });
+    showNotice(translation ? AiHubTexts::translationSent : AiHubTexts::articleSent);
+    syncTranslationJobsPolling();
+}
+
+QCoro::Task<> AiHubController::submitImage()
+{
+    const QString prompt = m_state.imagePrompt.trimmed();
+    if (prompt.isEmpty()) {
+        updateState([](AiHubState &state) { state.imageError = AiHubTexts::imagePromptEmpty; });
+        co_return;
+    }
+    updateState([](AiHubState &state) { state.imageError.reset(); });
+    QList<AiImageSourceAsset> assets;
+    for (const AiHubSourceImage &image : m_state.sourceImages)
+        assets.append(image.asset);
+    QPointer<AiHubController> self = this;
+    const std::shared_ptr<AiHubServices> services = m_services;
+    std::exception_ptr failure;
+    AiAssistantTextJobStartResult result;
+    try {
+        result = co_await services->images->startImageJob(effectiveImageDimensionPx(), prompt, assets);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self || m_disposed)
+        co_return;
+    if (failure) {
+        updateState([&](AiHubState &state) {
+            state.imageError = formatError(failure, AiHubTexts::imageStartFailed);
+        });
+        co_return;
+    }
+    updateState([&](AiHubState &state) {
+        state.activeImageJob = result.job;
+        state.imageJobs = mergeAssistantJobs({result.job}, result.job, state.imageJobs);
+        takeStartResult(state, result);
+    });
+    showNotice(AiHubTexts::imageSent);
+    syncTranslationJobsPolling();
+}
+
+QCoro::Task<> AiHubController::submitScriptConversion()
+{
+    const QString text = m_state.scriptInput;
+    if (text.trimmed().isEmpty()) {
+        updateState([](AiHubState &state) { state.scriptError = AiHubTexts::scriptEmpty; });
+        co_return;
+    }
+    updateState([](AiHubState &state) { state.scriptError.reset(); });
+    QPointer<AiHubController> self = this;
+    const std::shared_ptr<AiHubServices> services = m_services;
+    std::exception_ptr failure;
+    QString output;
+    try {
+        if (m_state.scriptDirection == ScriptDirection::KyrToZaze) {
+            // A long text converts on a worker.
+            const bool kazakhOnly = m_state.scriptKazakhOnly;
+            QCoro::Task<QString> converting = threadHandOff::run([text, kazakhOnly] {
+                return kazakhOnly ? Kz2ZazeService::kz2zazeKazakhOnly(text) : Kz2ZazeService::kz2zaze(text);
+            });
+            output = co_await std::move(converting);
+        } else {
+            output = co_await services->convertToKazakh(text);
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self || m_disposed)
+        co_return;
+    updateState([&](AiHubState &state) {
+        if (failure)
+            state.scriptError = formatError(failure, AiHubTexts::scriptFailed);
+        else
+            state.scriptOutput = output;
+    });
+}
+
+QCoro::Task<> AiHubController::pickSourceImages()
+{
+    if (m_disposed)
+        co_return;
+    if (m_state.sourceImages.size() >= AiHubState::kMaxSourceImages) {
+        updateState([](AiHubState &state) { state.imageError = AiHubTexts::tooManyImages; });
+        co_return;
+    }
+    const QString key = m_state.modeKey();
+    QPointer<AiHubController> self = this;
+    std::exception_ptr failure;
+    try {
+        QCoro::Task<QList<AiChatPickedImage>> picking
+            = m_deps.attachments->pickImages(AiHubState::kMaxSourceImages - int(m_state.sourceImages.size()));
+        const QList<AiChatPickedImage> picked = co_await std::move(picking);
+        if (self && !m_disposed && !picked.isEmpty()) {
+            const qsizetype room = AiHubState::kMaxSourceImages - m_state.sourceImages.size();
+            const QList<AiChatPickedImage> kept = picked.mid(0, std::max<qsizetype>(0, room));
+            updateState([](AiHubState &state) {
+                state.pickingSourceImages = true;
+                state.imageError.reset();
+            });
+            QList<AiHubSourceImage> prepared;
+            for (const AiChatPickedImage &file : kept) {
+                // Decoding and scaling stay off the UI thread.
+                QCoro::Task<AiImageSourceAsset> preparing = threadHandOff::run(
+                    [name = file.name, bytes = file.bytes] { return aiReferenceImage::prepare(name, bytes); });
+                AiImageSourceAsset asset = co_await std::move(preparing);
+                prepared.append({asset, asset.bytes});
+            }
+            if (!self || m_disposed)
+                co_return; // the hub went meanwhile: the images are dropped
+            updateState([&](AiHubState &state) {
+                state.sourceImages.append(prepared);
+                if (key != u"image"_s && state.imagePrompt.trimmed().isEmpty()) {
+                    const AiHubSection section = state.section;
+                    state.imagePrompt = state.chatInput();
+                    state.section = section;
+                }
+                state.section = AiHubSection::Image;
+                state.imageError = kept.size() < picked.size() ? std::optional(AiHubTexts::imagesKept) : std::nullopt;
+            });
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self || m_disposed)
+        co_return;
+    if (failure) {
+        const QString message = formatError(failure, AiHubTexts::pickFailed);
+        updateState([&](AiHubState &state) { state.imageError = message; });
+        if (key != u"image"_s)
+            showNotice(message, true);
+    }
+    updateState([](AiHubState &state) { state.pickingSourceImages = false; });
+}
+
+void AiHubController::removeSourceImageAt(int index)
+{
+    updateState([index](AiHubState &state) {
+        if (index >= 0 && index < state.sourceImages.size())
+            state.sourceImages.removeAt(index);
+        state.imageError.reset();
+    });
+}
+
+QCoro::Task<> AiHubController::openChatAttachments()
+{
+    if (m_disposed)
+        co_return;
+    QPointer<AiHubController> self = this;
+    if (AiVoiceInputController *voice = m_deps.voice)
+        co_await voice->cancel();
+    if (!self || m_disposed || !m_deps.chooseAttachment)
+        co_return;
+    const std::optional<QString> choice = co_await m_deps.chooseAttachment();
+    if (!self || m_disposed || !choice)
+        co_return;
+    if (*choice == u"image"_s)
+        co_await pickSourceImages();
+    else
+        co_await attachMedia(*choice);
+}
+
+QCoro::Task<> AiHubController::attachMedia(QString choice)
+{
+    updateState([](AiHubState &state) { state.openingAttachments = true; });
+    QPointer<AiHubController> self = this;
+    std::exception_ptr failure;
+    try {
+        // Both video rows open the one-file picker for video files; the audio row takes audio or video.
+        QCoro::Task<std::shared_ptr<AiChatMediaAttachment>> picking = choice == u"audio"
+            ? m_deps.attachments->pickMedia(false)
+            : (choice == u"video-file"_s ? m_deps.attachments->pickMediaFile(true) : m_deps.attachments->pickMedia(true));
+        const std::shared_ptr<AiChatMediaAttachment> media = co_await std::move(picking);
+        if (media) {
+            if (self && !m_disposed && m_deps.voice) {
+                try {
+                    co_await m_deps.voice->enqueueFile(media->path, media->isVideo, media->name, media->durationSeconds);
+                } catch (...) {
+                    failure = std::current_exception();
+                }
+            }
+            co_await media->release();
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self || m_disposed)
+        co_return;
+    if (failure)
+        showNotice(formatError(failure, AiHubTexts::mediaFailed), true);
+    updateState([](AiHubState &state) { state.openingAttachments = false; });
+}
+
+void AiHubController::pasteScriptInput()
+{
+    if (!m_deps.clipboardText)
+        return;
+    const QString text = m_deps.clipboardText();
+    if (text.isEmpty())
+        return;
+    updateState([&](AiHubState &state) { state.scriptInput = text; });
+}

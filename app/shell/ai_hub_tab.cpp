@@ -1,0 +1,58 @@
+#include "app/shell/ai_hub_tab.h"
+
+#include "app/controllers/navigation/destinations.h"
+#include "app/platform/qt_file_dialogs.h"
+#include "app/screens/ai_hub/ai_hub_screen.h"
+#include "app/services/account/user_service.h"
+#include "app/services/ai_hub/ai_assistant_service.h"
+#include "app/services/ai_hub/ai_chat_attachment_service.h"
+#include "app/services/ai_hub/ai_image_service.h"
+#include "app/services/downloads/gallery_export_service.h"
+#include "app/services/script_conversion/script_conversion_api_service.h"
+#include "app/services/server_access/routing_http_client.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+
+namespace {
+
+std::shared_ptr<AiHubServices> hubServices()
+{
+    auto services = std::make_shared<AiHubServices>();
+    services->users = std::make_unique<UserService>();
+    UserService *users = services->users.get();
+    services->assistant = std::make_unique<AiAssistantService>(AiAssistantService::Context::process(), nullptr, users);
+    services->images = std::make_unique<AiImageService>(*users);
+    services->scripts = ScriptConversionApiService::create([users] { return users->getAuthToken(); });
+    ScriptConversionApiService *scripts = services->scripts.get();
+    services->convertToKazakh = [scripts](QString text) { return scripts->convertToKazakh(std::move(text)); };
+    return services;
+}
+
+} // namespace
+
+QWidget *makeAiHubTab(HomePage::AiHubTabInputs inputs)
+{
+    static QtFileDialogs dialogs;
+    AiHubScreen::Parts parts;
+    parts.hub.clock = inputs.clock;
+    parts.hub.services = hubServices();
+    parts.hub.imageDownloads = &RoutingHttpClient::shared();
+    parts.hub.downloads = &GalleryExportService::instance();
+    parts.pieces = inputs.pieces;
+    parts.voiceNotes = inputs.voiceNotes;
+    parts.hub.clipboardText = [] { return QGuiApplication::clipboard()->text(); };
+    // The picker's dialogs open over the tab.
+    parts.hub.attachments = std::make_shared<AiChatAttachmentService>(dialogs, inputs.parent);
+    Destinations *destinations = inputs.destinations;
+    parts.hub.openSignIn = [destinations]() -> QCoro::Task<bool> {
+        Destinations *opener = destinations; // the closure may go while the page is open
+        if (!opener)
+            co_return false;
+        const std::optional<bool> signedIn = co_await opener->openSignIn();
+        co_return signedIn.value_or(false);
+    };
+    auto *screen = new AiHubScreen(std::move(parts), inputs.isActive, inputs.bottomInset, inputs.parent);
+    screen->start();
+    return screen;
+}

@@ -1,0 +1,60 @@
+#include "app/widgets/ai_hub/ai_chat_widgets.h"
+#include "app/widgets/kit/ai_chat_backdrop.h"
+#include "app/widgets/kit/ai_chat_bubble.h"
+
+#include <QLabel>
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace ai_chat_widgets_test {
+namespace {
+
+TEST(AiChatBackdrop, DotsStartAt18AndRepeatEvery28ShortOfTheFarEdges)
+{
+    const struct {
+        const char *name;
+        QSize size;
+        qsizetype dots;
+    } rows[] = {{"18", {18, 18}, 0}, {"46", {46, 46}, 1}, {"47", {47, 47}, 4}, {"wide", {75, 19}, 3}};
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(AiChatBackdrop::patternDots(row.size).size(), row.dots);
+    }
+    EXPECT_EQ(AiChatBackdrop::patternDots({46, 46}).first(), QPointF(18, 18));
+}
+
+TEST(AiChatBubble, SidesAndWidthsDoNotFollowTheTextDirection)
+{
+    for (const Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
+        for (const bool mine : {true, false}) {
+            SCOPED_TRACE(mine ? "mine" : "other");
+            QWidget row;
+            row.setLayoutDirection(direction);
+            auto *text = new QLabel(QString(400, u'ж'));
+            auto *bubble = new AiChatBubble(text, mine, nullptr, &row);
+            row.resize(500, 200);
+            row.show();
+            bubble->setGeometry(0, 0, 500, 200);
+            const QRect box = bubble->box()->geometry();
+            EXPECT_EQ(box.width(), mine ? 420 : 470);
+            EXPECT_EQ(box.left() > 0, mine) << "the reader's own bubble sits on the right";
+            EXPECT_EQ(bubble->box()->findChildren<QWidget *>().size(), 1) << "no footer, only the child";
+        }
+    }
+}
+
+TEST(AiChatActionChip, WithoutAnActionKeepsItsLookAndIgnoresTaps)
+{
+    int taps = 0;
+    AiChatActionChip live(u"Мақала"_s, u'a', [&taps] { ++taps; }, false);
+    AiChatActionChip dead(u"Сурет"_s, u'a', nullptr, true);
+    live.click();
+    dead.click();
+    EXPECT_EQ(taps, 1);
+    EXPECT_FALSE(live.isSelected()) << "the creator changes the selection";
+    EXPECT_TRUE(dead.isSelected());
+}
+
+} // namespace
+} // namespace ai_chat_widgets_test
