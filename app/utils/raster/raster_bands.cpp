@@ -14,8 +14,10 @@ namespace rasterBands {
 
 namespace {
 
-// Below this a band thread costs more to wake than it saves.
+// Below this a band thread costs more to wake than it saves, and each thread woken should have about this much
+// to do: a wake-up is dear on a virtual machine.
 constexpr qint64 kSharedPixels = 96 * 1024;
+constexpr qint64 kPixelsPerHelper = 192 * 1024;
 constexpr int kBandRows = 48;
 
 // Threads of their own, so that a frame never queues behind long work on Qt's shared pool.
@@ -61,7 +63,7 @@ void run(int first, int last, qint64 pixels, const std::function<void(int from, 
     if (last < first)
         return;
     const int count = (last - first) / kBandRows + 1;
-    const int helpers = std::min(bandThreads().maxThreadCount(), count - 1);
+    const int helpers = int(std::min<qint64>({bandThreads().maxThreadCount(), count - 1, pixels / kPixelsPerHelper}));
     if (pixels < kSharedPixels || helpers < 1) {
         draw(first, last);
         return;
