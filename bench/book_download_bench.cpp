@@ -4,6 +4,8 @@
 // (read, write, sync) and the peak resident memory of the download, which stays flat across sizes because bodies
 // stream to disk. The transport floor reads the 200 MiB answer through the same client and discards it. The stand-in
 // runs in a child process (this program with --serve), so its copies of the bodies do not count in the figures.
+// The system's curl fetches the same 200 MiB file from the same stand-in, into a file and into nothing, as the peer
+// of the download and of the floor (target: the client within 1.5 times curl).
 #include "app/config/api_config.h"
 #include "app/platform/qt_http_client.h"
 #include "app/platform/system_clock.h"
@@ -14,6 +16,8 @@
 #include "app/storage/memory_store.h"
 #include "tests/support/backend_stand_in.h"
 
+#include "curl_peer.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -23,6 +27,7 @@
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <iostream>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <unistd.h>
 #include <zip.h>
@@ -201,10 +206,24 @@ struct Downloads {
 };
 
 Downloads *downloads = nullptr;
+const CurlPeer *curlPeer = nullptr;
+
+// Seconds per run and peak resident MiB by case ("narration 200", "floor 200", "curl file 200"), for the summary.
+std::map<std::string, double> &seconds()
+{
+    static std::map<std::string, double> figures;
+    return figures;
+}
+
+std::map<std::string, double> &peaks()
+{
+    static std::map<std::string, double> figures;
+    return figures;
+}
 
 // One measured download: MB/s, the ratio to copying the same file, and the peak and growth of resident memory.
 template<typename Download>
-void measure(benchmark::State &state, const QString &file, Download download)
+void measure(benchmark::State &state, const std::string &name, const QString &file, Download download)
 {
     double seconds = 0;
     double peak = 0;
@@ -236,18 +255,21 @@ void measure(benchmark::State &state, const QString &file, Download download)
     state.counters["vs_copy"] = perDownload / copySeconds;
     state.counters["peak_RSS_MiB"] = peak;
     state.counters["RSS_growth_MiB"] = growth;
+    ::seconds()[name] = perDownload;
+    peaks()[name] = peak;
 }
 
 void BM_NarrationDownload(benchmark::State &state)
 {
     const QString bookId = QStringLiteral("n%1").arg(state.range(0));
-    measure(state, downloads->bookFile(bookId, QStringLiteral("audio/audio_book.mp3")),
+    measure(state, "narration " + std::to_string(state.range(0)),
+        downloads->bookFile(bookId, QStringLiteral("audio/audio_book.mp3")),
         [&] { return await(downloads->manager->downloadAudioFile(bookId)); });
 }
 
 void BM_ZippedContentDownload(benchmark::State &state)
 {
-    measure(state, downloads->bookFile(QStringLiteral("c1"), QStringLiteral("segments/book_segments.json")),
+    measure(state, "content", downloads->bookFile(QStringLiteral("c1"), QStringLiteral("segments/book_segments.json")),
         [&] { return await(downloads->manager->downloadBookSegments(QStringLiteral("c1"), {})); });
 }
 
@@ -273,6 +295,49 @@ void BM_TransportFloor(benchmark::State &state)
         seconds += timer.nsecsElapsed() / 1e9;
     }
     state.counters["MB/s"] = double(bytes) / kMiB / (seconds / double(state.iterations()));
+    ::seconds()["floor " + std::to_string(state.range(0))] = seconds / double(state.iterations());
+}
+
+// The peer: curl fetching the same answer from the same stand-in, into a file or into nothing.
+void BM_CurlPeer(benchmark::State &state)
+{
+    const bool toFile = state.range(1) != 0;
+    const QString path = QStringLiteral("/uploads/n%1/audio_book.mp3").arg(state.range(0));
+    const QString file = downloads->support.filePath(QStringLiteral("curl.mp3"));
+    double total = 0;
+    for (auto _ : state) {
+        const std::optional<double> elapsed = curlPeer->fetch(path, toFile ? file : QStringLiteral("/dev/null"));
+        QFile::remove(file);
+        if (!elapsed) {
+            state.SkipWithError("curl failed");
+            return;
+        }
+        state.SetIterationTime(*elapsed);
+        total += *elapsed;
+    }
+    const double perFetch = total / double(state.iterations());
+    state.counters["MB/s"] = double(state.range(0)) / perFetch;
+    seconds()[(toFile ? "curl file " : "curl drop ") + std::to_string(state.range(0))] = perFetch;
+}
+
+void printSummary()
+{
+    const auto ratio = [](const char *what, const std::string &client, const std::string &peer) {
+        const auto a = seconds().find(client);
+        const auto b = seconds().find(peer);
+        if (a == seconds().end() || b == seconds().end() || b->second <= 0)
+            return;
+        std::printf("%s: the client %.0f ms (%.0f MB/s), curl %.0f ms (%.0f MB/s): %.2f times curl (target: at "
+                    "most 1.5)\n",
+            what, a->second * 1e3, 200 / a->second, b->second * 1e3, 200 / b->second, a->second / b->second);
+    };
+    ratio("200 MiB narration into its file", "narration 200", "curl file 200");
+    ratio("200 MiB read and dropped", "floor 200", "curl drop 200");
+    if (peaks().count("narration 1") && peaks().count("narration 200")) {
+        std::printf("peak resident memory of a narration download: %.0f MiB for 1 MiB, %.0f MiB for 50 MiB, %.0f MiB "
+                    "for 200 MiB (flat with size)\n",
+            peaks()["narration 1"], peaks()["narration 50"], peaks()["narration 200"]);
+    }
 }
 
 } // namespace
@@ -286,6 +351,7 @@ BENCHMARK(BM_NarrationDownload)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ZippedContentDownload)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CurlPeer)->Args({200, 0})->Args({200, 1})->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
@@ -307,8 +373,12 @@ int main(int argc, char **argv)
     const QByteArray caPem = QByteArray::fromBase64(server.readLine().trimmed());
     Downloads shared(port, caPem);
     downloads = &shared;
+    const CurlPeer peer(kHost, port, caPem);
+    curlPeer = &peer;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    printSummary();
+    curlPeer = nullptr;
     downloads = nullptr;
     server.closeWriteChannel();
     server.waitForFinished(10000);

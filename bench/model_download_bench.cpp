@@ -2,7 +2,8 @@
 // parallel ranges, the join and the digest check by the host's synthesis bridge), next to a plain copy of the
 // same file; and the digest check alone next to the system's sha256sum. Each pair is measured in the same run,
 // and the ratios are printed at the end with their targets (download at most 6 times the copy, check at most 1.5
-// times sha256sum).
+// times sha256sum). The system's curl fetches the same archive from the same stand-in into a file, as the peer of
+// the transfer (target: at most 1.5 times curl).
 #include "app/platform/http_client_options.h"
 #include "app/platform/http_stream.h"
 #include "app/platform/qt_http_client.h"
@@ -11,6 +12,8 @@
 #include "app/services/speech_models/encrypted_model_downloader.h"
 #include "host/zelmora_tts_bridge.h"
 #include "tests/support/backend_stand_in.h"
+
+#include "curl_peer.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -101,6 +104,7 @@ struct Figures {
     double sha256sumSeconds = 0;
     double sha256sumCpuSeconds = 0;
     double openSslSeconds = 0;
+    double curlSeconds = 0;
 };
 
 Figures &figures()
@@ -243,6 +247,30 @@ void BM_FourRangeTransferFloor(benchmark::State &state)
     figures().transferFloorSeconds = total / double(state.iterations());
 }
 
+// The peer of the transfer: curl fetching the whole archive from the same stand-in into a file.
+void BM_CurlPeer(benchmark::State &state)
+{
+    const Archive &source = archive();
+    BackendStandIn standIn({QStringLiteral("api.zelmora.kz")});
+    StandInAnswer answer;
+    answer.body = source.bytes;
+    standIn.route("GET", kDownloadPath, answer);
+    const CurlPeer curl(QStringLiteral("api.zelmora.kz"), standIn.port(), standIn.caCertificatePem());
+    const QString target = source.folder.path() + QStringLiteral("/curl.vspl");
+    double total = 0;
+    for (auto _ : state) {
+        const std::optional<double> elapsed = curl.fetch(kDownloadPath, target);
+        if (!elapsed || QFileInfo(target).size() != kArchiveSize) {
+            state.SkipWithError("curl failed");
+            return;
+        }
+        QFile::remove(target);
+        state.SetIterationTime(*elapsed);
+        total += *elapsed;
+    }
+    figures().curlSeconds = total / double(state.iterations());
+}
+
 // The digest check as the downloader makes it: the host's bridge hashes the file on its worker.
 void BM_VerifyThroughHost(benchmark::State &state)
 {
@@ -327,6 +355,7 @@ void BM_Sha256OpenSslReference(benchmark::State &state)
 BENCHMARK(BM_PlainCopyFloor)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_FourRangeTransferFloor)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_DownloadFourRanges)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_CurlPeer)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_VerifyThroughHost)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_Sha256sumFloor)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_Sha256OpenSslReference)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
@@ -348,6 +377,12 @@ int main(int argc, char **argv)
             f.transferSeconds * 1e3, (f.downloadSeconds - f.transferSeconds) * 1e3);
         if (f.transferFloorSeconds > 0)
             std::printf("the same four ranges read and dropped by the client: %.0f ms\n", f.transferFloorSeconds * 1e3);
+        if (f.curlSeconds > 0 && f.transferSeconds > 0) {
+            std::printf("the transfer %.0f ms (%.0f MB/s), curl fetching the archive into a file %.0f ms (%.0f MB/s): "
+                        "%.2f times curl (target: at most 1.5)\n",
+                f.transferSeconds * 1e3, 256 / f.transferSeconds, f.curlSeconds * 1e3, 256 / f.curlSeconds,
+                f.transferSeconds / f.curlSeconds);
+        }
     }
     if (f.verifySeconds > 0 && f.sha256sumSeconds > 0) {
         std::printf("256 MiB digest check %.0f ms (%.0f ms of CPU), sha256sum %.0f ms (%.0f ms of CPU): %.2f times "

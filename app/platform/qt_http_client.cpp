@@ -17,7 +17,7 @@ namespace {
 using std::chrono::milliseconds;
 
 constexpr int kMaxRedirects = 5;
-constexpr qint64 kStreamBufferBytes = 1024 * 1024;
+constexpr qint64 kStreamBufferBytes = 4 * 1024 * 1024;
 
 // For error texts: no query, user or fragment, which may carry secrets.
 QString describe(const HttpRequest &request)

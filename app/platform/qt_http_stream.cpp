@@ -3,10 +3,13 @@
 #include "app/platform/qt_http_exchange.h"
 
 #include <QNetworkReply>
+#include <algorithm>
 
 namespace {
 
-constexpr qint64 kPieceSize = 64 * 1024;
+// A piece is whatever has arrived, up to this: each read costs a turn of the event loop, so small pieces made the
+// loop's wake-ups, not the bytes, the limit of a fast download.
+constexpr qint64 kMostPerPiece = 1024 * 1024;
 
 } // namespace
 
@@ -24,7 +27,7 @@ QCoro::Task<QByteArray> QtHttpStream::read()
         m_exchange->throwIfAborted();
         QNetworkReply *reply = m_exchange->reply();
         if (reply->bytesAvailable() > 0) {
-            QByteArray piece = reply->read(kPieceSize);
+            QByteArray piece = reply->read(std::min(reply->bytesAvailable(), kMostPerPiece));
             m_exchange->noteRead();
             co_return piece;
         }

@@ -52,6 +52,7 @@
 #include "gallery_uploads.h"
 #include "gallery_video_dub.h"
 #include "gallery_page_turn.h"
+#include "gallery_png.h"
 #include "gallery_profile.h"
 #include "gallery_read_aloud.h"
 #include "gallery_reader.h"
@@ -1389,30 +1390,33 @@ QImage renderItem(const Item &item, const Look &look, const Script &script)
     return renderWidgetImage(page, item.width, kPixelRatio);
 }
 
-// All pictures of one look and script, one under the other with their names, for a quick look.
+// All pictures of one look and script, one under the other with their names, for a quick look: at their logical
+// size, a quarter of their pixels, since a sheet of every picture at full resolution took longer to write than the
+// pictures themselves.
 QImage contactSheet(const QList<QPair<QString, QImage>> &pictures)
 {
-    constexpr int kGap = 36;
+    constexpr int kGap = 24;
     int width = 0;
     int height = kGap;
     for (const auto &[name, image] : pictures) {
-        width = std::max(width, image.width());
-        height += image.height() + kGap;
+        const QSize size = image.deviceIndependentSize().toSize();
+        width = std::max(width, size.width());
+        height += size.height() + kGap;
     }
     QImage sheet(width, height, QImage::Format_ARGB32_Premultiplied);
     sheet.fill(QColor(0x80, 0x80, 0x80));
     QPainter painter(&sheet);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
     QFont font(AppFonts::familiesFor(AppFonts::sans).front());
-    font.setPixelSize(20);
+    font.setPixelSize(14);
     painter.setFont(font);
     painter.setPen(Qt::white);
     int y = kGap;
     for (const auto &[name, image] : pictures) {
-        painter.drawText(QPointF(8, y - 10), name);
-        QImage plain = image;
-        plain.setDevicePixelRatio(1);
-        painter.drawImage(QPointF(0, y), plain);
-        y += image.height() + kGap;
+        const QSizeF size = image.deviceIndependentSize();
+        painter.drawText(QPointF(8, y - 7), name);
+        painter.drawImage(QRectF(QPointF(0, y), size), image);
+        y += qRound(size.height()) + kGap;
     }
     return sheet;
 }
@@ -1439,7 +1443,7 @@ bool writeCurlFrames(const QDir &out)
                     const double progress = curlFixture::kProgresses[column];
                     const QImage frame = curlFixture::frame(front, back, under, paper, progress, row == 1, kRatio);
                     const QString name = curlFixture::frameName(paper, script.zaze, row == 1, progress);
-                    if (!frame.save(out.filePath(name + u".png"_s), "PNG")) {
+                    if (!galleryPng::save(frame, out.filePath(name + u".png"_s))) {
                         std::fprintf(stderr, "gallery: cannot write %s.png\n", qPrintable(out.filePath(name)));
                         return false;
                     }
@@ -1452,7 +1456,7 @@ bool writeCurlFrames(const QDir &out)
             painter.end();
             const QString name
                 = QString::fromLatin1(paper.name) + u'-' + QString::fromLatin1(script.name) + u"-page-curl"_s;
-            if (!sheet.save(out.filePath(name + u".png"_s), "PNG")) {
+            if (!galleryPng::save(sheet, out.filePath(name + u".png"_s))) {
                 std::fprintf(stderr, "gallery: cannot write %s.png\n", qPrintable(out.filePath(name)));
                 return false;
             }
@@ -1464,15 +1468,19 @@ bool writeCurlFrames(const QDir &out)
 int runGallery(const std::vector<std::string> &givenArgs)
 {
     // "--only TEXT" draws the items whose name holds TEXT, without the contact sheets and page-turn pictures;
-    // "--look NAME" draws one look's items and sheets; "--pages" only the page-curl and page-turn pictures. The
-    // last two let a full gallery be drawn in parallel parts.
+    // "--items A,B" draws exactly the named items with their contact sheets (an unknown name is refused, so a
+    // caller's list cannot drift from the gallery's); "--look NAME" draws one look's items and sheets; "--pages"
+    // only the page-curl and page-turn pictures. The last two let a full gallery be drawn in parallel parts.
     std::vector<std::string> args;
     QString only;
+    std::optional<QStringList> items;
     std::optional<QString> lookName;
     bool pagesOnly = false;
     for (std::size_t i = 0; i < givenArgs.size(); ++i) {
         if (givenArgs[i] == "--only" && i + 1 < givenArgs.size())
             only = QString::fromStdString(givenArgs[++i]);
+        else if (givenArgs[i] == "--items" && i + 1 < givenArgs.size())
+            items = QString::fromStdString(givenArgs[++i]).split(u',', Qt::SkipEmptyParts);
         else if (givenArgs[i] == "--look" && i + 1 < givenArgs.size())
             lookName = QString::fromStdString(givenArgs[++i]);
         else if (givenArgs[i] == "--pages")
@@ -1485,6 +1493,15 @@ int runGallery(const std::vector<std::string> &givenArgs)
         })) {
         std::fprintf(stderr, "gallery: unknown look %s (light, dark or contrast)\n", qPrintable(*lookName));
         return 2;
+    }
+    if (items) {
+        for (const QString &name : *items) {
+            if (std::none_of(std::begin(kItems), std::end(kItems),
+                    [&](const Item &item) { return name == QLatin1String(item.name); })) {
+                std::fprintf(stderr, "gallery: no item is called %s\n", qPrintable(name));
+                return 2;
+            }
+        }
     }
     const PictureFolder folder = PictureFolder::open("gallery", args, "pictures");
     if (folder.failure != 0)
@@ -1500,9 +1517,11 @@ int runGallery(const std::vector<std::string> &givenArgs)
             for (const Item &item : kItems) {
                 if (!only.isEmpty() && !QString::fromLatin1(item.name).contains(only))
                     continue;
+                if (items && !items->contains(QLatin1String(item.name)))
+                    continue;
                 const QString name = prefix + u'-' + QString::fromLatin1(item.name);
                 const QImage image = renderItem(item, look, script);
-                if (!image.save(out.filePath(name + u".png"_s), "PNG")) {
+                if (!galleryPng::save(image, out.filePath(name + u".png"_s))) {
                     std::fprintf(stderr, "gallery: cannot write %s.png\n", qPrintable(out.filePath(name)));
                     return 1;
                 }
@@ -1510,26 +1529,27 @@ int runGallery(const std::vector<std::string> &givenArgs)
             }
             if (!only.isEmpty())
                 continue;
-            if (!contactSheet(pictures).save(out.filePath(prefix + u".png"_s), "PNG")) {
+            if (!galleryPng::save(contactSheet(pictures), out.filePath(prefix + u".png"_s))) {
                 std::fprintf(stderr, "gallery: cannot write %s.png\n", qPrintable(out.filePath(prefix)));
                 return 1;
             }
         }
     }
     DiscoveryGlass::setReducedTransparency(false);
-    if (!only.isEmpty() || lookName)
+    if (!only.isEmpty() || items || lookName)
         return 0;
     return writeCurlFrames(out) && galleryPageTurn::writePageTurnViews(out) ? 0 : 1;
 }
 
 const ToolCommand galleryCommand("gallery",
-    "gallery OUT_DIR [--assets DIR] [--only TEXT] [--look light|dark|contrast] [--pages]",
+    "gallery OUT_DIR [--assets DIR] [--only TEXT] [--items NAME,...] [--look light|dark|contrast] [--pages]",
     "Draws every kit widget, snack bar, dialog, tag callout, table, article thumbnail and the read-aloud orb and "
     "dock into PNG files in OUT_DIR: "
     "light, dark and high contrast, Cyrillic and Zaze; page-curl frames and the page-turn view at rest and mid-turn "
     "on light and dark paper.",
     {{"--assets DIR", "the folder holding assets/fonts (default: the bundle beside the program)"},
         {"--only TEXT", "draws only the items whose name holds TEXT, without contact sheets or page-turn pictures"},
+        {"--items NAME,...", "draws only the named items and their contact sheets, without page-turn pictures"},
         {"--look NAME", "draws only that look's items and contact sheets, without page-turn pictures"},
         {"--pages", "draws only the page-curl frames and the page-turn view"}},
     runGallery, ToolCommand::Needs::Gui);

@@ -1,5 +1,7 @@
 #include "gallery_page_turn.h"
 
+#include "gallery_png.h"
+
 #include "app/platform/system_clock.h"
 #include "app/widgets/reader/book_page_turn_view.h"
 #include "curl_fixture.h"
@@ -42,7 +44,7 @@ QImage snapshot(BookPageTurnView &view, QColor paper)
 
 bool save(const QImage &image, const QDir &out, const QString &name)
 {
-    if (image.save(out.filePath(name + u".png"_s), "PNG"))
+    if (galleryPng::save(image, out.filePath(name + u".png"_s)))
         return true;
     std::fprintf(stderr, "gallery: cannot write %s.png\n", qPrintable(out.filePath(name)));
     return false;

@@ -2,6 +2,7 @@
 
 #include "app/utils/raster/device_image.h"
 #include "app/utils/raster/pixel_ops.h"
+#include "app/utils/raster/raster_bands.h"
 
 #include <QPaintDevice>
 #include <QPainter>
@@ -9,6 +10,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 namespace {
@@ -260,7 +262,8 @@ bool setUp(Triangle &t, const QPointF (&device)[3], const MeshVertex *const (&co
 // row crosses an edge is stepped exactly, as a quotient and a remainder (one division per edge and triangle).
 class RowSpans {
 public:
-    explicit RowSpans(const Triangle &t)
+    // Starts at row `first`, at or below the triangle's top.
+    RowSpans(const Triangle &t, int first)
         : m_t(&t)
     {
         for (int e = 0; e < 3; ++e) {
@@ -271,7 +274,7 @@ public:
             // With m = k − bias (growing by b a row): for a > 0 the first inside px is ⌈−m / a⌉ = −⌊m / a⌋, for
             // a < 0 the last is ⌊m / −a⌋. Both are the floor of m over |a|.
             c.divisor = edge.a > 0 ? edge.a : -edge.a;
-            const int64_t m = edge.k + edge.b * t.top - edge.bias;
+            const int64_t m = edge.k + edge.b * first - edge.bias;
             c.quotient = floorDiv(m, c.divisor);
             c.remainder = m - c.quotient * c.divisor;
             c.stepQuotient = floorDiv(edge.b, c.divisor);
@@ -499,46 +502,31 @@ void texturedSpan(QRgb *line, const Triangle &t, const Texture &texture, int py,
     }
 }
 
-// Triangles are set up first and then drawn row by row down the target, each row's spans in the triangles' own
-// order: the target and the texture are then read in the order they lie in memory, and a pixel that several
-// triangles cover still sees them in their order.
+// Draws the rows from `first` to `last` of the triangles (indices by top row): each row's spans in the triangles'
+// own order, so that a pixel that several triangles cover still sees them in their order, and the target and the
+// texture are read in the order they lie in memory.
 template<Composite kMode>
-void drawAll(QImage &target, const QTransform &toDevice, const QRect &clip, std::span<const MeshVertex> vertices,
-    const MeshRasterizer::Paint &paint, const Texture *texture)
+void drawRows(QRgb *bits, qsizetype stride, const std::vector<Triangle> &triangles,
+    const std::vector<uint32_t> &byTop, int first, int last, QRgb paintColour, const Texture *texture)
 {
-    // In Modulate the paint colour's alpha scales the result; in VertexColour the paint colour lies beneath.
-    const double paintScale = texture ? qAlpha(paint.colour) / 255.0 : 1.0;
-    const QRgb paintColour = qPremultiply(paint.colour);
-    std::vector<Triangle> triangles;
-    triangles.reserve(vertices.size() / 3);
-    for (std::size_t first = 0; first + 3 <= vertices.size(); first += 3) {
-        const MeshVertex *const corner[3] = {&vertices[first], &vertices[first + 1], &vertices[first + 2]};
-        const QPointF device[3]
-            = {toDevice.map(corner[0]->position), toDevice.map(corner[1]->position), toDevice.map(corner[2]->position)};
-        Triangle t;
-        if (setUp(t, device, corner, clip, texture != nullptr, paintScale))
-            triangles.push_back(t);
-    }
-    if (triangles.empty())
-        return;
-    // Indices by top row, keeping the triangles' order within a row.
-    std::vector<uint32_t> byTop(triangles.size());
-    for (uint32_t i = 0; i < byTop.size(); ++i)
-        byTop[i] = i;
-    std::stable_sort(
-        byTop.begin(), byTop.end(), [&](uint32_t a, uint32_t b) { return triangles[a].top < triangles[b].top; });
-
-    QRgb *bits = reinterpret_cast<QRgb *>(target.bits());
-    const qsizetype stride = target.bytesPerLine() / qsizetype(sizeof(QRgb));
     std::vector<std::pair<uint32_t, RowSpans>> active;
+    // Triangles that began above the band join at its first row, in their order.
     std::size_t waiting = 0;
-    int py = triangles[byTop.front()].top;
-    while (waiting < byTop.size() || !active.empty()) {
+    for (; waiting < byTop.size() && triangles[byTop[waiting]].top < first; ++waiting) {
+        const Triangle &t = triangles[byTop[waiting]];
+        if (t.bottom >= first)
+            active.emplace_back(byTop[waiting], RowSpans(t, first));
+    }
+    std::sort(active.begin(), active.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    int py = first;
+    while (py <= last && (waiting < byTop.size() || !active.empty())) {
         if (active.empty())
             py = std::max(py, triangles[byTop[waiting]].top);
+        if (py > last)
+            break;
         const std::size_t before = active.size();
         for (; waiting < byTop.size() && triangles[byTop[waiting]].top == py; ++waiting)
-            active.emplace_back(byTop[waiting], RowSpans(triangles[byTop[waiting]]));
+            active.emplace_back(byTop[waiting], RowSpans(triangles[byTop[waiting]], py));
         if (active.size() != before) {
             const auto byIndex = [](const auto &a, const auto &b) { return a.first < b.first; };
             std::sort(active.begin() + qsizetype(before), active.end(), byIndex);
@@ -558,6 +546,48 @@ void drawAll(QImage &target, const QTransform &toDevice, const QRect &clip, std:
         std::erase_if(active, [&](const auto &entry) { return entry.second.triangle().bottom <= py; });
         ++py;
     }
+}
+
+// Triangles are set up first and then drawn in bands of rows. A large mesh's bands are shared with the band
+// threads: rows are independent, so each pixel gets the same value whichever thread draws it.
+template<Composite kMode>
+void drawAll(QImage &target, const QTransform &toDevice, const QRect &clip, std::span<const MeshVertex> vertices,
+    const MeshRasterizer::Paint &paint, const Texture *texture)
+{
+    // In Modulate the paint colour's alpha scales the result; in VertexColour the paint colour lies beneath.
+    const double paintScale = texture ? qAlpha(paint.colour) / 255.0 : 1.0;
+    const QRgb paintColour = qPremultiply(paint.colour);
+    std::vector<Triangle> triangles;
+    triangles.reserve(vertices.size() / 3);
+    int first = std::numeric_limits<int>::max();
+    int last = std::numeric_limits<int>::min();
+    qint64 area = 0;
+    for (std::size_t at = 0; at + 3 <= vertices.size(); at += 3) {
+        const MeshVertex *const corner[3] = {&vertices[at], &vertices[at + 1], &vertices[at + 2]};
+        const QPointF device[3]
+            = {toDevice.map(corner[0]->position), toDevice.map(corner[1]->position), toDevice.map(corner[2]->position)};
+        Triangle t;
+        if (!setUp(t, device, corner, clip, texture != nullptr, paintScale))
+            continue;
+        first = std::min(first, t.top);
+        last = std::max(last, t.bottom);
+        area += qint64(t.right - t.left + 1) * (t.bottom - t.top + 1);
+        triangles.push_back(t);
+    }
+    if (triangles.empty())
+        return;
+    // Indices by top row, keeping the triangles' order within a row.
+    std::vector<uint32_t> byTop(triangles.size());
+    for (uint32_t i = 0; i < byTop.size(); ++i)
+        byTop[i] = i;
+    std::stable_sort(
+        byTop.begin(), byTop.end(), [&](uint32_t a, uint32_t b) { return triangles[a].top < triangles[b].top; });
+
+    QRgb *bits = reinterpret_cast<QRgb *>(target.bits());
+    const qsizetype stride = target.bytesPerLine() / qsizetype(sizeof(QRgb));
+    rasterBands::run(first, last, area, [&](int from, int to) {
+        drawRows<kMode>(bits, stride, triangles, byTop, from, to, paintColour, texture);
+    });
 }
 
 } // namespace

@@ -133,6 +133,16 @@ const Piece kPieces[] = {
     {"songs-loading-more", 430, 1900},
 };
 
+// The pieces checked here, as the gallery's "--items" list: the full gallery has some 250 items a script, drawn by
+// `zelmora-tool gallery`; the test draws the ones it checks.
+QString pieceNames()
+{
+    QStringList names;
+    for (const Piece &piece : kPieces)
+        names.append(QLatin1String(piece.name));
+    return names.join(u',');
+}
+
 } // namespace
 
 // The gallery is drawn in four parts, one per look and one for the page pictures, so that ctest can run them side by
@@ -144,7 +154,7 @@ TEST_P(GalleryLook, DrawsEveryPieceInBothScriptsAsPngs)
     QTemporaryDir dir;
     const QString out = dir.filePath(u"pictures"_s);
     const QLatin1String look(GetParam());
-    ASSERT_EQ(runGallery({out, u"--look"_s, look}), 0);
+    ASSERT_EQ(runGallery({out, u"--look"_s, look, u"--items"_s, pieceNames()}), 0);
     for (const char *script : {"cyrillic", "zaze"}) {
         const QString prefix = out + u'/' + QLatin1String(look) + u'-' + QLatin1String(script);
         for (const Piece &piece : kPieces) {
@@ -211,4 +221,5 @@ TEST(GalleryCommand, RefusesMissingOrUnknownArguments)
     EXPECT_EQ(runGallery({u"a"_s, u"b"_s}), 2);
     EXPECT_EQ(runGallery({u"a"_s, u"--wide"_s}), 2);
     EXPECT_EQ(runGallery({u"a"_s, u"--look"_s, u"sepia"_s}), 2);
+    EXPECT_EQ(runGallery({u"a"_s, u"--items"_s, u"tab-bar,no-such-piece"_s}), 2);
 }

@@ -398,3 +398,28 @@ TEST(MeshRasterizer, ModulatesTheTextureAndBlendsLikeQPainter)
 }
 
 } // namespace
+
+TEST(MeshRasterizer, ALargeMeshDrawnInBandsEqualsItsTrianglesDrawnOneByOne)
+{
+    // Large enough to be shared among band threads; overlapping, translucent, shaded and textured triangles whose
+    // rows cross the bands' edges. Drawn one by one, each triangle is too small to share.
+    const QImage texture = pattern(600, 700);
+    std::vector<MeshVertex> vertices = pageGrid(QSizeF(600, 700), 1.0, 24, 28);
+    for (std::size_t i = 0; i < vertices.size(); ++i) {
+        vertices[i].position += QPointF(0.37 * double(i % 5), 0.61 * double(i % 3)); // cells overlap a little
+        vertices[i].colour = qRgba(255 - int(i % 97), 200 + int(i % 41), 255, 120 + int(i % 131));
+    }
+    for (const Composite mode : {Composite::SourceOver, Composite::Multiply}) {
+        for (const Shading shading : {Shading::Modulate, Shading::VertexColour}) {
+            SCOPED_TRACE(int(mode) * 10 + int(shading));
+            const MeshRasterizer::Paint paint {shading, mode, texture, 0xC0FFFFFF};
+            QImage whole = pattern(620, 720);
+            MeshRasterizer(whole, QTransform(), whole.rect()).drawTriangles(vertices, paint);
+            QImage oneByOne = pattern(620, 720);
+            MeshRasterizer single(oneByOne, QTransform(), oneByOne.rect());
+            for (std::size_t first = 0; first + 3 <= vertices.size(); first += 3)
+                single.drawTriangles(std::span(vertices).subspan(first, 3), paint);
+            EXPECT_EQ(whole, oneByOne);
+        }
+    }
+}
