@@ -646,6 +646,7 @@ TEST(BookSubmit, TheUnsentFlagOutlivesTheReaderAndAnEditDuringTheUpload)
         f.uploadDelay = 100ms;
         QCoro::Task<> submitting = f.controller.submitChanges();
         f.run(f.controller.deleteSegment(0)); // made while the upload runs, not in it
+        ASSERT_TRUE(f.controller.isSubmitting());
         f.run(std::move(submitting));
         EXPECT_EQ(f.uploads.size(), 1);
         EXPECT_TRUE(f.controller.hasPendingChanges());

@@ -6,7 +6,8 @@
 #include <QCheckBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QTest>
+#include <QApplication>
+#include <QMouseEvent>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -139,7 +140,9 @@ TEST(ReaderSegmentFactory, TheEditingToolsShowTheirEditorSelectorAndUploadButton
     ASSERT_TRUE(box);
     EXPECT_TRUE(box->isChecked());
     auto *selector = row->findChild<QWidget *>(u"book-bulk-selector"_s);
-    QTest::mouseClick(selector, Qt::LeftButton, {}, QPoint(selector->width() - 2, 2));
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(2, 2), selector->mapToGlobal(QPointF(2, 2)), Qt::LeftButton,
+        Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(selector, &press);
     QCoreApplication::processEvents(); // the toggle is queued
     EXPECT_EQ(editing.toggles, (QList<std::pair<int, bool>> {{1, false}}));
 }
