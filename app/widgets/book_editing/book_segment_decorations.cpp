@@ -10,6 +10,7 @@
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLayout>
 #include <QMouseEvent>
 #include <QPropertyAnimation>
 #include <QPushButton>
@@ -86,7 +87,8 @@ BookImageEditOverlay::BookImageEditOverlay(QWidget *image, std::function<void()>
     ScriptTexts::setText(label, BookEditTexts::upload);
     inner->addWidget(icon);
     inner->addWidget(label);
-    button->setMinimumSize(inner->sizeHint());
+    button->setStyleSheet(u"QPushButton { background: #2E7D32; border: none; border-radius: 18px; }"
+                          "QLabel { color: white; background: transparent; font-weight: 600; }"_s);
     connect(button, &QPushButton::clicked, this, [upload = std::move(upload)] {
         if (upload)
             upload();
@@ -97,7 +99,8 @@ BookImageEditOverlay::BookImageEditOverlay(QWidget *image, std::function<void()>
 void BookImageEditOverlay::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    const QSize size = m_button->minimumSize();
+    // The labels' texts are set (and turned into the script shown) after construction: measured here.
+    const QSize size = m_button->layout()->sizeHint().expandedTo(QSize(110, 36));
     m_button->setGeometry((width() - size.width()) / 2, (height() - size.height()) / 2, size.width(), size.height());
     m_button->raise();
 }
