@@ -144,7 +144,8 @@ void BookEditingController::setUnsubmitted(bool pending)
     if (pending)
         ++m_editGeneration;
     m_hasUnsubmittedChanges = pending;
-    if (m_deps.store && m_reader.book)
+    // Kept for the next opening only where it means something: a reader's underline sends nothing.
+    if (m_deps.store && m_reader.book && canEdit())
         GlobalErrorHandler::startGuarded(storeFlag(m_deps.store, pendingKey(m_reader.book().id), pending));
 }
 
