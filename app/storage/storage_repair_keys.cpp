@@ -25,7 +25,7 @@ const std::array<QString, 12> kProtectedKeys {
 };
 
 // Matched at the start of the key.
-const std::array<QString, 20> kProtectedPrefixes {
+const std::array<QString, 22> kProtectedPrefixes {
     // Reading state, reminders and notifications.
     QStringLiteral("book.continue_reading.v1."),
     QStringLiteral("reading.reminder.v1."),
@@ -48,6 +48,9 @@ const std::array<QString, 20> kProtectedPrefixes {
     QStringLiteral("article_liked_"),
     QStringLiteral("article_saved_"),
     QStringLiteral("zelmora.video_dub.active_task.v1"),
+    // An editor's unsent book edits and the pictures they replaced.
+    QStringLiteral("book_edit_pending_"),
+    QStringLiteral("book_edit_images_"),
 };
 
 } // namespace

@@ -42,6 +42,7 @@
 #include "gallery_articles.h"
 #include "gallery_author_profile.h"
 #include "gallery_authors.h"
+#include "gallery_book_editing.h"
 #include "gallery_book_export.h"
 #include "gallery_books.h"
 #include "gallery_courses.h"
@@ -794,6 +795,38 @@ const Item kItems[] = {
             s.page.add(reader);
             galleryReader::showFixtureBook(&s.page, reader);
         }},
+    {"book-edit-inline", 820, 1100,
+        [](const Sample &s) {
+            s.page.removeMargins();
+            QWidget *reader = galleryBookEditing::editingReader(&s.page);
+            s.page.add(reader);
+            galleryBookEditing::showEditing(&s.page, reader, galleryBookEditing::Look::InlineEditor);
+        }},
+    {"book-edit-bulk", 820, 1100,
+        [](const Sample &s) {
+            s.page.removeMargins();
+            QWidget *reader = galleryBookEditing::editingReader(&s.page);
+            s.page.add(reader);
+            galleryBookEditing::showEditing(&s.page, reader, galleryBookEditing::Look::BulkMode);
+        }},
+    {"book-edit-image", 820, 1100,
+        [](const Sample &s) {
+            s.page.removeMargins();
+            QWidget *reader = galleryBookEditing::editingReader(&s.page);
+            s.page.add(reader);
+            galleryBookEditing::showEditing(&s.page, reader, galleryBookEditing::Look::ImageEdit);
+        }},
+    {"book-edit-sending", 820, 1100,
+        [](const Sample &s) {
+            s.page.removeMargins();
+            QWidget *reader = galleryBookEditing::editingReader(&s.page);
+            s.page.add(reader);
+            galleryBookEditing::showEditing(&s.page, reader, galleryBookEditing::Look::Sending);
+        }},
+    {"book-edit-exit-dialog", 420, 0,
+        [](const Sample &s) { s.page.add(galleryBookEditing::exitDialog(&s.page)); }},
+    {"book-edit-delete-dialog", 420, 0,
+        [](const Sample &s) { s.page.add(galleryBookEditing::deleteDialog(&s.page)); }},
     {"reader-book-pages", 820, 860,
         [](const Sample &s) {
             s.page.removeMargins();

@@ -173,11 +173,13 @@ void settle(const std::function<bool()> &done, int limitMs)
 
 namespace galleryReader {
 
-QWidget *fixtureBookReader(QWidget *page, bool pageMode)
+QWidget *fixtureBookReader(QWidget *page, bool pageMode, std::shared_ptr<ReaderEditingState> editing)
 {
     static SystemClock clock;
     static QTemporaryDir support;
-    const QString id = pageMode ? u"abai-pages"_s : u"abai-scroll"_s;
+    static int made = 0;
+    // Each reader its own folder: an editing look may change its book.
+    const QString id = (pageMode ? u"abai-pages-"_s : u"abai-scroll-"_s) + QString::number(++made);
     const QString folder = support.path() + u"/books/"_s + id;
     QDir().mkpath(folder + u"/segments"_s);
     QDir().mkpath(folder + u"/images"_s);
@@ -197,7 +199,7 @@ QWidget *fixtureBookReader(QWidget *page, bool pageMode)
     WordViewerState::Dependencies dependencies {.clock = clock,
         .store = store,
         .services = std::make_shared<SilentReadingPlaceServices>(),
-        .editing = nullptr,
+        .editing = std::move(editing),
         .content = {.bookDirectory
             = [root](QString id) -> QCoro::Task<std::optional<QString>> { co_return root + u"/books/"_s + id; },
             .downloadBook = [](BookModel) -> QCoro::Task<> { co_return; },

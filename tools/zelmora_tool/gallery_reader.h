@@ -1,6 +1,9 @@
 #pragma once
 
+#include <memory>
+
 class QWidget;
+class ReaderEditingState;
 
 namespace galleryReader {
 
@@ -13,7 +16,8 @@ QWidget *loadedReader(QWidget *page, bool controlsHidden = false);
 // searched-for paragraph, in scroll mode or as a book of pages (the first two bookmarked). Made inside `page`;
 // once placed there, showFixtureBook shows the page off screen, loads the book and lays it out, in page mode on
 // the 0-based page given.
-QWidget *fixtureBookReader(QWidget *page, bool pageMode);
+// `editing` gives it the editing tools (none: a reader without them).
+QWidget *fixtureBookReader(QWidget *page, bool pageMode, std::shared_ptr<ReaderEditingState> editing = {});
 void showFixtureBook(QWidget *page, QWidget *reader, int pageIndex = -1);
 
 // Each piece is made inside `page`, so that it draws in the page's script.

@@ -81,3 +81,31 @@ QCoro::Task<> WordViewerState::toggleUnderlineSegment(int position)
     if (failure && *alive && m_view.showError)
         m_view.showError(ReaderTexts::segmentsSaveFailedPrefix + *failure);
 }
+
+void WordViewerState::onSegmentsEdited()
+{
+    if (m_disposed)
+        return;
+    m_segmentIndex.rebuild(m_segments);
+    GlobalErrorHandler::startGuarded(m_search->refreshIfNeeded());
+    if (m_view.changed)
+        m_view.changed();
+}
+
+void WordViewerState::notifyChanged()
+{
+    if (!m_disposed && m_view.changed)
+        m_view.changed();
+}
+
+QCoro::Task<> WordViewerState::saveSegmentsToFile()
+{
+    if (m_disposed)
+        co_return;
+    std::shared_ptr<bool> alive = m_alive;
+    QCoro::Task<std::optional<QString>> saving
+        = m_underlineSaves.saveDocument(m_bookDirectoryPath, m_documentRoot, m_segmentMaps);
+    const std::optional<QString> failure = co_await std::move(saving);
+    if (failure && *alive && m_view.showError)
+        m_view.showError(ReaderTexts::segmentsSaveFailedPrefix + *failure);
+}

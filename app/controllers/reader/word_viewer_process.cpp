@@ -1,11 +1,13 @@
 #include "app/controllers/reader/word_viewer_process.h"
 
+#include "app/controllers/book_editing/book_editing_controller.h"
 #include "app/controllers/book_editing/book_export_controller.h"
 #include "app/models/account/user_model.h"
 #include "app/platform/asset_bundle.h"
 #include "app/platform/qt_file_dialogs.h"
 #include "app/services/account/account_security_client.h"
 #include "app/services/account/user_service.h"
+#include "app/services/books/book_content_upload_service.h"
 #include "app/services/books/book_repository.h"
 #include "app/services/books/book_service.h"
 #include "app/services/downloads/gallery_export_service.h"
@@ -50,8 +52,26 @@ std::unique_ptr<ReaderReadAloud> processReadAloud(Clock &clock, QString bookId)
     return std::make_unique<TtsBookReaderReadAloud>(std::move(reader));
 }
 
-// The administrators' exports of the running program; the reader hands them its book when its screen is built.
-QCoro::Task<std::shared_ptr<BookExportController>> processBookExports(Clock &clock, UserService *users)
+QCoro::Task<std::optional<QString>> processAccessToken(UserService *users)
+{
+    QCoro::Task<std::optional<QString>> asking = users->getAuthToken();
+    const std::optional<QString> token = co_await std::move(asking);
+    co_return token;
+}
+
+// Holds the service for the whole upload, which may outlive the reader.
+QCoro::Task<> uploadWith(std::shared_ptr<BookContentUploadService> service, QString bookId, QStringList images,
+    QString fileName, QByteArray bytes)
+{
+    QCoro::Task<> uploading
+        = service->uploadBookContent(std::move(bookId), std::move(images), std::move(fileName), std::move(bytes));
+    co_await std::move(uploading);
+}
+
+// The editing tools and the administrators' exports of the running program; the reader hands them its book when
+// its screen is built.
+QCoro::Task<std::shared_ptr<BookEditingController>> processBookEditing(
+    Clock &clock, UserService *users, std::shared_ptr<KvStore> store)
 {
     static BookPdfExportService pdf(AssetBundle::root().rootDir());
     static QtFileDialogs fileDialogs;
@@ -59,9 +79,22 @@ QCoro::Task<std::shared_ptr<BookExportController>> processBookExports(Clock &clo
     std::optional<UserModel> user = co_await std::move(loading);
     QCoro::Task<std::optional<QString>> locating = getSupportPathOrNull();
     const QString support = (co_await std::move(locating)).value_or(QString());
-    co_return std::make_shared<BookExportController>(
-        BookExportController::Dependencies {clock, pdf, GalleryExportService::instance(), fileDialogs, std::move(user),
+    auto exports = std::make_shared<BookExportController>(
+        BookExportController::Dependencies {clock, pdf, GalleryExportService::instance(), fileDialogs, user,
             support.isEmpty() ? QString() : support + QStringLiteral("/image_cache"), support});
+    auto uploads = std::make_shared<BookContentUploadService>();
+    co_return std::make_shared<BookEditingController>(BookEditingController::Dependencies {
+        .clock = clock,
+        .fileDialogs = fileDialogs,
+        .upload =
+            [uploads](QString bookId, QStringList images, QString fileName, QByteArray bytes) {
+                return uploadWith(uploads, std::move(bookId), std::move(images), std::move(fileName), std::move(bytes));
+            },
+        .store = std::move(store),
+        .user = std::move(user),
+        .accessToken = [users] { return processAccessToken(users); },
+        .exports = std::move(exports),
+    });
 }
 
 } // namespace
@@ -97,13 +130,13 @@ QCoro::Task<WordViewerState::Dependencies> processWordViewerDependencies(Clock &
         co_return id;
     };
     Clock *processClock = &clock;
-    QCoro::Task<std::shared_ptr<BookExportController>> makingExports = processBookExports(clock, users);
-    std::shared_ptr<BookExportController> exports = co_await std::move(makingExports);
+    QCoro::Task<std::shared_ptr<BookEditingController>> makingEditing = processBookEditing(clock, users, store);
+    std::shared_ptr<BookEditingController> editing = co_await std::move(makingEditing);
     co_return WordViewerState::Dependencies {
         .clock = clock,
         .store = store,
         .services = std::make_shared<ProcessReadingPlaceServices>(),
-        .editing = exports,
+        .editing = editing,
         .content = std::move(content),
         .loadOwnerId = loadOwnerId,
         .currentOwnerId = [currentOwner] { return *currentOwner; },

@@ -184,6 +184,7 @@ void WordViewerState::onSessionRevoked()
         return;
     m_place->becomeGuest();
     m_currentUser.reset();
+    m_deps.editing->dropUser();
     m_search->dismissForRevokedSession();
     if (m_view.changed)
         m_view.changed();

@@ -157,6 +157,15 @@ public:
 
     // Segments: the underline mark, saved into the book's document.
     QCoro::Task<> toggleUnderlineSegment(int position);
+    // The editing tools change the segments and their objects in place, then report it: the position index and
+    // an open search follow, and the screen shows the book again.
+    QList<Segment> &editableSegments() { return m_segments; }
+    std::vector<ordered_json> &editableSegmentMaps() { return m_segmentMaps; }
+    void onSegmentsEdited();
+    // Something the screen shows changed outside the state (the editing tools' modes): one rebuild.
+    void notifyChanged();
+    // Writes the document to the book's local file after the writes before it; a failure is shown, never thrown.
+    QCoro::Task<> saveSegmentsToFile();
     // The contents, search and bookmarks panels; the screen shows the open one.
     ReaderPanels &panels() { return m_panels; }
     const ReaderPanels &panels() const { return m_panels; }

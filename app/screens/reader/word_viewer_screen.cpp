@@ -7,6 +7,7 @@
 #include "app/platform/clock.h"
 #include "app/platform/qt_audio_player.h"
 #include "app/screens/reader/reader_page_capture_surface.h"
+#include "app/screens/reader/word_viewer_editing.h"
 #include "app/screens/reader/word_viewer_read_aloud.h"
 #include "app/services/error_reporting/global_error_handler.h"
 #include "app/services/reader/reader_editing_state.h"
@@ -144,11 +145,11 @@ WordViewerScreen::WordViewerScreen(
             [&state] { state.toggleBookmarksPanel(); },
             [&state] { state.toggleSearchPanel(); },
             [&state] {
-                if (auto *exports = dynamic_cast<BookExportController *>(&state.editing()))
+                if (auto *exports = WordViewerEditing::exportsOf(state.editing()))
                     GlobalErrorHandler::startGuarded(exports->startBookPdfExport());
             },
             [&state] {
-                if (auto *exports = dynamic_cast<BookExportController *>(&state.editing()))
+                if (auto *exports = WordViewerEditing::exportsOf(state.editing()))
                     GlobalErrorHandler::startGuarded(exports->startBookDocxExport());
             },
             [this] { savePageImage(); },
@@ -185,6 +186,7 @@ WordViewerScreen::WordViewerScreen(
 
     m_scrollPort = std::make_unique<ScrollPort>(m_scroll);
     m_readAloud = std::make_unique<WordViewerReadAloud>(this, *m_state, m_area, clock);
+    m_editing = std::make_unique<WordViewerEditing>(this, *m_state, m_area, m_searchPanel, clock);
     m_state->place().setScrollPort(m_scrollPort.get());
     QPointer<WordViewerScreen> self = this;
     m_state->setView(WordViewerState::View {
@@ -253,7 +255,7 @@ QCoro::Task<> savePageImageWith(
 
 void WordViewerScreen::savePageImage()
 {
-    auto *exports = dynamic_cast<BookExportController *>(&m_state->editing());
+    auto *exports = WordViewerEditing::exportsOf(m_state->editing());
     if (!exports || exports->isAnyExportInProgress() || m_state->isLoading())
         return;
     const bool pageMode = m_state->place().isBookPageTurnMode();
@@ -264,7 +266,7 @@ void WordViewerScreen::savePageImage()
 
 void WordViewerScreen::attachExports()
 {
-    auto *exports = dynamic_cast<BookExportController *>(&m_state->editing());
+    auto *exports = WordViewerEditing::exportsOf(m_state->editing());
     if (!exports)
         return;
     QPointer<WordViewerScreen> self = this;
@@ -313,6 +315,7 @@ void WordViewerScreen::attachExports()
 WordViewerScreen::~WordViewerScreen()
 {
     qApp->removeEventFilter(this);
+    m_editing.reset();
     m_readAloud.reset();
     m_state->place().setScrollPort(nullptr);
     m_state->dispose();
@@ -463,7 +466,7 @@ void WordViewerScreen::refresh()
     const ReaderPanels &panels = state.panels();
     const bool controls = state.showControls() && !state.isLoading();
     m_topBar->setVisible(state.showControls());
-    const auto *exports = dynamic_cast<const BookExportController *>(&state.editing());
+    const BookExportController *exports = WordViewerEditing::exportsOf(state.editing());
     m_topBar->setLook({state.place().isBookPageTurnMode(), panels.contents, panels.bookmarks, panels.search,
         state.editing().canEdit(), state.editing().isAdmin(), exports && exports->isExportingPdf(),
         exports && exports->isExportingDocx(), exports && exports->isSavingPageImage(),
@@ -484,8 +487,9 @@ void WordViewerScreen::refresh()
     m_searchPanel->setVisible(panels.search);
     if (panels.search)
         m_searchPanel->refresh();
-    // The orb and the dock rise over the page dock; the panels are raised over them next.
+    // The orb and the dock rise over the page dock; the editing bars over them; the panels over all.
     m_readAloud->refresh();
+    m_editing->refresh();
     placeLayers();
 }
 
@@ -501,6 +505,8 @@ void WordViewerScreen::placeLayers()
     m_background->setGeometry(area);
     const bool pageMode = m_state->place().isBookPageTurnMode();
     m_pages->setGeometry(area.adjusted(0, kTopBarSpace, 0, pageMode ? -kPageDockSpace : 0));
+    if (m_editing)
+        m_editing->place(area);
     const int barWidth = std::max(0, area.width() - 16);
     m_topBar->setGeometry(8, 4, barWidth,
         std::min(kTopBarSpace - 8,
@@ -521,7 +527,7 @@ void WordViewerScreen::placeLayers()
     hang(m_bookmarksPanel, ReaderPanelLayout::bookmarksWidth(width));
     // The wider search panel of editors comes with the replace tools, which the editing tools add.
     m_searchPanel->fitTo(width);
-    hang(m_searchPanel, ReaderSearchPanel::panelWidth(width));
+    hang(m_searchPanel, ReaderSearchPanel::panelWidth(width, m_searchPanel->showsReplaceTools()));
     hang(m_contentsPanel, ReaderPanelLayout::contentsWidth(width));
 }
 

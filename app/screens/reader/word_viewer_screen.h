@@ -18,6 +18,7 @@ class ReaderReadingArea;
 class ReaderSearchPanel;
 class ReaderShellBackground;
 class ReaderTopBar;
+class WordViewerEditing;
 class WordViewerReadAloud;
 
 // The reader screen for one book, in layers from the bottom: the shell's gradient and glows, the reading area, the
@@ -36,6 +37,7 @@ public:
     WordViewerState &state() { return *m_state; }
     ReaderReadingArea *readingArea() const { return m_area; }
     WordViewerReadAloud *readAloud() const { return m_readAloud.get(); }
+    WordViewerEditing *editing() const { return m_editing.get(); }
     ReaderTopBar *topBar() const { return m_topBar; }
     ReaderPageDock *pageDock() const { return m_dock; }
     ReaderContentsPanel *contentsPanel() const { return m_contentsPanel; }
@@ -78,6 +80,7 @@ private:
     ReaderBookmarksPanel *m_bookmarksPanel;
     ReaderSearchPanel *m_searchPanel;
     std::unique_ptr<WordViewerReadAloud> m_readAloud;
+    std::unique_ptr<WordViewerEditing> m_editing;
     QStackedWidget *m_pages;
     QLabel *m_loading;
     ReaderReadingArea *m_area;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+#include <optional>
 #include <qcoro/qcorotask.h>
 
 // The editor's answer when leaving the reader with unsaved or unsent edits.
@@ -23,6 +25,8 @@ public:
     virtual bool isEditingInline() const { return false; }
     // The reader changed the book's document (an underline): the editing tools may offer to send it.
     virtual void markChangesPending() { }
+    // The session was revoked: the tools lose their rights.
+    virtual void dropUser() { }
 
     // Counts an editor's tap toward the media insert dialog; true when the tap opened it.
     virtual bool registerTapForMediaDialog() { return false; }
@@ -32,4 +36,36 @@ public:
     virtual QCoro::Task<WordExitAction> showExitSaveDialog() { co_return WordExitAction::Discard; }
     virtual QCoro::Task<> saveEditingSegment() { co_return; }
     virtual QCoro::Task<> submitChanges() { co_return; }
+
+    // What the segment views show of the tools, and what they send them. Positions are the reader's list's.
+    virtual std::optional<int> editingPosition() const { return std::nullopt; }
+    virtual std::optional<int> imageEditPosition() const { return std::nullopt; }
+    virtual bool isBulkSelected(int position) const
+    {
+        static_cast<void>(position);
+        return false;
+    }
+    // Grows with every change of what the segment views show of the tools (not with the inline editor's text).
+    virtual quint64 viewGeneration() const { return 0; }
+    virtual QString editingDraft() const { return {}; }
+    virtual void setEditingDraft(QString text) { static_cast<void>(text); }
+    virtual void startEditingSegment(int position) { static_cast<void>(position); }
+    virtual void cancelEditingSegment() { }
+    virtual void toggleImageEditMode(int position) { static_cast<void>(position); }
+    virtual void toggleBulkSelection(int position, bool selected)
+    {
+        static_cast<void>(position);
+        static_cast<void>(selected);
+    }
+    virtual void enterBulkDeleteMode() { }
+    virtual QCoro::Task<> replaceImageForSegment(int position)
+    {
+        static_cast<void>(position);
+        co_return;
+    }
+    virtual QCoro::Task<> deleteSegment(int position)
+    {
+        static_cast<void>(position);
+        co_return;
+    }
 };

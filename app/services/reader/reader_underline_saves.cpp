@@ -80,3 +80,15 @@ QCoro::Task<std::optional<QString>> ReaderUnderlineSaves::save(QString bookDirec
     return m_chain->run<std::optional<QString>>(
         [pending, change, bookDirectoryPath] { return writeTurn(pending, change, bookDirectoryPath); });
 }
+
+QCoro::Task<std::optional<QString>> ReaderUnderlineSaves::saveDocument(
+    QString bookDirectoryPath, const ordered_json &root, const std::vector<ordered_json> &segmentMaps)
+{
+    // Writes already queued keep the document they began with; this one replaces it for the later ones.
+    m_pending = std::make_shared<Pending>();
+    const std::shared_ptr<Pending> pending = m_pending;
+    pending->document = std::make_shared<Document>(Document {root, segmentMaps});
+    const quint64 change = ++pending->queued;
+    return m_chain->run<std::optional<QString>>(
+        [pending, change, bookDirectoryPath] { return writeTurn(pending, change, bookDirectoryPath); });
+}

@@ -27,6 +27,11 @@ public:
     QCoro::Task<std::optional<QString>> save(QString bookDirectoryPath, const ordered_json &root,
         const std::vector<ordered_json> &segmentMaps, int position, bool underlined);
 
+    // Writes the whole document as it is now (an editing tool changed it), after the writes queued before; the
+    // underline changes that follow patch this copy.
+    QCoro::Task<std::optional<QString>> saveDocument(
+        QString bookDirectoryPath, const ordered_json &root, const std::vector<ordered_json> &segmentMaps);
+
     struct Document;
     struct Pending;
 

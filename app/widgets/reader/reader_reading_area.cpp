@@ -130,6 +130,7 @@ ReaderSegmentFactory ReaderReadingArea::factory(qreal contentWidth) const
     inputs.canEdit = m_state.editing().canEdit();
     inputs.isAdmin = m_state.editing().isAdmin();
     inputs.userId = m_state.currentUser();
+    inputs.editing = &m_state.editing();
     QPointer<ReaderReadingArea> self = const_cast<ReaderReadingArea *>(this);
     inputs.longPress = [self](int position) {
         if (self)
@@ -188,6 +189,7 @@ ReaderReadingArea::Signature ReaderReadingArea::signatureNow() const
     s.searchHit = m_state.searchHitPosition();
     s.exporting = m_state.editing().isExportingOrCapturing();
     s.canEdit = m_state.editing().canEdit();
+    s.editing = m_state.editing().viewGeneration();
     s.userId = m_state.currentUser();
     s.bookmarks = m_state.bookmarks().size();
     return s;
@@ -237,6 +239,8 @@ void ReaderReadingArea::refresh()
             [self, fontSize, lineHeight](int position) {
                 return self ? estimatedHeight(self->m_state.segments()[position], fontSize, lineHeight) : 60;
             });
+    } else if (m_shown->editing != next.editing) {
+        list->rebuildBuiltItems();
     } else {
         for (const std::optional<int> &position :
             {m_shown->ttsPosition, next.ttsPosition, m_shown->searchHit, next.searchHit}) {
@@ -315,10 +319,16 @@ void ReaderReadingArea::showSegmentActions(int position)
             GlobalErrorHandler::startGuarded(self->m_state.toggleUnderlineSegment(position));
             break;
         case A::Edit:
+            self->m_state.editing().startEditingSegment(position);
+            break;
         case A::ReplaceImage:
+            self->m_state.editing().toggleImageEditMode(position);
+            break;
         case A::Delete:
+            GlobalErrorHandler::startGuarded(self->m_state.editing().deleteSegment(position));
+            break;
         case A::BulkDelete:
-            // The editing tools answer these; readers without them never see the items.
+            self->m_state.editing().enterBulkDeleteMode();
             break;
         }
     });
@@ -326,6 +336,15 @@ void ReaderReadingArea::showSegmentActions(int position)
     m_sheet = new DraggableBottomSheet(host, list, {0.2, 0.32, 0.6});
     m_sheet->setObjectName(u"segment-actions"_s);
     m_sheet->show();
+}
+
+QList<int> ReaderReadingArea::visibleSegmentPositions() const
+{
+    if (currentWidget() != m_bookArea)
+        return scrollList()->visiblePositions();
+    const QList<QList<int>> &pages = m_state.place().bookPages();
+    const int page = m_state.place().currentBookPage();
+    return page >= 0 && page < pages.size() ? pages[page] : QList<int>();
 }
 
 void ReaderReadingArea::copySegment(int position)

@@ -63,6 +63,8 @@ public:
     QWidget *buildSegment(int position) const;
 
     void showSegmentActions(int position);
+    // The segments on screen: the scroll list's visible ones, or the page's in page mode.
+    QList<int> visibleSegmentPositions() const;
     DraggableBottomSheet *actionSheet() const { return m_sheet; }
     // Copies a segment's text and tells so for 2 seconds.
     void copySegment(int position);
@@ -79,6 +81,7 @@ private:
         std::optional<int> searchHit;
         bool exporting = false;
         bool canEdit = false;
+        quint64 editing = 0;
         std::optional<QString> userId;
         qsizetype bookmarks = 0;
 

@@ -25,8 +25,13 @@ ReaderScrollList::ReaderScrollList(QWidget *parent)
 
 void ReaderScrollList::setContent(int count, Builder builder, Estimate estimate)
 {
-    for (const Item &item : std::as_const(m_items))
-        delete item.view;
+    // Later: a segment's own button (the inline editor's save) may be what changed the content.
+    for (const Item &item : std::as_const(m_items)) {
+        if (item.view) {
+            item.view->hide();
+            item.view->deleteLater();
+        }
+    }
     m_items.clear();
     m_builder = std::move(builder);
     m_items.reserve(std::max(count, 0));
@@ -59,6 +64,33 @@ void ReaderScrollList::rebuildItem(int position)
     m_items[position].view->deleteLater();
     m_items[position].view = nullptr;
     relayout();
+}
+
+void ReaderScrollList::rebuildBuiltItems()
+{
+    for (Item &item : m_items) {
+        if (!item.view)
+            continue;
+        item.view->hide();
+        item.view->deleteLater();
+        item.view = nullptr;
+    }
+    relayout();
+}
+
+QList<int> ReaderScrollList::visiblePositions() const
+{
+    QList<int> visible;
+    const int viewTop = verticalScrollBar()->value();
+    const int viewBottom = viewTop + viewport()->height();
+    int top = kTopSpace;
+    for (int position = 0; position < m_items.size() && top < viewBottom; ++position) {
+        const int bottom = top + m_items[position].height;
+        if (bottom > viewTop && top < viewBottom)
+            visible.append(position);
+        top = bottom;
+    }
+    return visible;
 }
 
 QWidget *ReaderScrollList::builtItem(int position) const

@@ -38,6 +38,10 @@ public:
     int offsetOf(int position) const;
     // Drops the built view of one segment (its marks changed); it is built again when in view.
     void rebuildItem(int position);
+    // Drops every built view (the editing tools changed how segments show), keeping the place.
+    void rebuildBuiltItems();
+    // The segments at least partly inside the viewport, in list order.
+    QList<int> visiblePositions() const;
     // Lays out and builds what the viewport needs now.
     void relayout();
 

@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QStackedWidget>
@@ -98,7 +99,17 @@ ReaderSearchPanel::ReaderSearchPanel(WordViewerState &state, QWidget *parent)
     m_list->viewport()->setAutoFillBackground(false);
     m_list->setAttribute(Qt::WA_TranslucentBackground);
     m_list->setStyleSheet(u"QListView { background: transparent; }"_s);
-    connect(m_list, &QListView::clicked, this, [this](const QModelIndex &index) { openResult(index.row()); });
+    m_list->viewport()->installEventFilter(this);
+    connect(m_list, &QListView::clicked, this, [this](const QModelIndex &index) { tapResult(index.row(), m_pressAt); });
+    m_replaceField = new QLineEdit(this);
+    m_replaceField->setObjectName(u"reader-replace-field"_s);
+    m_replaceField->setPlaceholderText(u"Ауыстыратын мәтін"_s);
+    m_replaceField->setMinimumHeight(36);
+    m_replaceField->hide();
+    connect(m_replaceField, &QLineEdit::textChanged, this, [this](const QString &text) {
+        if (m_replaceTools.replaceTextChanged)
+            m_replaceTools.replaceTextChanged(text);
+    });
     m_box->setObjectName(u"reader-search-box"_s);
     m_box->setFixedHeight(kListHeight);
     m_box->addWidget(m_empty);
@@ -113,6 +124,7 @@ ReaderSearchPanel::ReaderSearchPanel(WordViewerState &state, QWidget *parent)
     layout->setSpacing(10);
     layout->addLayout(heading);
     layout->addWidget(m_field);
+    layout->addWidget(m_replaceField);
     layout->addWidget(m_status);
     layout->addWidget(m_box);
     fitTo(400);
@@ -125,7 +137,39 @@ int ReaderSearchPanel::panelWidth(double screenWidth, bool withReplaceTools)
 
 void ReaderSearchPanel::fitTo(double screenWidth)
 {
-    setFixedWidth(panelWidth(screenWidth));
+    setFixedWidth(panelWidth(screenWidth, showsReplaceTools()));
+}
+
+void ReaderSearchPanel::setReplaceTools(ReplaceTools tools)
+{
+    m_replaceTools = std::move(tools);
+}
+
+bool ReaderSearchPanel::showsReplaceTools() const
+{
+    return m_replaceTools.shown && m_replaceTools.shown();
+}
+
+bool ReaderSearchPanel::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_list->viewport() && event->type() == QEvent::MouseButtonPress)
+        m_pressAt = static_cast<QMouseEvent *>(event)->position().toPoint();
+    return QFrame::eventFilter(watched, event);
+}
+
+void ReaderSearchPanel::tapResult(int row, QPoint at)
+{
+    const QList<BookSearchResult> &results = m_state.search().results();
+    if (row < 0 || row >= results.size())
+        return;
+    const QRect rowRect = m_list->visualRect(m_model->index(row));
+    if (showsReplaceTools() && m_replaceTools.replace
+        && ReaderSearchResultDelegate::replaceRect(rowRect, layoutDirection() == Qt::RightToLeft).contains(at)) {
+        const BookSearchResult hit = results[row];
+        m_replaceTools.replace(hit);
+        return;
+    }
+    openResult(row);
 }
 
 bool ReaderSearchPanel::isDark() const
@@ -190,6 +234,9 @@ void ReaderSearchPanel::refresh()
                             : shown(ReaderSearchTexts::typeToSearch));
     m_status->setStyleSheet(u"color: %1; font-size: 12px;"_s.arg(muted.name()));
 
+    const bool replaceTools = showsReplaceTools();
+    m_replaceField->setVisible(replaceTools);
+    m_replaceField->setStyleSheet(m_field->styleSheet());
     QList<ReaderSearchResultsModel::Row> rows;
     rows.reserve(search.results().size());
     // A snippet found in the plain text is book text still in Cyrillic: it goes through the reader's memo.
@@ -202,7 +249,7 @@ void ReaderSearchPanel::refresh()
         QString snippet = toShown && !result.matchedInDisplayText ? toShown(result.snippet) : result.snippet;
         if (toShown)
             snippet = NumberIsolation::isolate(snippet); // right-to-left text keeps its numbers readable
-        rows.append({shown(label), snippet, search.selected() == result.segmentPosition});
+        rows.append({shown(label), snippet, search.selected() == result.segmentPosition, replaceTools});
     }
     m_model->setRows(std::move(rows));
     if (search.results().isEmpty()) {

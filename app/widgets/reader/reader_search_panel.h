@@ -1,6 +1,10 @@
 #pragma once
 
+#include "app/controllers/reader/book_search_result.h"
+
 #include <QFrame>
+#include <QPoint>
+#include <functional>
 
 class QAction;
 class QLabel;
@@ -23,6 +27,15 @@ public:
 
     ReaderSearchPanel(WordViewerState &state, QWidget *parent = nullptr);
 
+    // The editing tools' replace field and each result's "Replace" action, shown while `shown` says so.
+    struct ReplaceTools {
+        std::function<bool()> shown;
+        std::function<void(QString)> replaceTextChanged;
+        std::function<void(BookSearchResult)> replace;
+    };
+    void setReplaceTools(ReplaceTools tools);
+    bool showsReplaceTools() const;
+
     // min(340, max(screen width − 32, 220)); 380 instead of 340 once the editing tools add their replace row.
     static int panelWidth(double screenWidth, bool withReplaceTools = false);
     // Takes the width the rule gives for the screen's width.
@@ -33,9 +46,13 @@ public:
 
     QLineEdit *queryField() const { return m_field; }
     QListView *resultList() const { return m_list; }
+    QLineEdit *replaceField() const { return m_replaceField; }
+    // A tap on a result: its "Replace" action when the tap is on it, else the result opens.
+    void tapResult(int row, QPoint at);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void search(const QString &text);
@@ -54,5 +71,8 @@ private:
     QListView *m_list;
     ReaderSearchResultsModel *m_model;
     ReaderSearchResultDelegate *m_delegate = nullptr;
+    QLineEdit *m_replaceField = nullptr;
+    ReplaceTools m_replaceTools;
+    QPoint m_pressAt;
     bool m_delegateDark = false;
 };

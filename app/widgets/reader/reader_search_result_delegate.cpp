@@ -109,6 +109,14 @@ void ReaderSearchResultDelegate::paint(
     const int labelHeight = QFontMetrics(label).height();
     painter->drawText(
         QRect(left, top, width, labelHeight), int(side | Qt::AlignVCenter), index.data(LabelRole).toString());
+    if (index.data(ReplaceRole).toBool()) {
+        const QRect pill = replaceRect(option.rect, rightToLeft);
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(QColor(0xFF, 0x52, 0x52));
+        painter->drawRoundedRect(QRectF(pill), 9, 9);
+        painter->setPen(Qt::white);
+        painter->drawText(pill, Qt::AlignCenter, QStringLiteral("Replace"));
+    }
     top += labelHeight + 4;
 
     const QFont snippet = snippetFont(option.font);
@@ -124,4 +132,13 @@ void ReaderSearchResultDelegate::paint(
         top += lineSpacing;
     }
     painter->restore();
+}
+
+QRect ReaderSearchResultDelegate::replaceRect(const QRect &rowRect, bool rightToLeft)
+{
+    constexpr int width = 64;
+    constexpr int height = 20;
+    const int top = rowRect.top() + kPadding - 2;
+    return rightToLeft ? QRect(rowRect.left() + kPadding, top, width, height)
+                       : QRect(rowRect.right() - kPadding - width, top, width, height);
 }

@@ -39,6 +39,8 @@ QVariant ReaderSearchResultsModel::data(const QModelIndex &index, int role) cons
         return row.label;
     case ReaderSearchResultDelegate::SelectedRole:
         return row.selected;
+    case ReaderSearchResultDelegate::ReplaceRole:
+        return row.replace;
     default:
         return {};
     }

@@ -10,6 +10,8 @@ public:
         QString label;
         QString snippet;
         bool selected = false;
+        // The "Replace" action shows on the row (editors with the replace tools).
+        bool replace = false;
 
         bool operator==(const Row &) const = default;
     };

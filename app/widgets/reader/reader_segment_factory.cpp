@@ -1,6 +1,10 @@
 #include "app/widgets/reader/reader_segment_factory.h"
 
+#include "app/services/error_reporting/global_error_handler.h"
+#include "app/services/reader/reader_editing_state.h"
 #include "app/services/reader/reader_segment_actions.h"
+#include "app/widgets/book_editing/book_inline_segment_editor.h"
+#include "app/widgets/book_editing/book_segment_decorations.h"
 #include "app/widgets/books/book_image.h"
 #include "app/widgets/reader/reader_segment_view.h"
 #include "app/widgets/segments/shared_segment_renderer.h"
@@ -52,17 +56,42 @@ QWidget *ReaderSegmentFactory::buildImage(const Segment &segment) const
     return holder;
 }
 
+QWidget *ReaderSegmentFactory::buildInlineEditor() const
+{
+    ReaderEditingState *editing = m_inputs.editing;
+    BookInlineSegmentEditor::Look look;
+    look.fontSize = m_inputs.render.settings.fontSize;
+    look.lineHeight = m_inputs.render.settings.lineHeight;
+    look.text = m_inputs.render.settings.textColor;
+    look.rightToLeft = m_inputs.render.textDirection == Qt::RightToLeft;
+    return new BookInlineSegmentEditor(editing->editingDraft(), look,
+        {[editing](QString text) { editing->setEditingDraft(std::move(text)); },
+            [editing] { editing->cancelEditingSegment(); },
+            [editing] { GlobalErrorHandler::startGuarded(editing->saveEditingSegment()); }});
+}
+
 ReaderSegmentView *ReaderSegmentFactory::build(const Segment &segment, int position) const
 {
     const bool pdf = m_inputs.pdfExport;
+    ReaderEditingState *editing = pdf ? nullptr : m_inputs.editing;
+    const bool bulk = editing && editing->isBulkDeleteMode();
+    const QString base = segment.baseType();
+    const bool editable = base != u"table"_s && base != u"video"_s && !segment.isBookCard() && !segment.isImage()
+        && !segment.isDivider();
     QWidget *content = nullptr;
     ReaderSegmentView::Marks marks;
-    if (segment.isDivider()) {
+    if (editing && !bulk && editable && editing->editingPosition() == position) {
+        content = buildInlineEditor();
+    } else if (segment.isDivider()) {
         SharedSegmentOptions options = rendererOptions();
         options.dividerPadding = QMargins(0, 16, 0, 16);
         content = new SharedSegmentRenderer(segment, options, m_inputs.media);
     } else if (segment.isImage()) {
         content = buildImage(segment);
+        if (editing && editing->canEdit() && editing->imageEditPosition() == position) {
+            content = new BookImageEditOverlay(content,
+                [editing, position] { GlobalErrorHandler::startGuarded(editing->replaceImageForSegment(position)); });
+        }
     } else {
         SharedSegmentOptions options = rendererOptions();
         options.isHighlighted = m_inputs.narrationIndex && segment.index() == *m_inputs.narrationIndex;
@@ -76,18 +105,30 @@ ReaderSegmentView *ReaderSegmentFactory::build(const Segment &segment, int posit
             marks.dark = m_inputs.render.settings.isDarkMode;
         }
     }
+    if (bulk) {
+        content = new BookBulkSelector(content, editing->isBulkSelected(position),
+            m_inputs.render.textDirection == Qt::RightToLeft,
+            [editing, position](bool selected) { editing->toggleBulkSelection(position, selected); });
+    }
     auto *view = new ReaderSegmentView(position, content, marks);
     view->setContentsKey(ReaderSegmentActions::contentsKeyFor(segment, position));
+    if (bulk)
+        return view; // the selector takes every tap
     if (m_inputs.longPress) {
         auto longPress = m_inputs.longPress;
         view->onLongPress = [longPress, position] { longPress(position); };
     }
-    const QString base = segment.baseType();
-    const bool editable = base != u"table"_s && base != u"video"_s && !segment.isBookCard() && !segment.isImage()
-        && !segment.isDivider();
-    if (m_inputs.canEdit && editable && m_inputs.startEditing) {
-        auto startEditing = m_inputs.startEditing;
-        view->onDoubleTap = [startEditing, position] { startEditing(position); };
+    // Queued: opening an editor rebuilds the segment views, this one among them.
+    if (m_inputs.canEdit && editing && editable) {
+        view->onDoubleTap = [editing, position, view] {
+            QMetaObject::invokeMethod(
+                view, [editing, position] { editing->startEditingSegment(position); }, Qt::QueuedConnection);
+        };
+    } else if (m_inputs.canEdit && editing && segment.isImage()) {
+        view->onDoubleTap = [editing, position, view] {
+            QMetaObject::invokeMethod(
+                view, [editing, position] { editing->toggleImageEditMode(position); }, Qt::QueuedConnection);
+        };
     }
     return view;
 }

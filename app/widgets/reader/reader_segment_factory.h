@@ -11,6 +11,7 @@
 
 class BookImageFiles;
 class Clock;
+class ReaderEditingState;
 class ReaderSegmentView;
 
 // Builds the reader's view of one segment by its kind (divider, picture, anything else through the shared
@@ -40,8 +41,9 @@ public:
         std::optional<QString> userId;
 
         std::function<void(int position)> longPress;
-        // An editor's double click on an editable segment.
-        std::function<void(int position)> startEditing;
+        // The editing tools: the inline editor, the bulk selector and the image-edit overlay they show, and where
+        // an editor's double click goes; null shows none.
+        ReaderEditingState *editing = nullptr;
     };
 
     explicit ReaderSegmentFactory(Inputs inputs);
@@ -53,6 +55,7 @@ public:
 
 private:
     QWidget *buildImage(const Segment &segment) const;
+    QWidget *buildInlineEditor() const;
 
     Inputs m_inputs;
 };

@@ -53,6 +53,8 @@ TEST(PrefsStore, ClearContentCacheKeepsIdentitySessionAndTheUsersOwnData)
         QStringLiteral("article_saved_articles_v1"),
         QStringLiteral("ai_secretary_drafts_v1"),
         QStringLiteral("zelmora.video_dub.active_task.v1"),
+        QStringLiteral("book_edit_pending_b1"),
+        QStringLiteral("book_edit_images_b1"),
     };
     const QStringList removed {
         QStringLiteral("auth_token_old"), // protected keys match whole

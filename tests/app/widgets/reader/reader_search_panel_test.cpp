@@ -231,3 +231,32 @@ TEST(ReaderSearchPanel, WidthFollowsTheScreenWithinItsBoundsAndSnippetsStopAtFou
     EXPECT_TRUE(lines.last().endsWith(u'…'));
     EXPECT_EQ(ReaderSearchResultDelegate::snippetLines(u"қысқа"_s, font, 200), QStringList {u"қысқа"_s});
 }
+
+TEST(ReaderSearchPanel, EditorsGetAReplaceFieldAndAReplaceActionOnEachResult)
+{
+    SearchPanelFixture fixture;
+    bool editor = false;
+    QStringList replaceTexts;
+    QList<int> replaced;
+    fixture.panel->setReplaceTools({[&editor] { return editor; },
+        [&replaceTexts](QString text) { replaceTexts.append(text); },
+        [&replaced](BookSearchResult hit) { replaced.append(hit.segmentPosition); }});
+    fixture.type(u"абай"_s);
+    EXPECT_FALSE(fixture.panel->replaceField()->isVisible()); // readers see no replace tools
+    EXPECT_FALSE(fixture.model()->rows()[0].replace);
+
+    editor = true;
+    fixture.panel->refresh();
+    ASSERT_TRUE(fixture.panel->replaceField()->isVisible());
+    fixture.panel->replaceField()->setText(u"Абай"_s);
+    EXPECT_EQ(replaceTexts, QStringList {u"Абай"_s});
+    QListView *list = fixture.panel->resultList();
+    const QRect row = list->visualRect(fixture.model()->index(1, 0));
+    ASSERT_TRUE(fixture.model()->rows()[1].replace);
+    clickAt(list->viewport(), ReaderSearchResultDelegate::replaceRect(row, false).center());
+    EXPECT_EQ(replaced, QList<int> {1});
+    EXPECT_EQ(fixture.state->searchHitPosition(), std::nullopt); // the action does not open the result
+    clickAt(list->viewport(), QPointF(row.left() + 20, row.bottom() - 6));
+    EXPECT_EQ(fixture.state->searchHitPosition(), 1);
+    EXPECT_EQ(replaced.size(), 1);
+}
