@@ -372,8 +372,13 @@ void AiVoiceNoteBubble::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     QColor fill = palette().color(QPalette::Base);
-    if (m_selected)
-        fill = QColor(0xFFDCEFE3);
+    if (m_selected) {
+        // A tint of the accent over the page's own base, so the texts keep their contrast in dark mode too.
+        constexpr qreal kTint = 0.2;
+        fill = QColor::fromRgbF(fill.redF() + (kAccent.redF() - fill.redF()) * kTint,
+            fill.greenF() + (kAccent.greenF() - fill.greenF()) * kTint,
+            fill.blueF() + (kAccent.blueF() - fill.blueF()) * kTint);
+    }
     painter.setPen(QPen(QColor(0x332F654B), 1));
     painter.setBrush(fill);
     painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 16, 16);

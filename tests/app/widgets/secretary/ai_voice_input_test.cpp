@@ -1,8 +1,10 @@
 #include "app/platform/haptic_feedback.h"
 #include "app/services/secretary/ai_voice_audio_exporter.h"
+#include "app/theme/display_settings.h"
 #include "app/widgets/secretary/ai_voice_input.h"
 #include "app/widgets/secretary/ai_voice_note_bubble.h"
 #include "app/widgets/secretary/ai_voice_notes_panel.h"
+#include "app/widgets/zaze_text/zaze_text_transformer.h"
 #include "tests/support/fake_audio_player.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/fake_voice_input.h"
@@ -219,6 +221,24 @@ TEST(AiVoiceSelectionBar, ButtonsFollowTheSelection)
     bar.mergeButton()->click();
     ASSERT_TRUE(anchor);
     EXPECT_EQ(anchor->size(), bar.mergeButton()->size());
+}
+
+class VoiceZazeSettings : public DisplaySettings {
+public:
+    bool isDarkMode() const override { return false; }
+    bool useZaze() const override { return true; }
+    bool isLoaded() const override { return true; }
+};
+
+TEST(AiVoiceSelectionBar, ButtonTextsFollowTheScript)
+{
+    VoiceZazeSettings settings;
+    QWidget page;
+    DisplaySettings::provide(&page, &settings);
+    auto *bar = new AiVoiceSelectionBar(&page);
+    bar->setState(1, 3, false);
+    EXPECT_TRUE(ZazeTextTransformer::containsZazeScript(bar->toggleAllButton()->text()));
+    EXPECT_TRUE(ZazeTextTransformer::containsZazeScript(bar->mergeButton()->text()));
 }
 
 TEST(AiVoiceLevelPainter, NewestLevelIsRightMost)
