@@ -30,10 +30,11 @@ StandInAnswer noJob()
 ordered_json passage(int index, bool ready)
 {
     const qint64 start = qint64(index) * 1000 + 100;
-    return {{"index", index}, {"startMs", start}, {"endMs", start + StandInDubbing::kSpeechMs}, {"dubbedStartMs", start},
-        {"dubbedEndMs", start + StandInDubbing::kSpeechMs}, {"audioDurationMs", StandInDubbing::kSpeechMs},
-        {"sampleRate", StandInDubbing::kSampleRate}, {"speaker", "SPEAKER_00"}, {"speakerGender", "female"},
-        {"emotion", "neutral"}, {"voice", "Kore"}, {"sourceText", "Passage " + std::to_string(index + 1)},
+    return {{"index", index}, {"startMs", start}, {"endMs", start + StandInDubbing::kSpeechMs},
+        {"dubbedStartMs", start}, {"dubbedEndMs", start + StandInDubbing::kSpeechMs},
+        {"audioDurationMs", StandInDubbing::kSpeechMs}, {"sampleRate", StandInDubbing::kSampleRate},
+        {"speaker", "SPEAKER_00"}, {"speakerGender", "female"}, {"emotion", "neutral"}, {"voice", "Kore"},
+        {"sourceText", "Passage " + std::to_string(index + 1)},
         {"translatedText", "Үзінді " + std::to_string(index + 1)}, {"ready", ready}};
 }
 
@@ -53,8 +54,8 @@ struct StandInDubbing::State {
         else if (job.paused)
             name = u"Paused"_s;
         const qint64 progress = job.completed ? 100 : qint64(job.ready) * 100 / (job.passages + 1);
-        return {{"jobId", job.id.toStdString()}, {"status", name.toStdString()}, {"progress", progress},
-            {"stage", ""}, {"dubbingAvailable", job.completed}, {"hasAudio", job.completed}, {"errorMessage", nullptr}};
+        return {{"jobId", job.id.toStdString()}, {"status", name.toStdString()}, {"progress", progress}, {"stage", ""},
+            {"dubbingAvailable", job.completed}, {"hasAudio", job.completed}, {"errorMessage", nullptr}};
     }
 
     StandInAnswer create(const StandInRequest &request)
@@ -74,7 +75,8 @@ struct StandInDubbing::State {
             }
         }
         if (!hasAudio || job.targetLanguage.isEmpty() || !(job.durationSeconds > 0))
-            return StandInAnswer::json(R"({"error":"AudioFile, TargetLanguage and DurationSeconds are required"})", 400);
+            return StandInAnswer::json(
+                R"({"error":"AudioFile, TargetLanguage and DurationSeconds are required"})", 400);
         const std::lock_guard lock(mutex);
         job.id = u"stand-in-dub-"_s + QString::number(++made);
         job.passages = std::clamp(int(job.durationSeconds), 1, 8);
@@ -133,9 +135,8 @@ struct StandInDubbing::State {
                     {"dubbedAudioDurationMs", entry["audioDurationMs"]}, {"sourceText", entry["sourceText"]},
                     {"translatedText", entry["translatedText"]}});
             }
-            return StandInAnswer::json(dubbingJson({{"summary", "Қысқа бейне, " + std::to_string(job.passages)
-                                                                    + " үзінді."},
-                {"segments", segments}}));
+            return StandInAnswer::json(dubbingJson(
+                {{"summary", "Қысқа бейне, " + std::to_string(job.passages) + " үзінді."}, {"segments", segments}}));
         }
         return StandInAnswer::json(R"({"error":"Unknown dubbing endpoint"})", 404);
     }
@@ -182,8 +183,7 @@ void StandInDubbing::serve(BackendStandIn &backEnd) const
             {"voices",
                 ordered_json::array({{{"name", "Kore"}, {"label", "Kore · әйел дауысы"}},
                     {{"name", "Puck"}, {"label", "Puck · ер дауысы"}}})}})));
-    backEnd.route("GET", kPrefix + u"/tools/manifest"_s,
-        StandInAnswer::json(R"({"version":"1.0.0","artifacts":[]})"));
+    backEnd.route("GET", kPrefix + u"/tools/manifest"_s, StandInAnswer::json(R"({"version":"1.0.0","artifacts":[]})"));
     const std::shared_ptr<State> state = m_state;
     backEnd.routeResponder("POST", kPrefix, [state](const StandInRequest &request) { return state->create(request); });
     backEnd.routeUnder("GET", kPrefix, [state](const StandInRequest &request) { return state->get(request); });

@@ -124,7 +124,8 @@ class VoiceGalleryRecogniser final : public AiVoiceRecogniser {
 public:
     QCoro::Task<> selectModel(AiSecretaryInstalledModel) override { co_return; }
     QCoro::Task<> warmUp(StatusCallback) override { co_return; }
-    QCoro::Task<AiSecretaryTranscriptionResult> transcribeFile(QString, ProgressCallback onProgress, StatusCallback) override
+    QCoro::Task<AiSecretaryTranscriptionResult> transcribeFile(
+        QString, ProgressCallback onProgress, StatusCallback) override
     {
         co_return co_await answer(std::move(onProgress));
     }

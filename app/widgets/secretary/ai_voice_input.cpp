@@ -503,8 +503,7 @@ void AiVoiceSelectionBar::setState(int selectedCount, int totalCount, bool busy)
 {
     m_count->setText(u"Таңдалды: "_s + QString::number(selectedCount));
     m_close->setEnabled(!busy);
-    ScriptTexts::setText(
-        m_toggleAll, selectedCount == totalCount ? u"Таңдауды алып тастау"_s : u"Бәрін таңдау"_s);
+    ScriptTexts::setText(m_toggleAll, selectedCount == totalCount ? u"Таңдауды алып тастау"_s : u"Бәрін таңдау"_s);
     m_toggleAll->setEnabled(!busy);
     m_merge->setEnabled(!busy && selectedCount >= 2);
 }

@@ -52,8 +52,7 @@ struct HostVoiceFixture {
 
         models->model.model.name = u"vospel-tiny"_s;
         models->model.model.platform = u"all"_s;
-        models->model.model.sha256
-            = QString::fromStdString(VsplArchiveReader::sha256File(asrFixture("tiny.vspl")));
+        models->model.model.sha256 = QString::fromStdString(VsplArchiveReader::sha256File(asrFixture("tiny.vspl")));
 
         AiVoiceInputController::Parts parts;
         parts.clock = &clock;

@@ -32,9 +32,10 @@ QString makeClip(const QString &path)
 {
     QProcess make;
     make.start(u"ffmpeg"_s,
-        {u"-y"_s, u"-loglevel"_s, u"error"_s, u"-f"_s, u"lavfi"_s, u"-i"_s, u"testsrc=size=160x120:rate=10:duration=3"_s,
-            u"-f"_s, u"lavfi"_s, u"-i"_s, u"sine=frequency=330:sample_rate=48000:duration=3"_s, u"-c:v"_s,
-            u"libx264"_s, u"-preset"_s, u"ultrafast"_s, u"-pix_fmt"_s, u"yuv420p"_s, u"-c:a"_s, u"aac"_s, path});
+        {u"-y"_s, u"-loglevel"_s, u"error"_s, u"-f"_s, u"lavfi"_s, u"-i"_s,
+            u"testsrc=size=160x120:rate=10:duration=3"_s, u"-f"_s, u"lavfi"_s, u"-i"_s,
+            u"sine=frequency=330:sample_rate=48000:duration=3"_s, u"-c:v"_s, u"libx264"_s, u"-preset"_s, u"ultrafast"_s,
+            u"-pix_fmt"_s, u"yuv420p"_s, u"-c:a"_s, u"aac"_s, path});
     if (!make.waitForFinished(60000) || make.exitCode() != 0)
         return QString::fromUtf8(make.readAllStandardError());
     return {};
