@@ -35,8 +35,11 @@ public:
     void setLevels(QList<double> levels)
     {
         m_levels = std::move(levels);
+        updateGeometry();
         update();
     }
+    // Room for each bar and its gap.
+    QSize sizeHint() const override { return {std::max(60, int(m_levels.size()) * 5), 28}; }
 
 protected:
     void paintEvent(QPaintEvent *) override
@@ -48,10 +51,11 @@ protected:
         painter.setPen(Qt::NoPen);
         painter.setBrush(kAccent);
         const qreal step = qreal(width()) / m_levels.size();
+        const qreal thickness = std::min<qreal>(3, step * 0.6); // bars never touch on a narrow bubble
         for (int i = 0; i < m_levels.size(); ++i) {
             const qreal bar = std::clamp(m_levels[i], 0.0, 1.0) * 24 + 4;
-            const qreal x = i * step + (step - 3) / 2;
-            painter.drawRoundedRect(QRectF(x, (height() - bar) / 2, 3, bar), 1.5, 1.5);
+            const qreal x = i * step + (step - thickness) / 2;
+            painter.drawRoundedRect(QRectF(x, (height() - bar) / 2, thickness, bar), thickness / 2, thickness / 2);
         }
     }
 

@@ -181,11 +181,17 @@ TEST_F(HoldFixture, OverlayFollowsTheRecording)
 {
     AiVoiceRecordingOverlay overlay(controller.get());
     EXPECT_EQ(overlay.mode(), AiVoiceRecordingOverlay::Mode::None);
-    QCoro::Task<> starting = controller->begin();
+    // Read while the microphone starts: the notes folder's worker may already be done when begin() returns.
+    QStringList starting;
+    const QMetaObject::Connection watching = QObject::connect(controller.get(), &AiVoiceInputController::changed, [&] {
+        if (controller->phase() == AiVoicePhase::Preparing && starting.isEmpty())
+            starting = {overlay.timeText(), overlay.statusLine()};
+    });
+    QCoro::Task<> beginning = controller->begin();
+    QObject::disconnect(watching);
     EXPECT_EQ(overlay.mode(), AiVoiceRecordingOverlay::Mode::Recording);
-    EXPECT_EQ(overlay.timeText(), u"00:00 / 03:00"_s);
-    EXPECT_EQ(overlay.statusLine(), u"Микрофон дайындалуда…"_s);
-    runTask(clock, std::move(starting));
+    EXPECT_EQ(starting, (QStringList {u"00:00 / 03:00"_s, u"Микрофон дайындалуда…"_s}));
+    runTask(clock, std::move(beginning));
     clock.advance(2s);
     EXPECT_EQ(overlay.timeText(), u"02:58"_s);
     EXPECT_EQ(overlay.statusLine(), u"Дыбыс жазылуда…"_s);
