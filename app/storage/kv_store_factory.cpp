@@ -59,7 +59,8 @@ QCoro::Task<std::shared_ptr<KvStore>> KvStoreFactory::initializeStore()
 {
     for (const Candidate &candidate : m_candidates) {
         std::shared_ptr<KvStore> store = co_await openCandidate(candidate);
-        if (co_await probe(store)) {
+        QCoro::Task<bool> probing = probe(store); // named: see CONTRIBUTING.md
+        if (co_await std::move(probing)) {
             m_store = store;
             m_ready = true;
             co_return store;
@@ -89,7 +90,8 @@ QCoro::Task<bool> KvStoreFactory::probe(std::shared_ptr<KvStore> candidate)
     std::exception_ptr failure;
     try {
         const QString value = QString::number(m_clock.nowUtcMs());
-        if (!co_await candidate->setString(kProbeKey, value))
+        QCoro::Task<bool> writing = candidate->setString(kProbeKey, value); // named: see CONTRIBUTING.md
+        if (!co_await std::move(writing))
             co_return false;
         const std::optional<QString> readBack = candidate->getString(kProbeKey);
         co_await candidate->remove(kProbeKey);

@@ -196,12 +196,16 @@ QCoro::Task<> TokenStore::write(QString key, QString value)
     if (!m_preferences)
         co_return; // memory only, for this run
     try {
-        if (!co_await m_preferences->setBool(blockedKey(key), true))
+        // Named tasks in conditions: see CONTRIBUTING.md.
+        QCoro::Task<bool> blocking = m_preferences->setBool(blockedKey(key), true);
+        if (!co_await std::move(blocking))
             co_return;
         co_await removePlainCopy(key);
-        if (!co_await writeToVault(key, *token)) {
+        QCoro::Task<bool> writing = writeToVault(key, *token);
+        if (!co_await std::move(writing)) {
             co_await m_clock.delay(kVaultRetryDelay);
-            if (!co_await writeToVault(key, *token))
+            QCoro::Task<bool> retrying = writeToVault(key, *token);
+            if (!co_await std::move(retrying))
                 co_return; // the flag stays: after a restart the token reads as absent
         }
         if (m_generation.value(key) != generation)

@@ -33,6 +33,9 @@ public:
         return runTask(session.clock, std::move(task), options());
     }
 
+    // How run() drives a task: the fake clock stands still while a client made here has a request out.
+    RunTaskOptions options() const;
+
     // An access token carrying the claims that runs out `left` from now.
     QString token(ordered_json claims, std::chrono::seconds left = std::chrono::hours(1));
     void storeTokens(const QString &access, const QString &refresh = QStringLiteral("r1"));
@@ -46,7 +49,6 @@ public:
     SessionStandIn session;
 
 private:
-    RunTaskOptions options() const;
     bool requestsOut() const;
     std::shared_ptr<QtHttpClient> newClient();
 

@@ -99,6 +99,7 @@ struct BackendStandIn::Private {
 
     mutable std::mutex mutex;
     std::map<RouteKey, Route> routes;
+    std::map<RouteKey, BackendStandIn::Responder> prefixRoutes;
     std::vector<StandInRequest> log;
     std::vector<std::shared_ptr<StandInGate>> gates;
 
@@ -188,6 +189,12 @@ void BackendStandIn::routeResponder(const QByteArray &method, const QString &pat
     d->routes[{method.toUpper(), path}] = Route {{}, 0, std::move(responder)};
 }
 
+void BackendStandIn::routeUnder(const QByteArray &method, const QString &prefix, Responder responder)
+{
+    const std::lock_guard lock(d->mutex);
+    d->prefixRoutes[{method.toUpper(), prefix}] = std::move(responder);
+}
+
 void BackendStandIn::routeNetworkEndpoints(const std::optional<QString> &country)
 {
     route("GET", QStringLiteral("/api/network/ping"), StandInAnswer::json(R"({"success":true,"role":"primary"})"));
@@ -255,6 +262,19 @@ std::optional<StandInAnswer> BackendStandIn::Private::answerFor(const httplib::R
     const auto found = routes.find({method, fromStd(request.path)});
     if (found != routes.end() && found->second.responder)
         return found->second.responder(log.back());
+    if (found == routes.end()) {
+        const QString path = fromStd(request.path);
+        const BackendStandIn::Responder *under = nullptr;
+        qsizetype longest = -1;
+        for (const auto &[key, responder] : prefixRoutes) {
+            if (key.first == method && key.second.size() > longest && path.startsWith(key.second + u'/')) {
+                under = &responder;
+                longest = key.second.size();
+            }
+        }
+        if (under)
+            return (*under)(log.back());
+    }
     if (found == routes.end() || found->second.answers.empty())
         return std::nullopt;
     Route &route = found->second;

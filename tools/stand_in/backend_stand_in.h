@@ -38,6 +38,9 @@ public:
     // stand-in's lock held: it must not call the stand-in).
     using Responder = std::function<StandInAnswer(const StandInRequest &)>;
     void routeResponder(const QByteArray &method, const QString &path, Responder responder);
+    // Every request for the method whose path lies under the prefix ("<prefix>/..."), and that no route of its own
+    // answers, gets what the responder makes of it; the longest prefix wins. Same rules as routeResponder.
+    void routeUnder(const QByteArray &method, const QString &prefix, Responder responder);
     // Unrouted requests get 404.
 
     // The back end's network endpoints as a healthy server: "/api/network/ping" answers healthy, "/health" 200,

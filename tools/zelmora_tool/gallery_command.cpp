@@ -52,6 +52,7 @@
 #include "gallery_media.h"
 #include "gallery_uploads.h"
 #include "gallery_video_dub.h"
+#include "gallery_voice_notes.h"
 #include "gallery_page_turn.h"
 #include "gallery_png.h"
 #include "gallery_profile.h"
@@ -215,6 +216,15 @@ void screenPicture(const Sample &s, QWidget *screen)
     s.page.add(screen);
     screen->setMinimumHeight(s.page.fixedHeight());
     ScriptTexts::refresh(screen);
+}
+
+// A voice notes piece with its texts in the picture's script; drawn shown, so the texts a state revealed find
+// their settings as on screen.
+void voicePiece(const Sample &s, QWidget *piece)
+{
+    s.page.add(piece);
+    ScriptTexts::refresh(piece);
+    s.page.focusWhenShown(piece);
 }
 
 // The home tab's discovery view filling the picture; its shelves lay out before the picture is taken.
@@ -1388,6 +1398,25 @@ const Item kItems[] = {
     {"video-dub-paused", 428, 0, [](const Sample &s) { s.page.add(s.videoDub(galleryVideoDub::DubState::Paused)); }},
     {"video-dub-pending-assembly", 428, 0, [](const Sample &s) { s.page.add(s.videoDub(galleryVideoDub::DubState::PendingAssembly)); }},
     {"video-dub-done", 428, 0, [](const Sample &s) { s.page.add(s.videoDub(galleryVideoDub::DubState::Done)); }},
+    {"voice-hold-idle", 428, 0, [](const Sample &s) { voicePiece(s, galleryVoiceNotes::holdControl(galleryVoiceNotes::Phase::Idle)); }},
+    {"voice-hold-microphone-starting", 428, 0, [](const Sample &s) { voicePiece(s, galleryVoiceNotes::holdControl(galleryVoiceNotes::Phase::MicrophoneStarting)); }},
+    {"voice-hold-recording", 428, 0, [](const Sample &s) { voicePiece(s, galleryVoiceNotes::holdControl(galleryVoiceNotes::Phase::Recording)); }},
+    {"voice-hold-armed", 428, 0, [](const Sample &s) { voicePiece(s, galleryVoiceNotes::holdControl(galleryVoiceNotes::Phase::Armed)); }},
+    {"voice-hold-saving", 428, 0, [](const Sample &s) { voicePiece(s, galleryVoiceNotes::holdControl(galleryVoiceNotes::Phase::Saving)); }},
+    {"voice-hold-transcribing", 428, 0, [](const Sample &s) { voicePiece(s, galleryVoiceNotes::holdControl(galleryVoiceNotes::Phase::Transcribing)); }},
+    {"voice-hold-cancelling", 428, 0, [](const Sample &s) { voicePiece(s, galleryVoiceNotes::holdControl(galleryVoiceNotes::Phase::Cancelling)); }},
+    {"voice-overlay-recording", 428, 0, [](const Sample &s) { voicePiece(s, galleryVoiceNotes::overlay(galleryVoiceNotes::Phase::Recording)); }},
+    {"voice-overlay-armed", 428, 0, [](const Sample &s) { voicePiece(s, galleryVoiceNotes::overlay(galleryVoiceNotes::Phase::Armed)); }},
+    {"voice-overlay-microphone-starting", 428, 0, [](const Sample &s) { voicePiece(s, galleryVoiceNotes::overlay(galleryVoiceNotes::Phase::MicrophoneStarting)); }},
+    {"voice-overlay-transcribing", 428, 0, [](const Sample &s) { voicePiece(s, galleryVoiceNotes::overlay(galleryVoiceNotes::Phase::Transcribing)); }},
+    {"voice-selection-one-of-three", 428, 0, [](const Sample &s) { voicePiece(s, galleryVoiceNotes::selectionBar(galleryVoiceNotes::Selection::OneOfThree)); }},
+    {"voice-selection-all", 428, 0, [](const Sample &s) { voicePiece(s, galleryVoiceNotes::selectionBar(galleryVoiceNotes::Selection::All)); }},
+    {"voice-selection-busy", 428, 0, [](const Sample &s) { voicePiece(s, galleryVoiceNotes::selectionBar(galleryVoiceNotes::Selection::Busy)); }},
+    {"voice-bubble-levels", 428, 0, [](const Sample &s) { voicePiece(s, galleryVoiceNotes::bubble(galleryVoiceNotes::Bubble::Levels)); }},
+    {"voice-bubble-placeholder", 428, 0, [](const Sample &s) { voicePiece(s, galleryVoiceNotes::bubble(galleryVoiceNotes::Bubble::Placeholder)); }},
+    {"voice-bubble-video-transcribed", 428, 0, [](const Sample &s) { voicePiece(s, galleryVoiceNotes::bubble(galleryVoiceNotes::Bubble::FromVideoTranscribed)); }},
+    {"voice-bubble-playing", 428, 0, [](const Sample &s) { voicePiece(s, galleryVoiceNotes::bubble(galleryVoiceNotes::Bubble::Playing)); }},
+    {"voice-bubble-selected", 428, 0, [](const Sample &s) { voicePiece(s, galleryVoiceNotes::bubble(galleryVoiceNotes::Bubble::Selected)); }},
     {"book-images", 428, 0,
         [](const Sample &s) {
             s.page.add(s.body(u"Дала кеңістігі туралы абзац."_s));

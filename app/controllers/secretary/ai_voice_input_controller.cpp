@@ -597,15 +597,21 @@ QCoro::Task<bool> AiVoiceInputController::prepareModel()
 
 QCoro::Task<bool> AiVoiceInputController::prepareSpeechModel()
 {
-    if (!co_await prepareModel())
+    // Named tasks only: see CONTRIBUTING.md on awaiting in a condition.
+    QCoro::Task<bool> preparing = prepareModel();
+    const bool prepared = co_await std::move(preparing);
+    if (!prepared)
         co_return false;
-    if (m_lease)
-        co_await m_runtime->selectModel(m_lease->model);
+    if (m_lease) {
+        QCoro::Task<> selecting = m_runtime->selectModel(m_lease->model);
+        co_await std::move(selecting);
+    }
     if (stopped())
         co_return false;
     m_statusText = u"Дайындалуда…"_s;
     notifyChanged();
-    co_await m_runtime->warmUp(statusCallback());
+    QCoro::Task<> warming = m_runtime->warmUp(statusCallback());
+    co_await std::move(warming);
     if (m_disposed)
         co_return false;
     co_return !m_stopRequested;
@@ -683,7 +689,9 @@ QCoro::Task<> AiVoiceInputController::transcribeQueued(
     try {
         if (m_runtime->isDisposed())
             throw AiSecretaryRuntimeException(u"Бұл құрылғыда сөйлеуді тану қолжетімсіз."_s);
-        if (co_await prepareSpeechModel()) {
+        QCoro::Task<bool> preparing = prepareSpeechModel();
+        const bool prepared = co_await std::move(preparing);
+        if (prepared) {
             m_phase = AiVoicePhase::Transcribing;
             m_statusText = several ? u"Барлық аудио бірге мәтінге айналуда…"_s : u"Аудио мәтінге айналуда…"_s;
             notifyChanged();
@@ -765,9 +773,13 @@ QCoro::Task<> AiVoiceInputController::transcribeFile(QString path)
         m_errorMessage = u"Бұл құрылғыда файлдан мәтін алу әзірге қолжетімсіз."_s;
     } else {
         try {
-            if (co_await prepareModel()) {
-                if (m_lease)
-                    co_await m_runtime->selectModel(m_lease->model);
+            QCoro::Task<bool> preparing = prepareModel();
+            const bool prepared = co_await std::move(preparing);
+            if (prepared) {
+                if (m_lease) {
+                    QCoro::Task<> selecting = m_runtime->selectModel(m_lease->model);
+                    co_await std::move(selecting);
+                }
                 if (!stopped()) {
                     m_phase = AiVoicePhase::Transcribing;
                     m_statusText = u"Файлдағы дыбыс мәтінге айналуда…"_s;

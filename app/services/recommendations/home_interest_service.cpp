@@ -266,7 +266,8 @@ QCoro::Task<> HomeInterestService::storeLog(QString text)
     try {
         QCoro::Task<PrefsStore> opening = progressPrefs::open(m_store);
         PrefsStore prefs = co_await std::move(opening);
-        if (!co_await prefs.setString(kStoreKey, std::move(text)))
+        QCoro::Task<bool> writing = prefs.setString(kStoreKey, std::move(text)); // named: see CONTRIBUTING.md
+        if (!co_await std::move(writing))
             qDebug() << "[HomeInterest] the log could not be stored";
     } catch (const std::exception &error) {
         qDebug().noquote() << "[HomeInterest] the log could not be stored:" << error.what();

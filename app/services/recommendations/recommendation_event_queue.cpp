@@ -85,7 +85,8 @@ QCoro::Task<> RecommendationEventQueue::appendNow(std::shared_ptr<KvStore> store
         list << body;
         const qsizetype trimmed = std::max<qsizetype>(0, list.size() - kMaxEntries);
         list.erase(list.begin(), list.begin() + trimmed);
-        if (co_await prefs.setStringList(kStoreKey, list))
+        QCoro::Task<bool> writing = prefs.setStringList(kStoreKey, list); // named: see CONTRIBUTING.md
+        if (co_await std::move(writing))
             frontOf(store) += trimmed;
         else
             qDebug() << "[Recommendations] an event could not be queued";

@@ -150,7 +150,9 @@ QCoro::Task<> RecommendationService::saveFeedCache(QString subject, Recommendati
         PrefsStore store = co_await std::move(opening);
         const ordered_json value
             = recommendationFeedReader::cacheValue(feed, json::formatIsoUtc(m_context.routing.clock.nowUtc()));
-        if (!co_await store.setString(feedCacheKey(subject), json::compactText(value)))
+        // Named tasks in conditions: see CONTRIBUTING.md.
+        QCoro::Task<bool> writing = store.setString(feedCacheKey(subject), json::compactText(value));
+        if (!co_await std::move(writing))
             qDebug() << "[Recommendations] the feed could not be cached";
     } catch (const std::exception &error) {
         qDebug().noquote() << "[Recommendations] the feed could not be cached:" << error.what();
@@ -230,7 +232,8 @@ QCoro::Task<> RecommendationService::saveNextToReadCache(QString articleId, QLis
         value["articles"] = std::move(list);
         QCoro::Task<PrefsStore> opening = prefs();
         PrefsStore store = co_await std::move(opening);
-        if (!co_await store.setString(kNextToReadCachePrefix + articleId, json::compactText(value)))
+        QCoro::Task<bool> writing = store.setString(kNextToReadCachePrefix + articleId, json::compactText(value));
+        if (!co_await std::move(writing))
             qDebug() << "[Recommendations] the next articles could not be cached";
     } catch (const std::exception &error) {
         qDebug().noquote() << "[Recommendations] the next articles could not be cached:" << error.what();

@@ -204,7 +204,8 @@ QCoro::Task<std::optional<QString>> KazakhSongsService::downloadSongToStaging(Ka
         const std::optional<QString> url = songUrls::safeSongUrl(candidate, m_context.api.settings());
         if (!url)
             continue; // not https: never fetched
-        if (co_await downloadCandidate(*url, target))
+        QCoro::Task<bool> downloading = downloadCandidate(*url, target); // named: see CONTRIBUTING.md
+        if (co_await std::move(downloading))
             co_return target;
     }
     co_return std::nullopt;

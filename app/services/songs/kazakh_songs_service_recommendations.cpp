@@ -293,9 +293,12 @@ QStringList KazakhSongsService::getExcludedSongIdsWithinCooldown()
 QCoro::Task<> KazakhSongsService::persistRecommendationState()
 {
     try {
-        if (!co_await m_context.preferences.setString(kPlayedKey, playedMapText()))
+        // Named tasks in conditions: see CONTRIBUTING.md.
+        QCoro::Task<bool> writingPlayed = m_context.preferences.setString(kPlayedKey, playedMapText());
+        if (!co_await std::move(writingPlayed))
             co_return;
-        if (!co_await m_context.preferences.setStringList(kCompletedKey, m_completedSongIds))
+        QCoro::Task<bool> writingCompleted = m_context.preferences.setStringList(kCompletedKey, m_completedSongIds);
+        if (!co_await std::move(writingCompleted))
             co_return;
         co_await m_context.preferences.setStringList(kSkippedKey, m_skippedSongIds);
     } catch (...) {

@@ -171,7 +171,9 @@ QCoro::Task<> NativeAiSecretaryModelStorage::commitDownloadedArchive(AiSecretary
 {
     requireVospelRuntime(model);
     const ModelPointerFolder models = co_await preparedFolder();
-    if (!co_await isVerified(models, model.model))
+    // Named tasks in conditions: see CONTRIBUTING.md.
+    QCoro::Task<bool> verifying = isVerified(models, model.model);
+    if (!co_await std::move(verifying))
         throw FormatError("Model package checksum mismatch");
     modelFiles::restrictToOwner(models.archivePath(model.model.id));
     models.writeJson(kPending, model.toJson());
@@ -181,7 +183,8 @@ QCoro::Task<> NativeAiSecretaryModelStorage::activate(AiSecretaryInstalledModel 
 {
     requireVospelRuntime(model);
     const ModelPointerFolder models = co_await folder();
-    if (!co_await isVerified(models, model.model))
+    QCoro::Task<bool> verifying = isVerified(models, model.model);
+    if (!co_await std::move(verifying))
         throw FormatError("Staged Vospel model failed verification");
     const std::optional<AiSecretaryInstalledModel> current = co_await readInstalled();
     prepare(models);
@@ -202,7 +205,8 @@ QCoro::Task<std::optional<AiSecretaryInstalledModel>> NativeAiSecretaryModelStor
     if (!previous || previous->model.sha256 == failed.model.sha256)
         co_return std::nullopt;
     const ModelPointerFolder models = co_await folder();
-    if (!co_await isVerified(models, previous->model))
+    QCoro::Task<bool> verifying = isVerified(models, previous->model);
+    if (!co_await std::move(verifying))
         co_return std::nullopt;
     models.write(kRejectedSha256, failed.model.sha256.toUtf8());
     models.writeJson(kActive, previous->toJson());

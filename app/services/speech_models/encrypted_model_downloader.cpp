@@ -50,7 +50,9 @@ QCoro::Task<> EncryptedModelDownloader::download()
     m_rangeCount = fourRanges ? 4 : 3;
     m_partsFolder = partsFolder(m_request.destination, m_request.sha256, m_rangeCount);
 
-    if (co_await EncryptedModelArchive::matches(m_request.destination, size, m_request.sha256, m_host)) {
+    // Named tasks in conditions: see CONTRIBUTING.md.
+    QCoro::Task<bool> checking = EncryptedModelArchive::matches(m_request.destination, size, m_request.sha256, m_host);
+    if (co_await std::move(checking)) {
         report(size);
         modelFiles::removeQuietly(m_partsFolder);
         co_return;
@@ -172,7 +174,8 @@ QCoro::Task<> EncryptedModelDownloader::downloadWhole()
             m_url, whole, m_request.headers, m_request.taskId, m_request.statusLabel, m_request.sizeBytes)) {
         co_return;
     }
-    if (co_await EncryptedModelArchive::matches(whole, m_request.sizeBytes, m_request.sha256, m_host)) {
+    QCoro::Task<bool> checking = EncryptedModelArchive::matches(whole, m_request.sizeBytes, m_request.sha256, m_host);
+    if (co_await std::move(checking)) {
         modelFiles::renameOver(whole, m_request.destination);
         co_return;
     }

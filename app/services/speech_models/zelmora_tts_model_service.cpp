@@ -301,11 +301,16 @@ QCoro::Task<> ZelmoraTtsModelService::prepareBundledModel()
     try {
         co_await m_context.storage->ensurePrivateRoot();
         const QString archive = co_await m_context.storage->archivePath(builtIn.id);
-        if (!co_await EncryptedModelArchive::matches(archive, builtIn.sizeBytes, builtIn.sha256, m_context.host)) {
+        // Named tasks in conditions: see CONTRIBUTING.md.
+        QCoro::Task<bool> checking
+            = EncryptedModelArchive::matches(archive, builtIn.sizeBytes, builtIn.sha256, m_context.host);
+        if (!co_await std::move(checking)) {
             staging = archive + u".bundled.tmp"_s;
             QFile::remove(staging);
             co_await m_context.copyBundledArchive(staging);
-            if (!co_await EncryptedModelArchive::matches(staging, builtIn.sizeBytes, builtIn.sha256, m_context.host))
+            QCoro::Task<bool> rechecking
+                = EncryptedModelArchive::matches(staging, builtIn.sizeBytes, builtIn.sha256, m_context.host);
+            if (!co_await std::move(rechecking))
                 throw FormatError("Bundled TTS archive failed verification");
             modelFiles::renameOver(staging, archive);
         }

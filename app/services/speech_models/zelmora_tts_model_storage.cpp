@@ -68,8 +68,10 @@ QCoro::Task<std::optional<ZelmoraTtsInstalledModel>> ZelmoraTtsModelStorage::rea
             co_return std::nullopt;
         installed.archivePath = models.archivePath(installed.release.id);
         const std::optional<QString> digest = verifyHash ? std::optional(installed.release.sha256) : std::nullopt;
-        if (!co_await EncryptedModelArchive::matches(
-                installed.archivePath, installed.release.sizeBytes, digest, m_host))
+        // Named tasks in conditions: see CONTRIBUTING.md.
+        QCoro::Task<bool> checking
+            = EncryptedModelArchive::matches(installed.archivePath, installed.release.sizeBytes, digest, m_host);
+        if (!co_await std::move(checking))
             co_return std::nullopt;
         co_return installed;
     } catch (const std::exception &) {

@@ -2,7 +2,10 @@
 
 #include "app/platform/haptic_feedback.h"
 #include "app/theme/material_icons.h"
+#include "app/widgets/kit/flow_layout.h"
+#include "app/widgets/zaze_text/script_texts.h"
 #include "app/widgets/zaze_text/zaze_text.h"
+#include "app/widgets/zaze_text/zaze_text_transformer.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -12,6 +15,7 @@
 #include <QPainterPath>
 #include <QPushButton>
 #include <QTouchEvent>
+#include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
 
@@ -91,6 +95,9 @@ AiVoiceHoldButton::~AiVoiceHoldButton()
 
 QSize AiVoiceHoldButton::sizeHint() const
 {
+    // The stop button's label is longer than the time it replaces.
+    if (m_mode == Mode::Stop)
+        return QSize(132, 48).expandedTo(m_stop->sizeHint());
     return {132, 48};
 }
 
@@ -132,9 +139,10 @@ void AiVoiceHoldButton::rebuild()
     m_stop->setVisible(m_mode == Mode::Stop);
     if (m_mode == Mode::Stop) {
         const bool cancelling = c.phase() == AiVoicePhase::Cancelling;
-        m_stop->setText(cancelling ? u"Тоқтатылуда…"_s : u"Тануды тоқтату"_s);
+        ScriptTexts::setText(m_stop, cancelling ? u"Тоқтатылуда…"_s : u"Тануды тоқтату"_s);
         m_stop->setEnabled(!cancelling);
     }
+    updateGeometry();
     setCursor(m_enabled ? Qt::PointingHandCursor : Qt::ArrowCursor);
     const QString left = timeLeft();
     setAccessibleName(c.cancelArmed()
@@ -412,8 +420,8 @@ void AiVoiceRecordingOverlay::paintEvent(QPaintEvent *)
         painter.setBrush(kGreen);
         painter.drawRoundedRect(done, 3, 3);
         painter.setPen(QColor(0xFF1F2A24));
-        painter.drawText(
-            card.adjusted(16, 40, -16, -8), Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, statusLine());
+        painter.drawText(card.adjusted(16, 40, -16, -8), Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap,
+            ZazeTextTransformer::transform(this, statusLine()));
         return;
     }
     painter.setBrush(armed ? kArmedCard : kRecordingCard);
@@ -438,12 +446,13 @@ void AiVoiceRecordingOverlay::paintEvent(QPaintEvent *)
     QFont small = font();
     small.setPixelSize(14);
     painter.setFont(small);
-    painter.drawText(QRectF(card.left(), icon.bottom() + 44, card.width(), 22), Qt::AlignCenter, statusLine());
+    painter.drawText(QRectF(card.left(), icon.bottom() + 44, card.width(), 22), Qt::AlignCenter,
+        ZazeTextTransformer::transform(this, statusLine()));
     small.setPixelSize(11);
     painter.setFont(small);
     painter.setPen(QColor(255, 255, 255, 170));
     painter.drawText(QRectF(card.left(), icon.bottom() + 68, card.width(), 18), Qt::AlignCenter,
-        u"Болдырмау үшін жоғары сырғытыңыз"_s);
+        ZazeTextTransformer::transform(this, u"Болдырмау үшін жоғары сырғытыңыз"_s));
 }
 
 // ---- selection bar ----
@@ -451,9 +460,15 @@ void AiVoiceRecordingOverlay::paintEvent(QPaintEvent *)
 AiVoiceSelectionBar::AiVoiceSelectionBar(QWidget *parent)
     : QWidget(parent)
 {
-    auto *layout = new QHBoxLayout(this);
-    layout->setContentsMargins(8, 4, 8, 4);
+    // The count beside the close button, the actions below, wrapping, so a narrow panel clips nothing.
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(8, 4, 8, 4);
+    column->setSpacing(4);
+    auto *layout = new QHBoxLayout;
     layout->setSpacing(8);
+    column->addLayout(layout);
+    auto *actions = new FlowLayout(8);
+    column->addLayout(actions);
     m_close = new QPushButton(QString(QChar(MaterialIcons::close)), this);
     m_close->setObjectName(u"ai-audio-selection-close"_s);
     m_close->setFont(iconFont(20));
@@ -465,21 +480,22 @@ AiVoiceSelectionBar::AiVoiceSelectionBar(QWidget *parent)
     });
     layout->addWidget(m_close);
     m_count = new ZazeText(this);
-    layout->addWidget(m_count, 1);
+    layout->addWidget(m_count, 1, Qt::AlignVCenter);
     m_toggleAll = new QPushButton(this);
     m_toggleAll->setObjectName(u"ai-audio-select-all"_s);
     connect(m_toggleAll, &QPushButton::clicked, this, [this] {
         if (onToggleAll)
             onToggleAll();
     });
-    layout->addWidget(m_toggleAll);
-    m_merge = new QPushButton(u"Біріктіріп шығару"_s, this);
+    actions->addWidget(m_toggleAll);
+    m_merge = new QPushButton(this);
+    ScriptTexts::setText(m_merge, u"Біріктіріп шығару"_s);
     m_merge->setObjectName(u"ai-audio-merge"_s);
     connect(m_merge, &QPushButton::clicked, this, [this] {
         if (onMerge)
             onMerge(QRect(m_merge->mapToGlobal(QPoint(0, 0)), m_merge->size()));
     });
-    layout->addWidget(m_merge);
+    actions->addWidget(m_merge);
     setState(0, 0, false);
 }
 
@@ -487,7 +503,7 @@ void AiVoiceSelectionBar::setState(int selectedCount, int totalCount, bool busy)
 {
     m_count->setText(u"Таңдалды: "_s + QString::number(selectedCount));
     m_close->setEnabled(!busy);
-    m_toggleAll->setText(selectedCount == totalCount ? u"Таңдауды алып тастау"_s : u"Бәрін таңдау"_s);
+    ScriptTexts::setText(m_toggleAll, selectedCount == totalCount ? u"Таңдауды алып тастау"_s : u"Бәрін таңдау"_s);
     m_toggleAll->setEnabled(!busy);
     m_merge->setEnabled(!busy && selectedCount >= 2);
 }

@@ -35,8 +35,11 @@ public:
     void setLevels(QList<double> levels)
     {
         m_levels = std::move(levels);
+        updateGeometry();
         update();
     }
+    // Room for each bar and its gap.
+    QSize sizeHint() const override { return {std::max(60, int(m_levels.size()) * 5), 28}; }
 
 protected:
     void paintEvent(QPaintEvent *) override
@@ -48,10 +51,11 @@ protected:
         painter.setPen(Qt::NoPen);
         painter.setBrush(kAccent);
         const qreal step = qreal(width()) / m_levels.size();
+        const qreal thickness = std::min<qreal>(3, step * 0.6); // bars never touch on a narrow bubble
         for (int i = 0; i < m_levels.size(); ++i) {
             const qreal bar = std::clamp(m_levels[i], 0.0, 1.0) * 24 + 4;
-            const qreal x = i * step + (step - 3) / 2;
-            painter.drawRoundedRect(QRectF(x, (height() - bar) / 2, 3, bar), 1.5, 1.5);
+            const qreal x = i * step + (step - thickness) / 2;
+            painter.drawRoundedRect(QRectF(x, (height() - bar) / 2, thickness, bar), thickness / 2, thickness / 2);
         }
     }
 
@@ -372,8 +376,13 @@ void AiVoiceNoteBubble::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     QColor fill = palette().color(QPalette::Base);
-    if (m_selected)
-        fill = QColor(0xFFDCEFE3);
+    if (m_selected) {
+        // A tint of the accent over the page's own base, so the texts keep their contrast in dark mode too.
+        constexpr qreal kTint = 0.2;
+        fill = QColor::fromRgbF(fill.redF() + (kAccent.redF() - fill.redF()) * kTint,
+            fill.greenF() + (kAccent.greenF() - fill.greenF()) * kTint,
+            fill.blueF() + (kAccent.blueF() - fill.blueF()) * kTint);
+    }
     painter.setPen(QPen(QColor(0x332F654B), 1));
     painter.setBrush(fill);
     painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 16, 16);

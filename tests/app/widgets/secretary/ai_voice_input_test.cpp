@@ -1,8 +1,10 @@
 #include "app/platform/haptic_feedback.h"
 #include "app/services/secretary/ai_voice_audio_exporter.h"
+#include "app/theme/display_settings.h"
 #include "app/widgets/secretary/ai_voice_input.h"
 #include "app/widgets/secretary/ai_voice_note_bubble.h"
 #include "app/widgets/secretary/ai_voice_notes_panel.h"
+#include "app/widgets/zaze_text/zaze_text_transformer.h"
 #include "tests/support/fake_audio_player.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/fake_voice_input.h"
@@ -179,11 +181,17 @@ TEST_F(HoldFixture, OverlayFollowsTheRecording)
 {
     AiVoiceRecordingOverlay overlay(controller.get());
     EXPECT_EQ(overlay.mode(), AiVoiceRecordingOverlay::Mode::None);
-    QCoro::Task<> starting = controller->begin();
+    // Read while the microphone starts: the notes folder's worker may already be done when begin() returns.
+    QStringList starting;
+    const QMetaObject::Connection watching = QObject::connect(controller.get(), &AiVoiceInputController::changed, [&] {
+        if (controller->phase() == AiVoicePhase::Preparing && starting.isEmpty())
+            starting = {overlay.timeText(), overlay.statusLine()};
+    });
+    QCoro::Task<> beginning = controller->begin();
+    QObject::disconnect(watching);
     EXPECT_EQ(overlay.mode(), AiVoiceRecordingOverlay::Mode::Recording);
-    EXPECT_EQ(overlay.timeText(), u"00:00 / 03:00"_s);
-    EXPECT_EQ(overlay.statusLine(), u"Микрофон дайындалуда…"_s);
-    runTask(clock, std::move(starting));
+    EXPECT_EQ(starting, (QStringList {u"00:00 / 03:00"_s, u"Микрофон дайындалуда…"_s}));
+    runTask(clock, std::move(beginning));
     clock.advance(2s);
     EXPECT_EQ(overlay.timeText(), u"02:58"_s);
     EXPECT_EQ(overlay.statusLine(), u"Дыбыс жазылуда…"_s);
@@ -219,6 +227,24 @@ TEST(AiVoiceSelectionBar, ButtonsFollowTheSelection)
     bar.mergeButton()->click();
     ASSERT_TRUE(anchor);
     EXPECT_EQ(anchor->size(), bar.mergeButton()->size());
+}
+
+class VoiceZazeSettings : public DisplaySettings {
+public:
+    bool isDarkMode() const override { return false; }
+    bool useZaze() const override { return true; }
+    bool isLoaded() const override { return true; }
+};
+
+TEST(AiVoiceSelectionBar, ButtonTextsFollowTheScript)
+{
+    VoiceZazeSettings settings;
+    QWidget page;
+    DisplaySettings::provide(&page, &settings);
+    auto *bar = new AiVoiceSelectionBar(&page);
+    bar->setState(1, 3, false);
+    EXPECT_TRUE(ZazeTextTransformer::containsZazeScript(bar->toggleAllButton()->text()));
+    EXPECT_TRUE(ZazeTextTransformer::containsZazeScript(bar->mergeButton()->text()));
 }
 
 TEST(AiVoiceLevelPainter, NewestLevelIsRightMost)

@@ -1,0 +1,218 @@
+#include "tools/stand_in/stand_in_dubbing.h"
+
+#include "tools/stand_in/backend_stand_in.h"
+
+#include <QtEndian>
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <mutex>
+#include <nlohmann/json.hpp>
+
+using namespace Qt::StringLiterals;
+using ordered_json = nlohmann::ordered_json;
+
+namespace {
+
+const QString kPrefix = u"/api/VideoDub"_s;
+
+QByteArray dubbingJson(const ordered_json &value)
+{
+    return QByteArray::fromStdString(value.dump());
+}
+
+StandInAnswer noJob()
+{
+    return StandInAnswer::json(R"({"error":"Job not found"})", 404);
+}
+
+// The passage's place in the source and in the dubbed track.
+ordered_json passage(int index, bool ready)
+{
+    const qint64 start = qint64(index) * 1000 + 100;
+    return {{"index", index}, {"startMs", start}, {"endMs", start + StandInDubbing::kSpeechMs},
+        {"dubbedStartMs", start}, {"dubbedEndMs", start + StandInDubbing::kSpeechMs},
+        {"audioDurationMs", StandInDubbing::kSpeechMs}, {"sampleRate", StandInDubbing::kSampleRate},
+        {"speaker", "SPEAKER_00"}, {"speakerGender", "female"}, {"emotion", "neutral"}, {"voice", "Kore"},
+        {"sourceText", "Passage " + std::to_string(index + 1)},
+        {"translatedText", "Үзінді " + std::to_string(index + 1)}, {"ready", ready}};
+}
+
+} // namespace
+
+struct StandInDubbing::State {
+    mutable std::mutex mutex;
+    std::map<QString, Job> jobs;
+    QStringList order;
+    int made = 0;
+
+    ordered_json status(const Job &job) const
+    {
+        QString name = u"Synthesizing"_s;
+        if (job.completed)
+            name = u"Completed"_s;
+        else if (job.paused)
+            name = u"Paused"_s;
+        const qint64 progress = job.completed ? 100 : qint64(job.ready) * 100 / (job.passages + 1);
+        return {{"jobId", job.id.toStdString()}, {"status", name.toStdString()}, {"progress", progress}, {"stage", ""},
+            {"dubbingAvailable", job.completed}, {"hasAudio", job.completed}, {"errorMessage", nullptr}};
+    }
+
+    StandInAnswer create(const StandInRequest &request)
+    {
+        Job job;
+        bool hasAudio = false;
+        for (const StandInRequest::Part &part : request.parts) {
+            if (part.name == u"AudioFile"_s) {
+                hasAudio = !part.content.isEmpty();
+                job.uploadedBytes = part.content.size();
+            } else if (part.name == u"TargetLanguage"_s) {
+                job.targetLanguage = QString::fromUtf8(part.content);
+            } else if (part.name == u"Voice"_s) {
+                job.voice = QString::fromUtf8(part.content);
+            } else if (part.name == u"DurationSeconds"_s) {
+                job.durationSeconds = QString::fromUtf8(part.content).toDouble();
+            }
+        }
+        if (!hasAudio || job.targetLanguage.isEmpty() || !(job.durationSeconds > 0))
+            return StandInAnswer::json(
+                R"({"error":"AudioFile, TargetLanguage and DurationSeconds are required"})", 400);
+        const std::lock_guard lock(mutex);
+        job.id = u"stand-in-dub-"_s + QString::number(++made);
+        job.passages = std::clamp(int(job.durationSeconds), 1, 8);
+        order << job.id;
+        jobs[job.id] = job;
+        return StandInAnswer::json(dubbingJson({{"jobId", job.id.toStdString()}, {"status", "Queued"}}));
+    }
+
+    // "<id>[/rest...]" under the prefix.
+    static QStringList pathParts(const StandInRequest &request)
+    {
+        return request.path.mid(kPrefix.size() + 1).split(u'/');
+    }
+
+    StandInAnswer get(const StandInRequest &request)
+    {
+        const QStringList parts = pathParts(request);
+        const std::lock_guard lock(mutex);
+        const auto found = jobs.find(parts.first());
+        if (found == jobs.end())
+            return noJob();
+        Job &job = found->second;
+        if (parts.size() == 1) {
+            // Each look moves the job one step.
+            if (!job.paused && !job.completed) {
+                if (job.ready < job.passages)
+                    ++job.ready;
+                else
+                    job.completed = true;
+            }
+            return StandInAnswer::json(dubbingJson(status(job)));
+        }
+        if (parts.size() == 2 && parts[1] == u"segments"_s) {
+            ordered_json segments = ordered_json::array();
+            for (int i = 0; i < job.passages; ++i)
+                segments.push_back(passage(i, i < job.ready));
+            return StandInAnswer::json(dubbingJson({{"jobId", job.id.toStdString()}, {"totalCount", job.passages},
+                {"readyCount", job.ready}, {"segments", segments}}));
+        }
+        if (parts.size() == 4 && parts[1] == u"segments"_s && parts[3] == u"audio"_s) {
+            bool number = false;
+            const int index = parts[2].toInt(&number);
+            if (!number || index < 0 || index >= job.ready)
+                return StandInAnswer::json(R"({"error":"Segment not ready"})", 404);
+            StandInAnswer answer;
+            answer.body = speech();
+            answer.headers.set("Content-Type", "application/octet-stream");
+            return answer;
+        }
+        if (parts.size() == 2 && parts[1] == u"timeline"_s) {
+            ordered_json segments = ordered_json::array();
+            for (int i = 0; i < job.passages; ++i) {
+                const ordered_json entry = passage(i, true);
+                segments.push_back({{"startMs", entry["startMs"]}, {"endMs", entry["endMs"]},
+                    {"dubbedStartMs", entry["dubbedStartMs"]}, {"dubbedEndMs", entry["dubbedEndMs"]},
+                    {"dubbedAudioDurationMs", entry["audioDurationMs"]}, {"sourceText", entry["sourceText"]},
+                    {"translatedText", entry["translatedText"]}});
+            }
+            return StandInAnswer::json(dubbingJson(
+                {{"summary", "Қысқа бейне, " + std::to_string(job.passages) + " үзінді."}, {"segments", segments}}));
+        }
+        return StandInAnswer::json(R"({"error":"Unknown dubbing endpoint"})", 404);
+    }
+
+    StandInAnswer post(const StandInRequest &request)
+    {
+        const QStringList parts = pathParts(request);
+        const std::lock_guard lock(mutex);
+        const auto found = jobs.find(parts.first());
+        if (found == jobs.end() || parts.size() != 2)
+            return noJob();
+        Job &job = found->second;
+        if (parts[1] == u"pause"_s)
+            job.paused = !job.completed;
+        else if (parts[1] == u"resume"_s)
+            job.paused = false;
+        else if (parts[1] == u"cleanup"_s)
+            job.cleaned = true;
+        else
+            return StandInAnswer::json(R"({"error":"Unknown dubbing endpoint"})", 404);
+        return StandInAnswer::json(dubbingJson(status(job)));
+    }
+
+    StandInAnswer remove(const StandInRequest &request)
+    {
+        const QStringList parts = pathParts(request);
+        const std::lock_guard lock(mutex);
+        if (parts.size() != 1 || jobs.erase(parts.first()) == 0)
+            return noJob();
+        return StandInAnswer::json("{}");
+    }
+};
+
+StandInDubbing::StandInDubbing()
+    : m_state(std::make_shared<State>())
+{
+}
+
+void StandInDubbing::serve(BackendStandIn &backEnd) const
+{
+    backEnd.route("GET", kPrefix + u"/readiness"_s, StandInAnswer::json(R"({"ready":true})"));
+    backEnd.route("GET", kPrefix + u"/voices"_s,
+        StandInAnswer::json(dubbingJson({{"defaultVoice", "Kore"},
+            {"voices",
+                ordered_json::array({{{"name", "Kore"}, {"label", "Kore · әйел дауысы"}},
+                    {{"name", "Puck"}, {"label", "Puck · ер дауысы"}}})}})));
+    backEnd.route("GET", kPrefix + u"/tools/manifest"_s, StandInAnswer::json(R"({"version":"1.0.0","artifacts":[]})"));
+    const std::shared_ptr<State> state = m_state;
+    backEnd.routeResponder("POST", kPrefix, [state](const StandInRequest &request) { return state->create(request); });
+    backEnd.routeUnder("GET", kPrefix, [state](const StandInRequest &request) { return state->get(request); });
+    backEnd.routeUnder("POST", kPrefix, [state](const StandInRequest &request) { return state->post(request); });
+    backEnd.routeUnder("DELETE", kPrefix, [state](const StandInRequest &request) { return state->remove(request); });
+}
+
+QStringList StandInDubbing::jobIds() const
+{
+    const std::lock_guard lock(m_state->mutex);
+    return m_state->order;
+}
+
+std::optional<StandInDubbing::Job> StandInDubbing::job(const QString &id) const
+{
+    const std::lock_guard lock(m_state->mutex);
+    const auto found = m_state->jobs.find(id);
+    if (found == m_state->jobs.end())
+        return std::nullopt;
+    return found->second;
+}
+
+QByteArray StandInDubbing::speech()
+{
+    const int samples = kSampleRate * kSpeechMs / 1000;
+    QByteArray pcm(samples * 2, Qt::Uninitialized);
+    for (int i = 0; i < samples; ++i) {
+        const double value = 0.3 * std::sin(2 * M_PI * 440.0 * i / kSampleRate);
+        qToLittleEndian<qint16>(qint16(std::lround(value * 32767)), pcm.data() + 2 * i);
+    }
+    return pcm;
+}
