@@ -2,17 +2,8 @@
 
 #include "app/controllers/articles/article_display_segments.h"
 #include "app/controllers/articles/article_reader_texts.h"
-#include "app/config/api_config.h"
-#include "app/controllers/media/media_insert_controller.h"
 #include "app/controllers/settings_controller.h"
-#include "app/platform/qt_file_dialogs.h"
-#include "app/platform/qt_http_client.h"
-#include "app/platform/qt_process_runner.h"
-#include "app/platform/qt_video_player.h"
 #include "app/services/account/user_service.h"
-#include "app/services/media/desktop_video_preparation.h"
-#include "app/services/media/image_upload_service.h"
-#include "app/services/media/media_upload_service.h"
 #include "app/widgets/media/media_insert_dialog.h"
 #include "app/screens/articles/article_reader_links.h"
 #include "app/screens/articles/article_reader_progress_feature.h"
@@ -96,30 +87,6 @@ QCoro::Task<std::optional<QString>> resolveUploadToken()
     if (!token || token->trimmed().isEmpty())
         co_return std::nullopt;
     co_return token->trimmed();
-}
-
-QCoro::Task<std::optional<MediaInsertResult>> noMedia()
-{
-    co_return std::nullopt;
-}
-
-// The shared media insert dialog over the process's upload services and the desktop.
-QCoro::Task<std::optional<MediaInsertResult>> showProcessMediaDialog(QWidget *context, Clock &clock)
-{
-    if (!context)
-        return noMedia();
-    static QtFileDialogs fileDialogs;
-    auto client = std::make_shared<QtHttpClient>();
-    const ApiConfig &api = ApiConfig::instance();
-    MediaInsertController::Dependencies dependencies {fileDialogs,
-        std::make_unique<ImageUploadService>(client, api),
-        std::make_unique<MediaUploadService>(MediaUploadService::Context {client, api, clock}),
-        std::make_unique<DesktopVideoPreparation>(
-            DesktopVideoPreparation::Dependencies {std::make_shared<QtProcessRunner>(), clock}),
-        [](const QUrl &url) { return std::make_shared<QtVideoPlayer>(url); }, api, clock};
-    MediaInsertOptions options;
-    options.tokenResolver = resolveUploadToken;
-    return showMediaInsertDialog(context, std::move(dependencies), std::move(options));
 }
 
 QCoro::Task<> openAuthorThrough(ArticleReaderScreen::AuthorOpener opener, QPointer<QWidget> context, QString name)
@@ -263,7 +230,7 @@ QCoro::Task<> ArticleReaderScreen::open(
     page->setAuthorOpener(std::move(authorOpener));
     new ArticleReaderProgressFeature(clock, *page); // the bar's actions, progress and position; owned by the page
     QPointer<ArticleReaderScreen> dialogContext = page;
-    page->setMediaDialog([dialogContext, &clock] { return showProcessMediaDialog(dialogContext, clock); });
+    page->setMediaDialog([dialogContext, &clock] { return showDesktopMediaInsertDialog(dialogContext, clock, resolveUploadToken); });
     QPointer<ArticleReaderScreen> guarded = page;
     navigator->setPopGuard(page, [guarded] { return !guarded || guarded->allowsBack(); });
     QCoro::Task<QVariant> showing = navigator->pushForResult(page);

@@ -1,19 +1,10 @@
 #include "app/screens/reader/word_viewer_editing.h"
 
-#include "app/config/api_config.h"
 #include "app/controllers/book_editing/book_editing_controller.h"
 #include "app/controllers/book_editing/book_export_controller.h"
-#include "app/controllers/media/media_insert_controller.h"
 #include "app/controllers/reader/word_viewer_state.h"
 #include "app/controllers/settings_controller.h"
-#include "app/platform/qt_file_dialogs.h"
-#include "app/platform/qt_http_client.h"
-#include "app/platform/qt_process_runner.h"
-#include "app/platform/qt_video_player.h"
 #include "app/services/error_reporting/global_error_handler.h"
-#include "app/services/media/desktop_video_preparation.h"
-#include "app/services/media/image_upload_service.h"
-#include "app/services/media/media_upload_service.h"
 #include "app/services/reader/reader_editing_state.h"
 #include "app/theme/display_settings.h"
 #include "app/widgets/book_editing/book_edit_bars.h"
@@ -31,30 +22,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-QCoro::Task<std::optional<MediaInsertResult>> noMedia()
-{
-    co_return std::nullopt;
-}
-
-// The shared media insert dialog over the process's upload services, with every choice at its default.
-QCoro::Task<std::optional<MediaInsertResult>> showProcessMediaDialog(
-    QWidget *context, Clock &clock, BookEditingController::TokenResolver token)
-{
-    if (!context)
-        return noMedia();
-    static QtFileDialogs fileDialogs;
-    auto client = std::make_shared<QtHttpClient>();
-    const ApiConfig &api = ApiConfig::instance();
-    MediaInsertController::Dependencies dependencies {fileDialogs, std::make_unique<ImageUploadService>(client, api),
-        std::make_unique<MediaUploadService>(MediaUploadService::Context {client, api, clock}),
-        std::make_unique<DesktopVideoPreparation>(
-            DesktopVideoPreparation::Dependencies {std::make_shared<QtProcessRunner>(), clock}),
-        [](const QUrl &url) { return std::make_shared<QtVideoPlayer>(url); }, api, clock};
-    MediaInsertOptions options;
-    options.tokenResolver = std::move(token);
-    return showMediaInsertDialog(context, std::move(dependencies), std::move(options));
-}
 
 QColor colourOf(BookEditingController::MessageKind kind)
 {
@@ -166,7 +133,7 @@ void WordViewerEditing::attach()
         .exitDialog = [self] { return BookEditDialogs::showExitDialog(self); },
         .mediaInsertDialog =
             [self, clock](BookEditingController::TokenResolver token) {
-                return showProcessMediaDialog(self, *clock, std::move(token));
+                return showDesktopMediaInsertDialog(self, *clock, std::move(token));
             },
         .focusEditor =
             [area] {

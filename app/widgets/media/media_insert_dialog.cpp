@@ -1,6 +1,14 @@
 #include "app/widgets/media/media_insert_dialog.h"
 
+#include "app/config/api_config.h"
+#include "app/platform/qt_file_dialogs.h"
+#include "app/platform/qt_http_client.h"
+#include "app/platform/qt_process_runner.h"
+#include "app/platform/qt_video_player.h"
 #include "app/services/error_reporting/global_error_handler.h"
+#include "app/services/media/desktop_video_preparation.h"
+#include "app/services/media/image_upload_service.h"
+#include "app/services/media/media_upload_service.h"
 #include "app/widgets/media/banner_cropper_dialog.h"
 #include "app/widgets/media/media_video_preview.h"
 
@@ -547,4 +555,31 @@ QCoro::Task<std::optional<MediaInsertResult>> showMediaInsertDialog(
         dialog->deleteLater();
     }
     co_return result;
+}
+
+namespace {
+
+QCoro::Task<std::optional<MediaInsertResult>> noMediaInserted()
+{
+    co_return std::nullopt;
+}
+
+} // namespace
+
+QCoro::Task<std::optional<MediaInsertResult>> showDesktopMediaInsertDialog(
+    QWidget *context, Clock &clock, std::function<QCoro::Task<std::optional<QString>>()> tokenResolver)
+{
+    if (!context)
+        return noMediaInserted();
+    static QtFileDialogs fileDialogs;
+    auto client = std::make_shared<QtHttpClient>();
+    const ApiConfig &api = ApiConfig::instance();
+    MediaInsertController::Dependencies dependencies {fileDialogs, std::make_unique<ImageUploadService>(client, api),
+        std::make_unique<MediaUploadService>(MediaUploadService::Context {client, api, clock}),
+        std::make_unique<DesktopVideoPreparation>(
+            DesktopVideoPreparation::Dependencies {std::make_shared<QtProcessRunner>(), clock}),
+        [](const QUrl &url) { return std::make_shared<QtVideoPlayer>(url); }, api, clock};
+    MediaInsertOptions options;
+    options.tokenResolver = std::move(tokenResolver);
+    return showMediaInsertDialog(context, std::move(dependencies), std::move(options));
 }

@@ -3,6 +3,7 @@
 #include "app/controllers/media/media_insert_controller.h"
 
 #include <QDialog>
+#include <functional>
 #include <optional>
 #include <qcoro/qcorotask.h>
 
@@ -99,3 +100,9 @@ private:
 // Shows the dialog over the context's window; answers what it stored, or none when it was closed otherwise.
 QCoro::Task<std::optional<MediaInsertResult>> showMediaInsertDialog(
     QWidget *context, MediaInsertController::Dependencies dependencies, MediaInsertOptions options = {});
+
+class Clock;
+
+// The dialog over the process's upload services and the desktop's file dialogs, players and video tools.
+QCoro::Task<std::optional<MediaInsertResult>> showDesktopMediaInsertDialog(
+    QWidget *context, Clock &clock, std::function<QCoro::Task<std::optional<QString>>()> tokenResolver);
