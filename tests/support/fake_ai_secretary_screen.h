@@ -124,7 +124,10 @@ struct FakeSecretaryParts {
         };
         std::shared_ptr<ScriptedKvStore> kv = store;
         parts.drafts = std::make_shared<AiSecretaryDraftService>(
-            clock, [kv]() -> QCoro::Task<std::shared_ptr<KvStore>> { co_return kv; });
+            clock, [kv]() -> QCoro::Task<std::shared_ptr<KvStore>> {
+                std::shared_ptr<KvStore> given = kv;
+                co_return given;
+            });
         parts.fileDialogs = &fileDialogs;
         parts.clipboard = &clipboard;
         std::shared_ptr<bool> fails = formatFails;

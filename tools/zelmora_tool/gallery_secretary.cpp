@@ -1,6 +1,7 @@
 #include "gallery_secretary.h"
 
 #include "app/controllers/secretary/ai_voice_input_controller.h"
+#include "app/platform/file_dialogs.h"
 #include "app/platform/system_clock.h"
 #include "app/screens/secretary/ai_secretary_screen.h"
 #include "app/services/error_reporting/global_error_handler.h"
@@ -123,7 +124,10 @@ QWidget *screen(SecretaryLook look, QWidget *page)
     parts.models = std::make_shared<GalleryModels>();
     parts.makeRuntime = [recogniser] { return std::unique_ptr<AiSecretaryScreenRuntime>(recogniser); };
     parts.drafts = std::make_shared<AiSecretaryDraftService>(
-        clock(), [store]() -> QCoro::Task<std::shared_ptr<KvStore>> { co_return store; });
+        clock(), [store]() -> QCoro::Task<std::shared_ptr<KvStore>> {
+            std::shared_ptr<KvStore> given = store;
+            co_return given;
+        });
     parts.fileDialogs = &dialogs;
     auto *made = new AiSecretaryScreen(std::move(parts), nullptr, page);
     settle();

@@ -18,7 +18,10 @@ namespace {
 struct DraftFixture : ::testing::Test {
     FakeClock clock;
     std::shared_ptr<ScriptedKvStore> store = std::make_shared<ScriptedKvStore>();
-    AiSecretaryDraftService service {clock, [this]() -> QCoro::Task<std::shared_ptr<KvStore>> { co_return store; }};
+    AiSecretaryDraftService service {clock, [this]() -> QCoro::Task<std::shared_ptr<KvStore>> {
+        std::shared_ptr<KvStore> given = store;
+        co_return given;
+    }};
 
     AiSecretaryDraft save(std::optional<QString> id, QString text, QString title)
     {
@@ -39,7 +42,7 @@ TEST_F(DraftFixture, SavingTwiceKeepsOneDraftAtTheFrontWithTheTextAsTyped)
     clock.advance(1s);
     const AiSecretaryDraft first = save(std::nullopt, u"  сәлем  "_s, u"   "_s);
     EXPECT_EQ(first.title, u"Атаусыз мәтін"_s);
-    EXPECT_TRUE(QRegularExpression(u"^\\d+$"_s).match(first.id).hasMatch()) << first.id;
+    EXPECT_TRUE(QRegularExpression(u"^\\d+$"_s).match(first.id).hasMatch()) << first.id.toStdString();
     EXPECT_NE(first.id, other.id);
     EXPECT_EQ(first.text, u"  сәлем  "_s);
 
@@ -104,8 +107,9 @@ TEST_F(DraftFixture, FailuresNameTheirCauseAndWriteNothing)
             load();
             ADD_FAILURE() << "load must fail";
         } catch (const FormatError &error) {
-            if (*row.message)
+            if (*row.message) {
                 EXPECT_STREQ(error.what(), row.message);
+            }
         }
         EXPECT_THROW(save(std::nullopt, u"мәтін"_s, u"T"_s), FormatError);
         EXPECT_EQ(store->writes, writes);
