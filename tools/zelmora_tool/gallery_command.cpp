@@ -754,22 +754,22 @@ const Item kItems[] = {
     {"theme-fields-focused-error", 400, 0, [](const Sample &s) { themeFields(s, true); }},
     {"bookmark-dialog", 440, 0, bookmarkDialog},
     {"voice-export-order", 480, 0, voiceExportOrder},
-    {"ai-secretary-idle", 520, 1500,
+    {"ai-secretary-idle", 520, 1700,
         [](const Sample &s) {
             s.page.removeMargins();
             s.page.add(gallerySecretary::screen(gallerySecretary::SecretaryLook::Idle, &s.page));
         }},
-    {"ai-secretary-recording", 520, 1500,
+    {"ai-secretary-recording", 520, 1700,
         [](const Sample &s) {
             s.page.removeMargins();
             s.page.add(gallerySecretary::screen(gallerySecretary::SecretaryLook::Recording, &s.page));
         }},
-    {"ai-secretary-processing", 520, 1500,
+    {"ai-secretary-processing", 520, 1700,
         [](const Sample &s) {
             s.page.removeMargins();
             s.page.add(gallerySecretary::screen(gallerySecretary::SecretaryLook::Processing, &s.page));
         }},
-    {"ai-secretary-editor-load-failed", 520, 1500,
+    {"ai-secretary-editor-load-failed", 520, 1700,
         [](const Sample &s) {
             s.page.removeMargins();
             s.page.add(gallerySecretary::screen(gallerySecretary::SecretaryLook::LoadFailed, &s.page));

@@ -23,6 +23,7 @@
 #include "app/widgets/zaze_text/zaze_text.h"
 #include "app/widgets/zaze_text/zaze_text_transformer.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -383,6 +384,7 @@ QWidget *AiSecretaryScreen::buildEditor()
     column->addWidget(new ZazeText(AiSecretaryTexts::textLabel, std::nullopt, inner));
     m_text = new QPlainTextEdit(inner);
     m_text->setObjectName(u"ai-secretary-text"_s);
+    m_text->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     const int line = m_text->fontMetrics().lineSpacing();
     m_text->setMinimumHeight(line * 6 + 16);
     m_text->setMaximumHeight(line * 16 + 16);
@@ -456,9 +458,11 @@ void AiSecretaryScreen::render()
         chip->setEnabled(s.sourceChipsEnabled());
         QColor tint = colors.accent();
         tint.setAlphaF(0.15);
-        chip->setStyleSheet(chip->isChecked() ? u"QPushButton { background: %1; border-radius: 14px; padding: 6px 12px; }"_s.arg(
-                                                    tint.name(QColor::HexArgb))
-                                              : u"QPushButton { border-radius: 14px; padding: 6px 12px; }"_s);
+        // The chosen chip is filled with the accent at 15 %; the other is only outlined.
+        const QString fill = chip->isChecked() ? tint.name(QColor::HexArgb) : u"transparent"_s;
+        chip->setStyleSheet(u"QPushButton { background: %1; color: %2; border: 1px solid %3; border-radius: 14px; "
+                            u"padding: 6px 12px; }"_s.arg(fill, colors.text().name(QColor::HexArgb),
+                                colors.panelBorder().name(QColor::HexArgb)));
     }
 
     m_sourceIcon->setColor(s.recording() ? kRecordingRed : colors.accent());
@@ -466,6 +470,7 @@ void AiSecretaryScreen::render()
     if (m_sourceIcon->icon() != icon) {
         auto *replacement = new MaterialIcon(icon, 48, m_sourceIcon->color());
         m_sourceIcon->parentWidget()->layout()->replaceWidget(m_sourceIcon, replacement);
+        m_sourceIcon->hide();
         m_sourceIcon->deleteLater();
         m_sourceIcon = replacement;
     }
@@ -562,6 +567,12 @@ void AiSecretaryScreen::attachSettings()
             m_state->syncToZaze(zazeMode());
             render();
         });
+    }
+    // Texts built before the page had a place under the settings find them now: moving an ancestor tells them
+    // nothing.
+    for (ZazeText *text : findChildren<ZazeText *>()) {
+        QEvent moved(QEvent::ParentChange);
+        QCoreApplication::sendEvent(text, &moved);
     }
     applyScript(zazeMode());
     m_state->syncToZaze(zazeMode());
