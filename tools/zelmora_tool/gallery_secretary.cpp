@@ -11,6 +11,7 @@
 #include "app/widgets/secretary/ai_secretary_discard_dialog.h"
 #include "app/widgets/secretary/ai_secretary_entry_card.h"
 #include "app/widgets/secretary/ai_secretary_history_sheet.h"
+#include "app/widgets/speech_models/ai_secretary_model_panel.h"
 #include "app/widgets/zaze_text/script_texts.h"
 
 #include <QCoreApplication>
@@ -130,6 +131,16 @@ QWidget *screen(SecretaryLook look, QWidget *page)
         });
     parts.fileDialogs = &dialogs;
     auto *made = new AiSecretaryScreen(std::move(parts), nullptr, page);
+    // The model card as it is once the model is installed.
+    // (The panel has no meta-object of its own, so findChild cannot tell it apart.)
+    for (QWidget *child : made->findChildren<QWidget *>()) {
+        if (auto *panel = dynamic_cast<AiSecretaryModelPanel *>(child)) {
+            AiSecretaryModelPanelState::Facts facts;
+            facts.installed = facts.localRuntimeAvailable = facts.available = facts.availableRuntimeSupported = true;
+            facts.availableSizeBytes = 157286400;
+            panel->show(AiSecretaryModelPanelState::from(facts));
+        }
+    }
     settle();
     AiSecretaryScreenState &state = made->state();
     switch (look) {

@@ -64,6 +64,19 @@ QIcon glyphIcon(char16_t glyph, const QColor &color, int size = 20)
     return QIcon(pixmap);
 }
 
+// The small ring shown in place of the save icon while a save runs: 18 by 18, stroke 2.
+QIcon savingRing(const QColor &color)
+{
+    QPixmap pixmap(36, 36);
+    pixmap.setDevicePixelRatio(2);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(color, 2, Qt::SolidLine, Qt::RoundCap));
+    painter.drawArc(QRectF(1, 1, 16, 16), 90 * 16, -270 * 16);
+    return QIcon(pixmap);
+}
+
 ZazeText *headingText(const QString &text, QWidget *parent, qreal scale = 1.15)
 {
     auto *label = new ZazeText(text, std::nullopt, parent);
@@ -524,7 +537,8 @@ void AiSecretaryScreen::render()
 
     m_save->setEnabled(s.saveEnabled());
     ScriptTexts::setText(m_save, s.saving() ? AiSecretaryTexts::saving : AiSecretaryTexts::save);
-    m_save->setIcon(s.saving() ? QIcon() : glyphIcon(MaterialIcons::save, colors.text()));
+    m_save->setIcon(s.saving() ? savingRing(colors.text()) : glyphIcon(MaterialIcons::save, colors.text()));
+    m_save->setIconSize({18, 18});
     m_copy->setEnabled(s.copyEnabled());
     m_rendering = false;
 }
