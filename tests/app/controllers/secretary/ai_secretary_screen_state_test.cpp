@@ -455,3 +455,36 @@ TEST_F(SecretaryFixture, AScreenClosedDuringATranscriptionChangesNothingAndGives
 }
 
 } // namespace
+
+namespace {
+
+class BrokenFileDialogs final : public FileDialogs {
+public:
+    QCoro::Task<std::optional<QString>> openFile(QWidget *, OpenFileRequest) override
+    {
+        throw std::runtime_error("no portal");
+        co_return std::nullopt;
+    }
+    QCoro::Task<QStringList> openFiles(QWidget *, OpenFileRequest) override { co_return {}; }
+    QCoro::Task<std::optional<QString>> saveFile(QWidget *, SaveFileRequest) override { co_return std::nullopt; }
+};
+
+TEST(AiSecretaryScreenStateImport, APickerThatCannotOpenIsReportedAndNothingStarts)
+{
+    FakeClock clock;
+    FakeSecretaryParts fakes {clock};
+    BrokenFileDialogs dialogs;
+    AiSecretaryScreenState::Parts parts = fakes.make();
+    parts.fileDialogs = &dialogs;
+    AiSecretaryScreenState state(std::move(parts));
+    FakeView view;
+    state.setView(&view);
+    state.start();
+    clock.advance(0ms);
+    runTask(clock, state.importMediaFile());
+    EXPECT_EQ(view.messages, QStringList {u"Файл таңдау терезесін ашу сәтсіз."_s});
+    EXPECT_FALSE(state.processing());
+    EXPECT_EQ(fakes.runtime->transcriptions, 0);
+}
+
+} // namespace
