@@ -342,10 +342,11 @@ QWidget *AiSecretaryScreen::buildSourcePanel()
     m_progress->setTextVisible(false);
     m_progress->setFixedHeight(6);
     column->addWidget(m_progress);
-    m_partial = new QLabel(inner);
+    m_partial = new ZazeText(inner);
     m_partial->setObjectName(u"ai-secretary-partial"_s);
-    m_partial->setAlignment(Qt::AlignCenter);
-    m_partial->setWordWrap(true);
+    m_partial->setTextAlign(TextAlign::Center);
+    m_partial->setMaxLines(2);
+    m_partial->setOverflow(RichTextLayout::Overflow::Ellipsis);
     QFont italic = m_partial->font();
     italic.setItalic(true);
     m_partial->setFont(italic);
@@ -513,7 +514,7 @@ void AiSecretaryScreen::render()
     }
     const QString partial = s.partialText().value_or(QString());
     m_partial->setVisible(s.processing() && !partial.isEmpty());
-    m_partial->setText(m_partial->fontMetrics().elidedText(partial, Qt::ElideRight, std::max(200, m_partial->width()) * 2));
+    m_partial->setText(partial);
     m_status->setText(s.statusLine());
 
     m_editorExplanation->setText(

@@ -85,7 +85,7 @@ private:
     ZazeText *m_elapsed = nullptr;
     QProgressBar *m_level = nullptr;
     QProgressBar *m_progress = nullptr;
-    QLabel *m_partial = nullptr;
+    ZazeText *m_partial = nullptr;
     ZazeText *m_status = nullptr;
     ZazeText *m_editorExplanation = nullptr;
     QProgressBar *m_loading = nullptr;
