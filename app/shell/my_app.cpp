@@ -40,7 +40,7 @@ MyApp::MyApp(Clock &clock, std::unique_ptr<SettingsController> settings, Lifecyc
               if (!services.profileTab)
                   services.profileTab = makeProfileTab;
               if (!services.aiTabPieces)
-                  services.aiTabPieces = makeAiTabPieces;
+                  services.aiTabPieces = [&clock](QWidget *parent) { return makeAiTabPieces(clock, parent); };
               if (!services.songsTab)
                   services.songsTab = makeSongsTab;
               if (!services.aiHubTab)

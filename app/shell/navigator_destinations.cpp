@@ -19,6 +19,7 @@
 #include "app/screens/home/home_search_opener.h"
 #include "app/screens/media/media_catalog_navigation.h"
 #include "app/screens/reader/word_viewer_opener.h"
+#include "app/screens/secretary/ai_secretary_screen.h"
 #include "app/screens/support/admin_support_inbox_screen.h"
 #include "app/screens/support/support_chat_screen.h"
 #include "app/services/support/support_notification_service.h"
@@ -329,5 +330,23 @@ QCoro::Task<> NavigatorDestinations::openVideoDub(VideoDubConfig config)
     ScriptTexts::refresh(page);
     QCoro::Task<QVariant> pushing = navigator->pushForResult(page);
     page->controller().open();
+    co_await std::move(pushing);
+}
+
+QCoro::Task<> NavigatorDestinations::openAiSecretary()
+{
+    Navigator *navigator = m_context ? Navigator::of(m_context) : nullptr;
+    if (!navigator)
+        co_return;
+    auto *page = AiSecretaryScreen::createDefault(m_clock);
+    QPointer<AiSecretaryScreen> guarded = page;
+    page->setLeave([guarded] {
+        if (guarded)
+            Navigator::closePage(guarded);
+    });
+    // Back asks the page: refused while it works, and with unsaved text until the discard question says yes.
+    navigator->setPopGuard(page, [guarded] { return !guarded || guarded->allowsBack(); });
+    ScriptTexts::refresh(page);
+    QCoro::Task<QVariant> pushing = navigator->pushForResult(page);
     co_await std::move(pushing);
 }

@@ -43,6 +43,7 @@ public:
     QCoro::Task<> openLegalDocument(LegalDocumentType type) override;
     QCoro::Task<> openPending(QString screenName) override;
     QCoro::Task<> openVideoDub(VideoDubConfig config) override;
+    QCoro::Task<> openAiSecretary() override;
 
 private:
     QPointer<QWidget> m_context;

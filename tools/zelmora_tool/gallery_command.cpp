@@ -59,6 +59,7 @@
 #include "gallery_read_aloud.h"
 #include "gallery_reader.h"
 #include "gallery_search.h"
+#include "gallery_secretary.h"
 #include "gallery_segments.h"
 #include "gallery_songs.h"
 #include "gallery_support.h"
@@ -766,6 +767,30 @@ const Item kItems[] = {
     {"theme-fields-focused-error", 400, 0, [](const Sample &s) { themeFields(s, true); }},
     {"bookmark-dialog", 440, 0, bookmarkDialog},
     {"voice-export-order", 480, 0, voiceExportOrder},
+    {"ai-secretary-idle", 520, 1700,
+        [](const Sample &s) {
+            s.page.removeMargins();
+            s.page.add(gallerySecretary::screen(gallerySecretary::SecretaryLook::Idle, &s.page));
+        }},
+    {"ai-secretary-recording", 520, 1700,
+        [](const Sample &s) {
+            s.page.removeMargins();
+            s.page.add(gallerySecretary::screen(gallerySecretary::SecretaryLook::Recording, &s.page));
+        }},
+    {"ai-secretary-processing", 520, 1700,
+        [](const Sample &s) {
+            s.page.removeMargins();
+            s.page.add(gallerySecretary::screen(gallerySecretary::SecretaryLook::Processing, &s.page));
+        }},
+    {"ai-secretary-editor-load-failed", 520, 1700,
+        [](const Sample &s) {
+            s.page.removeMargins();
+            s.page.add(gallerySecretary::screen(gallerySecretary::SecretaryLook::LoadFailed, &s.page));
+        }},
+    {"ai-secretary-history-empty", 420, 0, [](const Sample &s) { s.page.add(gallerySecretary::history(false, &s.page)); }},
+    {"ai-secretary-history-filled", 420, 0, [](const Sample &s) { s.page.add(gallerySecretary::history(true, &s.page)); }},
+    {"ai-secretary-discard-dialog", 440, 0, [](const Sample &s) { s.page.add(gallerySecretary::discardDialog(&s.page)); }},
+    {"ai-secretary-entry-card", 420, 0, [](const Sample &s) { s.page.add(gallerySecretary::entryCard()); }},
     {"article-action-bar-0", 420, 0,
         [](const Sample &s) { s.page.add(galleryArticles::actionBar(0, false, false, false)); }},
     {"article-action-bar-73", 420, 0,

@@ -91,3 +91,8 @@ QCoro::Task<> Destinations::openVideoDub(VideoDubConfig)
 {
     co_return;
 }
+
+QCoro::Task<> Destinations::openAiSecretary()
+{
+    co_return;
+}

@@ -122,4 +122,6 @@ public:
     virtual QCoro::Task<> openPending(QString screenName);
     // The video dubbing screen with its opener's configuration. Throws when the page cannot be made.
     virtual QCoro::Task<> openVideoDub(VideoDubConfig config);
+    // The AI secretary: dictation and files to text, and the texts saved on this device. Opens nothing by default.
+    virtual QCoro::Task<> openAiSecretary();
 };

@@ -93,6 +93,7 @@ public:
     bool downloading() const override { return m_service.downloading(); }
     bool hasInstalledModel() const override { return m_service.installed().has_value(); }
     std::optional<QString> lastError() const override { return m_service.error(); }
+    bool knowsRelease() const override { return m_service.installed() || m_service.available(); }
 
 private:
     AiSecretaryModelService &m_service;

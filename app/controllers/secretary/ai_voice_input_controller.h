@@ -70,6 +70,8 @@ public:
     virtual bool downloading() const = 0;
     virtual bool hasInstalledModel() const = 0;
     virtual std::optional<QString> lastError() const = 0;
+    // An installed model or a catalogue release is known.
+    virtual bool knowsRelease() const { return hasInstalledModel(); }
 
     static std::unique_ptr<AiVoiceModels> over(AiSecretaryModelService &service);
 };

@@ -1,0 +1,13 @@
+#pragma once
+
+#include "app/widgets/kit/pressable.h"
+
+// The card that opens the AI secretary: a microphone, the title, a line on what it does and a note that the model
+// downloads separately, and a chevron. Pressing it runs the opener's action.
+class AiSecretaryEntryCard : public Pressable {
+public:
+    explicit AiSecretaryEntryCard(std::function<void()> onOpen, QWidget *parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+};
