@@ -29,6 +29,8 @@ public:
     bool isPlaying() const override;
     double aspectRatio() const override;
     std::chrono::milliseconds duration() const override;
+    std::chrono::milliseconds position() const override;
+    void seek(std::chrono::milliseconds position) override;
     void setLooping(bool looping) override;
     QImage currentFrame() const override;
     Subscription onChanged(std::function<void()> listener) override;

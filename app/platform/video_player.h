@@ -27,6 +27,10 @@ public:
     virtual double aspectRatio() const = 0;
     // The video's length once initialised; zero when the player does not know it.
     virtual std::chrono::milliseconds duration() const { return std::chrono::milliseconds(0); }
+    // Where playback is now; zero when the player does not say.
+    virtual std::chrono::milliseconds position() const { return std::chrono::milliseconds(0); }
+    // Moves playback there; a player that cannot seek ignores it.
+    virtual void seek(std::chrono::milliseconds position) { (void)position; }
     // Starts again from the beginning at the end, until switched off.
     virtual void setLooping(bool looping) { (void)looping; }
     // The frame to draw now; null before the first one.

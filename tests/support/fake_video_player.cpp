@@ -47,6 +47,13 @@ void FakeVideoPlayer::pause()
     m_changes.add(0);
 }
 
+void FakeVideoPlayer::seek(std::chrono::milliseconds position)
+{
+    m_log->calls << u"seek "_s + QString::number(position.count()) + u' ' + m_name;
+    m_position = position;
+    m_changes.add(0);
+}
+
 QCoro::Task<> FakeVideoPlayer::dispose()
 {
     if (!m_disposed)

@@ -46,6 +46,10 @@ public:
     bool isPlaying() const override { return m_playing; }
     double aspectRatio() const override { return 2.0; }
     std::chrono::milliseconds duration() const override { return m_log->duration; }
+    std::chrono::milliseconds position() const override { return m_position; }
+    // Logged as "seek <ms> A".
+    void seek(std::chrono::milliseconds position) override;
+    void setPosition(std::chrono::milliseconds position) { m_position = position; }
     void setLooping(bool looping) override { m_log->calls << (looping ? QStringLiteral("loop ") : QStringLiteral("once ")) + m_name; }
     QImage currentFrame() const override;
     Subscription onChanged(std::function<void()> listener) override;
@@ -64,5 +68,6 @@ private:
     std::shared_ptr<Log> m_log;
     bool m_playing = false;
     bool m_disposed = false;
+    std::chrono::milliseconds m_position {0};
     BroadcastStream<int> m_changes;
 };
