@@ -85,6 +85,7 @@ AudioWatchScreen::AudioWatchScreen(AudioWatchController::Dependencies dependenci
 
     auto *scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setFrameShape(QFrame::NoFrame);
     auto *panel = new QWidget;
     panel->setObjectName(u"audio-watch-panel"_s);
@@ -125,6 +126,7 @@ AudioWatchScreen::AudioWatchScreen(AudioWatchController::Dependencies dependenci
 
     m_controls = new QStackedWidget(panel);
     m_controls->setObjectName(u"audio-watch-controls"_s);
+    m_controls->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     auto *ringPage = new QWidget;
     auto *ringLayout = new QHBoxLayout(ringPage);
     auto *ring = new BusyRing(QColor(kAudioGreen), 3, ringPage);

@@ -20,6 +20,8 @@
 
 #include <QDebug>
 #include <QFontDatabase>
+#include <QFrame>
+#include <QMouseEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
@@ -40,6 +42,20 @@ QLabel *boxLabel(QWidget *parent, const QString &text, const char *name, const Q
     label->setStyleSheet(style);
     return label;
 }
+
+// The linked article's card: a white rounded box that opens the article when clicked.
+class ArticleCard : public QFrame {
+public:
+    std::function<void()> onClick;
+
+protected:
+    void mouseReleaseEvent(QMouseEvent *event) override
+    {
+        QFrame::mouseReleaseEvent(event);
+        if (onClick && rect().contains(event->position().toPoint()))
+            onClick();
+    }
+};
 
 QWidget *pill(QWidget *parent, const QString &text)
 {
@@ -94,6 +110,7 @@ VideoWatchScreen::VideoWatchScreen(
     auto *scroll = new QScrollArea(this);
     scroll->setObjectName(u"video-watch-scroll"_s);
     scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setFrameShape(QFrame::NoFrame);
     auto *content = new QWidget;
     m_column = new QVBoxLayout(content);
@@ -183,6 +200,8 @@ void VideoWatchScreen::refresh()
     QWidget *details = buildDetails();
     if (m_details) {
         delete m_column->replaceWidget(m_details, details);
+        // Hidden at once, deleted later: the change may come from a click on one of its own chips.
+        m_details->hide();
         m_details->deleteLater();
     } else {
         m_column->insertWidget(1, details);
@@ -214,7 +233,8 @@ QWidget *VideoWatchScreen::buildDetails()
             chip->setEnabled(state.canSelectPlatform(platform));
             chip->setStyleSheet(selected
                     ? u"QPushButton { background: #2F9E5B; color: white; border-radius: 14px; padding: 5px 14px; }"_s
-                    : u"QPushButton { background: rgba(0,0,0,0.06); border-radius: 14px; padding: 5px 14px; }"_s);
+                    : u"QPushButton { background: rgba(0,0,0,0.06); color: #1F3B2C; border-radius: 14px; "
+                      "padding: 5px 14px; } QPushButton:disabled { color: rgba(31,59,44,0.35); }"_s);
             connect(chip, &QPushButton::clicked, this, [this, platform] { m_controller->selectPlatform(platform); });
             row->addWidget(chip);
         }
@@ -299,11 +319,11 @@ QWidget *VideoWatchScreen::buildDetails()
 QWidget *VideoWatchScreen::buildArticleCard()
 {
     const VideoWatchOpening &given = m_controller->opening();
-    auto *card = new QPushButton;
+    auto *card = new ArticleCard;
     card->setObjectName(u"video-watch-article"_s);
     card->setCursor(Qt::PointingHandCursor);
-    card->setStyleSheet(u"#video-watch-article { background: white; border-radius: 16px; border: none; "
-                        "text-align: left; }"_s);
+    card->setStyleSheet(u"#video-watch-article { background: white; border-radius: 16px; }"
+                        "#video-watch-article QLabel { color: #1F2A24; }"_s);
     auto *row = new QHBoxLayout(card);
     row->setContentsMargins(10, 10, 10, 10);
     row->setSpacing(12);
@@ -337,10 +357,10 @@ QWidget *VideoWatchScreen::buildArticleCard()
     texts->addWidget(ScriptTexts::label(card, WatchTexts::openArticle, 0.85, true));
     row->addLayout(texts, 1);
     const QString articleId = given.articleId.value_or(QString()).trimmed();
-    connect(card, &QPushButton::clicked, this, [this, articleId] {
+    card->onClick = [this, articleId] {
         if (m_openers.openArticle && !articleId.isEmpty())
             run(m_openers.openArticle(this, articleId));
-    });
+    };
     return card;
 }
 
