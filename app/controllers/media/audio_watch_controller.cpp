@@ -140,12 +140,16 @@ QCoro::Task<> AudioWatchController::prepareAudio()
             co_return;
         AudioPlayer *player = m_player.get();
         std::function<std::optional<QUrl>(QUrl, HttpHeaders)> streamAddress = m_deps.streamAddress;
-        std::function<QCoro::Task<>()> loader = [player, streamAddress, url, headers]() -> QCoro::Task<> {
+        // The length the source reports while it loads, before the subscriptions exist.
+        auto loadedLength = std::make_shared<std::optional<milliseconds>>();
+        std::function<QCoro::Task<>()> loader
+            = [player, streamAddress, url, headers, loadedLength]() -> QCoro::Task<> {
             const std::optional<QUrl> opened = streamAddress(url, headers);
             if (!opened)
                 throw std::runtime_error("This address cannot be played");
+            const std::shared_ptr<std::optional<milliseconds>> into = loadedLength;
             QCoro::Task<std::optional<milliseconds>> setting = player->setUrl(*opened);
-            co_await std::move(setting);
+            *into = co_await std::move(setting);
         };
         QCoro::Task<> loading = m_deps.probeLoad(url, headers, std::move(loader));
         co_await std::move(loading);
@@ -153,6 +157,8 @@ QCoro::Task<> AudioWatchController::prepareAudio()
         if (!*alive)
             co_return;
         subscribe();
+        if (*loadedLength && m_duration <= milliseconds(0))
+            m_duration = **loadedLength;
         QCoro::Task<std::optional<MediaProgressEntry>> reading = m_deps.loadEntry(kCourseId, m_opening.mediaId);
         const std::optional<MediaProgressEntry> entry = co_await std::move(reading);
         if (!*alive)

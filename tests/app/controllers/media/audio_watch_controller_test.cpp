@@ -115,9 +115,11 @@ protected:
     std::unique_ptr<AudioWatchController> controller;
 };
 
-TEST_F(AudioWatchControllerTest, ResumesOnlyPastTwoSeconds)
+TEST_F(AudioWatchControllerTest, ResumesOnlyPastTwoSecondsAndKnowsTheLengthTheStreamGaveWhileLoading)
 {
+    log->reportedDuration = std::optional<std::chrono::milliseconds>(600s);
     make(2);
+    EXPECT_EQ(controller->duration(), 600s);
     EXPECT_FALSE(log->calls.join(u","_s).contains(u"seek"_s));
     EXPECT_TRUE(log->calls.contains(u"play"_s));
     EXPECT_FALSE(controller->isLoading());
