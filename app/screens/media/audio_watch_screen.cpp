@@ -90,7 +90,10 @@ AudioWatchScreen::AudioWatchScreen(AudioWatchController::Dependencies dependenci
     auto *panel = new QWidget;
     panel->setObjectName(u"audio-watch-panel"_s);
     panel->setAttribute(Qt::WA_StyledBackground);
-    panel->setStyleSheet(u"#audio-watch-panel { background: rgba(255,255,255,0.72); border-radius: 24px; }"_s);
+    // A translucent white panel; on a dark page only a faint one, so its light texts stay readable.
+    const bool dark = palette().color(QPalette::Window).lightness() < 128;
+    panel->setStyleSheet(dark ? u"#audio-watch-panel { background: rgba(255,255,255,0.08); border-radius: 24px; }"_s
+                              : u"#audio-watch-panel { background: rgba(255,255,255,0.72); border-radius: 24px; }"_s);
     auto *column = new QVBoxLayout(panel);
     column->setContentsMargins(18, 18, 18, 18);
     column->setSpacing(12);
@@ -104,8 +107,10 @@ AudioWatchScreen::AudioWatchScreen(AudioWatchController::Dependencies dependenci
         for (const QString &badge : badges) {
             QLabel *label = ScriptTexts::label(holder, badge, 0.8);
             label->setObjectName(u"audio-watch-badge"_s);
-            label->setStyleSheet(
-                u"background: rgba(47,158,91,0.14); color: #1F6B3F; border-radius: 9px; padding: 2px 8px;"_s);
+            label->setStyleSheet(dark ? u"background: rgba(111,207,151,0.18); color: #A8E6C1; border-radius: 9px; "
+                                        "padding: 2px 8px;"_s
+                                      : u"background: rgba(47,158,91,0.14); color: #1F6B3F; border-radius: 9px; "
+                                        "padding: 2px 8px;"_s);
             row->addWidget(label);
         }
         column->addWidget(holder);
@@ -127,6 +132,7 @@ AudioWatchScreen::AudioWatchScreen(AudioWatchController::Dependencies dependenci
     m_controls = new QStackedWidget(panel);
     m_controls->setObjectName(u"audio-watch-controls"_s);
     m_controls->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+    m_controls->setLayoutDirection(Qt::LeftToRight); // the timeline runs left to right in both scripts
     auto *ringPage = new QWidget;
     auto *ringLayout = new QHBoxLayout(ringPage);
     auto *ring = new BusyRing(QColor(kAudioGreen), 3, ringPage);

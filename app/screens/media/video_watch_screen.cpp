@@ -57,12 +57,19 @@ protected:
     }
 };
 
-QWidget *pill(QWidget *parent, const QString &text)
+bool isDarkPage(const QWidget *widget)
+{
+    return widget->palette().color(QPalette::Window).lightness() < 128;
+}
+
+QWidget *pill(QWidget *parent, const QString &text, bool dark)
 {
     QLabel *label = ScriptTexts::label(parent, text, 0.8);
     label->setObjectName(u"video-watch-badge"_s);
-    label->setStyleSheet(
-        u"background: rgba(47,158,91,0.14); color: #1F6B3F; border-radius: 9px; padding: 2px 8px;"_s);
+    label->setStyleSheet(dark ? u"background: rgba(111,207,151,0.18); color: #A8E6C1; border-radius: 9px; "
+                                "padding: 2px 8px;"_s
+                              : u"background: rgba(47,158,91,0.14); color: #1F6B3F; border-radius: 9px; "
+                                "padding: 2px 8px;"_s);
     return label;
 }
 
@@ -216,6 +223,7 @@ QWidget *VideoWatchScreen::buildDetails()
     const VideoWatchOpening &given = state.opening();
     auto *details = new QWidget;
     details->setObjectName(u"video-watch-details"_s);
+    const bool dark = isDarkPage(this);
     auto *column = new QVBoxLayout(details);
     column->setContentsMargins(16, 4, 16, 0);
     column->setSpacing(10);
@@ -233,8 +241,10 @@ QWidget *VideoWatchScreen::buildDetails()
             chip->setEnabled(state.canSelectPlatform(platform));
             chip->setStyleSheet(selected
                     ? u"QPushButton { background: #2F9E5B; color: white; border-radius: 14px; padding: 5px 14px; }"_s
-                    : u"QPushButton { background: rgba(0,0,0,0.06); color: #1F3B2C; border-radius: 14px; "
-                      "padding: 5px 14px; } QPushButton:disabled { color: rgba(31,59,44,0.35); }"_s);
+                    : dark ? u"QPushButton { background: rgba(255,255,255,0.10); color: #E3F2E9; border-radius: 14px; "
+                             "padding: 5px 14px; } QPushButton:disabled { color: rgba(227,242,233,0.35); }"_s
+                           : u"QPushButton { background: rgba(0,0,0,0.06); color: #1F3B2C; border-radius: 14px; "
+                             "padding: 5px 14px; } QPushButton:disabled { color: rgba(31,59,44,0.35); }"_s);
             connect(chip, &QPushButton::clicked, this, [this, platform] { m_controller->selectPlatform(platform); });
             row->addWidget(chip);
         }
@@ -292,7 +302,7 @@ QWidget *VideoWatchScreen::buildDetails()
         holder->setObjectName(u"video-watch-badges"_s);
         auto *row = new FlowLayout(6, holder);
         for (const QString &badge : badges)
-            row->addWidget(pill(holder, badge));
+            row->addWidget(pill(holder, badge, dark));
         column->addWidget(holder);
     }
     if (state.platformNotice())
