@@ -26,6 +26,8 @@ int applicationMain(int argc, char **argv)
 {
     // Qt Multimedia picks its back end before the application object exists.
     qputenv("QT_MEDIA_BACKEND", "ffmpeg");
+    // The web view's engine, loaded only when a video page first needs it, shares GL contexts from the start.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     EngineApplication application(argc, argv);
     BundleInfo bundle(BundleInfo::defaultResourcesDir());
     const std::optional<BundleInfo::Value> name = bundle.infoValue("CFBundleName");

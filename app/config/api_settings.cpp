@@ -71,7 +71,10 @@ ApiSettings ApiSettings::fromSource(const Source &source)
     read(u"api.national_newspaper_name", settings.nationalNewspaperName, false);
     for (const auto &[key, host] : {std::pair {u"api.video_platform_host", &settings.videoPlatformHost},
              std::pair {u"api.video_platform_short_host", &settings.videoPlatformShortHost},
-             std::pair {u"api.video_platform_embed_host", &settings.videoPlatformEmbedHost}}) {
+             std::pair {u"api.video_platform_embed_host", &settings.videoPlatformEmbedHost},
+             std::pair {u"api.tencent_video_host", &settings.tencentVideoHost},
+             std::pair {u"api.wechat_host", &settings.wechatHost},
+             std::pair {u"api.video_still_image_host", &settings.videoStillImageHost}}) {
         read(key, *host, false);
         *host = host->toLower();
     }
@@ -86,6 +89,11 @@ ApiSettings ApiSettings::fromSource(const Source &source)
     readSite(u"api.info_portal_base_url", settings.infoPortalBaseUrl);
     readSite(u"api.literary_newspaper_base_url", settings.literaryNewspaperBaseUrl);
     readSite(u"api.national_newspaper_base_url", settings.nationalNewspaperBaseUrl);
+    // The web view opens the watch page: only an https address is taken.
+    QString watchEndpoint;
+    read(u"api.video_watch_endpoint", watchEndpoint, true);
+    if (const QUrl watch(watchEndpoint); watch.scheme() == u"https"_s && !watch.host().isEmpty())
+        settings.videoWatchEndpoint = watch.toString();
     QString siteOrigin;
     read(u"api.site_origin", siteOrigin, true);
     settings.siteOrigin = httpsOrigin(siteOrigin);

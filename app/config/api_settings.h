@@ -40,6 +40,12 @@ struct ApiSettings {
     QString videoPlatformHost = QStringLiteral("youtube.com");
     QString videoPlatformShortHost = QStringLiteral("youtu.be");
     QString videoPlatformEmbedHost = QStringLiteral("youtube-nocookie.com");
+    // The video platform's watch page (an https address) and the host of its still images.
+    QString videoWatchEndpoint = QStringLiteral("https://www.youtube.com/watch");
+    QString videoStillImageHost = QStringLiteral("i.ytimg.com");
+    // The Chinese video platform's host and the messenger's, whose pages play in the web view.
+    QString tencentVideoHost = QStringLiteral("v.qq.com");
+    QString wechatHost = QStringLiteral("weixin.qq.com");
 
     // The public HTTPS origin of the back end's site, against which relative media paths of content are resolved;
     // empty means the primary base. Only an https origin is taken from a settings source.
@@ -60,7 +66,8 @@ struct ApiSettings {
     // separated by commas or white space, "api.encyclopedia_base_url", "api.site_origin" reduced to its origin,
     // "api.literature_portal_base_url", "api.info_portal_base_url", "api.literary_newspaper_base_url",
     // "api.national_newspaper_base_url" likewise, "api.info_portal_name", "api.national_newspaper_name",
-    // "api.video_platform_host", "api.video_platform_short_host", "api.video_platform_embed_host" lower-cased); a key the
+    // "api.video_platform_host", "api.video_platform_short_host", "api.video_platform_embed_host", "api.tencent_video_host", "api.wechat_host", "api.video_still_image_host"
+    // lower-cased, "api.video_watch_endpoint" only as an https URL); a key the
     // source does not know, or gives blank, keeps its default. Values are trimmed; bases lose their trailing "/". A
     // site origin or outside site that is not an https URL with a host is ignored, so content pictures are never
     // fetched, nor profile links opened, over another scheme.

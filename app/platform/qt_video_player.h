@@ -32,6 +32,8 @@ public:
     bool isPlaying() const override;
     double aspectRatio() const override;
     std::chrono::milliseconds duration() const override;
+    std::chrono::milliseconds position() const override;
+    void seek(std::chrono::milliseconds position) override;
     void setLooping(bool looping) override;
     std::chrono::milliseconds position() const override;
     void seek(std::chrono::milliseconds position) override;

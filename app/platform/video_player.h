@@ -29,6 +29,10 @@ public:
     virtual double aspectRatio() const = 0;
     // The video's length once initialised; zero when the player does not know it.
     virtual std::chrono::milliseconds duration() const { return std::chrono::milliseconds(0); }
+    // Where playback is now; zero when the player does not say.
+    virtual std::chrono::milliseconds position() const { return std::chrono::milliseconds(0); }
+    // Moves playback there; a player that cannot seek ignores it.
+    virtual void seek(std::chrono::milliseconds position) { (void)position; }
     // Starts again from the beginning at the end, until switched off.
     virtual void setLooping(bool looping) { (void)looping; }
     // Where playback is, and a move there; zero and nothing for a player that does not say.

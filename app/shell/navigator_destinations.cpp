@@ -1,6 +1,5 @@
 #include "app/shell/navigator_destinations.h"
 
-#include "app/controllers/home/home_search_entries.h"
 #include "app/controllers/settings_controller.h"
 #include "app/platform/qt_file_dialogs.h"
 #include "app/screens/account/auth_screen_dependencies.h"
@@ -190,22 +189,9 @@ QCoro::Task<> NavigatorDestinations::openAuthorProfileWith(AuthorProfileOpening 
 
 QCoro::Task<> NavigatorDestinations::openCourse(Course course, bool isAudio)
 {
-    HomeSearchEntries::CourseOpening opening = HomeSearchEntries::courseOpening(course, isAudio);
-    if (opening.screen == HomeSearchEntries::CourseOpening::Screen::LessonPlayer && !opening.playlist.isEmpty()) {
-        LessonPlayerOpening lesson;
-        lesson.content = opening.playlist.first();
-        lesson.courseTitle = course.title;
-        lesson.courseId = course.courseId;
-        lesson.contents = std::move(opening.playlist);
-        lesson.initialIndex = 0;
-        lesson.thumbnailUrl = std::move(opening.thumbnailUrl);
-        lesson.course = course;
-        QCoro::Task<> playing = openLessonPlayer(std::move(lesson));
-        co_await std::move(playing);
-        co_return;
-    }
-    QCoro::Task<> showing = openCourseDetail(course.courseId, course);
-    co_await std::move(showing);
+    // An audio course shows its page; any other goes straight into its first playable lesson.
+    QCoro::Task<> opening = MediaCatalogNavigation::openCourse(*this, std::move(course), isAudio);
+    co_await std::move(opening);
 }
 
 QCoro::Task<> NavigatorDestinations::openMyCourses()
@@ -232,18 +218,20 @@ QCoro::Task<> NavigatorDestinations::openLessonPlayer(LessonPlayerOpening openin
     co_await std::move(playing);
 }
 
-QCoro::Task<> NavigatorDestinations::openUpload(UploadedMediaItem upload, std::optional<QString>, QString)
+QCoro::Task<> NavigatorDestinations::openUpload(
+    UploadedMediaItem upload, std::optional<QString> countryCode, QString label)
 {
-    return openPending(upload.mediaType == u"audio"_s ? u"MediaAudioPlayerScreen"_s : u"MediaVideoPlayerScreen"_s);
+    if (!m_context)
+        co_return;
+    QCoro::Task<> opening = MediaCatalogNavigation::openUpload(
+        m_context, m_clock, std::move(upload), std::move(countryCode), std::move(label));
+    co_await std::move(opening);
 }
 
 QCoro::Task<> NavigatorDestinations::openMediaItem(
     UploadedMediaItem item, std::optional<QString> countryCode, QString label)
 {
-    if (!m_context)
-        co_return;
-    QCoro::Task<> opening
-        = MediaCatalogNavigation::openUpload(m_context, std::move(item), std::move(countryCode), std::move(label));
+    QCoro::Task<> opening = openUpload(std::move(item), std::move(countryCode), std::move(label));
     co_await std::move(opening);
 }
 

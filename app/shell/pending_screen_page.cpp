@@ -23,8 +23,6 @@ const std::pair<const char16_t *, const char16_t *> kTitles[] = {
     {u"AdminSupportInboxScreen", u"Қолдау хаттары"},
     {u"SupportChatScreen", u"Қолдау қызметімен чат"},
     {u"ArticleEditorScreen", u"Мақала редакторы"},
-    {u"MediaAudioPlayerScreen", u"Аудио ойнатқыш"},
-    {u"MediaVideoPlayerScreen", u"Бейне ойнатқыш"},
     {u"MediaHubScreen", u"Медиа орталығы"},
     {u"KazakhSongsPlayerScreen", u"Қазақ әндері"},
     {u"AiHubScreen", u"Жасанды интеллект"},

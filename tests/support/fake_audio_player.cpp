@@ -107,6 +107,24 @@ void FakeAudioPlayer::setPlaying(bool playing)
     m_playingChanges.add(playing);
 }
 
+void FakeAudioPlayer::reportPosition(std::chrono::milliseconds position)
+{
+    m_playedBefore = position;
+    m_positions.add(position);
+}
+
+void FakeAudioPlayer::reportDuration(std::chrono::milliseconds length)
+{
+    m_length = length;
+    m_durations.add(length);
+}
+
+void FakeAudioPlayer::reportCompleted()
+{
+    setPlaying(false);
+    setState(ProcessingState::Completed);
+}
+
 void FakeAudioPlayer::finish()
 {
     setPlaying(false);

@@ -70,6 +70,12 @@ public:
     Subscription onDuration(std::function<void(std::optional<std::chrono::milliseconds>)> listener) override;
 
     static AudioPlayerFactory factory(std::shared_ptr<Log> log, Clock *clock = nullptr);
+
+    // The stream's side, as a test drives it: a position report (which the player's position then gives), a
+    // length report and the end of playback.
+    void reportPosition(std::chrono::milliseconds position);
+    void reportDuration(std::chrono::milliseconds length);
+    void reportCompleted();
     // The length of a PCM WAV file from its header; none for another file.
     static std::optional<std::chrono::milliseconds> wavDuration(const QString &path);
 

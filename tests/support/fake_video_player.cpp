@@ -49,6 +49,13 @@ void FakeVideoPlayer::pause()
     m_changes.add(0);
 }
 
+void FakeVideoPlayer::seek(std::chrono::milliseconds position)
+{
+    m_log->calls << u"seek %1 %2"_s.arg(m_name).arg(position.count());
+    m_position = position;
+    m_changes.add(0);
+}
+
 QCoro::Task<> FakeVideoPlayer::dispose()
 {
     if (!m_disposed)
@@ -75,11 +82,6 @@ Subscription FakeVideoPlayer::onChanged(std::function<void()> listener)
     return m_changes.listen([listener = std::move(listener)](const int &) { listener(); });
 }
 
-void FakeVideoPlayer::seek(std::chrono::milliseconds position)
-{
-    m_log->calls << u"seek %1 %2"_s.arg(m_name).arg(position.count());
-    m_position = position;
-}
 
 void FakeVideoPlayer::setPlaybackRate(double rate)
 {

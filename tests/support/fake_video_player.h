@@ -57,6 +57,7 @@ public:
     void seek(std::chrono::milliseconds position) override;
     // Logs "rate A <rate>".
     void setPlaybackRate(double rate) override;
+    void setPosition(std::chrono::milliseconds position) { m_position = position; }
     QSize videoSize() const override { return *m_initialized ? m_log->size : QSize(); }
     QImage currentFrame() const override;
     Subscription onChanged(std::function<void()> listener) override;

@@ -38,6 +38,8 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     qputenv("QT_MEDIA_BACKEND", "ffmpeg");
     QStandardPaths::setTestModeEnabled(false);
+    // As the program does: the web view's engine, loaded late, shares GL contexts from the start.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     EngineApplication app(argc, argv); // the program's own application object
     QApplication::setOrganizationName("ZelmoraTest");
     QApplication::setApplicationName("Zelmora");

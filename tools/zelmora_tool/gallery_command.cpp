@@ -46,6 +46,7 @@
 #include "gallery_book_export.h"
 #include "gallery_books.h"
 #include "gallery_courses.h"
+#include "gallery_watch.h"
 #include "gallery_bookshelf.h"
 #include "gallery_discovery.h"
 #include "gallery_home.h"
@@ -1196,6 +1197,24 @@ const Item kItems[] = {
         [](const Sample &s) {
             sheetPicture(s, gallerySupport::panel(gallerySupport::Panel::AdminWithBadge, &s.page));
         }},
+    {"watch-video-loading", 430, 900,
+        [](const Sample &s) { screenPicture(s, galleryWatch::video(galleryWatch::Video::Loading, &s.page)); }},
+    {"watch-video-native", 430, 900,
+        [](const Sample &s) { screenPicture(s, galleryWatch::video(galleryWatch::Video::Native, &s.page)); }},
+    {"watch-video-web", 430, 900,
+        [](const Sample &s) { screenPicture(s, galleryWatch::video(galleryWatch::Video::WebPage, &s.page)); }},
+    {"watch-video-notice", 430, 900,
+        [](const Sample &s) { screenPicture(s, galleryWatch::video(galleryWatch::Video::Notice, &s.page)); }},
+    {"watch-video-error", 430, 900,
+        [](const Sample &s) { screenPicture(s, galleryWatch::video(galleryWatch::Video::Error, &s.page)); }},
+    {"watch-video-admin", 430, 1100,
+        [](const Sample &s) { screenPicture(s, galleryWatch::video(galleryWatch::Video::Administrator, &s.page)); }},
+    {"watch-audio-loading", 430, 900,
+        [](const Sample &s) { screenPicture(s, galleryWatch::audio(galleryWatch::Audio::Loading, &s.page)); }},
+    {"watch-audio-playing", 430, 900,
+        [](const Sample &s) { screenPicture(s, galleryWatch::audio(galleryWatch::Audio::Playing, &s.page)); }},
+    {"watch-audio-refused", 430, 900,
+        [](const Sample &s) { screenPicture(s, galleryWatch::audio(galleryWatch::Audio::Refused, &s.page)); }},
     {"course-list-filled", 430, 640,
         [](const Sample &s) { screenPicture(s, galleryCourses::list(galleryCourses::List::Filled, &s.page)); }},
     {"course-list-empty", 430, 480,

@@ -95,7 +95,8 @@ public:
     virtual QCoro::Task<> openAuthorProfile(QString authorName) = 0;
     // The profile with what the opener already knows (portrait, category, books); by default the name alone.
     virtual QCoro::Task<> openAuthorProfileWith(AuthorProfileOpening opening);
-    // The lesson player on the course's first playable lesson, else the course's page. Opens nothing by default.
+    // For an audio course its page; for any other the lesson player on its first playable lesson, else its page.
+    // Opens nothing by default.
     virtual QCoro::Task<> openCourse(Course course, bool isAudio);
     // The learner's own courses.
     virtual QCoro::Task<> openMyCourses();
@@ -105,8 +106,7 @@ public:
     virtual QCoro::Task<> openLessonPlayer(LessonPlayerOpening opening);
     // The audio or video player for the upload where it plays in the country, else a "not available" note.
     virtual QCoro::Task<> openUpload(UploadedMediaItem upload, std::optional<QString> countryCode, QString label);
-    // An item of an author's media library; the players are not part of the program yet, so every item gets the
-    // note that it is not available now.
+    // An item of an author's media library: its player where it plays in the country, else a "not available" note.
     virtual QCoro::Task<> openMediaItem(UploadedMediaItem item, std::optional<QString> countryCode, QString label);
     virtual QCoro::Task<> openMediaHub(MediaHubOpening opening);
     // The unified search over the device's library and the server's catalogue.

@@ -412,3 +412,23 @@ TEST(ApiSettings, OutsideProfileSitesAreHttpsOriginsKeepingTheirDefaultsOtherwis
     EXPECT_EQ(settings.nationalNewspaperBaseUrl, ApiSettings {}.nationalNewspaperBaseUrl);
     EXPECT_EQ(settings.nationalNewspaperName, u"Газет"_s);
 }
+
+TEST(ApiSettings, VideoPlatformHostsAreLowerCasedAndTheWatchPageMustBeHttps)
+{
+    const auto read = [](QHash<QString, QString> values) {
+        return ApiSettings::fromSource([values](QStringView key) -> std::optional<QString> {
+            const auto found = values.find(key.toString());
+            return found == values.end() ? std::nullopt : std::optional<QString>(*found);
+        });
+    };
+    const ApiSettings given = read({{u"api.video_watch_endpoint"_s, u"https://video.test/watch"_s},
+        {u"api.tencent_video_host"_s, u" V.QQ.Test "_s}, {u"api.video_still_image_host"_s, u"img.test"_s}});
+    EXPECT_EQ(given.videoWatchEndpoint, u"https://video.test/watch"_s);
+    EXPECT_EQ(given.tencentVideoHost, u"v.qq.test"_s);
+    EXPECT_EQ(given.videoStillImageHost, u"img.test"_s);
+    EXPECT_EQ(given.wechatHost, ApiSettings {}.wechatHost);
+    for (const QString &refused : {u"http://video.test/watch"_s, u"file:///etc/watch"_s, u"watch"_s}) {
+        SCOPED_TRACE(refused.toStdString());
+        EXPECT_EQ(read({{u"api.video_watch_endpoint"_s, refused}}).videoWatchEndpoint, ApiSettings {}.videoWatchEndpoint);
+    }
+}

@@ -2,6 +2,7 @@
 #include "app/platform/media_stream_relay.h"
 #include "app/platform/qt_audio_player.h"
 #include "app/platform/qt_http_client.h"
+#include "app/platform/qt_video_player.h"
 #include "app/platform/system_clock.h"
 #include "app/services/account/device_id_service.h"
 #include "app/services/media/media_playback_headers.h"
@@ -160,6 +161,67 @@ TEST_F(MediaStreamRelayTest, TheAudioPlayerLoadsAStreamThroughTheRelay)
     EXPECT_FALSE(sent.empty());
     for (const StandInRequest &request : sent)
         EXPECT_EQ(request.headers.value("Authorization"), "Bearer secret-token");
+}
+
+// A one-second 320 × 160 video by the ffmpeg program, fast-start so that the player needs no second request first.
+QByteArray ffmpegMp4(const QTemporaryDir &folder)
+{
+    const QString path = folder.filePath(u"clip.mp4"_s);
+    QProcess ffmpeg;
+    ffmpeg.start(u"ffmpeg"_s,
+        {u"-hide_banner"_s, u"-loglevel"_s, u"error"_s, u"-y"_s, u"-f"_s, u"lavfi"_s, u"-i"_s,
+            u"testsrc=size=320x160:rate=10"_s, u"-t"_s, u"1"_s, u"-c:v"_s, u"mpeg4"_s, u"-pix_fmt"_s, u"yuv420p"_s,
+            u"-movflags"_s, u"+faststart"_s, path});
+    if (!ffmpeg.waitForFinished(60000) || ffmpeg.exitCode() != 0)
+        return {};
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+TEST_F(MediaStreamRelayTest, TheVideoPlayerPlaysAGeneratedMp4ThroughTheRelay)
+{
+    if (QStandardPaths::findExecutable(u"ffmpeg"_s).isEmpty())
+        GTEST_SKIP() << "the ffmpeg program is not installed";
+    const QByteArray mp4 = ffmpegMp4(folder);
+    ASSERT_FALSE(mp4.isEmpty());
+    const QString route = u"/uploads/videos/x.mp4"_s;
+    standIn.routeResponder("GET", route, [mp4](const StandInRequest &request) {
+        if (request.headers.value("Authorization") != "Bearer secret-token"
+            || request.headers.value("User-Agent") != "Zelmora/1.0 (Qt Video Player)")
+            return StandInAnswer::text("sign in", 401);
+        StandInAnswer answer;
+        answer.body = mp4;
+        answer.headers.set("Content-Type", "video/mp4");
+        answer.acceptRanges = true;
+        return answer;
+    });
+    const QUrl source = standIn.url(route);
+    ApiSettings settings;
+    settings.primaryBaseUrl = standIn.url(QString()).toString(QUrl::StripTrailingSlash);
+    const ApiConfig api(settings);
+    DeviceIdService deviceIds(std::make_shared<MemoryStore>(), clock);
+    const HttpHeaders headers = runTask(clock,
+        buildMediaPlaybackHeaders(source, u"secret-token"_s, mediaUserAgents::videoPlayer,
+            {api, [] { return std::optional<QString>(u"KZ"_s); }, deviceIds}));
+    const QUrl relayed = *relay->open(source, headers);
+
+    SystemClock system;
+    RunTaskOptions patient;
+    patient.quietLimit = std::chrono::seconds(20);
+    QtVideoPlayer player(relayed);
+    runTask(system, player.initialize(), patient);
+    EXPECT_NEAR(player.aspectRatio(), 2.0, 0.01);
+    std::optional<QImage> frame;
+    Subscription frames = player.onChanged([&player, &frame] {
+        if (!player.currentFrame().isNull())
+            frame = player.currentFrame();
+    });
+    player.play();
+    runTask(system, system.delay(std::chrono::milliseconds(1500)), patient);
+    EXPECT_TRUE(frame.has_value()); // a decoded picture came through the relay
+    runTask(system, player.dispose(), patient);
+    relay->close(relayed);
+    EXPECT_FALSE(standIn.requests("GET", route).empty());
 }
 
 } // namespace

@@ -2,6 +2,8 @@
 #include "app/screens/courses/course_detail_screen.h"
 #include "app/screens/courses/lesson_player_screen.h"
 #include "app/screens/courses/my_courses_screen.h"
+#include "app/screens/media/audio_watch_screen.h"
+#include "app/screens/media/video_watch_screen.h"
 #include "app/screens/support/admin_support_inbox_screen.h"
 #include "app/screens/support/support_chat_screen.h"
 #include "app/shell/navigator.h"
@@ -82,11 +84,27 @@ TEST_F(NavigatorDestinationsTest, EachDestinationPushesItsPageAndCompletesWhenIt
                 auto *page = qobject_cast<LessonPlayerScreen *>(top);
                 return page && page->controller().opening().content.contentId == u"l1"_s;
             }},
-        {"videoUpload", false, [video](Destinations &to) { return to.openUpload(video, std::nullopt, {}); },
+        {"videoUpload", false,
+            [video](Destinations &to) {
+                UploadedMediaItem playable = video;
+                playable.title = u"Абай жолы"_s;
+                playable.youtubeUrl = u"https://www.youtube.com/watch?v=yt1"_s;
+                return to.openUpload(playable, u"KZ"_s, u"Видео кітапбаян"_s);
+            },
             [](QWidget *top) {
-                auto *page = dynamic_cast<PendingScreenPage *>(top);
-                return page && page->screenName() == u"MediaVideoPlayerScreen"_s;
+                auto *page = qobject_cast<VideoWatchScreen *>(top);
+                return page && page->controller().opening().title == u"Абай жолы"_s;
             }},
+        {"audioUpload", false,
+            [video](Destinations &to) {
+                UploadedMediaItem audio = video;
+                audio.mediaType = u"audio"_s;
+                audio.previewUrl = u"https://zelmora.kz/uploads/media/a.mp3"_s;
+                return to.openUpload(audio, u"KZ"_s, {});
+            },
+            [](QWidget *top) { return qobject_cast<AudioWatchScreen *>(top) != nullptr; }},
+        // A video that has no source in the viewer's country only gets the note.
+        {"unplayableUpload", false, [video](Destinations &to) { return to.openUpload(video, u"CN"_s, {}); }, {}},
         {"inboxWithoutSupport", false, [](Destinations &to) { return to.openSupportInbox(); },
             [](QWidget *top) {
                 auto *page = dynamic_cast<PendingScreenPage *>(top);
@@ -96,7 +114,7 @@ TEST_F(NavigatorDestinationsTest, EachDestinationPushesItsPageAndCompletesWhenIt
             [](QWidget *top) { return qobject_cast<AdminSupportInboxScreen *>(top) != nullptr; }},
         {"chat", true, [](Destinations &to) { return to.openSupportChat(u"u7"_s); },
             [](QWidget *top) { return qobject_cast<SupportChatScreen *>(top) != nullptr; }},
-        // An author's media item only says it is not available yet.
+        // An author's media item without a source says it is not available.
         {"mediaItem", false, [video](Destinations &to) { return to.openMediaItem(video, std::nullopt, {}); }, {}},
     };
     for (const auto &row : rows) {

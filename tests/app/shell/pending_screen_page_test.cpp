@@ -26,7 +26,7 @@ TEST(PendingScreenPage, ShowsWhatIsComingInKazakhNeverAClassName)
         EXPECT_EQ(page.screenName(), row.screen);
     }
     for (const char *screen : {"BookDownloadScreen", "AdminSupportInboxScreen", "SupportChatScreen",
-             "ArticleEditorScreen", "MediaAudioPlayerScreen", "MediaVideoPlayerScreen", "MediaHubScreen",
+             "ArticleEditorScreen", "MediaHubScreen",
              "KazakhSongsPlayerScreen", "AiHubScreen"}) {
         SCOPED_TRACE(screen);
         const QString title = PendingScreenPage::title(QString::fromLatin1(screen));
