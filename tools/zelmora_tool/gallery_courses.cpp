@@ -18,7 +18,9 @@
 #include <QTimeZone>
 #include <QImage>
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QPainter>
+#include <QThreadPool>
 #include <qcoro/qcorosignal.h>
 #include <stdexcept>
 
@@ -426,8 +428,16 @@ QWidget *lesson(Lesson state, QWidget *page)
     auto *screen = new LessonPlayerScreen(clock, [state] { return lessonSources(state); }, std::move(opening), page);
     QObject::connect(screen, &QObject::destroyed, [reduced] { ReduceMotion::setEnabled(reduced); });
     screen->start();
-    if (state == Lesson::Minimized)
+    // The comments looks keep the player small, as a reader who scrolled would.
+    if (state == Lesson::Minimized || state >= Lesson::CommentsEmpty)
         screen->controller().minimize();
+    if (state == Lesson::FullVideo) {
+        // The lesson picture is decoded on a worker.
+        for (int round = 0; round < 20; ++round) {
+            QThreadPool::globalInstance()->waitForDone();
+            QCoreApplication::processEvents();
+        }
+    }
     if (state >= Lesson::CommentsEmpty)
         screen->setCurrentTab(LessonPlayerScreen::CommentsTab);
     if (state == Lesson::CommentsSending) {

@@ -61,11 +61,10 @@ ZazeText *oneLine(const QString &text, double size, bool bold, std::optional<QCo
     return label;
 }
 
-DiscoveryGlassOptions glassOf(qreal radius, std::optional<QColor> tint)
+DiscoveryGlassOptions glassOf(qreal radius)
 {
     DiscoveryGlassOptions options;
     options.radius = radius;
-    options.tint = tint;
     return options;
 }
 
@@ -185,7 +184,7 @@ QWidget *LessonPlayerScreen::buildHeader()
     script->setObjectName(u"lesson-player-script"_s);
     script->setTooltips(LessonPlayerTexts::scriptToZaze, LessonPlayerTexts::scriptToCyrillic);
     row->addWidget(script);
-    auto *glass = new DiscoveryGlass(bar, glassOf(22, std::nullopt));
+    auto *glass = new DiscoveryGlass(bar, glassOf(22));
     glass->setObjectName(u"lesson-player-header"_s);
     return glass;
 }
@@ -202,7 +201,7 @@ QWidget *LessonPlayerScreen::buildPage()
     m_panelStack = new QStackedWidget;
     m_panelStack->addWidget(m_card);
     m_panelStack->addWidget(m_accessPanel);
-    m_panel = new DiscoveryGlass(m_panelStack, glassOf(28, QColor(Qt::white)));
+    m_panel = new DiscoveryGlass(m_panelStack, glassOf(28));
     m_panel->setObjectName(u"lesson-player-panel"_s);
     m_panel->installEventFilter(this);
     column->addWidget(m_panel);
@@ -210,6 +209,7 @@ QWidget *LessonPlayerScreen::buildPage()
     m_tabBar = new GlassTabBar({LessonPlayerTexts::tabIntroduction, LessonPlayerTexts::tabComments,
         LessonPlayerTexts::tabNotes});
     m_tabBar->setObjectName(u"lesson-player-tabs"_s);
+    m_tabBar->setFixedHeight(GlassTabBar::extent());
     column->addWidget(m_tabBar);
 
     m_tabPages = new QStackedWidget;
@@ -227,7 +227,7 @@ QWidget *LessonPlayerScreen::buildPage()
     m_tabPages->addWidget(m_commentsTab);
     m_tabPages->addWidget(LessonPageParts::notesTab());
     auto *pagesGlass
-        = new DiscoveryGlass(m_tabPages, glassOf(24, QColor(Qt::white)));
+        = new DiscoveryGlass(m_tabPages, glassOf(24));
     pagesGlass->setObjectName(u"lesson-player-tab-glass"_s);
     column->addWidget(pagesGlass, 1);
     connect(m_tabBar, &GlassTabBar::currentChanged, m_tabPages, &QStackedWidget::setCurrentIndex);
@@ -283,6 +283,14 @@ void LessonPlayerScreen::followSettings()
     if (found)
         connect(found, &DisplaySettings::changed, this, apply);
     apply();
+}
+
+bool LessonPlayerScreen::event(QEvent *event)
+{
+    // The settings are on an ancestor, which a page may get after it was made; it looks before it is first drawn.
+    if (event->type() == QEvent::ParentChange || event->type() == QEvent::Polish)
+        followSettings();
+    return QWidget::event(event);
 }
 
 void LessonPlayerScreen::showEvent(QShowEvent *event)

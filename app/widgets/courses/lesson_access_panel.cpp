@@ -83,7 +83,7 @@ LessonAccessPanel::LessonAccessPanel(QWidget *parent)
     auto *frame = new QWidget;
     frame->setObjectName(u"lesson-access-frame"_s);
     frame->setAttribute(Qt::WA_StyledBackground);
-    frame->setStyleSheet(u"#lesson-access-frame { background: rgba(255, 255, 255, 0.92); border: 1px solid "
+    frame->setStyleSheet(u"#lesson-access-frame { background: palette(base); border: 1px solid "
                          u"rgba(47, 101, 75, 0.25); border-radius: 20px; }"_s);
     outer->addWidget(frame);
     auto *frameLayout = new QVBoxLayout(frame);

@@ -30,7 +30,7 @@ QWidget *bottomBar(const QString &name)
     auto *bar = new QWidget;
     bar->setObjectName(name);
     bar->setAttribute(Qt::WA_StyledBackground);
-    bar->setStyleSheet(u"#%1 { background: rgba(255, 255, 255, 0.95); border-top: 1px solid "
+    bar->setStyleSheet(u"#%1 { background: palette(base); border-top: 1px solid "
                        u"rgba(122, 132, 148, 0.25); }"_s.arg(name));
     return bar;
 }

@@ -204,14 +204,15 @@ QWidget *commentCard(const ContentComment &comment, const QString &timeText, std
     auto *card = new QWidget;
     card->setObjectName(u"lesson-comment-"_s + comment.commentId);
     card->setAttribute(Qt::WA_StyledBackground);
-    card->setStyleSheet(u"#%1 { background: rgba(255, 255, 255, 0.85); border: 1px solid rgba(122, 132, 148, 0.3); "
+    card->setStyleSheet(u"#%1 { background: palette(base); border: 1px solid rgba(122, 132, 148, 0.3); "
                         u"border-radius: 14px; }"_s.arg(card->objectName()));
     auto *layout = new QVBoxLayout(card);
     layout->setContentsMargins(14, 12, 14, 12);
     layout->setSpacing(8);
     auto *top = new QHBoxLayout;
     top->setSpacing(10);
-    auto *avatar = new QLabel(lessonAccess::avatarLetter(comment.userName), card);
+    auto *avatar = new QLabel(card);
+    ScriptTexts::setText(avatar, lessonAccess::avatarLetter(comment.userName));
     avatar->setObjectName(u"lesson-comment-avatar"_s);
     avatar->setFixedSize(40, 40);
     avatar->setAlignment(Qt::AlignCenter);

@@ -14,6 +14,9 @@
 
 #include "app/controllers/courses/lesson_discussion_controller.h"
 #include "app/platform/reduce_motion.h"
+#include "app/theme/app_fonts.h"
+#include "app/theme/display_settings.h"
+#include "app/models/segments/text_style.h"
 #include "app/widgets/courses/lesson_access_panel.h"
 #include "app/widgets/courses/lesson_comments_tab.h"
 #include "app/widgets/kit/discovery_script_toggle.h"
@@ -259,6 +262,38 @@ TEST_F(LessonPlayerScreenTest, AnEndedAudioLessonIsReplacedByTheNextOnTheNavigat
     SnackBar *bar = SnackBarHost::of(next)->current();
     ASSERT_NE(bar, nullptr);
     EXPECT_EQ(bar->content().message, u"Келесі аудио: Екінші сабақ"_s);
+}
+
+class ScriptSettings : public DisplaySettings {
+public:
+    bool zaze = true;
+    bool isDarkMode() const override { return false; }
+    bool useZaze() const override { return zaze; }
+    bool isLoaded() const override { return true; }
+};
+
+TEST_F(LessonPlayerScreenTest, TheBookFaceAndTheScriptTooltipFollowTheScript)
+{
+    QWidget host;
+    ScriptSettings settings;
+    DisplaySettings::provide(&host, &settings);
+    auto *screen = new LessonPlayerScreen(clock, [this] { return sources(); }, lesson(std::nullopt), &host);
+    host.resize(430, 800);
+    host.show();
+    clock.advance(0ms);
+    const auto family = [&] {
+        return find<ZazeText>(screen, u"lesson-intro-title"_s)->baseStyle().value_or(TextStyle {}).fontFamily;
+    };
+    auto *toggle = find<DiscoveryScriptToggle>(screen, u"lesson-player-script"_s);
+    EXPECT_EQ(family(), AppFonts::zaze);
+    EXPECT_EQ(toggle->tooltipText(), u"Қалыпты жазу"_s);
+    EXPECT_NE(find<ZazeText>(screen, u"lesson-intro-title"_s)->shownText(), u"Бірінші сабақ"_s);
+
+    settings.zaze = false;
+    emit settings.changed();
+    EXPECT_EQ(family(), AppFonts::serif);
+    EXPECT_EQ(toggle->tooltipText(), u"Төте жазу"_s);
+    EXPECT_EQ(find<ZazeText>(screen, u"lesson-intro-title"_s)->shownText(), u"Бірінші сабақ"_s);
 }
 
 UserModel signedIn()
