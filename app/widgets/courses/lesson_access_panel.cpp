@@ -2,6 +2,7 @@
 
 #include "app/controllers/courses/lesson_player_texts.h"
 #include "app/theme/material_icons.h"
+#include "app/utils/text/ecma_regex.h"
 #include "app/widgets/account/auth_icons.h"
 #include "app/widgets/courses/course_icons.h"
 #include "app/widgets/kit/busy_ring.h"
@@ -232,7 +233,11 @@ void LessonAccessPanel::setModel(const LessonAccessPanelModel &model)
     ScriptTexts::setText(m_closed, model.closedText);
     const bool showsWindow = (model.gate == GateCase::Form || model.gate == GateCase::Closed) && model.windowLine;
     m_window->setVisible(showsWindow);
-    ScriptTexts::setText(m_windowText, model.windowLine.value_or(QString()));
+    // Each date is isolated left to right, so a right-to-left line keeps its digits in order.
+    QString window = model.windowLine.value_or(QString());
+    static const EcmaRegex date(u"(\\d+-\\d{2}-\\d{2})", u"g");
+    window = date.replaceAll(window, u"\u2066$1\u2069");
+    ScriptTexts::setText(m_windowText, window);
     m_guest->setVisible(model.gate == GateCase::Guest);
     ScriptTexts::refresh(this);
 }

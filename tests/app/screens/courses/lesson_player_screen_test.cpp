@@ -483,8 +483,9 @@ TEST_F(LessonPlayerScreenTest, TheEnrolmentFormSendsTheTrimmedPasswordAndReloads
     auto *password = find<QLineEdit>(screen.get(), u"lesson-access-password"_s);
     ASSERT_TRUE(password->isVisible());
     EXPECT_TRUE(find(screen.get(), u"lesson-access-approval"_s)->isVisible());
+    // The date is isolated left to right for a right-to-left line.
     EXPECT_EQ(find<QLabel>(screen.get(), u"lesson-access-window-text"_s)->text(),
-        u"Тіркелу аяқталуы: 2025-09-01"_s);
+        u"Тіркелу аяқталуы: \u20662025-09-01\u2069"_s);
 
     password->setText(u"  кілт  "_s);
     log.clear();
