@@ -577,5 +577,20 @@ TEST_F(LessonPlayerScreenTest, AGuestSignsInAndThePlayerIsPreparedAgainUnlessThe
     EXPECT_FALSE(screen->controller().isAccessDenied());
 }
 
+TEST_F(LessonPlayerScreenTest, APageClosedWhileACommentOrAnEnrolmentIsPendingTakesNoAnswer)
+{
+    denied = true;
+    user = signedIn();
+    status.isEnrollmentOpen = true;
+    auto screen = show(std::nullopt);
+    find<QPlainTextEdit>(screen.get(), u"lesson-comment-field"_s)->setPlainText(u"Сұрақ"_s);
+    find<QPushButton>(screen.get(), u"lesson-comment-send"_s)->click();
+    find<QPushButton>(screen.get(), u"lesson-access-enroll"_s)->click();
+    screen.reset();
+    log.clear();
+    clock.advance(2s);
+    EXPECT_FALSE(log.contains(u"status"_s)); // the enrolment's answer reloads nothing for a closed page
+}
+
 } // namespace
 } // namespace lesson_player_screen_test
