@@ -229,6 +229,14 @@ void voicePiece(const Sample &s, QWidget *piece)
     s.page.focusWhenShown(piece);
 }
 
+// The lesson page in one of its looks, drawn shown so that its player panel is laid out as on screen.
+void lessonPage(const Sample &s, galleryCourses::Lesson state)
+{
+    QWidget *screen = galleryCourses::lesson(state, &s.page);
+    screenPicture(s, screen);
+    s.page.focusWhenShown(screen);
+}
+
 // The home tab's discovery view filling the picture; its shelves lay out before the picture is taken.
 void discoveryPage(const Sample &s, galleryDiscovery::View view)
 {
@@ -1247,12 +1255,32 @@ const Item kItems[] = {
     {"course-enroll-dialog-plain", 430, 0,
         [](const Sample &s) { s.page.add(galleryCourses::enrollmentDialog(false)); }},
     {"course-sign-in-prompt", 430, 0, [](const Sample &s) { s.page.add(galleryCourses::signInPrompt()); }},
-    {"lesson-player-video", 430, 640,
-        [](const Sample &s) { screenPicture(s, galleryCourses::lesson(galleryCourses::Lesson::FullVideo, &s.page)); }},
-    {"lesson-player-minimized", 430, 480,
-        [](const Sample &s) { screenPicture(s, galleryCourses::lesson(galleryCourses::Lesson::Minimized, &s.page)); }},
-    {"lesson-player-error", 430, 560,
-        [](const Sample &s) { screenPicture(s, galleryCourses::lesson(galleryCourses::Lesson::Error, &s.page)); }},
+    {"lesson-page-loading", 430, 640,
+        [](const Sample &s) { lessonPage(s, galleryCourses::Lesson::Loading); }},
+    {"lesson-player-video", 430, 900,
+        [](const Sample &s) { lessonPage(s, galleryCourses::Lesson::FullVideo); }},
+    {"lesson-player-minimized", 430, 800,
+        [](const Sample &s) { lessonPage(s, galleryCourses::Lesson::Minimized); }},
+    {"lesson-player-error", 430, 800,
+        [](const Sample &s) { lessonPage(s, galleryCourses::Lesson::Error); }},
+    {"lesson-access-check-again", 430, 800,
+        [](const Sample &s) { lessonPage(s, galleryCourses::Lesson::AccessGranted); }},
+    {"lesson-access-enrolled", 430, 800,
+        [](const Sample &s) { lessonPage(s, galleryCourses::Lesson::AccessEnrolled); }},
+    {"lesson-access-form", 430, 800,
+        [](const Sample &s) { lessonPage(s, galleryCourses::Lesson::AccessForm); }},
+    {"lesson-access-closed", 430, 800,
+        [](const Sample &s) { lessonPage(s, galleryCourses::Lesson::AccessClosed); }},
+    {"lesson-access-guest", 430, 800,
+        [](const Sample &s) { lessonPage(s, galleryCourses::Lesson::AccessGuest); }},
+    {"lesson-comments-empty", 430, 800,
+        [](const Sample &s) { lessonPage(s, galleryCourses::Lesson::CommentsEmpty); }},
+    {"lesson-comments-filled", 430, 800,
+        [](const Sample &s) { lessonPage(s, galleryCourses::Lesson::CommentsFilled); }},
+    {"lesson-comments-sending", 430, 800,
+        [](const Sample &s) { lessonPage(s, galleryCourses::Lesson::CommentsSending); }},
+    {"lesson-comments-guest", 430, 800,
+        [](const Sample &s) { lessonPage(s, galleryCourses::Lesson::CommentsGuest); }},
     {"lesson-error-details", 560, 0, [](const Sample &s) { s.page.add(galleryCourses::lessonErrorDetails()); }},
     {"reading-reminder-next-book", 430, 0,
         [](const Sample &s) {

@@ -1,5 +1,6 @@
 #include "gallery_courses.h"
 
+#include "app/platform/reduce_motion.h"
 #include "app/platform/system_clock.h"
 #include "app/screens/courses/course_detail_screen.h"
 #include "app/screens/courses/lesson_player_screen.h"
@@ -10,7 +11,17 @@
 #include "app/widgets/courses/course_dialogs.h"
 #include "app/widgets/kit/pressable.h"
 
+#include <QPlainTextEdit>
+#include <QPushButton>
+
 #include <QDateTime>
+#include <QTimeZone>
+#include <QImage>
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QPainter>
+#include <QThreadPool>
+#include <qcoro/qcorosignal.h>
 #include <stdexcept>
 
 using namespace Qt::StringLiterals;
@@ -267,13 +278,111 @@ QCoro::Task<bool> notSent()
     co_return false;
 }
 
-LessonPlayerController::Sources lessonSources()
+// A wait that never ends, so a look can show a page still waiting.
+QObject &neverSignalled()
+{
+    static QObject never;
+    return never;
+}
+
+template<typename T>
+QCoro::Task<T> never()
+{
+    co_await qCoro(&neverSignalled(), &QObject::objectNameChanged);
+    throw std::runtime_error("never answered");
+}
+
+QCoro::Task<std::optional<ContentPlayModel>> deniedPlayInfo()
+{
+    ContentPlayModel info;
+    info.raw = ordered_json {{"hasAccess", false}};
+    co_return info;
+}
+
+QCoro::Task<std::optional<UserModel>> noUser()
+{
+    co_return std::nullopt;
+}
+
+QCoro::Task<EnrollmentStatusResponse> answerStatus(EnrollmentStatusResponse status)
+{
+    co_return status;
+}
+
+QCoro::Task<QList<ContentComment>> answerComments(QList<ContentComment> comments)
+{
+    co_return comments;
+}
+
+QCoro::Task<bool> enrolNothing()
+{
+    co_return false;
+}
+
+QString lessonPicture()
+{
+    QImage image(640, 300, QImage::Format_RGB32);
+    QPainter painter(&image);
+    QLinearGradient sky(0, 0, 640, 300);
+    sky.setColorAt(0, QColor(0x2F, 0x65, 0x4B));
+    sky.setColorAt(1, QColor(0xE0, 0xB8, 0x5A));
+    painter.fillRect(image.rect(), sky);
+    painter.setBrush(QColor(255, 255, 255, 90));
+    painter.setPen(Qt::NoPen);
+    painter.drawEllipse(QPoint(480, 90), 60, 60);
+    painter.end();
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return u"data:image/png;base64,"_s + QString::fromLatin1(png.toBase64());
+}
+
+QList<ContentComment> lessonComments()
+{
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    ContentComment first;
+    first.commentId = u"k1"_s;
+    first.userName = u"Дәурен"_s;
+    first.content = u"Өте пайдалы сабақ, рақмет! Абайдың балалық шағы туралы көбірек білгім келеді."_s;
+    first.createdAt = now.addSecs(-25 * 60);
+    first.likeCount = 4;
+    first.isLiked = true;
+    ContentComment second;
+    second.commentId = u"k2"_s;
+    second.userName = u"айгерім"_s;
+    second.content = u"Қара сөздердің қайсысынан бастаған дұрыс?"_s;
+    second.createdAt = now.addSecs(-3 * 86400);
+    second.likeCount = 0;
+    ContentComment third;
+    third.commentId = u"k3"_s;
+    third.content = u"Бейне анық, дыбысы жақсы."_s;
+    third.createdAt = QDateTime(QDate(2025, 3, 4), QTime(9, 5), QTimeZone::utc());
+    third.likeCount = 1;
+    return {first, second, third};
+}
+
+LessonPlayerController::Sources lessonSources(Lesson state)
 {
     LessonPlayerController::Sources sources;
-    sources.playInfo = [](QString, QString) { return noPlayInfo(); };
-    sources.currentUser = [] { return answerUser(); };
+    const bool denied = state >= Lesson::AccessGranted && state <= Lesson::AccessGuest;
+    if (state == Lesson::Loading)
+        sources.playInfo = [](QString, QString) { return never<std::optional<ContentPlayModel>>(); };
+    else if (denied)
+        sources.playInfo = [](QString, QString) { return deniedPlayInfo(); };
+    else
+        sources.playInfo = [](QString, QString) { return noPlayInfo(); };
+    const bool guest = state == Lesson::AccessGuest || state == Lesson::CommentsGuest;
+    sources.currentUser = guest ? std::function([] { return noUser(); }) : std::function([] { return answerUser(); });
     sources.authToken = [] { return noToken(); };
-    sources.enrollmentStatus = [](QString) { return noStatus(); };
+    EnrollmentStatusResponse status;
+    status.hasAccess = state == Lesson::AccessGranted;
+    status.hasEnrolled = state == Lesson::AccessEnrolled;
+    status.status = EnrollmentStatus::pending;
+    status.isEnrollmentOpen = state == Lesson::AccessForm;
+    status.enrollmentStartUtc = QDateTime(QDate(2025, 9, 1), QTime(6, 0), QTimeZone::utc());
+    status.enrollmentEndUtc = QDateTime(QDate(2025, 9, 30), QTime(6, 0), QTimeZone::utc());
+    sources.enrollmentStatus = [status](QString) { return answerStatus(status); };
     sources.loadProgress = [](QString, QString) { return noProgress(); };
     sources.saveProgress = [](MediaProgressUpdate) { return nothingDone(); };
     sources.trackEvent = [](LessonPlayerEvent) { return nothingDone(); };
@@ -286,6 +395,12 @@ LessonPlayerController::Sources lessonSources()
     sources.videoPlayers = offlineMedia::stillVideoPlayers();
     sources.sanitize = [](const QString &text) { return text; };
     sources.primaryBaseUrl = u"https://api.zelmora.kz"_s;
+    const QList<ContentComment> comments = state == Lesson::CommentsEmpty ? QList<ContentComment>() : lessonComments();
+    sources.discussion.comments = [comments](QString) { return answerComments(comments); };
+    sources.discussion.addComment = [](QString, QString) { return never<ContentComment>(); };
+    sources.discussion.likeComment = [](QString) { return nothingDone(); };
+    sources.discussion.unlikeComment = sources.discussion.likeComment;
+    sources.discussion.enroll = [](QString, std::optional<QString>) { return enrolNothing(); };
     return sources;
 }
 
@@ -298,12 +413,39 @@ QWidget *lesson(Lesson state, QWidget *page)
     opening.courseId = u"abai"_s;
     opening.courseTitle = u"Абай шығармашылығы"_s;
     opening.content = lesson(u"l1"_s, u"Кіріспе: ақынның өмірі мен заманы"_s, 12);
+    opening.content.thumbnailUrl = lessonPicture();
+    opening.content.textContent
+        = u"<h2>Сабақ жоспары</h2><p>Бұл сабақта Абай Құнанбайұлының өскен ортасы, алған білімі және ақын ретінде "
+          u"қалыптасуы қарастырылады.</p><p>Сабақ соңында «Қара сөздердің» алғашқы үзінділерін оқимыз "
+          u"&ndash; дайын болыңыз&hellip;</p>"_s;
+    opening.course = fixtureCourse(false);
+    opening.course->requireEnrollmentApproval = state == Lesson::AccessForm;
     if (state != Lesson::Error)
         opening.content.videoUrl = u"https://media.zelmora.kz/lessons/intro.mp4"_s;
-    auto *screen = new LessonPlayerScreen(clock, [] { return lessonSources(); }, std::move(opening), page);
+    // A still picture: the player panel takes its height at once, and the setting comes back with the page.
+    const bool reduced = ReduceMotion::isEnabled();
+    ReduceMotion::setEnabled(true);
+    auto *screen = new LessonPlayerScreen(clock, [state] { return lessonSources(state); }, std::move(opening), page);
+    QObject::connect(screen, &QObject::destroyed, [reduced] { ReduceMotion::setEnabled(reduced); });
     screen->start();
-    if (state == Lesson::Minimized)
+    // The comments looks keep the player small, as a reader who scrolled would.
+    if (state == Lesson::Minimized || state >= Lesson::CommentsEmpty)
         screen->controller().minimize();
+    if (state == Lesson::FullVideo) {
+        // The lesson picture is decoded on a worker.
+        for (int round = 0; round < 20; ++round) {
+            QThreadPool::globalInstance()->waitForDone();
+            QCoreApplication::processEvents();
+        }
+    }
+    if (state >= Lesson::CommentsEmpty)
+        screen->setCurrentTab(LessonPlayerScreen::CommentsTab);
+    if (state == Lesson::CommentsSending) {
+        if (auto *field = screen->findChild<QPlainTextEdit *>(u"lesson-comment-field"_s))
+            field->setPlainText(u"Келесі сабақ қашан шығады?"_s);
+        if (auto *send = screen->findChild<QPushButton *>(u"lesson-comment-send"_s))
+            send->click();
+    }
     return screen;
 }
 

@@ -26,9 +26,24 @@ QWidget *detail(Detail state, QWidget *page);
 QWidget *enrollmentDialog(bool withBoxes);
 QWidget *signInPrompt();
 
-// The lesson page with its player card: the full video player on a still frame, minimised, or the error card; and
-// the technical report's dialog.
-enum class Lesson { FullVideo, Minimized, Error };
+// The lesson page: loading; with its player card (the full video player on a still frame over the lesson's text,
+// picture and information card, minimised, or the error card); the access panel in each of its cases; the comments
+// tab empty, filled, sending and for a guest. And the technical report's dialog.
+enum class Lesson {
+    Loading,
+    FullVideo,
+    Minimized,
+    Error,
+    AccessGranted,
+    AccessEnrolled,
+    AccessForm,
+    AccessClosed,
+    AccessGuest,
+    CommentsEmpty,
+    CommentsFilled,
+    CommentsSending,
+    CommentsGuest,
+};
 QWidget *lesson(Lesson state, QWidget *page);
 QWidget *lessonErrorDetails();
 

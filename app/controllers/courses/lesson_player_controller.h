@@ -2,6 +2,7 @@
 
 #include "app/controllers/courses/lesson_player_opening.h"
 #include "app/models/account/user_model.h"
+#include "app/models/courses/content_comment.h"
 #include "app/models/courses/content_play_model.h"
 #include "app/models/courses/enrollment_status_response.h"
 #include "app/models/media/media_progress_entry.h"
@@ -57,6 +58,16 @@ struct LessonPlayerNotice {
     std::chrono::milliseconds duration {2000};
 };
 
+// The lesson's comments and the enrolment the page offers beside the player.
+struct LessonDiscussionSources {
+    std::function<QCoro::Task<QList<ContentComment>>(QString contentId)> comments;
+    std::function<QCoro::Task<ContentComment>(QString text, QString contentId)> addComment;
+    std::function<QCoro::Task<>(QString commentId)> likeComment;
+    std::function<QCoro::Task<>(QString commentId)> unlikeComment;
+    // True, or a failure with the Kazakh text of the refusal.
+    std::function<QCoro::Task<bool>(QString courseId, std::optional<QString> password)> enroll;
+};
+
 // The lesson player without widgets: one initialisation run at a time (play information, access, the one media
 // address, a video or an audio player with their limits, the stream checks that explain a failed video), the player
 // card's state and controls, minimising by scrolling, failures and their report, resuming, saving progress, events
@@ -103,6 +114,7 @@ public:
         QString primaryBaseUrl;
         QString regionalHttpBase;
         std::function<void()> dispose {};
+        LessonDiscussionSources discussion {};
 
         // The page's own course, enrolment, user and error-report services over the process's configuration, the
         // shared progress store and recommendation service, the process's relay and Qt's players.
@@ -185,6 +197,8 @@ public:
     bool shouldUseVideoPlayer() const;
     double currentAspectRatio() const;
     static QString formatDuration(std::chrono::milliseconds duration);
+    // Failure text from outside, cleaned for the user.
+    QString sanitize(const QString &text) const;
 
 signals:
     void changed();

@@ -50,6 +50,11 @@ QString LessonPlayerController::formatDuration(std::chrono::milliseconds duratio
     return hours > 0 ? QString::number(hours) + u':' + rest : rest;
 }
 
+QString LessonPlayerController::sanitize(const QString &text) const
+{
+    return m_sources->sanitize ? m_sources->sanitize(text) : text;
+}
+
 void LessonPlayerController::togglePlay()
 {
     if (m_audio) {

@@ -6,6 +6,7 @@
 #include "app/platform/qt_http_client.h"
 #include "app/platform/qt_video_player.h"
 #include "app/services/account/user_service.h"
+#include "app/services/courses/content_comment_service.h"
 #include "app/services/courses/course_enrollment_service.h"
 #include "app/services/courses/course_service.h"
 #include "app/services/error_reporting/error_reporting_service.h"
@@ -20,6 +21,7 @@ namespace {
 struct OwnedLessonServices {
     CourseService courses;
     CourseEnrollmentService enrollment;
+    ContentCommentService comments;
     UserService users;
     ErrorReportingService reports;
 };
@@ -30,6 +32,11 @@ QCoro::Task<T> keepingLessonServices(
 {
     T value = co_await std::move(task);
     co_return value;
+}
+
+QCoro::Task<> keepingLessonServices([[maybe_unused]] std::shared_ptr<OwnedLessonServices> services, QCoro::Task<> task)
+{
+    co_await std::move(task);
 }
 
 QCoro::Task<> sendLessonEvent(LessonPlayerEvent event)
@@ -94,9 +101,27 @@ LessonPlayerController::Sources LessonPlayerController::Sources::process(Clock &
     sources.sanitize = [](const QString &text) { return sanitizeDiagnosticText(text); };
     sources.primaryBaseUrl = ApiSettings::current().primaryBaseUrl;
     sources.regionalHttpBase = ApiSettings::current().regionalHttpBaseUrl;
+    sources.discussion.comments = [services](QString contentId) {
+        return keepingLessonServices(services, services->comments.getContentComments(std::move(contentId)));
+    };
+    sources.discussion.addComment = [services](QString text, QString contentId) {
+        return keepingLessonServices(
+            services, services->comments.addContentComment(std::move(text), std::move(contentId)));
+    };
+    sources.discussion.likeComment = [services](QString commentId) {
+        return keepingLessonServices(services, services->comments.likeComment(std::move(commentId)));
+    };
+    sources.discussion.unlikeComment = [services](QString commentId) {
+        return keepingLessonServices(services, services->comments.unlikeComment(std::move(commentId)));
+    };
+    sources.discussion.enroll = [services](QString courseId, std::optional<QString> password) {
+        return keepingLessonServices(
+            services, services->enrollment.enrollCourse(std::move(courseId), std::move(password)));
+    };
     sources.dispose = [services] {
         services->courses.dispose();
         services->enrollment.dispose();
+        services->comments.dispose();
         services->users.dispose();
         services->reports.dispose();
     };

@@ -54,4 +54,52 @@ inline const QString videoFailed = u"Видео ашылмады"_s;
 inline const QString nextAudio = u"Келесі аудио: "_s;
 inline const QString back = u"Back"_s;
 
+// The page around the player.
+inline const QString loading = u"Жүктелуде..."_s;
+inline const QString scriptToZaze = u"Төте жазу"_s;
+inline const QString scriptToCyrillic = u"Қалыпты жазу"_s;
+inline const QString tabIntroduction = u"Таныстыру"_s;
+inline const QString tabComments = u"Пікір"_s;
+inline const QString tabNotes = u"Естелік"_s;
+inline const QString notesComing = u"Жасалуда..."_s;
+inline const QString contents = u"Мазмұны"_s;
+inline const QString lessonInfo = u"Сабақ ақпараты"_s;
+inline const QString durationLabel = u"Ұзақтығы"_s;
+inline const QString minutesSuffix = u" минут"_s;
+inline const QString typeLabel = u"Түрі"_s;
+inline const QString typeVideo = u"Видео"_s;
+inline const QString typeAudio = u"Аудио"_s;
+
+// Comments.
+inline const QString noComments = u"Әзірге пікір жоқ"_s;
+inline const QString firstComment = u"Алғашқы пікірді жазыңыз"_s;
+inline const QString justNow = u"Жаңа ғана"_s;
+inline const QString minutesAgo = u" минут бұрын"_s;
+inline const QString hoursAgo = u" сағат бұрын"_s;
+inline const QString daysAgo = u" күн бұрын"_s;
+inline const QString commentHint = u"Пікір немесе сұрақ жазыңыз"_s;
+inline const QString signInFirst = u"Алдымен жүйеге кіріңіз"_s;
+inline const QString commentSent = u"Сәтті жіберілді"_s;
+inline const QString commentNotSent = u"Жіберілмеді: "_s;
+inline const QString actionFailed = u"Әрекет орындалмады: "_s;
+inline const QString commentsLoadFailed = u"Пікірлерді жүктеу сәтсіз: "_s;
+
+// The access panel.
+inline const QString hasAccessNote = u"Курсқа рұқсатыңыз бар. Медианы қайта ашып көріңіз."_s;
+inline const QString checkAgain = u"Қайта тексеру"_s;
+inline const QString enrollmentPassword = u"Тіркелу құпиясөзі"_s;
+inline const QString enrollmentPasswordHint = u"Қажет болса енгізіңіз"_s;
+inline const QString enroll = u"Курсқа тіркелу"_s;
+inline const QString approvalNeeded = u"Тіркелуді әкімші растауы қажет"_s;
+inline const QString enrollmentClosed = u"Қазір тіркелу жабық"_s;
+inline const QString signInToEnroll = u"Тіркелу үшін алдымен жүйеге кіріңіз"_s;
+inline const QString signIn = u"Кіру"_s;
+inline const QString enrollmentApproved = u"Тіркелуіңіз расталды"_s;
+inline const QString enrollmentRejected = u"Тіркелу қабылданбады"_s;
+inline const QString enrollmentPending = u"Тіркелу тексерілуде"_s;
+inline const QString windowBoth = u"Тіркелу мерзімі: "_s;
+inline const QString windowEnd = u"Тіркелу аяқталуы: "_s;
+inline const QString windowStart = u"Тіркелу басталуы: "_s;
+inline const QString enrolled = u"Тіркелу сәтті өтті! Әкімші растауын күтіңіз"_s;
+
 } // namespace LessonPlayerTexts

@@ -42,9 +42,15 @@ void DiscoveryScriptToggle::rebuild()
     // The letter of the script the button switches to, in a face that has it.
     m_icon = zaze ? u"Қ"_s : u"ق"_s;
     m_families = AppFonts::familiesFor(zaze ? AppFonts::sans : AppFonts::zaze);
-    m_tooltip = zaze ? kToCyrillic : kToZaze;
+    m_tooltip = m_tooltips ? (zaze ? m_tooltips->second : m_tooltips->first) : (zaze ? kToCyrillic : kToZaze);
     m_iconColor = DiscoveryColors::of(this).accent();
     update();
+}
+
+void DiscoveryScriptToggle::setTooltips(QString whileCyrillic, QString whileZaze)
+{
+    m_tooltips.emplace(std::move(whileCyrillic), std::move(whileZaze));
+    rebuild();
 }
 
 void DiscoveryScriptToggle::toggle()

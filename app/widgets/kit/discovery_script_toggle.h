@@ -21,6 +21,8 @@ public:
 
     const QString &letter() const { return m_icon; }
     const QString &tooltipText() const { return m_tooltip; }
+    // Tooltips of a header that names the scripts in its own words: one while Cyrillic is shown, one under Zaze.
+    void setTooltips(QString whileCyrillic, QString whileZaze);
 
 protected:
     bool event(QEvent *event) override;
@@ -33,4 +35,5 @@ private:
     QPointer<DisplaySettings> m_settings;
     QMetaObject::Connection m_connection;
     std::optional<QCoro::Task<>> m_change;
+    std::optional<std::pair<QString, QString>> m_tooltips;
 };

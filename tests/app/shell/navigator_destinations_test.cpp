@@ -1,6 +1,7 @@
 #include "app/screens/account/legal_document_screen.h"
 #include "app/screens/courses/course_detail_screen.h"
 #include "app/screens/courses/lesson_player_screen.h"
+#include "app/widgets/kit/glass_tab_bar.h"
 #include "app/screens/courses/my_courses_screen.h"
 #include "app/screens/media/audio_watch_screen.h"
 #include "app/screens/media/video_watch_screen.h"
@@ -82,7 +83,9 @@ TEST_F(NavigatorDestinationsTest, EachDestinationPushesItsPageAndCompletesWhenIt
             },
             [](QWidget *top) {
                 auto *page = qobject_cast<LessonPlayerScreen *>(top);
-                return page && page->controller().opening().content.contentId == u"l1"_s;
+                return page && page->controller().opening().content.contentId == u"l1"_s
+                    && page->tabBar()->tabs() == QStringList {u"Таныстыру"_s, u"Пікір"_s, u"Естелік"_s}
+                    && page->commentsTab() != nullptr;
             }},
         {"videoUpload", false,
             [video](Destinations &to) {

@@ -10,8 +10,24 @@
 #include "tests/support/fake_clock.h"
 #include "tests/support/fake_http_client.h"
 #include "tests/support/qstring_printer.h"
+#include "tests/support/run_task.h"
+
+#include "app/controllers/courses/lesson_discussion_controller.h"
+#include "app/platform/reduce_motion.h"
+#include "app/theme/app_fonts.h"
+#include "app/theme/display_settings.h"
+#include "app/models/segments/text_style.h"
+#include "app/widgets/courses/lesson_access_panel.h"
+#include "app/widgets/courses/lesson_comments_tab.h"
+#include "app/widgets/kit/discovery_script_toggle.h"
+#include "app/widgets/kit/glass_tab_bar.h"
+#include "app/widgets/zaze_text/zaze_text.h"
 
 #include <QApplication>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QStackedWidget>
+#include <QTimeZone>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -40,11 +56,60 @@ protected:
         LessonPlayerController::Sources made;
         made.playInfo = [self](QString, QString) -> QCoro::Task<std::optional<ContentPlayModel>> {
             ++self->runs;
-            co_return std::nullopt;
+            if (self->playInfoDelay > 0ms)
+                co_await self->clock.delay(self->playInfoDelay);
+            if (!self->denied)
+                co_return std::nullopt;
+            ContentPlayModel info;
+            info.raw = ordered_json {{"hasAccess", false}};
+            co_return info;
         };
-        made.currentUser = []() -> QCoro::Task<std::optional<UserModel>> { co_return std::nullopt; };
+        // Copies: QCoro moves from the name it is given.
+        made.currentUser = [self]() -> QCoro::Task<std::optional<UserModel>> {
+            std::optional<UserModel> user = self->user;
+            co_return user;
+        };
         made.authToken = []() -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; };
-        made.enrollmentStatus = [](QString) -> QCoro::Task<EnrollmentStatusResponse> { co_return {}; };
+        made.enrollmentStatus = [self](QString) -> QCoro::Task<EnrollmentStatusResponse> {
+            self->log << u"status"_s + (self->snack() ? u" after a snack"_s : QString());
+            EnrollmentStatusResponse status = self->status;
+            co_return status;
+        };
+        made.discussion.comments = [self](QString contentId) -> QCoro::Task<QList<ContentComment>> {
+            self->log << u"comments "_s + contentId;
+            QList<ContentComment> comments = self->comments;
+            co_return comments;
+        };
+        made.discussion.addComment = [self](QString text, QString contentId) -> QCoro::Task<ContentComment> {
+            self->log << u"add "_s + text + u" to "_s + contentId;
+            co_await self->clock.delay(1s);
+            if (self->refusal)
+                throw std::runtime_error(self->refusal->toStdString());
+            ContentComment added;
+            added.commentId = u"new"_s;
+            added.userName = u"Бақыт"_s;
+            added.content = text;
+            added.createdAt = self->clock.nowUtc();
+            co_return added;
+        };
+        made.discussion.likeComment = [self](QString commentId) -> QCoro::Task<> {
+            self->log << u"like "_s + commentId;
+            if (self->refusal)
+                throw std::runtime_error(self->refusal->toStdString());
+            co_return;
+        };
+        made.discussion.unlikeComment = [self](QString commentId) -> QCoro::Task<> {
+            self->log << u"unlike "_s + commentId;
+            co_return;
+        };
+        made.discussion.enroll = [self](QString courseId, std::optional<QString> password) -> QCoro::Task<bool> {
+            self->log << u"enrol "_s + courseId + u" "_s + password.value_or(u"(none)"_s);
+            co_await self->clock.delay(1s);
+            if (self->refusal)
+                throw std::runtime_error(self->refusal->toStdString());
+            self->status.hasEnrolled = true;
+            co_return true;
+        };
         made.loadProgress
             = [](QString, QString) -> QCoro::Task<std::optional<MediaProgressEntry>> { co_return std::nullopt; };
         made.saveProgress = [](MediaProgressUpdate) -> QCoro::Task<> { co_return; };
@@ -62,17 +127,26 @@ protected:
         return made;
     }
 
-    std::unique_ptr<LessonPlayerScreen> show(std::optional<QString> address)
+    static LessonPlayerOpening lesson(std::optional<QString> address)
     {
         LessonPlayerOpening opening;
         opening.courseId = u"c1"_s;
+        opening.courseTitle = u"Абай мұрасы"_s;
         opening.content.contentId = u"a1"_s;
         opening.content.title = u"Бірінші сабақ"_s;
         opening.content.contentType = u"Audio"_s;
         opening.content.contentUrl = std::move(address);
+        return opening;
+    }
+
+    std::unique_ptr<LessonPlayerScreen> show(std::optional<QString> address) { return show(lesson(address)); }
+
+    std::unique_ptr<LessonPlayerScreen> show(LessonPlayerOpening opening)
+    {
         auto screen = std::make_unique<LessonPlayerScreen>(
             clock, [this] { return sources(); }, opening);
         screen->resize(430, 800);
+        shown = screen.get();
         screen->show();
         clock.advance(0ms);
         return screen;
@@ -84,9 +158,26 @@ protected:
         return root->findChild<T *>(name);
     }
 
+    SnackBar *snack() const
+    {
+        SnackBarHost *host = shown ? SnackBarHost::of(shown) : nullptr;
+        return host ? host->current() : nullptr;
+    }
+
+    QString snackText() const { return snack() ? snack()->content().message : QString(); }
+
     FakeClock clock;
     std::shared_ptr<FakeAudioPlayer::Log> audioLog = std::make_shared<FakeAudioPlayer::Log>();
     int runs = 0;
+    std::chrono::milliseconds playInfoDelay {0};
+    bool denied = false;
+    std::optional<UserModel> user;
+    EnrollmentStatusResponse status;
+    QList<ContentComment> comments;
+    // Every answer that is not this text's failure succeeds.
+    std::optional<QString> refusal;
+    QStringList log;
+    QPointer<QWidget> shown;
 };
 
 TEST_F(LessonPlayerScreenTest, AFailedRunShowsTheErrorCardWhoseButtonsRetryAndOpenTheReport)
@@ -171,6 +262,334 @@ TEST_F(LessonPlayerScreenTest, AnEndedAudioLessonIsReplacedByTheNextOnTheNavigat
     SnackBar *bar = SnackBarHost::of(next)->current();
     ASSERT_NE(bar, nullptr);
     EXPECT_EQ(bar->content().message, u"Келесі аудио: Екінші сабақ"_s);
+}
+
+class ScriptSettings : public DisplaySettings {
+public:
+    bool zaze = true;
+    bool isDarkMode() const override { return false; }
+    bool useZaze() const override { return zaze; }
+    bool isLoaded() const override { return true; }
+};
+
+TEST_F(LessonPlayerScreenTest, TheBookFaceAndTheScriptTooltipFollowTheScript)
+{
+    QWidget host;
+    ScriptSettings settings;
+    DisplaySettings::provide(&host, &settings);
+    auto *screen = new LessonPlayerScreen(clock, [this] { return sources(); }, lesson(std::nullopt), &host);
+    host.resize(430, 800);
+    host.show();
+    clock.advance(0ms);
+    const auto family = [&] {
+        return find<ZazeText>(screen, u"lesson-intro-title"_s)->baseStyle().value_or(TextStyle {}).fontFamily;
+    };
+    auto *toggle = find<DiscoveryScriptToggle>(screen, u"lesson-player-script"_s);
+    EXPECT_EQ(family(), AppFonts::zaze);
+    EXPECT_EQ(toggle->tooltipText(), u"Қалыпты жазу"_s);
+    EXPECT_NE(find<ZazeText>(screen, u"lesson-intro-title"_s)->shownText(), u"Бірінші сабақ"_s);
+
+    settings.zaze = false;
+    emit settings.changed();
+    EXPECT_EQ(family(), AppFonts::serif);
+    EXPECT_EQ(toggle->tooltipText(), u"Төте жазу"_s);
+    EXPECT_EQ(find<ZazeText>(screen, u"lesson-intro-title"_s)->shownText(), u"Бірінші сабақ"_s);
+}
+
+UserModel signedIn()
+{
+    UserModel user;
+    user.id = u"u1"_s;
+    return user;
+}
+
+ContentComment comment(const QString &id, const QString &name, int likes, bool liked)
+{
+    ContentComment made;
+    made.commentId = id;
+    made.userName = name;
+    made.content = u"Пікір "_s + id;
+    made.likeCount = likes;
+    made.isLiked = liked;
+    return made;
+}
+
+TEST_F(LessonPlayerScreenTest, ShowsTheLoadingViewUntilTheRunEndsThenThePageWithItsTabs)
+{
+    playInfoDelay = 2s;
+    const auto screen = show(std::nullopt);
+    auto *pages = find<QStackedWidget>(screen.get(), u"lesson-player-pages"_s);
+    EXPECT_EQ(pages->currentWidget()->objectName(), u"lesson-page-loading"_s);
+    EXPECT_EQ(find<QLabel>(screen.get(), u"lesson-page-loading-text"_s)->text(), u"Жүктелуде..."_s);
+    clock.advance(2s);
+    EXPECT_EQ(pages->currentWidget()->objectName(), u"lesson-player-page"_s);
+    EXPECT_EQ(screen->tabBar()->tabs(), (QStringList {u"Таныстыру"_s, u"Пікір"_s, u"Естелік"_s}));
+    EXPECT_EQ(find<ZazeText>(screen.get(), u"lesson-player-course-title"_s)->sourceText(), u"Абай мұрасы"_s);
+    EXPECT_EQ(find<DiscoveryScriptToggle>(screen.get(), u"lesson-player-script"_s)->tooltipText(), u"Төте жазу"_s);
+    screen->setCurrentTab(LessonPlayerScreen::NotesTab);
+    EXPECT_TRUE(find(screen.get(), u"lesson-notes"_s)->isVisible());
+}
+
+TEST_F(LessonPlayerScreenTest, TheIntroductionShowsTheTextOnlyWhenThereIsOneAndAlwaysTheInformationCard)
+{
+    LessonPlayerOpening withText = lesson(std::nullopt);
+    withText.content.textContent = u"<h2>Кіріспе</h2><p>бір</p><p>екі</p>"_s;
+    withText.content.duration = 90;
+    withText.content.contentType = u"Video"_s;
+    auto screen = show(withText);
+    EXPECT_NE(find(screen.get(), u"lesson-intro-contents"_s), nullptr);
+    EXPECT_EQ(find<ZazeText>(screen.get(), u"lesson-text-heading-0"_s)->sourceText(), u"Кіріспе"_s);
+    EXPECT_EQ(find<ZazeText>(screen.get(), u"lesson-text-paragraph-2"_s)->sourceText(), u"екі"_s);
+    EXPECT_EQ(find<QLabel>(screen.get(), u"lesson-info-duration-value"_s)->text(), u"2 минут"_s);
+    EXPECT_EQ(find<QLabel>(screen.get(), u"lesson-info-type-value"_s)->text(), u"Видео"_s);
+
+    screen = show(lesson(std::nullopt));
+    EXPECT_EQ(find(screen.get(), u"lesson-intro-contents"_s), nullptr);
+    EXPECT_EQ(find(screen.get(), u"lesson-info-duration"_s), nullptr);
+    EXPECT_NE(find(screen.get(), u"lesson-info-card"_s), nullptr);
+    EXPECT_EQ(find<QLabel>(screen.get(), u"lesson-info-type-value"_s)->text(), u"Аудио"_s);
+}
+
+TEST_F(LessonPlayerScreenTest, ThePlayerPanelEasesToItsBoundsOnTheClockOrAtOnceUnderReducedMotion)
+{
+    const auto screen = show(std::nullopt); // fails: the error card
+    clock.advance(300ms);
+    QWidget *panel = screen->playerPanel();
+    EXPECT_GE(panel->height(), 180);
+    EXPECT_LE(panel->height(), 260);
+    const int before = panel->height();
+
+    screen->controller().minimize(); // a failed player made small keeps a card up to 260 high
+    const int target = screen->panelTargetHeight();
+    EXPECT_GE(target, 64);
+    EXPECT_LE(target, 260);
+    ASSERT_NE(target, before);
+    EXPECT_EQ(panel->height(), before);
+    clock.advance(120ms);
+    EXPECT_NE(panel->height(), before);
+    EXPECT_NE(panel->height(), target);
+    clock.advance(140ms);
+    EXPECT_EQ(panel->height(), target);
+
+    ReduceMotion::setEnabled(true);
+    screen->controller().onScroll(0); // restores the failed player at once
+    ReduceMotion::setEnabled(false);
+    EXPECT_EQ(panel->height(), screen->panelTargetHeight());
+    EXPECT_EQ(panel->height(), before);
+}
+
+TEST_F(LessonPlayerScreenTest, CommentCardsShowTheirAuthorLikesAndTheGuestPrompt)
+{
+    comments = {comment(u"k1"_s, QString(), 0, false), comment(u"k2"_s, u"әлия"_s, 3, true)};
+    comments[1].createdAt = clock.nowUtc().addSecs(-59);
+    const auto screen = show(std::nullopt);
+    screen->setCurrentTab(LessonPlayerScreen::CommentsTab);
+    QWidget *first = find(screen.get(), u"lesson-comment-k1"_s);
+    QWidget *second = find(screen.get(), u"lesson-comment-k2"_s);
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(find<QLabel>(first, u"lesson-comment-avatar"_s)->text(), u"?"_s);
+    EXPECT_EQ(find(first, u"lesson-comment-likes"_s), nullptr);
+    EXPECT_EQ(find<QLabel>(second, u"lesson-comment-avatar"_s)->text(), u"Ә"_s);
+    EXPECT_EQ(find<QLabel>(second, u"lesson-comment-likes"_s)->text(), u"3"_s);
+    EXPECT_EQ(find<QLabel>(second, u"lesson-comment-time"_s)->text(), u"Жаңа ғана"_s);
+    EXPECT_TRUE(find(screen.get(), u"lesson-comment-login"_s)->isVisible());
+    EXPECT_FALSE(find(screen.get(), u"lesson-comment-input"_s)->isVisible());
+
+    comments.clear();
+    const auto empty = show(std::nullopt);
+    empty->setCurrentTab(LessonPlayerScreen::CommentsTab);
+    EXPECT_TRUE(find(empty.get(), u"lesson-comments-empty"_s)->isVisible());
+}
+
+TEST_F(LessonPlayerScreenTest, ABlankCommentIsRefusedAndASentOneGoesOnTopAndClearsTheField)
+{
+    user = signedIn();
+    comments = {comment(u"k1"_s, u"Дана"_s, 0, false)};
+    const auto screen = show(std::nullopt);
+    screen->setCurrentTab(LessonPlayerScreen::CommentsTab);
+    auto *field = find<QPlainTextEdit>(screen.get(), u"lesson-comment-field"_s);
+    auto *send = find<QPushButton>(screen.get(), u"lesson-comment-send"_s);
+    ASSERT_TRUE(find(screen.get(), u"lesson-comment-input"_s)->isVisible());
+    EXPECT_EQ(field->placeholderText(), u"Пікір немесе сұрақ жазыңыз"_s);
+
+    field->setPlainText(u"  \n "_s);
+    send->click();
+    EXPECT_EQ(snackText(), u"Пікір немесе сұрақ жазыңыз"_s);
+    EXPECT_FALSE(log.join(u'|').contains(u"add"_s));
+    clock.advance(5s);
+
+    field->setPlainText(u"  Рақмет!  "_s);
+    send->click();
+    EXPECT_FALSE(send->isEnabled());
+    EXPECT_TRUE(find(screen.get(), u"lesson-comment-sending"_s)->isVisible());
+    clock.advance(1s);
+    EXPECT_TRUE(log.contains(u"add Рақмет! to a1"_s));
+    EXPECT_EQ(field->toPlainText(), QString());
+    EXPECT_TRUE(send->isEnabled());
+    EXPECT_EQ(screen->discussion().comments().first().commentId, u"new"_s);
+    EXPECT_EQ(screen->discussion().comments().size(), 2);
+    EXPECT_EQ(snackText(), u"Сәтті жіберілді"_s);
+}
+
+TEST_F(LessonPlayerScreenTest, ARefusedCommentKeepsItsTextAndAFailedLikeLeavesTheList)
+{
+    user = signedIn();
+    comments = {comment(u"k1"_s, u"Дана"_s, 2, true)};
+    refusal = u"Пікір қосу сәтсіз: 500"_s;
+    const auto screen = show(std::nullopt);
+    screen->setCurrentTab(LessonPlayerScreen::CommentsTab);
+    auto *field = find<QPlainTextEdit>(screen.get(), u"lesson-comment-field"_s);
+    field->setPlainText(u"Сұрақ бар"_s);
+    find<QPushButton>(screen.get(), u"lesson-comment-send"_s)->click();
+    clock.advance(1s);
+    EXPECT_EQ(field->toPlainText(), u"Сұрақ бар"_s);
+    EXPECT_EQ(snackText(), u"Жіберілмеді: Пікір қосу сәтсіз: 500"_s);
+    clock.advance(5s);
+
+    // Liked already: the tap unlikes, then the list is loaded again.
+    log.clear();
+    const auto like = [&] {
+        QWidget *card = find(screen->commentsTab(), u"lesson-comment-k1"_s);
+        return card ? find<Pressable>(card, u"lesson-comment-like"_s) : nullptr;
+    };
+    ASSERT_NE(like(), nullptr);
+    like()->press();
+    clock.advance(0ms);
+    EXPECT_EQ(log, (QStringList {u"unlike k1"_s, u"comments a1"_s}));
+
+    comments[0].isLiked = false;
+    runTask(clock, screen->discussion().loadComments());
+    log.clear();
+    ASSERT_NE(like(), nullptr);
+    like()->press();
+    clock.advance(0ms);
+    EXPECT_EQ(log, QStringList {u"like k1"_s});
+    EXPECT_EQ(snackText(), u"Әрекет орындалмады: Пікір қосу сәтсіз: 500"_s);
+    EXPECT_EQ(screen->discussion().comments().size(), 1);
+}
+
+TEST_F(LessonPlayerScreenTest, TheEnrolmentFormSendsTheTrimmedPasswordAndReloadsTheStatusBeforeItsNote)
+{
+    denied = true;
+    user = signedIn();
+    status.isEnrollmentOpen = true;
+    LessonPlayerOpening opening = lesson(std::nullopt);
+    opening.course = Course {};
+    opening.course->requireEnrollmentApproval = true;
+    opening.course->enrollmentEndUtc = QDateTime(QDate(2025, 9, 1), QTime(12, 0), QTimeZone::utc());
+    const auto screen = show(opening);
+    ASSERT_TRUE(screen->accessPanel()->isVisible());
+    EXPECT_EQ(find<QLabel>(screen.get(), u"lesson-access-message"_s)->text(), u"Бұл сабаққа рұқсат жоқ."_s);
+    auto *password = find<QLineEdit>(screen.get(), u"lesson-access-password"_s);
+    ASSERT_TRUE(password->isVisible());
+    EXPECT_TRUE(find(screen.get(), u"lesson-access-approval"_s)->isVisible());
+    // The date is isolated left to right for a right-to-left line.
+    EXPECT_EQ(find<QLabel>(screen.get(), u"lesson-access-window-text"_s)->text(),
+        u"Тіркелу аяқталуы: \u20662025-09-01\u2069"_s);
+
+    password->setText(u"  кілт  "_s);
+    log.clear();
+    auto *enroll = find<QPushButton>(screen.get(), u"lesson-access-enroll"_s);
+    enroll->click();
+    enroll->click(); // ignored while enrolling
+    EXPECT_FALSE(enroll->isEnabled());
+    clock.advance(1s);
+    EXPECT_EQ(log, (QStringList {u"enrol c1 кілт"_s, u"status"_s}));
+    EXPECT_EQ(password->text(), QString());
+    EXPECT_EQ(snackText(), u"Тіркелу сәтті өтті! Әкімші растауын күтіңіз"_s);
+    // The new status shows its chip in the form's place.
+    EXPECT_TRUE(find(screen.get(), u"lesson-access-status"_s)->isVisible());
+    EXPECT_FALSE(password->isVisible());
+    EXPECT_EQ(find<QLabel>(screen.get(), u"lesson-access-status-text"_s)->text(), u"Тіркелу тексерілуде"_s);
+}
+
+TEST_F(LessonPlayerScreenTest, AnEmptyPasswordIsSentAsNoneAndARefusalKeepsWhatWasTyped)
+{
+    denied = true;
+    user = signedIn();
+    status.isEnrollmentOpen = true;
+    const auto screen = show(std::nullopt);
+    auto *enroll = find<QPushButton>(screen.get(), u"lesson-access-enroll"_s);
+    log.clear();
+    find<QLineEdit>(screen.get(), u"lesson-access-password"_s)->setText(u"   "_s);
+    enroll->click();
+    clock.advance(1s);
+    EXPECT_EQ(log.first(), u"enrol c1 (none)"_s);
+    clock.advance(5s);
+
+    status.hasEnrolled = false;
+    runTask(clock, screen->controller().loadEnrollmentStatus());
+    refusal = u"Exception: Тіркелу құпиясөзі қате. Қайталап көріңіз."_s;
+    auto *password = find<QLineEdit>(screen.get(), u"lesson-access-password"_s);
+    password->setText(u"қате"_s);
+    find<QPushButton>(screen.get(), u"lesson-access-enroll"_s)->click();
+    clock.advance(1s);
+    EXPECT_EQ(password->text(), u"қате"_s);
+    EXPECT_EQ(snackText(), u"Тіркелу құпиясөзі қате. Қайталап көріңіз."_s);
+    EXPECT_TRUE(enroll->isEnabled());
+}
+
+TEST_F(LessonPlayerScreenTest, AClosedEnrolmentSaysSoAndAGrantedOneChecksAgain)
+{
+    denied = true;
+    user = signedIn();
+    auto screen = show(std::nullopt);
+    EXPECT_TRUE(find(screen.get(), u"lesson-access-closed"_s)->isVisible());
+    EXPECT_EQ(find<QLabel>(screen.get(), u"lesson-access-closed"_s)->text(), u"Қазір тіркелу жабық"_s);
+    EXPECT_FALSE(find(screen.get(), u"lesson-access-window"_s)->isVisible());
+
+    status.hasAccess = true;
+    status.hasEnrolled = true;
+    screen = show(std::nullopt);
+    const int before = runs;
+    find<QPushButton>(screen.get(), u"lesson-access-check-again"_s)->click();
+    clock.advance(0ms);
+    EXPECT_EQ(runs, before + 1);
+}
+
+TEST_F(LessonPlayerScreenTest, AGuestSignsInAndThePlayerIsPreparedAgainUnlessTheSignInIsCancelled)
+{
+    denied = true;
+    const auto screen = show(std::nullopt);
+    std::optional<bool> answer;
+    int asked = 0;
+    screen->setSignInOpener([&]() -> QCoro::Task<std::optional<bool>> {
+        ++asked;
+        co_return answer;
+    });
+    auto *signIn = find<QPushButton>(screen.get(), u"lesson-access-sign-in"_s);
+    ASSERT_TRUE(signIn->isVisible());
+    EXPECT_EQ(runs, 1);
+
+    signIn->click();
+    clock.advance(0ms);
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(runs, 1);
+    EXPECT_FALSE(screen->discussion().isSignedIn());
+
+    answer = true;
+    user = signedIn();
+    denied = false;
+    signIn->click();
+    clock.advance(0ms);
+    EXPECT_TRUE(screen->discussion().isSignedIn());
+    EXPECT_EQ(runs, 2);
+    EXPECT_FALSE(screen->controller().isAccessDenied());
+}
+
+TEST_F(LessonPlayerScreenTest, APageClosedWhileACommentOrAnEnrolmentIsPendingTakesNoAnswer)
+{
+    denied = true;
+    user = signedIn();
+    status.isEnrollmentOpen = true;
+    auto screen = show(std::nullopt);
+    find<QPlainTextEdit>(screen.get(), u"lesson-comment-field"_s)->setPlainText(u"Сұрақ"_s);
+    find<QPushButton>(screen.get(), u"lesson-comment-send"_s)->click();
+    find<QPushButton>(screen.get(), u"lesson-access-enroll"_s)->click();
+    screen.reset();
+    log.clear();
+    clock.advance(2s);
+    EXPECT_FALSE(log.contains(u"status"_s)); // the enrolment's answer reloads nothing for a closed page
 }
 
 } // namespace

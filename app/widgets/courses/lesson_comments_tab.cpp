@@ -1,0 +1,175 @@
+#include "app/widgets/courses/lesson_comments_tab.h"
+
+#include "app/controllers/courses/lesson_access_rules.h"
+#include "app/controllers/courses/lesson_player_texts.h"
+#include "app/theme/material_icons.h"
+#include "app/widgets/account/auth_icons.h"
+#include "app/widgets/courses/course_icons.h"
+#include "app/widgets/courses/lesson_page_parts.h"
+#include "app/widgets/kit/busy_ring.h"
+#include "app/widgets/kit/material_icon.h"
+#include "app/widgets/zaze_text/script_texts.h"
+#include "app/widgets/zaze_text/zaze_text_transformer.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace LessonCommentsParts {
+
+constexpr QRgb kCommentsGrey = 0xFF7A8494;
+
+QWidget *bottomBar(const QString &name)
+{
+    auto *bar = new QWidget;
+    bar->setObjectName(name);
+    bar->setAttribute(Qt::WA_StyledBackground);
+    bar->setStyleSheet(u"#%1 { background: palette(base); border-top: 1px solid "
+                       u"rgba(122, 132, 148, 0.25); }"_s.arg(name));
+    return bar;
+}
+
+} // namespace LessonCommentsParts
+
+using namespace LessonCommentsParts;
+
+LessonCommentsTab::LessonCommentsTab(QWidget *parent)
+    : QWidget(parent)
+    , m_body(new QStackedWidget)
+    , m_empty(new QWidget)
+    , m_scroll(new QScrollArea)
+    , m_input(bottomBar(u"lesson-comment-input"_s))
+    , m_field(new QPlainTextEdit)
+    , m_send(new QPushButton)
+    , m_sendRing(new BusyRing(Qt::white, 2, m_send))
+    , m_loginPrompt(bottomBar(u"lesson-comment-login"_s))
+{
+    setObjectName(u"lesson-comments"_s);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    auto *loading = new QWidget;
+    loading->setObjectName(u"lesson-comments-loading"_s);
+    auto *loadingLayout = new QVBoxLayout(loading);
+    auto *ring = new BusyRing(QColor(0xFF1C9B63), 3, loading);
+    ring->setFixedSize(32, 32);
+    loadingLayout->addWidget(ring, 0, Qt::AlignCenter);
+    m_body->addWidget(loading);
+
+    m_empty->setObjectName(u"lesson-comments-empty"_s);
+    auto *emptyLayout = new QVBoxLayout(m_empty);
+    emptyLayout->addStretch();
+    emptyLayout->addWidget(
+        new MaterialIcon(MaterialIcons::chatBubbleOutline, 56, QColor(kCommentsGrey), m_empty), 0, Qt::AlignHCenter);
+    QLabel *none = ScriptTexts::label(m_empty, LessonPlayerTexts::noComments, 1.05, true);
+    none->setAlignment(Qt::AlignCenter);
+    emptyLayout->addWidget(none);
+    QLabel *first = ScriptTexts::label(m_empty, LessonPlayerTexts::firstComment, 0.9);
+    first->setAlignment(Qt::AlignCenter);
+    first->setStyleSheet(u"color: #7A8494;"_s);
+    emptyLayout->addWidget(first);
+    emptyLayout->addStretch();
+    m_body->addWidget(m_empty);
+
+    m_scroll->setObjectName(u"lesson-comments-list"_s);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->setStyleSheet(u"QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"_s);
+    m_body->addWidget(m_scroll);
+    layout->addWidget(m_body, 1);
+
+    auto *inputLayout = new QHBoxLayout(m_input);
+    inputLayout->setContentsMargins(12, 8, 12, 8);
+    inputLayout->setSpacing(8);
+    m_field->setObjectName(u"lesson-comment-field"_s);
+    m_field->setFixedHeight(64);
+    m_field->setStyleSheet(
+        u"QPlainTextEdit { background: rgba(122, 132, 148, 0.12); border: none; border-radius: 20px; padding: 6px 10px; }"_s);
+    inputLayout->addWidget(m_field, 1);
+    m_send->setObjectName(u"lesson-comment-send"_s);
+    m_send->setFixedSize(44, 44);
+    m_send->setIcon(AuthIcons::glyphIcon(MaterialIcons::send, Qt::white, 20));
+    m_send->setStyleSheet(u"QPushButton { background: #1C9B63; border: none; border-radius: 22px; } "
+                          u"QPushButton:disabled { background: #7FC8A6; }"_s);
+    auto *sendLayout = new QHBoxLayout(m_send);
+    sendLayout->setContentsMargins(0, 0, 0, 0);
+    m_sendRing->setObjectName(u"lesson-comment-sending"_s);
+    m_sendRing->setFixedSize(18, 18);
+    sendLayout->addWidget(m_sendRing, 0, Qt::AlignCenter);
+    connect(m_send, &QPushButton::clicked, this, [this] { emit sendRequested(m_field->toPlainText()); });
+    inputLayout->addWidget(m_send);
+    layout->addWidget(m_input);
+
+    auto *promptLayout = new QHBoxLayout(m_loginPrompt);
+    promptLayout->setContentsMargins(16, 14, 16, 14);
+    promptLayout->setSpacing(8);
+    promptLayout->addWidget(new MaterialIcon(CourseIcons::lock, 20, QColor(kCommentsGrey), m_loginPrompt));
+    QLabel *signIn = ScriptTexts::label(m_loginPrompt, LessonPlayerTexts::signInFirst);
+    signIn->setObjectName(u"lesson-comment-login-text"_s);
+    signIn->setStyleSheet(u"color: #7A8494;"_s);
+    promptLayout->addWidget(signIn, 1);
+    layout->addWidget(m_loginPrompt);
+
+    setModel(m_model);
+}
+
+void LessonCommentsTab::setModel(const LessonCommentsModel &model)
+{
+    const bool listChanged = !m_list || model.comments != m_model.comments || model.now != m_model.now;
+    m_model = model;
+    if (model.isLoading)
+        m_body->setCurrentIndex(0);
+    else if (model.comments.isEmpty())
+        m_body->setCurrentWidget(m_empty);
+    else {
+        if (listChanged)
+            showList();
+        m_body->setCurrentWidget(m_scroll);
+    }
+    m_input->setVisible(model.signedIn);
+    m_loginPrompt->setVisible(!model.signedIn);
+    m_send->setEnabled(!model.isSubmitting);
+    m_sendRing->setVisible(model.isSubmitting);
+    m_send->setIcon(model.isSubmitting ? QIcon() : AuthIcons::glyphIcon(MaterialIcons::send, Qt::white, 20));
+    m_field->setPlaceholderText(ZazeTextTransformer::transform(this, LessonPlayerTexts::commentHint));
+    ScriptTexts::refresh(this);
+}
+
+void LessonCommentsTab::showList()
+{
+    auto *list = new QWidget;
+    auto *layout = new QVBoxLayout(list);
+    layout->setContentsMargins(14, 14, 14, 14);
+    layout->setSpacing(10);
+    for (const ContentComment &comment : m_model.comments) {
+        layout->addWidget(LessonPageParts::commentCard(comment,
+            lessonAccess::formatCommentTime(comment.createdAt, m_model.now),
+            [this, comment] { emit likeRequested(comment); }));
+    }
+    layout->addStretch();
+    // The old cards go later: a like tapped on one of them may be what rebuilt the list.
+    if (QWidget *old = m_scroll->takeWidget())
+        old->deleteLater();
+    m_scroll->setWidget(list);
+    m_list = list;
+    ScriptTexts::refresh(list);
+}
+
+QString LessonCommentsTab::text() const
+{
+    return m_field->toPlainText();
+}
+
+void LessonCommentsTab::clearText()
+{
+    m_field->clear();
+    m_field->clearFocus();
+}

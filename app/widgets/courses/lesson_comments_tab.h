@@ -1,0 +1,57 @@
+#pragma once
+
+#include "app/models/courses/content_comment.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QWidget>
+
+class BusyRing;
+class QLabel;
+class QPlainTextEdit;
+class QPushButton;
+class QScrollArea;
+class QStackedWidget;
+class QVBoxLayout;
+
+// What the comments tab shows.
+struct LessonCommentsModel {
+    QList<ContentComment> comments;
+    bool isLoading = false;
+    bool isSubmitting = false;
+    bool signedIn = false;
+    // The time comment ages are counted to.
+    QDateTime now;
+};
+
+// The lesson's comments: a ring while they load, a placeholder when there are none, else their cards; below, the
+// box to write one for a signed-in user, else a note to sign in first. The text box lives as long as the tab, so
+// a comment that was not sent stays in it.
+class LessonCommentsTab : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit LessonCommentsTab(QWidget *parent = nullptr);
+
+    void setModel(const LessonCommentsModel &model);
+    QString text() const;
+    void clearText();
+
+signals:
+    void sendRequested(QString text);
+    void likeRequested(ContentComment comment);
+
+private:
+    void showList();
+
+    LessonCommentsModel m_model;
+    QStackedWidget *m_body;
+    QWidget *m_empty;
+    QScrollArea *m_scroll;
+    QWidget *m_list = nullptr;
+    QWidget *m_input;
+    QPlainTextEdit *m_field;
+    QPushButton *m_send;
+    BusyRing *m_sendRing;
+    QWidget *m_loginPrompt;
+};
