@@ -10,8 +10,7 @@ __attribute__((noinline)) void dropFrame()
 {
     ffmpegHandles::Frame frame(av_frame_alloc());
     frame->nb_samples = 1;
-    AVFrame *volatile lost = frame.release();
-    lost = nullptr;
+    static_cast<void>(frame.release());
 }
 
 } // namespace
