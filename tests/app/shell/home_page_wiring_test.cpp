@@ -48,6 +48,11 @@ public:
 
 // The home page as the program builds it: the process's home and discovery sources and the navigator's
 // destinations, over an owner whose services talk to a fake wire, and the shipped offline snapshots.
+QCoro::Task<std::optional<QString>> noSupportFolder()
+{
+    co_return std::nullopt;
+}
+
 class HomePageWiring : public testing::Test, public SessionStandIn {
 protected:
     HomePageWiring()
@@ -64,8 +69,10 @@ protected:
         journey = std::make_shared<ReaderJourneyService>(
             ReaderJourneyService::Context {routing, preferences, &tokens}, users.get(), over());
         owner.provide(journey);
-        owner.provide(std::make_shared<OfflineSnapshotService>(
-            OfflineSnapshotService::Context {.clock = &clock, .preferences = preferences}));
+        // No support folder: the shipped books are never placed, so a book hit is not on the device, whichever test
+        // ran first in the process's library.
+        owner.provide(std::make_shared<OfflineSnapshotService>(OfflineSnapshotService::Context {
+            .clock = &clock, .preferences = preferences, .supportPath = &noSupportFolder}));
         owner.provide(std::make_shared<BookService>(BookService::Context {routing, preferences, &tokens}, over()));
         owner.provide(std::make_shared<BookRepository>(
             BookRepository::Context {.routing = routing, .preferences = preferences, .tokens = &tokens},
