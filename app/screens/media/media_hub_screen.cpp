@@ -371,6 +371,8 @@ bool MediaHubScreen::event(QEvent *event)
 
 void MediaHubScreen::applyScript()
 {
+    if (!m_headerHolder)
+        return;
     const bool zaze = m_settings && m_settings->useZaze();
     setLayoutDirection(zaze ? Qt::RightToLeft : Qt::LeftToRight);
     // The header and the tabs take the page's colours again (light or dark).

@@ -111,7 +111,7 @@ TEST(MediaHubCatalogTest, UploadStatusAndPlatformBadgesFollowTheViewer)
 
     const MediaCatalogEntry admin = MediaHubCatalog::uploadEntry(item, {}, u"KZ"_s, true, kNow);
     EXPECT_EQ(admin.description, u"Статус: жартылай дайын"_s);
-    EXPECT_TRUE(admin.metaLine.startsWith(u"Статус: жартылай дайын • Zelmora Studio • "_s)) << admin.metaLine;
+    EXPECT_TRUE(admin.metaLine.startsWith(u"Статус: жартылай дайын • Zelmora Studio • "_s)) << admin.metaLine.toStdString();
     EXPECT_EQ(admin.badges, (QStringList {u"Қысқа"_s, u"YouTube: қате"_s, u"Tencent: жариялануда"_s}));
     const MediaCatalogEntry editor = MediaHubCatalog::uploadEntry(item, {}, u"KZ"_s, false, kNow);
     EXPECT_EQ(editor.badges, QStringList {u"Қысқа"_s});
