@@ -1198,7 +1198,7 @@ const Item kItems[] = {
         [](const Sample &s) {
             sheetPicture(s, gallerySupport::panel(gallerySupport::Panel::AdminWithBadge, &s.page));
         }},
-    {"media-hub-admin", 1200, 1500,
+    {"media-hub-admin", 1200, 2600,
         [](const Sample &s) { screenPicture(s, galleryMediaHub::hub(galleryMediaHub::Hub::Administrator, &s.page)); }},
     {"media-hub-guest", 860, 1500,
         [](const Sample &s) { screenPicture(s, galleryMediaHub::hub(galleryMediaHub::Hub::Guest, &s.page)); }},

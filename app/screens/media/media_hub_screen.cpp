@@ -166,6 +166,9 @@ void MediaHubCardGrid::resizeEvent(QResizeEvent *event)
         if (rightToLeft)
             x = width() - x - cardWidth;
         m_cards[i]->setGeometry(x, row * (cardHeight + kHubGridSpacing), cardWidth, cardHeight);
+        // The cover keeps 16:9 inside the card's padding.
+        if (auto *cover = m_cards[i]->findChild<QWidget *>(u"media-hub-card-cover"_s))
+            cover->setFixedHeight(std::max(1, (cardWidth - 20) * 9 / 16));
     }
     if (height() != heightForWidth(width()))
         updateGeometry();
@@ -743,12 +746,12 @@ QWidget *MediaHubScreen::buildCard(const MediaCatalogEntry &entry)
     cover->setFit(PictureFit::Cover);
     cover->setCornerRadius(14);
     cover->setPlaceholder(hubCoverPlaceholder(entry.mediaType));
-    cover->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     if (entry.thumbnailBytes && !entry.thumbnailBytes->isEmpty())
         cover->setSources({u"data:image/png;base64,"_s + QString::fromLatin1(entry.thumbnailBytes->toBase64())});
     else if (entry.thumbnailUrl && !entry.thumbnailUrl->trimmed().isEmpty())
         cover->setSources({*entry.thumbnailUrl});
-    layout->addWidget(cover, 3);
+    cover->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    layout->addWidget(cover);
 
     auto *tags = new QHBoxLayout;
     tags->setSpacing(6);
