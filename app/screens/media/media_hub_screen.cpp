@@ -8,6 +8,7 @@
 #include "app/services/error_reporting/global_error_handler.h"
 #include "app/services/home/daily_discovery_service.h"
 #include "app/services/images/picture_source_loader.h"
+#include "app/services/recommendations/recommendation_service.h"
 #include "app/shell/navigator.h"
 #include "app/theme/discovery_colors.h"
 #include "app/theme/display_settings.h"
@@ -304,6 +305,17 @@ QCoro::Task<> MediaHubScreen::open(QWidget *context, Clock &clock, MediaHubOpeni
     co_await std::move(pushing);
 }
 
+namespace {
+
+QCoro::Task<> hubTrackCourseOpen(RecommendedCourse course, QString contentType, QString source)
+{
+    QCoro::Task<> tracking = RecommendationService::instance().trackCourseOpen(
+        std::move(course), std::move(contentType), std::move(source));
+    co_await std::move(tracking);
+}
+
+} // namespace
+
 void MediaHubScreen::setOpeners(MediaHubController::Openers openers)
 {
     Clock *clock = &m_clock;
@@ -312,14 +324,14 @@ void MediaHubScreen::setOpeners(MediaHubController::Openers openers)
         openers.openCourse = [self, clock](Course course) {
             if (self)
                 GlobalErrorHandler::startGuarded(Destinations::openFrom(self, *clock, [course](Destinations &pages) {
-                    return MediaCatalogNavigation::openHubCourse(pages, course, {});
+                    return MediaCatalogNavigation::openHubCourse(pages, course, hubTrackCourseOpen);
                 }));
         };
     if (!openers.openVideoCourse)
         openers.openVideoCourse = [self, clock](Course course) {
             if (self)
                 GlobalErrorHandler::startGuarded(Destinations::openFrom(self, *clock, [course](Destinations &pages) {
-                    return MediaCatalogNavigation::openHubVideoCourse(pages, course, {});
+                    return MediaCatalogNavigation::openHubVideoCourse(pages, course, hubTrackCourseOpen);
                 }));
         };
     if (!openers.openUpload)
