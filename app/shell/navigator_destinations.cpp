@@ -17,6 +17,7 @@
 #include "app/screens/bookshelf/bookshelf_screen.h"
 #include "app/screens/home/home_search_opener.h"
 #include "app/screens/media/media_catalog_navigation.h"
+#include "app/screens/media/media_hub_screen.h"
 #include "app/screens/reader/word_viewer_opener.h"
 #include "app/screens/secretary/ai_secretary_screen.h"
 #include "app/screens/support/admin_support_inbox_screen.h"
@@ -235,9 +236,12 @@ QCoro::Task<> NavigatorDestinations::openMediaItem(
     co_await std::move(opening);
 }
 
-QCoro::Task<> NavigatorDestinations::openMediaHub(MediaHubOpening)
+QCoro::Task<> NavigatorDestinations::openMediaHub(MediaHubOpening opening)
 {
-    return openPending(u"MediaHubScreen"_s);
+    if (!m_context)
+        co_return;
+    QCoro::Task<> opened = MediaHubScreen::open(m_context, m_clock, std::move(opening));
+    co_await std::move(opened);
 }
 
 QCoro::Task<> NavigatorDestinations::openUnifiedSearch(UnifiedSearchOpening opening)

@@ -7,6 +7,7 @@ namespace MaterialIcons {
 inline constexpr char16_t notes = 0xe26c;
 inline constexpr char16_t photoLibrary = 0xe413;
 inline constexpr char16_t videoLibrary = 0xe04a;
+inline constexpr char16_t apps = 0xe5c3;
 inline constexpr char16_t audiotrack = 0xe3a1;
 inline constexpr char16_t attachFile = 0xe226;
 inline constexpr char16_t mic = 0xe029;

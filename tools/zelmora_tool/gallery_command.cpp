@@ -46,6 +46,7 @@
 #include "gallery_book_export.h"
 #include "gallery_books.h"
 #include "gallery_courses.h"
+#include "gallery_media_hub.h"
 #include "gallery_watch.h"
 #include "gallery_bookshelf.h"
 #include "gallery_discovery.h"
@@ -1205,6 +1206,16 @@ const Item kItems[] = {
         [](const Sample &s) {
             sheetPicture(s, gallerySupport::panel(gallerySupport::Panel::AdminWithBadge, &s.page));
         }},
+    {"media-hub-admin", 1200, 2600,
+        [](const Sample &s) { screenPicture(s, galleryMediaHub::hub(galleryMediaHub::Hub::Administrator, &s.page)); }},
+    {"media-hub-guest", 860, 1500,
+        [](const Sample &s) { screenPicture(s, galleryMediaHub::hub(galleryMediaHub::Hub::Guest, &s.page)); }},
+    {"media-hub-loading", 430, 900,
+        [](const Sample &s) { screenPicture(s, galleryMediaHub::hub(galleryMediaHub::Hub::Loading, &s.page)); }},
+    {"media-hub-error", 430, 900,
+        [](const Sample &s) { screenPicture(s, galleryMediaHub::hub(galleryMediaHub::Hub::Error, &s.page)); }},
+    {"media-hub-empty", 430, 900,
+        [](const Sample &s) { screenPicture(s, galleryMediaHub::hub(galleryMediaHub::Hub::Empty, &s.page)); }},
     {"watch-video-loading", 430, 900,
         [](const Sample &s) { screenPicture(s, galleryWatch::video(galleryWatch::Video::Loading, &s.page)); }},
     {"watch-video-native", 430, 900,

@@ -2,6 +2,8 @@
 
 #include "app/config/installed_sanitizers.h"
 #include "app/controllers/media/media_hub_texts.h"
+#include "app/controllers/media/media_upload_registration.h"
+#include "app/services/home/home_discovery_selection.h"
 #include "app/platform/clock.h"
 #include "app/services/account/auth_required_exception.h"
 #include "app/services/media/media_catalogue_cache.h"
@@ -58,6 +60,7 @@ MediaHubController::MediaHubController(Dependencies dependencies, std::optional<
     , m_dialogs(dialogs)
     , m_onBookSummaries(std::move(onBookSummaries))
     , m_currentUser(std::move(user))
+    , m_dailyDiscoveryDay(m_deps.clock.nowLocal())
 {
 }
 
@@ -376,6 +379,7 @@ QCoro::Task<> MediaHubController::loadMediaHub()
         co_return;
     publishBookSummaries();
     launch(syncUploadedVideoStatuses());
+    launch(loadDailyDiscoveryCopy());
 }
 
 QCoro::Task<> MediaHubController::cleanUpAgedCourses(QList<Course> ranked)
@@ -713,4 +717,147 @@ QCoro::Task<> MediaHubController::addUploadedMedia(UploadedMediaItem item)
     changed();
     co_await persistUploadedVideos();
     launch(syncUploadedVideoStatuses());
+}
+
+QList<MediaCatalogEntry> MediaHubController::courseCatalogEntries()
+{
+    const QDateTime now = m_deps.clock.nowUtc();
+    const bool admin = canSeePlatformNames();
+    QList<MediaCatalogEntry> entries;
+    for (const Course &course : m_courses) {
+        MediaCatalogEntry entry = MediaHubCatalog::courseEntry(course, m_configuredCategories, now);
+        const std::function<void(Course)> open
+            = entry.mediaType == u"audio"_s ? m_openers.openCourse : m_openers.openVideoCourse;
+        if (open)
+            entry.onOpen = [open, course] { open(course); };
+        if (admin) {
+            MediaHubController *self = this;
+            entry.onDelete = [self, course] { self->launch(self->confirmDeleteCourse(course)); };
+        }
+        entries.append(std::move(entry));
+    }
+    MediaHubCatalog::sortEntries(entries, m_recommendedMediaIds);
+    return MediaHubCatalog::filterBookSummaries(entries, m_courses, visibleUploadedVideos());
+}
+
+QList<MediaCatalogEntry> MediaHubController::catalogEntries()
+{
+    const QDateTime now = m_deps.clock.nowUtc();
+    const QList<UploadedMediaItem> visible = visibleUploadedVideos();
+    const bool canDelete = canUploadVideo();
+    QList<MediaCatalogEntry> entries;
+    for (const UploadedMediaItem &item : visible) {
+        MediaCatalogEntry entry = MediaHubCatalog::uploadEntry(
+            item, m_configuredCategories, m_countryCode, canSeePlatformNames(), now);
+        if (entry.isPlayable && m_openers.openUpload) {
+            const std::function<void(UploadedMediaItem)> open = m_openers.openUpload;
+            entry.onOpen = [open, item] { open(item); };
+        }
+        if (canDelete) {
+            MediaHubController *self = this;
+            entry.onDelete = [self, item] { self->launch(self->confirmDeleteUploadedMedia(item)); };
+        }
+        entries.append(std::move(entry));
+    }
+    MediaHubCatalog::sortEntries(entries, m_recommendedMediaIds);
+    return MediaHubCatalog::filterBookSummaries(entries, m_courses, visible);
+}
+
+QCoro::Task<> MediaHubController::loadDailyDiscoveryCopy()
+{
+    const std::shared_ptr<bool> alive = m_alive;
+    const QString owner = m_currentUser && m_currentUser->id && !m_currentUser->id->isEmpty()
+        ? *m_currentUser->id
+        : u"guest"_s;
+    const QString key = owner + u':' + HomeDiscoverySelection::dayKey(m_dailyDiscoveryDay);
+    const QList<MediaCatalogEntry> candidates = courseCatalogEntries() + catalogEntries();
+    if (candidates.isEmpty() || key == m_dailyDiscoveryKey || !m_deps.loadDailyReasons)
+        co_return;
+    m_dailyDiscoveryKey = key;
+    QList<DailyDiscoveryCandidate> offered;
+    for (qsizetype i = 0; i < candidates.size() && i < kDailyCandidateCount; ++i)
+        offered.append(DailyDiscoveryCandidate {candidates[i].id, candidates[i].title, std::nullopt,
+            candidates[i].description});
+    QCoro::Task<DailyDiscoveryCopy> loading
+        = m_deps.loadDailyReasons(std::move(offered), m_dailyDiscoveryDay, owner, u"media"_s);
+    DailyDiscoveryCopy copy = co_await std::move(loading);
+    if (!*alive || m_dailyDiscoveryKey != key)
+        co_return;
+    m_dailyDiscoveryCopy = std::move(copy);
+    changed();
+}
+
+std::optional<MediaCatalogEntry> MediaHubController::dailyPick(
+    const QList<MediaCatalogEntry> &entries, MediaPrimaryTab tab)
+{
+    QList<MediaCatalogEntry> candidates;
+    for (const MediaCatalogEntry &entry : entries) {
+        if (entry.isPlayable && entry.onOpen)
+            candidates.append(entry);
+    }
+    if (candidates.isEmpty())
+        return std::nullopt;
+    const QString stored = m_dailyPickByTab.value(tab);
+    auto pick = std::find_if(candidates.cbegin(), candidates.cend(),
+        [&stored](const MediaCatalogEntry &entry) { return !stored.isEmpty() && entry.id == stored; });
+    if (pick == candidates.cend())
+        pick = candidates.cbegin() + (m_dailyDiscoveryDay.time().hour() / 3) % candidates.size();
+    m_dailyPickByTab.insert(tab, pick->id);
+    return *pick;
+}
+
+QCoro::Task<> MediaHubController::refreshFromPull()
+{
+    const std::shared_ptr<bool> alive = m_alive;
+    co_await loadMediaHub();
+    if (!*alive)
+        co_return;
+    const QDateTime now = m_deps.clock.nowLocal();
+    if (HomeDiscoverySelection::slotKey(m_dailyDiscoveryDay) != HomeDiscoverySelection::slotKey(now)) {
+        m_dailyDiscoveryDay = now;
+        m_dailyPickByTab.clear();
+        changed();
+    }
+}
+
+QCoro::Task<> MediaHubController::openMediaUploadDialog(QString mediaType)
+{
+    if (!canUploadVideo() || m_isUploading || !mounted())
+        co_return;
+    const std::shared_ptr<bool> alive = m_alive;
+    m_isUploading = true;
+    changed();
+    std::optional<MediaInsertResult> result;
+    try {
+        QCoro::Task<std::optional<MediaInsertResult>> dialog
+            = m_dialogs.insertMedia(mediaType, [this] { return resolveUploadToken(); });
+        result = co_await std::move(dialog);
+    } catch (...) {
+        if (*alive) {
+            m_isUploading = false;
+            changed();
+        }
+        throw;
+    }
+    if (!*alive)
+        co_return;
+    if (result) {
+        registerUploadedVideo(*result);
+        m_dialogs.showMessage(MediaUploadRegistration::snackBarMessage(*result));
+        launch(loadMediaHub());
+        launch(syncUploadedVideoStatuses());
+    }
+    m_isUploading = false;
+    changed();
+}
+
+bool MediaHubController::registerUploadedVideo(const MediaInsertResult &result)
+{
+    std::optional<UploadedMediaItem> item = MediaUploadRegistration::uploadedItem(result, m_deps.clock, m_deps.api);
+    if (!item || !mounted())
+        return false;
+    m_uploadedVideos = dedupeUploadedVideos(QList<UploadedMediaItem> {std::move(*item)} + m_uploadedVideos);
+    changed();
+    launch(persistUploadedVideos());
+    return true;
 }

@@ -1,6 +1,10 @@
 #pragma once
 
+#include "app/config/api_settings.h"
 #include "app/controllers/media/media_hub_dialogs.h"
+#include "app/controllers/media/media_hub_layout.h"
+#include "app/models/home/daily_discovery_candidate.h"
+#include "app/models/home/daily_discovery_copy.h"
 #include "app/models/account/user_model.h"
 #include "app/models/courses/course.h"
 #include "app/models/media/media_book_summary.h"
@@ -9,6 +13,8 @@
 #include "app/models/recommendations/recommendation_feed_result.h"
 #include "app/platform/http_client.h"
 
+#include <QDateTime>
+#include <QMap>
 #include <QList>
 #include <QSet>
 #include <QString>
@@ -56,7 +62,21 @@ public:
         QString siteOrigin;
         // Whether an administrator's load deletes courses exactly 150 days old; off unless configured.
         bool agedCourseCleanup = false;
+        // The day's pick reasons for the candidates (the daily discovery service's load); none: no reasons.
+        std::function<QCoro::Task<DailyDiscoveryCopy>(
+            QList<DailyDiscoveryCandidate> candidates, QDateTime day, QString owner, QString scope)>
+            loadDailyReasons {};
+        // Hosts for new uploads' addresses and covers.
+        ApiSettings api = ApiSettings::current();
     };
+
+    // Where the cards open; the screen sets them.
+    struct Openers {
+        std::function<void(Course)> openCourse {};
+        std::function<void(Course)> openVideoCourse {};
+        std::function<void(UploadedMediaItem)> openUpload {};
+    };
+    static constexpr int kDailyCandidateCount = 16;
 
     MediaHubController(Dependencies dependencies, std::optional<UserModel> user, MediaHubDialogs &dialogs,
         std::function<void(QList<MediaBookSummary>)> onBookSummaries);
@@ -85,6 +105,26 @@ public:
     QCoro::Task<bool> deleteCourse(Course course);
     // A new upload made on this device goes before all others.
     QCoro::Task<> addUploadedMedia(UploadedMediaItem item);
+
+    void setOpeners(Openers openers) { m_openers = std::move(openers); }
+    // The book-summary courses and uploads as cards, in recommended, then newest order.
+    QList<MediaCatalogEntry> courseCatalogEntries();
+    QList<MediaCatalogEntry> catalogEntries();
+
+    // Asks once per owner and day for the reasons of the day's pick.
+    QCoro::Task<> loadDailyDiscoveryCopy();
+    const DailyDiscoveryCopy &dailyDiscoveryCopy() const { return m_dailyDiscoveryCopy; }
+    const QDateTime &dailyDiscoveryDay() const { return m_dailyDiscoveryDay; }
+    // The tab's pick among the playable entries with an open action; it stays while the hub lives.
+    std::optional<MediaCatalogEntry> dailyPick(const QList<MediaCatalogEntry> &entries, MediaPrimaryTab tab);
+    // The pull to refresh: a load, then a new pick when the three-hour slot has moved on.
+    QCoro::Task<> refreshFromPull();
+
+    bool isUploading() const { return m_isUploading; }
+    // The insert dialog for "video" or "audio", its result registered and the hub reloaded.
+    QCoro::Task<> openMediaUploadDialog(QString mediaType);
+    // Puts the dialog's result first in the uploads and stores them; false when it has no address.
+    bool registerUploadedVideo(const MediaInsertResult &result);
 
     const QList<Course> &courses() const { return m_courses; }
     const QList<UploadedMediaItem> &uploadedVideos() const { return m_uploadedVideos; }
@@ -142,4 +182,10 @@ private:
     bool m_isLoading = true;
     bool m_holdBookSummaries = true;
     std::optional<QString> m_loadError;
+    Openers m_openers;
+    QDateTime m_dailyDiscoveryDay;
+    QString m_dailyDiscoveryKey;
+    DailyDiscoveryCopy m_dailyDiscoveryCopy;
+    QMap<MediaPrimaryTab, QString> m_dailyPickByTab;
+    bool m_isUploading = false;
 };

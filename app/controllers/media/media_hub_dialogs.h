@@ -1,7 +1,10 @@
 #pragma once
 
+#include "app/models/media/media_insert_result.h"
+
 #include <QString>
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <qcoro/qcorotask.h>
 
@@ -22,4 +25,12 @@ public:
     virtual QCoro::Task<bool> confirm(MediaHubConfirmation question) = 0;
     // A short message; the default duration when none is given.
     virtual void showMessage(QString text, std::optional<std::chrono::milliseconds> duration = std::nullopt) = 0;
+    // The media insert dialog in its publishing form for "video" or "audio"; none when it stored nothing.
+    virtual QCoro::Task<std::optional<MediaInsertResult>> insertMedia(
+        QString uploadMediaType, std::function<QCoro::Task<std::optional<QString>>()> tokenResolver)
+    {
+        (void)uploadMediaType;
+        (void)tokenResolver;
+        co_return std::nullopt;
+    }
 };

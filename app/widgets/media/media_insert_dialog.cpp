@@ -569,6 +569,14 @@ QCoro::Task<std::optional<MediaInsertResult>> noMediaInserted()
 QCoro::Task<std::optional<MediaInsertResult>> showDesktopMediaInsertDialog(
     QWidget *context, Clock &clock, std::function<QCoro::Task<std::optional<QString>>()> tokenResolver)
 {
+    MediaInsertOptions options;
+    options.tokenResolver = std::move(tokenResolver);
+    return showDesktopMediaInsertDialog(context, clock, std::move(options));
+}
+
+QCoro::Task<std::optional<MediaInsertResult>> showDesktopMediaInsertDialog(
+    QWidget *context, Clock &clock, MediaInsertOptions options)
+{
     if (!context)
         return noMediaInserted();
     static QtFileDialogs fileDialogs;
@@ -579,7 +587,5 @@ QCoro::Task<std::optional<MediaInsertResult>> showDesktopMediaInsertDialog(
         std::make_unique<DesktopVideoPreparation>(
             DesktopVideoPreparation::Dependencies {std::make_shared<QtProcessRunner>(), clock}),
         [](const QUrl &url) { return std::make_shared<QtVideoPlayer>(url); }, api, clock};
-    MediaInsertOptions options;
-    options.tokenResolver = std::move(tokenResolver);
     return showMediaInsertDialog(context, std::move(dependencies), std::move(options));
 }

@@ -106,3 +106,6 @@ class Clock;
 // The dialog over the process's upload services and the desktop's file dialogs, players and video tools.
 QCoro::Task<std::optional<MediaInsertResult>> showDesktopMediaInsertDialog(
     QWidget *context, Clock &clock, std::function<QCoro::Task<std::optional<QString>>()> tokenResolver);
+// The same in the form the options ask for (their token source included).
+QCoro::Task<std::optional<MediaInsertResult>> showDesktopMediaInsertDialog(
+    QWidget *context, Clock &clock, MediaInsertOptions options);

@@ -4,6 +4,7 @@
 #include "app/widgets/kit/glass_tab_bar.h"
 #include "app/screens/courses/my_courses_screen.h"
 #include "app/screens/media/audio_watch_screen.h"
+#include "app/screens/media/media_hub_screen.h"
 #include "app/screens/media/video_watch_screen.h"
 #include "app/screens/support/admin_support_inbox_screen.h"
 #include "app/screens/support/support_chat_screen.h"
@@ -52,6 +53,17 @@ TEST_F(NavigatorDestinationsTest, EachDestinationPushesItsPageAndCompletesWhenIt
             [](QWidget *top) {
                 auto *page = dynamic_cast<PendingScreenPage *>(top);
                 return page && page->screenName() == u"MediaHubScreen"_s;
+            }},
+        {"mediaHub", false,
+            [](Destinations &to) {
+                MediaHubOpening hub;
+                hub.user = UserModel {};
+                hub.user->id = u"u5"_s;
+                return to.openMediaHub(std::move(hub));
+            },
+            [](QWidget *top) {
+                auto *page = qobject_cast<MediaHubScreen *>(top);
+                return page && page->findChild<QWidget *>(u"media-hub-tab-all"_s) != nullptr;
             }},
         {"videoDub", false,
             [](Destinations &to) {

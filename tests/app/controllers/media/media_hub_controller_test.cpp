@@ -69,10 +69,22 @@ public:
         co_return answer;
     }
     void showMessage(QString text, std::optional<std::chrono::milliseconds>) override { messages.append(text); }
+    QCoro::Task<std::optional<MediaInsertResult>> insertMedia(
+        QString type, std::function<QCoro::Task<std::optional<QString>>()>) override
+    {
+        insertTypes.append(type);
+        if (whileOpen)
+            whileOpen();
+        std::optional<MediaInsertResult> answer = insertResult;
+        co_return answer;
+    }
 
     bool answerYes = true;
     QList<MediaHubConfirmation> questions;
     QStringList messages;
+    QStringList insertTypes;
+    std::optional<MediaInsertResult> insertResult;
+    std::function<void()> whileOpen;
 };
 
 class MediaHubControllerTest : public testing::Test {
@@ -121,8 +133,14 @@ protected:
                 std::optional<RecommendationFeedResult> result = feed;
                 co_return result;
             },
-            .fetchCategories
-            = [](QString) -> QCoro::Task<QList<MediaCategoryOption>> { co_return QList<MediaCategoryOption>(); },
+            .fetchCategories = [this](QString type) -> QCoro::Task<QList<MediaCategoryOption>> {
+                QList<MediaCategoryOption> found;
+                for (const MediaCategoryOption &option : categories) {
+                    if (option.mediaType == type)
+                        found.append(option);
+                }
+                co_return found;
+            },
             .fetchMediaList = [this](std::optional<QString> token) -> QCoro::Task<HttpResponse> {
                 sentTokens.append(token);
                 HttpResponse reply = mediaList;
@@ -140,6 +158,14 @@ protected:
             },
             .siteOrigin = u"https://api.zelmora.kz"_s,
             .agedCourseCleanup = cleanup,
+            .loadDailyReasons = [this](QList<DailyDiscoveryCandidate> candidates, QDateTime, QString owner,
+                                    QString scope) -> QCoro::Task<DailyDiscoveryCopy> {
+                reasonRequests.append(owner + u'/' + scope + u'/' + QString::number(candidates.size()));
+                DailyDiscoveryCopy copy;
+                if (!candidates.isEmpty())
+                    copy.reasons.insert(candidates.first().id, u"Себебі бар"_s);
+                co_return copy;
+            },
         };
     }
 
@@ -189,6 +215,8 @@ protected:
     QStringList clearedEntries;
     QList<std::optional<QString>> sentTokens;
     FakeDialogs dialogs;
+    QList<MediaCategoryOption> categories;
+    QStringList reasonRequests;
     QList<QStringList> published;
     std::unique_ptr<MediaHubController> m_hub;
 };
@@ -432,6 +460,120 @@ TEST_F(MediaHubControllerTest, OnlyAdministratorsDeleteCourses)
     EXPECT_EQ(deletedCourses, QStringList {u"c1"_s});
     EXPECT_TRUE(hub().courses().isEmpty());
     EXPECT_EQ(dialogs.messages.last(), u"Курс өшірілді"_s);
+}
+
+TEST_F(MediaHubControllerTest, TheDailyPickStaysUntilARefreshInANewSlot)
+{
+    storeUploads({upload(u"a"_s, 3000), upload(u"b"_s, 2000), upload(u"c"_s, 1000)});
+    hub().setOpeners({.openCourse = {}, .openVideoCourse = {}, .openUpload = [](UploadedMediaItem) {}});
+    startAndSettle();
+    const QList<MediaCatalogEntry> entries = hub().catalogEntries();
+    ASSERT_EQ(entries.size(), 3);
+    const QString first = hub().dailyPick(entries, MediaPrimaryTab::All)->id;
+    // A rebuild with the entries in another order keeps the pick.
+    const QList<MediaCatalogEntry> reversed {entries[2], entries[1], entries[0]};
+    EXPECT_EQ(hub().dailyPick(reversed, MediaPrimaryTab::All)->id, first);
+
+    clock.advance(std::chrono::minutes(30));
+    runTask(clock, hub().refreshFromPull());
+    EXPECT_EQ(hub().dailyPick(entries, MediaPrimaryTab::All)->id, first);
+
+    clock.advance(std::chrono::hours(3));
+    runTask(clock, hub().refreshFromPull());
+    runTask(clock, hub().settle());
+    EXPECT_NE(hub().dailyPick(entries, MediaPrimaryTab::All)->id, first);
+    // Entries nothing opens are never picked.
+    QList<MediaCatalogEntry> closed = entries;
+    for (MediaCatalogEntry &entry : closed)
+        entry.onOpen = {};
+    EXPECT_FALSE(hub().dailyPick(closed, MediaPrimaryTab::Video));
+}
+
+TEST_F(MediaHubControllerTest, ReasonsAreAskedOncePerOwnerAndDay)
+{
+    QList<UploadedMediaItem> many;
+    for (int i = 0; i < 18; ++i)
+        many.append(upload(u"m"_s + QString::number(i), i * 1000));
+    storeUploads(many.mid(0, 18));
+    startAndSettle();
+    runTask(clock, hub().loadMediaHub());
+    runTask(clock, hub().settle());
+    // The store keeps 20 uploads; 16 of them are offered.
+    EXPECT_EQ(reasonRequests, QStringList {u"guest/media/16"_s});
+    EXPECT_TRUE(hub().dailyDiscoveryCopy().hasAny());
+
+    // A new day asks again at the next load, and so does another user.
+    clock.advance(std::chrono::hours(24));
+    runTask(clock, hub().refreshFromPull());
+    runTask(clock, hub().loadMediaHub());
+    runTask(clock, hub().settle());
+    hub().setUser(userWithRole(u"reader"_s));
+    runTask(clock, hub().loadMediaHub());
+    runTask(clock, hub().settle());
+    EXPECT_EQ(reasonRequests, (QStringList {u"guest/media/16"_s, u"guest/media/16"_s, u"u1/media/16"_s}));
+}
+
+TEST_F(MediaHubControllerTest, CatalogueEntriesFollowCategoriesAndRecommendations)
+{
+    user = userWithRole(u"editor"_s);
+    categories = {MediaCategoryOption {7, u"Әдебиет"_s, u"video"_s, u"adebiet"_s, 0},
+        MediaCategoryOption {8, u"Жалпы тақырып"_s, u"video"_s, {}, 5}};
+    UploadedMediaItem other = upload(u"n"_s, 9000);
+    other.title = u"Жаңалық"_s;
+    storeUploads({upload(u"old"_s, 0), upload(u"new"_s, 5000), other});
+    feed = RecommendationFeedResult {};
+    feed->recommendedMediaIds = {u"x"_s, u"y"_s, u"old"_s};
+    startAndSettle();
+    const QList<MediaCatalogEntry> entries = hub().catalogEntries();
+    QStringList ids;
+    for (const MediaCatalogEntry &entry : entries)
+        ids.append(entry.id);
+    EXPECT_EQ(ids, (QStringList {u"upload_old"_s, u"upload_new"_s}));
+    EXPECT_EQ(entries[0].categoryKey, u"media_category_video_8"_s);
+    EXPECT_TRUE(entries[0].onDelete);
+    EXPECT_FALSE(entries[0].onOpen);
+}
+
+TEST_F(MediaHubControllerTest, AnUploadIsRegisteredFirstAndTheHubReloads)
+{
+    user = userWithRole(u"editor"_s);
+    UploadedMediaItem listed = upload(u"m1"_s, 0);
+    storeUploads({upload(u"z"_s, 5000), listed});
+    startAndSettle();
+    bool busyWhileOpen = false;
+    dialogs.whileOpen = [this, &busyWhileOpen] { busyWhileOpen = hub().isUploading(); };
+    MediaInsertResult result;
+    result.type = MediaInsertType::Video;
+    result.url = u"https://api.zelmora.kz/uploads/media/m1.mp3"_s;
+    result.mediaType = u"audio"_s;
+    result.mediaId = u"m1"_s;
+    result.title = u" Жаңа атау "_s;
+    dialogs.insertResult = result;
+    runTask(clock, hub().openMediaUploadDialog(u"audio"_s));
+    runTask(clock, hub().settle());
+    EXPECT_EQ(dialogs.insertTypes, QStringList {u"audio"_s});
+    EXPECT_TRUE(busyWhileOpen);
+    EXPECT_FALSE(hub().isUploading());
+    ASSERT_EQ(idsOf(hub().uploadedVideos()), (QStringList {u"m1"_s, u"z"_s}));
+    EXPECT_EQ(hub().uploadedVideos().first().title, u"Жаңа атау"_s);
+    EXPECT_EQ(dialogs.messages, QStringList {u"Аудио жүктелді"_s});
+    EXPECT_TRUE(store->getString(MediaCatalogueCache::kUploadsKey)->contains(u"Жаңа атау"_s));
+
+    // No address: nothing is registered, yet the buttons come back.
+    result.url.clear();
+    result.mediaId = u"m9"_s;
+    dialogs.insertResult = result;
+    runTask(clock, hub().openMediaUploadDialog(u"video"_s));
+    EXPECT_FALSE(idsOf(hub().uploadedVideos()).contains(u"m9"_s));
+    EXPECT_FALSE(hub().isUploading());
+}
+
+TEST_F(MediaHubControllerTest, AReaderCannotOpenTheUploadDialog)
+{
+    user = userWithRole(u"reader"_s);
+    startAndSettle();
+    runTask(clock, hub().openMediaUploadDialog(u"video"_s));
+    EXPECT_TRUE(dialogs.insertTypes.isEmpty());
 }
 
 } // namespace

@@ -1,0 +1,136 @@
+#pragma once
+
+#include "app/controllers/media/media_hub_controller.h"
+#include "app/controllers/media/media_hub_layout.h"
+
+#include <QMetaObject>
+#include <QPointer>
+#include <QPushButton>
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <qcoro/qcorotask.h>
+
+class Clock;
+class DailyDiscoveryService;
+class DisplaySettings;
+class PullToRefresh;
+class QLabel;
+class QScrollArea;
+class QVBoxLayout;
+class QVariantAnimation;
+struct MediaHubOpening;
+
+// A grid of equal cards whose column count and shape follow its width: 4 columns from 1180 px, 3 from 860, else 2.
+class MediaHubCardGrid : public QWidget {
+public:
+    explicit MediaHubCardGrid(QList<QWidget *> cards, QWidget *parent = nullptr);
+    int columns() const { return MediaHubLayout::gridColumns(width()); }
+    double aspectRatio() const { return MediaHubLayout::gridAspectRatio(width()); }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    QList<QWidget *> m_cards;
+};
+
+// One of the three primary tabs: filled with the accent when selected, outlined otherwise; the change fades over
+// 180 ms, at once under reduced motion.
+class MediaHubTabButton : public QPushButton {
+public:
+    MediaHubTabButton(char16_t icon, const QString &label, QWidget *parent = nullptr);
+    void setSelected(bool selected);
+    bool isSelected() const { return m_selected; }
+    QVariantAnimation *animation() const { return m_animation; }
+    static int animationDuration();
+    // Takes the page's colours again.
+    void restyle();
+
+private:
+    void paintFill(qreal fill);
+
+    char16_t m_icon;
+    bool m_selected = false;
+    qreal m_fill = -1;
+    QVariantAnimation *m_animation;
+};
+
+// The media hub page: header with counts, the primary tabs, the day's pick, the category panel with its upload
+// buttons, then the book-summary courses and the upload sections as card grids. A thin page over
+// MediaHubController, which it answers for dialogs and messages.
+class MediaHubScreen : public QWidget, public MediaHubDialogs {
+    Q_OBJECT
+
+public:
+    using InsertDialog = std::function<QCoro::Task<std::optional<MediaInsertResult>>(
+        QWidget *context, QString uploadMediaType, std::function<QCoro::Task<std::optional<QString>>()> token)>;
+    using Confirm = std::function<QCoro::Task<bool>(MediaHubConfirmation question)>;
+
+    MediaHubScreen(MediaHubController::Dependencies dependencies, std::optional<UserModel> user,
+        std::function<void(QList<MediaBookSummary>)> onBookSummaries, Clock &clock, QWidget *parent = nullptr);
+    ~MediaHubScreen() override;
+
+    // Pushes the hub and completes when it is closed.
+    static QCoro::Task<> open(QWidget *context, Clock &clock, MediaHubOpening opening);
+
+    MediaHubController &controller() { return *m_controller; }
+    // Test and gallery hooks: the insert dialog and the confirmation in place of the desktop's.
+    void setInsertDialog(InsertDialog dialog) { m_insertDialog = std::move(dialog); }
+    void setConfirm(Confirm confirm) { m_confirm = std::move(confirm); }
+    // Where the cards open in place of the navigator's destinations.
+    void setOpeners(MediaHubController::Openers openers);
+
+    void start();
+    MediaPrimaryTab primaryTab() const { return m_primaryTab; }
+    const QString &selectedCategoryKey() const { return m_selectedCategoryKey; }
+    void selectTab(MediaPrimaryTab tab);
+    void selectCategory(const QString &key);
+    // Draws the state again.
+    void refresh();
+    PullToRefresh *pullToRefresh() const { return m_pull; }
+
+    QCoro::Task<bool> confirm(MediaHubConfirmation question) override;
+    void showMessage(QString text, std::optional<std::chrono::milliseconds> duration = std::nullopt) override;
+    QCoro::Task<std::optional<MediaInsertResult>> insertMedia(
+        QString uploadMediaType, std::function<QCoro::Task<std::optional<QString>>()> tokenResolver) override;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    bool event(QEvent *event) override;
+
+private:
+    QWidget *buildHeader();
+    QWidget *buildTabBar();
+    QWidget *buildDailyCard(const QList<MediaCatalogEntry> &entries);
+    QWidget *buildControlPanel(const MediaHubView &view);
+    QWidget *buildContent(const MediaHubView &view);
+    QWidget *buildSection(const QString &key, const QString &title, const QString &line,
+        const QList<MediaCatalogEntry> &entries);
+    QWidget *buildCard(const MediaCatalogEntry &entry);
+    QWidget *buildMessage(bool failure);
+    void applyScript();
+
+    std::shared_ptr<DailyDiscoveryService> m_dailyDiscoveryService;
+    std::unique_ptr<MediaHubController> m_controller;
+    Clock &m_clock;
+    InsertDialog m_insertDialog;
+    Confirm m_confirm;
+    bool m_started = false;
+    MediaPrimaryTab m_primaryTab = MediaPrimaryTab::All;
+    QString m_selectedCategoryKey = MediaHubLayout::kAllCategories;
+    QScrollArea *m_scroll;
+    PullToRefresh *m_pull;
+    QWidget *m_headerHolder = nullptr;
+    QLabel *m_totalChip = nullptr;
+    QLabel *m_shownChip = nullptr;
+    QList<MediaHubTabButton *> m_tabs;
+    QVBoxLayout *m_dynamicLayout = nullptr;
+    QWidget *m_dynamic = nullptr;
+    QPointer<DisplaySettings> m_settings;
+    QMetaObject::Connection m_settingsConnection;
+};
