@@ -35,9 +35,6 @@ public:
     virtual void seek(std::chrono::milliseconds position) { (void)position; }
     // Starts again from the beginning at the end, until switched off.
     virtual void setLooping(bool looping) { (void)looping; }
-    // Where playback is, and a move there; zero and nothing for a player that does not say.
-    virtual std::chrono::milliseconds position() const { return std::chrono::milliseconds(0); }
-    virtual void seek(std::chrono::milliseconds position) { (void)position; }
     // 1 normal speed.
     virtual void setPlaybackRate(double rate) { (void)rate; }
     // The picture's size once initialised; empty when the stream carries sound only or the player does not say.
