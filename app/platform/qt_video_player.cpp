@@ -210,13 +210,3 @@ void QtVideoPlayer::setLooping(bool looping)
         m_player->setLoops(looping ? QMediaPlayer::Infinite : QMediaPlayer::Once);
 }
 
-std::chrono::milliseconds QtVideoPlayer::position() const
-{
-    return std::chrono::milliseconds(m_player ? std::max<qint64>(0, m_player->position()) : 0);
-}
-
-void QtVideoPlayer::seek(std::chrono::milliseconds position)
-{
-    if (m_player)
-        m_player->setPosition(position.count());
-}

@@ -35,8 +35,6 @@ public:
     std::chrono::milliseconds position() const override;
     void seek(std::chrono::milliseconds position) override;
     void setLooping(bool looping) override;
-    std::chrono::milliseconds position() const override;
-    void seek(std::chrono::milliseconds position) override;
     void setPlaybackRate(double rate) override;
     QSize videoSize() const override;
     QString errorText() const override;
