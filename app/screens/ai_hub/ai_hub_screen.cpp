@@ -26,6 +26,7 @@
 #include "app/widgets/kit/draggable_bottom_sheet.h"
 #include "app/widgets/kit/snack_bar_host.h"
 #include "app/widgets/secretary/ai_voice_note_bubble.h"
+#include "app/widgets/secretary/ai_voice_input.h"
 #include "app/widgets/secretary/ai_voice_notes_panel.h"
 #include "app/widgets/zaze_text/zaze_text.h"
 
@@ -231,8 +232,12 @@ AiHubScreen::AiHubScreen(Parts parts, bool isActive, int bottomInset, QWidget *p
         m_chat->addWidget(parts.pieces);
     m_timeline = new AiHubTimeline(*m_controller, parts.pictures);
     m_chat->addWidget(m_timeline);
-    if (parts.voiceNotes)
+    if (parts.voiceNotes) {
         m_chat->addWidget(parts.voiceNotes);
+        // The composer holds the hub's talk button.
+        for (AiVoiceHoldButton *hold : parts.voiceNotes->findChildren<AiVoiceHoldButton *>())
+            hold->hide();
+    }
     // The newest turn is at the bottom.
     connect(m_controller, &AiHubController::scrollToLatest, scroll, [scroll] {
         QTimer::singleShot(0, scroll, [scroll] {

@@ -6,6 +6,7 @@
 #include "tests/support/run_task.h"
 
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
@@ -52,8 +53,15 @@ protected:
         ASSERT_EQ(voice->phase(), AiVoicePhase::Recording);
         clock.advance(2s);
         runTask(clock, voice->release());
-        for (int round = 0; round < 10; ++round)
+        settle();
+    }
+    // Lets the prompt's steps and the notes' saves on the worker finish.
+    void settle()
+    {
+        for (int round = 0; round < 20; ++round) {
+            QThreadPool::globalInstance()->waitForDone();
             clock.advance(0ms);
+        }
     }
     void transcribeAll()
     {
@@ -86,7 +94,7 @@ TEST_F(AiHubVoiceTest, AskPromptsOncePerRecordingAndNotWhileAPromptIsOpen)
     record();
     EXPECT_EQ(prompts.size(), 3);
     promptGate->open();
-    clock.advance(0ms);
+    settle();
     EXPECT_FALSE(hub->state().voicePromptOpen);
     EXPECT_EQ(voice->pendingNoteCount(), 4);
 }
@@ -110,7 +118,6 @@ TEST_F(AiHubVoiceTest, DontAskAgainStoresTheChoiceAndNowTranscribesTheNote)
     runTask(clock, voice->setTranscribeBehavior(AiVoiceTranscribeBehavior::Ask));
     answer = AiVoicePromptAnswer {true, true};
     record();
-    clock.advance(0ms);
     EXPECT_EQ(voice->transcribeBehavior(), AiVoiceTranscribeBehavior::Now);
     // Only the new note went to the recogniser; the earlier one stays queued.
     EXPECT_EQ(voiceInput.recogniser->paths.size(), 1);
@@ -124,7 +131,6 @@ TEST_F(AiHubVoiceTest, WithoutAModelThePromptSaysSoAndNowAnnouncesTheDownload)
     answer = AiVoicePromptAnswer {true, false};
     record();
     ASSERT_EQ(prompts, QList<bool> {false});
-    clock.advance(0ms);
     EXPECT_TRUE(notices.contains(
         u"Модельді бірінші рет құрылғыға жүктеуге сәл уақыт кетеді. Жүктелген соң мәтінге автоматты айналдырылады."_s));
 }
