@@ -90,17 +90,26 @@ AiChatInput::AiChatInput(QWidget *parent)
     : QPlainTextEdit(parent)
 {
     setTabChangesFocus(true);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     connect(this, &QPlainTextEdit::textChanged, this, &AiChatInput::enforceLimit);
+    connect(this, &QPlainTextEdit::textChanged, this, &AiChatInput::fitHeight);
     setMaxLines(4);
 }
 
 void AiChatInput::setMaxLines(int lines)
 {
+    m_maxLines = lines;
+    fitHeight();
+}
+
+void AiChatInput::fitHeight()
+{
+    // One line at first, growing with the text up to the most lines; the rest scrolls.
     const int line = fontMetrics().lineSpacing();
     const int frame = int(document()->documentMargin() * 2) + contentsMargins().top() + contentsMargins().bottom() + 8;
-    setMinimumHeight(line + frame);
-    setMaximumHeight(line * lines + frame);
+    const int shown = std::clamp(int(document()->size().height()), 1, std::max(1, m_maxLines));
+    setFixedHeight(line * shown + frame);
 }
 
 void AiChatInput::setGraphemeLimit(std::optional<int> limit)
@@ -131,6 +140,13 @@ void AiChatInput::enforceLimit()
     setTextCursor(cursor);
     m_enforcing = false;
     m_accepted = kept;
+}
+
+void AiChatInput::resizeEvent(QResizeEvent *event)
+{
+    QPlainTextEdit::resizeEvent(event);
+    // A new width wraps the text anew.
+    QMetaObject::invokeMethod(this, &AiChatInput::fitHeight, Qt::QueuedConnection);
 }
 
 void AiChatInput::keyPressEvent(QKeyEvent *event)
@@ -173,6 +189,7 @@ AiHubComposer::AiHubComposer(AiHubController &controller, HapticFeedback &haptic
     chipScroll->setWidget(m_chips);
     chipScroll->viewport()->setAutoFillBackground(false);
     chipScroll->setFixedHeight(40);
+    m_chipScroll = chipScroll;
     column->addWidget(chipScroll);
 
     m_settings = textButton(AiHubIcons::tune, u"ai-chat-settings"_s, this);
@@ -229,7 +246,8 @@ AiHubComposer::AiHubComposer(AiHubController &controller, HapticFeedback &haptic
     m_input = new AiChatInput;
     m_input->setObjectName(u"ai-chat-input"_s);
     m_input->setStyleSheet(
-        u"#ai-chat-input { background: white; border: 1px solid #C9D6CE; border-radius: 18px; padding: 4px 10px; }"_s);
+        u"#ai-chat-input { background: white; color: #23382E; border: 1px solid #C9D6CE; border-radius: 18px; "
+          u"padding: 4px 10px; }"_s);
     m_input->onSubmit = [this] {
         if (m_controller.sendAllowed())
             send();
@@ -309,12 +327,13 @@ AiHubComposer::AiHubComposer(AiHubController &controller, HapticFeedback &haptic
     face->setContentsMargins(8, 3, 8, 3);
     face->setSpacing(0);
     m_spinner = new BusyRing(Qt::white, 2);
+    m_spinner->setObjectName(u"ai-chat-send-spinner"_s);
     m_spinner->setFixedSize(16, 16);
     face->addWidget(m_spinner, 0, Qt::AlignCenter);
     auto *requestsRow = new QHBoxLayout;
     requestsRow->setSpacing(2);
-    auto *arrow = new MaterialIcon(AiHubIcons::arrowUpward, 13, Qt::white);
-    requestsRow->addWidget(arrow);
+    m_arrow = new MaterialIcon(AiHubIcons::arrowUpward, 13, Qt::white);
+    requestsRow->addWidget(m_arrow);
     m_requests = new ZazeText(QString(), smallStyle(Qt::white, 700, 13));
     m_requests->setObjectName(u"ai-chat-requests-remaining"_s);
     m_requests->setPreferredDirection(Qt::LeftToRight);
@@ -433,6 +452,8 @@ void AiHubComposer::refresh()
         m_shownMode = mode;
         rebuildChips();
     }
+    // The Zaze face is taller: the row takes the chips' height.
+    m_chipScroll->setFixedHeight(std::max(48, m_chips->sizeHint().height()));
 
     const std::optional<QString> settingsLabel = m_controller.settingsLabel();
     m_settings->setVisible(settingsLabel.has_value());
@@ -527,8 +548,7 @@ void AiHubComposer::refreshSendFace()
     const std::optional<int> characters = m_controller.charactersRemaining(input);
     m_charactersRow->setVisible(!state.sending && characters.has_value());
     m_characters->setText(characters ? QString::number(*characters) : QString());
-    for (QWidget *icon : m_send->findChildren<MaterialIcon *>())
-        icon->setVisible(!state.sending && (icon->parentWidget() != m_charactersRow || characters));
+    m_arrow->setVisible(!state.sending);
     m_send->setAccessibleName(m_controller.sendCounterLabel(input));
     m_send->setEnabled(m_controller.sendAllowed() && !input.trimmed().isEmpty());
 }

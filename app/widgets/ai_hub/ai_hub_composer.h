@@ -30,11 +30,14 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void enforceLimit();
+    void fitHeight();
 
     std::optional<int> m_limit;
+    int m_maxLines = 4;
     QString m_accepted;
     bool m_enforcing = false;
 };
@@ -76,6 +79,7 @@ private:
     Actions m_actions;
     bool m_compact = false;
     QString m_shownMode;
+    QWidget *m_chipScroll;
     QWidget *m_chips;
     QHBoxLayout *m_chipRow;
     QPushButton *m_settings;
@@ -97,6 +101,7 @@ private:
     QPushButton *m_attach;
     AiVoiceHoldButton *m_hold = nullptr;
     QPushButton *m_send;
+    QWidget *m_arrow;
     ZazeText *m_requests;
     ZazeText *m_characters;
     QWidget *m_charactersRow;

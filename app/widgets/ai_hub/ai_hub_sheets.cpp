@@ -192,6 +192,8 @@ AiHubSheetFrame::AiHubSheetFrame(
     scroll->setObjectName(u"ai-hub-sheet-scroll"_s);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
+    scroll->setStyleSheet(u"QScrollArea { background: transparent; }"_s);
+    scroll->viewport()->setAutoFillBackground(false);
     m_column->addWidget(scroll, 1);
     rebuild();
     connect(&controller, &AiHubController::changed, this, &AiHubSheetFrame::rebuild);
@@ -201,6 +203,7 @@ void AiHubSheetFrame::rebuild()
 {
     auto *scroll = findChild<QScrollArea *>(u"ai-hub-sheet-scroll"_s);
     auto *holder = new QWidget;
+    holder->setAttribute(Qt::WA_TranslucentBackground);
     auto *column = new QVBoxLayout(holder);
     column->setContentsMargins(0, 0, 0, 0);
     m_body = m_makeBody ? m_makeBody() : new QWidget;

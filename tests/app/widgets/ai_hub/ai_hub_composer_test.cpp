@@ -128,6 +128,10 @@ TEST_F(AiHubComposerTest, TheSendFaceCountsRequestsByModeAndQuota)
         hub->chooseChatMode(given.mode);
         EXPECT_EQ(requests(), given.requests);
     }
+    EXPECT_FALSE(composer->findChild<QWidget *>(u"ai-chat-send-spinner"_s)->isVisibleTo(composer.get()));
+    hub->updateState([](AiHubState &state) { state.sending = true; });
+    EXPECT_TRUE(composer->findChild<QWidget *>(u"ai-chat-send-spinner"_s)->isVisibleTo(composer.get()));
+    EXPECT_FALSE(composer->findChild<QWidget *>(u"ai-chat-requests-remaining"_s)->isVisibleTo(composer.get()));
 }
 
 TEST_F(AiHubComposerTest, TheCharacterLimitCountsGraphemesAndStopsTypingAtTheLimit)
