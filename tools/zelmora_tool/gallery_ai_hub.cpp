@@ -10,6 +10,7 @@
 #include "app/widgets/ai_hub/ai_hub_capability_banner.h"
 #include "app/widgets/ai_hub/ai_hub_composer.h"
 #include "app/widgets/ai_hub/ai_hub_sheets.h"
+#include "app/widgets/ai_hub/ai_hub_timeline.h"
 #include "app/widgets/ai_hub/ai_voice_dialogs.h"
 #include "app/platform/no_haptic_feedback.h"
 #include "app/widgets/kit/ai_chat_backdrop.h"
@@ -170,6 +171,41 @@ QWidget *sheet(Sheet which)
     }
     column->addWidget(sheetPanel(new AiHubSheetFrame(*hub, title, body)));
     return holder;
+}
+
+QWidget *timeline()
+{
+    auto *content = new QWidget;
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(12, 12, 12, 12);
+    AiHubController *hub = fixtureHub(content);
+    const QDateTime today = QDateTime::currentDateTime();
+    const auto at = [](QDateTime time) { return std::optional<QDateTime>(time.toUTC()); };
+    hub->updateState([&](AiHubState &state) {
+        AiAssistantTextJob article = fixtureJob(u"a1"_s, u"article"_s, u"completed"_s, 100, 5);
+        article.resultText = u"Абай Құнанбайұлы — қазақтың ұлы ақыны, ағартушысы."_s;
+        AiAssistantTextJob translation = fixtureJob(u"t1"_s, u"translate"_s, u"processing"_s, 45, 5);
+        translation.createdAtUtc = at(today.addDays(-1));
+        AiAssistantTextJob failed = fixtureJob(u"t2"_s, u"translate"_s, u"failed"_s, 10, 5);
+        failed.createdAtUtc = at(today.addDays(-1).addSecs(60));
+        failed.error = u"Сервер уақытша қолжетімсіз"_s;
+        AiAssistantTextJob image = fixtureJob(u"i1"_s, u"image"_s, u"completed"_s, 100, 5);
+        image.createdAtUtc = at(today.addSecs(-3600));
+        image.imageUrl = u"https://cdn.example/picture.png"_s;
+        state.articleJobs = {article};
+        state.translationJobs = {translation, failed};
+        state.imageJobs = {image};
+        state.promptTurnsByJobId.insert(u"a1"_s, {.id = u"local-1"_s, .kind = u"article"_s,
+            .prompt = u"Абай туралы қысқа мақала жазып берші"_s});
+        state.localTurns = {{.id = u"local-2"_s, .kind = u"script"_s, .prompt = u"сәлем әлем"_s,
+            .createdAt = at(today.addSecs(-1800)), .reply = u"سالەم الەم"_s}};
+        state.pendingTurn = AiChatTurn {.id = u"local-3"_s, .kind = u"article"_s,
+            .prompt = u"Наурыз мейрамы туралы жаз"_s, .createdAt = at(today)};
+        state.sending = true;
+    });
+    column->addWidget(new AiHubTimeline(*hub, nullptr));
+    column->addStretch(1);
+    return new AiChatBackdrop(content);
 }
 
 QWidget *voiceDialog(VoiceDialog which)

@@ -21,6 +21,8 @@ QWidget *composer(bool compact);
 enum class Sheet { ImageSettings, TranslationSettings, History, ToolsGuest, ToolsAdmin };
 // One of the hub's sheets on its white panel.
 QWidget *sheet(Sheet which);
+// The timeline with every kind of turn over three days.
+QWidget *timeline();
 enum class VoiceDialog { PromptFirstDownload, Behaviour, Context };
 QWidget *voiceDialog(VoiceDialog which);
 

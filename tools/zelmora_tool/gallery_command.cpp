@@ -1181,6 +1181,7 @@ const Item kItems[] = {
     {"ai-hub-chat-widgets", 430, 0, [](const Sample &s) { s.page.add(galleryAiHub::chatPieces()); }},
     {"ai-hub-chat-bubbles", 430, 360, [](const Sample &s) { screenPicture(s, galleryAiHub::chatBubbles()); }},
     {"ai-hub-screen", 480, 800, [](const Sample &s) { screenPicture(s, galleryAiHub::screen(&s.page)); }},
+    {"ai-hub-timeline", 480, 1500, [](const Sample &s) { screenPicture(s, galleryAiHub::timeline()); }},
     {"ai-hub-composer", 480, 0, [](const Sample &s) { voicePiece(s, galleryAiHub::composer(false)); }},
     {"ai-hub-composer-compact", 480, 0, [](const Sample &s) { voicePiece(s, galleryAiHub::composer(true)); }},
     {"ai-hub-sheet-image-settings", 480, 0,
