@@ -1,12 +1,16 @@
 #include "app/shell/ai_hub_tab.h"
 
 #include "app/controllers/navigation/destinations.h"
+#include "app/controllers/articles/article_reader_bar_actions.h"
+#include "app/platform/desktop_url_opener.h"
 #include "app/platform/qt_file_dialogs.h"
+#include "app/config/api_config.h"
 #include "app/screens/ai_hub/ai_hub_screen.h"
 #include "app/services/account/user_service.h"
 #include "app/services/ai_hub/ai_assistant_service.h"
 #include "app/services/ai_hub/ai_chat_attachment_service.h"
 #include "app/services/ai_hub/ai_image_service.h"
+#include "app/services/images/picture_source_loader.h"
 #include "app/services/downloads/gallery_export_service.h"
 #include "app/services/script_conversion/script_conversion_api_service.h"
 #include "app/services/server_access/routing_http_client.h"
@@ -40,6 +44,11 @@ QWidget *makeAiHubTab(HomePage::AiHubTabInputs inputs)
     parts.hub.imageDownloads = &RoutingHttpClient::shared();
     parts.hub.downloads = &GalleryExportService::instance();
     parts.pieces = inputs.pieces;
+    parts.makeTools = inputs.makePieces;
+    parts.pictures = &PictureSourceLoader::shared();
+    static DesktopUrlOpener browser;
+    parts.urlOpener = &browser;
+    parts.siteOrigin = ArticleReaderBarActions::siteOrigin(ApiConfig::instance().primaryBaseUrl());
     parts.voiceNotes = inputs.voiceNotes;
     parts.hub.clipboardText = [] { return QGuiApplication::clipboard()->text(); };
     // The picker's dialogs open over the tab.

@@ -8,6 +8,11 @@
 #include "app/widgets/ai_hub/ai_chat_attachment_sheet.h"
 #include "app/widgets/ai_hub/ai_chat_widgets.h"
 #include "app/widgets/ai_hub/ai_hub_capability_banner.h"
+#include "app/widgets/ai_hub/ai_hub_composer.h"
+#include "app/widgets/ai_hub/ai_hub_sheets.h"
+#include "app/widgets/ai_hub/ai_hub_timeline.h"
+#include "app/widgets/ai_hub/ai_voice_dialogs.h"
+#include "app/platform/no_haptic_feedback.h"
 #include "app/widgets/kit/ai_chat_backdrop.h"
 #include "app/widgets/kit/ai_chat_bubble.h"
 #include "app/widgets/kit/flow_layout.h"
@@ -51,7 +56,180 @@ ZazeText *body(const QString &text)
     return new ZazeText(text, style);
 }
 
+AiHubController *fixtureHub(QObject *owner)
+{
+    AiHubController::Dependencies deps;
+    deps.clock = &pictureClock();
+    auto *hub = new AiHubController(std::move(deps), owner);
+    hub->updateState([](AiHubState &state) {
+        state.loadingInitial = false;
+        state.refreshingHub = false;
+        state.capability = capability(u"registered"_s);
+        state.capability->translationLanguages
+            = {{u"kk"_s, u"Қазақша"_s}, {u"en"_s, u"Ағылшынша"_s}, {u"ru"_s, u"Орысша"_s}};
+    });
+    return hub;
+}
+
+AiAssistantTextJob fixtureJob(const QString &id, const QString &type, const QString &status, int progress, int day)
+{
+    AiAssistantTextJob job;
+    job.id = id;
+    job.operationType = type;
+    job.status = status;
+    job.progress = progress;
+    job.currentStep = status == u"completed"_s ? u"Аяқталды"_s : u"Мәтін өңделуде"_s;
+    job.createdAtUtc = QDateTime(QDate(2025, 3, day), QTime(9, 0), Qt::UTC);
+    return job;
+}
+
+QWidget *sheetPanel(QWidget *content)
+{
+    auto *panel = new QWidget;
+    panel->setObjectName(u"gallery-ai-sheet"_s);
+    panel->setAttribute(Qt::WA_StyledBackground);
+    panel->setStyleSheet(u"#gallery-ai-sheet { background: white; border-radius: 24px; }"_s);
+    auto *column = new QVBoxLayout(panel);
+    column->setContentsMargins(0, 12, 0, 0);
+    column->addWidget(content);
+    return panel;
+}
+
 } // namespace
+
+QWidget *composer(bool compact)
+{
+    auto *holder = new QWidget;
+    auto *column = new QVBoxLayout(holder);
+    column->setContentsMargins(0, 0, 0, 0);
+    AiHubController *hub = fixtureHub(holder);
+    hub->updateState([](AiHubState &state) {
+        state.articleInput = u"Абай Құнанбайұлының өлеңдері туралы қысқа мақала жазып берші"_s;
+        state.articleError = u"Мәтін көлемі 500 таңбадан аспауы керек"_s;
+    });
+    static NoHapticFeedback haptics;
+    auto *made = new AiHubComposer(*hub, haptics, {});
+    made->setCompact(compact);
+    column->addWidget(made);
+    return holder;
+}
+
+QWidget *sheet(Sheet which)
+{
+    auto *holder = new QWidget;
+    auto *column = new QVBoxLayout(holder);
+    column->setContentsMargins(0, 0, 0, 0);
+    AiHubController *hub = fixtureHub(holder);
+    QString title;
+    std::function<QWidget *()> body;
+    switch (which) {
+    case Sheet::ImageSettings:
+        hub->chooseChatMode(u"image"_s);
+        title = u"Сурет баптаулары"_s;
+        body = [hub] { return buildAiHubSettings(*hub); };
+        break;
+    case Sheet::TranslationSettings:
+        hub->chooseChatMode(u"translate"_s);
+        title = u"Аударма тілі"_s;
+        body = [hub] { return buildAiHubSettings(*hub); };
+        break;
+    case Sheet::History:
+        hub->updateState([](AiHubState &state) {
+            state.articleJobs = {fixtureJob(u"a1"_s, u"article"_s, u"processing"_s, 40, 5),
+                fixtureJob(u"a2"_s, u"article"_s, u"completed"_s, 100, 3)};
+            state.translationJobs = {fixtureJob(u"t1"_s, u"translate"_s, u"failed"_s, 20, 4)};
+            state.imageJobs = {fixtureJob(u"i1"_s, u"image"_s, u"queued"_s, 0, 6)};
+        });
+        title = u"Чат тарихы"_s;
+        body = [hub] { return buildAiHubHistory(*hub); };
+        break;
+    case Sheet::ToolsGuest:
+    case Sheet::ToolsAdmin: {
+        AiHubScreen::Parts parts;
+        parts.hub.clock = &pictureClock();
+        auto *screen = new AiHubScreen(std::move(parts), false, 0, holder);
+        screen->hide();
+        AiHubController *own = &screen->controller();
+        const bool admin = which == Sheet::ToolsAdmin;
+        own->updateState([admin](AiHubState &state) {
+            state.loadingInitial = false;
+            state.refreshingHub = false;
+            state.capability = capability(admin ? u"admin"_s : u"guest"_s);
+            state.capability->isUnlimited = admin;
+            if (admin) {
+                UserModel user;
+                user.id = u"admin-1"_s;
+                user.roles = {u"admin"_s};
+                state.user = user;
+            }
+        });
+        title = u"Құралдар"_s;
+        hub = own;
+        body = [screen] { return screen->buildTools(); };
+        break;
+    }
+    }
+    column->addWidget(sheetPanel(new AiHubSheetFrame(*hub, title, body)));
+    return holder;
+}
+
+QWidget *timeline()
+{
+    auto *content = new QWidget;
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(12, 12, 12, 12);
+    AiHubController *hub = fixtureHub(content);
+    const QDateTime today = QDateTime::currentDateTime();
+    const auto at = [](QDateTime time) { return std::optional<QDateTime>(time.toUTC()); };
+    hub->updateState([&](AiHubState &state) {
+        AiAssistantTextJob article = fixtureJob(u"a1"_s, u"article"_s, u"completed"_s, 100, 5);
+        article.resultText = u"Абай Құнанбайұлы — қазақтың ұлы ақыны, ағартушысы."_s;
+        AiAssistantTextJob translation = fixtureJob(u"t1"_s, u"translate"_s, u"processing"_s, 45, 5);
+        translation.createdAtUtc = at(today.addDays(-1));
+        AiAssistantTextJob failed = fixtureJob(u"t2"_s, u"translate"_s, u"failed"_s, 10, 5);
+        failed.createdAtUtc = at(today.addDays(-1).addSecs(60));
+        failed.error = u"Сервер уақытша қолжетімсіз"_s;
+        AiAssistantTextJob image = fixtureJob(u"i1"_s, u"image"_s, u"completed"_s, 100, 5);
+        image.createdAtUtc = at(today.addSecs(-3600));
+        image.imageUrl = u"https://cdn.example/picture.png"_s;
+        state.articleJobs = {article};
+        state.translationJobs = {translation, failed};
+        state.imageJobs = {image};
+        state.promptTurnsByJobId.insert(u"a1"_s, {.id = u"local-1"_s, .kind = u"article"_s,
+            .prompt = u"Абай туралы қысқа мақала жазып берші"_s});
+        state.localTurns = {{.id = u"local-2"_s, .kind = u"script"_s, .prompt = u"сәлем әлем"_s,
+            .createdAt = at(today.addSecs(-1800)), .reply = u"سالەم الەم"_s}};
+        state.pendingTurn = AiChatTurn {.id = u"local-3"_s, .kind = u"article"_s,
+            .prompt = u"Наурыз мейрамы туралы жаз"_s, .createdAt = at(today)};
+        state.sending = true;
+    });
+    column->addWidget(new AiHubTimeline(*hub, nullptr));
+    column->addStretch(1);
+    return new AiChatBackdrop(content);
+}
+
+QWidget *voiceDialog(VoiceDialog which)
+{
+    QDialog *dialog = nullptr;
+    switch (which) {
+    case VoiceDialog::PromptFirstDownload:
+        dialog = AiVoiceDialogs::buildTranscriptionPrompt(
+            nullptr, false, false, std::make_shared<std::optional<AiVoicePromptAnswer>>());
+        break;
+    case VoiceDialog::Behaviour:
+        dialog = AiVoiceDialogs::buildBehaviourPicker(nullptr, AiVoiceTranscribeBehavior::Later, false,
+            std::make_shared<std::optional<AiVoiceTranscribeBehavior>>());
+        break;
+    case VoiceDialog::Context:
+        dialog = new AiVoiceContextDialog(
+            u"Абай, қара сөз, алгоритм"_s, [](QString) -> QCoro::Task<bool> { co_return true; }, false);
+        break;
+    }
+    // Drawn as a panel of the picture.
+    dialog->setWindowFlags(Qt::Widget);
+    dialog->setAttribute(Qt::WA_DeleteOnClose, false);
+    return sheetPanel(dialog);
+}
 
 QWidget *banner(Banner state)
 {

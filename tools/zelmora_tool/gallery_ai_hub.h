@@ -16,4 +16,14 @@ QWidget *chatBubbles();
 // The whole tab as it opens without a capability, made on the picture's page so that it finds its settings.
 QWidget *screen(QWidget *page);
 
+// The composer over a registered user's capability with an article typed and an error line; compact: two lines.
+QWidget *composer(bool compact);
+enum class Sheet { ImageSettings, TranslationSettings, History, ToolsGuest, ToolsAdmin };
+// One of the hub's sheets on its white panel.
+QWidget *sheet(Sheet which);
+// The timeline with every kind of turn over three days.
+QWidget *timeline();
+enum class VoiceDialog { PromptFirstDownload, Behaviour, Context };
+QWidget *voiceDialog(VoiceDialog which);
+
 } // namespace galleryAiHub

@@ -101,16 +101,19 @@ AiHubController::~AiHubController()
 
 void AiHubController::start()
 {
-    if (AiVoiceInputController *voice = m_deps.voice) {
-        m_state.seenVoiceTranscriptRevision = voice->transcriptRevision();
-        m_state.seenVoiceCaptureCount = voice->savedCaptureCount();
-        m_voiceListener = connect(voice, &AiVoiceInputController::changed, this, [this] {
-            if (!m_disposed)
-                emit changed();
-        });
-        GlobalErrorHandler::startGuarded(voice->initializeNotes());
-    }
+    followVoice();
     GlobalErrorHandler::startGuarded(refreshHubData(true));
+}
+
+void AiHubController::followVoice()
+{
+    AiVoiceInputController *voice = m_deps.voice;
+    if (!voice || m_voiceListener)
+        return;
+    m_state.seenVoiceTranscriptRevision = voice->transcriptRevision();
+    m_state.seenVoiceCaptureCount = voice->savedCaptureCount();
+    m_voiceListener = connect(voice, &AiVoiceInputController::changed, this, &AiHubController::onVoiceInput);
+    GlobalErrorHandler::startGuarded(voice->initializeNotes());
 }
 
 void AiHubController::dispose()

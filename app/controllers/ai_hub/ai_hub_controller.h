@@ -44,6 +44,13 @@ private:
     bool m_disposed = false;
 };
 
+// The answer of the transcription prompt after a recording.
+struct AiVoicePromptAnswer {
+    bool now = false;
+    // "Қайталай сұрама": the choice becomes the behaviour.
+    bool dontAskAgain = false;
+};
+
 // The quota banner as the hub shows it.
 struct AiHubBanner {
     struct Pill {
@@ -81,6 +88,8 @@ public:
         std::function<QString()> clipboardText;
         // Pushes the sign-in page; true after a sign-in.
         std::function<QCoro::Task<bool>()> openSignIn;
+        // Asks whether to transcribe a new recording (given whether the model is ready); none when dismissed.
+        std::function<QCoro::Task<std::optional<AiVoicePromptAnswer>>(bool modelReady)> promptTranscription;
     };
 
     static constexpr std::chrono::seconds kJobsPollInterval {6};
@@ -150,6 +159,72 @@ public:
     QCoro::Task<> openChatAttachments();
     void pasteScriptInput();
 
+    // The composer.
+    // Switches the mode by its key ("article", "translate", "image", "script"); refused while the voice works.
+    void chooseChatMode(const QString &key);
+    // Loading, or refreshing with no capability yet.
+    bool hubBusy() const;
+    // The sizes offered in the image settings, ascending.
+    QList<int> imageDimensionOptions() const;
+    void chooseTargetLanguage(const QString &code);
+    void chooseImageDimension(int px);
+    void chooseScriptDirection(ScriptDirection direction);
+    void setScriptKazakhOnly(bool on);
+    // The character ceiling of the current mode's input: the article and translate modes only.
+    std::optional<int> textMaxCharacters() const;
+    // The send button's face: the requests left ("∞", "…" or the count) and the characters left.
+    QString requestsRemainingText() const;
+    std::optional<int> charactersRemaining(const QString &input) const;
+    QString sendCounterLabel(const QString &input) const;
+    // Nothing blocks a send but the input itself.
+    bool sendAllowed() const;
+    // The settings button's label and the settings sheet's title; none in the article mode.
+    std::optional<QString> settingsLabel() const;
+    std::optional<QString> settingsTitle() const;
+    bool voiceIsIdle() const { return voiceIdle(); }
+    AiVoiceInputController *voice() const;
+
+    // A job's one-word kind and its status sentence.
+    static QString assistantJobShortLabel(const AiAssistantTextJob &job);
+    static QString describeAssistantJobStatus(const AiAssistantTextJob &job);
+    // The bar of a job's card: p/100 within 0.04..0.96 while it runs, full otherwise.
+    static double assistantJobProgress(const AiAssistantTextJob &job);
+    // Every job of the three kinds, newest first; no time counts as 1970.
+    QList<AiAssistantTextJob> historyJobs() const;
+
+    // The timeline.
+    // Every turn, oldest first: the jobs, the script conversions, the voice notes, the transcripts and the pending
+    // message; no time counts as the start of 1970 (local time), equal times go by id.
+    QList<AiChatTurn> chatTurns() const;
+    // "Бүгін", "Кеше", "5.03.2025", or "Бұрынғы нәтижелер" without a time; the day in local time.
+    static QString chatDate(const std::optional<QDateTime> &time, const QDateTime &now);
+    // "HH:mm" in local time; empty without a time.
+    static QString chatTime(const std::optional<QDateTime> &time);
+    // Downloads a finished image into Downloads; a second save waits for none and does nothing.
+    QCoro::Task<> saveGeneratedImage(QString url);
+
+    // Voice notes.
+    // Starts following the voice controller (part of start()).
+    void followVoice();
+    // Follows the voice controller: prunes the selection, prompts after a recording, takes a new transcript.
+    void onVoiceInput();
+    QCoro::Task<> promptVoiceTranscription(QString noteId);
+    // A Cyrillic text in the script shown.
+    QString voiceDisplay(const QString &text) const;
+    // Shows a transcript put into an input in the new script, unless the user has edited it.
+    void setUseZazeScript(bool on);
+    // Adds a transcript to the current input on a new line.
+    void appendVoiceToDraft(const QString &transcript);
+    // Selection mode on, and the note in or out of the selection; only while the voice is idle.
+    void toggleVoiceSelection(const QString &noteId);
+    // The selected notes in the controller's order.
+    QStringList selectedVoiceNotesInOrder() const;
+
+    // User-perceived characters (grapheme clusters).
+    static int graphemeCount(const QString &text);
+    // The text cut after its first `limit` grapheme clusters.
+    static QString clipToGraphemes(const QString &text, int limit);
+
 signals:
     void changed();
     void notice(const QString &text, bool isError);
@@ -165,6 +240,8 @@ private:
     QCoro::Task<> runAutoSaves();
     QCoro::Task<> refreshBookWorkflowData(bool silent);
     void showNotice(const QString &text, bool isError = false);
+    // The prompt's steps; promptVoiceTranscription keeps the open flag around them.
+    QCoro::Task<> askAndTranscribe(QString noteId);
     bool voiceIdle() const;
 
     QCoro::Task<> submitArticle();

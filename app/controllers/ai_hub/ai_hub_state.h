@@ -112,6 +112,8 @@ struct AiHubState {
     int seenVoiceNotesRevision = -1;
     int seenVoiceCaptureCount = 0;
     bool voicePromptOpen = false;
+    // By mode key: the Cyrillic transcript voice last put into that input, while the input still shows it.
+    QHash<QString, QString> voiceDraftTexts;
     QSet<QString> selectedVoiceNoteIds;
     bool voiceSelectionMode = false;
     bool useZazeScript = false;

@@ -7,27 +7,118 @@
 #include "app/widgets/ai_hub/ai_chat_attachment_sheet.h"
 #include "app/widgets/ai_hub/ai_chat_widgets.h"
 #include "app/widgets/ai_hub/ai_hub_capability_banner.h"
+#include "app/widgets/ai_hub/ai_hub_composer.h"
+#include "app/widgets/ai_hub/ai_hub_timeline.h"
+#include "app/widgets/ai_hub/ai_voice_dialogs.h"
+#include "app/theme/display_settings.h"
+#include "app/controllers/navigation/destinations.h"
+#include "app/platform/url_opener.h"
+#include "app/theme/material_icons.h"
+#include "app/widgets/ai_hub/ai_hub_icons.h"
+#include "app/widgets/kit/app_panel.h"
+#include "app/widgets/kit/material_icon.h"
+#include "app/widgets/support/support_avatar.h"
+#include "app/widgets/ai_hub/ai_hub_sheets.h"
+#include "app/platform/haptic_feedback.h"
+#include "app/services/speech_models/ai_secretary_model_service.h"
+#include "app/widgets/speech_models/ai_secretary_model_panel.h"
 #include "app/widgets/kit/ai_chat_backdrop.h"
 #include "app/widgets/kit/draggable_bottom_sheet.h"
 #include "app/widgets/kit/snack_bar_host.h"
 #include "app/widgets/secretary/ai_voice_note_bubble.h"
+#include "app/widgets/secretary/ai_voice_input.h"
 #include "app/widgets/secretary/ai_voice_notes_panel.h"
 #include "app/widgets/zaze_text/zaze_text.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QHideEvent>
 #include <QProgressBar>
+#include <QScrollBar>
+#include <QTimer>
+#include <QPushButton>
+#include <QToolButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
 #include <qcoro/qcorosignal.h>
 
 using namespace Qt::StringLiterals;
 
+namespace {
+
+TextStyle headerStyle(double size, int weight, const QColor &color)
+{
+    TextStyle style;
+    style.fontSize = size;
+    style.fontWeight = weight;
+    style.color = color;
+    return style;
+}
+
+QToolButton *headerButton(const QString &name, const QString &tooltip)
+{
+    auto *button = new QToolButton;
+    button->setObjectName(name);
+    button->setToolTip(tooltip);
+    button->setAccessibleName(tooltip);
+    button->setAutoRaise(true);
+    button->setIconSize({24, 24});
+    button->setCursor(Qt::PointingHandCursor);
+    return button;
+}
+
+// A tappable row of the tools sheet: an icon, a title over a subtitle, and a trailing icon.
+QPushButton *toolRow(const QString &name, char16_t icon, const QString &title, const QString &subtitle,
+    char16_t trailing)
+{
+    auto *row = new QPushButton;
+    row->setObjectName(name);
+    row->setFlat(true);
+    row->setCursor(Qt::PointingHandCursor);
+    row->setAccessibleName(title);
+    row->setMinimumHeight(56);
+    auto *line = new QHBoxLayout(row);
+    line->setContentsMargins(12, 8, 12, 8);
+    line->setSpacing(12);
+    line->addWidget(new MaterialIcon(icon, 24, AiChatColors::accent));
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    texts->addWidget(new ZazeText(title, headerStyle(15, 700, AiChatColors::darkText)));
+    auto *sub = new ZazeText(subtitle, headerStyle(12, 400, AiChatColors::mutedText));
+    sub->setObjectName(name + u"-subtitle"_s);
+    texts->addWidget(sub);
+    line->addLayout(texts, 1);
+    line->addWidget(new MaterialIcon(trailing, 20, AiChatColors::mutedText));
+    for (QWidget *inner : row->findChildren<QWidget *>())
+        inner->setAttribute(Qt::WA_TransparentForMouseEvents);
+    return row;
+}
+
+QString behaviourSubtitle(AiVoiceTranscribeBehavior behaviour)
+{
+    switch (behaviour) {
+    case AiVoiceTranscribeBehavior::Now:
+        return AiHubTexts::behaviourNow;
+    case AiVoiceTranscribeBehavior::Later:
+        return AiHubTexts::behaviourLater;
+    case AiVoiceTranscribeBehavior::Ask:
+        break;
+    }
+    return AiHubTexts::behaviourAsk;
+}
+
+} // namespace
+
 AiHubScreen::AiHubScreen(Parts parts, bool isActive, int bottomInset, QWidget *parent)
     : QWidget(parent)
     , m_active(isActive)
     , m_bottomInset(bottomInset)
+    , m_clock(parts.hub.clock)
+    , m_makeTools(std::move(parts.makeTools))
+    , m_urlOpener(parts.urlOpener)
+    , m_siteOrigin(parts.siteOrigin)
+    , m_openSupportChat(std::move(parts.openSupportChat))
 {
     setObjectName(u"ai-hub-screen"_s);
     if (!parts.hub.voice) {
@@ -40,6 +131,14 @@ AiHubScreen::AiHubScreen(Parts parts, bool isActive, int bottomInset, QWidget *p
             if (!self)
                 return []() -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; }();
             return self->chooseAttachment();
+        };
+    }
+    if (!parts.hub.promptTranscription) {
+        QPointer<AiHubScreen> self = this;
+        parts.hub.promptTranscription = [self](bool modelReady) -> QCoro::Task<std::optional<AiVoicePromptAnswer>> {
+            if (!self)
+                return []() -> QCoro::Task<std::optional<AiVoicePromptAnswer>> { co_return std::nullopt; }();
+            return AiVoiceDialogs::askTranscription(self, modelReady, self->controller().state().useZazeScript);
         };
     }
     m_controller = new AiHubController(std::move(parts.hub), this);
@@ -58,6 +157,54 @@ AiHubScreen::AiHubScreen(Parts parts, bool isActive, int bottomInset, QWidget *p
     auto *column = new QVBoxLayout(frame);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
+
+    // The header: the assistant, the sending line and the support chat, history and tools buttons.
+    auto *header = new QWidget;
+    header->setObjectName(u"ai-chat-header"_s);
+    header->setAttribute(Qt::WA_StyledBackground);
+    header->setStyleSheet(u"#ai-chat-header { background: white; border-bottom: 1px solid #DCE5DF; }"_s);
+    auto *headerRow = new QHBoxLayout(header);
+    headerRow->setContentsMargins(12, 8, 8, 8);
+    headerRow->setSpacing(10);
+    headerRow->addWidget(new AiChatAvatar(36));
+    auto *titles = new QVBoxLayout;
+    titles->setSpacing(0);
+    titles->addWidget(new ZazeText(AiHubTexts::headerTitle, headerStyle(17, 800, AiChatColors::darkText)));
+    m_subtitle = new ZazeText(AiHubTexts::headerIdle, headerStyle(12, 400, AiChatColors::mutedText));
+    m_subtitle->setObjectName(u"ai-chat-header-subtitle"_s);
+    titles->addWidget(m_subtitle);
+    headerRow->addLayout(titles, 1);
+    QPointer<AiHubScreen> owner = this;
+    auto *contact = headerButton(u"ai-contact-admin"_s, AiHubTexts::contactAdmin);
+    auto *contactFace = new QHBoxLayout(contact);
+    contactFace->setContentsMargins(4, 4, 4, 4);
+    auto *supportFace = new SupportAvatar(28);
+    supportFace->setAttribute(Qt::WA_TransparentForMouseEvents);
+    contactFace->addWidget(supportFace);
+    contact->setMinimumSize(36, 36);
+    connect(contact, &QToolButton::clicked, this, [owner] {
+        if (owner)
+            GlobalErrorHandler::startGuarded(owner->openSupportChat());
+    });
+    headerRow->addWidget(contact);
+    auto *history = headerButton(u"ai-chat-history"_s, AiHubTexts::historyTitle);
+    history->setIcon(materialIconImage(MaterialIcons::history, 24, AiChatColors::darkText));
+    connect(history, &QToolButton::clicked, this, [owner] {
+        if (owner)
+            GlobalErrorHandler::startGuarded(owner->openChatSheet(AiHubTexts::historyTitle, [owner]() -> QWidget * {
+                return owner ? buildAiHubHistory(owner->controller()) : new QWidget;
+            }));
+    });
+    headerRow->addWidget(history);
+    auto *tools = headerButton(u"ai-chat-tools"_s, AiHubTexts::toolsTitle);
+    tools->setIcon(materialIconImage(AiHubIcons::gridView, 24, AiChatColors::darkText));
+    connect(tools, &QToolButton::clicked, this, [owner] {
+        if (owner)
+            GlobalErrorHandler::startGuarded(owner->openChatSheet(
+                AiHubTexts::toolsTitle, [owner]() -> QWidget * { return owner ? owner->buildTools() : new QWidget; }));
+    });
+    headerRow->addWidget(tools);
+    column->addWidget(header);
 
     m_progress = new QProgressBar;
     m_progress->setObjectName(u"ai-hub-progress"_s);
@@ -83,15 +230,43 @@ AiHubScreen::AiHubScreen(Parts parts, bool isActive, int bottomInset, QWidget *p
     scroll->viewport()->setAutoFillBackground(false);
     if (parts.pieces)
         m_chat->addWidget(parts.pieces);
-    if (parts.voiceNotes)
+    m_timeline = new AiHubTimeline(*m_controller, parts.pictures);
+    m_chat->addWidget(m_timeline);
+    if (parts.voiceNotes) {
         m_chat->addWidget(parts.voiceNotes);
-    TextStyle lineStyle;
-    lineStyle.fontSize = 13;
-    lineStyle.color = AiChatColors::mutedText;
-    auto *coming = new ZazeText(AiHubTexts::chatComing, lineStyle, content);
-    coming->setObjectName(u"ai-hub-chat-coming"_s);
-    m_chat->addWidget(coming);
+        // The composer holds the hub's talk button.
+        for (AiVoiceHoldButton *hold : parts.voiceNotes->findChildren<AiVoiceHoldButton *>())
+            hold->hide();
+    }
+    // The newest turn is at the bottom.
+    connect(m_controller, &AiHubController::scrollToLatest, scroll, [scroll] {
+        QTimer::singleShot(0, scroll, [scroll] {
+            scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+        });
+    });
     m_chat->addStretch(1);
+
+    AiHubComposer::Actions actions;
+    QPointer<AiHubScreen> self = this;
+    actions.openSettings = [self](const QString &title) {
+        if (!self)
+            return;
+        GlobalErrorHandler::startGuarded(self->openChatSheet(title, [self]() -> QWidget * {
+            return self ? buildAiHubSettings(self->controller()) : new QWidget;
+        }));
+    };
+    actions.openModelSheet = [self] {
+        if (!self)
+            return;
+        GlobalErrorHandler::startGuarded(self->openChatSheet(AiHubTexts::voiceInput,
+            [] { return new AiSecretaryModelPanel(&AiSecretaryModelService::instance()); }));
+    };
+    actions.openVoiceContext = [self] {
+        if (self)
+            GlobalErrorHandler::startGuarded(self->openVoiceContext());
+    };
+    m_composer = new AiHubComposer(*m_controller, HapticFeedback::platform(), std::move(actions));
+    column->addWidget(m_composer);
 
     auto *strip = new QWidget;
     strip->setObjectName(u"ai-hub-bottom-space"_s);
@@ -129,6 +304,18 @@ void AiHubScreen::setActive(bool active)
 
 bool AiHubScreen::event(QEvent *event)
 {
+    // The shown script comes from the settings above the hub once it is in the window.
+    if (event->type() == QEvent::ParentChange || event->type() == QEvent::Show) {
+        if (DisplaySettings *settings = DisplaySettings::find(this); settings != m_settings) {
+            disconnect(m_settingsConnection);
+            m_settings = settings;
+            if (settings) {
+                m_settingsConnection = connect(settings, &DisplaySettings::changed, this,
+                    [this] { m_controller->setUseZazeScript(m_settings && m_settings->useZaze()); });
+                m_controller->setUseZazeScript(settings->useZaze());
+            }
+        }
+    }
     if (event->type() == QEvent::DynamicPropertyChange
         && static_cast<QDynamicPropertyChangeEvent *>(event)->propertyName() == "active")
         setActive(property("active").toBool());
@@ -143,10 +330,167 @@ void AiHubScreen::hideEvent(QHideEvent *event)
         m_controller->cancelVoice();
 }
 
+QCoro::Task<> AiHubScreen::openSupportChat()
+{
+    QPointer<AiHubScreen> self = this;
+    if (AiVoiceInputController *voice = m_controller->voice(); voice && voice->phase() != AiVoicePhase::Idle)
+        co_await voice->cancel();
+    if (!self)
+        co_return;
+    if (m_openSupportChat) {
+        co_await m_openSupportChat(this);
+    } else if (m_clock) {
+        co_await Destinations::openFrom(
+            this, *m_clock, [](Destinations &destinations) { return destinations.openSupportChat(std::nullopt); });
+    }
+}
+
+QWidget *AiHubScreen::buildTools()
+{
+    auto *body = new QWidget;
+    body->setObjectName(u"ai-chat-tools-body"_s);
+    auto *column = new QVBoxLayout(body);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(12);
+    if (m_makeTools)
+        column->addWidget(m_makeTools(nullptr));
+    AiVoiceInputController *voice = m_controller->voice();
+    auto *behaviour = toolRow(u"ai-voice-behavior-setting"_s, MaterialIcons::mic, AiHubTexts::behaviourTitle,
+        behaviourSubtitle(voice ? voice->transcribeBehavior() : AiVoiceTranscribeBehavior::Ask),
+        MaterialIcons::chevronRight);
+    behaviour->setEnabled(!voice || voice->phase() == AiVoicePhase::Idle);
+    if (voice) {
+        // Follows the voice controller between rebuilds of the sheet.
+        QPointer<QPushButton> row = behaviour;
+        connect(voice, &AiVoiceInputController::changed, behaviour, [row, voice] {
+            if (!row)
+                return;
+            row->setEnabled(voice->phase() == AiVoicePhase::Idle);
+            if (auto *sub = row->findChild<ZazeText *>(u"ai-voice-behavior-setting-subtitle"_s))
+                sub->setText(behaviourSubtitle(voice->transcribeBehavior()));
+        });
+    }
+    QPointer<AiHubScreen> self = this;
+    connect(behaviour, &QPushButton::clicked, this, [self] {
+        if (self)
+            GlobalErrorHandler::startGuarded(self->openVoiceBehaviorPicker());
+    });
+    column->addWidget(behaviour);
+    const std::optional<UserModel> &user = m_controller->state().user;
+    if (user && user->isAdmin()) {
+        auto *inner = new QWidget;
+        auto *panelColumn = new QVBoxLayout(inner);
+        panelColumn->setContentsMargins(0, 0, 0, 0);
+        panelColumn->addWidget(new ZazeText(AiHubTexts::adminHeading, headerStyle(15, 700, AiChatColors::darkText)));
+        auto *models = toolRow(u"ai-secretary-admin-models"_s, AiHubIcons::memory, AiHubTexts::adminModels,
+            AiHubTexts::adminModelsSubtitle, MaterialIcons::openInNew);
+        connect(models, &QPushButton::clicked, this, [self] {
+            if (self)
+                self->openAdminModels();
+        });
+        panelColumn->addWidget(models);
+        column->addWidget(new AppPanel(inner));
+    }
+    QPointer<AiHubController> controller = m_controller;
+    column->addWidget(new AiHubCapabilityBanner(
+        m_controller->banner(),
+        [controller] {
+            if (controller)
+                GlobalErrorHandler::startGuarded(controller->openLogin());
+        },
+        [controller] {
+            if (controller)
+                GlobalErrorHandler::startGuarded(controller->refreshHubData());
+        }));
+    return body;
+}
+
+bool AiHubScreen::openAdminModels()
+{
+    const QUrl address(m_siteOrigin + kAdminModelsPath);
+    bool opened = false;
+    try {
+        opened = m_urlOpener && address.isValid() && address.scheme() == u"https"_s && !address.host().isEmpty()
+            && m_urlOpener->open(address);
+    } catch (...) {
+        opened = false;
+    }
+    if (!opened)
+        showInfoSnackBar(this, AiHubTexts::adminModelsFailed, std::nullopt, kAdminFailureShown);
+    return opened;
+}
+
+QCoro::Task<> AiHubScreen::openVoiceBehaviorPicker()
+{
+    QPointer<AiHubScreen> self = this;
+    QPointer<AiVoiceInputController> voice = m_controller->voice();
+    if (!voice)
+        co_return;
+    co_await voice->initializeNotes();
+    if (!self || !voice || voice->phase() != AiVoicePhase::Idle)
+        co_return;
+    const std::optional<AiVoiceTranscribeBehavior> chosen = co_await AiVoiceDialogs::chooseBehaviour(
+        this, voice->transcribeBehavior(), m_controller->state().useZazeScript);
+    if (chosen && self && voice)
+        co_await voice->setTranscribeBehavior(*chosen);
+}
+
+QCoro::Task<> AiHubScreen::openVoiceContext()
+{
+    QPointer<AiHubScreen> self = this;
+    QPointer<AiVoiceInputController> voice = m_controller->voice();
+    if (!voice)
+        co_return;
+    co_await voice->initializeNotes();
+    if (!self || !voice || voice->phase() != AiVoicePhase::Idle)
+        co_return;
+    auto *dialog = new AiVoiceContextDialog(
+        voice->contextPrompt(),
+        [voice](QString text) -> QCoro::Task<bool> {
+            if (!voice)
+                co_return false;
+            co_return co_await voice->setTranscriptionContext(std::move(text));
+        },
+        m_controller->state().useZazeScript, this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->open();
+}
+
+void AiHubScreen::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    m_composer->setCompact(isCompact());
+}
+
+QCoro::Task<> AiHubScreen::openChatSheet(QString title, std::function<QWidget *()> body)
+{
+    QPointer<AiHubScreen> self = this;
+    if (AiVoiceInputController *voice = m_controller->voice(); voice && voice->phase() != AiVoicePhase::Idle)
+        co_await voice->cancel();
+    if (!self)
+        co_return;
+    if (QWidget *focused = QApplication::focusWidget())
+        focused->clearFocus();
+    auto *frame = new AiHubSheetFrame(*m_controller, title, std::move(body));
+    auto *holder = new QWidget;
+    auto *centre = new QHBoxLayout(holder);
+    centre->setContentsMargins(0, 0, 0, 0);
+    centre->addWidget(frame, 0, Qt::AlignHCenter);
+    frame->setMinimumWidth(std::min(AiHubSheetFrame::kMaxWidth, std::max(0, window()->width() - 16)));
+    QPointer<DraggableBottomSheet> sheet = new DraggableBottomSheet(window(), holder, {0.3, 0.8, 0.8});
+    m_openSheet = sheet;
+    connect(frame, &AiHubSheetFrame::closeRequested, sheet, [sheet] {
+        if (sheet)
+            sheet->dismiss();
+    });
+    co_await qCoro(sheet.data(), &DraggableBottomSheet::closed);
+}
+
 void AiHubScreen::showState()
 {
     const AiHubState &state = m_controller->state();
     m_progress->setVisible(state.loadingInitial || state.refreshingHub);
+    m_subtitle->setText(state.sending ? AiHubTexts::headerSending : AiHubTexts::headerIdle);
     const AiHubBanner shown = m_controller->banner();
     if (m_banner && m_shownBanner == shown)
         return;

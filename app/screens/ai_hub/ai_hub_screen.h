@@ -4,9 +4,18 @@
 
 #include <QPointer>
 #include <QWidget>
+#include <chrono>
+#include <functional>
 #include <optional>
 #include <qcoro/qcorotask.h>
 
+class AiHubComposer;
+class AiHubTimeline;
+class PictureSourceLoader;
+class Clock;
+class DisplaySettings;
+class UrlOpener;
+class ZazeText;
 class QProgressBar;
 class QScrollArea;
 class QVBoxLayout;
@@ -28,7 +37,19 @@ public:
         QWidget *pieces = nullptr;
         // The voice notes; taken over. When it is the voice notes panel, its controller is the hub's voice.
         QWidget *voiceNotes = nullptr;
+        // The tools sheet's secretary card and dubbing tile, made for each showing of the sheet; null: none.
+        std::function<QWidget *(QWidget *)> makeTools;
+        // The administrators' model page opens there: https addresses only. Null: the page cannot open.
+        UrlOpener *urlOpener = nullptr;
+        QString siteOrigin;
+        // The support chat; absent: the window's destinations open it.
+        std::function<QCoro::Task<>(QWidget *)> openSupportChat;
+        // Finished pictures of the timeline; null: not drawn.
+        PictureSourceLoader *pictures = nullptr;
     };
+
+    static constexpr std::chrono::milliseconds kAdminFailureShown {4000};
+    static inline const QString kAdminModelsPath = QStringLiteral("/admin/ai-assistant-settings#secretary-models");
 
     AiHubScreen(Parts parts, bool isActive, int bottomInset, QWidget *parent = nullptr);
     ~AiHubScreen() override;
@@ -46,10 +67,25 @@ public:
 
     // The attachment sheet; the chosen row, none when closed without a choice.
     QCoro::Task<std::optional<QString>> chooseAttachment();
+    // A titled sheet over the hub, rebuilt on every change of the hub; the voice stops first. Completes on close.
+    QCoro::Task<> openChatSheet(QString title, std::function<QWidget *()> body);
+    AiHubComposer *composer() const { return m_composer; }
+    AiHubTimeline *timeline() const { return m_timeline; }
+    // The tools sheet's body as it stands now.
+    QWidget *buildTools();
+    // Opens the administrators' speech model page in the browser; false, with a notice, when nothing opened.
+    bool openAdminModels();
+    QCoro::Task<> openSupportChat();
+    // The choice of when recordings are transcribed.
+    QCoro::Task<> openVoiceBehaviorPicker();
+    // The recognition context editor.
+    QCoro::Task<> openVoiceContext();
+    QWidget *openSheet() const { return m_openSheet; }
 
 protected:
     bool event(QEvent *event) override;
     void hideEvent(QHideEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void showState();
@@ -62,4 +98,15 @@ private:
     QVBoxLayout *m_chat;
     QPointer<QWidget> m_banner;
     std::optional<AiHubBanner> m_shownBanner;
+    AiHubComposer *m_composer;
+    AiHubTimeline *m_timeline;
+    ZazeText *m_subtitle;
+    Clock *m_clock;
+    std::function<QWidget *(QWidget *)> m_makeTools;
+    UrlOpener *m_urlOpener;
+    QString m_siteOrigin;
+    std::function<QCoro::Task<>(QWidget *)> m_openSupportChat;
+    QPointer<QWidget> m_openSheet;
+    QPointer<DisplaySettings> m_settings;
+    QMetaObject::Connection m_settingsConnection;
 };

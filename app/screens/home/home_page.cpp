@@ -279,7 +279,7 @@ QWidget *HomePage::makeTabScreen(HomeRootTab tab)
         if (m_makeAiHubTab) {
             QWidget *hub = m_makeAiHubTab({.clock = &m_clock,
                 .destinations = m_destinations.get(),
-                .pieces = m_makeAiTabPieces ? m_makeAiTabPieces(nullptr) : nullptr,
+                .makePieces = m_makeAiTabPieces,
                 .voiceNotes = m_makeAiVoiceNotes ? m_makeAiVoiceNotes(nullptr) : nullptr,
                 .isActive = m_controller->currentTab() == HomeRootTab::Ai && !isUpdateForced(),
                 .bottomInset = 110,

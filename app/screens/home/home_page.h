@@ -81,6 +81,8 @@ public:
         Destinations *destinations = nullptr;
         // The tab's pieces and voice notes, which the hub shows; null: none.
         QWidget *pieces = nullptr;
+        // Makes the tab's pieces again, for the hub's tools sheet; null: none.
+        std::function<QWidget *(QWidget *)> makePieces;
         QWidget *voiceNotes = nullptr;
         bool isActive = true;
         int bottomInset = 110;

@@ -1,4 +1,8 @@
 #include "app/screens/ai_hub/ai_hub_screen.h"
+#include "app/platform/url_opener.h"
+#include "app/widgets/kit/draggable_bottom_sheet.h"
+#include "app/widgets/kit/snack_bar.h"
+#include "app/widgets/kit/snack_bar_host.h"
 #include "app/screens/home/home_page.h"
 #include "app/services/account/user_service.h"
 #include "app/services/ai_hub/ai_assistant_service.h"
@@ -16,7 +20,9 @@
 
 #include <QApplication>
 #include <QPointer>
+#include <QPushButton>
 #include <QStackedWidget>
+#include <QToolButton>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -29,8 +35,16 @@ namespace {
 // A hub screen over clients on a scripted wire (no capability) with the voice notes of a fake recorder.
 class AiHubScreenTest : public testing::Test, public SessionStandIn {
 protected:
-    AiHubScreenTest() { wire.answer("GET", u"/api/ai-assistant/capabilities"_s, FakeHttpAnswer::status(503)); }
-    ~AiHubScreenTest() override { clock.runOut(); }
+    AiHubScreenTest()
+    {
+        SnackBarHost::setClock(&clock);
+        wire.answer("GET", u"/api/ai-assistant/capabilities"_s, FakeHttpAnswer::status(503));
+    }
+    ~AiHubScreenTest() override
+    {
+        clock.runOut();
+        SnackBarHost::setClock(nullptr);
+    }
 
     QWidget *makeHub(HomePage::AiHubTabInputs inputs)
     {
@@ -44,7 +58,10 @@ protected:
         parts.hub.services = services;
         parts.hub.imageDownloads = &wire;
         parts.pieces = inputs.pieces;
+        parts.makeTools = inputs.makePieces;
         parts.voiceNotes = inputs.voiceNotes;
+        parts.urlOpener = &browser;
+        parts.siteOrigin = siteOrigin;
         auto *screen = new AiHubScreen(std::move(parts), inputs.isActive, inputs.bottomInset, inputs.parent);
         screen->start();
         made = screen;
@@ -73,7 +90,29 @@ protected:
     FakeHttpClient userWire;
     FakeHttpClient wire;
     QPointer<AiHubScreen> made;
+    QString siteOrigin = u"https://zelmora.example"_s;
+    struct Browser final : UrlOpener {
+        QList<QUrl> opened;
+        bool answer = true;
+        bool open(const QUrl &address) override
+        {
+            opened << address;
+            return answer;
+        }
+    } browser;
 };
+
+// The sheet open over the window, its title and body.
+QWidget *openSheetOf(AiHubScreen *screen)
+{
+    return screen->openSheet();
+}
+
+QString sheetTitle(AiHubScreen *screen)
+{
+    auto *title = openSheetOf(screen)->findChild<ZazeText *>(u"ai-hub-sheet-title"_s);
+    return title ? title->sourceText() : QString();
+}
 
 TEST_F(AiHubScreenTest, TheHomePageMakesTheHubAroundTheTabsPiecesAndItStopsARecordingWhenLeft)
 {
@@ -94,7 +133,15 @@ TEST_F(AiHubScreenTest, TheHomePageMakesTheHubAroundTheTabsPiecesAndItStopsAReco
     EXPECT_EQ(page.tabScreen(HomeRootTab::Ai), made.data());
     EXPECT_EQ(made->property("stateKey").toString(), u"guest"_s);
     EXPECT_TRUE(made->isActive());
-    EXPECT_TRUE(made->findChild<QWidget *>(u"ai-pieces"_s));
+    EXPECT_TRUE(made->findChild<QWidget *>(u"ai-chat-composer"_s));
+    // The tab's pieces are in the tools sheet.
+    made->findChild<QToolButton *>(u"ai-chat-tools"_s)->click();
+    settle();
+    ASSERT_TRUE(openSheetOf(made));
+    EXPECT_EQ(sheetTitle(made), u"Құралдар"_s);
+    EXPECT_TRUE(openSheetOf(made)->findChild<QWidget *>(u"ai-pieces"_s));
+    static_cast<DraggableBottomSheet *>(openSheetOf(made))->dismiss();
+    settle();
     EXPECT_EQ(made->reservedBottom(), 110);
     EXPECT_EQ(made->findChild<QWidget *>(u"ai-hub-bottom-space"_s)->maximumHeight(), 110);
 
@@ -139,6 +186,73 @@ TEST_F(AiHubScreenTest, TheFrameIsAtMost900WideKeepsTheInsetAndTurnsCompactBelow
     ASSERT_TRUE(summary);
     EXPECT_EQ(summary->sourceText(), u"Лимиттер уақытша жүктелмеді. Дегенмен сұраныс жіберіп көре аласыз."_s);
     EXPECT_TRUE(screen->findChild<QWidget *>(u"ai-hub-banner-sign-in"_s));
+}
+
+TEST_F(AiHubScreenTest, TheImageSettingsSheetStaysOpenAndTheComposerFollowsTheChoice)
+{
+    std::unique_ptr<QWidget> owner(makeHub({.clock = &clock}));
+    auto *screen = static_cast<AiHubScreen *>(owner.get());
+    screen->resize(600, 900);
+    screen->show();
+    settle();
+    screen->findChild<QAbstractButton *>(u"ai-chat-mode-image"_s)->click();
+    auto *settings = screen->findChild<QPushButton *>(u"ai-chat-settings"_s);
+    EXPECT_EQ(settings->accessibleName(), u"Сурет: 512 px · Баптау"_s);
+    settings->click();
+    settle();
+    ASSERT_TRUE(openSheetOf(screen));
+    EXPECT_EQ(sheetTitle(screen), u"Сурет баптаулары"_s);
+    openSheetOf(screen)->findChild<QAbstractButton *>(u"ai-image-size-256"_s)->click();
+    settle();
+    EXPECT_EQ(settings->accessibleName(), u"Сурет: 256 px · Баптау"_s);
+    ASSERT_TRUE(openSheetOf(screen));
+    EXPECT_TRUE(openSheetOf(screen)->findChild<QAbstractButton *>(u"ai-image-size-256"_s)->isChecked());
+}
+
+TEST_F(AiHubScreenTest, TheAdministratorsModelPageOpensOnlyOverHttpsAndAFailureIsShown)
+{
+    struct Case {
+        const char *name;
+        QString origin;
+        bool answer;
+        bool opened;
+    };
+    const QList<Case> cases {
+        {"opens", u"https://zelmora.example"_s, true, true},
+        {"browser refuses", u"https://zelmora.example"_s, false, false},
+        {"plain http never leaves", u"http://zelmora.example"_s, true, false},
+    };
+    for (const Case &given : cases) {
+        SCOPED_TRACE(given.name);
+        siteOrigin = given.origin;
+        browser.answer = given.answer;
+        browser.opened.clear();
+        std::unique_ptr<QWidget> owner(makeHub({.clock = &clock}));
+        auto *screen = static_cast<AiHubScreen *>(owner.get());
+        settle();
+        std::unique_ptr<QWidget> guestTools(screen->buildTools());
+        EXPECT_FALSE(guestTools->findChild<QWidget *>(u"ai-secretary-admin-models"_s));
+        screen->controller().updateState([](AiHubState &state) {
+            UserModel admin;
+            admin.id = u"u1"_s;
+            admin.roles = {u"admin"_s};
+            state.user = admin;
+        });
+        std::unique_ptr<QWidget> tools(screen->buildTools());
+        auto *entry = tools->findChild<QPushButton *>(u"ai-secretary-admin-models"_s);
+        ASSERT_TRUE(entry);
+        entry->click();
+        EXPECT_EQ(browser.opened.isEmpty(), given.origin.startsWith(u"http:"_s));
+        if (!browser.opened.isEmpty())
+            EXPECT_EQ(browser.opened.first(),
+                QUrl(u"https://zelmora.example/admin/ai-assistant-settings#secretary-models"_s));
+        const SnackBar *shown = screen->window()->findChild<SnackBar *>();
+        EXPECT_EQ(shown != nullptr, !given.opened);
+        if (shown) {
+            EXPECT_EQ(shown->content().message, u"Модельдерді басқару бетін ашу сәтсіз. Қайта көріңіз."_s);
+            EXPECT_EQ(shown->content().duration, 4000ms);
+        }
+    }
 }
 
 } // namespace

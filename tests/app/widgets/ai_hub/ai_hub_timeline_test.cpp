@@ -1,0 +1,162 @@
+#include "app/controllers/ai_hub/ai_hub_controller.h"
+#include "app/widgets/ai_hub/ai_hub_timeline.h"
+#include "app/widgets/zaze_text/zaze_text.h"
+#include "tests/support/fake_clock.h"
+#include "tests/support/qstring_printer.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QLabel>
+#include <QMenu>
+#include <QProgressBar>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace ai_hub_timeline_widget_test {
+namespace {
+
+AiAssistantTextJob job(const QString &id, const QString &type, const QString &status, int progress,
+    std::optional<QString> result = std::nullopt)
+{
+    AiAssistantTextJob made;
+    made.id = id;
+    made.operationType = type;
+    made.status = status;
+    made.progress = progress;
+    made.resultText = result;
+    made.createdAtUtc = QDateTime::currentDateTime().addSecs(-600);
+    return made;
+}
+
+class AiHubTimelineWidgetTest : public testing::Test {
+protected:
+    AiHubTimelineWidgetTest()
+    {
+        AiHubController::Dependencies deps;
+        deps.clock = &clock;
+        deps.services = std::make_shared<AiHubServices>();
+        hub = std::make_unique<AiHubController>(std::move(deps));
+        timeline = std::make_unique<AiHubTimeline>(*hub, nullptr);
+    }
+    ~AiHubTimelineWidgetTest() override
+    {
+        timeline.reset();
+        hub.reset();
+        clock.runOut();
+    }
+
+    // The live (not yet deleted) children named so.
+    template<typename T = QWidget>
+    QList<T *> live(const QString &name) const
+    {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return timeline->findChildren<T *>(name);
+    }
+    QWidget *turn(const QString &id) const
+    {
+        const QList<QWidget *> found = live(u"ai-chat-turn-"_s + id);
+        return found.isEmpty() ? nullptr : found.first();
+    }
+    void jobs(QList<AiAssistantTextJob> article, QList<AiAssistantTextJob> image = {})
+    {
+        hub->updateState([&](AiHubState &state) {
+            state.articleJobs = article;
+            state.imageJobs = image;
+        });
+    }
+
+    FakeClock clock;
+    std::unique_ptr<AiHubController> hub;
+    std::unique_ptr<AiHubTimeline> timeline;
+};
+
+TEST_F(AiHubTimelineWidgetTest, NoTurnsShowsTheWelcomeOnlyAndItsChipsChooseTheMode)
+{
+    EXPECT_EQ(live(u"ai-chat-welcome"_s).size(), 1);
+    EXPECT_TRUE(live(u"ai-chat-day"_s).isEmpty());
+    hub->updateState([](AiHubState &state) { state.textMode = AiTextMode::Books; });
+    live<QAbstractButton>(u"ai-chat-welcome-translate"_s).first()->click();
+    EXPECT_EQ(hub->state().modeKey(), u"translate"_s);
+}
+
+TEST_F(AiHubTimelineWidgetTest, DayLabelsAppearWhereTheDayChanges)
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    AiAssistantTextJob old = job(u"old"_s, u"article"_s, u"completed"_s, 100, u"a"_s);
+    old.createdAtUtc = QDateTime(QDate(2025, 3, 5), QTime(10, 0));
+    AiAssistantTextJob yesterday = job(u"y"_s, u"article"_s, u"completed"_s, 100, u"b"_s);
+    yesterday.createdAtUtc = now.addDays(-1);
+    AiAssistantTextJob today1 = job(u"t1"_s, u"article"_s, u"completed"_s, 100, u"c"_s);
+    AiAssistantTextJob today2 = job(u"t2"_s, u"article"_s, u"completed"_s, 100, u"d"_s);
+    today2.createdAtUtc = today1.createdAtUtc->addSecs(1);
+    jobs({old, yesterday, today1, today2});
+    QStringList days;
+    for (QWidget *label : live(u"ai-chat-day"_s))
+        days << label->property("day").toString();
+    EXPECT_EQ(days, (QStringList {u"5.03.2025"_s, u"Кеше"_s, u"Бүгін"_s}));
+}
+
+TEST_F(AiHubTimelineWidgetTest, BodiesFollowTheJobsState)
+{
+    AiAssistantTextJob processing = job(u"p"_s, u"article"_s, u"processing"_s, 0);
+    AiAssistantTextJob doneEmpty = job(u"e"_s, u"article"_s, u"completed"_s, 100);
+    AiAssistantTextJob arabic = job(u"ar"_s, u"translate"_s, u"completed"_s, 100, u"مرحبا بالعالم"_s);
+    AiAssistantTextJob image = job(u"img"_s, u"image"_s, u"completed"_s, 100);
+    image.imageUrl = u"https://cdn.example/p.png"_s;
+    hub->updateState([&](AiHubState &state) {
+        state.articleJobs = {processing, doneEmpty};
+        state.translationJobs = {arabic};
+        state.imageJobs = {image};
+        state.promptTurnsByJobId.insert(u"p"_s, {.id = u"local-1"_s, .kind = u"article"_s, .prompt = u"Абай"_s});
+    });
+
+    // Started here: the prompt bubble; the bar starts at 4 %; refresh only in its menu.
+    auto *running = turn(u"p"_s);
+    ASSERT_TRUE(running);
+    EXPECT_EQ(running->findChildren<QLabel *>(u"ai-chat-output"_s).first()->text(), u"Абай"_s);
+    EXPECT_EQ(running->findChild<QProgressBar *>(u"ai-chat-turn-progress"_s)->value(), 40);
+    QMenu *menu = running->findChild<QMenu *>();
+    ASSERT_TRUE(menu);
+    EXPECT_EQ(menu->actions().size(), 1);
+    EXPECT_FALSE(running->findChild<QToolButton *>(u"ai-chat-copy-p"_s));
+
+    // Done without a result: the status sentence, copy present but disabled; fetched: no prompt bubble.
+    auto *empty = turn(u"e"_s);
+    EXPECT_EQ(empty->findChild<ZazeText *>(u"ai-chat-plain-body"_s)->sourceText(), u"Мақала дайын"_s);
+    EXPECT_FALSE(empty->findChild<QToolButton *>(u"ai-chat-copy-e"_s)->isEnabled());
+    EXPECT_TRUE(empty->findChildren<QLabel *>(u"ai-chat-output"_s).isEmpty());
+    EXPECT_EQ(empty->findChild<QMenu *>()->actions().size(), 2);
+
+    // Arabic script reads right to left; an image has no copy button.
+    auto *answer = turn(u"ar"_s)->findChild<QLabel *>(u"ai-chat-output"_s);
+    EXPECT_EQ(answer->layoutDirection(), Qt::RightToLeft);
+    EXPECT_TRUE(turn(u"img"_s)->findChild<QWidget *>(u"ai-chat-image"_s));
+    EXPECT_FALSE(turn(u"img"_s)->findChild<QToolButton *>(u"ai-chat-copy-img"_s));
+}
+
+TEST_F(AiHubTimelineWidgetTest, AScriptTurnIsCopiedAsItStands)
+{
+    hub->updateState([](AiHubState &state) {
+        state.localTurns = {{.id = u"local-5"_s, .kind = u"script"_s, .prompt = u"сәлем"_s,
+            .createdAt = QDateTime::currentDateTime(), .reply = u"سالەم"_s}};
+    });
+    auto *copy = turn(u"local-5"_s)->findChild<QToolButton *>(u"ai-chat-copy-local-5"_s);
+    ASSERT_TRUE(copy);
+    copy->click();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), u"سالەم"_s);
+    EXPECT_EQ(AiHubTimeline::formatTextForCopy(timeline.get(), u"сәлем"_s, false), u"сәлем"_s);
+}
+
+TEST_F(AiHubTimelineWidgetTest, OneImageSaveBlocksASecond)
+{
+    hub->updateState([](AiHubState &state) { state.savingImage = true; });
+    const int revision = hub->state().stateRevision;
+    QCoro::Task<> second = hub->saveGeneratedImage(u"https://cdn.example/p.png"_s);
+    EXPECT_EQ(hub->state().stateRevision, revision);
+    EXPECT_TRUE(hub->state().savingImage);
+}
+
+} // namespace
+} // namespace ai_hub_timeline_widget_test
