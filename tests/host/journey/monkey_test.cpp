@@ -14,7 +14,10 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
+#include <execinfo.h>
+#include <unistd.h>
 #include <gtest/gtest.h>
 
 using namespace std::chrono_literals;
@@ -63,7 +66,7 @@ QStringList lastLines(const QString &path, int count)
 QString failureReport(const QString &output)
 {
     static const char *const markers[] = {"ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime error:",
-        "[monkey] FAILURE", "[monkey] the UI thread", "[monkey] Qt fatal", "terminate called", "Failure"};
+        "[monkey] FAILURE", "[monkey] the walk crashed", "[monkey] the UI thread", "[monkey] Qt fatal", "terminate called", "Failure"};
     qsizetype first = -1;
     for (const char *marker : markers) {
         const qsizetype at = output.indexOf(QLatin1String(marker));
@@ -74,6 +77,25 @@ QString failureReport(const QString &output)
         return output.right(4000);
     first = std::max<qsizetype>(0, output.lastIndexOf(u'\n', first));
     return output.mid(first, 20000);
+}
+
+// Without a sanitizer nothing says where a crash happened: the walk's process prints its stack itself.
+void printStackAndDie(int signal)
+{
+    static const char heading[] = "[monkey] the walk crashed; its stack:\n";
+    (void)!write(STDERR_FILENO, heading, sizeof heading - 1);
+    void *frames[64];
+    backtrace_symbols_fd(frames, backtrace(frames, 64), STDERR_FILENO);
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+}
+
+void printStacksOnCrash()
+{
+#ifndef __SANITIZE_ADDRESS__
+    for (const int signal : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT})
+        std::signal(signal, printStackAndDie);
+#endif
 }
 
 } // namespace
@@ -126,6 +148,7 @@ TEST(MonkeyPhase, Walk)
     bool shareSet = false;
     const double share = qEnvironmentVariable(kMonkeyShareVariable).toDouble(&shareSet);
 
+    printStacksOnCrash();
     BackendStandIn backEnd;
     StandInCatalogue catalogue(AssetBundle::root());
     catalogue.addVoice(testPaths::build(QStringLiteral("test-models/tts_tiny.vspl")));

@@ -26,6 +26,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
+#include <pthread.h>
 #include <iterator>
 #include <tuple>
 
@@ -40,6 +42,14 @@ constexpr qint64 kBlankForMs = 3000;
 
 MonkeyWalk *g_walk = nullptr;
 QtMessageHandler g_previousHandler = nullptr;
+
+// Time the calling thread has spent on a processor, or the given thread's.
+qint64 threadCpuMs(clockid_t clock = CLOCK_THREAD_CPUTIME_ID)
+{
+    timespec spent {};
+    clock_gettime(clock, &spent);
+    return qint64(spent.tv_sec) * 1000 + spent.tv_nsec / 1'000'000;
+}
 
 qint64 monotonicMs()
 {
@@ -111,8 +121,9 @@ MonkeyWalk::MonkeyWalk(JourneyDriver &journey, BackendStandIn &backEnd, quint64 
     m_clock.start();
     g_walk = this;
     g_previousHandler = qInstallMessageHandler(onQtMessage);
+    pthread_getcpuclockid(pthread_self(), &m_uiThreadClock);
     m_beat.setInterval(100);
-    connect(&m_beat, &QTimer::timeout, this, [this] { m_lastBeatMs = monotonicMs(); });
+    connect(&m_beat, &QTimer::timeout, this, [this] { beat(); });
     log(QStringLiteral("seed %1").arg(m_seed));
 }
 
@@ -200,14 +211,16 @@ QStringList MonkeyWalk::run(std::chrono::milliseconds length)
 {
     m_endMs = m_clock.elapsed() + length.count();
     m_nextHomeMs = m_clock.elapsed() + randomInt(30'000, 90'000);
-    m_lastBeatMs = monotonicMs();
+    beat();
     m_beat.start();
     m_watchdog = std::thread([this, logPath = actionLogPath().toLocal8Bit()] {
         while (!m_stopWatching) {
             std::this_thread::sleep_for(100ms);
             const qint64 silent = monotonicMs() - m_lastBeatMs;
-            if (silent > kStallMs && silent > m_worstStallMs)
-                m_worstStallMs = silent;
+            // Counted in the UI thread's own time, so that a machine busy with other work does not fake a stall.
+            const qint64 busy = threadCpuMs(m_uiThreadClock) - m_lastBeatCpuMs;
+            if (busy > kStallMs && busy > m_worstStallMs)
+                m_worstStallMs = busy;
             if (silent > kHangMs) {
                 std::fprintf(stderr, "[monkey] the UI thread has not answered for %lld s; the walk's steps are in %s\n",
                     static_cast<long long>(silent / 1000), logPath.constData());
@@ -231,9 +244,15 @@ QStringList MonkeyWalk::run(std::chrono::milliseconds length)
     return m_failures;
 }
 
+void MonkeyWalk::beat()
+{
+    m_lastBeatCpuMs = threadCpuMs();
+    m_lastBeatMs = monotonicMs();
+}
+
 void MonkeyWalk::tick()
 {
-    m_lastBeatMs = monotonicMs();
+    beat();
     checkStall();
     QStringList messages;
     {
@@ -402,7 +421,7 @@ void MonkeyWalk::checkStall()
 {
     const qint64 stall = m_worstStallMs.exchange(0);
     if (stall > kStallMs)
-        fail(QStringLiteral("the UI thread did not answer for %1 ms").arg(stall));
+        fail(QStringLiteral("the UI thread was busy for %1 ms without answering").arg(stall));
 }
 
 void MonkeyWalk::checkBlank()

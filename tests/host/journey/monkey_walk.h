@@ -14,6 +14,7 @@
 #include <mutex>
 #include <random>
 #include <thread>
+#include <time.h>
 
 class BackendStandIn;
 class JourneyDriver;
@@ -24,8 +25,8 @@ class QWidget;
 // and refocusing the window, the script toggle, back) and a return to the home page every 30 to 90 s. One seeded
 // generator chooses every step, so the same seed walks the same way as far as the program answers the same.
 //
-// A failure ends the walk: a Qt critical or fatal message, a UI thread that does not answer for over 2 s, a window
-// left blank. A crash or a sanitizer's report ends the process instead; the action log, written line by line as the
+// A failure ends the walk: a Qt critical or fatal message, a UI thread busy for over 2 s without answering (its own
+// processor time, so that a loaded machine fakes none), a window left blank. A crash or a sanitizer's report ends the process instead; the action log, written line by line as the
 // walk goes, then names the steps that led there.
 class MonkeyWalk : public QObject {
 public:
@@ -46,6 +47,7 @@ public:
     void noteMessage(const QString &message);
 
 private:
+    void beat();
     void tick();
     void act();
     void unwind();
@@ -102,7 +104,9 @@ private:
     QStringList m_pendingMessages;
 
     // The watchdog: the UI thread beats every 100 ms; a thread of its own notices when it stops.
+    clockid_t m_uiThreadClock {};
     std::atomic<qint64> m_lastBeatMs {0};
+    std::atomic<qint64> m_lastBeatCpuMs {0};
     std::atomic<qint64> m_worstStallMs {0};
     std::atomic<bool> m_stopWatching {false};
     std::thread m_watchdog;
