@@ -107,6 +107,23 @@ QWidget *mainWindowOf(JourneyDriver &journey)
     return journey.window();
 }
 
+// What a pointer at that point of the widget lands on: the topmost widget there in its window, which may be a layer
+// over the widget (a dialog that dims the window) rather than the widget itself.
+QWidget *landsOn(QWidget *widget, QPoint at)
+{
+    QWidget *window = widget->window();
+    QWidget *hit = window->childAt(window->mapFromGlobal(widget->mapToGlobal(at)));
+    return hit ? hit : window;
+}
+
+// Whether a pointer at the middle of what shows of the widget reaches it (or one of its children).
+bool isUncovered(QWidget *widget)
+{
+    const QPoint middle = (widget->visibleRegion().boundingRect() & widget->rect()).center();
+    QWidget *hit = landsOn(widget, middle);
+    return hit == widget || widget->isAncestorOf(hit);
+}
+
 } // namespace
 
 MonkeyWalk::MonkeyWalk(JourneyDriver &journey, BackendStandIn &backEnd, quint64 seed, QString outputFolder)
@@ -474,7 +491,7 @@ QList<QWidget *> MonkeyWalk::reachableWidgets() const
         widgets.prepend(top);
         for (QWidget *widget : std::as_const(widgets)) {
             if (widget->isVisible() && widget->isEnabled() && widget->width() >= 4 && widget->height() >= 4
-                && !widget->visibleRegion().isEmpty())
+                && !widget->visibleRegion().isEmpty() && isUncovered(widget))
                 found.append(widget);
         }
     }
@@ -548,6 +565,12 @@ QString MonkeyWalk::describe(const QWidget *widget) const
     return text;
 }
 
+void MonkeyWalk::tap(QWidget *widget, QPoint at)
+{
+    QWidget *window = widget->window();
+    m_journey.clickAt(window, window->mapFromGlobal(widget->mapToGlobal(at)));
+}
+
 void MonkeyWalk::click()
 {
     static const QRegularExpression likely(QStringLiteral("card|row|tab|tile|item|thumb|chip|cover|book"),
@@ -572,7 +595,7 @@ void MonkeyWalk::click()
     if (auto *tabs = qobject_cast<QTabBar *>(target); tabs && tabs->count() > 0) {
         const int tab = randomInt(0, tabs->count() - 1);
         log(QStringLiteral("click tab %1 of ").arg(tab) + describe(target));
-        m_journey.clickAt(tabs, tabs->tabRect(tab).center());
+        tap(tabs, tabs->tabRect(tab).center());
         return;
     }
     if (auto *view = qobject_cast<QAbstractItemView *>(target); view && view->model()) {
@@ -582,7 +605,7 @@ void MonkeyWalk::click()
             const QRect rect = view->visualRect(view->model()->index(row, 0, view->rootIndex()));
             if (view->viewport()->rect().intersects(rect)) {
                 log(QStringLiteral("click row %1 of ").arg(row) + describe(target));
-                m_journey.clickAt(view->viewport(), rect.center());
+                tap(view->viewport(), rect.center());
                 return;
             }
         }
@@ -594,7 +617,7 @@ void MonkeyWalk::click()
     }
     const QPoint at = randomPointIn(target);
     log(QStringLiteral("tap (%1,%2) on ").arg(at.x()).arg(at.y()) + describe(target));
-    m_journey.clickAt(target, at);
+    tap(target, at);
 }
 
 void MonkeyWalk::rightClick()
@@ -606,11 +629,9 @@ void MonkeyWalk::rightClick()
     if (!widget)
         return;
     const QPoint at = randomPointIn(widget);
-    QPointer<QWidget> target = widget->childAt(at);
-    if (!target)
-        target = widget;
+    QPointer<QWidget> target = landsOn(widget, at);
     log(QStringLiteral("right-click (%1,%2) on ").arg(at.x()).arg(at.y()) + describe(target));
-    const QPoint local = target->mapFrom(widget, at);
+    const QPoint local = target->mapFromGlobal(widget->mapToGlobal(at));
     const QPoint global = widget->mapToGlobal(at);
     QMouseEvent press(QEvent::MouseButtonPress, local, global, Qt::RightButton, Qt::RightButton, Qt::NoModifier);
     QApplication::sendEvent(target, &press);
@@ -634,9 +655,7 @@ void MonkeyWalk::wheel()
     if (auto *area = qobject_cast<QAbstractScrollArea *>(widget))
         widget = area->viewport();
     const QPoint at = randomPointIn(widget);
-    QPointer<QWidget> target = widget->childAt(at);
-    if (!target)
-        target = widget;
+    QPointer<QWidget> target = landsOn(widget, at);
     const int notches = randomInt(1, 4) * (randomInt(0, 1) ? 1 : -1);
     const bool sideways = randomInt(0, 4) == 0;
     log(QStringLiteral("wheel %1 notches %2 at (%3,%4) on ")
@@ -645,7 +664,7 @@ void MonkeyWalk::wheel()
             .arg(at.x())
             .arg(at.y())
         + describe(target));
-    const QPointF local = target->mapFrom(widget, at);
+    const QPointF local = target->mapFromGlobal(widget->mapToGlobal(at));
     const QPointF global = widget->mapToGlobal(QPointF(at));
     for (int notch = 0; notch < std::abs(notches) && target; ++notch) {
         const QPoint delta = sideways ? QPoint(notches > 0 ? 120 : -120, 0) : QPoint(0, notches > 0 ? 120 : -120);
@@ -671,13 +690,11 @@ void MonkeyWalk::drag()
     const int span = sideways ? widget->width() : widget->height();
     const int distance = (span * randomInt(30, 80)) / 100 * (randomInt(0, 1) ? 1 : -1);
     const QPoint to = from + (sideways ? QPoint(distance, 0) : QPoint(0, distance));
-    QPointer<QWidget> target = widget->childAt(from);
-    if (!target)
-        target = widget;
+    QPointer<QWidget> target = landsOn(widget, from);
     log(QStringLiteral("drag (%1,%2) to (%3,%4) on ").arg(from.x()).arg(from.y()).arg(to.x()).arg(to.y())
         + describe(target));
     // The widget that took the press gets every move and the release, as a grabbing mouse does.
-    const QPoint origin = target->mapFrom(widget, QPoint());
+    const QPoint origin = target->mapFromGlobal(widget->mapToGlobal(QPoint()));
     const QPoint globalOrigin = widget->mapToGlobal(QPoint());
     const auto send = [&](QEvent::Type type, QPoint at, Qt::MouseButtons buttons) {
         if (!target)
@@ -734,7 +751,7 @@ void MonkeyWalk::type()
             return;
         }
         log(QStringLiteral("focus ") + describe(field));
-        m_journey.clickAt(field, field->rect().center());
+        tap(field, field->rect().center());
         if (field && field->isVisible())
             field->setFocus(Qt::MouseFocusReason);
     }
@@ -819,13 +836,15 @@ void MonkeyWalk::back()
         // The mouse's back button, over whatever the pointer rests on.
         const QPoint at = randomPointIn(under);
         log(QStringLiteral("back by the mouse's back button at (%1,%2) on ").arg(at.x()).arg(at.y()) + describe(under));
-        QPointer<QWidget> target = under;
-        QMouseEvent press(QEvent::MouseButtonPress, QPointF(at), QPointF(under->mapToGlobal(at)), Qt::BackButton,
-            Qt::BackButton, Qt::NoModifier);
+        const QPoint global = under->mapToGlobal(at);
+        QPointer<QWidget> target = landsOn(under, at);
+        const QPoint local = target->mapFromGlobal(global);
+        QMouseEvent press(
+            QEvent::MouseButtonPress, QPointF(local), QPointF(global), Qt::BackButton, Qt::BackButton, Qt::NoModifier);
         QApplication::sendEvent(target, &press);
         if (target) {
-            QMouseEvent release(QEvent::MouseButtonRelease, QPointF(at), QPointF(target->mapToGlobal(at)),
-                Qt::BackButton, Qt::NoButton, Qt::NoModifier);
+            QMouseEvent release(QEvent::MouseButtonRelease, QPointF(local), QPointF(global), Qt::BackButton,
+                Qt::NoButton, Qt::NoModifier);
             QApplication::sendEvent(target, &release);
         }
     } else if (randomInt(0, 1)) {

@@ -73,6 +73,8 @@ private:
     QList<QWidget *> reachableWidgets() const;
     QWidget *pick(const QList<QWidget *> &widgets, const std::function<double(QWidget *)> &weight);
     QPoint randomPointIn(const QWidget *widget);
+    // A press and release where a pointer at that point of the widget lands.
+    void tap(QWidget *widget, QPoint at);
     int randomInt(int low, int high);
     QString describe(const QWidget *widget) const;
     bool waitUntil(const std::function<bool()> &condition, std::chrono::milliseconds limit);
