@@ -261,16 +261,8 @@ bool AuthorCirclesSection::event(QEvent *event)
     // The palette follows the dark setting: the cards are built again in the new colours.
     if (event->type() == QEvent::PaletteChange && DiscoveryColors::isDark(this) != m_dark) {
         m_dark = DiscoveryColors::isDark(this);
-        // Retired on the next turn of the event loop: a palette change can come from a style sheet being applied,
-        // which still holds every styled widget, these cards among them, in a list it is walking.
-        for (QWidget *old : {static_cast<QWidget *>(m_loadingCard), static_cast<QWidget *>(m_card)}) {
-            if (!old)
-                continue;
-            layout()->removeWidget(old);
-            old->hide();
-            old->setObjectName(QString());
-            old->deleteLater();
-        }
+        delete m_loadingCard;
+        delete m_card;
         m_shownVersion = 0;
         buildLoadingCard();
         buildCirclesCard();

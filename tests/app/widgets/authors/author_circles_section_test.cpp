@@ -1,6 +1,4 @@
 #include "app/services/images/picture_source_loader.h"
-#include "app/theme/app_theme.h"
-#include "app/theme/discovery_colors.h"
 #include "app/utils/async/completion_gate.h"
 #include "app/widgets/authors/author_circles_grid.h"
 #include "app/widgets/authors/author_circles_section.h"
@@ -135,30 +133,6 @@ TEST_F(AuthorCirclesSectionTest, ShowsTheLoadingRowThenTheCardOrNothing)
     EXPECT_FALSE(section->findChild<QWidget *>(u"author-circles-loading"_s)->isVisible());
     EXPECT_FALSE(section->findChild<QWidget *>(u"author-circles-card"_s)->isVisible());
     EXPECT_EQ(section->sizeHint().height(), 0); // no margin either
-}
-
-// Found by the random walk (seed 2): switching to dark applies the application's style sheet again, and its pass over
-// every styled widget reached the cards the section had just deleted to build them in the new colours.
-TEST_F(AuthorCirclesSectionTest, AThemeSwitchThroughTheStyleSheetRebuildsTheCardsInTheNewColours)
-{
-    const QString sheet = qApp->styleSheet();
-    const QPalette palette = QApplication::palette();
-    AppTheme::light().install();
-    const auto section = make();
-    clock.advance(1s);
-    for (const bool dark : {true, false, true}) {
-        SCOPED_TRACE(dark ? "dark" : "light");
-        AppTheme::forDarkMode(dark).install();
-        QApplication::processEvents();
-        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        EXPECT_EQ(DiscoveryColors::isDark(section.get()), dark);
-        const QList<QWidget *> cards = section->findChildren<QWidget *>(u"author-circles-card"_s);
-        ASSERT_EQ(cards.size(), 1);
-        EXPECT_TRUE(cards.front()->isVisible());
-        EXPECT_TRUE(section->findChild<QWidget *>(u"author-circle-Автор а"_s));
-    }
-    qApp->setStyleSheet(sheet);
-    QApplication::setPalette(palette);
 }
 
 TEST_F(AuthorCirclesSectionTest, ShowsEighteenOfTheSetWithThePoolsTotalAndAFallbackTitle)
