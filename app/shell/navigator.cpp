@@ -42,7 +42,8 @@ Navigator *Navigator::of(const QWidget *widget)
 
 void Navigator::push(QWidget *page)
 {
-    m_routes[page] = std::make_shared<Route>();
+    if (std::shared_ptr<Route> &route = m_routes[page]; !route)
+        route = std::make_shared<Route>();
     // A page deleted without a pop closes without a result.
     connect(page, &QObject::destroyed, this, [this, page] {
         const auto found = m_routes.find(page);
@@ -58,8 +59,11 @@ void Navigator::push(QWidget *page)
 
 QCoro::Task<QVariant> Navigator::pushForResult(QWidget *page)
 {
+    // Held before the push: a page can close while it is being shown (a download page whose book is already on the
+    // device), and its route is then gone from the table by the time push returns.
+    const auto route = std::make_shared<Route>();
+    m_routes[page] = route;
     push(page);
-    const std::shared_ptr<Route> route = m_routes[page];
     co_await route->gate.wait();
     QVariant result = route->result;
     co_return result;

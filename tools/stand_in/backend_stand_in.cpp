@@ -102,9 +102,15 @@ struct BackendStandIn::Private {
     std::map<RouteKey, BackendStandIn::Responder> prefixRoutes;
     std::vector<StandInRequest> log;
     std::vector<std::shared_ptr<StandInGate>> gates;
+    std::optional<StandInMisbehaviour> misbehaviour;
+    std::map<RouteKey, quint64> requestCounts;
+    QStringList faults;
 
     void handle(const httplib::Request &request, httplib::Response &response);
+    // Waits on the server thread; false when the server stops meanwhile.
+    bool pause(std::chrono::milliseconds span);
     std::optional<StandInAnswer> answerFor(const httplib::Request &request);
+    std::optional<StandInAnswer> misbehavingAnswerFor(const httplib::Request &request);
     void sendPieces(const StandInAnswer &answer, httplib::Response &response);
     void sendSlice(const QByteArray &body, qsizetype offset, qsizetype length, const std::string &type,
         httplib::Response &response);
@@ -210,6 +216,18 @@ StandInAnswer BackendStandIn::geoProbeAnswer(const QString &country)
     return StandInAnswer::json(R"({"ip":"192.0.2.7","country_code":")" + country.toUtf8() + R"("})");
 }
 
+void BackendStandIn::misbehave(std::optional<StandInMisbehaviour> misbehaviour)
+{
+    const std::lock_guard lock(d->mutex);
+    d->misbehaviour = misbehaviour;
+}
+
+QStringList BackendStandIn::faults() const
+{
+    const std::lock_guard lock(d->mutex);
+    return d->faults;
+}
+
 std::vector<StandInRequest> BackendStandIn::requests() const
 {
     const std::lock_guard lock(d->mutex);
@@ -283,21 +301,41 @@ std::optional<StandInAnswer> BackendStandIn::Private::answerFor(const httplib::R
     return answer;
 }
 
+std::optional<StandInAnswer> BackendStandIn::Private::misbehavingAnswerFor(const httplib::Request &request)
+{
+    std::optional<StandInAnswer> answer = answerFor(request);
+    const std::lock_guard lock(mutex);
+    if (!answer || !misbehaviour)
+        return answer;
+    const QByteArray method = bytes(request.method);
+    const QString path = fromStd(request.path);
+    const std::optional<StandInFault> fault = misbehaviour->faultFor(method, path, requestCounts[{method, path}]++);
+    if (!fault)
+        return answer;
+    faults.append(StandInMisbehaviour::name(*fault) + QStringLiteral(": ") + QString::fromLatin1(method) + u' ' + path);
+    return StandInMisbehaviour::apply(*fault, *answer);
+}
+
+bool BackendStandIn::Private::pause(std::chrono::milliseconds span)
+{
+    StandInGate timer;
+    const auto until = std::chrono::steady_clock::now() + span;
+    timer.wait([&] { return stopping || std::chrono::steady_clock::now() >= until; });
+    return !stopping;
+}
+
 void BackendStandIn::Private::handle(const httplib::Request &request, httplib::Response &response)
 {
     // The stand-in answers ranges itself (only where the answer says so); httplib must not slice again.
     const_cast<httplib::Request &>(request).ranges.clear();
-    std::optional<StandInAnswer> answer = answerFor(request);
+    std::optional<StandInAnswer> answer = misbehavingAnswerFor(request);
     if (!answer) {
         response.status = 404;
         response.set_content("no route", "text/plain");
         return;
     }
-    if (answer->delay.count() > 0) {
-        StandInGate timer;
-        const auto until = std::chrono::steady_clock::now() + answer->delay;
-        timer.wait([&] { return stopping || std::chrono::steady_clock::now() >= until; });
-    }
+    if (answer->delay.count() > 0)
+        pause(answer->delay);
     if (answer->gate && answer->holdAtPiece == 0 && !answer->gate->wait([&] { return stopping.load(); }))
         return;
     response.status = answer->status;
@@ -362,6 +400,8 @@ void BackendStandIn::Private::sendPieces(const StandInAnswer &answer, httplib::R
             sink.done();
             return true;
         }
+        if (next > 0 && answer.pieceDelay.count() > 0 && !pause(answer.pieceDelay))
+            return false;
         if (answer.gate && next == answer.holdAtPiece) {
             if (!answer.gate->wait([&] { return stopping.load() || !sink.is_writable(); }) || answer.cutAtHold)
                 return false;

@@ -2,6 +2,7 @@
 
 #include "app/platform/http_client_options.h"
 #include "tools/stand_in/stand_in_answer.h"
+#include "tools/stand_in/stand_in_misbehaviour.h"
 #include "tools/stand_in/stand_in_request.h"
 
 #include <QStringList>
@@ -49,6 +50,11 @@ public:
     void routeNetworkEndpoints(const std::optional<QString> &country = std::nullopt);
     // A geo-IP service's answer carrying the country, as the outside services write it.
     static StandInAnswer geoProbeAnswer(const QString &country);
+
+    // From now on answers a share of the routed requests with faults (none: behaves again).
+    void misbehave(std::optional<StandInMisbehaviour> misbehaviour);
+    // The faults answered so far, in order: "503 Retry-After: GET /api/Books".
+    QStringList faults() const;
 
     // Every request so far, in arrival order.
     std::vector<StandInRequest> requests() const;

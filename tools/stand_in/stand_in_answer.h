@@ -17,6 +17,8 @@ struct StandInAnswer {
     QList<QByteArray> pieces;
     // Sends the pieces under the whole length announced instead of chunked, so a client can count its progress.
     bool announceLength = false;
+    // Pauses this long before each piece after the first (real time, on the server thread).
+    std::chrono::milliseconds pieceDelay {0};
     // Waits this long before answering (real time, on the server thread: prefer a gate in tests).
     std::chrono::milliseconds delay {0};
     // Holds before piece number holdAtPiece (0: before the status line) until the gate opens.

@@ -28,6 +28,8 @@ int runStandIn(const std::vector<std::string> &args)
     int port = 0;
     QString seed;
     QString voice;
+    std::optional<double> share;
+    quint64 faultSeed = 1;
     for (size_t i = 0; i < args.size(); ++i) {
         if (args[i] == "--port" && i + 1 < args.size()) {
             bool ok = false;
@@ -40,6 +42,20 @@ int runStandIn(const std::vector<std::string> &args)
             seed = QString::fromStdString(args[++i]);
         } else if (args[i] == "--voice" && i + 1 < args.size()) {
             voice = QString::fromStdString(args[++i]);
+        } else if (args[i] == "--misbehave" && i + 1 < args.size()) {
+            bool ok = false;
+            share = QString::fromStdString(args[++i]).toDouble(&ok);
+            if (!ok || *share < 0 || *share > 1) {
+                std::fputs("stand-in: --misbehave takes a share from 0 to 1\n", stderr);
+                return 2;
+            }
+        } else if (args[i] == "--misbehave-seed" && i + 1 < args.size()) {
+            bool ok = false;
+            faultSeed = QString::fromStdString(args[++i]).toULongLong(&ok);
+            if (!ok) {
+                std::fputs("stand-in: --misbehave-seed takes a whole number\n", stderr);
+                return 2;
+            }
         } else {
             std::fprintf(stderr, "stand-in: unknown argument %s\n", args[i].c_str());
             return 2;
@@ -68,6 +84,12 @@ int runStandIn(const std::vector<std::string> &args)
         return 1;
     }
     catalogue.serve(*backEnd);
+    if (share) {
+        backEnd->misbehave(StandInMisbehaviour(*share, faultSeed));
+        std::printf("stand-in: answers about %.0f%% of requests with a fault (500, 503, 401, an HTML page, a cut "
+                    "body, a trickle, a reset, a delay past the client's limit), seed %llu\n",
+            *share * 100, static_cast<unsigned long long>(faultSeed));
+    }
 
     // The authority is made for this run: the program trusts it only once it is added to the system's store.
     const QString caPath = QDir::current().absoluteFilePath(QStringLiteral("zelmora-stand-in-ca.pem"));
@@ -95,7 +117,8 @@ int runStandIn(const std::vector<std::string> &args)
     return 0;
 }
 
-const ToolCommand standInCommand("stand-in", "stand-in [--port N] [--seed DIR] [--voice FILE]",
+const ToolCommand standInCommand("stand-in",
+    "stand-in [--port N] [--seed DIR] [--voice FILE] [--misbehave SHARE [--misbehave-seed N]]",
     "Serves the loopback HTTPS back-end stand-in of the tests, seeded with a small catalogue (books with segments, "
     "covers, pictures, a timeline and narration, two categories, articles, a user with a password) and a dubbing "
     "server whose jobs advance one passage each time their status is asked, until stopped.",
@@ -103,7 +126,11 @@ const ToolCommand standInCommand("stand-in", "stand-in [--port N] [--seed DIR] [
         {"--seed DIR", "files served at their paths under DIR over the catalogue (api/Books.json answers /api/Books)"},
         {"--voice FILE",
             "a voice archive (.vspl, such as the build's test-models/tts_tiny.vspl) offered as the "
-            "read-aloud voice to download"}},
+            "read-aloud voice to download"},
+        {"--misbehave SHARE",
+            "answers that share of requests (0 to 1) with faults: 500, 503 with Retry-After, 401, an HTML page, a "
+            "body cut in the middle, a slow trickle, a reset connection or a delay past the client's time limit"},
+        {"--misbehave-seed N", "which requests fail and how; the same seed repeats the same faults (default 1)"}},
     runStandIn);
 
 } // namespace

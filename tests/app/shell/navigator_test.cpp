@@ -44,6 +44,28 @@ TEST_F(NavigatorTest, APushedPageHandsItsResultToTheWaiterAfterItsHandler)
     EXPECT_FALSE(navigator.pop(navigator.currentWidget())); // the first page stays
 }
 
+// A page that closes as it is shown, as the download page does for a book already on the device.
+class ClosesWhenShown : public QWidget {
+protected:
+    void showEvent(QShowEvent *event) override
+    {
+        QWidget::showEvent(event);
+        Navigator::closePage(this, QStringLiteral("at once"));
+    }
+};
+
+// Found by the random walk (seed 3): a book opened from the profile's reading sheet crashed the navigator, which
+// looked up the route of a page that had already closed while it was being pushed.
+TEST_F(NavigatorTest, APageThatClosesWhileItIsPushedStillHandsOverItsResult)
+{
+    QPointer<QWidget> page = new ClosesWhenShown;
+    QCoro::Task<QVariant> waiting = navigator.pushForResult(page);
+    EXPECT_EQ(finish(waiting), QVariant(QStringLiteral("at once")));
+    EXPECT_EQ(navigator.count(), 1);
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(page);
+}
+
 TEST_F(NavigatorTest, BackPopsWithoutAResultUnlessTheGuardRefuses)
 {
     const struct {

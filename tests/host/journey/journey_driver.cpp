@@ -17,6 +17,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QScrollArea>
 #include <QWheelEvent>
 #include <cstdlib>
@@ -174,13 +175,16 @@ void JourneyDriver::clickAt(QWidget *widget, QPoint point)
     if (!widget)
         return;
     // A tap lands on the deepest widget under the finger, as it would on screen.
-    QWidget *target = widget->childAt(point);
+    QPointer<QWidget> target = widget->childAt(point);
     if (!target)
         target = widget;
     const QPointF at = target->mapFrom(widget, point);
     const QPointF global = widget->mapToGlobal(QPointF(point));
     QMouseEvent press(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(target, &press);
+    // The press may end what was under the finger (a menu closing).
+    if (!target)
+        return;
     QMouseEvent release(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(target, &release);
 }
@@ -229,14 +233,20 @@ void JourneyDriver::pullToRefresh(QWidget *scrollArea)
     wheel(scrollArea, 2);
 }
 
-void JourneyDriver::pressKey(Qt::Key key)
+void JourneyDriver::pressKey(Qt::Key key, Qt::KeyboardModifiers modifiers, const QString &text)
 {
-    QWidget *target = QApplication::focusWidget();
+    // An open menu takes the keys before the focused field, as on screen.
+    QPointer<QWidget> target = QApplication::activePopupWidget();
+    if (!target)
+        target = QApplication::focusWidget();
     if (!target)
         target = m_window.get();
-    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+    QKeyEvent press(QEvent::KeyPress, key, modifiers, text);
     QApplication::sendEvent(target, &press);
-    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
+    // The press may close what had the focus.
+    if (!target)
+        return;
+    QKeyEvent release(QEvent::KeyRelease, key, modifiers, text);
     QApplication::sendEvent(target, &release);
 }
 

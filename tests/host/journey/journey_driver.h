@@ -64,8 +64,8 @@ public:
     void wheel(QWidget *scrollArea, int notches);
     // Two wheel notches towards the top of a scroll area, as a person pulls a list to refresh it.
     void pullToRefresh(QWidget *scrollArea);
-    // A key pressed and released in the window, without modifiers.
-    void pressKey(Qt::Key key);
+    // A key pressed and released where the keyboard's focus is (in the window when nothing has it).
+    void pressKey(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier, const QString &text = {});
     // Writes the window's picture into the build folder's journey/ folder.
     QString screenshot(const QString &fileName);
 
