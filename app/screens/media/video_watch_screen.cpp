@@ -1,4 +1,5 @@
 #include "app/screens/media/video_watch_screen.h"
+#include "app/screens/media/watch_page_bar.h"
 
 #include "app/controllers/media/watch_layout_rules.h"
 #include "app/controllers/media/watch_texts.h"
@@ -12,7 +13,6 @@
 #include "app/widgets/account/auth_icons.h"
 #include "app/widgets/images/resilient_network_image.h"
 #include "app/widgets/kit/busy_ring.h"
-#include "app/widgets/kit/confirm_dialog.h"
 #include "app/widgets/kit/flow_layout.h"
 #include "app/widgets/kit/snack_bar_host.h"
 #include "app/widgets/media/video_watch_surface.h"
@@ -86,33 +86,11 @@ VideoWatchScreen::VideoWatchScreen(
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 
-    auto *bar = new QWidget(this);
-    bar->setObjectName(u"video-watch-bar"_s);
-    auto *barLayout = new QHBoxLayout(bar);
-    barLayout->setContentsMargins(8, 6, 8, 6);
-    auto *back = new QToolButton(bar);
-    back->setObjectName(u"video-watch-back"_s);
-    back->setAutoRaise(true);
-    back->setIcon(AuthIcons::glyphIcon(MaterialIcons::arrowBack, QColor(kWatchGreen), 22));
-    connect(back, &QToolButton::clicked, this, [this] { Navigator::closePage(this); });
-    barLayout->addWidget(back);
-    QLabel *title = ScriptTexts::label(bar, WatchTexts::videoTitle, 1.15, true);
-    title->setObjectName(u"video-watch-title"_s);
-    barLayout->addWidget(title, 1);
-    if (m_controller->canDelete()) {
-        m_delete = new QToolButton(bar);
-        m_delete->setObjectName(u"video-watch-delete"_s);
-        m_delete->setAutoRaise(true);
-        m_delete->setIcon(AuthIcons::glyphIcon(MaterialIcons::deleteIcon, QColor(0xFFD32F2F), 22));
-        connect(m_delete, &QToolButton::clicked, this, [this] { run(deleteVideo()); });
-        barLayout->addWidget(m_delete);
-        m_deleting = new BusyRing(QColor(0xFFD32F2F), 2, bar);
-        m_deleting->setObjectName(u"video-watch-deleting"_s);
-        m_deleting->setFixedSize(20, 20);
-        m_deleting->hide();
-        barLayout->addWidget(m_deleting);
-    }
-    layout->addWidget(bar);
+    const WatchPageBar bar = buildWatchPageBar(this, u"video-watch"_s, WatchTexts::videoTitle, QColor(kWatchGreen),
+        m_controller->canDelete(), [this] { run(deleteVideo()); });
+    m_delete = bar.remove;
+    m_deleting = bar.removing;
+    layout->addWidget(bar.bar);
 
     auto *scroll = new QScrollArea(this);
     scroll->setObjectName(u"video-watch-scroll"_s);
@@ -391,15 +369,8 @@ QCoro::Task<> VideoWatchScreen::deleteVideo()
 {
     QPointer<VideoWatchScreen> self = this;
     WatchDeleteFlow::Confirm confirm = m_openers.confirm;
-    if (!confirm) {
-        confirm = [self](QString title, QString question) -> QCoro::Task<bool> {
-            if (!self)
-                co_return false;
-            const bool yes = co_await showConfirmDialog(
-                self, ConfirmDialogTexts {title, question, WatchTexts::cancel, WatchTexts::confirmDelete, true});
-            co_return yes;
-        };
-    }
+    if (!confirm)
+        confirm = confirmOverPage(this);
     QCoro::Task<bool> deleting = m_controller->handleDelete(std::move(confirm));
     const bool deleted = co_await std::move(deleting);
     if (self && deleted)
