@@ -16,6 +16,7 @@
 #include "app/widgets/account/auth_icons.h"
 #include "app/widgets/articles/article_content_dialog.h"
 #include "app/widgets/articles/book_picker_dialog.h"
+#include "app/widgets/articles/article_segment_actions.h"
 #include "app/widgets/articles/editable_segments_list.h"
 #include "app/widgets/images/resilient_network_image.h"
 #include "app/widgets/kit/busy_ring.h"
@@ -27,7 +28,6 @@
 #include "app/widgets/kit/material_icon.h"
 #include "app/widgets/kit/snack_bar_host.h"
 #include "app/widgets/media/banner_cropper_dialog.h"
-#include "app/widgets/reader/reader_segment_action_sheet.h"
 #include "app/widgets/segments/segment_settings.h"
 #include "app/widgets/zaze_text/script_texts.h"
 #include "app/widgets/zaze_text/zaze_text.h"
@@ -545,45 +545,21 @@ void ArticleEditorScreen::showSegmentActions(const Segment &segment, qsizetype p
         return;
     if (m_sheet)
         static_cast<DraggableBottomSheet *>(m_sheet.data())->dismiss();
-    using A = ReaderSegmentActions::Action;
-    QList<ReaderSegmentActions::Item> items;
-    if (SegmentInlineEditing::canInlineEdit(segment))
-        items.append({A::Edit, ArticleReaderTexts::editSegment});
-    items.append({segment.isUnderlined() ? A::RemoveUnderline : A::Underline,
-        segment.isUnderlined() ? ArticleReaderTexts::removeUnderline : ArticleReaderTexts::underline});
-    items.append({A::Delete, ArticleReaderTexts::deleteSegment});
     std::function<QString(const QString &)> transform;
     if (useZaze()) {
         auto cache = std::make_shared<ZazeDisplayCache>();
         transform = [cache](const QString &text) { return cache->convert(text); };
     }
     QPointer self = this;
-    auto *list = new ReaderSegmentActionSheet(items, useZaze(), transform, [self, position](A action) {
-        if (!self)
-            return;
-        if (self->m_sheet)
-            static_cast<DraggableBottomSheet *>(self->m_sheet.data())->dismiss(); // the sheet closes before acting
-        switch (action) {
-        case A::Edit:
-            self->m_state->startEditingSegment(position);
-            break;
-        case A::Underline:
-        case A::RemoveUnderline:
-            self->m_state->toggleUnderlineSegment(position);
-            break;
-        case A::Delete:
-            GlobalErrorHandler::startGuarded(self->confirmDeleteSegment(position));
-            break;
-        case A::ReplaceImage:
-        case A::BulkDelete:
-        case A::Copy:
-            break;
-        }
-    });
-    auto *sheet = new DraggableBottomSheet(window(), list, {0.2, 0.32, 0.6});
-    sheet->setObjectName(u"article-editor-segment-actions"_s);
-    m_sheet = sheet;
-    sheet->show();
+    m_sheet = openArticleSegmentActions(this, segment, useZaze(), std::move(transform),
+        {.edit = [self, position] { if (self) self->m_state->startEditingSegment(position); },
+            .toggleUnderline = [self, position] { if (self) self->m_state->toggleUnderlineSegment(position); },
+            .remove =
+                [self, position] {
+                    if (self)
+                        GlobalErrorHandler::startGuarded(self->confirmDeleteSegment(position));
+                }},
+        u"article-editor-segment-actions"_s);
 }
 
 QCoro::Task<> ArticleEditorScreen::confirmDeleteSegment(qsizetype position)

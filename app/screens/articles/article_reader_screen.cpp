@@ -14,6 +14,7 @@
 #include "app/widgets/articles/article_author_chip.h"
 #include "app/widgets/articles/article_floating_bar.h"
 #include "app/widgets/articles/article_reader_typography.h"
+#include "app/widgets/articles/article_segment_actions.h"
 #include "app/widgets/articles/editable_segments_list.h"
 #include "app/widgets/articles/article_exit_dialog.h"
 #include "app/services/reader/reader_back_swipe.h"
@@ -24,7 +25,6 @@
 #include "app/widgets/kit/confirm_dialog.h"
 #include "app/widgets/kit/draggable_bottom_sheet.h"
 #include "app/widgets/kit/snack_bar_host.h"
-#include "app/widgets/reader/reader_segment_action_sheet.h"
 #include "app/widgets/kit/busy_ring.h"
 #include "app/widgets/kit/discovery_script_toggle.h"
 #include "app/widgets/kit/glass_icon_button.h"
@@ -776,45 +776,19 @@ void ArticleReaderScreen::showSegmentActions(const Segment &segment, qsizetype p
         return;
     if (m_sheet)
         static_cast<DraggableBottomSheet *>(m_sheet.data())->dismiss();
-    using A = ReaderSegmentActions::Action;
-    QList<ReaderSegmentActions::Item> items;
-    if (SegmentInlineEditing::canInlineEdit(segment))
-        items.append({A::Edit, ArticleReaderTexts::editSegment});
-    if (segment.isUnderlined())
-        items.append({A::RemoveUnderline, ArticleReaderTexts::removeUnderline});
-    else
-        items.append({A::Underline, ArticleReaderTexts::underline});
-    items.append({A::Delete, ArticleReaderTexts::deleteSegment});
     std::function<QString(const QString &)> transform;
     if (useZaze())
         transform = [this](const QString &text) { return m_zaze.convert(text); };
     QPointer self = this;
-    auto *list = new ReaderSegmentActionSheet(items, useZaze(), transform, [self, position](A action) {
-        if (!self)
-            return;
-        if (self->m_sheet)
-            static_cast<DraggableBottomSheet *>(self->m_sheet.data())->dismiss(); // the sheet closes before acting
-        switch (action) {
-        case A::Edit:
-            self->startEditingSegment(position);
-            break;
-        case A::Underline:
-        case A::RemoveUnderline:
-            self->toggleUnderlineSegment(position);
-            break;
-        case A::Delete:
-            GlobalErrorHandler::startGuarded(self->deleteSegment(position));
-            break;
-        case A::ReplaceImage:
-        case A::BulkDelete:
-        case A::Copy:
-            break;
-        }
-    });
-    auto *sheet = new DraggableBottomSheet(window(), list, {0.2, 0.32, 0.6});
-    sheet->setObjectName(u"article-segment-actions"_s);
-    m_sheet = sheet;
-    sheet->show();
+    m_sheet = openArticleSegmentActions(this, segment, useZaze(), std::move(transform),
+        {.edit = [self, position] { if (self) self->startEditingSegment(position); },
+            .toggleUnderline = [self, position] { if (self) self->toggleUnderlineSegment(position); },
+            .remove =
+                [self, position] {
+                    if (self)
+                        GlobalErrorHandler::startGuarded(self->deleteSegment(position));
+                }},
+        u"article-segment-actions"_s);
 }
 
 bool ArticleReaderScreen::allowsBack()
