@@ -1,4 +1,5 @@
 #include "app/screens/ai_hub/ai_hub_screen.h"
+#include "app/shell/navigator.h"
 
 #include "app/controllers/ai_hub/ai_hub_texts.h"
 #include "app/controllers/secretary/ai_voice_input_controller.h"
@@ -218,16 +219,15 @@ AiHubScreen::AiHubScreen(Parts parts, bool isActive, int bottomInset, QWidget *p
     scroll->setObjectName(u"ai-hub-timeline"_s);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setStyleSheet(u"QScrollArea { background: transparent; }"_s);
+    // Transparent down to the chat column, so the backdrop's pattern shows through.
+    scroll->setStyleSheet(u"QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"_s);
     column->addWidget(new AiChatBackdrop(scroll), 1);
     auto *content = new QWidget;
     content->setObjectName(u"ai-hub-chat"_s);
-    content->setAttribute(Qt::WA_TranslucentBackground);
     m_chat = new QVBoxLayout(content);
     m_chat->setContentsMargins(12, 12, 12, 12);
     m_chat->setSpacing(12);
     scroll->setWidget(content);
-    scroll->viewport()->setAutoFillBackground(false);
     if (parts.pieces)
         m_chat->addWidget(parts.pieces);
     m_timeline = new AiHubTimeline(*m_controller, parts.pictures);
@@ -483,6 +483,13 @@ QCoro::Task<> AiHubScreen::openChatSheet(QString title, std::function<QWidget *(
         if (sheet)
             sheet->dismiss();
     });
+    // A page opened from the sheet (the secretary, the dubbing page) comes above the hub: the sheet goes.
+    if (Navigator *navigator = Navigator::of(this)) {
+        connect(navigator, &QStackedWidget::currentChanged, sheet, [sheet] {
+            if (sheet)
+                sheet->dismiss();
+        });
+    }
     co_await qCoro(sheet.data(), &DraggableBottomSheet::closed);
 }
 

@@ -180,14 +180,13 @@ AiHubComposer::AiHubComposer(AiHubController &controller, HapticFeedback &haptic
     chipScroll->setWidgetResizable(true);
     chipScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     chipScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    chipScroll->setStyleSheet(u"QScrollArea { background: transparent; }"_s);
+    // Transparent down to the chips, so the composer's own background shows through.
+    chipScroll->setStyleSheet(u"QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"_s);
     m_chips = new QWidget;
-    m_chips->setAttribute(Qt::WA_TranslucentBackground);
     m_chipRow = new QHBoxLayout(m_chips);
     m_chipRow->setContentsMargins(0, 0, 0, 0);
     m_chipRow->setSpacing(8);
     chipScroll->setWidget(m_chips);
-    chipScroll->viewport()->setAutoFillBackground(false);
     chipScroll->setFixedHeight(40);
     m_chipScroll = chipScroll;
     column->addWidget(chipScroll);

@@ -192,8 +192,8 @@ AiHubSheetFrame::AiHubSheetFrame(
     scroll->setObjectName(u"ai-hub-sheet-scroll"_s);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
-    scroll->setStyleSheet(u"QScrollArea { background: transparent; }"_s);
-    scroll->viewport()->setAutoFillBackground(false);
+    // Transparent down to the body, so the sheet's own background shows through.
+    scroll->setStyleSheet(u"QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"_s);
     m_column->addWidget(scroll, 1);
     rebuild();
     connect(&controller, &AiHubController::changed, this, &AiHubSheetFrame::rebuild);
@@ -203,7 +203,6 @@ void AiHubSheetFrame::rebuild()
 {
     auto *scroll = findChild<QScrollArea *>(u"ai-hub-sheet-scroll"_s);
     auto *holder = new QWidget;
-    holder->setAttribute(Qt::WA_TranslucentBackground);
     auto *column = new QVBoxLayout(holder);
     column->setContentsMargins(0, 0, 0, 0);
     m_body = m_makeBody ? m_makeBody() : new QWidget;
