@@ -37,7 +37,8 @@ Navigator *Navigator::of(const QWidget *widget)
         if (auto *navigator = qobject_cast<Navigator *>(at))
             return navigator;
     }
-    return nullptr;
+    QWidget *top = widget != nullptr ? widget->window() : nullptr;
+    return top != nullptr && top != widget ? top->findChild<Navigator *>() : nullptr;
 }
 
 void Navigator::push(QWidget *page)

@@ -20,7 +20,8 @@ public:
     explicit Navigator(QWidget *parent = nullptr);
     ~Navigator() override;
 
-    // The navigator that holds `widget`, or null.
+    // The navigator that holds `widget`; for a widget over the pages (a sheet or overlay on the window), the window's
+    // navigator; else null.
     static Navigator *of(const QWidget *widget);
 
     void push(QWidget *page);

@@ -1,4 +1,5 @@
 #include "app/screens/secretary/ai_secretary_screen.h"
+#include "app/shell/navigator.h"
 
 #include "app/controllers/secretary/ai_secretary_screen_texts.h"
 #include "app/controllers/secretary/ai_voice_input_controller.h"
@@ -252,12 +253,23 @@ QWidget *AiSecretaryScreen::buildAppBar()
 {
     auto *bar = new QWidget;
     auto *row = new QHBoxLayout(bar);
-    row->setContentsMargins(16, 8, 8, 8);
+    row->setContentsMargins(8, 8, 8, 8);
+    const QColor ink = DiscoveryColors::of(this).text();
+    // Back asks the navigator, whose guard asks before unsaved text is dropped.
+    auto *back = new QToolButton(bar);
+    back->setObjectName(u"ai-secretary-back"_s);
+    back->setIcon(glyphIcon(MaterialIcons::arrowBack, ink, 24));
+    back->setIconSize({24, 24});
+    back->setAutoRaise(true);
+    connect(back, &QToolButton::clicked, this, [this] {
+        if (Navigator *navigator = Navigator::of(this))
+            navigator->maybePop();
+    });
+    row->addWidget(back);
     auto *title = headingText(AiSecretaryTexts::title, bar, 1.3);
     title->setMaxLines(1);
     title->setOverflow(RichTextLayout::Overflow::Ellipsis);
     row->addWidget(title, 1);
-    const QColor ink = DiscoveryColors::of(this).text();
     m_newText = new QToolButton(bar);
     m_newText->setObjectName(u"ai-secretary-new"_s);
     m_newText->setToolTip(AiSecretaryTexts::newText);

@@ -13,6 +13,7 @@
 #include <QDialog>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QToolButton>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -53,7 +54,7 @@ TEST(AiTabPieces, TheSecretaryCardOpensTheScreenWhoseBackGuardAsksBeforeDropping
 
     screen->findChild<QPlainTextEdit *>(u"ai-secretary-text"_s)->setPlainText(u"сақталмаған мәтін"_s);
     EXPECT_TRUE(screen->state().dirty());
-    EXPECT_FALSE(navigator.maybePop());
+    screen->findChild<QToolButton *>(u"ai-secretary-back"_s)->click(); // the back arrow asks the guard too
     runTask(clock, clock.delay(0ms));
     auto *dialog = navigator.findChild<QDialog *>(u"ai-secretary-discard-dialog"_s);
     ASSERT_TRUE(dialog);

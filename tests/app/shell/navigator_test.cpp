@@ -56,6 +56,23 @@ protected:
 
 // Found by the random walk (seed 3): a book opened from the profile's reading sheet crashed the navigator, which
 // looked up the route of a page that had already closed while it was being pushed.
+// A sheet or overlay lies on the window beside the navigator, not inside it: a page opened from it still finds the
+// window's navigator (the hub's tools sheet opened nothing before).
+TEST(NavigatorOf, AWidgetOverThePagesFindsTheWindowsNavigator)
+{
+    QWidget window;
+    auto *navigator = new Navigator(&window);
+    auto *page = new QWidget;
+    navigator->addWidget(page);
+    auto *sheet = new QWidget(&window);
+    auto *inSheet = new QWidget(sheet);
+    EXPECT_EQ(Navigator::of(page), navigator);
+    EXPECT_EQ(Navigator::of(inSheet), navigator);
+    QWidget alone;
+    EXPECT_EQ(Navigator::of(&alone), nullptr);
+    EXPECT_EQ(Navigator::of(new QWidget(&alone)), nullptr);
+}
+
 TEST_F(NavigatorTest, APageThatClosesWhileItIsPushedStillHandsOverItsResult)
 {
     QPointer<QWidget> page = new ClosesWhenShown;
