@@ -1,7 +1,7 @@
 // zelmora-tool book-docx SEGMENTS_JSON OUT.docx: a book's segments exported as the reader's Word export makes them.
 #include "app/services/book_editing/docx_package.h"
 #include "app/services/reader/reader_zaze_memo.h"
-#include "app/utils/json/json.h"
+#include "book_pdf_command.h"
 #include "tool_command.h"
 
 #include <QBuffer>
@@ -15,25 +15,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-QList<Segment> docxSegmentsOf(const QByteArray &bytes)
-{
-    const std::optional<ordered_json> root
-        = json::parse(std::string_view(bytes.constData(), std::size_t(bytes.size())));
-    if (!root)
-        throw std::runtime_error("the file holds no JSON");
-    const ordered_json *list = root->is_array() ? &*root : nullptr;
-    if (root->is_object() && root->contains("segments") && (*root)["segments"].is_array())
-        list = &(*root)["segments"];
-    if (!list)
-        throw std::runtime_error("no segment list");
-    QList<Segment> segments;
-    for (const ordered_json &item : *list) {
-        if (item.is_object())
-            segments.append(Segment::fromJson(item));
-    }
-    return segments;
-}
 
 int runBookDocx(const std::vector<std::string> &args)
 {
@@ -65,7 +46,7 @@ int runBookDocx(const std::vector<std::string> &args)
     }
     const QString folder = QFileInfo(in.fileName()).absolutePath();
     try {
-        const QList<Segment> segments = docxSegmentsOf(in.readAll());
+        const QList<Segment> segments = bookPdfTool::segmentsOf(in.readAll());
         DocumentExportOptions options = DocumentExportOptions::defaultFor(zaze ? Qt::RightToLeft : Qt::LeftToRight);
         options.preset = preset;
         options.monochrome = mono;

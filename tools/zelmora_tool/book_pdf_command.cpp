@@ -18,25 +18,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QList<Segment> segmentsOf(const QByteArray &bytes)
-{
-    const std::optional<ordered_json> root
-        = json::parse(std::string_view(bytes.constData(), std::size_t(bytes.size())));
-    if (!root)
-        throw std::runtime_error("the file holds no JSON");
-    const ordered_json *list = root->is_array() ? &*root : nullptr;
-    if (root->is_object() && root->contains("segments") && (*root)["segments"].is_array())
-        list = &(*root)["segments"];
-    if (!list)
-        throw std::runtime_error("no segment list");
-    QList<Segment> segments;
-    for (const ordered_json &item : *list) {
-        if (item.is_object())
-            segments.append(Segment::fromJson(item));
-    }
-    return segments;
-}
-
 QCoro::Task<> exportInto(BookPdfExportRequest request, QByteArray &out, QString &failure, bool &done, QEventLoop &loop)
 {
     try {
@@ -99,6 +80,25 @@ const ToolCommand bookPdfCommand("book-pdf", "book-pdf SEGMENTS_JSON OUT.pdf [--
     runBookPdf, ToolCommand::Needs::Gui);
 
 } // namespace
+
+QList<Segment> bookPdfTool::segmentsOf(const QByteArray &bytes)
+{
+    const std::optional<ordered_json> root
+        = json::parse(std::string_view(bytes.constData(), std::size_t(bytes.size())));
+    if (!root)
+        throw std::runtime_error("the file holds no JSON");
+    const ordered_json *list = root->is_array() ? &*root : nullptr;
+    if (root->is_object() && root->contains("segments") && (*root)["segments"].is_array())
+        list = &(*root)["segments"];
+    if (!list)
+        throw std::runtime_error("no segment list");
+    QList<Segment> segments;
+    for (const ordered_json &item : *list) {
+        if (item.is_object())
+            segments.append(Segment::fromJson(item));
+    }
+    return segments;
+}
 
 QByteArray bookPdfTool::build(const QByteArray &segmentsJson, const Options &options)
 {

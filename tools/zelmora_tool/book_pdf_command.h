@@ -1,6 +1,9 @@
 #pragma once
 
+#include "app/models/segments/segment_model.h"
+
 #include <QByteArray>
+#include <QList>
 #include <QString>
 
 // What "zelmora-tool book-pdf" builds, for the gallery's fixture pages as well.
@@ -13,6 +16,10 @@ struct Options {
     // Relative picture paths are read from here.
     QString pictureFolder;
 };
+
+// The segments of a segments document (a list, or an object holding it under "segments"); throws
+// std::runtime_error. The Word command reads its input the same way.
+QList<Segment> segmentsOf(const QByteArray &segmentsJson);
 
 // The PDF of a segments document (a list, or an object holding it under "segments"); throws std::runtime_error.
 // Runs its own event loop until the export is done.
