@@ -130,6 +130,7 @@ void HomePage::showDiscoveryState()
     HomeDiscoveryView::Inputs inputs;
     inputs.books = home.books();
     inputs.continueReading = home.continueReading();
+    inputs.mediaSummaries = home.mediaBookSummaries();
     inputs.mediaSummariesLoading = home.mediaBookSummariesLoading();
     inputs.categories = home.categories();
     inputs.articles = home.articles();

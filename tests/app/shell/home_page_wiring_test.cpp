@@ -5,6 +5,7 @@
 #include "app/screens/books/book_downloading_animation_screen.h"
 #include "app/screens/home/home_page.h"
 #include "app/screens/home/home_search_screen.h"
+#include "app/services/media/media_book_summary_service.h"
 #include "app/services/ai_hub/ai_assistant_service.h"
 #include "app/services/articles/article_service.h"
 #include "app/services/articles/article_thumbnail_cache_service.h"
@@ -53,6 +54,25 @@ QCoro::Task<std::optional<QString>> noSupportFolder()
     co_return std::nullopt;
 }
 
+// One course summary, given stored and fresh alike.
+class OneSummary : public MediaBookSummaryService {
+public:
+    static MediaBookSummary summary()
+    {
+        Course course;
+        course.courseId = u"c-1"_s;
+        course.title = u"Абай жолы — кітапбаян"_s;
+        course.isPublished = true;
+        return MediaBookSummary(course);
+    }
+    QCoro::Task<QList<MediaBookSummary>> readCached() override { co_return QList {summary()}; }
+    QCoro::Task<> load(OnList onList) override
+    {
+        onList({summary()});
+        co_return;
+    }
+};
+
 class HomePageWiring : public testing::Test, public SessionStandIn {
 protected:
     HomePageWiring()
@@ -97,10 +117,17 @@ protected:
 
     std::unique_ptr<HttpClient> over() { return std::make_unique<SharedHttpClient>(wire); }
 
-    HomePage &mount()
+    HomePage &mount(std::shared_ptr<MediaBookSummaryService> summaries = nullptr)
     {
         HomePage::Services services;
         services.home = &processHomePageDependencies;
+        if (summaries) {
+            services.home = [summaries] {
+                HomePageController::Dependencies dependencies = processHomePageDependencies();
+                dependencies.rows.mediaBookSummaries = summaries;
+                return dependencies;
+            };
+        }
         services.discovery = &HomeDiscoverySources::process;
         auto *page = new HomePage(clock, std::move(services));
         navigator.addWidget(page);
@@ -197,6 +224,22 @@ TEST_F(HomePageWiring, TheSearchStartsFromThePageAndABookHitOpensItsDownloadPage
     while (navigator.count() > 1 && navigator.currentWidget() != &page)
         Navigator::closePage(navigator.currentWidget());
     settle([&searching] { return searching.isReady(); }, 40);
+}
+
+// Fixed fault: the page handed the discovery view the summaries' loading state but not the summaries, so the row
+// said there were none while the media hub listed them.
+TEST_F(HomePageWiring, TheBookSummaryRowShowsTheLoadedSummaries)
+{
+    HomePage &page = mount(std::make_shared<OneSummary>());
+    settle([&page] { return !page.controller().mediaBookSummariesLoading(); });
+    const QString cardName = u"home-summary-"_s + OneSummary::summary().id();
+    QWidget *card = nullptr;
+    settle([&] {
+        QCoreApplication::processEvents();
+        card = page.findChild<QWidget *>(cardName);
+        return card != nullptr;
+    });
+    EXPECT_NE(card, nullptr) << "the row draws the loaded summary";
 }
 
 } // namespace
