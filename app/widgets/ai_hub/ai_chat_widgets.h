@@ -35,6 +35,7 @@ private:
 // A stadium-shaped choice with an icon and a label; filled with the accent while selected. Without an action it
 // keeps its look and ignores taps.
 class AiChatActionChip : public QAbstractButton {
+    Q_OBJECT
 public:
     AiChatActionChip(const QString &label, char16_t icon, std::function<void()> onTap, bool selected,
         QWidget *parent = nullptr);

@@ -9,6 +9,7 @@ class PictureSourceLoader;
 // One cell of the special articles grid: a white panel with the article's picture in a 16:9 frame, its title on
 // at most two lines and, when it has one, its summary on at most two more.
 class SpecialArticleCard : public Pressable {
+    Q_OBJECT
 public:
     // cache and loader: the process's when not given.
     SpecialArticleCard(const ArticleModel &article, bool darkMode, std::function<void()> onPressed,

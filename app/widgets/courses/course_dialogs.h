@@ -8,6 +8,7 @@ class QLineEdit;
 
 // The sign-in prompt of the course page: the action's name and why sign-in is needed, "Болдырмау" and "Кіру".
 class CourseSignInPrompt : public QDialog {
+    Q_OBJECT
 public:
     explicit CourseSignInPrompt(const QString &actionName, QWidget *parent = nullptr);
 };
@@ -15,6 +16,7 @@ public:
 // The enrolment confirmation: the course, the hidden password field (focused) or the plain question, the
 // enrolment window and the approval note, "Болдырмау" and "Тіркелуді растау".
 class CourseEnrollmentDialog : public QDialog {
+    Q_OBJECT
 public:
     explicit CourseEnrollmentDialog(const EnrollmentDialogModel &model, QWidget *parent = nullptr);
 

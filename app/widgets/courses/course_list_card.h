@@ -10,6 +10,7 @@ class ResilientNetworkImage;
 // One course of the learner's list: a 64 × 64 picture (a grey play placeholder when there is none or it fails), the
 // title on at most two lines, the summary in small grey type and a chevron; the whole card is tappable.
 class CourseListCard : public QWidget {
+    Q_OBJECT
 public:
     CourseListCard(const Course &course, std::function<void()> onPressed, QWidget *parent = nullptr);
 

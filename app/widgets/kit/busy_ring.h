@@ -5,6 +5,7 @@
 
 // The small ring a button shows in place of its label while its request runs.
 class BusyRing : public QWidget {
+    Q_OBJECT
 public:
     explicit BusyRing(QColor color = Qt::white, qreal stroke = 2, QWidget *parent = nullptr);
 

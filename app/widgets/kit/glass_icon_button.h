@@ -8,6 +8,7 @@
 
 // A round glass button with one icon glyph and a tooltip.
 class GlassIconButton : public DiscoveryGlass {
+    Q_OBJECT
 public:
     GlassIconButton(QString icon, std::function<void()> onPressed, QString tooltip,
         std::optional<QColor> iconColor = std::nullopt, QWidget *parent = nullptr);

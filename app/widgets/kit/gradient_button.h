@@ -9,6 +9,7 @@
 // A full-width rounded button filled with a gradient; without a press action it is greyed (dimmed on a dark page)
 // and ignores taps.
 class GradientButton : public QWidget {
+    Q_OBJECT
 public:
     GradientButton(std::function<void()> onPressed, QWidget *child, qreal height = 56, QWidget *parent = nullptr);
 

@@ -6,6 +6,7 @@
 // A row, column or card that runs its action when released over it; without an action it takes no
 // presses and shows no hand cursor.
 class Pressable : public QWidget {
+    Q_OBJECT
 public:
     explicit Pressable(std::function<void()> onPressed = {}, QWidget *parent = nullptr);
 

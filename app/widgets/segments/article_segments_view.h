@@ -13,6 +13,7 @@ class SharedSegmentRenderer;
 // An article's segments as one non-scrolling column (the page around it scrolls), each drawn by the shared
 // segment renderer with the article spacing. Only the last book card is shown, at the end.
 class ArticleSegmentsView : public QWidget {
+    Q_OBJECT
 public:
     // settings: the reading settings; none: those of the settings controller provided above `parent`.
     ArticleSegmentsView(QList<Segment> segments, std::optional<SegmentSettings> settings,

@@ -9,6 +9,7 @@ class QScrollArea;
 // The release notes of the update card: a pale rounded box of at most 320 that scrolls inside when the notes are
 // longer, showing the items of UpdateReleaseNotes::build.
 class UpdateNotesBox : public QWidget {
+    Q_OBJECT
 public:
     explicit UpdateNotesBox(const QString &releaseNotes, QWidget *parent = nullptr);
 
