@@ -11,6 +11,7 @@
 #include "app/widgets/kit/busy_ring.h"
 #include "app/widgets/kit/flow_layout.h"
 #include "app/widgets/kit/material_icon.h"
+#include "app/widgets/zaze_text/script_texts.h"
 #include "app/widgets/zaze_text/zaze_text.h"
 #include "app/widgets/zaze_text/zaze_text_transformer.h"
 
@@ -80,11 +81,11 @@ QWidget *metaHint(const QString &text, const QString &name)
 void styleInput(QWidget *input, const QString &hint)
 {
     input->setStyleSheet(u"background: white; border: 1px solid #CFDAD3; border-radius: 12px; padding: 6px 10px;"_s);
-    const QString shown = ZazeTextTransformer::transform(input, hint);
+    input->setProperty("hint", hint);
     if (auto *line = qobject_cast<QLineEdit *>(input))
-        line->setPlaceholderText(shown);
+        ScriptTexts::setPlaceholder(line, hint);
     else if (auto *text = qobject_cast<QPlainTextEdit *>(input))
-        text->setPlaceholderText(shown);
+        text->setPlaceholderText(ZazeTextTransformer::transform(input, hint));
 }
 
 // A plain text input between two line counts high.
@@ -102,15 +103,20 @@ QPlainTextEdit *textInput(const QString &name, const QString &hint, int minLines
 
 QPushButton *actionButton(const QString &name, const QString &label, char16_t icon, bool filled)
 {
-    auto *button = new QPushButton(label);
+    auto *button = new QPushButton;
+    ScriptTexts::setText(button, label);
     button->setObjectName(name);
     button->setIcon(materialIconImage(icon, 18, filled ? Qt::white : AiChatColors::accent));
     button->setCursor(Qt::PointingHandCursor);
+    // Bold through the font, so that the button's size counts it.
+    QFont font = button->font();
+    font.setWeight(QFont::DemiBold);
+    button->setFont(font);
     button->setStyleSheet(filled
             ? u"QPushButton { background: #2F654B; color: white; border-radius: 14px; padding: 8px 14px; "
-              u"font-weight: 600; } QPushButton:disabled { background: #8FA99B; }"_s
+              u"} QPushButton:disabled { background: #8FA99B; }"_s
             : u"QPushButton { background: white; color: #2F654B; border: 1px solid #2F654B; border-radius: 14px; "
-              u"padding: 8px 14px; font-weight: 600; } QPushButton:disabled { color: #8FA99B; "
+              u"padding: 8px 14px; } QPushButton:disabled { color: #8FA99B; "
               u"border-color: #8FA99B; }"_s);
     return button;
 }
@@ -211,7 +217,7 @@ void AiBookTranslationMode::buildForm()
     m_searchBusy = new BusyRing(AiChatColors::accent);
     m_searchBusy->setFixedSize(18, 18);
     searchRow->addWidget(m_searchBusy);
-    m_searchButton = actionButton(u"ai-book-search-button"_s, ZazeTextTransformer::transform(this, AiBookTexts::searchButton),
+    m_searchButton = actionButton(u"ai-book-search-button"_s, AiBookTexts::searchButton,
         MaterialIcons::search, true);
     searchRow->addWidget(m_searchButton);
     column->addLayout(searchRow);
@@ -251,11 +257,11 @@ void AiBookTranslationMode::buildForm()
     m_refreshBusy = new BusyRing(AiChatColors::accent);
     m_refreshBusy->setFixedSize(18, 18);
     actions->addWidget(m_refreshBusy);
-    m_refresh = actionButton(u"ai-book-refresh"_s, ZazeTextTransformer::transform(this, AiBookTexts::refreshList),
+    m_refresh = actionButton(u"ai-book-refresh"_s, AiBookTexts::refreshList,
         MaterialIcons::refresh, false);
     actions->addWidget(m_refresh);
     auto *clear = actionButton(
-        u"ai-book-clear"_s, ZazeTextTransformer::transform(this, AiBookTexts::clear), MaterialIcons::close, false);
+        u"ai-book-clear"_s, AiBookTexts::clear, MaterialIcons::close, false);
     actions->addWidget(clear);
     actions->addStretch(1);
     column->addLayout(actions);
@@ -280,6 +286,15 @@ void AiBookTranslationMode::buildForm()
     connect(m_search, &QLineEdit::textChanged, this, &AiBookTranslationMode::pushInputs);
     connect(m_request, &QPlainTextEdit::textChanged, this, &AiBookTranslationMode::pushInputs);
     connect(m_instructions, &QPlainTextEdit::textChanged, this, &AiBookTranslationMode::pushInputs);
+}
+
+void AiBookTranslationMode::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // Made before the sheet had a place under the settings: the texts take the script shown there.
+    ScriptTexts::refresh(this);
+    for (QPlainTextEdit *input : {m_request, m_instructions})
+        input->setPlaceholderText(ZazeTextTransformer::transform(this, input->property("hint").toString()));
 }
 
 void AiBookTranslationMode::pushInputs()
@@ -327,8 +342,7 @@ void AiBookTranslationMode::refresh()
     m_searchButton->setEnabled(!state.searchingBooks);
     m_searchBusy->setVisible(state.searchingBooks);
     m_send->setEnabled(!state.startingBookTranslation);
-    m_send->setText(ZazeTextTransformer::transform(
-        this, state.startingBookTranslation ? AiBookTexts::sending : AiBookTexts::send));
+    ScriptTexts::setText(m_send, state.startingBookTranslation ? AiBookTexts::sending : AiBookTexts::send);
     m_sendBusy->setVisible(state.startingBookTranslation);
     m_refresh->setEnabled(!state.loadingBookJobs);
     m_refreshBusy->setVisible(state.loadingBookJobs);

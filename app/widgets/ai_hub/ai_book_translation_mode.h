@@ -31,6 +31,9 @@ public:
     // Shows the hub's state: the inputs when the state changed them, and the parts that depend on the rest.
     void refresh();
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
     // What the rebuilt parts show; the inputs are left out, so typing rebuilds nothing.
     struct Shown {
