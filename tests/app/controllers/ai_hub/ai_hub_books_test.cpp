@@ -180,6 +180,23 @@ TEST_F(AiHubBooksTest, ARunningJobKeepsTheEightSecondPollAndNoneStopsIt)
     EXPECT_EQ(wire.requests("GET", kJobs).size(), stopped) << "a guest refreshes nothing";
 }
 
+TEST_F(AiHubBooksTest, AHubRefreshThatFindsNoUserStopsThePollAndClearsTheMode)
+{
+    wire.answer("GET", kJobs, jobsAnswer({job("q", "queued", "Кезекте", 1)}));
+    run(hub->refreshBookWorkflowData());
+    ASSERT_TRUE(hub->isPollingBookJobs());
+    ASSERT_FALSE(state().bookTopics.isEmpty());
+
+    run(hub->refreshHubData());
+    EXPECT_FALSE(state().user);
+    EXPECT_FALSE(hub->isPollingBookJobs());
+    EXPECT_TRUE(state().bookJobs.isEmpty());
+    EXPECT_TRUE(state().bookTopics.isEmpty());
+    const size_t asked = wire.requests("GET", kJobs).size();
+    clock.advance(30s);
+    EXPECT_EQ(wire.requests("GET", kJobs).size(), asked);
+}
+
 TEST_F(AiHubBooksTest, SearchKeepsTheChosenBookByIdAndExplainsAnEmptyResult)
 {
     run(hub->searchBooks());

@@ -259,6 +259,14 @@ TEST_F(AiBookTranslationServiceTest, AStartEndsAtTheFirstAnswerThatMayHaveStarte
         EXPECT_EQ(posts().size(), before + 1);
     }
 
+    // The 300 s limit runs on the injected clock.
+    FakeHttpAnswer silent = jsonAnswer({{"id", "late"}});
+    silent.held = true;
+    wire.answer("POST", kJobsPath, silent);
+    const qint64 before300 = clock.nowUtcMs();
+    EXPECT_EQ(startOutcome({}, {}, abai()), rows[4].outcome);
+    EXPECT_EQ(clock.nowUtcMs() - before300, 300000);
+
     // Refusals that surely started nothing move on; a long server text is cut before it is shown.
     const size_t before = posts().size();
     wire.answerSequence("POST", kJobsPath,
