@@ -11,6 +11,7 @@
 #include "app/widgets/kit/busy_ring.h"
 #include "app/widgets/kit/flow_layout.h"
 #include "app/widgets/kit/material_icon.h"
+#include "app/widgets/rich_text/rich_text_layout.h"
 #include "app/widgets/zaze_text/script_texts.h"
 #include "app/widgets/zaze_text/zaze_text.h"
 #include "app/widgets/zaze_text/zaze_text_transformer.h"
@@ -59,6 +60,15 @@ void clearLayout(QVBoxLayout *layout)
         }
         delete item;
     }
+}
+
+// A text cut after `lines` lines with an ellipsis.
+ZazeText *clippedText(const QString &text, const TextStyle &style, int lines)
+{
+    auto *shown = new ZazeText(text, style);
+    shown->setMaxLines(lines);
+    shown->setOverflow(RichTextLayout::Overflow::Ellipsis);
+    return shown;
 }
 
 ZazeText *inputLabel(const QString &text)
@@ -247,24 +257,31 @@ void AiBookTranslationMode::buildForm()
     m_counter->setObjectName(u"ai-book-prompt-counter"_s);
     column->addWidget(m_counter, 0, Qt::AlignRight);
 
-    auto *actions = new QHBoxLayout;
-    actions->setSpacing(8);
+    // The actions wrap on a narrow sheet; a button's busy ring stands beside it.
+    auto *actionsHolder = new QWidget;
+    auto *actions = new FlowLayout(8, actionsHolder);
+    actions->setContentsMargins(0, 0, 0, 0);
+    const auto withRing = [](BusyRing *ring, QPushButton *button) {
+        auto *pair = new QWidget;
+        auto *row = new QHBoxLayout(pair);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(6);
+        if (ring) {
+            ring->setFixedSize(18, 18);
+            row->addWidget(ring);
+        }
+        row->addWidget(button);
+        return pair;
+    };
     m_sendBusy = new BusyRing(AiChatColors::accent);
-    m_sendBusy->setFixedSize(18, 18);
-    actions->addWidget(m_sendBusy);
-    m_send = actionButton(u"ai-book-send"_s, QString(), MaterialIcons::playArrow, true);
-    actions->addWidget(m_send);
+    m_send = actionButton(u"ai-book-send"_s, AiBookTexts::send, MaterialIcons::playArrow, true);
+    actions->addWidget(withRing(m_sendBusy, m_send));
     m_refreshBusy = new BusyRing(AiChatColors::accent);
-    m_refreshBusy->setFixedSize(18, 18);
-    actions->addWidget(m_refreshBusy);
-    m_refresh = actionButton(u"ai-book-refresh"_s, AiBookTexts::refreshList,
-        MaterialIcons::refresh, false);
-    actions->addWidget(m_refresh);
-    auto *clear = actionButton(
-        u"ai-book-clear"_s, AiBookTexts::clear, MaterialIcons::close, false);
-    actions->addWidget(clear);
-    actions->addStretch(1);
-    column->addLayout(actions);
+    m_refresh = actionButton(u"ai-book-refresh"_s, AiBookTexts::refreshList, MaterialIcons::refresh, false);
+    actions->addWidget(withRing(m_refreshBusy, m_refresh));
+    auto *clear = actionButton(u"ai-book-clear"_s, AiBookTexts::clear, MaterialIcons::close, false);
+    actions->addWidget(withRing(nullptr, clear));
+    column->addWidget(actionsHolder);
     connect(m_send, &QPushButton::clicked, this, [hub] {
         if (hub)
             GlobalErrorHandler::startGuarded(hub->startBookTranslation());
@@ -509,7 +526,7 @@ QWidget *AiBookTranslationMode::chosenCard(const AiBookSearchResult &book)
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
     texts->addWidget(new ZazeText(AiBookTexts::chosenCaption, bookTextStyle(11.5, 600, AiChatColors::mutedText)));
-    auto *title = new ZazeText(book.title, bookTextStyle(14, 700, AiChatColors::darkText));
+    auto *title = clippedText(book.title, bookTextStyle(14, 700, AiChatColors::darkText), 2);
     title->setObjectName(u"ai-book-chosen-title"_s);
     texts->addWidget(title);
     if (const QString author = book.author.value_or(QString()).trimmed(); !author.isEmpty())
@@ -547,11 +564,11 @@ QWidget *AiBookTranslationMode::resultTile(const AiBookSearchResult &result, boo
     row->addWidget(cover(result.coverUrl, {44, 60}));
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
-    texts->addWidget(new ZazeText(result.title, bookTextStyle(13.5, 700, AiChatColors::darkText)));
+    texts->addWidget(clippedText(result.title, bookTextStyle(13.5, 700, AiChatColors::darkText), 2));
     if (const QString author = result.author.value_or(QString()).trimmed(); !author.isEmpty())
-        texts->addWidget(new ZazeText(author, bookTextStyle(12, 400, AiChatColors::mutedText)));
+        texts->addWidget(clippedText(author, bookTextStyle(12, 400, AiChatColors::mutedText), 1));
     if (const QString about = result.description.value_or(QString()).trimmed(); !about.isEmpty())
-        texts->addWidget(new ZazeText(about.left(160), bookTextStyle(12, 400, AiChatColors::mutedText)));
+        texts->addWidget(clippedText(about, bookTextStyle(12, 400, AiChatColors::mutedText), 2));
     row->addLayout(texts, 1);
     row->addWidget(new MaterialIcon(chosen ? AiHubIcons::radioChecked : AiHubIcons::radioUnchecked, 20,
         chosen ? AiChatColors::accent : AiChatColors::mutedText));
