@@ -8,6 +8,7 @@
 #include "app/screens/ai_hub/ai_hub_screen.h"
 #include "app/services/account/user_service.h"
 #include "app/services/ai_hub/ai_assistant_service.h"
+#include "app/services/ai_hub/ai_book_translation_service.h"
 #include "app/services/ai_hub/ai_chat_attachment_service.h"
 #include "app/services/ai_hub/ai_image_service.h"
 #include "app/services/images/picture_source_loader.h"
@@ -27,6 +28,7 @@ std::shared_ptr<AiHubServices> hubServices()
     UserService *users = services->users.get();
     services->assistant = std::make_unique<AiAssistantService>(AiAssistantService::Context::process(), nullptr, users);
     services->images = std::make_unique<AiImageService>(*users);
+    services->books = std::make_unique<AiBookTranslationService>(*users);
     services->scripts = ScriptConversionApiService::create([users] { return users->getAuthToken(); });
     ScriptConversionApiService *scripts = services->scripts.get();
     services->convertToKazakh = [scripts](QString text) { return scripts->convertToKazakh(std::move(text)); };

@@ -38,6 +38,7 @@
 #include "app/widgets/zaze_text/zaze_text_transformer.h"
 #include "plugins/zelmora_video_translate_plugin/src/video_dub_entry.h"
 #include "curl_fixture.h"
+#include "gallery_ai_books.h"
 #include "gallery_ai_hub.h"
 #include "gallery_articles.h"
 #include "gallery_author_profile.h"
@@ -1203,6 +1204,12 @@ const Item kItems[] = {
         [](const Sample &s) { voicePiece(s, galleryAiHub::sheet(galleryAiHub::Sheet::ToolsGuest)); }},
     {"ai-hub-sheet-tools-admin", 480, 0,
         [](const Sample &s) { voicePiece(s, galleryAiHub::sheet(galleryAiHub::Sheet::ToolsAdmin)); }},
+    {"ai-hub-book-translation", 480, 0,
+        [](const Sample &s) { voicePiece(s, galleryAiBooks::bookTranslation(galleryAiBooks::Look::Empty)); }},
+    {"ai-hub-book-translation-jobs", 480, 0,
+        [](const Sample &s) { voicePiece(s, galleryAiBooks::bookTranslation(galleryAiBooks::Look::Jobs)); }},
+    {"ai-hub-book-translation-signed-out", 480, 0,
+        [](const Sample &s) { voicePiece(s, galleryAiBooks::bookTranslation(galleryAiBooks::Look::SignedOut)); }},
     {"ai-hub-voice-prompt", 480, 0,
         [](const Sample &s) { voicePiece(s, galleryAiHub::voiceDialog(galleryAiHub::VoiceDialog::PromptFirstDownload)); }},
     {"ai-hub-voice-behaviour", 480, 0,

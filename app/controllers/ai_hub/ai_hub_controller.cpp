@@ -6,6 +6,7 @@
 #include "app/services/account/auth_required_exception.h"
 #include "app/services/account/user_service.h"
 #include "app/services/ai_hub/ai_assistant_service.h"
+#include "app/services/ai_hub/ai_book_translation_service.h"
 #include "app/services/ai_hub/ai_image_service.h"
 #include "app/services/error_reporting/global_error_handler.h"
 #include "app/services/script_conversion/script_conversion_api_service.h"
@@ -80,6 +81,8 @@ void AiHubServices::dispose()
         assistant->dispose();
     if (images)
         images->dispose();
+    if (books)
+        books->dispose();
     if (scripts)
         scripts->dispose();
     if (users)
@@ -123,6 +126,7 @@ void AiHubController::dispose()
     m_disposed = true;
     disconnect(m_voiceListener);
     m_poll.cancel();
+    m_bookPoll.cancel();
     m_state.assistantJobsPolling = false;
     m_state.bookJobsPolling = false;
     // A pending step holds the services until it ends (they are disposed with the last holder); it finds the hub
@@ -240,6 +244,7 @@ QCoro::Task<> AiHubController::refreshHubData(bool initialLoad)
     if (canManageBookTranslations()) {
         GlobalErrorHandler::startGuarded(refreshBookWorkflowData(true));
     } else {
+        m_bookPoll.cancel();
         m_state.bookJobsPolling = false;
         if (!m_state.bookSearchResults.isEmpty() || !m_state.bookJobs.isEmpty() || !m_state.bookTopics.isEmpty()) {
             updateState([](AiHubState &state) {
@@ -254,12 +259,6 @@ QCoro::Task<> AiHubController::refreshHubData(bool initialLoad)
         }
     }
     GlobalErrorHandler::startGuarded(refreshTranslationJobs(true));
-}
-
-QCoro::Task<> AiHubController::refreshBookWorkflowData(bool)
-{
-    // The book translation mode fills this in.
-    co_return;
 }
 
 QCoro::Task<> AiHubController::openLogin()

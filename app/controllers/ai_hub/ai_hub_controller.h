@@ -14,6 +14,7 @@
 #include <qcoro/qcorotask.h>
 
 class AiAssistantService;
+class AiBookTranslationService;
 class AiChatAttachmentService;
 class AiImageService;
 class AiVoiceInputController;
@@ -28,6 +29,8 @@ struct AiHubServices {
     std::unique_ptr<UserService> users;
     std::unique_ptr<AiAssistantService> assistant;
     std::unique_ptr<AiImageService> images;
+    // Null where a test leaves the book translation mode out.
+    std::unique_ptr<AiBookTranslationService> books;
     // Null where the converter below stands alone (tests).
     std::unique_ptr<ScriptConversionApiService> scripts;
     // Zaze to Cyrillic: the device first, then the server.
@@ -131,6 +134,28 @@ public:
     QString capabilitySummary() const;
     AiHubBanner banner() const;
     bool canManageBookTranslations() const { return m_state.user.has_value(); }
+
+    // The book translation mode. Refreshes, searches and starts do nothing for a guest.
+    static constexpr std::chrono::seconds kBookJobsPollInterval {8};
+    // Topics and jobs at once; silent ones show no failure.
+    QCoro::Task<> refreshBookWorkflowData(bool silent = true);
+    QCoro::Task<> refreshBookTopics(bool silent);
+    QCoro::Task<> refreshBookJobs(bool silent = true);
+    // The poll runs while some job runs.
+    void syncBookJobsPolling();
+    bool hasRunningBookJobs() const;
+    bool isPollingBookJobs() const { return m_bookPoll.isActive(); }
+    // "job:", "book:" or "title:" and the lower-cased value; none for a job without any.
+    static std::optional<QString> bookJobKey(const AiBookTranslationJob &job);
+    // The shown jobs with the fetched ones over them by key, newest first; never drops a shown job.
+    QList<AiBookTranslationJob> mergeBookJobs(const QList<AiBookTranslationJob> &fetched) const;
+    QCoro::Task<> searchBooks();
+    QCoro::Task<> startBookTranslation();
+    void setBookInputs(QString search, QString request, QString instructions);
+    void chooseBookResult(const std::optional<AiBookSearchResult> &result);
+    void chooseBookTopic(const AiBookTranslationTopic &topic);
+    // "Тазалау": the inputs, results and choice of book go; the topic and the jobs stay.
+    void clearBookForm();
     QString normalizeTargetLanguage(const std::optional<AiAssistantCapability> &capability) const;
 
     // The text shown for a failed operation.
@@ -238,7 +263,8 @@ private:
     void autoSaveNewlyCompletedImages(const QList<AiAssistantTextJob> &jobs);
     // Saves the queued addresses one at a time; failures are dropped.
     QCoro::Task<> runAutoSaves();
-    QCoro::Task<> refreshBookWorkflowData(bool silent);
+    // Announces each finished job once while the hub lives.
+    void syncCompletedBookNotifications(const QList<AiBookTranslationJob> &jobs);
     void showNotice(const QString &text, bool isError = false);
     // The prompt's steps; promptVoiceTranscription keeps the open flag around them.
     QCoro::Task<> askAndTranscribe(QString noteId);
@@ -258,6 +284,7 @@ private:
     std::shared_ptr<AiHubServices> m_services;
     AiHubState m_state;
     ClockTimer m_poll;
+    ClockTimer m_bookPoll;
     QStringList m_autoSaveQueue;
     bool m_autoSaving = false;
     bool m_disposed = false;

@@ -1,6 +1,7 @@
 #include "app/screens/ai_hub/ai_hub_screen.h"
 #include "app/shell/navigator.h"
 
+#include "app/controllers/ai_hub/ai_book_texts.h"
 #include "app/controllers/ai_hub/ai_hub_texts.h"
 #include "app/controllers/secretary/ai_voice_input_controller.h"
 #include "app/models/segments/text_style.h"
@@ -117,6 +118,7 @@ AiHubScreen::AiHubScreen(Parts parts, bool isActive, int bottomInset, QWidget *p
     , m_bottomInset(bottomInset)
     , m_clock(parts.hub.clock)
     , m_makeTools(std::move(parts.makeTools))
+    , m_pictures(parts.pictures)
     , m_urlOpener(parts.urlOpener)
     , m_siteOrigin(parts.siteOrigin)
     , m_openSupportChat(std::move(parts.openSupportChat))
@@ -376,6 +378,15 @@ QWidget *AiHubScreen::buildTools()
             GlobalErrorHandler::startGuarded(self->openVoiceBehaviorPicker());
     });
     column->addWidget(behaviour);
+    if (m_controller->canManageBookTranslations()) {
+        auto *books = toolRow(u"ai-chat-books"_s, MaterialIcons::menuBook, AiBookTexts::toolTitle,
+            AiBookTexts::toolSubtitle, MaterialIcons::chevronRight);
+        connect(books, &QPushButton::clicked, this, [self] {
+            if (self)
+                GlobalErrorHandler::startGuarded(self->openBookTranslation());
+        });
+        column->addWidget(books);
+    }
     const std::optional<UserModel> &user = m_controller->state().user;
     if (user && user->isAdmin()) {
         auto *inner = new QWidget;

@@ -73,6 +73,8 @@ public:
     AiHubTimeline *timeline() const { return m_timeline; }
     // The tools sheet's body as it stands now.
     QWidget *buildTools();
+    // Closes the tools sheet, refreshes the book workflow with its messages and opens the book translation sheet.
+    QCoro::Task<> openBookTranslation();
     // Opens the administrators' speech model page in the browser; false, with a notice, when nothing opened.
     bool openAdminModels();
     QCoro::Task<> openSupportChat();
@@ -103,6 +105,7 @@ private:
     ZazeText *m_subtitle;
     Clock *m_clock;
     std::function<QWidget *(QWidget *)> m_makeTools;
+    PictureSourceLoader *m_pictures;
     UrlOpener *m_urlOpener;
     QString m_siteOrigin;
     std::function<QCoro::Task<>(QWidget *)> m_openSupportChat;

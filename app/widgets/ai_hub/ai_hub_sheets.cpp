@@ -202,10 +202,14 @@ AiHubSheetFrame::AiHubSheetFrame(
 void AiHubSheetFrame::rebuild()
 {
     auto *scroll = findChild<QScrollArea *>(u"ai-hub-sheet-scroll"_s);
+    QWidget *next = m_makeBody ? m_makeBody() : new QWidget;
+    // A body that follows the hub itself (its inputs keep focus while the user types) is made once and kept.
+    if (next == m_body)
+        return;
+    m_body = next;
     auto *holder = new QWidget;
     auto *column = new QVBoxLayout(holder);
     column->setContentsMargins(0, 0, 0, 0);
-    m_body = m_makeBody ? m_makeBody() : new QWidget;
     column->addWidget(m_body);
     column->addStretch(1);
     // The old body may be the sender of this change: it goes later.
