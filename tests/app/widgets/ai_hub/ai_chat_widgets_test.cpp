@@ -1,9 +1,13 @@
+#include "app/theme/display_settings.h"
 #include "app/widgets/ai_hub/ai_chat_widgets.h"
+#include "app/widgets/zaze_text/zaze_text.h"
 #include "app/widgets/kit/ai_chat_backdrop.h"
 #include "app/widgets/kit/ai_chat_bubble.h"
 
 #include <QLabel>
 #include <gtest/gtest.h>
+
+#include "tests/support/qstring_printer.h"
 
 using namespace Qt::StringLiterals;
 
@@ -54,6 +58,27 @@ TEST(AiChatActionChip, WithoutAnActionKeepsItsLookAndIgnoresTaps)
     EXPECT_EQ(taps, 1);
     EXPECT_FALSE(live.isSelected()) << "the creator changes the selection";
     EXPECT_TRUE(dead.isSelected());
+}
+
+TEST(AiChatActionChip, ItsLabelStaysOnOneLineInTheZazeScript)
+{
+    class ZazeSettings : public DisplaySettings {
+    public:
+        bool isDarkMode() const override { return false; }
+        bool useZaze() const override { return true; }
+        bool isLoaded() const override { return true; }
+    } settings;
+    QWidget root;
+    DisplaySettings::provide(&root, &settings);
+    auto *chip = new AiChatActionChip(u"Сурет"_s, u'a', [] {}, false, &root);
+    root.show();
+    auto *label = chip->findChild<ZazeText *>();
+    ASSERT_TRUE(label);
+    EXPECT_NE(label->shownText(), u"Сурет"_s) << "shown in the Zaze script";
+    // Even a hair narrower than it measures, the word is not broken onto a second line.
+    const QSize natural = label->sizeHint();
+    EXPECT_EQ(label->heightForWidth(natural.width() - 2), natural.height());
+    EXPECT_EQ(chip->sizePolicy().horizontalPolicy(), QSizePolicy::Fixed);
 }
 
 } // namespace
