@@ -19,6 +19,7 @@
 #include "app/widgets/kit/flow_layout.h"
 #include "app/widgets/kit/material_icon.h"
 #include "app/widgets/kit/snack_bar_host.h"
+#include "app/widgets/zaze_text/script_texts.h"
 #include "app/widgets/zaze_text/zaze_text.h"
 #include "app/widgets/zaze_text/zaze_text_transformer.h"
 
@@ -135,6 +136,8 @@ void AiHubTimeline::setVoiceNotes(VoiceNotes voiceNotes)
 void AiHubTimeline::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
+    // Turns built before the timeline had its place are built again in the script shown there.
+    rebuild();
     buildOlderWhenNeeded();
 }
 
@@ -250,6 +253,9 @@ void AiHubTimeline::rebuild()
     }
     m_wanted = n - first;
     const bool voiceIdle = m_controller.voiceIsIdle();
+    // Answers are put in the script of the settings the timeline sits under.
+    const DisplaySettings *settings = DisplaySettings::find(this);
+    const bool zaze = settings ? settings->useZaze() : state.useZazeScript;
 
     QHash<QString, Shown> before;
     for (const Shown &shown : std::as_const(m_shown)) {
@@ -257,6 +263,7 @@ void AiHubTimeline::rebuild()
         before.insert(shown.turn.id, shown);
     }
     QList<Shown> next;
+    QList<QWidget *> built;
     QString previousDay = first > 0 ? m_controller.chatDate(turns[first - 1].createdAt) : QString();
     for (int k = first; k < n; ++k) {
         Shown wanted;
@@ -267,7 +274,7 @@ void AiHubTimeline::rebuild()
         wanted.pending = state.pendingTurn && state.pendingTurn->id == wanted.turn.id;
         wanted.saving = wanted.turn.job && wanted.turn.job->isImage() && state.savingImage;
         wanted.voiceIdle = wanted.turn.kind == u"voice"_s && voiceIdle;
-        wanted.zaze = state.useZazeScript;
+        wanted.zaze = zaze;
         const auto kept = before.find(wanted.turn.id);
         if (kept != before.end() && wanted.turn.voiceNote && kept->turn.voiceNote && kept->day == wanted.day
             && kept->dayShown == wanted.dayShown) {
@@ -279,6 +286,7 @@ void AiHubTimeline::rebuild()
             before.erase(kept);
         } else {
             wanted.widget = buildHolder(wanted);
+            built << wanted.widget;
         }
         if (wanted.turn.voiceNote)
             updateVoiceNote(wanted.widget, wanted.turn);
@@ -291,6 +299,9 @@ void AiHubTimeline::rebuild()
     for (const Shown &shown : std::as_const(next))
         m_column->addWidget(shown.widget);
     m_shown = next;
+    // Button texts in the script of the settings they now sit under.
+    for (QWidget *holder : std::as_const(built))
+        ScriptTexts::refresh(holder);
     // The welcome block, and what stands above it, top the list once its oldest turn is built.
     m_top->setVisible(first == 0);
     m_welcome->setVisible(first == 0);
@@ -403,6 +414,8 @@ QWidget *AiHubTimeline::selectableText(const QString &text, bool transform)
     label->setWordWrap(true);
     label->setTextFormat(Qt::PlainText);
     label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    // The bubbles stay light in the dark look.
+    label->setStyleSheet(u"color: #23382E;"_s);
     if (isArabicScript(shown)) {
         label->setLayoutDirection(Qt::RightToLeft);
         label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -498,7 +511,8 @@ QWidget *AiHubTimeline::buildTurn(const AiChatTurn &turn)
     }
     inner->addLayout(head);
     if (turn.kind == u"voice"_s && answer) {
-        auto *use = new QPushButton(ZazeTextTransformer::transform(this, AiHubTexts::useInInput));
+        auto *use = new QPushButton;
+        ScriptTexts::setText(use, AiHubTexts::useInInput);
         use->setObjectName(u"voice-use-"_s + turn.id);
         use->setIcon(materialIconImage(MaterialIcons::editNote, 16, AiChatColors::accent));
         use->setFlat(true);
@@ -606,8 +620,8 @@ QWidget *AiHubTimeline::buildImage(const AiAssistantTextJob &job)
         column->addWidget(new ZazeText(AiHubTexts::imageLoadFailed, textStyleOf(13, 400, AiChatColors::mutedText)));
     }
     const bool saving = m_controller.state().savingImage;
-    auto *save = new QPushButton(ZazeTextTransformer::transform(this, saving ? AiHubTexts::saving
-                                                                             : AiHubTexts::saveToDownloads));
+    auto *save = new QPushButton;
+    ScriptTexts::setText(save, saving ? AiHubTexts::saving : AiHubTexts::saveToDownloads);
     save->setObjectName(u"ai-chat-image-save"_s);
     save->setIcon(materialIconImage(AiHubIcons::download, 16, AiChatColors::accent));
     save->setFlat(true);
@@ -617,7 +631,8 @@ QWidget *AiHubTimeline::buildImage(const AiAssistantTextJob &job)
         if (hub)
             GlobalErrorHandler::startGuarded(hub->saveGeneratedImage(url));
     });
-    auto *link = new QPushButton(ZazeTextTransformer::transform(this, AiHubTexts::copyLink));
+    auto *link = new QPushButton;
+    ScriptTexts::setText(link, AiHubTexts::copyLink);
     link->setObjectName(u"ai-chat-image-link"_s);
     link->setIcon(materialIconImage(MaterialIcons::link, 16, AiChatColors::accent));
     link->setFlat(true);
