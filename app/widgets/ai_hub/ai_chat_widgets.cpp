@@ -133,7 +133,10 @@ QuotaPill::QuotaPill(char16_t icon, const QString &label, QWidget *parent)
     row->setContentsMargins(10, 5, 12, 5);
     row->setSpacing(5);
     row->addWidget(new MaterialIcon(icon, 14, AiChatColors::accent));
-    row->addWidget(new ZazeText(label, style));
+    auto *text = new ZazeText(label, style);
+    // One line in either script, as the chips.
+    text->setSoftWrap(false);
+    row->addWidget(text);
     setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
 }
 

@@ -60,7 +60,7 @@ TEST(AiChatActionChip, WithoutAnActionKeepsItsLookAndIgnoresTaps)
     EXPECT_TRUE(dead.isSelected());
 }
 
-TEST(AiChatActionChip, ItsLabelStaysOnOneLineInTheZazeScript)
+TEST(AiChatActionChip, ChipAndPillLabelsStayOnOneLineInTheZazeScript)
 {
     class ZazeSettings : public DisplaySettings {
     public:
@@ -71,13 +71,16 @@ TEST(AiChatActionChip, ItsLabelStaysOnOneLineInTheZazeScript)
     QWidget root;
     DisplaySettings::provide(&root, &settings);
     auto *chip = new AiChatActionChip(u"Сурет"_s, u'a', [] {}, false, &root);
+    auto *pill = new QuotaPill(u'a', u"Сурет: —"_s, &root);
     root.show();
-    auto *label = chip->findChild<ZazeText *>();
-    ASSERT_TRUE(label);
-    EXPECT_NE(label->shownText(), u"Сурет"_s) << "shown in the Zaze script";
-    // Even a hair narrower than it measures, the word is not broken onto a second line.
-    const QSize natural = label->sizeHint();
-    EXPECT_EQ(label->heightForWidth(natural.width() - 2), natural.height());
+    for (QWidget *made : {static_cast<QWidget *>(chip), static_cast<QWidget *>(pill)}) {
+        auto *label = made->findChild<ZazeText *>();
+        ASSERT_TRUE(label);
+        EXPECT_FALSE(label->shownText().startsWith(u"Сурет"_s)) << "shown in the Zaze script";
+        // Even a hair narrower than it measures, the word is not broken onto a second line.
+        const QSize natural = label->sizeHint();
+        EXPECT_EQ(label->heightForWidth(natural.width() - 2), natural.height());
+    }
     EXPECT_EQ(chip->sizePolicy().horizontalPolicy(), QSizePolicy::Fixed);
 }
 
