@@ -39,11 +39,8 @@
 #include <QHBoxLayout>
 #include <QHideEvent>
 #include <QProgressBar>
-#include <QScrollBar>
-#include <QTimer>
 #include <QPushButton>
 #include <QToolButton>
-#include <QScrollArea>
 #include <QStackedLayout>
 #include <QVBoxLayout>
 #include <qcoro/qcorosignal.h>

@@ -20,7 +20,6 @@ class DisplaySettings;
 class UrlOpener;
 class ZazeText;
 class QProgressBar;
-class QScrollArea;
 class QVBoxLayout;
 
 // The AI tab: the hub's frame over its widget-free controller. A column at most 900 wide holds the header, the
