@@ -4,7 +4,9 @@
 #include "app/widgets/kit/ai_chat_backdrop.h"
 #include "app/widgets/kit/ai_chat_bubble.h"
 
+#include <QCoreApplication>
 #include <QLabel>
+#include <QVBoxLayout>
 #include <gtest/gtest.h>
 
 #include "tests/support/qstring_printer.h"
@@ -46,6 +48,30 @@ TEST(AiChatBubble, SidesAndWidthsDoNotFollowTheTextDirection)
             EXPECT_EQ(bubble->box()->findChildren<QWidget *>().size(), 1) << "no footer, only the child";
         }
     }
+}
+
+TEST(AiChatBubble, GrowsWithItsContentAfterItWasPlaced)
+{
+    QWidget row;
+    auto *column = new QVBoxLayout(&row);
+    auto *text = new QLabel(u"бір"_s);
+    text->setWordWrap(true);
+    auto *bubble = new AiChatBubble(text, false);
+    column->addWidget(bubble);
+    column->addStretch(1);
+    row.resize(400, 600);
+    row.show();
+    QCoreApplication::processEvents();
+    const int before = bubble->box()->height();
+
+    // As a text shown anew in the taller Zaze face: the box is not left at its old height, clipping the content.
+    text->setText(u"бір\nекі\nүш\nтөрт"_s);
+    for (int round = 0; round < 3; ++round)
+        QCoreApplication::processEvents();
+    QWidget *box = bubble->box();
+    EXPECT_GT(box->height(), before);
+    EXPECT_EQ(box->height(), box->layout()->totalHeightForWidth(box->width()));
+    EXPECT_GE(bubble->height(), box->height());
 }
 
 TEST(AiChatActionChip, WithoutAnActionKeepsItsLookAndIgnoresTaps)
