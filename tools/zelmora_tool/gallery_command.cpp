@@ -1198,7 +1198,7 @@ const Item kItems[] = {
     {"ai-hub-chat-widgets", 430, 0, [](const Sample &s) { s.page.add(galleryAiHub::chatPieces()); }},
     {"ai-hub-chat-bubbles", 430, 360, [](const Sample &s) { screenPicture(s, galleryAiHub::chatBubbles()); }},
     {"ai-hub-screen", 480, 800, [](const Sample &s) { shownScreenPicture(s, galleryAiHub::screen(&s.page)); }},
-    {"ai-hub-timeline", 480, 1900, [](const Sample &s) { shownScreenPicture(s, galleryAiHub::timeline()); }},
+    {"ai-hub-timeline", 480, 2150, [](const Sample &s) { shownScreenPicture(s, galleryAiHub::timeline()); }},
     {"ai-hub-composer", 480, 0, [](const Sample &s) { voicePiece(s, galleryAiHub::composer(galleryAiHub::Composer::Normal)); }},
     {"ai-hub-composer-compact", 480, 0,
         [](const Sample &s) { voicePiece(s, galleryAiHub::composer(galleryAiHub::Composer::Compact)); }},
@@ -1559,8 +1559,10 @@ QImage renderItem(const Item &item, const Look &look, const Script &script)
         qInstallMessageHandler(previous);
         QApplication::setActiveWindow(&page);
         focus->setFocus();
-        // Scroll areas show their contents through posted events; those texts then find the picture's script.
-        QApplication::processEvents();
+        // Scroll areas show their contents through posted events; those texts then find the picture's script, and
+        // the sizes they change reach the layouts above them a pass later.
+        for (int pass = 0; pass < 3; ++pass)
+            QApplication::processEvents();
     }
     return renderWidgetImage(page, item.width, kPixelRatio);
 }
