@@ -37,17 +37,27 @@ std::shared_ptr<AiHubServices> hubServices()
 
 } // namespace
 
+AiHubTabNetwork AiHubTabNetwork::process()
+{
+    return {hubServices, &RoutingHttpClient::shared(), &PictureSourceLoader::shared()};
+}
+
 QWidget *makeAiHubTab(HomePage::AiHubTabInputs inputs)
+{
+    return makeAiHubTabOver(std::move(inputs), AiHubTabNetwork::process());
+}
+
+QWidget *makeAiHubTabOver(HomePage::AiHubTabInputs inputs, const AiHubTabNetwork &network)
 {
     static QtFileDialogs dialogs;
     AiHubScreen::Parts parts;
     parts.hub.clock = inputs.clock;
-    parts.hub.services = hubServices();
-    parts.hub.imageDownloads = &RoutingHttpClient::shared();
+    parts.hub.services = network.makeServices();
+    parts.hub.imageDownloads = network.imageDownloads;
     parts.hub.downloads = &GalleryExportService::instance();
     parts.pieces = inputs.pieces;
     parts.makeTools = inputs.makePieces;
-    parts.pictures = &PictureSourceLoader::shared();
+    parts.pictures = network.pictures;
     static DesktopUrlOpener browser;
     parts.urlOpener = &browser;
     parts.siteOrigin = ArticleReaderBarActions::siteOrigin(ApiConfig::instance().primaryBaseUrl());

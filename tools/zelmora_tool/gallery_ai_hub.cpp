@@ -1,7 +1,10 @@
 #include "gallery_ai_hub.h"
+#include "gallery_voice_notes.h"
 
 #include "app/controllers/ai_hub/ai_hub_controller.h"
+#include "app/controllers/secretary/ai_voice_input_controller.h"
 #include "app/models/segments/text_style.h"
+#include "app/platform/silent_audio_player.h"
 #include "app/platform/system_clock.h"
 #include "app/screens/ai_hub/ai_hub_screen.h"
 #include "app/theme/material_icons.h"
@@ -56,10 +59,11 @@ ZazeText *body(const QString &text)
     return new ZazeText(text, style);
 }
 
-AiHubController *fixtureHub(QObject *owner)
+AiHubController *fixtureHub(QObject *owner, AiVoiceInputController *voice = nullptr)
 {
     AiHubController::Dependencies deps;
-    deps.clock = &pictureClock();
+    deps.clock = voice ? &galleryVoiceNotes::clock() : &pictureClock();
+    deps.voice = voice;
     auto *hub = new AiHubController(std::move(deps), owner);
     hub->updateState([](AiHubState &state) {
         state.loadingInitial = false;
@@ -97,18 +101,24 @@ QWidget *sheetPanel(QWidget *content)
 
 } // namespace
 
-QWidget *composer(bool compact)
+QWidget *composer(Composer form)
 {
     auto *holder = new QWidget;
     auto *column = new QVBoxLayout(holder);
     column->setContentsMargins(0, 0, 0, 0);
-    AiHubController *hub = fixtureHub(holder);
-    hub->updateState([](AiHubState &state) {
+    AiHubController *hub = fixtureHub(holder, galleryVoiceNotes::controllerWithNotes(holder));
+    hub->updateState([form](AiHubState &state) {
         state.articleInput = u"Абай Құнанбайұлының өлеңдері туралы қысқа мақала жазып берші"_s;
-        state.articleError = u"Мәтін көлемі 500 таңбадан аспауы керек"_s;
+        if (form == Composer::Selection) {
+            state.voiceSelectionMode = true;
+            state.selectedVoiceNoteIds = {u"note-spoken"_s, u"note-queued"_s};
+        } else {
+            state.articleError = u"Мәтін көлемі 500 таңбадан аспауы керек"_s;
+        }
     });
     static NoHapticFeedback haptics;
     auto *made = new AiHubComposer(*hub, haptics, {});
+    const bool compact = form == Composer::Compact;
     made->setCompact(compact);
     column->addWidget(made);
     return holder;
@@ -178,8 +188,8 @@ QWidget *timeline()
     auto *content = new QWidget;
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(12, 12, 12, 12);
-    AiHubController *hub = fixtureHub(content);
-    const QDateTime today = QDateTime::currentDateTime();
+    AiHubController *hub = fixtureHub(content, galleryVoiceNotes::controllerWithNotes(content, 40));
+    const QDateTime today = galleryVoiceNotes::clock().nowLocal();
     const auto at = [](QDateTime time) { return std::optional<QDateTime>(time.toUTC()); };
     hub->updateState([&](AiHubState &state) {
         AiAssistantTextJob article = fixtureJob(u"a1"_s, u"article"_s, u"completed"_s, 100, 5);
@@ -203,8 +213,9 @@ QWidget *timeline()
             .prompt = u"Наурыз мейрамы туралы жаз"_s, .createdAt = at(today)};
         state.sending = true;
     });
-    column->addWidget(new AiHubTimeline(*hub, nullptr));
-    column->addStretch(1);
+    auto *made = new AiHubTimeline(*hub, nullptr);
+    made->setVoiceNotes({SilentAudioPlayer::factory(galleryVoiceNotes::clock()), {}});
+    column->addWidget(made, 1);
     return new AiChatBackdrop(content);
 }
 

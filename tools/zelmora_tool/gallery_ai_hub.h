@@ -16,8 +16,10 @@ QWidget *chatBubbles();
 // The whole tab as it opens without a capability, made on the picture's page so that it finds its settings.
 QWidget *screen(QWidget *page);
 
-// The composer over a registered user's capability with an article typed and an error line; compact: two lines.
-QWidget *composer(bool compact);
+// The composer over a registered user's capability with an article typed and queued voice notes: with an error
+// line, the same in two lines, or with two notes selected.
+enum class Composer { Normal, Compact, Selection };
+QWidget *composer(Composer form);
 enum class Sheet { ImageSettings, TranslationSettings, History, ToolsGuest, ToolsAdmin };
 // One of the hub's sheets on its white panel.
 QWidget *sheet(Sheet which);

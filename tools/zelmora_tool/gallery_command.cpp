@@ -222,6 +222,14 @@ void screenPicture(const Sample &s, QWidget *screen)
     ScriptTexts::refresh(screen);
 }
 
+// A screen drawn shown: texts made before their screen reached the page find their settings when shown, as on
+// screen.
+void shownScreenPicture(const Sample &s, QWidget *screen)
+{
+    screenPicture(s, screen);
+    s.page.focusWhenShown(screen);
+}
+
 // A voice notes piece with its texts in the picture's script; drawn shown, so the texts a state revealed find
 // their settings as on screen.
 void voicePiece(const Sample &s, QWidget *piece)
@@ -1190,10 +1198,13 @@ const Item kItems[] = {
     {"ai-hub-attachment-sheet", 430, 0, [](const Sample &s) { s.page.add(galleryAiHub::attachmentSheet()); }},
     {"ai-hub-chat-widgets", 430, 0, [](const Sample &s) { s.page.add(galleryAiHub::chatPieces()); }},
     {"ai-hub-chat-bubbles", 430, 360, [](const Sample &s) { screenPicture(s, galleryAiHub::chatBubbles()); }},
-    {"ai-hub-screen", 480, 800, [](const Sample &s) { screenPicture(s, galleryAiHub::screen(&s.page)); }},
-    {"ai-hub-timeline", 480, 1500, [](const Sample &s) { screenPicture(s, galleryAiHub::timeline()); }},
-    {"ai-hub-composer", 480, 0, [](const Sample &s) { voicePiece(s, galleryAiHub::composer(false)); }},
-    {"ai-hub-composer-compact", 480, 0, [](const Sample &s) { voicePiece(s, galleryAiHub::composer(true)); }},
+    {"ai-hub-screen", 480, 800, [](const Sample &s) { shownScreenPicture(s, galleryAiHub::screen(&s.page)); }},
+    {"ai-hub-timeline", 480, 2150, [](const Sample &s) { shownScreenPicture(s, galleryAiHub::timeline()); }},
+    {"ai-hub-composer", 480, 0, [](const Sample &s) { voicePiece(s, galleryAiHub::composer(galleryAiHub::Composer::Normal)); }},
+    {"ai-hub-composer-compact", 480, 0,
+        [](const Sample &s) { voicePiece(s, galleryAiHub::composer(galleryAiHub::Composer::Compact)); }},
+    {"ai-hub-composer-selection", 480, 0,
+        [](const Sample &s) { voicePiece(s, galleryAiHub::composer(galleryAiHub::Composer::Selection)); }},
     {"ai-hub-sheet-image-settings", 480, 0,
         [](const Sample &s) { voicePiece(s, galleryAiHub::sheet(galleryAiHub::Sheet::ImageSettings)); }},
     {"ai-hub-sheet-languages", 480, 0,
@@ -1555,8 +1566,10 @@ QImage renderItem(const Item &item, const Look &look, const Script &script)
         qInstallMessageHandler(previous);
         QApplication::setActiveWindow(&page);
         focus->setFocus();
-        // Scroll areas show their contents through posted events; those texts then find the picture's script.
-        QApplication::processEvents();
+        // Scroll areas show their contents through posted events; those texts then find the picture's script, and
+        // the sizes they change reach the layouts above them a pass later.
+        for (int pass = 0; pass < 3; ++pass)
+            QApplication::processEvents();
     }
     return renderWidgetImage(page, item.width, kPixelRatio);
 }

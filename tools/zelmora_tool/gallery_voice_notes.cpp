@@ -329,6 +329,60 @@ QWidget *selectionBar(Selection selection)
     return bar;
 }
 
+Clock &clock()
+{
+    return voiceClock();
+}
+
+AiVoiceInputController *controllerWithNotes(QObject *owner, int transcriptAgoMinutes)
+{
+    static int made = 0;
+    const QString folder = voiceFolder().filePath(u"session-"_s + QString::number(++made));
+    QDir().mkpath(folder);
+    AiVoiceSession session;
+    AiVoiceNote first = voiceNote(Bubble::Levels);
+    first.id = u"note-spoken"_s;
+    first.transcribed = true;
+    first.createdAt = QDateTime::fromMSecsSinceEpoch(kVoiceGalleryNowMs - (transcriptAgoMinutes + 2) * 60000, Qt::UTC);
+    AiVoiceNote second = voiceNote(Bubble::Levels);
+    second.id = u"note-queued"_s;
+    second.createdAt = QDateTime::fromMSecsSinceEpoch(kVoiceGalleryNowMs - 2 * 60000, Qt::UTC);
+    AiVoiceNote attached = voiceNote(Bubble::Placeholder);
+    attached.id = u"note-attached"_s;
+    attached.createdAt = QDateTime::fromMSecsSinceEpoch(kVoiceGalleryNowMs - 60000, Qt::UTC);
+    // The session keeps only files inside its folder.
+    for (AiVoiceNote *note : {&first, &second, &attached}) {
+        const QString inside = folder + u'/' + note->id + u".wav"_s;
+        QFile::copy(voiceFile(note->id + u".wav"_s, note->seconds), inside);
+        note->path = inside;
+    }
+    session.notes = {first, second, attached};
+    AiVoiceBatchText batch;
+    batch.id = u"batch-1"_s;
+    batch.notes = {first.id};
+    batch.raw = u"бүгінгі жиналыста үш мәселе қаралды"_s;
+    batch.text = u"Бүгінгі жиналыста үш мәселе қаралды."_s;
+    batch.createdAt = QDateTime::fromMSecsSinceEpoch(kVoiceGalleryNowMs - transcriptAgoMinutes * 60000, Qt::UTC);
+    session.batches = {batch};
+    session.transcribeBehavior = AiVoiceTranscribeBehavior::Later;
+    {
+        LocalAiVoiceNoteStore store(voiceClock(), [folder] { return folder; });
+        QCoro::Task<> saving = store.save(session);
+        voiceSettle([&] { return saving.isReady(); });
+    }
+    AiVoiceInputController::Parts parts;
+    parts.clock = &voiceClock();
+    parts.models = std::make_shared<VoiceGalleryModels>();
+    parts.recogniser = std::make_unique<VoiceGalleryRecogniser>();
+    parts.makeStore
+        = [folder] { return std::make_unique<LocalAiVoiceNoteStore>(voiceClock(), [folder] { return folder; }); };
+    parts.makeCapture = [] { return std::unique_ptr<AiVoiceCapture>(std::make_unique<VoiceGalleryCapture>()); };
+    auto *controller = new AiVoiceInputController(std::move(parts), owner);
+    QCoro::Task<> loading = controller->initializeNotes();
+    voiceSettle([&] { return loading.isReady(); });
+    return controller;
+}
+
 QWidget *bubble(Bubble kind)
 {
     auto *row = new QWidget;

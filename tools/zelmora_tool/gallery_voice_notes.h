@@ -1,5 +1,8 @@
 #pragma once
 
+class AiVoiceInputController;
+class Clock;
+class QObject;
 class QWidget;
 
 // The voice notes' pieces for the gallery: the hold-to-talk control, the recording overlay, the selection bar and
@@ -31,5 +34,12 @@ enum class Bubble {
     Selected,
 };
 QWidget *bubble(Bubble bubble);
+
+// The pictures' clock: now is fixed, short waits pass on the next turn.
+Clock &clock();
+
+// An idle controller, owned by `owner`, holding two recordings (the first transcribed, its transcript made
+// `transcriptAgoMinutes` before the picture's now) and a queued attached file.
+AiVoiceInputController *controllerWithNotes(QObject *owner, int transcriptAgoMinutes = 5);
 
 } // namespace galleryVoiceNotes

@@ -208,6 +208,7 @@ public:
     std::optional<QString> settingsTitle() const;
     bool voiceIsIdle() const { return voiceIdle(); }
     AiVoiceInputController *voice() const;
+    Clock &clock() const { return m_clock; }
 
     // A job's one-word kind and its status sentence.
     static QString assistantJobShortLabel(const AiAssistantTextJob &job);
@@ -223,6 +224,8 @@ public:
     QList<AiChatTurn> chatTurns() const;
     // "Бүгін", "Кеше", "5.03.2025", or "Бұрынғы нәтижелер" without a time; the day in local time.
     static QString chatDate(const std::optional<QDateTime> &time, const QDateTime &now);
+    // The day label against the hub's clock.
+    QString chatDate(const std::optional<QDateTime> &time) const;
     // "HH:mm" in local time; empty without a time.
     static QString chatTime(const std::optional<QDateTime> &time);
     // Downloads a finished image into Downloads; a second save waits for none and does nothing.
@@ -244,6 +247,10 @@ public:
     void toggleVoiceSelection(const QString &noteId);
     // The selected notes in the controller's order.
     QStringList selectedVoiceNotesInOrder() const;
+    // Every note selected, or none when every note already is.
+    void toggleAllVoiceNotes();
+    // Selection mode off and the selection cleared.
+    void endVoiceSelection();
 
     // User-perceived characters (grapheme clusters).
     static int graphemeCount(const QString &text);

@@ -65,6 +65,11 @@ QString AiHubController::chatDate(const std::optional<QDateTime> &time, const QD
         + QString::number(day.year());
 }
 
+QString AiHubController::chatDate(const std::optional<QDateTime> &time) const
+{
+    return chatDate(time, m_clock.nowLocal());
+}
+
 QString AiHubController::chatTime(const std::optional<QDateTime> &time)
 {
     if (!time || !time->isValid())

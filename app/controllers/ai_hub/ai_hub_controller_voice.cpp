@@ -191,3 +191,25 @@ QStringList AiHubController::selectedVoiceNotesInOrder() const
     }
     return ids;
 }
+
+void AiHubController::toggleAllVoiceNotes()
+{
+    AiVoiceInputController *voice = m_deps.voice;
+    if (!voice)
+        return;
+    const QList<AiVoiceNote> notes = voice->notes();
+    updateState([&](AiHubState &state) {
+        QSet<QString> every;
+        for (const AiVoiceNote &note : notes)
+            every.insert(note.id);
+        state.selectedVoiceNoteIds = state.selectedVoiceNoteIds == every ? QSet<QString>() : every;
+    });
+}
+
+void AiHubController::endVoiceSelection()
+{
+    updateState([](AiHubState &state) {
+        state.voiceSelectionMode = false;
+        state.selectedVoiceNoteIds.clear();
+    });
+}

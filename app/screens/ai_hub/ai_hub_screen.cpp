@@ -30,6 +30,9 @@
 #include "app/widgets/secretary/ai_voice_note_bubble.h"
 #include "app/widgets/secretary/ai_voice_input.h"
 #include "app/widgets/secretary/ai_voice_notes_panel.h"
+#include "app/widgets/secretary/ai_voice_export_actions.h"
+#include "app/services/secretary/ai_voice_audio_exporter.h"
+#include "app/shell/app_lifecycle_listener.h"
 #include "app/widgets/zaze_text/zaze_text.h"
 
 #include <QApplication>
@@ -37,11 +40,9 @@
 #include <QHBoxLayout>
 #include <QHideEvent>
 #include <QProgressBar>
-#include <QScrollBar>
-#include <QTimer>
 #include <QPushButton>
 #include <QToolButton>
-#include <QScrollArea>
+#include <QStackedLayout>
 #include <QVBoxLayout>
 #include <qcoro/qcorosignal.h>
 
@@ -124,10 +125,23 @@ AiHubScreen::AiHubScreen(Parts parts, bool isActive, int bottomInset, QWidget *p
     , m_openSupportChat(std::move(parts.openSupportChat))
 {
     setObjectName(u"ai-hub-screen"_s);
-    if (!parts.hub.voice) {
-        if (auto *panel = qobject_cast<AiVoiceNotesPanel *>(parts.voiceNotes))
+    // The voice notes panel lends the hub its controller, exporter and player; the timeline draws the notes.
+    auto *panel = qobject_cast<AiVoiceNotesPanel *>(parts.voiceNotes);
+    if (panel) {
+        if (!parts.hub.voice)
             parts.hub.voice = panel->controller();
+        if (!parts.voiceExporter)
+            parts.voiceExporter = panel->exporter();
+        if (!parts.makeVoicePlayer)
+            parts.makeVoicePlayer = panel->playerFactory();
+        panel->setParent(this);
+        panel->handOverView();
+    } else if (parts.voiceNotes) {
+        parts.voiceNotes->setParent(this);
+        parts.voiceNotes->hide();
     }
+    m_voiceExporter = std::move(parts.voiceExporter);
+    m_chooseExportOrder = std::move(parts.chooseExportOrder);
     if (!parts.hub.chooseAttachment) {
         QPointer<AiHubScreen> self = this;
         parts.hub.chooseAttachment = [self]() -> QCoro::Task<std::optional<QString>> {
@@ -216,37 +230,30 @@ AiHubScreen::AiHubScreen(Parts parts, bool isActive, int bottomInset, QWidget *p
     m_progress->setFixedHeight(2);
     column->addWidget(m_progress);
 
-    // The chat area is placed first, so that the texts made inside it find the settings above the hub.
-    auto *scroll = new QScrollArea;
-    scroll->setObjectName(u"ai-hub-timeline"_s);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    // Transparent down to the chat column, so the backdrop's pattern shows through.
-    scroll->setStyleSheet(u"QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"_s);
-    column->addWidget(new AiChatBackdrop(scroll), 1);
-    auto *content = new QWidget;
-    content->setObjectName(u"ai-hub-chat"_s);
-    m_chat = new QVBoxLayout(content);
-    m_chat->setContentsMargins(12, 12, 12, 12);
-    m_chat->setSpacing(12);
-    scroll->setWidget(content);
-    if (parts.pieces)
-        m_chat->addWidget(parts.pieces);
+    // The timeline under the recording overlay, on the chat backdrop.
+    auto *chatArea = new QWidget;
+    chatArea->setObjectName(u"ai-hub-chat"_s);
+    auto *stack = new QStackedLayout(chatArea);
+    stack->setStackingMode(QStackedLayout::StackAll);
     m_timeline = new AiHubTimeline(*m_controller, parts.pictures);
-    m_chat->addWidget(m_timeline);
-    if (parts.voiceNotes) {
-        m_chat->addWidget(parts.voiceNotes);
-        // The composer holds the hub's talk button.
-        for (AiVoiceHoldButton *hold : parts.voiceNotes->findChildren<AiVoiceHoldButton *>())
-            hold->hide();
+    QPointer<AiHubScreen> sharer = this;
+    m_timeline->setVoiceNotes({parts.makeVoicePlayer, [sharer](QStringList ids, QRect anchor) {
+                                   if (sharer)
+                                       GlobalErrorHandler::startGuarded(sharer->shareVoiceNotes(std::move(ids), anchor));
+                               }});
+    stack->addWidget(m_timeline);
+    if (AiVoiceInputController *voice = m_controller->voice()) {
+        auto *overlay = new AiVoiceRecordingOverlay(voice);
+        overlay->setObjectName(u"ai-voice-recording-overlay"_s);
+        stack->addWidget(overlay);
+        // All are shown; the current one is raised above the timeline.
+        stack->setCurrentWidget(overlay);
     }
+    column->addWidget(new AiChatBackdrop(chatArea), 1);
+    if (parts.pieces)
+        m_timeline->leadingColumn()->addWidget(parts.pieces);
     // The newest turn is at the bottom.
-    connect(m_controller, &AiHubController::scrollToLatest, scroll, [scroll] {
-        QTimer::singleShot(0, scroll, [scroll] {
-            scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
-        });
-    });
-    m_chat->addStretch(1);
+    connect(m_controller, &AiHubController::scrollToLatest, m_timeline, &AiHubTimeline::scrollToLatest);
 
     AiHubComposer::Actions actions;
     QPointer<AiHubScreen> self = this;
@@ -266,6 +273,10 @@ AiHubScreen::AiHubScreen(Parts parts, bool isActive, int bottomInset, QWidget *p
     actions.openVoiceContext = [self] {
         if (self)
             GlobalErrorHandler::startGuarded(self->openVoiceContext());
+    };
+    actions.mergeSelected = [self](QRect anchor) {
+        if (self)
+            GlobalErrorHandler::startGuarded(self->mergeSelectedVoiceNotes(anchor));
     };
     m_composer = new AiHubComposer(*m_controller, HapticFeedback::platform(), std::move(actions));
     column->addWidget(m_composer);
@@ -306,6 +317,18 @@ void AiHubScreen::setActive(bool active)
 
 bool AiHubScreen::event(QEvent *event)
 {
+    // The voice stops when the application leaves the foreground: the window's lifecycle, from the application's
+    // wrapper above the page.
+    if (event->type() == QEvent::Show) {
+        if (AiVoiceInputController *voice = m_controller->voice()) {
+            for (QWidget *above = parentWidget(); above; above = above->parentWidget()) {
+                if (auto *listener = qobject_cast<AppLifecycleListener *>(above)) {
+                    voice->observeLifecycle(listener->watcher());
+                    break;
+                }
+            }
+        }
+    }
     // The shown script comes from the settings above the hub once it is in the window.
     if (event->type() == QEvent::ParentChange || event->type() == QEvent::Show) {
         if (DisplaySettings *settings = DisplaySettings::find(this); settings != m_settings) {
@@ -525,11 +548,11 @@ void AiHubScreen::showState()
                 GlobalErrorHandler::startGuarded(controller->refreshHubData());
         });
     if (m_banner) {
-        m_chat->replaceWidget(m_banner, banner);
+        m_timeline->leadingColumn()->replaceWidget(m_banner, banner);
         m_banner->hide();
         m_banner->deleteLater();
     } else {
-        m_chat->insertWidget(0, banner);
+        m_timeline->leadingColumn()->insertWidget(0, banner);
     }
     m_banner = banner;
 }
@@ -540,6 +563,50 @@ void AiHubScreen::showNotice(const QString &text, bool isError)
         showErrorSnackBar(this, text);
     else
         showInfoSnackBar(this, text);
+}
+
+QCoro::Task<> AiHubScreen::mergeSelectedVoiceNotes(QRect anchor)
+{
+    QPointer<AiHubScreen> self = this;
+    AiVoiceInputController *voice = m_controller->voice();
+    if (!voice || voice->phase() != AiVoicePhase::Idle)
+        co_return;
+    if (QWidget *focused = QApplication::focusWidget())
+        focused->clearFocus();
+    const QStringList selected = m_controller->selectedVoiceNotesInOrder();
+    QList<AiVoiceNote> notes;
+    for (const AiVoiceNote &note : voice->notes()) {
+        if (selected.contains(note.id))
+            notes << note;
+    }
+    QCoro::Task<std::optional<QList<AiVoiceNote>>> choosing
+        = m_chooseExportOrder ? m_chooseExportOrder(notes) : chooseVoiceExportOrder(this, notes);
+    const std::optional<QList<AiVoiceNote>> ordered = co_await std::move(choosing);
+    if (!ordered || !self)
+        co_return;
+    QStringList ids;
+    for (const AiVoiceNote &note : *ordered)
+        ids << note.id;
+    co_await shareVoiceNotes(ids, anchor);
+}
+
+QCoro::Task<> AiHubScreen::shareVoiceNotes(QStringList ids, QRect anchor)
+{
+    QPointer<AiHubScreen> self = this;
+    QPointer<AiVoiceInputController> voice = m_controller->voice();
+    co_await AiVoiceNoteBubble::stopPlayback();
+    if (!self || !voice)
+        co_return;
+    const std::shared_ptr<AiVoiceAudioExporter> exporter = m_voiceExporter;
+    QCoro::Task<bool> exporting = voice->exportNotes(
+        std::move(ids), [self, exporter, anchor](QList<AiVoiceNote> notes) -> QCoro::Task<> {
+            if (!exporter)
+                throw std::runtime_error("no exporter");
+            const AiVoiceExportFile file = co_await exporter->prepare(std::move(notes));
+            if (self)
+                co_await exporter->share(file, anchor);
+        });
+    co_await std::move(exporting);
 }
 
 QCoro::Task<std::optional<QString>> AiHubScreen::chooseAttachment()

@@ -1,15 +1,18 @@
 #pragma once
 
 #include "app/controllers/ai_hub/ai_hub_controller.h"
+#include "app/platform/audio_player.h"
 
 #include <QPointer>
 #include <QWidget>
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <qcoro/qcorotask.h>
 
 class AiHubComposer;
+class AiVoiceAudioExporter;
 class AiHubTimeline;
 class PictureSourceLoader;
 class Clock;
@@ -17,12 +20,11 @@ class DisplaySettings;
 class UrlOpener;
 class ZazeText;
 class QProgressBar;
-class QScrollArea;
 class QVBoxLayout;
 
-// The AI tab: the hub's frame over its widget-free controller. A column at most 900 wide holds the loading bar,
-// the chat area on the chat backdrop (the quota banner, the landed AI pieces and the voice notes) and a strip
-// kept free below for the root navigation bar. Leaving the tab, or a page pushed over the hub, stops a recording.
+// The AI tab: the hub's frame over its widget-free controller. A column at most 900 wide holds the header, the
+// loading bar, the chat timeline on the chat backdrop under the recording overlay, the composer and a strip kept
+// free below for the root navigation bar. Leaving the tab, or a page pushed over the hub, stops a recording.
 class AiHubScreen : public QWidget {
     Q_OBJECT
 
@@ -35,8 +37,13 @@ public:
         AiHubController::Dependencies hub;
         // The dubbing tile and the other pieces of the tab; taken over.
         QWidget *pieces = nullptr;
-        // The voice notes; taken over. When it is the voice notes panel, its controller is the hub's voice.
+        // The voice notes; taken over. When it is the voice notes panel, its controller, exporter and player are
+        // the hub's (unless given below) and the timeline draws its notes.
         QWidget *voiceNotes = nullptr;
+        std::shared_ptr<AiVoiceAudioExporter> voiceExporter;
+        AudioPlayerFactory makeVoicePlayer;
+        // The order in which selected notes are merged; none when cancelled. Null: the order dialog.
+        std::function<QCoro::Task<std::optional<QList<AiVoiceNote>>>(QList<AiVoiceNote>)> chooseExportOrder;
         // The tools sheet's secretary card and dubbing tile, made for each showing of the sheet; null: none.
         std::function<QWidget *(QWidget *)> makeTools;
         // The administrators' model page opens there: https addresses only. Null: the page cannot open.
@@ -83,6 +90,10 @@ public:
     // The recognition context editor.
     QCoro::Task<> openVoiceContext();
     QWidget *openSheet() const { return m_openSheet; }
+    // The selected notes, in the order the user arranges, shared as one file.
+    QCoro::Task<> mergeSelectedVoiceNotes(QRect anchor);
+    // The notes exported in the given order and handed to the system's share sheet at the anchor.
+    QCoro::Task<> shareVoiceNotes(QStringList ids, QRect anchor);
 
 protected:
     bool event(QEvent *event) override;
@@ -97,7 +108,6 @@ private:
     bool m_active;
     int m_bottomInset;
     QProgressBar *m_progress;
-    QVBoxLayout *m_chat;
     QPointer<QWidget> m_banner;
     std::optional<AiHubBanner> m_shownBanner;
     AiHubComposer *m_composer;
@@ -112,4 +122,6 @@ private:
     QPointer<QWidget> m_openSheet;
     QPointer<DisplaySettings> m_settings;
     QMetaObject::Connection m_settingsConnection;
+    std::shared_ptr<AiVoiceAudioExporter> m_voiceExporter;
+    std::function<QCoro::Task<std::optional<QList<AiVoiceNote>>>(QList<AiVoiceNote>)> m_chooseExportOrder;
 };

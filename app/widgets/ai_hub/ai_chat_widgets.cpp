@@ -59,7 +59,11 @@ AiChatActionChip::AiChatActionChip(
             m_onTap();
     });
     m_label->setAttribute(Qt::WA_TransparentForMouseEvents);
+    // One line in either script: the chip takes the label's width (the Zaze face is measured a hair narrower
+    // than it draws, and a wrapping label broke the word onto a second line).
+    m_label->setSoftWrap(false);
     m_icon->setAttribute(Qt::WA_TransparentForMouseEvents);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(12, 7, 14, 7);
     row->setSpacing(6);
@@ -129,7 +133,10 @@ QuotaPill::QuotaPill(char16_t icon, const QString &label, QWidget *parent)
     row->setContentsMargins(10, 5, 12, 5);
     row->setSpacing(5);
     row->addWidget(new MaterialIcon(icon, 14, AiChatColors::accent));
-    row->addWidget(new ZazeText(label, style));
+    auto *text = new ZazeText(label, style);
+    // One line in either script, as the chips.
+    text->setSoftWrap(false);
+    row->addWidget(text);
     setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
 }
 

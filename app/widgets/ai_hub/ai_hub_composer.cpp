@@ -188,6 +188,8 @@ AiHubComposer::AiHubComposer(AiHubController &controller, HapticFeedback &haptic
     m_chipRow->setSpacing(8);
     chipScroll->setWidget(m_chips);
     chipScroll->setFixedHeight(40);
+    // The row is as tall as its chips, which grow with the Zaze face once their texts find the settings.
+    m_chips->installEventFilter(this);
     m_chipScroll = chipScroll;
     column->addWidget(chipScroll);
 
@@ -293,6 +295,16 @@ AiHubComposer::AiHubComposer(AiHubController &controller, HapticFeedback &haptic
     queuedRow->addWidget(m_convertAll);
     column->addWidget(m_queuedRow);
 
+    m_selection = new AiVoiceSelectionBar;
+    m_selection->setObjectName(u"ai-voice-selection-bar"_s);
+    m_selection->onToggleAll = [this] { m_controller.toggleAllVoiceNotes(); };
+    m_selection->onClose = [this] { m_controller.endVoiceSelection(); };
+    m_selection->onMerge = [this](QRect anchor) {
+        if (m_actions.mergeSelected)
+            m_actions.mergeSelected(anchor);
+    };
+    column->addWidget(m_selection);
+
     auto *actionBar = new QWidget;
     actionBar->setObjectName(u"ai-chat-input-actions"_s);
     actionBar->setLayoutDirection(Qt::LeftToRight);
@@ -381,6 +393,18 @@ bool AiHubComposer::event(QEvent *event)
     return QWidget::event(event);
 }
 
+void AiHubComposer::fitChipRow()
+{
+    m_chipScroll->setFixedHeight(std::max(40, m_chips->sizeHint().height()));
+}
+
+bool AiHubComposer::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_chips && event->type() == QEvent::LayoutRequest)
+        fitChipRow();
+    return QWidget::eventFilter(watched, event);
+}
+
 void AiHubComposer::rebuildChips()
 {
     while (QLayoutItem *item = m_chipRow->takeAt(0)) {
@@ -451,8 +475,7 @@ void AiHubComposer::refresh()
         m_shownMode = mode;
         rebuildChips();
     }
-    // The Zaze face is taller: the row takes the chips' height.
-    m_chipScroll->setFixedHeight(std::max(48, m_chips->sizeHint().height()));
+    fitChipRow();
 
     const std::optional<QString> settingsLabel = m_controller.settingsLabel();
     m_settings->setVisible(settingsLabel.has_value());
@@ -523,6 +546,10 @@ void AiHubComposer::refresh()
         m_convertAll->setEnabled(
             voiceIdle && !state.openingAttachments && !state.pickingSourceImages && !state.sending);
     }
+
+    m_selection->setVisible(state.voiceSelectionMode);
+    if (state.voiceSelectionMode)
+        m_selection->setState(int(state.selectedVoiceNoteIds.size()), voice ? int(voice->notes().size()) : 0, !voiceIdle);
 
     const bool preparingFiles = state.openingAttachments || state.pickingSourceImages;
     if (preparingFiles)

@@ -68,8 +68,10 @@ public:
 
 protected:
     bool event(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void fitChipRow();
     void rebuildChips();
     void rebuildImages();
     void refreshSendFace();

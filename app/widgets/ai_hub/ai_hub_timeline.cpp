@@ -10,11 +10,16 @@
 #include "app/theme/material_icons.h"
 #include "app/widgets/ai_hub/ai_chat_widgets.h"
 #include "app/widgets/ai_hub/ai_hub_icons.h"
+#include "app/platform/qt_audio_player.h"
+#include "app/platform/reduce_motion.h"
+#include "app/widgets/kit/pull_to_refresh.h"
+#include "app/widgets/secretary/ai_voice_note_bubble.h"
 #include "app/widgets/images/resilient_network_image.h"
 #include "app/widgets/kit/ai_chat_bubble.h"
 #include "app/widgets/kit/flow_layout.h"
 #include "app/widgets/kit/material_icon.h"
 #include "app/widgets/kit/snack_bar_host.h"
+#include "app/widgets/zaze_text/script_texts.h"
 #include "app/widgets/zaze_text/zaze_text.h"
 #include "app/widgets/zaze_text/zaze_text_transformer.h"
 
@@ -26,6 +31,10 @@
 #include <QPixmap>
 #include <QPointer>
 #include <QProgressBar>
+#include <QPropertyAnimation>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
 #include <QPushButton>
 #include <QToolButton>
 #include <QUrl>
@@ -66,11 +75,133 @@ AiHubTimeline::AiHubTimeline(AiHubController &controller, PictureSourceLoader *p
 {
     setObjectName(u"ai-chat-timeline"_s);
     setAttribute(Qt::WA_TranslucentBackground);
-    m_column = new QVBoxLayout(this);
-    m_column->setContentsMargins(0, 0, 0, 0);
+    m_scroll = new QScrollArea;
+    m_scroll->setObjectName(u"ai-chat-timeline-scroll"_s);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Transparent down to the turns, so the backdrop's pattern shows through.
+    m_scroll->setStyleSheet(u"QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"_s);
+    auto *content = new QWidget;
+    content->setObjectName(u"ai-chat-timeline-content"_s);
+    m_column = new QVBoxLayout(content);
+    m_column->setContentsMargins(12, 12, 12, 12);
     m_column->setSpacing(10);
+    // A short chat sits at the bottom, where the list starts.
+    m_column->addStretch(1);
+    m_top = new QWidget;
+    m_leading = new QVBoxLayout(m_top);
+    m_leading->setContentsMargins(0, 0, 0, 0);
+    m_leading->setSpacing(12);
+    m_column->addWidget(m_top);
+    m_welcome = buildWelcome();
+    m_column->addWidget(m_welcome);
+    m_scroll->setWidget(content);
+
+    QPointer<AiHubController> hub = &m_controller;
+    m_pull = new PullToRefresh(
+        m_scroll,
+        [hub]() -> QCoro::Task<> {
+            if (hub)
+                co_await hub->refreshHubData();
+        },
+        PullToRefresh::Edge::Bottom);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_pull);
+
+    // The position is kept as the distance from the newest turn: older turns built above do not move the view.
+    QScrollBar *bar = m_scroll->verticalScrollBar();
+    connect(bar, &QScrollBar::rangeChanged, this, [this, bar](int, int maximum) {
+        m_adjusting = true;
+        bar->setValue(maximum - std::min(m_offset, maximum));
+        m_adjusting = false;
+        buildOlderWhenNeeded();
+    });
+    connect(bar, &QScrollBar::valueChanged, this, [this, bar](int value) {
+        if (m_adjusting)
+            return;
+        m_offset = bar->maximum() - value;
+        buildOlderWhenNeeded();
+    });
     connect(&m_controller, &AiHubController::changed, this, &AiHubTimeline::rebuild);
     rebuild();
+}
+
+void AiHubTimeline::setVoiceNotes(VoiceNotes voiceNotes)
+{
+    m_voice = std::move(voiceNotes);
+}
+
+void AiHubTimeline::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // Turns built before the timeline had its place are built again in the script shown there.
+    rebuild();
+    buildOlderWhenNeeded();
+}
+
+int AiHubTimeline::scrollOffset() const
+{
+    const QScrollBar *bar = m_scroll->verticalScrollBar();
+    return bar->maximum() - bar->value();
+}
+
+void AiHubTimeline::scrollToLatest()
+{
+    QPointer<AiHubTimeline> self = this;
+    QTimer::singleShot(0, this, [self] {
+        if (!self)
+            return;
+        QScrollBar *bar = self->m_scroll->verticalScrollBar();
+        if (ReduceMotion::isEnabled() || !self->isVisible()) {
+            self->m_offset = 0;
+            bar->setValue(bar->maximum());
+            return;
+        }
+        auto *moving = new QPropertyAnimation(bar, "value", self);
+        moving->setDuration(240);
+        moving->setEasingCurve(QEasingCurve::OutCubic);
+        moving->setEndValue(bar->maximum());
+        QPointer<QScrollBar> target = bar;
+        connect(moving, &QPropertyAnimation::finished, self, [target] {
+            if (target)
+                target->setValue(target->maximum());
+        });
+        moving->start(QAbstractAnimation::DeleteWhenStopped);
+    });
+}
+
+int AiHubTimeline::heightAboveView() const
+{
+    // From the layout rather than the scroll bar, whose range follows a turn later.
+    QLayout *layout = m_scroll->widget()->layout();
+    const int width = m_scroll->viewport()->width();
+    const int content = layout->hasHeightForWidth() ? layout->totalHeightForWidth(width)
+                                                    : layout->totalSizeHint().height();
+    return content - m_scroll->viewport()->height() - m_offset;
+}
+
+void AiHubTimeline::buildOlderWhenNeeded()
+{
+    if (m_growQueued || !isVisible() || builtTurnCount() >= m_lastTurnCount
+        || heightAboveView() > m_scroll->viewport()->height())
+        return;
+    m_growQueued = true;
+    QPointer<AiHubTimeline> self = this;
+    QMetaObject::invokeMethod(
+        this,
+        [self] {
+            if (!self)
+                return;
+            self->m_growQueued = false;
+            if (self->builtTurnCount() >= self->m_lastTurnCount
+                || self->heightAboveView() > self->m_scroll->viewport()->height())
+                return;
+            self->m_wanted = self->builtTurnCount() + kPageSize;
+            self->rebuild();
+        },
+        Qt::QueuedConnection);
 }
 
 bool AiHubTimeline::isArabicScript(const QString &text)
@@ -97,39 +228,144 @@ void AiHubTimeline::copyText(const QString &text, bool transform, const QString 
     showInfoSnackBar(this, message);
 }
 
+bool AiHubTimeline::Shown::sameLook(const Shown &other) const
+{
+    return turn == other.turn && day == other.day && dayShown == other.dayShown && pending == other.pending
+        && saving == other.saving && voiceIdle == other.voiceIdle && zaze == other.zaze;
+}
+
 void AiHubTimeline::rebuild()
 {
-    while (QLayoutItem *item = m_column->takeAt(0)) {
-        if (QWidget *widget = item->widget()) {
-            widget->hide();
-            widget->deleteLater();
-        }
-        delete item;
-    }
-    m_column->addWidget(buildWelcome());
+    const AiHubState &state = m_controller.state();
     const QList<AiChatTurn> turns = m_controller.chatTurns();
-    const QDateTime now = QDateTime::currentDateTime();
-    QString lastDay;
-    for (int k = 0; k < turns.size(); ++k) {
-        // Voice notes are the voice notes panel's.
-        if (turns[k].voiceNote)
-            continue;
-        auto *holder = new QWidget;
-        holder->setObjectName(u"ai-chat-turn-"_s + turns[k].id);
-        auto *column = new QVBoxLayout(holder);
-        column->setContentsMargins(0, 0, 0, 0);
-        column->setSpacing(6);
-        const QString day = AiHubController::chatDate(turns[k].createdAt, now);
-        if (k == 0 || day != lastDay) {
-            auto *label = new AiChatDateLabel(day);
-            label->setObjectName(u"ai-chat-day"_s);
-            label->setProperty("day", day);
-            column->addWidget(label);
+    const int n = int(turns.size());
+    m_lastTurnCount = n;
+    int first = std::max(0, n - std::max(m_wanted, kPageSize));
+    // A turn built once stays built while it lasts: turns that arrive add to those already built.
+    if (!m_shown.isEmpty()) {
+        const QString &oldest = m_shown.first().turn.id;
+        for (int k = 0; k < first; ++k) {
+            if (turns[k].id == oldest) {
+                first = k;
+                break;
+            }
         }
-        lastDay = day;
-        column->addWidget(buildTurn(turns[k]));
-        m_column->addWidget(holder);
     }
+    m_wanted = n - first;
+    const bool voiceIdle = m_controller.voiceIsIdle();
+    // Answers are put in the script of the settings the timeline sits under.
+    const DisplaySettings *settings = DisplaySettings::find(this);
+    const bool zaze = settings ? settings->useZaze() : state.useZazeScript;
+
+    QHash<QString, Shown> before;
+    for (const Shown &shown : std::as_const(m_shown)) {
+        m_column->removeWidget(shown.widget);
+        before.insert(shown.turn.id, shown);
+    }
+    QList<Shown> next;
+    QList<QWidget *> built;
+    QString previousDay = first > 0 ? m_controller.chatDate(turns[first - 1].createdAt) : QString();
+    for (int k = first; k < n; ++k) {
+        Shown wanted;
+        wanted.turn = turns[k];
+        wanted.day = m_controller.chatDate(turns[k].createdAt);
+        wanted.dayShown = k == 0 || wanted.day != previousDay;
+        previousDay = wanted.day;
+        wanted.pending = state.pendingTurn && state.pendingTurn->id == wanted.turn.id;
+        wanted.saving = wanted.turn.job && wanted.turn.job->isImage() && state.savingImage;
+        wanted.voiceIdle = wanted.turn.kind == u"voice"_s && voiceIdle;
+        wanted.zaze = zaze;
+        const auto kept = before.find(wanted.turn.id);
+        if (kept != before.end() && wanted.turn.voiceNote && kept->turn.voiceNote && kept->day == wanted.day
+            && kept->dayShown == wanted.dayShown) {
+            // The same note's bubble goes on, whatever changed in it.
+            wanted.widget = kept->widget;
+            before.erase(kept);
+        } else if (kept != before.end() && kept->sameLook(wanted)) {
+            wanted.widget = kept->widget;
+            before.erase(kept);
+        } else {
+            wanted.widget = buildHolder(wanted);
+            built << wanted.widget;
+        }
+        if (wanted.turn.voiceNote)
+            updateVoiceNote(wanted.widget, wanted.turn);
+        next << wanted;
+    }
+    for (const Shown &gone : std::as_const(before)) {
+        gone.widget->hide();
+        gone.widget->deleteLater();
+    }
+    for (const Shown &shown : std::as_const(next))
+        m_column->addWidget(shown.widget);
+    m_shown = next;
+    // Button texts in the script of the settings they now sit under.
+    for (QWidget *holder : std::as_const(built))
+        ScriptTexts::refresh(holder);
+    // The welcome block, and what stands above it, top the list once its oldest turn is built.
+    m_top->setVisible(first == 0);
+    m_welcome->setVisible(first == 0);
+}
+
+QWidget *AiHubTimeline::buildHolder(const Shown &shown)
+{
+    auto *holder = new QWidget;
+    holder->setObjectName(u"ai-chat-turn-"_s + shown.turn.id);
+    auto *column = new QVBoxLayout(holder);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(6);
+    if (shown.dayShown) {
+        auto *label = new AiChatDateLabel(shown.day);
+        label->setObjectName(u"ai-chat-day"_s);
+        label->setProperty("day", shown.day);
+        column->addWidget(label);
+    }
+    if (shown.turn.voiceNote)
+        column->addWidget(buildVoiceNote(shown.turn), 0, Qt::AlignRight);
+    else
+        column->addWidget(buildTurn(shown.turn));
+    return holder;
+}
+
+QWidget *AiHubTimeline::buildVoiceNote(const AiChatTurn &turn)
+{
+    AudioPlayerFactory player = m_voice.makePlayer;
+    if (!player)
+        player = QtAudioPlayer::factory(&m_controller.clock());
+    auto *bubble = new AiVoiceNoteBubble(*turn.voiceNote, m_controller.clock(), std::move(player));
+    bubble->setObjectName(turn.id);
+    const QString id = turn.id;
+    QPointer<AiHubController> hub = &m_controller;
+    bubble->onDelete = [hub, id] {
+        if (!hub)
+            return;
+        if (AiVoiceInputController *voice = hub->voice())
+            GlobalErrorHandler::startGuarded(voice->removeNote(id));
+    };
+    QPointer<AiHubTimeline> self = this;
+    bubble->onShare = [self, id](QRect anchor) {
+        if (self && self->m_voice.share)
+            self->m_voice.share({id}, anchor);
+    };
+    bubble->onToggleSelection = [hub, id] {
+        if (hub)
+            hub->toggleVoiceSelection(id);
+    };
+    return bubble;
+}
+
+void AiHubTimeline::updateVoiceNote(QWidget *holder, const AiChatTurn &turn)
+{
+    auto *bubble = holder->findChild<AiVoiceNoteBubble *>(turn.id);
+    if (!bubble)
+        return;
+    const AiHubState &state = m_controller.state();
+    if (bubble->note() != *turn.voiceNote)
+        bubble->setNote(*turn.voiceNote);
+    bubble->setSelectionMode(state.voiceSelectionMode);
+    bubble->setSelected(state.selectedVoiceNoteIds.contains(turn.id));
+    // A playing note stops while the voice input works.
+    bubble->setActionsEnabled(m_controller.voiceIsIdle());
 }
 
 QWidget *AiHubTimeline::buildWelcome()
@@ -178,6 +414,8 @@ QWidget *AiHubTimeline::selectableText(const QString &text, bool transform)
     label->setWordWrap(true);
     label->setTextFormat(Qt::PlainText);
     label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    // The bubbles stay light in the dark look.
+    label->setStyleSheet(u"color: #23382E;"_s);
     if (isArabicScript(shown)) {
         label->setLayoutDirection(Qt::RightToLeft);
         label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -273,7 +511,8 @@ QWidget *AiHubTimeline::buildTurn(const AiChatTurn &turn)
     }
     inner->addLayout(head);
     if (turn.kind == u"voice"_s && answer) {
-        auto *use = new QPushButton(ZazeTextTransformer::transform(this, AiHubTexts::useInInput));
+        auto *use = new QPushButton;
+        ScriptTexts::setText(use, AiHubTexts::useInInput);
         use->setObjectName(u"voice-use-"_s + turn.id);
         use->setIcon(materialIconImage(MaterialIcons::editNote, 16, AiChatColors::accent));
         use->setFlat(true);
@@ -381,8 +620,8 @@ QWidget *AiHubTimeline::buildImage(const AiAssistantTextJob &job)
         column->addWidget(new ZazeText(AiHubTexts::imageLoadFailed, textStyleOf(13, 400, AiChatColors::mutedText)));
     }
     const bool saving = m_controller.state().savingImage;
-    auto *save = new QPushButton(ZazeTextTransformer::transform(this, saving ? AiHubTexts::saving
-                                                                             : AiHubTexts::saveToDownloads));
+    auto *save = new QPushButton;
+    ScriptTexts::setText(save, saving ? AiHubTexts::saving : AiHubTexts::saveToDownloads);
     save->setObjectName(u"ai-chat-image-save"_s);
     save->setIcon(materialIconImage(AiHubIcons::download, 16, AiChatColors::accent));
     save->setFlat(true);
@@ -392,7 +631,8 @@ QWidget *AiHubTimeline::buildImage(const AiAssistantTextJob &job)
         if (hub)
             GlobalErrorHandler::startGuarded(hub->saveGeneratedImage(url));
     });
-    auto *link = new QPushButton(ZazeTextTransformer::transform(this, AiHubTexts::copyLink));
+    auto *link = new QPushButton;
+    ScriptTexts::setText(link, AiHubTexts::copyLink);
     link->setObjectName(u"ai-chat-image-link"_s);
     link->setIcon(materialIconImage(MaterialIcons::link, 16, AiChatColors::accent));
     link->setFlat(true);

@@ -1,6 +1,8 @@
 #include "app/widgets/kit/ai_chat_bubble.h"
 
 #include <QEvent>
+
+#include <QEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
@@ -72,6 +74,18 @@ AiChatBubble::AiChatBubble(QWidget *child, bool mine, QWidget *footer, QWidget *
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
+    // The box is placed by hand: when its content asks for another size (a text shown in the other script), the
+    // bubble asks its row again and places the box anew.
+    m_box->installEventFilter(this);
+}
+
+bool AiChatBubble::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_box && event->type() == QEvent::LayoutRequest) {
+        updateGeometry();
+        placeBox();
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 int AiChatBubble::boxWidth(int rowWidth) const

@@ -129,6 +129,16 @@ void AiVoiceNotesPanel::showEvent(QShowEvent *event)
     }
 }
 
+void AiVoiceNotesPanel::handOverView()
+{
+    m_viewHandedOver = true;
+    qDeleteAll(m_bubbles);
+    m_bubbles.clear();
+    m_selected.clear();
+    m_selectionMode = false;
+    hide();
+}
+
 void AiVoiceNotesPanel::toggleSelection(const QString &noteId)
 {
     if (!m_controller || m_controller->phase() != AiVoicePhase::Idle)
@@ -141,7 +151,7 @@ void AiVoiceNotesPanel::toggleSelection(const QString &noteId)
 
 void AiVoiceNotesPanel::rebuild()
 {
-    if (!m_controller)
+    if (!m_controller || m_viewHandedOver)
         return;
     const bool idle = m_controller->phase() == AiVoicePhase::Idle;
     if (!idle) {

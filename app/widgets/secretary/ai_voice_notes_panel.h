@@ -45,6 +45,12 @@ public:
     static AiVoiceNotesPanel *createDefault(Clock &clock, QWidget *parent);
 
     AiVoiceInputController *controller() const;
+    const std::shared_ptr<AiVoiceAudioExporter> &exporter() const { return m_exporter; }
+    const AudioPlayerFactory &playerFactory() const { return m_makePlayer; }
+    // The notes, the talk button, the bar and the overlay are drawn by a host (the AI hub's chat): the panel
+    // hides and keeps only the controller, the exporter and the player.
+    void handOverView();
+    bool viewHandedOver() const { return m_viewHandedOver; }
     AiVoiceNoteBubble *bubble(const QString &noteId) const { return m_bubbles.value(noteId); }
     AiVoiceSelectionBar *selectionBar() const { return m_bar; }
     const QStringList &selected() const { return m_selected; }
@@ -66,6 +72,7 @@ private:
     std::shared_ptr<AiVoiceAudioExporter> m_exporter;
     AudioPlayerFactory m_makePlayer;
     bool m_lifecycleFound = false;
+    bool m_viewHandedOver = false;
     QMap<QString, AiVoiceNoteBubble *> m_bubbles;
     QStringList m_selected;
     bool m_selectionMode = false;

@@ -9,6 +9,12 @@
 #include "app/services/ai_hub/ai_image_service.h"
 #include "app/widgets/home/home_root_nav_item.h"
 #include "app/widgets/home/home_root_navigation_bar.h"
+#include "app/services/secretary/ai_voice_audio_exporter.h"
+#include "app/widgets/ai_hub/ai_hub_composer.h"
+#include "app/widgets/ai_hub/ai_hub_timeline.h"
+#include "app/widgets/kit/pull_to_refresh.h"
+#include "app/widgets/secretary/ai_voice_input.h"
+#include "app/widgets/secretary/ai_voice_note_bubble.h"
 #include "app/widgets/secretary/ai_voice_notes_panel.h"
 #include "app/widgets/zaze_text/zaze_text.h"
 #include "tests/support/fake_audio_player.h"
@@ -21,9 +27,12 @@
 #include <QApplication>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QTemporaryDir>
+#include <QThreadPool>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
@@ -31,6 +40,27 @@ using namespace std::chrono_literals;
 
 namespace ai_hub_screen_test {
 namespace {
+
+// Records what is exported: the notes handed to prepare, in order, and each share.
+class RecordingExporter final : public AiVoiceAudioExporter {
+public:
+    QList<QStringList> prepared;
+    int shared = 0;
+    QCoro::Task<AiVoiceExportFile> prepare(QList<AiVoiceNote> notes) override
+    {
+        QStringList ids;
+        for (const AiVoiceNote &note : notes)
+            ids << note.id;
+        prepared << ids;
+        co_return AiVoiceExportFile {notes.first().path, notes.first().name, u"audio/wav"_s};
+    }
+    QCoro::Task<> share(AiVoiceExportFile, QRect) override
+    {
+        ++shared;
+        co_return;
+    }
+    QCoro::Task<> cancel() override { co_return; }
+};
 
 // A hub screen over clients on a scripted wire (no capability) with the voice notes of a fake recorder.
 class AiHubScreenTest : public testing::Test, public SessionStandIn {
@@ -62,6 +92,15 @@ protected:
         parts.voiceNotes = inputs.voiceNotes;
         parts.urlOpener = &browser;
         parts.siteOrigin = siteOrigin;
+        // The merge order dialog reverses the notes it is given.
+        parts.chooseExportOrder = [this](QList<AiVoiceNote> notes) -> QCoro::Task<std::optional<QList<AiVoiceNote>>> {
+            QStringList ids;
+            for (const AiVoiceNote &note : notes)
+                ids << note.id;
+            ordersAsked << ids;
+            std::reverse(notes.begin(), notes.end());
+            co_return notes;
+        };
         auto *screen = new AiHubScreen(std::move(parts), inputs.isActive, inputs.bottomInset, inputs.parent);
         screen->start();
         made = screen;
@@ -74,7 +113,57 @@ protected:
         parts.clock = &clock;
         parts.controller = voice.make().release();
         parts.makePlayer = FakeAudioPlayer::factory(std::make_shared<FakeAudioPlayer::Log>(), &clock);
+        parts.exporter = exporter;
         return new AiVoiceNotesPanel(std::move(parts), parent);
+    }
+
+    // The notes' file work on the worker, then what follows it.
+    void settleVoice()
+    {
+        for (int round = 0; round < 20; ++round) {
+            QThreadPool::globalInstance()->waitForDone();
+            clock.advance(0ms);
+        }
+    }
+
+    // A hub on the voice notes panel, shown, its recordings queued without a prompt.
+    AiHubScreen *shownHubWithNotes()
+    {
+        auto *screen = static_cast<AiHubScreen *>(makeHub({.clock = &clock, .voiceNotes = voiceNotes(nullptr)}));
+        screen->resize(480, 900);
+        screen->show();
+        settle();
+        runTask(clock, recorder().initializeNotes());
+        runTask(clock, recorder().setTranscribeBehavior(AiVoiceTranscribeBehavior::Later));
+        return screen;
+    }
+    // One recording saved as a note; its id.
+    QString record()
+    {
+        runTask(clock, recorder().begin());
+        clock.advance(2s);
+        runTask(clock, recorder().release());
+        settleVoice();
+        return recorder().notes().isEmpty() ? QString() : recorder().notes().last().id;
+    }
+    // The timeline's turns from top to bottom.
+    QStringList turnsShown() const
+    {
+        QList<QWidget *> holders;
+        for (QWidget *holder : made->timeline()->scrollArea()->widget()->findChildren<QWidget *>(
+                 QString(), Qt::FindDirectChildrenOnly)) {
+            if (holder->objectName().startsWith(u"ai-chat-turn-"_s) && holder->isVisible())
+                holders << holder;
+        }
+        std::sort(holders.begin(), holders.end(), [](QWidget *a, QWidget *b) { return a->y() < b->y(); });
+        QStringList ids;
+        for (QWidget *holder : holders)
+            ids << holder->objectName().mid(13);
+        return ids;
+    }
+    AiVoiceNoteBubble *bubbleOf(const QString &noteId) const
+    {
+        return made->timeline()->findChild<AiVoiceNoteBubble *>(noteId);
     }
 
     void settle()
@@ -91,6 +180,8 @@ protected:
     FakeHttpClient wire;
     QPointer<AiHubScreen> made;
     QString siteOrigin = u"https://zelmora.example"_s;
+    std::shared_ptr<RecordingExporter> exporter = std::make_shared<RecordingExporter>();
+    QList<QStringList> ordersAsked;
     struct Browser final : UrlOpener {
         QList<QUrl> opened;
         bool answer = true;
@@ -253,6 +344,111 @@ TEST_F(AiHubScreenTest, TheAdministratorsModelPageOpensOnlyOverHttpsAndAFailureI
             EXPECT_EQ(shown->content().duration, 4000ms);
         }
     }
+}
+
+TEST_F(AiHubScreenTest, VoiceNotesSitAmongTheTurnsByTimeAndKeepTheirBubbles)
+{
+    std::unique_ptr<QWidget> owner(shownHubWithNotes());
+    const QString first = record();
+    clock.advance(5min);
+    made->controller().updateState([this](AiHubState &state) {
+        AiAssistantTextJob job;
+        job.id = u"j1"_s;
+        job.operationType = u"article"_s;
+        job.status = u"completed"_s;
+        job.resultText = u"Мақала"_s;
+        job.createdAtUtc = clock.nowUtc();
+        state.articleJobs = {job};
+    });
+    clock.advance(5min);
+    const QString second = record();
+    settle();
+    EXPECT_EQ(turnsShown(), (QStringList {first, u"j1"_s, second}));
+
+    // The panel only lends its controller: it draws nothing of its own.
+    auto *panel = made->findChild<AiVoiceNotesPanel *>();
+    EXPECT_FALSE(panel->isVisible());
+    EXPECT_TRUE(panel->findChildren<AiVoiceNoteBubble *>().isEmpty());
+    int talkButtons = 0;
+    for (AiVoiceHoldButton *hold : made->findChildren<AiVoiceHoldButton *>())
+        talkButtons += hold->isVisible() ? 1 : 0;
+    EXPECT_EQ(talkButtons, 1) << "the composer's talk button only";
+
+    // A change elsewhere in the hub keeps the note's bubble; its menu selects it and deletes it.
+    QPointer<AiVoiceNoteBubble> bubble = bubbleOf(first);
+    ASSERT_TRUE(bubble);
+    made->controller().setChatInput(u"сәлем"_s);
+    settle();
+    EXPECT_EQ(bubbleOf(first), bubble.data());
+    bubble->choose(u"select"_s);
+    bubbleOf(second)->choose(u"select"_s);
+    EXPECT_EQ(made->controller().state().selectedVoiceNoteIds, (QSet<QString> {first, second}));
+    EXPECT_TRUE(made->composer()->findChild<AiVoiceSelectionBar *>()->isVisible());
+    bubble->choose(u"delete"_s);
+    settleVoice();
+    EXPECT_EQ(made->controller().state().selectedVoiceNoteIds, (QSet<QString> {second}));
+    EXPECT_EQ(turnsShown(), (QStringList {u"j1"_s, second}));
+    EXPECT_FALSE(bubble);
+}
+
+TEST_F(AiHubScreenTest, TheComposersSelectionBarSelectsAllMergesInTheChosenOrderAndEnds)
+{
+    std::unique_ptr<QWidget> owner(shownHubWithNotes());
+    const QStringList notes {record(), record(), record()};
+    bubbleOf(notes[0])->choose(u"select"_s);
+    settle();
+    auto *bar = made->composer()->findChild<AiVoiceSelectionBar *>(u"ai-voice-selection-bar"_s);
+    ASSERT_TRUE(bar);
+    EXPECT_TRUE(bar->isVisible());
+    bar->toggleAllButton()->click();
+    EXPECT_EQ(made->controller().state().selectedVoiceNoteIds.size(), 3);
+    bar->toggleAllButton()->click();
+    EXPECT_TRUE(made->controller().state().selectedVoiceNoteIds.isEmpty());
+    EXPECT_TRUE(made->controller().state().voiceSelectionMode) << "the bar stays until closed";
+    bar->toggleAllButton()->click();
+
+    // The order dialog gets the notes in their own order; the exporter gets the order chosen.
+    bar->mergeButton()->click();
+    settle();
+    ASSERT_EQ(ordersAsked.size(), 1);
+    EXPECT_EQ(ordersAsked.first(), notes);
+    ASSERT_EQ(exporter->prepared.size(), 1);
+    EXPECT_EQ(exporter->prepared.first(), (QStringList {notes[2], notes[1], notes[0]}));
+    EXPECT_EQ(exporter->shared, 1);
+    EXPECT_EQ(made->controller().state().selectedVoiceNoteIds.size(), 3) << "sharing keeps the selection";
+
+    // A bubble's share sends its one note, without the order dialog.
+    bubbleOf(notes[1])->choose(u"share"_s);
+    settle();
+    EXPECT_EQ(exporter->prepared.last(), QStringList {notes[1]});
+    EXPECT_EQ(ordersAsked.size(), 1);
+
+    bar->closeButton()->click();
+    settle();
+    EXPECT_FALSE(made->controller().state().voiceSelectionMode);
+    EXPECT_TRUE(made->controller().state().selectedVoiceNoteIds.isEmpty());
+    EXPECT_FALSE(bar->isVisible());
+}
+
+TEST_F(AiHubScreenTest, PullingPastTheNewestTurnRefreshesAndSheetsOpenWithoutAnimation)
+{
+    std::unique_ptr<QWidget> owner(makeHub({.clock = &clock}));
+    made->resize(480, 900);
+    made->show();
+    settle();
+    const size_t asked = wire.requests("GET", u"/api/ai-assistant/capabilities"_s).size();
+    made->timeline()->pullToRefresh()->refresh();
+    settle();
+    EXPECT_EQ(wire.requests("GET", u"/api/ai-assistant/capabilities"_s).size(), asked + 1);
+
+    // Drawn at its full height at once, with nothing left to run.
+    made->findChild<QToolButton *>(u"ai-chat-history"_s)->click();
+    auto *sheet = static_cast<DraggableBottomSheet *>(openSheetOf(made));
+    ASSERT_TRUE(sheet);
+    const int height = sheet->panel()->height();
+    EXPECT_EQ(height, int(sheet->height() * 0.8));
+    clock.advance(1s);
+    EXPECT_EQ(sheet->panel()->height(), height);
 }
 
 } // namespace

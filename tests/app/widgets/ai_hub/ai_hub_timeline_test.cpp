@@ -1,4 +1,5 @@
 #include "app/controllers/ai_hub/ai_hub_controller.h"
+#include "app/platform/reduce_motion.h"
 #include "app/widgets/ai_hub/ai_hub_timeline.h"
 #include "app/widgets/zaze_text/zaze_text.h"
 #include "tests/support/fake_clock.h"
@@ -8,11 +9,15 @@
 #include <QClipboard>
 #include <QLabel>
 #include <QMenu>
+#include <QPointer>
 #include <QProgressBar>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
 
 namespace ai_hub_timeline_widget_test {
 namespace {
@@ -26,7 +31,7 @@ AiAssistantTextJob job(const QString &id, const QString &type, const QString &st
     made.status = status;
     made.progress = progress;
     made.resultText = result;
-    made.createdAtUtc = QDateTime::currentDateTime().addSecs(-600);
+    made.createdAtUtc = QDateTime::fromMSecsSinceEpoch(FakeClock::kDefaultStartUtcMs).addSecs(-600);
     return made;
 }
 
@@ -67,6 +72,13 @@ protected:
         });
     }
 
+    // Queued builds and the layouts they cause.
+    void settle()
+    {
+        for (int round = 0; round < 4; ++round)
+            clock.advance(0ms);
+    }
+
     FakeClock clock;
     std::unique_ptr<AiHubController> hub;
     std::unique_ptr<AiHubTimeline> timeline;
@@ -81,21 +93,74 @@ TEST_F(AiHubTimelineWidgetTest, NoTurnsShowsTheWelcomeOnlyAndItsChipsChooseTheMo
     EXPECT_EQ(hub->state().modeKey(), u"translate"_s);
 }
 
-TEST_F(AiHubTimelineWidgetTest, DayLabelsAppearWhereTheDayChanges)
+TEST_F(AiHubTimelineWidgetTest, DayLabelsAppearWhereTheDayChangesByTheHubsClock)
 {
-    const QDateTime now = QDateTime::currentDateTime();
+    // Half past midnight on the hub's clock, whatever the wall clock says.
+    clock.setNowUtcMs(QDateTime(QDate(2026, 3, 10), QTime(0, 30)).toMSecsSinceEpoch());
     AiAssistantTextJob old = job(u"old"_s, u"article"_s, u"completed"_s, 100, u"a"_s);
-    old.createdAtUtc = QDateTime(QDate(2025, 3, 5), QTime(10, 0));
-    AiAssistantTextJob yesterday = job(u"y"_s, u"article"_s, u"completed"_s, 100, u"b"_s);
-    yesterday.createdAtUtc = now.addDays(-1);
-    AiAssistantTextJob today1 = job(u"t1"_s, u"article"_s, u"completed"_s, 100, u"c"_s);
-    AiAssistantTextJob today2 = job(u"t2"_s, u"article"_s, u"completed"_s, 100, u"d"_s);
-    today2.createdAtUtc = today1.createdAtUtc->addSecs(1);
-    jobs({old, yesterday, today1, today2});
+    old.createdAtUtc = QDateTime(QDate(2025, 3, 5), QTime(10, 0)).toUTC();
+    AiAssistantTextJob lateYesterday = job(u"y"_s, u"article"_s, u"completed"_s, 100, u"b"_s);
+    lateYesterday.createdAtUtc = QDateTime(QDate(2026, 3, 9), QTime(23, 50)).toUTC();
+    AiAssistantTextJob earlyToday = job(u"t1"_s, u"article"_s, u"completed"_s, 100, u"c"_s);
+    earlyToday.createdAtUtc = QDateTime(QDate(2026, 3, 10), QTime(0, 10)).toUTC();
+    AiAssistantTextJob sameDay = job(u"t2"_s, u"article"_s, u"completed"_s, 100, u"d"_s);
+    sameDay.createdAtUtc = earlyToday.createdAtUtc->addSecs(60);
+    jobs({old, lateYesterday, earlyToday, sameDay});
     QStringList days;
     for (QWidget *label : live(u"ai-chat-day"_s))
         days << label->property("day").toString();
     EXPECT_EQ(days, (QStringList {u"5.03.2025"_s, u"Кеше"_s, u"Бүгін"_s}));
+}
+
+TEST_F(AiHubTimelineWidgetTest, TheListStartsAtTheNewestTurnAndBuildsOlderOnesAsTheViewNearsTheTop)
+{
+    QList<AiAssistantTextJob> many;
+    const QDateTime start = clock.nowUtc().addDays(-1);
+    for (int i = 0; i < 45; ++i) {
+        AiAssistantTextJob made = job(u"j%1"_s.arg(i, 2, 10, QChar(u'0')), u"article"_s, u"completed"_s, 100,
+            u"Жауап %1"_s.arg(i));
+        made.createdAtUtc = start.addSecs(60 * i);
+        many << made;
+    }
+    jobs(many);
+    timeline->resize(420, 500);
+    timeline->show();
+    settle();
+
+    // The newest page only, the view at the newest turn, no welcome yet.
+    EXPECT_EQ(timeline->builtTurnCount(), AiHubTimeline::kPageSize);
+    EXPECT_TRUE(turn(u"j44"_s));
+    EXPECT_FALSE(turn(u"j24"_s));
+    EXPECT_EQ(timeline->scrollOffset(), 0);
+    EXPECT_FALSE(live(u"ai-chat-welcome"_s).first()->isVisible());
+
+    // Near the top the next page is built above, and the view keeps its place.
+    QScrollBar *bar = timeline->scrollArea()->verticalScrollBar();
+    bar->setValue(0);
+    const int offset = timeline->scrollOffset();
+    settle();
+    EXPECT_EQ(timeline->builtTurnCount(), 2 * AiHubTimeline::kPageSize);
+    EXPECT_TRUE(turn(u"j24"_s));
+    EXPECT_EQ(timeline->scrollOffset(), offset);
+    bar->setValue(0);
+    settle();
+    EXPECT_EQ(timeline->builtTurnCount(), 45);
+    EXPECT_TRUE(live(u"ai-chat-welcome"_s).first()->isVisible());
+
+    // A turn that arrives is built below without dropping the older ones; a new day label only where the day
+    // changes.
+    QPointer<QWidget> oldest = turn(u"j00"_s);
+    AiAssistantTextJob newest = job(u"j45"_s, u"article"_s, u"processing"_s, 10);
+    newest.createdAtUtc = clock.nowUtc();
+    many << newest;
+    jobs(many);
+    EXPECT_EQ(timeline->builtTurnCount(), 46);
+    EXPECT_TRUE(oldest) << "an unchanged turn keeps its widget";
+    ReduceMotion::setEnabled(true);
+    timeline->scrollToLatest();
+    settle();
+    ReduceMotion::setEnabled(false);
+    EXPECT_EQ(timeline->scrollOffset(), 0);
 }
 
 TEST_F(AiHubTimelineWidgetTest, BodiesFollowTheJobsState)
@@ -138,9 +203,9 @@ TEST_F(AiHubTimelineWidgetTest, BodiesFollowTheJobsState)
 
 TEST_F(AiHubTimelineWidgetTest, AScriptTurnIsCopiedAsItStands)
 {
-    hub->updateState([](AiHubState &state) {
+    hub->updateState([this](AiHubState &state) {
         state.localTurns = {{.id = u"local-5"_s, .kind = u"script"_s, .prompt = u"сәлем"_s,
-            .createdAt = QDateTime::currentDateTime(), .reply = u"سالەم"_s}};
+            .createdAt = clock.nowUtc(), .reply = u"سالەم"_s}};
     });
     auto *copy = turn(u"local-5"_s)->findChild<QToolButton *>(u"ai-chat-copy-local-5"_s);
     ASSERT_TRUE(copy);

@@ -1,0 +1,118 @@
+#include "app/controllers/ai_hub/ai_hub_controller.h"
+#include "app/screens/ai_hub/ai_hub_screen.h"
+#include "app/screens/home/home_page.h"
+#include "app/services/account/user_service.h"
+#include "app/services/ai_hub/ai_assistant_service.h"
+#include "app/shell/ai_hub_tab.h"
+#include "app/widgets/ai_hub/ai_hub_timeline.h"
+#include "app/widgets/home/home_root_nav_item.h"
+#include "app/widgets/home/home_root_navigation_bar.h"
+#include "app/widgets/kit/draggable_bottom_sheet.h"
+#include "app/widgets/secretary/ai_voice_note_bubble.h"
+#include "app/widgets/secretary/ai_voice_notes_panel.h"
+#include "tests/support/fake_audio_player.h"
+#include "tests/support/fake_http_client.h"
+#include "tests/support/fake_voice_input.h"
+#include "tests/support/qstring_printer.h"
+#include "tests/support/run_task.h"
+#include "tests/support/session_stand_in.h"
+
+#include <QPointer>
+#include <QTemporaryDir>
+#include <QThreadPool>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
+
+namespace ai_hub_tab_test {
+namespace {
+
+// The AI tab as the program makes it from the home page, over a scripted wire and a fake recorder's voice notes
+// panel: the hub starts, takes the panel's controller and draws a recorded note in its chat.
+class AiHubTabTest : public testing::Test, public SessionStandIn {
+protected:
+    AiHubTabTest() { wire.answer("GET", u"/api/ai-assistant/capabilities"_s, FakeHttpAnswer::status(503)); }
+    ~AiHubTabTest() override { clock.runOut(); }
+
+    AiHubTabNetwork network()
+    {
+        AiHubTabNetwork made;
+        made.makeServices = [this] {
+            auto services = std::make_shared<AiHubServices>();
+            services->users = userServiceOver(userWire);
+            services->assistant = std::make_unique<AiAssistantService>(
+                AiAssistantService::Context {{api, region, deviceIds, clock}, preferences, &tokens},
+                std::make_unique<SharedHttpClient>(wire), services->users.get());
+            return services;
+        };
+        made.imageDownloads = &wire;
+        return made;
+    }
+
+    void settle()
+    {
+        for (int round = 0; round < 20; ++round) {
+            QThreadPool::globalInstance()->waitForDone();
+            clock.advance(0ms);
+        }
+    }
+
+    QTemporaryDir scratch;
+    FakeVoiceInput voice {clock, scratch.filePath(u"ai_voice_notes"_s)};
+    FakeHttpClient userWire;
+    FakeHttpClient wire;
+};
+
+TEST_F(AiHubTabTest, TheHomePagesAiTabDrawsARecordedNoteInTheChatAndKeepsThePiecesInTheTools)
+{
+    HomePage::Services services;
+    services.aiTabPieces = [](QWidget *parent) {
+        auto *pieces = new QWidget(parent);
+        pieces->setObjectName(u"ai-pieces"_s);
+        return pieces;
+    };
+    services.aiVoiceNotes = [this](QWidget *parent) {
+        AiVoiceNotesPanel::Parts parts;
+        parts.clock = &clock;
+        parts.controller = voice.make().release();
+        parts.makePlayer = FakeAudioPlayer::factory(std::make_shared<FakeAudioPlayer::Log>(), &clock);
+        return new AiVoiceNotesPanel(std::move(parts), parent);
+    };
+    const AiHubTabNetwork over = network();
+    services.aiHubTab = [over](HomePage::AiHubTabInputs inputs) { return makeAiHubTabOver(std::move(inputs), over); };
+    HomePage page(clock, services);
+    page.resize(480, 900);
+    page.show();
+    page.navigationBar()->item(HomeRootTab::Ai)->click();
+    settle();
+    auto *hub = qobject_cast<AiHubScreen *>(page.tabScreen(HomeRootTab::Ai));
+    ASSERT_TRUE(hub);
+    EXPECT_FALSE(wire.requests("GET", u"/api/ai-assistant/capabilities"_s).empty()) << "the hub started";
+
+    AiVoiceInputController *recorder = hub->controller().voice();
+    ASSERT_TRUE(recorder);
+    EXPECT_EQ(recorder, hub->findChild<AiVoiceNotesPanel *>()->controller());
+    runTask(clock, recorder->setTranscribeBehavior(AiVoiceTranscribeBehavior::Later));
+    runTask(clock, recorder->begin());
+    clock.advance(2s);
+    runTask(clock, recorder->release());
+    settle();
+    ASSERT_EQ(recorder->notes().size(), 1);
+    const QString id = recorder->notes().first().id;
+    auto *bubble = hub->timeline()->findChild<AiVoiceNoteBubble *>(id);
+    ASSERT_TRUE(bubble);
+    EXPECT_TRUE(bubble->isVisible());
+    EXPECT_TRUE(hub->timeline()->findChild<QWidget *>(u"ai-chat-turn-"_s + id));
+
+    hub->findChild<QToolButton *>(u"ai-chat-tools"_s)->click();
+    settle();
+    ASSERT_TRUE(hub->openSheet());
+    EXPECT_TRUE(hub->openSheet()->findChild<QWidget *>(u"ai-pieces"_s));
+    static_cast<DraggableBottomSheet *>(hub->openSheet())->dismiss();
+    settle();
+}
+
+} // namespace
+} // namespace ai_hub_tab_test
