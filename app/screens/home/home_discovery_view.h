@@ -91,14 +91,19 @@ public:
     PullToRefresh *pullToRefresh() const { return m_pull; }
     // Rotates the shelves at once, then completes when the page's refresh has.
     QCoro::Task<> refresh();
-    // The content as drawn now (the section widgets in order), for tests.
-    QWidget *content() const { return m_content; }
+    // The content as drawn now (the section widgets in order), for tests; a build held back while hidden is made
+    // first.
+    QWidget *content() const;
 
 protected:
     bool event(QEvent *event) override;
 
 private:
+    // Builds the content now while the view is shown; while it is hidden, once when it is next polished, shown or
+    // asked for its content, so the changes that come while a page is being put together cost one build.
     void rebuild();
+    void buildContent();
+    void buildIfHeldBack();
     HomeDiscoveryState::Inputs stateInputs() const;
     bool isDark() const;
     QWidget *center(QWidget *section);
@@ -122,5 +127,5 @@ private:
     QPointer<QObject> m_settings;
     // The scroll offset kept across rebuilds, as the page's storage keeps it under kScrollStorageKey.
     int m_storedOffset = 0;
-    bool m_rebuildQueued = false;
+    bool m_buildHeldBack = false;
 };
