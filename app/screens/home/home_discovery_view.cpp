@@ -140,6 +140,8 @@ HomeDiscoveryState::Inputs HomeDiscoveryView::stateInputs() const
 
 void HomeDiscoveryView::setInputs(Inputs inputs)
 {
+    if (inputs == m_inputs)
+        return;
     m_inputs = std::move(inputs);
     m_state->setInputs(stateInputs());
     rebuild();

@@ -51,6 +51,8 @@ public:
         // The "Қосымша" menu exists only while saving is offered.
         bool canSaveScreenshot = false;
         std::optional<SlowNetworkHintCard::State> slowNetworkHint;
+
+        bool operator==(const Inputs &) const = default;
     };
 
     struct Actions {
@@ -83,7 +85,8 @@ public:
     HomeDiscoveryView(Clock &clock, Services services, Actions actions, Inputs inputs, QWidget *parent = nullptr);
     ~HomeDiscoveryView() override;
 
-    // New inputs from the page: the state reselects or rotates as its rules say, then the view is drawn again.
+    // New inputs from the page: the state reselects or rotates as its rules say, then the view is drawn again;
+    // inputs equal to the current ones change nothing.
     void setInputs(Inputs inputs);
     const Inputs &inputs() const { return m_inputs; }
     HomeDiscoveryState &state() const { return *m_state; }

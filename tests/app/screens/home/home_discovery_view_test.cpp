@@ -232,14 +232,20 @@ TEST(HomeDiscoveryView, TheSaveMenuExistsOnlyWhenSavingIsOffered)
     EXPECT_NE(with->content()->findChild<QWidget *>(u"home-more-menu"_s), nullptr);
 }
 
-// While the view is hidden (a page being put together, another tab in front), new inputs wait: one build is made
-// when it is shown, or when its content is asked for, from the latest inputs.
-TEST(HomeDiscoveryView, InputsWhileHiddenAreBuiltOnceFromTheLatest)
+// The page hands the same inputs over many times while it starts: they build nothing. While the view is hidden (a
+// page being put together, another tab in front), new inputs wait: one build is made when it is shown, or when its
+// content is asked for, from the latest inputs.
+TEST(HomeDiscoveryView, OnlyNewInputsBuildAndWhileHiddenOnceFromTheLatest)
 {
     Fixture fixture;
     const auto view = fixture.make({.books = {book(u"b1"_s, u"cat-alem-adebieti"_s)}});
     QWidget *shown = view->scrollArea()->widget();
     ASSERT_NE(shown, nullptr);
+    view->setInputs(view->inputs());
+    EXPECT_EQ(view->scrollArea()->widget(), shown);
+    view->setInputs({.books = {book(u"b1"_s, u"cat-alem-adebieti"_s)}, .loading = true});
+    EXPECT_NE(view->scrollArea()->widget(), shown);
+    shown = view->scrollArea()->widget();
     view->hide();
     for (const QString &owner : {u"u1"_s, u"u2"_s, u"u3"_s}) {
         view->setInputs({.continueReading = {{book(u"c-"_s + owner, u"x"_s), 0.5, {}}}, .ownerId = owner});
