@@ -230,10 +230,10 @@ bool platformHighContrast()
     return qEnvironmentVariable("GTK_THEME").contains(QLatin1String("HighContrast"), Qt::CaseInsensitive);
 }
 
-void mountRoot()
+QCoro::Task<> mountRoot()
 {
-    QWidget *rootArea = appRun().rootArea;
-    if (!rootArea)
+    const QPointer<QWidget> launchArea = appRun().rootArea;
+    if (!launchArea)
         throw std::runtime_error("the root widget is gone");
     // The owner of every long-lived service: each instance() from here on reads from it. A process that mounts the
     // root again (the host's tests launch it once per case) keeps the one it has, with the work still running on it.
@@ -250,7 +250,16 @@ void mountRoot()
     // A downloaded in-book picture opens full screen in the viewer.
     FullScreenImageViewer::installAsBookImageOpener();
     const QPointer<SettingsController> controller = settings.get();
-    FontWarmUp::wait(); // before the first widget lays out text
+    // Before the first widget lays out text; the event loop turns meanwhile, so the settings go on loading.
+    QCoro::Task<> fonts = FontWarmUp::ready();
+    co_await std::move(fonts);
+    // The window of this launch closed meanwhile (a later launch may have a root area of its own): nothing is
+    // mounted, and the settings go once their load has ended.
+    if (!launchArea || launchArea != appRun().rootArea) {
+        settings.release()->releaseWhenIdle();
+        co_return;
+    }
+    QWidget *rootArea = launchArea;
     KitLayout::setTextScale(platformTextScale());
     DiscoveryGlass::setReducedTransparency(platformHighContrast());
     ReduceMotion::setEnabled(ReduceMotion::readFromPlatform());

@@ -9,6 +9,7 @@
 #include <QFontMetrics>
 #include <QFuture>
 #include <QMutex>
+#include <qcoro/qcorofuture.h>
 #include <optional>
 
 namespace {
@@ -50,6 +51,17 @@ void FontWarmUp::start(const AssetBundle &bundle)
     // worker: the application's destructor waits for it while the database still stands.
     if (QCoreApplication::instance())
         qAddPostRoutine(&FontWarmUp::wait);
+}
+
+QCoro::Task<> FontWarmUp::ready()
+{
+    std::optional<QFuture<void>> future;
+    {
+        const QMutexLocker guard(&lock());
+        future = work();
+    }
+    if (future && !future->isFinished())
+        co_await *future;
 }
 
 void FontWarmUp::wait()

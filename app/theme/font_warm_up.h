@@ -1,5 +1,7 @@
 #pragma once
 
+#include <qcoro/qcorotask.h>
+
 class AssetBundle;
 
 // Registers the shipped fonts and resolves the first screen's fonts on a worker thread. Reading the system's font
@@ -13,4 +15,6 @@ public:
     static void start(const AssetBundle &bundle);
     // Blocks until the work has ended; returns at once when it was never started.
     static void wait();
+    // Completes when the work has ended, the event loop turning meanwhile; at once when it was never started.
+    static QCoro::Task<> ready();
 };

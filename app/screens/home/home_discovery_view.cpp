@@ -140,6 +140,8 @@ HomeDiscoveryState::Inputs HomeDiscoveryView::stateInputs() const
 
 void HomeDiscoveryView::setInputs(Inputs inputs)
 {
+    if (inputs == m_inputs)
+        return;
     m_inputs = std::move(inputs);
     m_state->setInputs(stateInputs());
     rebuild();
@@ -160,10 +162,16 @@ bool HomeDiscoveryView::isDark() const
     return DiscoveryColors::isDark(this);
 }
 
+QWidget *HomeDiscoveryView::content() const
+{
+    const_cast<HomeDiscoveryView *>(this)->buildIfHeldBack();
+    return m_content;
+}
+
 bool HomeDiscoveryView::event(QEvent *event)
 {
     // The settings are found once the view is in the window; it is drawn again whenever they change.
-    if (event->type() == QEvent::ParentChange || event->type() == QEvent::Show) {
+    if (event->type() == QEvent::ParentChange || event->type() == QEvent::Show || event->type() == QEvent::Polish) {
         DisplaySettings *settings = DisplaySettings::find(this);
         if (settings != m_settings) {
             disconnect(m_settingsConnection);
@@ -172,6 +180,8 @@ bool HomeDiscoveryView::event(QEvent *event)
                 m_settingsConnection = connect(settings, &DisplaySettings::changed, this, [this] { rebuild(); });
             rebuild();
         }
+        if (event->type() != QEvent::ParentChange)
+            buildIfHeldBack();
     }
     return QWidget::event(event);
 }
@@ -190,6 +200,22 @@ QWidget *HomeDiscoveryView::center(QWidget *section)
 
 void HomeDiscoveryView::rebuild()
 {
+    if (!isVisible()) {
+        m_buildHeldBack = true;
+        return;
+    }
+    buildContent();
+}
+
+void HomeDiscoveryView::buildIfHeldBack()
+{
+    if (m_buildHeldBack)
+        buildContent();
+}
+
+void HomeDiscoveryView::buildContent()
+{
+    m_buildHeldBack = false;
     const bool dark = isDark();
     const int offset = m_storedOffset;
     auto *content = new QWidget;

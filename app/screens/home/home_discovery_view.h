@@ -51,6 +51,8 @@ public:
         // The "Қосымша" menu exists only while saving is offered.
         bool canSaveScreenshot = false;
         std::optional<SlowNetworkHintCard::State> slowNetworkHint;
+
+        bool operator==(const Inputs &) const = default;
     };
 
     struct Actions {
@@ -83,7 +85,8 @@ public:
     HomeDiscoveryView(Clock &clock, Services services, Actions actions, Inputs inputs, QWidget *parent = nullptr);
     ~HomeDiscoveryView() override;
 
-    // New inputs from the page: the state reselects or rotates as its rules say, then the view is drawn again.
+    // New inputs from the page: the state reselects or rotates as its rules say, then the view is drawn again;
+    // inputs equal to the current ones change nothing.
     void setInputs(Inputs inputs);
     const Inputs &inputs() const { return m_inputs; }
     HomeDiscoveryState &state() const { return *m_state; }
@@ -91,14 +94,19 @@ public:
     PullToRefresh *pullToRefresh() const { return m_pull; }
     // Rotates the shelves at once, then completes when the page's refresh has.
     QCoro::Task<> refresh();
-    // The content as drawn now (the section widgets in order), for tests.
-    QWidget *content() const { return m_content; }
+    // The content as drawn now (the section widgets in order), for tests; a build held back while hidden is made
+    // first.
+    QWidget *content() const;
 
 protected:
     bool event(QEvent *event) override;
 
 private:
+    // Builds the content now while the view is shown; while it is hidden, once when it is next polished, shown or
+    // asked for its content, so the changes that come while a page is being put together cost one build.
     void rebuild();
+    void buildContent();
+    void buildIfHeldBack();
     HomeDiscoveryState::Inputs stateInputs() const;
     bool isDark() const;
     QWidget *center(QWidget *section);
@@ -122,5 +130,5 @@ private:
     QPointer<QObject> m_settings;
     // The scroll offset kept across rebuilds, as the page's storage keeps it under kScrollStorageKey.
     int m_storedOffset = 0;
-    bool m_rebuildQueued = false;
+    bool m_buildHeldBack = false;
 };

@@ -19,7 +19,8 @@ QCoro::Task<> AppStartup::runBody(Body body)
     }
     QCoro::Task<> database = body.initDatabase();
     co_await database;
-    body.mountRoot();
+    QCoro::Task<> mounting = body.mountRoot();
+    co_await mounting;
 }
 
 QCoro::Task<> AppStartup::finishNativeStartup(Clock &clock, Deferred steps)

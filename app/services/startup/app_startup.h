@@ -25,7 +25,7 @@ public:
         std::function<QCoro::Task<>()> createStore;
         std::function<QCoro::Task<>()> openLocalStore; // its failure is tolerated
         std::function<QCoro::Task<>()> initDatabase;
-        std::function<void()> mountRoot;
+        std::function<QCoro::Task<>()> mountRoot;
     };
 
     // The delayed chain; each hook is awaited in turn.

@@ -15,6 +15,8 @@ public:
         bool reportMode = false;
         bool reporting = false;
         bool preparingOfflineBundle = false;
+
+        bool operator==(const State &) const = default;
     };
     struct Actions {
         std::function<void()> reload;

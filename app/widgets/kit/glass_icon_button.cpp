@@ -56,13 +56,24 @@ void GlassIconButton::paintEvent(QPaintEvent *event)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     QFont font = this->font();
-    font.setFamilies(m_families);
+    font.setFamilies(familiesFor(m_icon, m_families));
     font.setPixelSize(int(m_iconPixelSize));
     painter.setFont(font);
     painter.setPen(iconColor());
     QTextOption option(Qt::AlignCenter);
     option.setTextDirection(Qt::LeftToRight);
     painter.drawText(QRectF(rect()), glyphFor(m_icon, layoutDirection()), option);
+}
+
+QStringList GlassIconButton::familiesFor(const QString &icon, const QStringList &families)
+{
+    // An icon font glyph (private use area) is found in the icon face right after the given ones; left to the
+    // system's fallback it costs a search through every installed font the first time each size is drawn.
+    const bool iconGlyph = icon.size() == 1 && icon.front().unicode() >= 0xE000 && icon.front().unicode() <= 0xF8FF;
+    const QStringList iconFaces = AppFonts::familiesFor(AppFonts::icons);
+    if (!iconGlyph || families.contains(iconFaces.first()))
+        return families;
+    return families + iconFaces;
 }
 
 QString GlassIconButton::glyphFor(const QString &icon, Qt::LayoutDirection direction)

@@ -23,6 +23,8 @@ public:
 
     // The glyph as drawn in a layout of the given direction: directional arrows are mirrored right to left.
     static QString glyphFor(const QString &icon, Qt::LayoutDirection direction);
+    // The families the glyph is drawn with: an icon font glyph gets the icon face after the given ones.
+    static QStringList familiesFor(const QString &icon, const QStringList &families);
 
 protected:
     void paintEvent(QPaintEvent *event) override;

@@ -232,5 +232,41 @@ TEST(HomeDiscoveryView, TheSaveMenuExistsOnlyWhenSavingIsOffered)
     EXPECT_NE(with->content()->findChild<QWidget *>(u"home-more-menu"_s), nullptr);
 }
 
+// The page hands the same inputs over many times while it starts: they build nothing. While the view is hidden (a
+// page being put together, another tab in front), new inputs wait: one build is made when it is shown, or when its
+// content is asked for, from the latest inputs.
+TEST(HomeDiscoveryView, OnlyNewInputsBuildAndWhileHiddenOnceFromTheLatest)
+{
+    Fixture fixture;
+    const auto view = fixture.make({.books = {book(u"b1"_s, u"cat-alem-adebieti"_s)}});
+    QWidget *shown = view->scrollArea()->widget();
+    ASSERT_NE(shown, nullptr);
+    view->setInputs(view->inputs());
+    EXPECT_EQ(view->scrollArea()->widget(), shown);
+    view->setInputs({.books = {book(u"b1"_s, u"cat-alem-adebieti"_s)}, .loading = true});
+    EXPECT_NE(view->scrollArea()->widget(), shown);
+    shown = view->scrollArea()->widget();
+    view->hide();
+    for (const QString &owner : {u"u1"_s, u"u2"_s, u"u3"_s}) {
+        view->setInputs({.continueReading = {{book(u"c-"_s + owner, u"x"_s), 0.5, {}}}, .ownerId = owner});
+        EXPECT_EQ(view->scrollArea()->widget(), shown);
+    }
+    view->show();
+    QWidget *rebuilt = view->scrollArea()->widget();
+    EXPECT_NE(rebuilt, shown);
+    EXPECT_NE(rebuilt->findChild<QWidget *>(u"home-continue-c-u3"_s), nullptr);
+    EXPECT_EQ(rebuilt->findChild<QWidget *>(u"home-continue-c-u2"_s), nullptr);
+    // Asked for while hidden, the content is the latest.
+    view->hide();
+    view->setInputs({.continueReading = {{book(u"c-u4"_s, u"x"_s), 0.5, {}}}, .ownerId = u"u4"_s});
+    EXPECT_EQ(view->scrollArea()->widget(), rebuilt);
+    EXPECT_NE(view->content()->findChild<QWidget *>(u"home-continue-c-u4"_s), nullptr);
+    // A view never shown has its content once asked for it.
+    HomeDiscoveryView fresh(fixture.clock, {fixture.store, nullptr, nullptr}, {}, {.ownerId = u"u5"_s});
+    EXPECT_EQ(fresh.scrollArea()->widget(), nullptr);
+    ASSERT_NE(fresh.content(), nullptr);
+    EXPECT_EQ(sectionNames(fresh).first(), u"header"_s);
+}
+
 } // namespace
 } // namespace home_discovery_view_test

@@ -38,7 +38,7 @@ AppStartup::Body recordingBody(Journal &journal, const std::string &failing)
         };
     };
     return {sync("filter"), sync("http"), sync("baseUrl"), sync("errors"), async("store"), async("box"), async("db"),
-        sync("mount")};
+        async("mount")};
 }
 
 } // namespace
@@ -55,6 +55,7 @@ TEST(AppStartupBody, RunsInOrderAndStopsAtTheFirstFailureExceptTheBoxStore)
         {"box", {"filter@0", "http@0", "baseUrl@0", "errors@0", "store@0", "box@0", "db@0", "mount@0"}, false},
         {"baseUrl", {"filter@0", "http@0", "baseUrl@0"}, true},
         {"store", {"filter@0", "http@0", "baseUrl@0", "errors@0", "store@0"}, true},
+        {"mount", {"filter@0", "http@0", "baseUrl@0", "errors@0", "store@0", "box@0", "db@0", "mount@0"}, true},
     };
     for (const Row &row : rows) {
         FakeClock clock;

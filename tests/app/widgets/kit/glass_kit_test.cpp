@@ -1,7 +1,9 @@
 #include "app/shell/widget_snapshot.h"
 #include "app/theme/app_colors.h"
+#include "app/theme/app_fonts.h"
 #include "app/theme/discovery_colors.h"
 #include "app/theme/display_settings.h"
+#include "app/theme/material_icons.h"
 #include "app/widgets/kit/app_panel.h"
 #include "app/widgets/kit/discovery_glass.h"
 #include "app/widgets/kit/glass_action_bar.h"
@@ -287,4 +289,25 @@ TEST(GlassIconButton, ArrowsPointTheWayTheReaderReads)
     };
     for (const auto &row : rows)
         EXPECT_EQ(GlassIconButton::glyphFor(row.icon, row.direction), row.drawn) << row.icon.toStdString();
+}
+
+// An icon font glyph is found in the icon face after the text faces, never through the system's fallback search;
+// text glyphs keep the faces they are given.
+TEST(GlassIconButton, IconGlyphsAreDrawnWithTheIconFaceAfterTheGivenOnes)
+{
+    const QStringList sans = AppFonts::familiesFor(AppFonts::sans);
+    const QStringList icons = AppFonts::familiesFor(AppFonts::icons);
+    const struct {
+        QString icon;
+        QStringList families;
+        QStringList drawn;
+    } rows[] = {
+        {QString(MaterialIcons::volumeUp), sans, sans + icons},
+        {QString(QChar(0xF8FF)), sans, sans + icons},
+        {QString(MaterialIcons::volumeUp), icons, icons},
+        {u"←"_s, sans, sans},
+        {QString(QChar(0xDFFF)) + QChar(0xE000), sans, sans},
+    };
+    for (const auto &row : rows)
+        EXPECT_EQ(GlassIconButton::familiesFor(row.icon, row.families), row.drawn) << row.icon.toStdString();
 }
