@@ -2,7 +2,6 @@
 // per line written by the synthesiser into a folder, with the model sessions on a chosen number of threads. Prints
 // per line the clip's seconds and the seconds it took, and the totals, so that a voice's speed and output can be
 // measured without a sound device.
-#include "host/archive/zelmora_tts_model.h"
 #include "host/inference/zelmora_ort_run_control.h"
 #include "host/tts/zelmora_tts_engine.h"
 #include "tool_command.h"
@@ -12,13 +11,11 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
-#include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 
 namespace {
-
-using Tensors = ZelmoraTtsEngine::Tensors;
 
 std::vector<std::int64_t> numbers(const std::string &field)
 {
@@ -27,18 +24,6 @@ std::vector<std::int64_t> numbers(const std::string &field)
     for (std::int64_t value = 0; in >> value;)
         values.push_back(value);
     return values;
-}
-
-ZelmoraTtsEngine::ModelRun runOf(std::shared_ptr<const ZelmoraTtsModel> model, const ZelmoraORTInMemorySession &session)
-{
-    return [model = std::move(model), &session](
-               const Tensors &inputs, const std::vector<std::string> &outputNames, ZelmoraORTRunControl &control) {
-        ZelmoraORTError error;
-        std::optional<Tensors> outputs = session.runWithInputs(inputs, outputNames, &control, &error);
-        if (!outputs)
-            throw error;
-        return std::move(*outputs);
-    };
 }
 
 int runSynthesize(const std::vector<std::string> &args)
@@ -71,15 +56,13 @@ int runSynthesize(const std::vector<std::string> &args)
         std::cerr << "usage: zelmora-tool synthesize --archive PATH [--voice N] [--speed S] [--threads N] OUT_DIR\n";
         return 2;
     }
-    std::shared_ptr<const ZelmoraTtsModel> model;
+    std::optional<ZelmoraTtsEngine> engine;
     try {
-        model = std::make_shared<ZelmoraTtsModel>(ZelmoraTtsModel::load(archive, std::nullopt, threads));
+        engine.emplace(archive, std::nullopt, threads);
     } catch (const std::exception &error) {
         std::cerr << "synthesize: cannot load " << archive << ": " << error.what() << '\n';
         return 1;
     }
-    const ZelmoraTtsEngine engine(archive, model->config,
-        {runOf(model, model->frontendSession), runOf(model, model->flowSession), runOf(model, model->vocoderSession)});
     std::filesystem::create_directories(out);
     double audioSeconds = 0;
     double workSeconds = 0;
@@ -95,7 +78,7 @@ int runSynthesize(const std::vector<std::string> &args)
         const auto start = std::chrono::steady_clock::now();
         try {
             const ZelmoraTtsEngine::Synthesis clip
-                = engine.synthesizeWav(tokens, stress, voice, speed, std::nullopt, 42, control);
+                = engine->synthesizeWav(tokens, stress, voice, speed, std::nullopt, 42, control);
             const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
             std::ofstream(out / (std::to_string(number) + ".wav"), std::ios::binary)
                 .write(reinterpret_cast<const char *>(clip.wav.data()), std::streamsize(clip.wav.size()));
