@@ -3,13 +3,13 @@
 # them, extracts the Kazakh text, has espeak-ng read it phoneme by phoneme, trains the front end and the measuring
 # recogniser, exports the archive and measures it on the held-out sentences. Needs setup.sh run once and
 # zelmora-tool built (scripts/build --target zelmora-tool). Every step resumes: the training from its checkpoint.
-# TRAIN_MINUTES (45) is the front end's training time.
+# TRAIN_MINUTES (55) is the front end's training time.
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
 work=${WORK:-$here/work}
 tool=${ZELMORA_TOOL:-$root/build/bin/zelmora-tool}
-minutes=${TRAIN_MINUTES:-45}
+minutes=${TRAIN_MINUTES:-55}
 "$here/fetch_sources.sh" "$work"
 [ -d "$work/sentences" ] || /usr/bin/python3 "$root/tools/zaze2kz_train/extract_corpus.py" "$work"
 [ -f "$work/data/heldout.npz" ] || /usr/bin/python3 "$here/prepare_data.py" "$work" "$tool"

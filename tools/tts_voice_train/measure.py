@@ -91,7 +91,7 @@ def main():
     recogniser.load_state_dict(torch.load(work / "recogniser.pt"))
     recogniser.eval()
 
-    report = {"archive": archive, "steps": state["step"], "speakers": {}}
+    report = {"archive": archive, "steps": state["step"]}
     duration_errors, distances, calibration, per_ref, per_ours, audio_s, work_s = [], [], [], [], [], 0.0, 0.0
     for speaker, voice in enumerate(va.VOICES):
         rows = [i for i in range(len(data["speaker"])) if int(data["speaker"][i]) == speaker][:count]
