@@ -2,6 +2,7 @@
 // the solver's updates, de-normalisation, trimming, fades and the WAV encoding), measured with models that answer
 // at once with outputs of realistic sizes. Printed beside a floor that does only the unavoidable arithmetic over the
 // same data, and beside a whole synthesis through the tiny test archive (real runs of tiny models).
+#include "app/services/read_aloud/zelmora_tts_g2p.h"
 #include "host/inference/zelmora_ort_run_control.h"
 #include "host/tts/split_mix64.h"
 #include "host/tts/zelmora_tts_engine.h"
@@ -127,6 +128,26 @@ void BM_TinyArchiveSynthesis(benchmark::State &state)
     }
 }
 BENCHMARK(BM_TinyArchiveSynthesis)->Unit(benchmark::kMillisecond);
+
+// The shipped voice reading a sentence on two threads; timesRealTime (seconds of speech a second) must stay above 2.
+void BM_BuiltInVoiceTwoThreads(benchmark::State &state)
+{
+    const ZelmoraTtsEngine engine(
+        std::string(ZELMORA_SOURCE_DIR) + "/assets/offline/tts/model.vspl", std::nullopt, 2);
+    const ZelmoraTtsPhonemized phonemes = ZelmoraTtsG2p::phonemize(
+        QStringLiteral("Әркім өмір сүруге, бостандыққа және жеке басына тиіспеушілікке құқылы."), {});
+    const std::vector<std::int64_t> ids(phonemes.tokenIds().begin(), phonemes.tokenIds().end());
+    const std::vector<std::int64_t> stress(phonemes.stress().begin(), phonemes.stress().end());
+    ZelmoraORTRunControl control;
+    double seconds = 0;
+    for (auto _ : state) {
+        ZelmoraTtsEngine::Synthesis result = engine.synthesizeWav(ids, stress, 0, 1.0f, std::nullopt, 7, control);
+        seconds += result.durationSec;
+        benchmark::DoNotOptimize(result.wav.data());
+    }
+    state.counters["timesRealTime"] = benchmark::Counter(seconds, benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_BuiltInVoiceTwoThreads)->Unit(benchmark::kMillisecond)->UseRealTime();
 } // namespace
 
 BENCHMARK_MAIN();

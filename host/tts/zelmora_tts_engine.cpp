@@ -142,8 +142,15 @@ void finishAudio(std::vector<float> &audio, std::int64_t sampleRate)
 } // namespace
 
 ZelmoraTtsEngine::ZelmoraTtsEngine(std::filesystem::path modelURL, const std::optional<std::string> &expectedSha256)
+    : ZelmoraTtsEngine(std::move(modelURL), expectedSha256, ZelmoraTtsModel::defaultIntraOpThreads())
 {
-    auto model = std::make_shared<ZelmoraTtsModel>(ZelmoraTtsModel::load(modelURL, expectedSha256));
+}
+
+ZelmoraTtsEngine::ZelmoraTtsEngine(
+    std::filesystem::path modelURL, const std::optional<std::string> &expectedSha256, std::int32_t intraOpThreads)
+{
+    auto model
+        = std::make_shared<ZelmoraTtsModel>(ZelmoraTtsModel::load(modelURL, expectedSha256, intraOpThreads));
     m_modelURL = std::move(modelURL);
     m_config = model->config;
     m_models = modelsOf(std::move(model));

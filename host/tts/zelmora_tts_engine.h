@@ -38,6 +38,9 @@ public:
     // Reads the archive (its digest checked when expectedSha256 is given) and builds the three sessions. Throws the
     // archive reader's ZelmoraTtsError, the JSON library's error or the wrapper's ZelmoraORTError.
     ZelmoraTtsEngine(std::filesystem::path modelURL, const std::optional<std::string> &expectedSha256);
+    // The same with the sessions on a given number of threads.
+    ZelmoraTtsEngine(std::filesystem::path modelURL, const std::optional<std::string> &expectedSha256,
+        std::int32_t intraOpThreads);
     // An engine over models given directly.
     ZelmoraTtsEngine(std::filesystem::path modelURL, ZelmoraTtsConfig config, Models models);
 

@@ -601,7 +601,8 @@ TEST(JourneyPhase, FirstRun)
     journey.screenshot(QStringLiteral("step-3-reader-bookmarks.png"));
     journey.click(journey.waitForWidget(QStringLiteral("reader-bookmarks-panel-close")));
 
-    journey.beginStep(QStringLiteral("4. read aloud: the orb downloads the voice, the dock plays, the word advances"));
+    // The first start installed the built-in voice, so the orb reads with it without waiting for the server's.
+    journey.beginStep(QStringLiteral("4. read aloud: the orb starts the voice, the dock plays, the word advances"));
     journey.click(journey.waitForWidget(QStringLiteral("tts-orb")));
     ASSERT_TRUE(journey.waitForWidget(QStringLiteral("tts-dock")));
     EXPECT_FALSE(journey.visible(QStringLiteral("tts-orb"))) << "the dock replaces the orb";
@@ -616,10 +617,6 @@ TEST(JourneyPhase, FirstRun)
         },
         40s))
         << describe(shown).toStdString() << "; " << describe(word).toStdString();
-    EXPECT_EQ(
-        backEnd.requests("GET", QStringLiteral("/api/downloads/models/download/") + StandInCatalogue::kVoiceReleaseId)
-            .size(),
-        1u);
     const SpokenWord first = *word;
     journey.screenshot(QStringLiteral("step-4-read-aloud.png"));
     if (QMediaDevices::audioOutputs().isEmpty()) {

@@ -50,3 +50,26 @@ TEST(SpeechCommands, DictateAndTranscribeGiveTheSameTextForTheSameSound)
     const ToolRun missing = runTool({"transcribe", "--model", "/nowhere/model.vspl", asrFile("speech.wav")});
     EXPECT_EQ(missing.exitCode, 1);
 }
+
+TEST(SpeechCommands, SynthesizeWritesOneClipPerPhonemeLineAndTheTotals)
+{
+    QTemporaryDir dir;
+    QProcess tool;
+    tool.start(testPaths::build(QStringLiteral("bin/zelmora-tool")),
+        {"synthesize", "--archive", testPaths::build(QStringLiteral("test-models/tts_tiny.vspl")), "--voice", "1",
+            dir.path()});
+    tool.write("1 10 11 12 6 2\t0 0 1 0 0 0\tx\n\n1 20 21 2\t0 1 0 0\n");
+    tool.closeWriteChannel();
+    ASSERT_TRUE(tool.waitForFinished(30000));
+    ASSERT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
+    const QList<QByteArray> lines = tool.readAllStandardOutput().trimmed().split('\n');
+    ASSERT_EQ(lines.size(), 3);
+    EXPECT_TRUE(lines[0].startsWith("1\t"));
+    EXPECT_TRUE(lines[1].startsWith("3\t")) << "a line without phonemes gives no clip";
+    EXPECT_TRUE(lines[2].startsWith("total\t"));
+    EXPECT_EQ(QDir(dir.path()).entryList({"*.wav"}, QDir::Files), (QStringList {"1.wav", "3.wav"}));
+    EXPECT_EQ(readPcm16Wav((dir.path() + "/1.wav").toStdString()).sampleRate, 16000u);
+
+    EXPECT_EQ(runTool({"synthesize", dir.path()}).exitCode, 2);
+    EXPECT_EQ(runTool({"synthesize", "--archive", "/nowhere/model.vspl", dir.path()}).exitCode, 1);
+}

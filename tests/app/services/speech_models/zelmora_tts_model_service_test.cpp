@@ -10,6 +10,7 @@
 #include "tests/support/fake_clock.h"
 #include "tests/support/qstring_printer.h"
 #include "tests/support/run_task.h"
+#include "tests/support/test_paths.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -154,6 +155,22 @@ TEST_F(ZelmoraTtsModelServiceTest, AFirstStartOfflineInstallsTheBuiltInModelWith
     standIn.clearRequests();
     run(service->checkForUpdates(true));
     EXPECT_TRUE(standIn.requests().empty());
+}
+
+TEST_F(ZelmoraTtsModelServiceTest, TheShippedVoiceIsInstalledOnAFirstStartWithoutAServer)
+{
+    const QByteArray manifest = readTestFile(testPaths::source(u"assets/offline/tts/release.json"_s));
+    const QByteArray archive = readTestFile(testPaths::source(u"assets/offline/tts/model.vspl"_s));
+    writeTestFile(assets.filePath(u"assets/offline/tts/release.json"_s), manifest);
+    writeTestFile(assets.filePath(u"assets/offline/tts/model.vspl"_s), archive);
+    standIn.route("GET", kCommands, StandInAnswer::text("unavailable", 503));
+    std::unique_ptr<ZelmoraTtsModelService> service = makeService();
+
+    run(service->syncOnForeground());
+    ASSERT_TRUE(service->installed());
+    EXPECT_EQ(service->installed()->release, ZelmoraTtsModelRelease::fromJson(*json::parseBody(manifest)));
+    EXPECT_EQ(readTestFile(service->installed()->archivePath), archive);
+    EXPECT_EQ(service->error(), std::nullopt);
 }
 
 TEST_F(ZelmoraTtsModelServiceTest, OnlyAForcedCheckDownloadsForASignedOutUserOrWithAutomaticUpdatesOff)
