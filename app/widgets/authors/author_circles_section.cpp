@@ -261,8 +261,16 @@ bool AuthorCirclesSection::event(QEvent *event)
     // The palette follows the dark setting: the cards are built again in the new colours.
     if (event->type() == QEvent::PaletteChange && DiscoveryColors::isDark(this) != m_dark) {
         m_dark = DiscoveryColors::isDark(this);
-        delete m_loadingCard;
-        delete m_card;
+        // The old cards go on the next turn of the event loop: this change comes from the application's palette or
+        // style sheet being set, which walks a list of every widget, these cards' among them, after this returns.
+        for (QWidget *old : std::initializer_list<QWidget *> {m_loadingCard, m_card}) {
+            if (!old)
+                continue;
+            layout()->removeWidget(old);
+            old->hide();
+            old->setObjectName(QString());
+            old->deleteLater();
+        }
         m_shownVersion = 0;
         buildLoadingCard();
         buildCirclesCard();
