@@ -16,6 +16,7 @@
 #include "app/widgets/kit/busy_ring.h"
 #include "app/widgets/kit/discovery_glass.h"
 #include "app/widgets/kit/material_icon.h"
+#include "app/widgets/kit/retire_widget.h"
 #include "app/widgets/zaze_text/zaze_text.h"
 
 #include <QEvent>
@@ -263,14 +264,8 @@ bool AuthorCirclesSection::event(QEvent *event)
         m_dark = DiscoveryColors::isDark(this);
         // The old cards go on the next turn of the event loop: this change comes from the application's palette or
         // style sheet being set, which walks a list of every widget, these cards' among them, after this returns.
-        for (QWidget *old : std::initializer_list<QWidget *> {m_loadingCard, m_card}) {
-            if (!old)
-                continue;
-            layout()->removeWidget(old);
-            old->hide();
-            old->setObjectName(QString());
-            old->deleteLater();
-        }
+        retireWidget(m_loadingCard);
+        retireWidget(m_card);
         m_shownVersion = 0;
         buildLoadingCard();
         buildCirclesCard();
