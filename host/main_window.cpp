@@ -15,7 +15,13 @@ MainWindow::MainWindow(const QRect &frame, QWidget *parent)
 }
 
 // The bridges go first (members are destroyed before the child widgets), while the engine's messenger still runs.
-MainWindow::~MainWindow() = default;
+MainWindow::~MainWindow()
+{
+    // A window still shown (the application quit without closing it) is hidden here, while it is whole: what follows
+    // the window's visibility rebuilds screens when it hides, which inside QWidget's destructor, among half-destroyed
+    // children, crashed.
+    hide();
+}
 
 void MainWindow::awakeFromNib()
 {

@@ -333,5 +333,10 @@ QString AppTheme::styleSheet() const
 void AppTheme::install() const
 {
     QApplication::setPalette(palette());
+    // Replacing one application style sheet by another repolishes every widget once for each of its ancestors, from
+    // Qt's cache of styled widgets; taking the old one off first and setting the new one as the first polishes each
+    // widget of the application's list once or twice.
+    if (!qApp->styleSheet().isEmpty())
+        qApp->setStyleSheet(QString());
     qApp->setStyleSheet(styleSheet());
 }

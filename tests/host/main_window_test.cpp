@@ -4,6 +4,7 @@
 #include "tests/host/host_fixture.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <gtest/gtest.h>
 
 TEST(MainWindow, KeepsItsFrameAfterTheEngineIsInstalled)
@@ -38,6 +39,34 @@ TEST(MainWindow, RegistersThePluginsAndCreatesTheBridges)
     EXPECT_EQ(host.call("com.zelmora.app/secretary_r4", "prepare").error().code, "model_missing");
     EXPECT_EQ(host.call("com.zelmora.app/voice_audio", "mergeAudio").error().code, "audio_export");
     EXPECT_EQ(host.call("com.zelmora.app/zelmora_tts", "prepare").error().code, "model_missing");
+}
+
+TEST(MainWindow, AWindowStillShownWhenItGoesIsHiddenWhileItIsWhole)
+{
+    // What watches the window's visibility rebuilds screens as it hides; it must see the whole window.
+    struct HideWatch : QObject {
+        int hides = 0;
+        bool whole = false;
+        bool eventFilter(QObject *watched, QEvent *event) override
+        {
+            if (event->type() == QEvent::Hide) {
+                ++hides;
+                const auto *window = qobject_cast<MainWindow *>(watched);
+                whole = window && window->centralWidget() == window->engineViewController()
+                    && window->findChild<QWidget *>(QStringLiteral("rootWidget"));
+            }
+            return false;
+        }
+    } watch;
+    {
+        HostFixture host;
+        host.launch();
+        host.window.show();
+        QCoreApplication::processEvents();
+        host.window.installEventFilter(&watch);
+    }
+    EXPECT_EQ(watch.hides, 1);
+    EXPECT_TRUE(watch.whole);
 }
 
 TEST(AppDelegate, ClosingTheLastWindowEndsTheApplication)

@@ -8,6 +8,7 @@
 #include "app/widgets/authors/author_portrait_ring.h"
 #include "app/widgets/authors/author_tint_box.h"
 #include "app/widgets/images/resilient_network_image.h"
+#include "app/widgets/kit/retire_widget.h"
 #include "app/widgets/zaze_text/zaze_text.h"
 
 #include <QHBoxLayout>
@@ -68,7 +69,7 @@ void AuthorCircleTile::setItem(AuthorCircleItem item)
     setObjectName(u"author-circle-"_s + m_item.name);
     setToolTip(m_item.name);
     m_name->setText(m_item.name);
-    delete m_pill;
+    retireWidget(m_pill);
     m_pill = nullptr;
     initAvatar();
     place();
@@ -144,7 +145,9 @@ void AuthorCircleTile::place()
         m_pill->setAttribute(Qt::WA_TransparentForMouseEvents);
         m_pill->show();
     } else if (!wantsPill && m_pill) {
-        delete m_pill;
+        // Placing follows resizes, which a theme switch sends while Qt walks every styled widget: the pill goes on
+        // the next turn of the event loop.
+        retireWidget(m_pill);
         m_pill = nullptr;
     }
     const int width = std::max(1, int(std::floor(m_tileWidth)));

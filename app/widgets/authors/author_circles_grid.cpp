@@ -2,6 +2,7 @@
 
 #include "app/widgets/authors/author_circle_geometry.h"
 #include "app/widgets/authors/author_circle_tile.h"
+#include "app/widgets/kit/retire_widget.h"
 
 #include <cmath>
 
@@ -14,7 +15,8 @@ AuthorCirclesGrid::AuthorCirclesGrid(QWidget *parent)
 
 void AuthorCirclesGrid::setTiles(QList<AuthorCircleTile *> tiles)
 {
-    qDeleteAll(m_tiles);
+    for (AuthorCircleTile *old : m_tiles)
+        retireWidget(old);
     m_tiles = std::move(tiles);
     for (AuthorCircleTile *tile : m_tiles) {
         tile->setParent(this);

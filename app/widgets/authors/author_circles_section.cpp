@@ -16,6 +16,7 @@
 #include "app/widgets/kit/busy_ring.h"
 #include "app/widgets/kit/discovery_glass.h"
 #include "app/widgets/kit/material_icon.h"
+#include "app/widgets/kit/retire_widget.h"
 #include "app/widgets/zaze_text/zaze_text.h"
 
 #include <QEvent>
@@ -261,8 +262,10 @@ bool AuthorCirclesSection::event(QEvent *event)
     // The palette follows the dark setting: the cards are built again in the new colours.
     if (event->type() == QEvent::PaletteChange && DiscoveryColors::isDark(this) != m_dark) {
         m_dark = DiscoveryColors::isDark(this);
-        delete m_loadingCard;
-        delete m_card;
+        // The old cards go on the next turn of the event loop: this change comes from the application's palette or
+        // style sheet being set, which walks a list of every widget, these cards' among them, after this returns.
+        retireWidget(m_loadingCard);
+        retireWidget(m_card);
         m_shownVersion = 0;
         buildLoadingCard();
         buildCirclesCard();

@@ -102,10 +102,6 @@ void printStacksOnCrash()
 
 TEST(Monkey, ARestlessReaderMeetsAMisbehavingServerWithoutAFault)
 {
-    // Walks may still meet the open crash of switching dark mode (seeds 2, 12, 13); until it is mended the walk runs
-    // by hand (scripts/monkey) or with ZELMORA_MONKEY_IN_SUITE=1.
-    if (!qEnvironmentVariableIsSet("ZELMORA_MONKEY_IN_SUITE"))
-        GTEST_SKIP() << "the walk runs with ZELMORA_MONKEY_IN_SUITE=1 or scripts/monkey";
     const quint64 seed = monkeySeed();
     const int seconds = monkeySeconds();
     QTemporaryDir home;

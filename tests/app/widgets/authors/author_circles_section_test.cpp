@@ -1,4 +1,6 @@
 #include "app/services/images/picture_source_loader.h"
+#include "app/theme/app_theme.h"
+#include "app/theme/discovery_colors.h"
 #include "app/utils/async/completion_gate.h"
 #include "app/widgets/authors/author_circles_grid.h"
 #include "app/widgets/authors/author_circles_section.h"
@@ -133,6 +135,39 @@ TEST_F(AuthorCirclesSectionTest, ShowsTheLoadingRowThenTheCardOrNothing)
     EXPECT_FALSE(section->findChild<QWidget *>(u"author-circles-loading"_s)->isVisible());
     EXPECT_FALSE(section->findChild<QWidget *>(u"author-circles-card"_s)->isVisible());
     EXPECT_EQ(section->sizeHint().height(), 0); // no margin either
+}
+
+// Found by the random walk (seeds 2, 12, 13): the dark theme's palette is set while Qt walks a list of every widget;
+// cards deleted from inside that walk stayed on its list, and the style sheet set next reached freed memory.
+TEST_F(AuthorCirclesSectionTest, AThemeSwitchRebuildsTheCardsInTheNewColoursWithoutDeletingAWidgetWhileItIsApplied)
+{
+    const QString sheet = qApp->styleSheet();
+    const QPalette palette = QApplication::palette();
+    AppTheme::light().install();
+    int deleted = 0;
+    const auto section = make();
+    section->resize(600, 400);
+    section->show();
+    clock.advance(1s);
+    ASSERT_TRUE(section->findChild<QWidget *>(u"author-circle-Автор а"_s));
+    for (const bool dark : {true, false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        for (QWidget *widget : section->findChildren<QWidget *>())
+            QObject::connect(widget, &QObject::destroyed, section.get(), [&deleted] { ++deleted; });
+        deleted = 0;
+        AppTheme::forDarkMode(dark).install();
+        EXPECT_EQ(deleted, 0);
+        QApplication::processEvents();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_GT(deleted, 0) << "the old cards go once the theme is in place";
+        EXPECT_EQ(DiscoveryColors::isDark(section.get()), dark);
+        const QList<QWidget *> cards = section->findChildren<QWidget *>(u"author-circles-card"_s);
+        ASSERT_EQ(cards.size(), 1);
+        EXPECT_TRUE(cards.front()->isVisible());
+        EXPECT_TRUE(section->findChild<QWidget *>(u"author-circle-Автор а"_s));
+    }
+    qApp->setStyleSheet(sheet);
+    QApplication::setPalette(palette);
 }
 
 TEST_F(AuthorCirclesSectionTest, ShowsEighteenOfTheSetWithThePoolsTotalAndAFallbackTitle)
