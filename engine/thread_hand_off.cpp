@@ -1,6 +1,10 @@
 #include "engine/thread_hand_off.h"
 
 #include <QMetaObject>
+#include <QThread>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 
 namespace threadHandOff {
 
@@ -41,6 +45,34 @@ bool post(QObject *context, std::function<void()> work)
             work();
         },
         Qt::QueuedConnection);
+}
+
+bool call(QObject *context, std::function<void()> work)
+{
+    if (!context)
+        return false;
+    if (context->thread() == QThread::currentThread()) {
+        work();
+        return true;
+    }
+    // Qt's blocking connection waits on a semaphore the thread sanitizer cannot see: the wait here is on a lock it
+    // sees. The last copy of the queued call ends it, whether the call ran or was dropped with its context.
+    struct Wait {
+        std::mutex mutex;
+        std::condition_variable ended;
+        bool over = false;
+    } wait;
+    // It signals under the lock: the waiter, once woken, destroys both as it returns.
+    std::shared_ptr<void> endsWait(nullptr, [&wait](void *) {
+        const std::lock_guard ending(wait.mutex);
+        wait.over = true;
+        wait.ended.notify_all();
+    });
+    post(context, [work = std::move(work), endsWait] { work(); });
+    endsWait.reset();
+    std::unique_lock waiting(wait.mutex);
+    wait.ended.wait(waiting, [&wait] { return wait.over; });
+    return true;
 }
 
 } // namespace threadHandOff

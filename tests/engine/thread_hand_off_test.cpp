@@ -81,3 +81,34 @@ TEST(ThreadHandOff, PostsWorkToTheContextsThreadOnALaterTurn)
     QCoreApplication::processEvents();
     EXPECT_FALSE(ran);
 }
+
+// A call waits until the work has run on the context's thread, so the caller reads what it wrote with nothing more
+// to order the two; on the caller's own thread it runs at once; with no context nothing runs.
+TEST(ThreadHandOff, CallsWorkOnTheContextsThreadAndWaitsForIt)
+{
+    QThread worker;
+    worker.start();
+    auto *context = new QObject;
+    context->moveToThread(&worker);
+    QObject::connect(&worker, &QThread::finished, context, &QObject::deleteLater);
+
+    int written = 0; // a plain int: only the call's wait orders the write before the reads below
+    QThread *ranOn = nullptr;
+    EXPECT_TRUE(threadHandOff::call(context, [&] {
+        written = 42;
+        ranOn = QThread::currentThread();
+    }));
+    EXPECT_EQ(written, 42);
+    EXPECT_EQ(ranOn, &worker);
+    worker.quit();
+    worker.wait();
+
+    QObject here;
+    bool ranAtOnce = false;
+    EXPECT_TRUE(threadHandOff::call(&here, [&ranAtOnce] { ranAtOnce = true; }));
+    EXPECT_TRUE(ranAtOnce);
+
+    bool ran = false;
+    EXPECT_FALSE(threadHandOff::call(nullptr, [&ran] { ran = true; }));
+    EXPECT_FALSE(ran);
+}
