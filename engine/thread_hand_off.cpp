@@ -14,16 +14,43 @@ std::recursive_mutex &lock()
     return handOff;
 }
 
+namespace {
+
+// Work as handed over: read only after the lock is taken, whether it runs or is dropped unrun (a call posted to a
+// context that goes before its turn, a pool's queue cleared), so that freeing its captures is ordered too.
+class Handed {
+public:
+    explicit Handed(std::function<void()> work)
+        : m_work(std::move(work))
+    {
+    }
+    Handed(const Handed &) = default;
+    Handed &operator=(const Handed &) = delete;
+    ~Handed()
+    {
+        const std::lock_guard taken(lock());
+        m_work = nullptr;
+    }
+
+    void operator()() const
+    {
+        {
+            const std::lock_guard taken(lock());
+        }
+        m_work();
+    }
+
+private:
+    std::function<void()> m_work;
+};
+
+} // namespace
+
 void start(QThreadPool &pool, std::function<void()> work)
 {
     // The pool is given a std::function, which only Qt's code moves, so nothing of the work is read before the lock.
     const std::lock_guard handing(lock());
-    pool.start(std::function<void()>([work = std::move(work)] {
-        {
-            const std::lock_guard taken(lock());
-        }
-        work();
-    }));
+    pool.start(std::function<void()>(Handed(std::move(work))));
 }
 
 void start(std::function<void()> work)
@@ -36,15 +63,7 @@ bool post(QObject *context, std::function<void()> work)
     if (!context)
         return false;
     const std::lock_guard handing(lock());
-    return QMetaObject::invokeMethod(
-        context,
-        [work = std::move(work)] {
-            {
-                const std::lock_guard taken(lock());
-            }
-            work();
-        },
-        Qt::QueuedConnection);
+    return QMetaObject::invokeMethod(context, Handed(std::move(work)), Qt::QueuedConnection);
 }
 
 bool call(QObject *context, std::function<void()> work)
