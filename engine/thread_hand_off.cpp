@@ -17,7 +17,8 @@ std::recursive_mutex &lock()
 namespace {
 
 // Work as handed over: read only after the lock is taken, whether it runs or is dropped unrun (a call posted to a
-// context that goes before its turn, a pool's queue cleared), so that freeing its captures is ordered too.
+// context that goes before its turn, a pool's queue cleared), so that freeing its captures is ordered too. The lock
+// is not held while they are freed: a capture's destructor may wait for a thread that hands work over.
 class Handed {
 public:
     explicit Handed(std::function<void()> work)
@@ -29,7 +30,6 @@ public:
     ~Handed()
     {
         const std::lock_guard taken(lock());
-        m_work = nullptr;
     }
 
     void operator()() const
