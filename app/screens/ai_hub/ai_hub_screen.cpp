@@ -514,7 +514,7 @@ void AiHubScreen::showState()
                 GlobalErrorHandler::startGuarded(controller->refreshHubData());
         });
     if (m_banner) {
-        m_chat->replaceWidget(m_banner, banner);
+        delete m_chat->replaceWidget(m_banner, banner);
         m_banner->hide();
         m_banner->deleteLater();
     } else {
