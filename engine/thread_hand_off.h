@@ -26,6 +26,10 @@ void start(QThreadPool &pool, std::function<void()> work);
 void start(std::function<void()> work);
 // Runs work on the thread of context, from its event loop; false when there is no context.
 bool post(QObject *context, std::function<void()> work);
+// Runs work on the thread of context and waits until it has run there (at once when that is the caller's thread),
+// so that what it wrote is seen by the caller; false, with nothing run, when there is no context. Should the
+// context go before its turn, the work is dropped and the wait ends.
+bool call(QObject *context, std::function<void()> work);
 
 namespace detail {
 

@@ -6,6 +6,7 @@
 #include "app/utils/async/completion_gate.h"
 #include "app/utils/network/http_reason_phrase.h"
 #include "app/utils/network/openable_media_url.h"
+#include "engine/thread_hand_off.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -103,12 +104,12 @@ public:
         m_thread.start();
         m_context = new QObject;
         m_context->moveToThread(&m_thread);
-        QMetaObject::invokeMethod(m_context, [this] { setUp(); }, Qt::BlockingQueuedConnection);
+        threadHandOff::call(m_context, [this] { setUp(); });
     }
 
     ~Worker()
     {
-        QMetaObject::invokeMethod(m_context, [this] { tearDown(); }, Qt::BlockingQueuedConnection);
+        threadHandOff::call(m_context, [this] { tearDown(); });
         m_thread.quit();
         m_thread.wait();
     }

@@ -4,10 +4,12 @@
 #include "tests/support/run_task.h"
 
 #include <QCoreApplication>
+#include <QEvent>
 #include <QThread>
 #include <QThreadPool>
 #include <atomic>
 #include <gtest/gtest.h>
+#include <memory>
 #include <stdexcept>
 #include <vector>
 
@@ -17,6 +19,21 @@ RunTaskOptions whileBusy(const QThreadPool &pool)
 {
     return {.outsideWorkPending = [&pool] { return pool.activeThreadCount() > 0; }};
 }
+
+// Eats the queued calls sent to the object it watches, as Qt drops those of an object deleted before their turn.
+class DropsQueuedCalls : public QObject {
+public:
+    int dropped = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() != QEvent::MetaCall)
+            return false;
+        ++dropped;
+        return true;
+    }
+};
 
 } // namespace
 
@@ -79,5 +96,64 @@ TEST(ThreadHandOff, PostsWorkToTheContextsThreadOnALaterTurn)
     bool ran = false;
     EXPECT_FALSE(threadHandOff::post(nullptr, [&ran] { ran = true; }));
     QCoreApplication::processEvents();
+    EXPECT_FALSE(ran);
+}
+
+// A call waits until the work has run on the context's thread, so the caller reads what it wrote with nothing more
+// to order the two; on the caller's own thread it runs at once; with no context nothing runs.
+TEST(ThreadHandOff, CallsWorkOnTheContextsThreadAndWaitsForIt)
+{
+    QThread worker;
+    worker.start();
+    auto *context = new QObject;
+    context->moveToThread(&worker);
+    QObject::connect(&worker, &QThread::finished, context, &QObject::deleteLater);
+
+    int written = 0; // a plain int: only the call's wait orders the write before the reads below
+    QThread *ranOn = nullptr;
+    EXPECT_TRUE(threadHandOff::call(context, [&] {
+        written = 42;
+        ranOn = QThread::currentThread();
+    }));
+    EXPECT_EQ(written, 42);
+    EXPECT_EQ(ranOn, &worker);
+    worker.quit();
+    worker.wait();
+
+    QObject here;
+    bool ranAtOnce = false;
+    EXPECT_TRUE(threadHandOff::call(&here, [&ranAtOnce] { ranAtOnce = true; }));
+    EXPECT_TRUE(ranAtOnce);
+
+    bool ran = false;
+    EXPECT_FALSE(threadHandOff::call(nullptr, [&ran] { ran = true; }));
+    EXPECT_FALSE(ran);
+}
+
+// Work dropped before its turn never runs, is freed on the context's thread (after the hand-off's lock, so the
+// thread sanitizer sees its captures as written first), and ends the wait of a call that gave it.
+TEST(ThreadHandOff, DroppedWorkIsFreedUnrunAndEndsTheCallersWait)
+{
+    QObject context;
+    DropsQueuedCalls dropper;
+    context.installEventFilter(&dropper);
+    QThreadPool pool;
+    bool ran = false;
+
+    auto captured = std::make_shared<int>(0);
+    const std::weak_ptr<int> watched = captured;
+    threadHandOff::start(pool, [&context, &ran, captured = std::move(captured)] {
+        threadHandOff::post(&context, [&ran, captured] { ran = true; });
+    });
+    pool.waitForDone();
+    EXPECT_TRUE(processEventsUntil([&dropper] { return dropper.dropped == 1; }));
+    EXPECT_TRUE(watched.expired());
+
+    std::atomic<bool> called = false;
+    threadHandOff::start(pool, [&] { called = threadHandOff::call(&context, [&ran] { ran = true; }); });
+    while (dropper.dropped < 2)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    pool.waitForDone();
+    EXPECT_TRUE(called);
     EXPECT_FALSE(ran);
 }

@@ -6,6 +6,7 @@
 #include "app/controllers/secretary/ai_voice_input_controller.h"
 #include "app/models/segments/text_style.h"
 #include "app/services/error_reporting/global_error_handler.h"
+#include "app/utils/async/completion_gate.h"
 #include "app/widgets/ai_hub/ai_chat_attachment_sheet.h"
 #include "app/widgets/ai_hub/ai_chat_widgets.h"
 #include "app/widgets/ai_hub/ai_hub_capability_banner.h"
@@ -524,7 +525,11 @@ QCoro::Task<> AiHubScreen::openChatSheet(QString title, std::function<QWidget *(
                 sheet->dismiss();
         });
     }
-    co_await qCoro(sheet.data(), &DraggableBottomSheet::closed);
+    // Until the sheet is gone: it deletes itself once closed, and goes with the window when that closes first, when
+    // a wait for `closed` would never end and this frame would be lost.
+    const auto gone = std::make_shared<CompletionGate>();
+    connect(sheet.data(), &QObject::destroyed, [gone] { gone->open(); });
+    co_await gone->wait();
 }
 
 void AiHubScreen::showState()
@@ -548,7 +553,7 @@ void AiHubScreen::showState()
                 GlobalErrorHandler::startGuarded(controller->refreshHubData());
         });
     if (m_banner) {
-        m_timeline->leadingColumn()->replaceWidget(m_banner, banner);
+        delete m_timeline->leadingColumn()->replaceWidget(m_banner, banner);
         m_banner->hide();
         m_banner->deleteLater();
     } else {

@@ -495,7 +495,7 @@ void AiSecretaryScreen::render()
     const char16_t icon = !speech ? kVideoFileGlyph : s.recording() ? MaterialIcons::mic : MaterialIcons::graphicEq;
     if (m_sourceIcon->icon() != icon) {
         auto *replacement = new MaterialIcon(icon, 48, m_sourceIcon->color());
-        m_sourceIcon->parentWidget()->layout()->replaceWidget(m_sourceIcon, replacement);
+        delete m_sourceIcon->parentWidget()->layout()->replaceWidget(m_sourceIcon, replacement);
         m_sourceIcon->hide();
         m_sourceIcon->deleteLater();
         m_sourceIcon = replacement;
