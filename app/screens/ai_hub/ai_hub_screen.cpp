@@ -6,7 +6,6 @@
 #include "app/controllers/secretary/ai_voice_input_controller.h"
 #include "app/models/segments/text_style.h"
 #include "app/services/error_reporting/global_error_handler.h"
-#include "app/utils/async/completion_gate.h"
 #include "app/widgets/ai_hub/ai_chat_attachment_sheet.h"
 #include "app/widgets/ai_hub/ai_chat_widgets.h"
 #include "app/widgets/ai_hub/ai_hub_capability_banner.h"
@@ -525,11 +524,9 @@ QCoro::Task<> AiHubScreen::openChatSheet(QString title, std::function<QWidget *(
                 sheet->dismiss();
         });
     }
-    // Until the sheet is gone: it deletes itself once closed, and goes with the window when that closes first, when
-    // a wait for `closed` would never end and this frame would be lost.
-    const auto gone = std::make_shared<CompletionGate>();
-    connect(sheet.data(), &QObject::destroyed, [gone] { gone->open(); });
-    co_await gone->wait();
+    // Not until the sheet is destroyed: when the window takes the sheet with it, the hub may be gone too, and this
+    // frame must not resume into it.
+    co_await qCoro(sheet.data(), &DraggableBottomSheet::closed);
 }
 
 void AiHubScreen::showState()
