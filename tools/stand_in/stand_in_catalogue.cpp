@@ -154,6 +154,15 @@ StandInCatalogue::StandInCatalogue(const AssetBundle &assets)
         ordered_json article = articles[i];
         article["id"] = "stand-in-article-" + std::to_string(i + 1);
         article["thumbnailUrl"] = "/uploads/covers/stand-in-abai-zholy.png";
+        {
+            // A paragraph that links one of the catalogue's books: the article shows its card.
+            ordered_json content = ordered_json::parse(article.value("contentJson", "[]"), nullptr, false);
+            if (content.is_array()) {
+                content.push_back({{"type", "paragraph"}, {"index", content.size()},
+                    {"text", "Осы тақырыпта: [LINK url=\"/books/stand-in-uakyt\"]Уақыт туралы[/LINK]"}});
+                article["contentJson"] = content.dump();
+            }
+        }
         served.push_back(article);
         m_articleTitles.append(text(article.value("title", "")));
     }
