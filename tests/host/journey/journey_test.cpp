@@ -33,6 +33,7 @@
 #include <QLabel>
 #include <QListView>
 #include <QMediaDevices>
+#include <QPlainTextEdit>
 #include <QProcess>
 #include <QProgressBar>
 #include <QRegularExpression>
@@ -239,6 +240,16 @@ QString homeArticle(JourneyDriver &journey)
             return card->objectName().mid(int(qstrlen("home-text-")));
     }
     return {};
+}
+
+// Scrolls the shown widget of that name into view and taps it, found again after the scroll: a list may make its
+// rows again as they come into view. False when it is not shown.
+bool revealAndClick(JourneyDriver &journey, const QString &name)
+{
+    journey.reveal(journey.waitForWidget(name));
+    QWidget *widget = journey.waitForWidget(name);
+    journey.click(widget);
+    return widget != nullptr;
 }
 
 // What the first run leaves for the second to check, kept beside the reader's HOME.
@@ -943,8 +954,7 @@ TEST(JourneyPhase, WithTheServer)
         article = homeArticle(journey);
         return !article.isEmpty();
     })) << journey.visibleNames(QStringLiteral("home-text")).join(u' ').toStdString();
-    journey.reveal(journey.waitForWidget(QStringLiteral("home-text-") + article));
-    journey.click(journey.waitForWidget(QStringLiteral("home-text-") + article));
+    ASSERT_TRUE(revealAndClick(journey, QStringLiteral("home-text-") + article));
     auto *articleScroll = journey.waitFor<QScrollArea>(QStringLiteral("article_scroll_") + article);
     ASSERT_TRUE(articleScroll);
     ASSERT_TRUE(journey.waitForWidget(QStringLiteral("article-reader-segments")));
@@ -966,10 +976,7 @@ TEST(JourneyPhase, WithTheServer)
     journey.screenshot(QStringLiteral("step-5-article.png"));
 
     journey.beginStep(QStringLiteral("5. a related article opens over the first; back twice to the home page"));
-    QWidget *related = journey.waitForWidget(QStringLiteral("relatedArticleCard"));
-    ASSERT_TRUE(related);
-    journey.reveal(related);
-    journey.click(related);
+    ASSERT_TRUE(revealAndClick(journey, QStringLiteral("relatedArticleCard")));
     ASSERT_TRUE(journey.waitUntil(QStringLiteral("another article over the first"), [&] {
         const QList<QWidget *> shownArticles = journey.visibleWithPrefix(QStringLiteral("article_scroll_"));
         return shownArticles.size() == 1 && shownArticles.first()->objectName() != QStringLiteral("article_scroll_") + article;
@@ -990,21 +997,23 @@ TEST(JourneyPhase, WithTheServer)
     }
     ASSERT_TRUE(allArticles) << "no row of articles with its all link";
     journey.reveal(allArticles);
+    // Scrolling may make the row again.
+    allArticles = nullptr;
+    for (QWidget *section : journey.visibleWithPrefix(QStringLiteral("home-text-section-"))) {
+        if (section->findChild<QWidget *>(QStringLiteral("home-text-") + article))
+            allArticles = section->findChild<QWidget *>(QStringLiteral("discovery-section-all"));
+    }
+    ASSERT_TRUE(allArticles);
     journey.click(allArticles);
     ASSERT_TRUE(journey.waitForWidget(QStringLiteral("special-articles-screen")));
     const QString serverCard = QStringLiteral("special-article-stand-in-article-1");
-    QWidget *listed = journey.waitForWidget(serverCard);
-    ASSERT_TRUE(listed) << journey.visibleNames(QStringLiteral("special-")).join(u' ').toStdString();
+    ASSERT_TRUE(journey.waitForWidget(serverCard)) << journey.visibleNames(QStringLiteral("special-")).join(u' ').toStdString();
     journey.screenshot(QStringLiteral("step-5-special-articles.png"));
-    journey.reveal(listed);
-    journey.click(journey.waitForWidget(serverCard));
+    ASSERT_TRUE(revealAndClick(journey, serverCard));
     ASSERT_TRUE(journey.waitForWidget(QStringLiteral("article_scroll_stand-in-article-1")));
 
     journey.beginStep(QStringLiteral("5. the server article's book link opens the book, and back to the list"));
-    QWidget *bookLink = journey.waitForWidget(QStringLiteral("article-book-card"));
-    ASSERT_TRUE(bookLink);
-    journey.reveal(bookLink);
-    journey.click(journey.waitForWidget(QStringLiteral("article-book-card")));
+    ASSERT_TRUE(revealAndClick(journey, QStringLiteral("article-book-card")));
     ASSERT_TRUE(journey.waitForWidget(QStringLiteral("wordViewerScreen")));
     ASSERT_TRUE(journey.waitUntil(QStringLiteral("the linked book's text in the reader"),
         [&] { return readerText(journey).contains(firstParagraphStart(shelfBook)); }))
@@ -1020,16 +1029,14 @@ TEST(JourneyPhase, WithTheServer)
 
     journey.beginStep(QStringLiteral("5. an author page from a bookshelf circle, and a book from it"));
     journey.click(journey.waitForWidget(QStringLiteral("home-tab-catalog")));
-    QWidget *circle = journey.waitForWidget(QStringLiteral("author-circle-Сервер редакциясы"), 30s);
-    ASSERT_TRUE(circle) << journey.visibleNames(QStringLiteral("author-")).join(u' ').toStdString();
-    journey.reveal(circle);
-    journey.click(circle);
+    ASSERT_TRUE(journey.waitForWidget(QStringLiteral("author-circle-Сервер редакциясы"), 30s))
+        << journey.visibleNames(QStringLiteral("author-")).join(u' ').toStdString();
+    ASSERT_TRUE(revealAndClick(journey, QStringLiteral("author-circle-Сервер редакциясы")));
     ASSERT_TRUE(journey.waitForWidget(QStringLiteral("author-profile-screen")));
-    QWidget *authorBook = journey.waitForWidget(QStringLiteral("author-book-") + shelfBook);
-    ASSERT_TRUE(authorBook) << journey.visibleNames(QStringLiteral("author-")).join(u' ').toStdString();
+    ASSERT_TRUE(journey.waitForWidget(QStringLiteral("author-book-") + shelfBook))
+        << journey.visibleNames(QStringLiteral("author-")).join(u' ').toStdString();
     journey.screenshot(QStringLiteral("step-5-author.png"));
-    journey.reveal(authorBook);
-    journey.click(authorBook);
+    ASSERT_TRUE(revealAndClick(journey, QStringLiteral("author-book-") + shelfBook));
     ASSERT_TRUE(journey.waitUntil(QStringLiteral("the author's book in the reader"),
         [&] { return readerText(journey).contains(firstParagraphStart(shelfBook)); }))
         << readerText(journey).left(300).toStdString();
@@ -1038,11 +1045,39 @@ TEST(JourneyPhase, WithTheServer)
     journey.click(journey.waitForWidget(QStringLiteral("bookshelf-back")));
     ASSERT_TRUE(journey.waitForWidget(QStringLiteral("homePage")));
 
+    journey.beginStep(QStringLiteral("5. the support chat from the profile: a message sent is listed"));
+    journey.click(journey.waitForWidget(QStringLiteral("home-root-tab-profile")));
+    ASSERT_TRUE(revealAndClick(journey, QStringLiteral("profile-support-contact")));
+    auto *input = journey.waitFor<QPlainTextEdit>(QStringLiteral("support-input"));
+    ASSERT_TRUE(input);
+    ASSERT_TRUE(journey.waitUntil(QStringLiteral("the chat to load its thread"), [&] {
+        return !journey.visible(QStringLiteral("support-loading"))
+            && journey.visible(QStringLiteral("support-chat-introduction"));
+    }));
+    const QString message = QStringLiteral("Сәлеметсіз бе! Кітапты оқып жатырмын.");
+    input->setFocus();
+    input->insertPlainText(message);
+    QWidget *send = journey.waitForWidget(QStringLiteral("support-send"));
+    ASSERT_TRUE(journey.waitUntil(QStringLiteral("the send button to take the message"), [&] { return send->isEnabled(); }));
+    journey.click(send);
+    ASSERT_TRUE(journey.waitUntil(QStringLiteral("the message listed in the chat"), [&] {
+        for (QWidget *bubble : journey.visibleWithPrefix(QStringLiteral("support-message-text"))) {
+            if (shownText(bubble).contains(QStringLiteral("Кітапты оқып жатырмын")))
+                return true;
+        }
+        return false;
+    })) << journey.visibleNames(QStringLiteral("support-")).join(u' ').toStdString() << "; messages sent: "
+        << backEnd.requests("POST", QStringLiteral("/api/support/messages")).size();
+    EXPECT_TRUE(input->toPlainText().isEmpty()) << "the field empties once sent";
+    EXPECT_EQ(backEnd.requests("POST", QStringLiteral("/api/support/messages")).size(), 1u);
+    journey.screenshot(QStringLiteral("step-5-support-chat.png"));
+    journey.click(journey.waitForWidget(QStringLiteral("support-chat-back")));
+    ASSERT_TRUE(journey.waitUntil(QStringLiteral("the profile again"),
+        [&] { return !journey.visible(QStringLiteral("support-chat-screen")); }));
+
     journey.beginStep(QStringLiteral("6. the settings dialog from the profile tab: a larger text size"));
     journey.click(journey.waitForWidget(QStringLiteral("home-root-tab-profile")));
-    QWidget *settingsRow = journey.waitForWidget(QStringLiteral("profile-menu-settings"));
-    journey.reveal(settingsRow);
-    journey.click(settingsRow);
+    ASSERT_TRUE(revealAndClick(journey, QStringLiteral("profile-menu-settings")));
     ASSERT_TRUE(journey.waitForWidget(QStringLiteral("settings-dialog")));
     QString fontShown = shownText(journey.waitForWidget(QStringLiteral("settings-font-value")));
     journey.waitFor<QAbstractSlider>(QStringLiteral("settings-font-slider"))
@@ -1057,8 +1092,7 @@ TEST(JourneyPhase, WithTheServer)
 
     journey.beginStep(QStringLiteral("6. the settings dialog from the reader: the text grows on the page"));
     journey.click(journey.waitForWidget(QStringLiteral("home-root-tab-home")));
-    journey.reveal(journey.waitForWidget(QStringLiteral("home-book-") + homeBook));
-    journey.click(journey.waitForWidget(QStringLiteral("home-book-") + homeBook));
+    ASSERT_TRUE(revealAndClick(journey, QStringLiteral("home-book-") + homeBook));
     double bodySize = 0;
     ASSERT_TRUE(journey.waitUntil(QStringLiteral("the book's page in the reader"), [&] {
         bodySize = readerBodySize(journey);
@@ -1095,8 +1129,7 @@ TEST(JourneyPhase, WithTheServer)
         article = homeArticle(journey);
         return !article.isEmpty();
     }));
-    journey.reveal(journey.waitForWidget(QStringLiteral("home-text-") + article));
-    journey.click(journey.waitForWidget(QStringLiteral("home-text-") + article));
+    ASSERT_TRUE(revealAndClick(journey, QStringLiteral("home-text-") + article));
     ASSERT_TRUE(journey.waitForWidget(QStringLiteral("article-reader-segments")));
     ASSERT_TRUE(journey.waitUntil(QStringLiteral("the article right to left in Arabic letters"), [&] {
         QWidget *segments = journey.visible(QStringLiteral("article-reader-segments"));
@@ -1204,13 +1237,13 @@ TEST(JourneyPhase, Restart)
     journey.click(journey.waitForWidget(QStringLiteral("home-root-tab-profile")));
     for (const auto &[row, sheet] : {std::pair {QStringLiteral("profile-menu-liked"), QStringLiteral("profile-liked-sheet")},
              std::pair {QStringLiteral("profile-menu-saved"), QStringLiteral("profile-saved-sheet")}}) {
-        QWidget *menuRow = journey.waitForWidget(row);
-        journey.reveal(menuRow);
-        journey.click(menuRow);
+        ASSERT_TRUE(revealAndClick(journey, row));
         EXPECT_TRUE(journey.waitUntil(sheet + QStringLiteral(" to list the article"), [&] {
             QWidget *shownSheet = journey.visible(sheet);
-            return shownSheet && shownSheet->findChild<QWidget *>(QStringLiteral("profile-sheet-articles"))
-                && !shownSheet->findChildren<QWidget *>(QStringLiteral("sheet-card")).isEmpty();
+            // The saved sheet lists the downloaded books too, the articles under a heading of their own.
+            return shownSheet && !shownSheet->findChildren<QWidget *>(QStringLiteral("sheet-card")).isEmpty()
+                && (sheet != QLatin1String("profile-saved-sheet")
+                    || shownSheet->findChild<QWidget *>(QStringLiteral("profile-sheet-articles")));
         })) << shownNames(journey.visible(sheet)).toStdString();
         journey.screenshot(sheet + QStringLiteral(".png"));
         journey.pressKey(Qt::Key_Escape);
