@@ -1045,6 +1045,28 @@ TEST(JourneyPhase, WithTheServer)
     journey.click(journey.waitForWidget(QStringLiteral("bookshelf-back")));
     ASSERT_TRUE(journey.waitForWidget(QStringLiteral("homePage")));
 
+    journey.beginStep(QStringLiteral("5. search from home: a book not on the device opens its download page, then the reader"));
+    const QString searchedBook = catalogue.bookIds().at(3);
+    ASSERT_TRUE(bookFile(searchedBook).isEmpty()) << "the searched book is not on the device yet";
+    auto searchHeld = std::make_shared<StandInGate>();
+    holdBack(backEnd, catalogue, searchedBook, searchHeld);
+    journey.click(journey.waitForWidget(QStringLiteral("home-search")));
+    journey.typeInto(journey.waitForWidget(QStringLiteral("search-field")), catalogue.bookTitles().at(3));
+    ASSERT_TRUE(journey.waitForWidget(QStringLiteral("search-tile-") + searchedBook))
+        << journey.visibleNames(QStringLiteral("search-")).join(u' ').toStdString();
+    journey.screenshot(QStringLiteral("step-5-home-search.png"));
+    ASSERT_TRUE(revealAndClick(journey, QStringLiteral("search-tile-") + searchedBook));
+    ASSERT_TRUE(journey.waitForWidget(QStringLiteral("bookDownloadingAnimationScreen")));
+    ASSERT_TRUE(journey.waitUntil(QStringLiteral("the server to hold the book's second half"), [&] { return searchHeld->isReached(); }));
+    searchHeld->open();
+    ASSERT_TRUE(journey.waitUntil(QStringLiteral("the searched book's text in the reader"), [&] {
+        return !bookFile(searchedBook).isEmpty() && readerText(journey).contains(firstParagraphStart(searchedBook));
+    })) << readerText(journey).left(300).toStdString();
+    journey.click(journey.waitForWidget(QStringLiteral("reader-back")));
+    journey.click(journey.waitForWidget(QStringLiteral("search-back")));
+    ASSERT_TRUE(journey.waitUntil(QStringLiteral("the home page again"),
+        [&] { return journey.visible(QStringLiteral("homePage")) && !journey.visible(QStringLiteral("homeSearchScreen")); }));
+
     journey.beginStep(QStringLiteral("5. the support chat from the profile: a message sent is listed"));
     journey.click(journey.waitForWidget(QStringLiteral("home-root-tab-profile")));
     ASSERT_TRUE(revealAndClick(journey, QStringLiteral("profile-support-contact")));
@@ -1249,6 +1271,17 @@ TEST(JourneyPhase, Restart)
         journey.pressKey(Qt::Key_Escape);
         EXPECT_TRUE(journey.waitUntil(sheet + QStringLiteral(" to close"), [&] { return !journey.visible(sheet); }));
     }
+
+    journey.beginStep(QStringLiteral("8. sign out from the profile: the session's tokens go"));
+    ASSERT_TRUE(revealAndClick(journey, QStringLiteral("profile-menu-logout")));
+    journey.click(journey.waitForWidget(QStringLiteral("confirm-accept")));
+    EXPECT_TRUE(journey.waitUntil(QStringLiteral("the profile to offer signing in"),
+        [&] { return journey.visible(QStringLiteral("profile-login")) != nullptr; }));
+    if (qEnvironmentVariableIsSet(kKeyringVariable)) {
+        KeychainSecureStore keyring;
+        EXPECT_FALSE(QCoro::waitFor(keyring.read(TokenStore::kRefreshTokenKey))) << "the refresh token left behind";
+    }
+    journey.screenshot(QStringLiteral("step-8-signed-out.png"));
     journey.click(journey.waitForWidget(QStringLiteral("home-root-tab-home")));
     journey.click(journey.waitForWidget(QStringLiteral("home-tab-catalog")));
 
@@ -1261,6 +1294,7 @@ TEST(JourneyPhase, Restart)
     EXPECT_TRUE(reader && reader->layoutDirection() == Qt::RightToLeft);
     journey.screenshot(QStringLiteral("step-6-reader-offline.png"));
     EXPECT_TRUE(journey.waitForWidget(QStringLiteral("reader-title")));
+
     // The window now goes with the reader over the bookshelf and its author circles: quitting there once crashed,
     // as the theme's restore laid out screens half destroyed.
 }
