@@ -1267,6 +1267,10 @@ TEST(JourneyPhase, Restart)
                 && (sheet != QLatin1String("profile-saved-sheet")
                     || shownSheet->findChild<QWidget *>(QStringLiteral("profile-sheet-articles")));
         })) << shownNames(journey.visible(sheet)).toStdString();
+        EXPECT_TRUE(journey.waitUntil(sheet + QStringLiteral(" in Zaze"), [&] {
+            QWidget *shownSheet = journey.visible(sheet);
+            return shownSheet && hasArabicLetters(allText(shownSheet));
+        })) << allText(journey.visible(sheet)).left(200).toStdString();
         journey.screenshot(sheet + QStringLiteral(".png"));
         journey.pressKey(Qt::Key_Escape);
         EXPECT_TRUE(journey.waitUntil(sheet + QStringLiteral(" to close"), [&] { return !journey.visible(sheet); }));
