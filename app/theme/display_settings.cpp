@@ -1,15 +1,15 @@
 #include "app/theme/display_settings.h"
 
-#include <QPointer>
 #include <QList>
-#include <optional>
+#include <QPointer>
 #include <QWidget>
+#include <optional>
 
 namespace {
 constexpr const char *kProperty = "zelmoraDisplaySettings";
 // How deep under a window the app's root is looked for.
 constexpr int kWindowLevels = 3;
-}
+} // namespace
 
 void DisplaySettings::provide(QWidget *root, DisplaySettings *settings)
 {

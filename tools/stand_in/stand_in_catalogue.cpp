@@ -284,10 +284,10 @@ void StandInCatalogue::serve(BackendStandIn &backEnd) const
         if (sent.empty())
             return StandInAnswer::json(R"({"message":"Text is required"})", 400);
         const std::lock_guard lock(thread->mutex);
-        const ordered_json message = {{"id", thread->messages.size() + 1},
-            {"clientRequestId", body.value("clientRequestId", "")}, {"senderName", kUserName.toStdString()},
-            {"isAdminReply", false}, {"text", sent},
-            {"createdAtUtc", QDateTime::currentDateTimeUtc().toString(Qt::ISODate).toStdString()}};
+        const ordered_json message
+            = {{"id", thread->messages.size() + 1}, {"clientRequestId", body.value("clientRequestId", "")},
+                {"senderName", kUserName.toStdString()}, {"isAdminReply", false}, {"text", sent},
+                {"createdAtUtc", QDateTime::currentDateTimeUtc().toString(Qt::ISODate).toStdString()}};
         thread->messages.push_back(message);
         return StandInAnswer::json(dump(message));
     });

@@ -20,11 +20,10 @@
 #include "tools/stand_in/backend_stand_in.h"
 #include "tools/stand_in/stand_in_catalogue.h"
 
-#include <QAudioDevice>
 #include <QApplication>
+#include <QAudioDevice>
 #include <QCoreApplication>
 #include <QDateTime>
-#include <QMouseEvent>
 #include <QDirIterator>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -33,6 +32,7 @@
 #include <QLabel>
 #include <QListView>
 #include <QMediaDevices>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QProgressBar>
@@ -81,7 +81,8 @@ void runPhase(const QString &phase, const QProcessEnvironment &environment, std:
     QStringList report;
     const QStringList lines = QString::fromUtf8(run.readAll()).split(u'\n');
     if (finished && run.exitStatus() == QProcess::CrashExit)
-        report.append(QStringLiteral("CRASHED; its last lines:\n") + lines.mid(std::max<qsizetype>(0, lines.size() - 40)).join(u'\n'));
+        report.append(QStringLiteral("CRASHED; its last lines:\n")
+            + lines.mid(std::max<qsizetype>(0, lines.size() - 40)).join(u'\n'));
     for (const QString &line : lines) {
         if (!line.startsWith(u'[') || line.startsWith(QLatin1String("[journey]"))
             || line.startsWith(QLatin1String("[  ")))
@@ -261,7 +262,8 @@ QString leftAtFile()
 void writeLeftAt(const QString &key, int value)
 {
     QFile file(leftAtFile());
-    QJsonObject left = file.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(file.readAll()).object() : QJsonObject();
+    QJsonObject left
+        = file.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(file.readAll()).object() : QJsonObject();
     file.close();
     left.insert(key, value);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(QJsonDocument(left).toJson()) < 0)
@@ -271,7 +273,8 @@ void writeLeftAt(const QString &key, int value)
 std::optional<int> readLeftAt(const QString &key)
 {
     QFile file(leftAtFile());
-    const QJsonValue value = file.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(file.readAll()).object().value(key) : QJsonValue();
+    const QJsonValue value
+        = file.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(file.readAll()).object().value(key) : QJsonValue();
     return value.isDouble() ? std::optional<int>(value.toInt()) : std::nullopt;
 }
 
@@ -666,7 +669,6 @@ TEST(JourneyPhase, OfflineFirstStart)
         journey.click(journey.waitForWidget(QStringLiteral("bookshelf-back")));
         ASSERT_TRUE(journey.waitForWidget(QStringLiteral("homePage")));
     }
-
 }
 
 TEST(JourneyPhase, WithTheServer)
@@ -777,8 +779,9 @@ TEST(JourneyPhase, WithTheServer)
     int chosenRow = -1;
     int chosenSegment = -1;
     for (int row = results->model()->rowCount() / 2; row >= 0 && chosenRow < 0; --row) {
-        const QRegularExpressionMatch line = QRegularExpression(QStringLiteral("^Жол (\\d+)"))
-                                                 .match(results->model()->index(row, 0).data(Qt::AccessibleTextRole).toString());
+        const QRegularExpressionMatch line
+            = QRegularExpression(QStringLiteral("^Жол (\\d+)"))
+                  .match(results->model()->index(row, 0).data(Qt::AccessibleTextRole).toString());
         if (line.hasMatch()) {
             chosenRow = row;
             chosenSegment = line.captured(1).toInt() - 1;
@@ -787,7 +790,8 @@ TEST(JourneyPhase, WithTheServer)
     ASSERT_GE(chosenRow, 0) << "no result names a line";
     results->scrollTo(results->model()->index(chosenRow, 0));
     journey.clickAt(results->viewport(), results->visualRect(results->model()->index(chosenRow, 0)).center());
-    ASSERT_TRUE(journey.waitUntil(QStringLiteral("the reader to show line %1, which holds the word").arg(chosenSegment + 1),
+    ASSERT_TRUE(journey.waitUntil(
+        QStringLiteral("the reader to show line %1, which holds the word").arg(chosenSegment + 1),
         [&] { return segmentInView(journey, chosenSegment).contains(QStringLiteral("адам"), Qt::CaseInsensitive); }))
         << "in view: " << inViewPositions(journey).toStdString();
     EXPECT_TRUE(journey.visible(QStringLiteral("reader-search-panel"))) << "the panel stays open after a result";
@@ -807,14 +811,16 @@ TEST(JourneyPhase, WithTheServer)
     journey.click(journey.waitForWidget(QStringLiteral("reader-search")));
     journey.typeInto(journey.waitForWidget(QStringLiteral("reader-search-field")), QStringLiteral("адам"));
     results = journey.waitFor<QListView>(QStringLiteral("reader-search-results"));
-    ASSERT_TRUE(journey.waitUntil(QStringLiteral("the same results in pages"),
-        [&] { return results->model()->rowCount() > chosenRow; }));
+    ASSERT_TRUE(journey.waitUntil(
+        QStringLiteral("the same results in pages"), [&] { return results->model()->rowCount() > chosenRow; }));
     results->scrollTo(results->model()->index(chosenRow, 0));
     journey.clickAt(results->viewport(), results->visualRect(results->model()->index(chosenRow, 0)).center());
-    ASSERT_TRUE(journey.waitUntil(QStringLiteral("the page that holds line %1").arg(chosenSegment + 1), [&] {
-        pages = shownPage(journey);
-        return pages && segmentsOnPage(journey).contains(chosenSegment);
-    })) << shownPageText(journey).toStdString() << " holds " << describe(segmentsOnPage(journey)).toStdString();
+    ASSERT_TRUE(journey.waitUntil(QStringLiteral("the page that holds line %1").arg(chosenSegment + 1),
+        [&] {
+            pages = shownPage(journey);
+            return pages && segmentsOnPage(journey).contains(chosenSegment);
+        }))
+        << shownPageText(journey).toStdString() << " holds " << describe(segmentsOnPage(journey)).toStdString();
     journey.click(journey.waitForWidget(QStringLiteral("reader-search-close")));
     ASSERT_TRUE(journey.waitUntil(QStringLiteral("the search panel to close"),
         [&] { return !journey.visible(QStringLiteral("reader-search-panel")); }));
@@ -916,8 +922,7 @@ TEST(JourneyPhase, WithTheServer)
             QStringLiteral("the word to move on from where it paused"),
             [&] {
                 word = spokenWord(journey);
-                return dockState(journey).phase == ZelmoraTtsPlaybackPhase::playing && word
-                    && word->isAfter(*pausedAt);
+                return dockState(journey).phase == ZelmoraTtsPlaybackPhase::playing && word && word->isAfter(*pausedAt);
             },
             30s))
             << "from " << describe(pausedAt).toStdString() << " to " << describe(word).toStdString() << "; "
@@ -934,10 +939,12 @@ TEST(JourneyPhase, WithTheServer)
         writeLeftAt(QStringLiteral("spokenSegment"), spokenSegment);
     }
     ASSERT_TRUE(journey.waitForWidget(QStringLiteral("tts-orb")));
-    EXPECT_TRUE(journey.waitUntil(QStringLiteral("no word highlighted once stopped"), [&] { return !spokenWord(journey); }))
-        << describe(spokenWord(journey)).toStdString();
+    EXPECT_TRUE(journey.waitUntil(QStringLiteral("no word highlighted once stopped"), [&] {
+        return !spokenWord(journey);
+    })) << describe(spokenWord(journey)).toStdString();
     // Where the reader was left, for the restart to find.
-    ASSERT_TRUE(journey.waitUntil(QStringLiteral("the page dock before leaving"), [&] { return shownPage(journey).has_value(); }));
+    ASSERT_TRUE(journey.waitUntil(
+        QStringLiteral("the page dock before leaving"), [&] { return shownPage(journey).has_value(); }));
     writeLeftAt(QStringLiteral("page"), shownPage(journey)->first);
     writeLeftAt(QStringLiteral("pages"), shownPage(journey)->second);
     ASSERT_FALSE(segmentsOnPage(journey).isEmpty());
@@ -963,13 +970,15 @@ TEST(JourneyPhase, WithTheServer)
     journey.wheel(articleScroll, -3);
     ASSERT_TRUE(journey.waitUntil(
         QStringLiteral("the article to scroll down"), [&] { return articleScroll->verticalScrollBar()->value() > 0; }));
-    for (const auto &[button, look] : {std::pair {QStringLiteral("article-reader-like"), &ArticleFloatingBar::Look::liked},
-             std::pair {QStringLiteral("article-reader-save"), &ArticleFloatingBar::Look::saved}}) {
+    for (const auto &[button, look] :
+        {std::pair {QStringLiteral("article-reader-like"), &ArticleFloatingBar::Look::liked},
+            std::pair {QStringLiteral("article-reader-save"), &ArticleFloatingBar::Look::saved}}) {
         QWidget *pressed = journey.waitForWidget(button);
         ASSERT_TRUE(journey.waitUntil(button + QStringLiteral(" to be enabled"), [&] { return pressed->isEnabled(); }));
         journey.click(pressed);
         ASSERT_TRUE(journey.waitUntil(button + QStringLiteral(" to mark the article"), [&] {
-            const auto *bar = static_cast<ArticleFloatingBar *>(journey.visible(QStringLiteral("article-reader-floating-bar")));
+            const auto *bar
+                = static_cast<ArticleFloatingBar *>(journey.visible(QStringLiteral("article-reader-floating-bar")));
             return bar && bar->look().*look;
         }));
     }
@@ -979,7 +988,8 @@ TEST(JourneyPhase, WithTheServer)
     ASSERT_TRUE(revealAndClick(journey, QStringLiteral("relatedArticleCard")));
     ASSERT_TRUE(journey.waitUntil(QStringLiteral("another article over the first"), [&] {
         const QList<QWidget *> shownArticles = journey.visibleWithPrefix(QStringLiteral("article_scroll_"));
-        return shownArticles.size() == 1 && shownArticles.first()->objectName() != QStringLiteral("article_scroll_") + article;
+        return shownArticles.size() == 1
+            && shownArticles.first()->objectName() != QStringLiteral("article_scroll_") + article;
     })) << journey.visibleNames(QStringLiteral("article_scroll_")).join(u' ').toStdString();
     journey.screenshot(QStringLiteral("step-5-related-article.png"));
     journey.click(journey.waitForWidget(QStringLiteral("article-reader-back")));
@@ -1007,7 +1017,8 @@ TEST(JourneyPhase, WithTheServer)
     journey.click(allArticles);
     ASSERT_TRUE(journey.waitForWidget(QStringLiteral("special-articles-screen")));
     const QString serverCard = QStringLiteral("special-article-stand-in-article-1");
-    ASSERT_TRUE(journey.waitForWidget(serverCard)) << journey.visibleNames(QStringLiteral("special-")).join(u' ').toStdString();
+    ASSERT_TRUE(journey.waitForWidget(serverCard))
+        << journey.visibleNames(QStringLiteral("special-")).join(u' ').toStdString();
     journey.screenshot(QStringLiteral("step-5-special-articles.png"));
     ASSERT_TRUE(revealAndClick(journey, serverCard));
     ASSERT_TRUE(journey.waitForWidget(QStringLiteral("article_scroll_stand-in-article-1")));
@@ -1015,14 +1026,15 @@ TEST(JourneyPhase, WithTheServer)
     journey.beginStep(QStringLiteral("5. the server article's book link opens the book, and back to the list"));
     ASSERT_TRUE(revealAndClick(journey, QStringLiteral("article-book-card")));
     ASSERT_TRUE(journey.waitForWidget(QStringLiteral("wordViewerScreen")));
-    ASSERT_TRUE(journey.waitUntil(QStringLiteral("the linked book's text in the reader"),
-        [&] { return readerText(journey).contains(firstParagraphStart(shelfBook)); }))
-        << readerText(journey).left(300).toStdString();
+    ASSERT_TRUE(journey.waitUntil(QStringLiteral("the linked book's text in the reader"), [&] {
+        return readerText(journey).contains(firstParagraphStart(shelfBook));
+    })) << readerText(journey).left(300).toStdString();
     journey.click(journey.waitForWidget(QStringLiteral("reader-back")));
     ASSERT_TRUE(journey.waitForWidget(QStringLiteral("article_scroll_stand-in-article-1")));
     journey.click(journey.waitForWidget(QStringLiteral("article-reader-back")));
     ASSERT_TRUE(journey.waitUntil(QStringLiteral("the special list again"), [&] {
-        return journey.visible(QStringLiteral("special-articles-screen")) && !journey.visible(QStringLiteral("article-reader-screen"));
+        return journey.visible(QStringLiteral("special-articles-screen"))
+            && !journey.visible(QStringLiteral("article-reader-screen"));
     }));
     journey.click(journey.waitForWidget(QStringLiteral("special-articles-back")));
     ASSERT_TRUE(journey.waitForWidget(QStringLiteral("homePage")));
@@ -1037,15 +1049,16 @@ TEST(JourneyPhase, WithTheServer)
         << journey.visibleNames(QStringLiteral("author-")).join(u' ').toStdString();
     journey.screenshot(QStringLiteral("step-5-author.png"));
     ASSERT_TRUE(revealAndClick(journey, QStringLiteral("author-book-") + shelfBook));
-    ASSERT_TRUE(journey.waitUntil(QStringLiteral("the author's book in the reader"),
-        [&] { return readerText(journey).contains(firstParagraphStart(shelfBook)); }))
-        << readerText(journey).left(300).toStdString();
+    ASSERT_TRUE(journey.waitUntil(QStringLiteral("the author's book in the reader"), [&] {
+        return readerText(journey).contains(firstParagraphStart(shelfBook));
+    })) << readerText(journey).left(300).toStdString();
     journey.click(journey.waitForWidget(QStringLiteral("reader-back")));
     journey.click(journey.waitForWidget(QStringLiteral("author-profile-back")));
     journey.click(journey.waitForWidget(QStringLiteral("bookshelf-back")));
     ASSERT_TRUE(journey.waitForWidget(QStringLiteral("homePage")));
 
-    journey.beginStep(QStringLiteral("5. search from home: a book not on the device opens its download page, then the reader"));
+    journey.beginStep(
+        QStringLiteral("5. search from home: a book not on the device opens its download page, then the reader"));
     const QString searchedBook = catalogue.bookIds().at(3);
     ASSERT_TRUE(bookFile(searchedBook).isEmpty()) << "the searched book is not on the device yet";
     auto searchHeld = std::make_shared<StandInGate>();
@@ -1057,15 +1070,17 @@ TEST(JourneyPhase, WithTheServer)
     journey.screenshot(QStringLiteral("step-5-home-search.png"));
     ASSERT_TRUE(revealAndClick(journey, QStringLiteral("search-tile-") + searchedBook));
     ASSERT_TRUE(journey.waitForWidget(QStringLiteral("bookDownloadingAnimationScreen")));
-    ASSERT_TRUE(journey.waitUntil(QStringLiteral("the server to hold the book's second half"), [&] { return searchHeld->isReached(); }));
+    ASSERT_TRUE(journey.waitUntil(
+        QStringLiteral("the server to hold the book's second half"), [&] { return searchHeld->isReached(); }));
     searchHeld->open();
     ASSERT_TRUE(journey.waitUntil(QStringLiteral("the searched book's text in the reader"), [&] {
         return !bookFile(searchedBook).isEmpty() && readerText(journey).contains(firstParagraphStart(searchedBook));
     })) << readerText(journey).left(300).toStdString();
     journey.click(journey.waitForWidget(QStringLiteral("reader-back")));
     journey.click(journey.waitForWidget(QStringLiteral("search-back")));
-    ASSERT_TRUE(journey.waitUntil(QStringLiteral("the home page again"),
-        [&] { return journey.visible(QStringLiteral("homePage")) && !journey.visible(QStringLiteral("homeSearchScreen")); }));
+    ASSERT_TRUE(journey.waitUntil(QStringLiteral("the home page again"), [&] {
+        return journey.visible(QStringLiteral("homePage")) && !journey.visible(QStringLiteral("homeSearchScreen"));
+    }));
 
     journey.beginStep(QStringLiteral("5. the support chat from the profile: a message sent is listed"));
     journey.click(journey.waitForWidget(QStringLiteral("home-root-tab-profile")));
@@ -1080,22 +1095,25 @@ TEST(JourneyPhase, WithTheServer)
     input->setFocus();
     input->insertPlainText(message);
     QWidget *send = journey.waitForWidget(QStringLiteral("support-send"));
-    ASSERT_TRUE(journey.waitUntil(QStringLiteral("the send button to take the message"), [&] { return send->isEnabled(); }));
+    ASSERT_TRUE(
+        journey.waitUntil(QStringLiteral("the send button to take the message"), [&] { return send->isEnabled(); }));
     journey.click(send);
-    ASSERT_TRUE(journey.waitUntil(QStringLiteral("the message listed in the chat"), [&] {
-        for (QWidget *bubble : journey.visibleWithPrefix(QStringLiteral("support-message-text"))) {
-            if (shownText(bubble).contains(QStringLiteral("Кітапты оқып жатырмын")))
-                return true;
-        }
-        return false;
-    })) << journey.visibleNames(QStringLiteral("support-")).join(u' ').toStdString() << "; messages sent: "
-        << backEnd.requests("POST", QStringLiteral("/api/support/messages")).size();
+    ASSERT_TRUE(journey.waitUntil(QStringLiteral("the message listed in the chat"),
+        [&] {
+            for (QWidget *bubble : journey.visibleWithPrefix(QStringLiteral("support-message-text"))) {
+                if (shownText(bubble).contains(QStringLiteral("Кітапты оқып жатырмын")))
+                    return true;
+            }
+            return false;
+        }))
+        << journey.visibleNames(QStringLiteral("support-")).join(u' ').toStdString()
+        << "; messages sent: " << backEnd.requests("POST", QStringLiteral("/api/support/messages")).size();
     EXPECT_TRUE(input->toPlainText().isEmpty()) << "the field empties once sent";
     EXPECT_EQ(backEnd.requests("POST", QStringLiteral("/api/support/messages")).size(), 1u);
     journey.screenshot(QStringLiteral("step-5-support-chat.png"));
     journey.click(journey.waitForWidget(QStringLiteral("support-chat-back")));
-    ASSERT_TRUE(journey.waitUntil(QStringLiteral("the profile again"),
-        [&] { return !journey.visible(QStringLiteral("support-chat-screen")); }));
+    ASSERT_TRUE(journey.waitUntil(
+        QStringLiteral("the profile again"), [&] { return !journey.visible(QStringLiteral("support-chat-screen")); }));
 
     journey.beginStep(QStringLiteral("6. the settings dialog from the profile tab: a larger text size"));
     journey.click(journey.waitForWidget(QStringLiteral("home-root-tab-profile")));
@@ -1124,9 +1142,9 @@ TEST(JourneyPhase, WithTheServer)
     ASSERT_TRUE(journey.waitForWidget(QStringLiteral("settings-dialog")));
     journey.waitFor<QAbstractSlider>(QStringLiteral("settings-font-slider"))
         ->triggerAction(QAbstractSlider::SliderSingleStepAdd);
-    ASSERT_TRUE(journey.waitUntil(QStringLiteral("the reader's text to grow"), [&] {
-        return readerBodySize(journey) > bodySize;
-    })) << bodySize << " then " << readerBodySize(journey);
+    ASSERT_TRUE(journey.waitUntil(
+        QStringLiteral("the reader's text to grow"), [&] { return readerBodySize(journey) > bodySize; }))
+        << bodySize << " then " << readerBodySize(journey);
     journey.screenshot(QStringLiteral("step-6-settings-from-reader.png"));
     journey.click(journey.waitForWidget(QStringLiteral("settings-close")));
     ASSERT_TRUE(journey.waitUntil(
@@ -1240,11 +1258,13 @@ TEST(JourneyPhase, Restart)
     ASSERT_TRUE(leftPage && leftPages && leftSegment) << "the first run did not say where it left the book";
     // The segment the first run left at the top of its pages is on the pages shown; the page number is the same
     // while the book breaks into as many pages.
-    EXPECT_TRUE(journey.waitUntil(QStringLiteral("the pages that hold segment %1, as left").arg(*leftSegment), [&] {
-        const std::optional<std::pair<int, int>> pages = shownPage(journey);
-        return pages && segmentsOnPage(journey).contains(*leftSegment)
-            && (pages->second != *leftPages || pages->first == *leftPage);
-    })) << shownPageText(journey).toStdString() << " (left on page " << *leftPage << " of " << *leftPages
+    EXPECT_TRUE(journey.waitUntil(QStringLiteral("the pages that hold segment %1, as left").arg(*leftSegment),
+        [&] {
+            const std::optional<std::pair<int, int>> pages = shownPage(journey);
+            return pages && segmentsOnPage(journey).contains(*leftSegment)
+                && (pages->second != *leftPages || pages->first == *leftPage);
+        }))
+        << shownPageText(journey).toStdString() << " (left on page " << *leftPage << " of " << *leftPages
         << "), segments shown: " << describe(segmentsOnPage(journey)).toStdString();
     if (const std::optional<int> spoken = readLeftAt(QStringLiteral("spokenSegment"))) {
         EXPECT_EQ(saved.value(QStringLiteral("zelmora.book_tts_segment_") + homeBook).toVariant().toInt(), *spoken)
@@ -1257,8 +1277,9 @@ TEST(JourneyPhase, Restart)
     journey.beginStep(QStringLiteral("8. the liked and the saved article are listed in the profile"));
     journey.click(journey.waitForWidget(QStringLiteral("bookshelf-back")));
     journey.click(journey.waitForWidget(QStringLiteral("home-root-tab-profile")));
-    for (const auto &[row, sheet] : {std::pair {QStringLiteral("profile-menu-liked"), QStringLiteral("profile-liked-sheet")},
-             std::pair {QStringLiteral("profile-menu-saved"), QStringLiteral("profile-saved-sheet")}}) {
+    for (const auto &[row, sheet] :
+        {std::pair {QStringLiteral("profile-menu-liked"), QStringLiteral("profile-liked-sheet")},
+            std::pair {QStringLiteral("profile-menu-saved"), QStringLiteral("profile-saved-sheet")}}) {
         ASSERT_TRUE(revealAndClick(journey, row));
         EXPECT_TRUE(journey.waitUntil(sheet + QStringLiteral(" to list the article"), [&] {
             QWidget *shownSheet = journey.visible(sheet);
