@@ -962,14 +962,22 @@ TEST(JourneyPhase, WithTheServer)
         return !article.isEmpty();
     })) << journey.visibleNames(QStringLiteral("home-text")).join(u' ').toStdString();
     ASSERT_TRUE(revealAndClick(journey, QStringLiteral("home-text-") + article));
-    auto *articleScroll = journey.waitFor<QScrollArea>(QStringLiteral("article_scroll_") + article);
-    ASSERT_TRUE(articleScroll);
+    // The screen builds its body again as the article's details arrive: the scroll area is looked up at each use.
+    const QString scrollName = QStringLiteral("article_scroll_") + article;
+    ASSERT_TRUE(journey.waitFor<QScrollArea>(scrollName));
+    const auto articleScroll = [&] { return qobject_cast<QScrollArea *>(journey.visible(scrollName)); };
     ASSERT_TRUE(journey.waitForWidget(QStringLiteral("article-reader-segments")));
-    ASSERT_TRUE(journey.waitUntil(QStringLiteral("the article to be longer than the window"),
-        [&] { return articleScroll->verticalScrollBar()->maximum() > 0; }));
-    journey.wheel(articleScroll, -3);
-    ASSERT_TRUE(journey.waitUntil(
-        QStringLiteral("the article to scroll down"), [&] { return articleScroll->verticalScrollBar()->value() > 0; }));
+    ASSERT_TRUE(journey.waitUntil(QStringLiteral("the article to be longer than the window"), [&] {
+        const QScrollArea *scroll = articleScroll();
+        return scroll && scroll->verticalScrollBar()->maximum() > 0;
+    }));
+    QScrollArea *scrolled = articleScroll();
+    ASSERT_TRUE(scrolled);
+    journey.wheel(scrolled, -3);
+    ASSERT_TRUE(journey.waitUntil(QStringLiteral("the article to scroll down"), [&] {
+        const QScrollArea *scroll = articleScroll();
+        return scroll && scroll->verticalScrollBar()->value() > 0;
+    }));
     for (const auto &[button, look] :
         {std::pair {QStringLiteral("article-reader-like"), &ArticleFloatingBar::Look::liked},
             std::pair {QStringLiteral("article-reader-save"), &ArticleFloatingBar::Look::saved}}) {
