@@ -3,6 +3,7 @@
 #include "app/platform/asset_bundle.h"
 #include "app/platform/media_player_error.h"
 #include "app/platform/system_clock.h"
+#include "app/utils/async/next_emission.h"
 
 #include <QAudioDevice>
 #include <QAudioOutput>
@@ -13,7 +14,6 @@
 #include <QUrl>
 #include <algorithm>
 #include <memory>
-#include <qcoro/qcorosignal.h>
 #include <stdexcept>
 
 namespace {
@@ -130,8 +130,10 @@ QCoro::Task<std::optional<std::chrono::milliseconds>> QtAudioPlayer::awaitLoaded
             },
             Qt::QueuedConnection);
     });
+    // Not qCoro's signal wait: the back end may change the status twice in one turn (a stop or another source
+    // while this one loads), and its second queued resumption would reach this frame after it moved on.
     while (player.mediaStatus() == QMediaPlayer::LoadingMedia)
-        co_await qCoro(&player, &QMediaPlayer::mediaStatusChanged);
+        co_await nextEmission(&player, &QMediaPlayer::mediaStatusChanged);
     if (*timedOut)
         throw MediaPlayerError(
             MediaPlayerError::Player::Audio, MediaPlayerError::Kind::TimedOut, QStringLiteral("did not load: ") + what);

@@ -20,7 +20,8 @@ public:
 
     // Makes `settings` visible to `root` and everything inside it.
     static void provide(QWidget *root, DisplaySettings *settings);
-    // The settings provided on `widget` or its nearest ancestor that has some, or none.
+    // The settings provided on `widget` or its nearest ancestor that has some, else within the top three levels
+    // under its window (an overlay over the whole window sits beside the root that provides them), or none.
     static DisplaySettings *find(const QWidget *widget);
 
 signals:

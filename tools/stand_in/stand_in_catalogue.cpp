@@ -11,6 +11,8 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QtEndian>
+#include <memory>
+#include <mutex>
 #include <nlohmann/json.hpp>
 
 using namespace Qt::StringLiterals;
@@ -150,11 +152,31 @@ StandInCatalogue::StandInCatalogue(const AssetBundle &assets)
         m_bookTitles.append(QString::fromUtf8(seed.title));
     }
 
+    // The one author of the catalogue's books, with his books, as the author pages ask for him.
+    ordered_json authored = ordered_json::array();
+    for (const ordered_json &book : books) {
+        authored.push_back({{"id", book["id"]}, {"title", book["title"]}, {"author", book["author"]},
+            {"description", book["description"]}, {"categoryId", book["categoryId"]},
+            {"thumbnailUrl", book["thumbnailUrl"]}, {"coverUrl", book["coverUrl"]}});
+    }
+    m_authorName = QString::fromUtf8(kBooks[0].author);
+    m_authorProfile = dump({{"name", kBooks[0].author}, {"subtitle", "Жазушы"},
+        {"biographySummary", "Сервердегі кітаптардың редакциясы."}, {"authoredBooks", authored}});
+
     ordered_json served = ordered_json::array();
     for (size_t i = 0; i < 3 && articles.is_array() && i < articles.size(); ++i) {
         ordered_json article = articles[i];
         article["id"] = "stand-in-article-" + std::to_string(i + 1);
         article["thumbnailUrl"] = "/uploads/covers/stand-in-abai-zholy.png";
+        {
+            // A paragraph that links one of the catalogue's books: the article shows its card.
+            ordered_json content = ordered_json::parse(article.value("contentJson", "[]"), nullptr, false);
+            if (content.is_array()) {
+                content.push_back({{"type", "paragraph"}, {"index", content.size()},
+                    {"text", "Осы тақырыпта: [LINK url=\"/books/stand-in-uakyt\"]Уақыт туралы[/LINK]"}});
+                article["contentJson"] = content.dump();
+            }
+        }
         served.push_back(article);
         m_articleTitles.append(text(article.value("title", "")));
     }
@@ -245,6 +267,40 @@ void StandInCatalogue::serve(BackendStandIn &backEnd) const
         {"fullName", kUserName.toStdString()}, {"email", "oqyrman@zelmora.test"}, {"role", "User"}};
     backEnd.route("POST", u"/api/songs/recommendations/events"_s, StandInAnswer::json("{}"));
     backEnd.route("GET", u"/api/User/profile"_s, StandInAnswer::json(dump(user)));
+    // The reader's support thread: what is sent is listed, and nobody answers.
+    struct SupportThread {
+        std::mutex mutex;
+        ordered_json messages = ordered_json::array();
+    };
+    auto thread = std::make_shared<SupportThread>();
+    backEnd.route("GET", u"/api/support/summary"_s, StandInAnswer::json(R"({"unreadCount":0})"));
+    backEnd.route("POST", u"/api/support/read"_s, StandInAnswer::json("{}"));
+    backEnd.route("PUT", u"/api/support/devices"_s, StandInAnswer::json("{}"));
+    backEnd.routeResponder("GET", u"/api/support/messages"_s, [thread](const StandInRequest &) {
+        const std::lock_guard lock(thread->mutex);
+        return StandInAnswer::json(dump(thread->messages));
+    });
+    backEnd.routeResponder("POST", u"/api/support/messages"_s, [thread](const StandInRequest &request) {
+        const ordered_json body = ordered_json::parse(request.body.toStdString(), nullptr, false);
+        const std::string sent = body.is_object() ? body.value("text", "") : "";
+        if (sent.empty())
+            return StandInAnswer::json(R"({"message":"Text is required"})", 400);
+        const std::lock_guard lock(thread->mutex);
+        const ordered_json message
+            = {{"id", thread->messages.size() + 1}, {"clientRequestId", body.value("clientRequestId", "")},
+                {"senderName", kUserName.toStdString()}, {"isAdminReply", false}, {"text", sent},
+                {"createdAtUtc", QDateTime::currentDateTimeUtc().toString(Qt::ISODate).toStdString()}};
+        thread->messages.push_back(message);
+        return StandInAnswer::json(dump(message));
+    });
+    backEnd.routeResponder("GET", u"/api/authors/profile"_s,
+        [name = m_authorName, profile = m_authorProfile](const StandInRequest &request) {
+            for (const auto &[key, value] : request.query) {
+                if (key == u"name"_s && value.trimmed() == name)
+                    return StandInAnswer::json(profile);
+            }
+            return StandInAnswer::json(R"({"message":"Author not found"})", 404);
+        });
     backEnd.routeResponder("POST", u"/api/Auth/login"_s, [user](const StandInRequest &request) {
         const ordered_json body = ordered_json::parse(request.body.toStdString(), nullptr, false);
         if (!body.is_object() || body.value("Username", "") != kUsername.toStdString()

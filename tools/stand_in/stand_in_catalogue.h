@@ -12,8 +12,9 @@ class AssetBundle;
 class BackendStandIn;
 
 // A small catalogue for the back-end stand-in, made from the shipped offline assets: books of their own (two
-// categories, covers, segments with a picture, one with a timeline and narration), a few articles and one user who
-// signs in with a password. The journey test and "zelmora-tool stand-in" serve the same one.
+// categories, covers, segments with a picture, one with a timeline and narration), their author's profile, a few
+// articles (each with a link to a book) and one user who signs in with a password. The journey test and
+// "zelmora-tool stand-in" serve the same one.
 class StandInCatalogue {
 public:
     static inline const QString kUsername = QStringLiteral("oqyrman");
@@ -62,4 +63,6 @@ private:
     QStringList m_bookTitles;
     QStringList m_articleTitles;
     QStringList m_playableSongIds;
+    QString m_authorName;
+    QByteArray m_authorProfile;
 };

@@ -130,7 +130,7 @@ QCoro::Task<> BookSearch::perform(QString query, bool preservePanelState)
             return result.segmentPosition == *m_selected;
         }))
         m_selected.reset();
-    if (!preservePanelState)
+    if (!preservePanelState && generation > m_closedAtGeneration)
         m_panels.open(ReaderPanels::Kind::Search);
     changed();
 }
@@ -159,6 +159,7 @@ void BookSearch::clear()
 
 void BookSearch::closePanel()
 {
+    m_closedAtGeneration = m_generation;
     m_panels.search = false;
     m_selected.reset();
     changed();

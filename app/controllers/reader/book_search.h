@@ -76,6 +76,8 @@ private:
     BookSearchIndex m_index;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
     quint64 m_generation = 0;
+    // The newest search when the panel was last closed: a search already under way then leaves it closed.
+    quint64 m_closedAtGeneration = 0;
     std::shared_ptr<CompletionGate> m_running = openGate();
     std::optional<int> m_selected;
 };

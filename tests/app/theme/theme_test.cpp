@@ -68,6 +68,29 @@ TEST(DiscoveryColors, DarkFlagComesFromTheNearestProvidedSettingsElseThePalette)
     EXPECT_TRUE(DiscoveryColors::isDark(&leaf)) << "read afresh, not cached";
 }
 
+TEST(DisplaySettings, AnOverlayOnTheWindowFindsTheSettingsOfTheRootBesideIt)
+{
+    QWidget window;
+    QWidget frame(&window);
+    QWidget root(&frame);
+    QWidget overlay(&window);
+    QWidget leaf(&overlay);
+    EXPECT_EQ(DisplaySettings::find(&leaf), nullptr);
+
+    FixedSettings app;
+    DisplaySettings::provide(&root, &app);
+    EXPECT_EQ(DisplaySettings::find(&leaf), &app);
+    EXPECT_EQ(DisplaySettings::find(&window), &app);
+
+    FixedSettings own;
+    DisplaySettings::provide(&overlay, &own);
+    EXPECT_EQ(DisplaySettings::find(&leaf), &own) << "an ancestor's own settings come first";
+
+    QWidget elsewhere;
+    QWidget stranger(&elsewhere);
+    EXPECT_EQ(DisplaySettings::find(&stranger), nullptr) << "another window's root is not asked";
+}
+
 TEST(AppFonts, RolesResolveToFacesThatCoverTheirScript)
 {
     // Every Zaze letter, the four with a high hamza included, and the Kazakh Cyrillic letters.

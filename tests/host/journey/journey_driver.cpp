@@ -18,6 +18,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QScrollArea>
 #include <QWheelEvent>
 #include <cstdlib>
@@ -46,7 +47,9 @@ JourneyDriver::JourneyDriver(QString home, int port)
     qputenv("ZELMORA_API_PRIMARY_BASE_URL", baseUrl().toUtf8());
     qputenv("ZELMORA_API_SITE_ORIGIN", baseUrl().toUtf8());
     qputenv("ZELMORA_API_GEO_IP_URLS", baseUrl().toUtf8() + "/geo");
-    qputenv("ZELMORA_REDUCE_MOTION", "1");
+    // Reduced motion unless the run says otherwise: most steps need not wait for animations.
+    if (!qEnvironmentVariableIsSet("ZELMORA_REDUCE_MOTION"))
+        qputenv("ZELMORA_REDUCE_MOTION", "1");
     // The program trusts no test authority and resolves no test host by itself: the test hands its HTTP clients
     // both, the one hook that exists for a window run inside a test process.
     const int backEndPort = m_port;
@@ -262,6 +265,18 @@ QString JourneyDriver::screenshot(const QString &fileName)
 
 void JourneyDriver::fail(const QString &why)
 {
+    // The window as it was when the step failed, named after the step.
+    QString picture = QStringLiteral("(no picture)");
+    if (m_window) {
+        const QString folder = testPaths::build(QStringLiteral("journey"));
+        QDir().mkpath(folder);
+        QString name = m_step;
+        name.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9.]+")), QStringLiteral("-"));
+        const QString path = folder + QStringLiteral("/failed-") + name.left(80) + QStringLiteral(".png");
+        if (m_window->grab().save(path))
+            picture = path;
+    }
     ADD_FAILURE() << "journey step \"" << m_step.toStdString() << "\": " << why.toStdString()
-                  << "\n  the window shows: " << visibleNames().join(u' ').left(2000).toStdString();
+                  << "\n  the window shows: " << visibleNames().join(u' ').left(2000).toStdString()
+                  << "\n  its picture: " << picture.toStdString();
 }

@@ -6,6 +6,9 @@
 #include "app/platform/asset_bundle.h"
 #include "app/platform/keychain_secure_store.h"
 #include "app/storage/token_store.h"
+#include "app/widgets/articles/article_floating_bar.h"
+#include "app/widgets/reader/book_page_turn_view.h"
+#include "app/widgets/reader/reader_scroll_list.h"
 #include "app/widgets/reader/reader_tts_mini_player.h"
 #include "app/widgets/rich_text/rich_paragraph.h"
 #include "app/widgets/zaze_text/zaze_text.h"
@@ -17,8 +20,10 @@
 #include "tools/stand_in/backend_stand_in.h"
 #include "tools/stand_in/stand_in_catalogue.h"
 
+#include <QApplication>
 #include <QAudioDevice>
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDirIterator>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -27,6 +32,8 @@
 #include <QLabel>
 #include <QListView>
 #include <QMediaDevices>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
 #include <QProcess>
 #include <QProgressBar>
 #include <QRegularExpression>
@@ -49,6 +56,9 @@ const char *const kPortVariable = "ZELMORA_JOURNEY_PORT";
 // Set when a Secret Service keeps the session's tokens.
 const char *const kKeyringVariable = "ZELMORA_JOURNEY_KEYRING";
 
+// Set when the journey's own sound server gives the program a null output.
+const char *const kSoundVariable = "ZELMORA_JOURNEY_SOUND";
+
 int freeLoopbackPort()
 {
     QTcpServer probe;
@@ -67,9 +77,13 @@ void runPhase(const QString &phase, const QProcessEnvironment &environment, std:
     if (!finished)
         run.kill();
     run.waitForFinished();
-    // The steps and the failures, without the program's own log lines.
+    // The steps and the failures, without the program's own log lines, unless it crashed.
     QStringList report;
-    for (const QString &line : QString::fromUtf8(run.readAll()).split(u'\n')) {
+    const QStringList lines = QString::fromUtf8(run.readAll()).split(u'\n');
+    if (finished && run.exitStatus() == QProcess::CrashExit)
+        report.append(QStringLiteral("CRASHED; its last lines:\n")
+            + lines.mid(std::max<qsizetype>(0, lines.size() - 40)).join(u'\n'));
+    for (const QString &line : lines) {
         if (!line.startsWith(u'[') || line.startsWith(QLatin1String("[journey]"))
             || line.startsWith(QLatin1String("[  ")))
             report.append(line);
@@ -161,6 +175,148 @@ QString readerText(JourneyDriver &journey)
             parts.append(label->text());
     }
     return parts.join(u'\n');
+}
+
+// The text of the segment at that position when the scroll list shows it in its viewport; empty otherwise.
+QString segmentInView(JourneyDriver &journey, int position)
+{
+    auto *list = qobject_cast<ReaderScrollList *>(journey.visible(QStringLiteral("reader-scroll")));
+    if (!list || !list->visiblePositions().contains(position))
+        return {};
+    QWidget *item = list->builtItem(position);
+    if (!item)
+        return {};
+    QStringList parts;
+    for (QWidget *paragraph : item->findChildren<QWidget *>(QStringLiteral("segment-paragraph")))
+        parts.append(spanText({static_cast<RichParagraph *>(paragraph)->span()}));
+    for (const QLabel *label : item->findChildren<QLabel *>())
+        parts.append(label->text());
+    return parts.join(u'\n');
+}
+
+QString inViewPositions(JourneyDriver &journey)
+{
+    auto *list = qobject_cast<ReaderScrollList *>(journey.visible(QStringLiteral("reader-scroll")));
+    if (!list)
+        return QStringLiteral("no scroll list");
+    QStringList positions;
+    for (int position : list->visiblePositions())
+        positions.append(QString::number(position));
+    return positions.join(u' ');
+}
+
+std::optional<std::pair<int, int>> shownPage(JourneyDriver &journey);
+
+// The segments the page the dock names holds, in book order.
+QList<int> segmentsOnPage(JourneyDriver &journey)
+{
+    QList<int> positions;
+    const std::optional<std::pair<int, int>> shown = shownPage(journey);
+    QWidget *book = shown ? journey.visible(QStringLiteral("book-page-%1").arg(shown->first)) : nullptr;
+    if (!book)
+        return positions;
+    const QRegularExpression name(QStringLiteral("^reader-segment-(\\d+)$"));
+    for (QWidget *segment : book->findChildren<QWidget *>(name)) {
+        if (segment->isVisible())
+            positions.append(name.match(segment->objectName()).captured(1).toInt());
+    }
+    std::sort(positions.begin(), positions.end());
+    positions.erase(std::unique(positions.begin(), positions.end()), positions.end());
+    return positions;
+}
+
+QString describe(const QList<int> &positions)
+{
+    QStringList shown;
+    for (int position : positions)
+        shown.append(QString::number(position));
+    return shown.isEmpty() ? QStringLiteral("none") : shown.join(u' ');
+}
+
+// The first article card a home row shows, by its article's identifier; empty when none is shown.
+QString homeArticle(JourneyDriver &journey)
+{
+    for (QWidget *card : journey.visibleWithPrefix(QStringLiteral("home-text-"))) {
+        if (!card->objectName().startsWith(QLatin1String("home-text-section-")))
+            return card->objectName().mid(int(qstrlen("home-text-")));
+    }
+    return {};
+}
+
+// Scrolls the shown widget of that name into view and taps it, found again after the scroll: a list may make its
+// rows again as they come into view. False when it is not shown.
+bool revealAndClick(JourneyDriver &journey, const QString &name)
+{
+    journey.reveal(journey.waitForWidget(name));
+    QWidget *widget = journey.waitForWidget(name);
+    journey.click(widget);
+    return widget != nullptr;
+}
+
+// What the first run leaves for the second to check, kept beside the reader's HOME.
+QString leftAtFile()
+{
+    return journeyHome() + QStringLiteral("/journey-left-at.json");
+}
+
+void writeLeftAt(const QString &key, int value)
+{
+    QFile file(leftAtFile());
+    QJsonObject left
+        = file.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(file.readAll()).object() : QJsonObject();
+    file.close();
+    left.insert(key, value);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(QJsonDocument(left).toJson()) < 0)
+        ADD_FAILURE() << "cannot write " << leftAtFile().toStdString();
+}
+
+std::optional<int> readLeftAt(const QString &key)
+{
+    QFile file(leftAtFile());
+    const QJsonValue value
+        = file.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(file.readAll()).object().value(key) : QJsonValue();
+    return value.isDouble() ? std::optional<int>(value.toInt()) : std::nullopt;
+}
+
+// A label's text, or a script-aware text's shown one.
+QString shownText(QWidget *widget)
+{
+    if (const auto *label = qobject_cast<QLabel *>(widget))
+        return label->text();
+    if (const auto *text = qobject_cast<ZazeText *>(widget))
+        return text->shownText();
+    return {};
+}
+
+// Every text the widget shows: its styled paragraphs and labels.
+QString allText(QWidget *widget)
+{
+    if (!widget)
+        return {};
+    QStringList parts;
+    for (QWidget *paragraph : widget->findChildren<QWidget *>(QStringLiteral("segment-paragraph")))
+        parts.append(spanText({static_cast<RichParagraph *>(paragraph)->span()}));
+    for (const QLabel *label : widget->findChildren<QLabel *>())
+        parts.append(label->text());
+    return parts.join(u'\n');
+}
+
+// The size of the reader's body text: the smallest of the sizes its shown paragraphs set; 0 when none shows.
+double readerBodySize(JourneyDriver &journey)
+{
+    QWidget *reader = journey.visible(QStringLiteral("wordViewerScreen"));
+    double smallest = 0;
+    if (!reader)
+        return smallest;
+    for (QWidget *paragraph : reader->findChildren<QWidget *>(QStringLiteral("segment-paragraph"))) {
+        if (!paragraph->isVisible())
+            continue;
+        for (const StyledRun &run : flattenSpans({static_cast<RichParagraph *>(paragraph)->span()})) {
+            if (run.style.fontSize && (smallest == 0 || *run.style.fontSize < smallest))
+                smallest = *run.style.fontSize;
+        }
+    }
+    return smallest;
 }
 
 bool hasArabicLetters(const QString &text)
@@ -368,8 +524,10 @@ TEST(Journey, AReaderGoesFromAFirstStartOfflineToARestartWithoutTheServer)
     const NullSoundServer sound(desktopDir.filePath(QStringLiteral("sound")));
     ASSERT_TRUE(!sound.installed() || !sound.address().isEmpty())
         << "the journey's sound server did not start: " << sound.failure().toStdString();
-    if (!sound.address().isEmpty())
+    if (!sound.address().isEmpty()) {
         environment.insert(QStringLiteral("PULSE_SERVER"), sound.address());
+        environment.insert(QString::fromLatin1(kSoundVariable), QStringLiteral("1"));
+    }
     PrivateSessionBus bus;
     const PrivateKeyring keyring(desktopDir.filePath(QStringLiteral("keyring")), bus.address());
     ASSERT_TRUE(!keyring.installed() || keyring.isRunning())
@@ -378,21 +536,25 @@ TEST(Journey, AReaderGoesFromAFirstStartOfflineToARestartWithoutTheServer)
         environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus.address());
         environment.insert(QString::fromLatin1(kKeyringVariable), QStringLiteral("1"));
     }
-    // Both runs together stay under three minutes.
-    runPhase(QStringLiteral("FirstRun"), environment, 135s);
+    // The three runs together stay under four minutes. The first start runs with the desktop's animations on, so
+    // that a page turn shows its curl; the later ones ask for reduced motion, as the test machine's desktop may.
+    QProcessEnvironment withMotion = environment;
+    withMotion.insert(QStringLiteral("ZELMORA_REDUCE_MOTION"), QStringLiteral("0"));
+    runPhase(QStringLiteral("OfflineFirstStart"), withMotion, 60s);
     if (testing::Test::HasFailure())
         return;
-    runPhase(QStringLiteral("SecondRun"), environment, 40s);
+    environment.insert(QStringLiteral("ZELMORA_REDUCE_MOTION"), QStringLiteral("1"));
+    runPhase(QStringLiteral("WithTheServer"), environment, 150s);
+    if (testing::Test::HasFailure())
+        return;
+    runPhase(QStringLiteral("Restart"), environment, 40s);
 }
 
-TEST(JourneyPhase, FirstRun)
+TEST(JourneyPhase, OfflineFirstStart)
 {
     if (!inJourney())
         GTEST_SKIP() << "a phase of the journey; Journey.* runs it";
     JourneyDriver journey(journeyHome(), journeyPort());
-    StandInCatalogue catalogue(AssetBundle::root());
-    // The small test voice, offered as the server's current voice release.
-    ASSERT_TRUE(catalogue.addVoice(testPaths::build(QStringLiteral("test-models/tts_tiny.vspl"))));
 
     journey.beginStep(QStringLiteral("1. first start, no server: the home page shows the offline bundle"));
     journey.launch();
@@ -418,6 +580,52 @@ TEST(JourneyPhase, FirstRun)
             [&](const QString &id) { return readerText(journey).contains(firstParagraphStart(id)); });
     })) << readerText(journey).left(300).toStdString();
     journey.screenshot(QStringLiteral("step-1-offline-day-pick.png"));
+
+    journey.beginStep(QStringLiteral("1. first start, no server: a drag turns the page with a curl"));
+    journey.click(journey.waitForWidget(QStringLiteral("reader-mode-pages")));
+    ASSERT_TRUE(journey.waitUntil(QStringLiteral("the first of two or more pages"), [&] {
+        const std::optional<std::pair<int, int>> pages = shownPage(journey);
+        return pages && pages->first == 1 && pages->second >= 2;
+    })) << shownPageText(journey).toStdString();
+    QWidget *turnLayer = journey.waitForWidget(QStringLiteral("bookPageTurnLayer"));
+    ASSERT_TRUE(turnLayer);
+    QWidget *turnView = turnLayer->parentWidget();
+    const QImage firstPage = turnView->grab().toImage();
+    // A mouse drag from the right edge of the page to its left, as a hand turns paper; the frame halfway shows
+    // the curl.
+    const QList<QPointF> drag = [&] {
+        QList<QPointF> points;
+        for (int step = 0; step <= 10; ++step)
+            points.append(QPointF(turnLayer->width() * (0.9 - 0.08 * step), turnLayer->height() * 0.6));
+        return points;
+    }();
+    ulong stamp = ulong(QDateTime::currentMSecsSinceEpoch());
+    const auto send = [&](QEvent::Type type, QPointF at, Qt::MouseButton button, Qt::MouseButtons buttons) {
+        QMouseEvent event(type, at, turnLayer->mapToGlobal(at), button, buttons, Qt::NoModifier);
+        event.setTimestamp(stamp += 30);
+        QApplication::sendEvent(turnLayer, &event);
+    };
+    send(QEvent::MouseButtonPress, drag.first(), Qt::LeftButton, Qt::LeftButton);
+    QImage halfway;
+    for (int step = 1; step < drag.size(); ++step) {
+        send(QEvent::MouseMove, drag[step], Qt::NoButton, Qt::LeftButton);
+        if (step == drag.size() / 2) {
+            ASSERT_TRUE(journey.waitUntil(QStringLiteral("the curl to follow the drag halfway"), [&] {
+                halfway = turnView->grab().toImage();
+                return halfway != firstPage;
+            }));
+        } else {
+            QCoreApplication::processEvents();
+        }
+    }
+    send(QEvent::MouseButtonRelease, drag.last(), Qt::LeftButton, Qt::NoButton);
+    ASSERT_TRUE(journey.waitUntil(QStringLiteral("the turn to end on page 2"), [&] {
+        return onPage(journey, 2) && !static_cast<BookPageTurnView *>(turnView)->engine().isBusyTurning();
+    })) << shownPageText(journey).toStdString();
+    const QImage secondPage = turnView->grab().toImage();
+    EXPECT_NE(secondPage, firstPage) << "the page turned";
+    EXPECT_NE(halfway, secondPage) << "the frame halfway is a curl, not the next page";
+    halfway.save(testPaths::build(QStringLiteral("journey/step-1-curl-halfway.png")));
     journey.click(journey.waitForWidget(QStringLiteral("reader-back")));
 
     journey.beginStep(QStringLiteral("1. first start, no server: every book on the home shelves opens in the reader"));
@@ -461,6 +669,20 @@ TEST(JourneyPhase, FirstRun)
         journey.click(journey.waitForWidget(QStringLiteral("bookshelf-back")));
         ASSERT_TRUE(journey.waitForWidget(QStringLiteral("homePage")));
     }
+}
+
+TEST(JourneyPhase, WithTheServer)
+{
+    if (!inJourney())
+        GTEST_SKIP() << "a phase of the journey; Journey.* runs it";
+    JourneyDriver journey(journeyHome(), journeyPort());
+    StandInCatalogue catalogue(AssetBundle::root());
+    // The small test voice, offered as the server's current voice release.
+    ASSERT_TRUE(catalogue.addVoice(testPaths::build(QStringLiteral("test-models/tts_tiny.vspl"))));
+
+    journey.beginStep(QStringLiteral("2. start again, still offline"));
+    journey.launch();
+    ASSERT_TRUE(journey.waitForWidget(QStringLiteral("homePage"), 30s));
 
     journey.beginStep(QStringLiteral("2. the server comes up; sign in with a password"));
     BackendStandIn backEnd({BackendStandIn::kDefaultHost}, journeyPort());
@@ -552,10 +774,31 @@ TEST(JourneyPhase, FirstRun)
     }));
     auto *results = journey.waitFor<QListView>(QStringLiteral("reader-search-results"));
     ASSERT_TRUE(results && results->model()->rowCount() == *searchResultCount(journey));
-    journey.clickAt(results->viewport(), results->visualRect(results->model()->index(0, 0)).center());
+    // A result from the middle that names a line, down the book from where the list stands, with enough of the
+    // book after it that the list can bring it to the top.
+    int chosenRow = -1;
+    int chosenSegment = -1;
+    for (int row = results->model()->rowCount() / 2; row >= 0 && chosenRow < 0; --row) {
+        const QRegularExpressionMatch line
+            = QRegularExpression(QStringLiteral("^Жол (\\d+)"))
+                  .match(results->model()->index(row, 0).data(Qt::AccessibleTextRole).toString());
+        if (line.hasMatch()) {
+            chosenRow = row;
+            chosenSegment = line.captured(1).toInt() - 1;
+        }
+    }
+    ASSERT_GE(chosenRow, 0) << "no result names a line";
+    results->scrollTo(results->model()->index(chosenRow, 0));
+    journey.clickAt(results->viewport(), results->visualRect(results->model()->index(chosenRow, 0)).center());
+    ASSERT_TRUE(journey.waitUntil(
+        QStringLiteral("the reader to show line %1, which holds the word").arg(chosenSegment + 1),
+        [&] { return segmentInView(journey, chosenSegment).contains(QStringLiteral("адам"), Qt::CaseInsensitive); }))
+        << "in view: " << inViewPositions(journey).toStdString();
     EXPECT_TRUE(journey.visible(QStringLiteral("reader-search-panel"))) << "the panel stays open after a result";
     journey.screenshot(QStringLiteral("step-3-reader-search.png"));
     journey.click(journey.waitForWidget(QStringLiteral("reader-search-close")));
+    ASSERT_TRUE(journey.waitUntil(QStringLiteral("the search panel to close"),
+        [&] { return !journey.visible(QStringLiteral("reader-search-panel")); }));
 
     journey.beginStep(QStringLiteral("3. turn pages in page-curl mode, by the dock and by the arrow keys"));
     journey.click(journey.waitForWidget(QStringLiteral("reader-mode-pages")));
@@ -564,6 +807,23 @@ TEST(JourneyPhase, FirstRun)
         pages = shownPage(journey);
         return pages && pages->second >= 2;
     }));
+    // The same result chosen in pages: the reader turns to the page that holds it.
+    journey.click(journey.waitForWidget(QStringLiteral("reader-search")));
+    journey.typeInto(journey.waitForWidget(QStringLiteral("reader-search-field")), QStringLiteral("адам"));
+    results = journey.waitFor<QListView>(QStringLiteral("reader-search-results"));
+    ASSERT_TRUE(journey.waitUntil(
+        QStringLiteral("the same results in pages"), [&] { return results->model()->rowCount() > chosenRow; }));
+    results->scrollTo(results->model()->index(chosenRow, 0));
+    journey.clickAt(results->viewport(), results->visualRect(results->model()->index(chosenRow, 0)).center());
+    ASSERT_TRUE(journey.waitUntil(QStringLiteral("the page that holds line %1").arg(chosenSegment + 1),
+        [&] {
+            pages = shownPage(journey);
+            return pages && segmentsOnPage(journey).contains(chosenSegment);
+        }))
+        << shownPageText(journey).toStdString() << " holds " << describe(segmentsOnPage(journey)).toStdString();
+    journey.click(journey.waitForWidget(QStringLiteral("reader-search-close")));
+    ASSERT_TRUE(journey.waitUntil(QStringLiteral("the search panel to close"),
+        [&] { return !journey.visible(QStringLiteral("reader-search-panel")); }));
     // Towards the end of the book when there is room, else back towards its start.
     const bool forward = pages->first < pages->second;
     const int from = pages->first;
@@ -619,33 +879,284 @@ TEST(JourneyPhase, FirstRun)
         << describe(shown).toStdString() << "; " << describe(word).toStdString();
     const SpokenWord first = *word;
     journey.screenshot(QStringLiteral("step-4-read-aloud.png"));
-    if (QMediaDevices::audioOutputs().isEmpty()) {
-        // Without a sound output the player refuses to start (Qt's FFmpeg back end crashes playing into none): the
-        // dock says so, which is all this machine can show of the playback.
-        std::cout << "[journey] no audio output on this machine: the highlighted word cannot advance\n";
+    if (!qEnvironmentVariableIsSet(kSoundVariable)) {
+        // No sound server on this machine: without an output the player refuses to start (Qt's FFmpeg back end
+        // crashes playing into none), and the dock says so, which is all that can be shown of the playback.
+        std::cout << "[journey] no sound server on this machine: the highlighted word cannot advance\n";
         ASSERT_TRUE(journey.waitUntil(QStringLiteral("the dock to say no sound output was found"), [&] {
             shown = dockState(journey);
             return journey.visible(QStringLiteral("tts-dock-error"))
                 && shown.errorMessage.value_or(QString()).contains(QStringLiteral("құрылғы табылмады"));
         })) << describe(shown).toStdString();
         journey.screenshot(QStringLiteral("step-4-read-aloud-no-sound-output.png"));
+        journey.click(journey.waitForWidget(QStringLiteral("tts-dock-close")));
     } else {
+        ASSERT_FALSE(QMediaDevices::audioOutputs().isEmpty()) << "the journey's null sound output is not listed";
+        SpokenWord last = first;
+        for (int move = 1; move <= 2; ++move) {
+            ASSERT_TRUE(journey.waitUntil(
+                QStringLiteral("the highlighted word to move on (%1 of 2) while playing").arg(move),
+                [&] {
+                    word = spokenWord(journey);
+                    return word && word->isAfter(last);
+                },
+                30s))
+                << "from " << describe(last).toStdString() << " to " << describe(word).toStdString() << "; "
+                << describe(dockState(journey)).toStdString();
+            last = *word;
+        }
+        journey.screenshot(QStringLiteral("step-4-read-aloud-advanced.png"));
+
+        journey.beginStep(QStringLiteral("4. read aloud: pause, resume, a faster speed, stop"));
+        journey.click(journey.waitForWidget(QStringLiteral("tts-dock-play")));
+        ASSERT_TRUE(journey.waitUntil(QStringLiteral("the dock to pause"), [&] {
+            return dockState(journey).phase == ZelmoraTtsPlaybackPhase::paused;
+        })) << describe(dockState(journey)).toStdString();
+        const std::optional<SpokenWord> pausedAt = spokenWord(journey);
+        ASSERT_TRUE(pausedAt) << "the paused word stays highlighted";
+        journey.click(journey.waitForWidget(QStringLiteral("tts-dock-play")));
         ASSERT_TRUE(journey.waitUntil(
-            QStringLiteral("the highlighted word to advance while playing"),
+            QStringLiteral("the word to move on from where it paused"),
             [&] {
                 word = spokenWord(journey);
-                return word && word->isAfter(first);
+                return dockState(journey).phase == ZelmoraTtsPlaybackPhase::playing && word && word->isAfter(*pausedAt);
             },
             30s))
-            << "from " << describe(first).toStdString() << " to " << describe(word).toStdString() << "; "
+            << "from " << describe(pausedAt).toStdString() << " to " << describe(word).toStdString() << "; "
             << describe(dockState(journey)).toStdString();
-        journey.screenshot(QStringLiteral("step-4-read-aloud-advanced.png"));
+        const double speed = dockState(journey).speed;
+        journey.click(journey.waitForWidget(QStringLiteral("tts-dock-speed")));
+        ASSERT_TRUE(journey.waitUntil(QStringLiteral("the dock to take another speed"), [&] {
+            const ZelmoraTtsReaderState now = dockState(journey);
+            return now.speed != speed && now.phase == ZelmoraTtsPlaybackPhase::playing;
+        })) << describe(dockState(journey)).toStdString();
+        const int spokenSegment = dockState(journey).activeSegmentPosition.value_or(-1);
+        ASSERT_GE(spokenSegment, 0);
+        journey.click(journey.waitForWidget(QStringLiteral("tts-dock-close")));
+        writeLeftAt(QStringLiteral("spokenSegment"), spokenSegment);
     }
-    journey.click(journey.waitForWidget(QStringLiteral("tts-dock-close")));
     ASSERT_TRUE(journey.waitForWidget(QStringLiteral("tts-orb")));
+    EXPECT_TRUE(journey.waitUntil(QStringLiteral("no word highlighted once stopped"), [&] {
+        return !spokenWord(journey);
+    })) << describe(spokenWord(journey)).toStdString();
+    // Where the reader was left, for the restart to find.
+    ASSERT_TRUE(journey.waitUntil(
+        QStringLiteral("the page dock before leaving"), [&] { return shownPage(journey).has_value(); }));
+    writeLeftAt(QStringLiteral("page"), shownPage(journey)->first);
+    writeLeftAt(QStringLiteral("pages"), shownPage(journey)->second);
+    ASSERT_FALSE(segmentsOnPage(journey).isEmpty());
+    writeLeftAt(QStringLiteral("segment"), segmentsOnPage(journey).first());
     journey.click(journey.waitForWidget(QStringLiteral("reader-back")));
 
-    journey.beginStep(QStringLiteral("5. switch the interface to Zaze: the home page lays out right to left"));
+    journey.beginStep(QStringLiteral("5. open an article from a home row, scroll it, like and save it"));
+    ASSERT_TRUE(journey.waitForWidget(QStringLiteral("homePage")));
+    // The row's cards are made once it comes into view.
+    QString article;
+    ASSERT_TRUE(journey.waitUntil(QStringLiteral("an article in a home row"), [&] {
+        for (QWidget *section : journey.visibleWithPrefix(QStringLiteral("home-text-section-")))
+            journey.reveal(section);
+        article = homeArticle(journey);
+        return !article.isEmpty();
+    })) << journey.visibleNames(QStringLiteral("home-text")).join(u' ').toStdString();
+    ASSERT_TRUE(revealAndClick(journey, QStringLiteral("home-text-") + article));
+    // The screen builds its body again as the article's details arrive: the scroll area is looked up at each use.
+    const QString scrollName = QStringLiteral("article_scroll_") + article;
+    ASSERT_TRUE(journey.waitFor<QScrollArea>(scrollName));
+    const auto articleScroll = [&] { return qobject_cast<QScrollArea *>(journey.visible(scrollName)); };
+    ASSERT_TRUE(journey.waitForWidget(QStringLiteral("article-reader-segments")));
+    ASSERT_TRUE(journey.waitUntil(QStringLiteral("the article to be longer than the window"), [&] {
+        const QScrollArea *scroll = articleScroll();
+        return scroll && scroll->verticalScrollBar()->maximum() > 0;
+    }));
+    QScrollArea *scrolled = articleScroll();
+    ASSERT_TRUE(scrolled);
+    journey.wheel(scrolled, -3);
+    ASSERT_TRUE(journey.waitUntil(QStringLiteral("the article to scroll down"), [&] {
+        const QScrollArea *scroll = articleScroll();
+        return scroll && scroll->verticalScrollBar()->value() > 0;
+    }));
+    for (const auto &[button, look] :
+        {std::pair {QStringLiteral("article-reader-like"), &ArticleFloatingBar::Look::liked},
+            std::pair {QStringLiteral("article-reader-save"), &ArticleFloatingBar::Look::saved}}) {
+        QWidget *pressed = journey.waitForWidget(button);
+        ASSERT_TRUE(journey.waitUntil(button + QStringLiteral(" to be enabled"), [&] { return pressed->isEnabled(); }));
+        journey.click(pressed);
+        ASSERT_TRUE(journey.waitUntil(button + QStringLiteral(" to mark the article"), [&] {
+            const auto *bar
+                = static_cast<ArticleFloatingBar *>(journey.visible(QStringLiteral("article-reader-floating-bar")));
+            return bar && bar->look().*look;
+        }));
+    }
+    journey.screenshot(QStringLiteral("step-5-article.png"));
+
+    journey.beginStep(QStringLiteral("5. a related article opens over the first; back twice to the home page"));
+    ASSERT_TRUE(revealAndClick(journey, QStringLiteral("relatedArticleCard")));
+    ASSERT_TRUE(journey.waitUntil(QStringLiteral("another article over the first"), [&] {
+        const QList<QWidget *> shownArticles = journey.visibleWithPrefix(QStringLiteral("article_scroll_"));
+        return shownArticles.size() == 1
+            && shownArticles.first()->objectName() != QStringLiteral("article_scroll_") + article;
+    })) << journey.visibleNames(QStringLiteral("article_scroll_")).join(u' ').toStdString();
+    journey.screenshot(QStringLiteral("step-5-related-article.png"));
+    journey.click(journey.waitForWidget(QStringLiteral("article-reader-back")));
+    ASSERT_TRUE(journey.waitForWidget(QStringLiteral("article_scroll_") + article));
+    journey.click(journey.waitForWidget(QStringLiteral("article-reader-back")));
+    ASSERT_TRUE(journey.waitUntil(QStringLiteral("the home page with no article over it"), [&] {
+        return journey.visible(QStringLiteral("homePage")) && !journey.visible(QStringLiteral("article-reader-screen"));
+    }));
+
+    journey.beginStep(QStringLiteral("5. the special list of articles opens from its row, and a server article in it"));
+    QWidget *allArticles = nullptr;
+    for (QWidget *section : journey.visibleWithPrefix(QStringLiteral("home-text-section-"))) {
+        if (section->findChild<QWidget *>(QStringLiteral("home-text-") + article))
+            allArticles = section->findChild<QWidget *>(QStringLiteral("discovery-section-all"));
+    }
+    ASSERT_TRUE(allArticles) << "no row of articles with its all link";
+    journey.reveal(allArticles);
+    // Scrolling may make the row again.
+    allArticles = nullptr;
+    for (QWidget *section : journey.visibleWithPrefix(QStringLiteral("home-text-section-"))) {
+        if (section->findChild<QWidget *>(QStringLiteral("home-text-") + article))
+            allArticles = section->findChild<QWidget *>(QStringLiteral("discovery-section-all"));
+    }
+    ASSERT_TRUE(allArticles);
+    journey.click(allArticles);
+    ASSERT_TRUE(journey.waitForWidget(QStringLiteral("special-articles-screen")));
+    const QString serverCard = QStringLiteral("special-article-stand-in-article-1");
+    ASSERT_TRUE(journey.waitForWidget(serverCard))
+        << journey.visibleNames(QStringLiteral("special-")).join(u' ').toStdString();
+    journey.screenshot(QStringLiteral("step-5-special-articles.png"));
+    ASSERT_TRUE(revealAndClick(journey, serverCard));
+    ASSERT_TRUE(journey.waitForWidget(QStringLiteral("article_scroll_stand-in-article-1")));
+
+    journey.beginStep(QStringLiteral("5. the server article's book link opens the book, and back to the list"));
+    ASSERT_TRUE(revealAndClick(journey, QStringLiteral("article-book-card")));
+    ASSERT_TRUE(journey.waitForWidget(QStringLiteral("wordViewerScreen")));
+    ASSERT_TRUE(journey.waitUntil(QStringLiteral("the linked book's text in the reader"), [&] {
+        return readerText(journey).contains(firstParagraphStart(shelfBook));
+    })) << readerText(journey).left(300).toStdString();
+    journey.click(journey.waitForWidget(QStringLiteral("reader-back")));
+    ASSERT_TRUE(journey.waitForWidget(QStringLiteral("article_scroll_stand-in-article-1")));
+    journey.click(journey.waitForWidget(QStringLiteral("article-reader-back")));
+    ASSERT_TRUE(journey.waitUntil(QStringLiteral("the special list again"), [&] {
+        return journey.visible(QStringLiteral("special-articles-screen"))
+            && !journey.visible(QStringLiteral("article-reader-screen"));
+    }));
+    journey.click(journey.waitForWidget(QStringLiteral("special-articles-back")));
+    ASSERT_TRUE(journey.waitForWidget(QStringLiteral("homePage")));
+
+    journey.beginStep(QStringLiteral("5. an author page from a bookshelf circle, and a book from it"));
+    journey.click(journey.waitForWidget(QStringLiteral("home-tab-catalog")));
+    ASSERT_TRUE(journey.waitForWidget(QStringLiteral("author-circle-Сервер редакциясы"), 30s))
+        << journey.visibleNames(QStringLiteral("author-")).join(u' ').toStdString();
+    ASSERT_TRUE(revealAndClick(journey, QStringLiteral("author-circle-Сервер редакциясы")));
+    ASSERT_TRUE(journey.waitForWidget(QStringLiteral("author-profile-screen")));
+    ASSERT_TRUE(journey.waitForWidget(QStringLiteral("author-book-") + shelfBook))
+        << journey.visibleNames(QStringLiteral("author-")).join(u' ').toStdString();
+    journey.screenshot(QStringLiteral("step-5-author.png"));
+    ASSERT_TRUE(revealAndClick(journey, QStringLiteral("author-book-") + shelfBook));
+    ASSERT_TRUE(journey.waitUntil(QStringLiteral("the author's book in the reader"), [&] {
+        return readerText(journey).contains(firstParagraphStart(shelfBook));
+    })) << readerText(journey).left(300).toStdString();
+    journey.click(journey.waitForWidget(QStringLiteral("reader-back")));
+    journey.click(journey.waitForWidget(QStringLiteral("author-profile-back")));
+    journey.click(journey.waitForWidget(QStringLiteral("bookshelf-back")));
+    ASSERT_TRUE(journey.waitForWidget(QStringLiteral("homePage")));
+
+    journey.beginStep(
+        QStringLiteral("5. search from home: a book not on the device opens its download page, then the reader"));
+    const QString searchedBook = catalogue.bookIds().at(3);
+    ASSERT_TRUE(bookFile(searchedBook).isEmpty()) << "the searched book is not on the device yet";
+    auto searchHeld = std::make_shared<StandInGate>();
+    holdBack(backEnd, catalogue, searchedBook, searchHeld);
+    journey.click(journey.waitForWidget(QStringLiteral("home-search")));
+    journey.typeInto(journey.waitForWidget(QStringLiteral("search-field")), catalogue.bookTitles().at(3));
+    ASSERT_TRUE(journey.waitForWidget(QStringLiteral("search-tile-") + searchedBook))
+        << journey.visibleNames(QStringLiteral("search-")).join(u' ').toStdString();
+    journey.screenshot(QStringLiteral("step-5-home-search.png"));
+    ASSERT_TRUE(revealAndClick(journey, QStringLiteral("search-tile-") + searchedBook));
+    ASSERT_TRUE(journey.waitForWidget(QStringLiteral("bookDownloadingAnimationScreen")));
+    ASSERT_TRUE(journey.waitUntil(
+        QStringLiteral("the server to hold the book's second half"), [&] { return searchHeld->isReached(); }));
+    searchHeld->open();
+    ASSERT_TRUE(journey.waitUntil(QStringLiteral("the searched book's text in the reader"), [&] {
+        return !bookFile(searchedBook).isEmpty() && readerText(journey).contains(firstParagraphStart(searchedBook));
+    })) << readerText(journey).left(300).toStdString();
+    journey.click(journey.waitForWidget(QStringLiteral("reader-back")));
+    journey.click(journey.waitForWidget(QStringLiteral("search-back")));
+    ASSERT_TRUE(journey.waitUntil(QStringLiteral("the home page again"), [&] {
+        return journey.visible(QStringLiteral("homePage")) && !journey.visible(QStringLiteral("homeSearchScreen"));
+    }));
+
+    journey.beginStep(QStringLiteral("5. the support chat from the profile: a message sent is listed"));
+    journey.click(journey.waitForWidget(QStringLiteral("home-root-tab-profile")));
+    ASSERT_TRUE(revealAndClick(journey, QStringLiteral("profile-support-contact")));
+    auto *input = journey.waitFor<QPlainTextEdit>(QStringLiteral("support-input"));
+    ASSERT_TRUE(input);
+    ASSERT_TRUE(journey.waitUntil(QStringLiteral("the chat to load its thread"), [&] {
+        return !journey.visible(QStringLiteral("support-loading"))
+            && journey.visible(QStringLiteral("support-chat-introduction"));
+    }));
+    const QString message = QStringLiteral("Сәлеметсіз бе! Кітапты оқып жатырмын.");
+    input->setFocus();
+    input->insertPlainText(message);
+    QWidget *send = journey.waitForWidget(QStringLiteral("support-send"));
+    ASSERT_TRUE(
+        journey.waitUntil(QStringLiteral("the send button to take the message"), [&] { return send->isEnabled(); }));
+    journey.click(send);
+    ASSERT_TRUE(journey.waitUntil(QStringLiteral("the message listed in the chat"),
+        [&] {
+            for (QWidget *bubble : journey.visibleWithPrefix(QStringLiteral("support-message-text"))) {
+                if (shownText(bubble).contains(QStringLiteral("Кітапты оқып жатырмын")))
+                    return true;
+            }
+            return false;
+        }))
+        << journey.visibleNames(QStringLiteral("support-")).join(u' ').toStdString()
+        << "; messages sent: " << backEnd.requests("POST", QStringLiteral("/api/support/messages")).size();
+    EXPECT_TRUE(input->toPlainText().isEmpty()) << "the field empties once sent";
+    EXPECT_EQ(backEnd.requests("POST", QStringLiteral("/api/support/messages")).size(), 1u);
+    journey.screenshot(QStringLiteral("step-5-support-chat.png"));
+    journey.click(journey.waitForWidget(QStringLiteral("support-chat-back")));
+    ASSERT_TRUE(journey.waitUntil(
+        QStringLiteral("the profile again"), [&] { return !journey.visible(QStringLiteral("support-chat-screen")); }));
+
+    journey.beginStep(QStringLiteral("6. the settings dialog from the profile tab: a larger text size"));
+    journey.click(journey.waitForWidget(QStringLiteral("home-root-tab-profile")));
+    ASSERT_TRUE(revealAndClick(journey, QStringLiteral("profile-menu-settings")));
+    ASSERT_TRUE(journey.waitForWidget(QStringLiteral("settings-dialog")));
+    QString fontShown = shownText(journey.waitForWidget(QStringLiteral("settings-font-value")));
+    journey.waitFor<QAbstractSlider>(QStringLiteral("settings-font-slider"))
+        ->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    ASSERT_TRUE(journey.waitUntil(QStringLiteral("the dialog to show a larger text size"), [&] {
+        return shownText(journey.visible(QStringLiteral("settings-font-value"))) != fontShown;
+    })) << fontShown.toStdString();
+    journey.screenshot(QStringLiteral("step-6-settings-from-profile.png"));
+    journey.click(journey.waitForWidget(QStringLiteral("settings-close")));
+    ASSERT_TRUE(journey.waitUntil(
+        QStringLiteral("the dialog to close"), [&] { return !journey.visible(QStringLiteral("settings-dialog")); }));
+
+    journey.beginStep(QStringLiteral("6. the settings dialog from the reader: the text grows on the page"));
+    journey.click(journey.waitForWidget(QStringLiteral("home-root-tab-home")));
+    ASSERT_TRUE(revealAndClick(journey, QStringLiteral("home-book-") + homeBook));
+    double bodySize = 0;
+    ASSERT_TRUE(journey.waitUntil(QStringLiteral("the book's page in the reader"), [&] {
+        bodySize = readerBodySize(journey);
+        return bodySize > 0;
+    }));
+    journey.click(journey.waitForWidget(QStringLiteral("reader-settings")));
+    ASSERT_TRUE(journey.waitForWidget(QStringLiteral("settings-dialog")));
+    journey.waitFor<QAbstractSlider>(QStringLiteral("settings-font-slider"))
+        ->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    ASSERT_TRUE(journey.waitUntil(
+        QStringLiteral("the reader's text to grow"), [&] { return readerBodySize(journey) > bodySize; }))
+        << bodySize << " then " << readerBodySize(journey);
+    journey.screenshot(QStringLiteral("step-6-settings-from-reader.png"));
+    journey.click(journey.waitForWidget(QStringLiteral("settings-close")));
+    ASSERT_TRUE(journey.waitUntil(
+        QStringLiteral("the dialog to close"), [&] { return !journey.visible(QStringLiteral("settings-dialog")); }));
+    journey.click(journey.waitForWidget(QStringLiteral("reader-back")));
+
+    journey.beginStep(QStringLiteral("7. switch the interface to Zaze: the home page lays out right to left"));
     QWidget *homePage = journey.waitForWidget(QStringLiteral("homePage"));
     ASSERT_TRUE(homePage);
     EXPECT_EQ(homePage->layoutDirection(), Qt::LeftToRight);
@@ -654,10 +1165,29 @@ TEST(JourneyPhase, FirstRun)
     EXPECT_TRUE(journey.waitUntil(QStringLiteral("the home page to lay out right to left in Zaze"), [&] {
         return (mismatch = zazeLayoutMismatch(journey)).isEmpty();
     })) << mismatch.toStdString();
-    journey.screenshot(QStringLiteral("step-5-zaze-home.png"));
+    journey.screenshot(QStringLiteral("step-7-zaze-home.png"));
+
+    journey.beginStep(QStringLiteral("7. an article opened afterwards reads right to left in Zaze"));
+    ASSERT_TRUE(journey.waitUntil(QStringLiteral("an article in a home row"), [&] {
+        for (QWidget *section : journey.visibleWithPrefix(QStringLiteral("home-text-section-")))
+            journey.reveal(section);
+        article = homeArticle(journey);
+        return !article.isEmpty();
+    }));
+    ASSERT_TRUE(revealAndClick(journey, QStringLiteral("home-text-") + article));
+    ASSERT_TRUE(journey.waitForWidget(QStringLiteral("article-reader-segments")));
+    ASSERT_TRUE(journey.waitUntil(QStringLiteral("the article right to left in Arabic letters"), [&] {
+        QWidget *segments = journey.visible(QStringLiteral("article-reader-segments"));
+        return segments && segments->layoutDirection() == Qt::RightToLeft && hasArabicLetters(allText(segments));
+    })) << allText(journey.visible(QStringLiteral("article-reader-segments"))).left(200).toStdString();
+    journey.screenshot(QStringLiteral("step-7-zaze-article.png"));
+    journey.click(journey.waitForWidget(QStringLiteral("article-reader-back")));
+    ASSERT_TRUE(journey.waitUntil(QStringLiteral("the home page with no article over it"), [&] {
+        return journey.visible(QStringLiteral("homePage")) && !journey.visible(QStringLiteral("article-reader-screen"));
+    }));
 }
 
-TEST(JourneyPhase, SecondRun)
+TEST(JourneyPhase, Restart)
 {
     if (!inJourney())
         GTEST_SKIP() << "a phase of the journey; Journey.* runs it";
@@ -666,7 +1196,7 @@ TEST(JourneyPhase, SecondRun)
     const QString shelfBook = catalogue.bookIds().at(2);
     const QString homeBook = catalogue.bookIds().at(0);
 
-    journey.beginStep(QStringLiteral("6. what the first run saved"));
+    journey.beginStep(QStringLiteral("8. what the first run saved"));
     const QJsonObject saved = savedPreferences();
     EXPECT_EQ(saved.value(QStringLiteral("zelmora.global_useZazeScript")), QJsonValue(true));
     EXPECT_TRUE(
@@ -691,7 +1221,7 @@ TEST(JourneyPhase, SecondRun)
         }
     }
 
-    journey.beginStep(QStringLiteral("6. start again with the server gone: the script choice is kept"));
+    journey.beginStep(QStringLiteral("8. start again with the server gone: the script choice is kept"));
     journey.launch();
     ASSERT_TRUE(journey.waitForWidget(QStringLiteral("homePage"), 30s));
     QString mismatch;
@@ -699,7 +1229,7 @@ TEST(JourneyPhase, SecondRun)
         return (mismatch = zazeLayoutMismatch(journey)).isEmpty();
     })) << mismatch.toStdString();
 
-    journey.beginStep(QStringLiteral("6. the session is kept"));
+    journey.beginStep(QStringLiteral("8. the session is kept"));
     journey.click(journey.waitForWidget(QStringLiteral("home-root-tab-profile")));
     EXPECT_TRUE(journey.waitUntil(QStringLiteral("the profile to show the signed-in reader"), [&] {
         const auto *name = qobject_cast<QLabel *>(journey.visible(QStringLiteral("profile-name")));
@@ -707,7 +1237,7 @@ TEST(JourneyPhase, SecondRun)
             && !journey.visible(QStringLiteral("profile-login"));
     }));
 
-    journey.beginStep(QStringLiteral("6. the bookshelf lists the server's books and the downloaded ones"));
+    journey.beginStep(QStringLiteral("8. the bookshelf lists the server's books and the downloaded ones"));
     journey.click(journey.waitForWidget(QStringLiteral("home-root-tab-home")));
     journey.click(journey.waitForWidget(QStringLiteral("home-tab-catalog")));
     ASSERT_TRUE(journey.waitUntil(QStringLiteral("the server's four books on the bookshelf"),
@@ -724,20 +1254,68 @@ TEST(JourneyPhase, SecondRun)
             << id.toStdString() << " shows " << shownNames(journey.visible(cardName)).toStdString();
     }
 
-    journey.beginStep(QStringLiteral("6. the book read before opens in pages where it was left, its bookmark listed"));
+    journey.beginStep(QStringLiteral("8. the book read before opens in pages where it was left, its bookmark listed"));
     journey.click(journey.visible(QStringLiteral("bookshelf-thumb-") + homeBook));
     ASSERT_TRUE(journey.waitForWidget(QStringLiteral("wordViewerScreen")));
-    std::optional<std::pair<int, int>> pages;
-    // The first run left it past its first page; Zaze text breaks into pages of its own, so the number may differ.
-    EXPECT_TRUE(journey.waitUntil(QStringLiteral("the page dock past the first page of the book read in pages"), [&] {
-        pages = shownPage(journey);
-        return pages && pages->first > 1;
-    })) << shownPageText(journey).toStdString();
+    const std::optional<int> leftPage = readLeftAt(QStringLiteral("page"));
+    const std::optional<int> leftPages = readLeftAt(QStringLiteral("pages"));
+    const std::optional<int> leftSegment = readLeftAt(QStringLiteral("segment"));
+    ASSERT_TRUE(leftPage && leftPages && leftSegment) << "the first run did not say where it left the book";
+    // The segment the first run left at the top of its pages is on the pages shown; the page number is the same
+    // while the book breaks into as many pages.
+    EXPECT_TRUE(journey.waitUntil(QStringLiteral("the pages that hold segment %1, as left").arg(*leftSegment),
+        [&] {
+            const std::optional<std::pair<int, int>> pages = shownPage(journey);
+            return pages && segmentsOnPage(journey).contains(*leftSegment)
+                && (pages->second != *leftPages || pages->first == *leftPage);
+        }))
+        << shownPageText(journey).toStdString() << " (left on page " << *leftPage << " of " << *leftPages
+        << "), segments shown: " << describe(segmentsOnPage(journey)).toStdString();
+    if (const std::optional<int> spoken = readLeftAt(QStringLiteral("spokenSegment"))) {
+        EXPECT_EQ(saved.value(QStringLiteral("zelmora.book_tts_segment_") + homeBook).toVariant().toInt(), *spoken)
+            << "the read-aloud place kept";
+    }
     journey.click(journey.waitForWidget(QStringLiteral("reader-bookmarks")));
     EXPECT_TRUE(journey.waitForWidget(QStringLiteral("reader-bookmark-row-0")));
     journey.click(journey.waitForWidget(QStringLiteral("reader-back")));
 
-    journey.beginStep(QStringLiteral("6. the downloaded book opens in the reader without the server"));
+    journey.beginStep(QStringLiteral("8. the liked and the saved article are listed in the profile"));
+    journey.click(journey.waitForWidget(QStringLiteral("bookshelf-back")));
+    journey.click(journey.waitForWidget(QStringLiteral("home-root-tab-profile")));
+    for (const auto &[row, sheet] :
+        {std::pair {QStringLiteral("profile-menu-liked"), QStringLiteral("profile-liked-sheet")},
+            std::pair {QStringLiteral("profile-menu-saved"), QStringLiteral("profile-saved-sheet")}}) {
+        ASSERT_TRUE(revealAndClick(journey, row));
+        EXPECT_TRUE(journey.waitUntil(sheet + QStringLiteral(" to list the article"), [&] {
+            QWidget *shownSheet = journey.visible(sheet);
+            // The saved sheet lists the downloaded books too, the articles under a heading of their own.
+            return shownSheet && !shownSheet->findChildren<QWidget *>(QStringLiteral("sheet-card")).isEmpty()
+                && (sheet != QLatin1String("profile-saved-sheet")
+                    || shownSheet->findChild<QWidget *>(QStringLiteral("profile-sheet-articles")));
+        })) << shownNames(journey.visible(sheet)).toStdString();
+        EXPECT_TRUE(journey.waitUntil(sheet + QStringLiteral(" in Zaze"), [&] {
+            QWidget *shownSheet = journey.visible(sheet);
+            return shownSheet && hasArabicLetters(allText(shownSheet));
+        })) << allText(journey.visible(sheet)).left(200).toStdString();
+        journey.screenshot(sheet + QStringLiteral(".png"));
+        journey.pressKey(Qt::Key_Escape);
+        EXPECT_TRUE(journey.waitUntil(sheet + QStringLiteral(" to close"), [&] { return !journey.visible(sheet); }));
+    }
+
+    journey.beginStep(QStringLiteral("8. sign out from the profile: the session's tokens go"));
+    ASSERT_TRUE(revealAndClick(journey, QStringLiteral("profile-menu-logout")));
+    journey.click(journey.waitForWidget(QStringLiteral("confirm-accept")));
+    EXPECT_TRUE(journey.waitUntil(QStringLiteral("the profile to offer signing in"),
+        [&] { return journey.visible(QStringLiteral("profile-login")) != nullptr; }));
+    if (qEnvironmentVariableIsSet(kKeyringVariable)) {
+        KeychainSecureStore keyring;
+        EXPECT_FALSE(QCoro::waitFor(keyring.read(TokenStore::kRefreshTokenKey))) << "the refresh token left behind";
+    }
+    journey.screenshot(QStringLiteral("step-8-signed-out.png"));
+    journey.click(journey.waitForWidget(QStringLiteral("home-root-tab-home")));
+    journey.click(journey.waitForWidget(QStringLiteral("home-tab-catalog")));
+
+    journey.beginStep(QStringLiteral("8. the downloaded book opens in the reader without the server"));
     journey.click(journey.waitForWidget(QStringLiteral("bookshelf-thumb-") + shelfBook));
     ASSERT_TRUE(journey.waitForWidget(QStringLiteral("wordViewerScreen")));
     EXPECT_TRUE(journey.waitUntil(QStringLiteral("the book's text in the reader"),
@@ -746,6 +1324,7 @@ TEST(JourneyPhase, SecondRun)
     EXPECT_TRUE(reader && reader->layoutDirection() == Qt::RightToLeft);
     journey.screenshot(QStringLiteral("step-6-reader-offline.png"));
     EXPECT_TRUE(journey.waitForWidget(QStringLiteral("reader-title")));
+
     // The window now goes with the reader over the bookshelf and its author circles: quitting there once crashed,
     // as the theme's restore laid out screens half destroyed.
 }

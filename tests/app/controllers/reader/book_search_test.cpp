@@ -181,6 +181,22 @@ TEST(BookSearch, ClosingKeepsTheResultsAndARefreshFollowsTheScriptAndContent)
     EXPECT_EQ(fixture.search.results()[0].snippet, u"Абай жолы"_s); // found in the plain text, shown from it
 }
 
+TEST(BookSearch, ASearchEndingAfterThePanelClosedLeavesItClosed)
+{
+    SearchFixture fixture;
+    fixture.panels.open(ReaderPanels::Kind::Search);
+    QCoro::Task<> underWay = fixture.search.perform(u"абай"_s);
+    fixture.search.closePanel();
+    fixture.panels.open(ReaderPanels::Kind::Bookmarks);
+    runTask(fixture.clock, std::move(underWay));
+    EXPECT_FALSE(fixture.panels.search);
+    EXPECT_TRUE(fixture.panels.bookmarks);
+    EXPECT_EQ(fixture.positions(), (QList<int> {0, 1})); // kept for when the panel opens again
+
+    fixture.perform(u"бұлт"_s); // a search started after the close opens it as before
+    EXPECT_TRUE(fixture.panels.search);
+}
+
 TEST(BookSearch, ClearingEmptiesQueryAndResultsWithThePanelLeftOpen)
 {
     SearchFixture fixture;
