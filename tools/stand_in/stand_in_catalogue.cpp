@@ -1,6 +1,7 @@
 #include "tools/stand_in/stand_in_catalogue.h"
 
 #include "app/platform/asset_bundle.h"
+#include "engine/audio/pcm16_wav_header.h"
 #include "tools/stand_in/backend_stand_in.h"
 #include "tools/stand_in/stand_in_book_translation.h"
 #include "tools/stand_in/stand_in_dubbing.h"
@@ -10,7 +11,6 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
-#include <QtEndian>
 #include <memory>
 #include <mutex>
 #include <nlohmann/json.hpp>
@@ -50,32 +50,9 @@ QByteArray dump(const ordered_json &value)
 QByteArray quietWav()
 {
     constexpr quint32 kRate = 16000;
-    const QByteArray samples(kRate * 2, '\0');
-    QByteArray wav;
-    const auto u32 = [&wav](quint32 value) {
-        char bytes[4];
-        qToLittleEndian(value, bytes);
-        wav.append(bytes, 4);
-    };
-    const auto u16 = [&wav](quint16 value) {
-        char bytes[2];
-        qToLittleEndian(value, bytes);
-        wav.append(bytes, 2);
-    };
-    wav.append("RIFF");
-    u32(36 + samples.size());
-    wav.append("WAVEfmt ");
-    u32(16);
-    u16(1);
-    u16(1);
-    u32(kRate);
-    u32(kRate * 2);
-    u16(2);
-    u16(16);
-    wav.append("data");
-    u32(samples.size());
-    wav.append(samples);
-    return wav;
+    const auto header = Pcm16WavHeader::make(kRate * 2, kRate, 1);
+    return QByteArray(reinterpret_cast<const char *>(header.data()), qsizetype(header.size()))
+        + QByteArray(kRate * 2, '\0');
 }
 
 } // namespace

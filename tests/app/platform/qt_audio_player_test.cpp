@@ -1,11 +1,10 @@
 #include "app/platform/qt_audio_player.h"
 #include "app/platform/system_clock.h"
+#include "tests/support/pcm16_wav_fixture.h"
 #include "tests/support/run_task.h"
 
 #include <QFile>
 #include <QTemporaryDir>
-#include <QtEndian>
-#include <cmath>
 #include <gtest/gtest.h>
 
 namespace {
@@ -13,36 +12,9 @@ namespace {
 // A mono 16-bit WAV of a quiet tone, the kind of clip read-aloud plays.
 bool writeToneWav(const QString &path, int milliseconds)
 {
-    constexpr int rate = 24000;
-    const int samples = rate * milliseconds / 1000;
-    QByteArray pcm(samples * 2, Qt::Uninitialized);
-    for (int i = 0; i < samples; ++i)
-        qToLittleEndian(qint16(3000 * std::sin(2 * M_PI * 440 * i / rate)), pcm.data() + 2 * i);
-    QByteArray wav;
-    const auto u32 = [&wav](quint32 value) {
-        char bytes[4];
-        qToLittleEndian(value, bytes);
-        wav.append(bytes, 4);
-    };
-    const auto u16 = [&wav](quint16 value) {
-        char bytes[2];
-        qToLittleEndian(value, bytes);
-        wav.append(bytes, 2);
-    };
-    wav.append("RIFF");
-    u32(36 + pcm.size());
-    wav.append("WAVEfmt ");
-    u32(16);
-    u16(1); // PCM
-    u16(1); // mono
-    u32(rate);
-    u32(rate * 2);
-    u16(2);
-    u16(16);
-    wav.append("data");
-    u32(pcm.size());
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(wav + pcm) == wav.size() + pcm.size();
+    constexpr std::uint32_t rate = 24000;
+    writePcm16Wav(path.toStdString(), pcm16Tone(milliseconds / 1000.0, rate, 1, 440, 3000), rate);
+    return QFile::exists(path);
 }
 
 } // namespace
