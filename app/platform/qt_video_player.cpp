@@ -1,6 +1,7 @@
 #include "app/platform/qt_video_player.h"
 
 #include "app/platform/media_player_error.h"
+#include "app/utils/async/next_emission.h"
 
 #include <QAudioDevice>
 #include <QAudioOutput>
@@ -9,7 +10,6 @@
 #include <QMediaPlayer>
 #include <QVideoFrame>
 #include <QVideoSink>
-#include <qcoro/qcorosignal.h>
 #include <stdexcept>
 
 namespace {
@@ -85,7 +85,9 @@ QCoro::Task<> QtVideoPlayer::initialize()
     while (player->mediaStatus() == QMediaPlayer::LoadingMedia || player->mediaStatus() == QMediaPlayer::NoMedia) {
         if (player->error() != QMediaPlayer::NoError)
             break;
-        const auto changed = co_await qCoro(player, &QMediaPlayer::mediaStatusChanged, kOpenLimit);
+        QCoro::Task<bool> changing = nextEmission(player, &QMediaPlayer::mediaStatusChanged,
+            std::chrono::duration_cast<std::chrono::milliseconds>(kOpenLimit));
+        const bool changed = co_await std::move(changing);
         if (!changed)
             throw videoError(MediaPlayerError::Kind::TimedOut, QStringLiteral("the video did not open in time"));
         if (!m_player)

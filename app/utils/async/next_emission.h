@@ -4,6 +4,8 @@
 #include "app/utils/async/next_turn.h"
 
 #include <QObject>
+#include <QTimer>
+#include <chrono>
 #include <memory>
 #include <qcoro/qcorotask.h>
 
@@ -23,4 +25,30 @@ QCoro::Task<> nextEmission(Sender *sender, Signal signal)
         });
     });
     co_await gate->wait();
+}
+
+// As above, ending after the limit at the latest: true when the signal came first. The limit's end is deferred to a
+// later turn as well, so the waiter never resumes inside the timer's own call.
+template<typename Sender, typename Signal>
+QCoro::Task<bool> nextEmission(Sender *sender, Signal signal, std::chrono::milliseconds limit)
+{
+    const auto gate = std::make_shared<CompletionGate>();
+    const auto came = std::make_shared<bool>(false);
+    QObject connection; // the connection and the timer end with the wait
+    QObject::connect(sender, signal, &connection, [gate, came] {
+        runOnNextTurn([gate, came] {
+            if (gate->isOpen())
+                return;
+            *came = true;
+            gate->open();
+        });
+    });
+    QTimer::singleShot(limit, &connection, [gate] {
+        runOnNextTurn([gate] {
+            if (!gate->isOpen())
+                gate->open();
+        });
+    });
+    co_await gate->wait();
+    co_return *came;
 }

@@ -3,6 +3,7 @@
 #include "tests/support/run_task.h"
 
 #include <QObject>
+#include <optional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -14,6 +15,11 @@ QCoro::Task<> waitThenHold(QObject *sender, int &resumed, OneShotSignal &hold, b
     ++resumed;
     co_await hold.wait();
     passedTheHold = true;
+}
+
+QCoro::Task<> waitWithin(QObject *sender, std::chrono::milliseconds limit, std::optional<bool> &came)
+{
+    came = co_await nextEmission(sender, &QObject::objectNameChanged, limit);
 }
 
 QCoro::Task<> waitOnce(QObject *sender, int &resumed)
@@ -58,4 +64,25 @@ TEST(NextEmission, LaterEmissionsAfterTheWaitEndedAreHarmless)
     sender.setObjectName(QStringLiteral("c"));
     runPendingEvents();
     EXPECT_EQ(resumed, 1);
+}
+
+TEST(NextEmission, AWaitWithALimitTellsTheSignalFromTheLimitAndResumesOnce)
+{
+    QObject sender;
+    std::optional<bool> came;
+    QCoro::Task<> waiting = waitWithin(&sender, std::chrono::hours(1), came);
+    sender.setObjectName(QStringLiteral("a"));
+    sender.setObjectName(QStringLiteral("b"));
+    EXPECT_FALSE(came.has_value()); // never inside the emission
+    runPendingEvents();
+    EXPECT_EQ(came, std::optional(true));
+
+    std::optional<bool> timedOut;
+    QCoro::Task<> expiring = waitWithin(&sender, std::chrono::milliseconds(0), timedOut);
+    for (int turn = 0; turn < 100 && !timedOut; ++turn)
+        runPendingEvents();
+    EXPECT_EQ(timedOut, std::optional(false));
+    sender.setObjectName(QStringLiteral("c")); // after the wait ended: harmless
+    runPendingEvents();
+    EXPECT_EQ(timedOut, std::optional(false));
 }
