@@ -1,6 +1,7 @@
 #include "tests/host/journey/journey_driver.h"
 
 #include "app/platform/http_client_options.h"
+#include "app/widgets/zaze_text/zaze_text.h"
 #include "engine/platform_preferences.h"
 #include "host/app_delegate.h"
 #include "host/bundle_info.h"
@@ -15,6 +16,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPointer>
@@ -190,6 +192,23 @@ void JourneyDriver::clickAt(QWidget *widget, QPoint point)
         return;
     QMouseEvent release(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(target, &release);
+}
+
+bool JourneyDriver::revealAndClick(const QString &objectName)
+{
+    reveal(waitForWidget(objectName));
+    QWidget *widget = waitForWidget(objectName);
+    click(widget);
+    return widget != nullptr;
+}
+
+QString JourneyDriver::shownText(QWidget *widget)
+{
+    if (const auto *label = qobject_cast<QLabel *>(widget))
+        return label->text();
+    if (const auto *text = qobject_cast<ZazeText *>(widget))
+        return text->shownText();
+    return {};
 }
 
 void JourneyDriver::reveal(QWidget *widget)

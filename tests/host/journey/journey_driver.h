@@ -57,6 +57,11 @@ public:
     void click(QWidget *widget);
     // Scrolls every list that holds the widget until it is in view.
     void reveal(QWidget *widget);
+    // Scrolls the shown widget of that name into view and taps it, found again after the scroll: a list may make
+    // its rows again as they come into view. False when it is not shown.
+    bool revealAndClick(const QString &objectName);
+    // A label's text, or a script-aware text's shown one.
+    static QString shownText(QWidget *widget);
     void typeInto(QWidget *lineEdit, const QString &text);
     // A tap at a point of the widget (a row of a list view, which has no widget of its own).
     void clickAt(QWidget *widget, QPoint point);

@@ -13,6 +13,7 @@
 #include "app/widgets/rich_text/rich_paragraph.h"
 #include "app/widgets/zaze_text/zaze_text.h"
 #include "tests/host/journey/journey_driver.h"
+#include "tests/host/journey/journey_wave_steps.h"
 #include "tests/host/journey/null_sound_server.h"
 #include "tests/host/journey/private_keyring.h"
 #include "tests/support/private_session_bus.h"
@@ -243,16 +244,6 @@ QString homeArticle(JourneyDriver &journey)
     return {};
 }
 
-// Scrolls the shown widget of that name into view and taps it, found again after the scroll: a list may make its
-// rows again as they come into view. False when it is not shown.
-bool revealAndClick(JourneyDriver &journey, const QString &name)
-{
-    journey.reveal(journey.waitForWidget(name));
-    QWidget *widget = journey.waitForWidget(name);
-    journey.click(widget);
-    return widget != nullptr;
-}
-
 // What the first run leaves for the second to check, kept beside the reader's HOME.
 QString leftAtFile()
 {
@@ -276,16 +267,6 @@ std::optional<int> readLeftAt(const QString &key)
     const QJsonValue value
         = file.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(file.readAll()).object().value(key) : QJsonValue();
     return value.isDouble() ? std::optional<int>(value.toInt()) : std::nullopt;
-}
-
-// A label's text, or a script-aware text's shown one.
-QString shownText(QWidget *widget)
-{
-    if (const auto *label = qobject_cast<QLabel *>(widget))
-        return label->text();
-    if (const auto *text = qobject_cast<ZazeText *>(widget))
-        return text->shownText();
-    return {};
 }
 
 // Every text the widget shows: its styled paragraphs and labels.
@@ -958,7 +939,7 @@ TEST(JourneyPhase, WithTheServer)
         article = homeArticle(journey);
         return !article.isEmpty();
     })) << journey.visibleNames(QStringLiteral("home-text")).join(u' ').toStdString();
-    ASSERT_TRUE(revealAndClick(journey, QStringLiteral("home-text-") + article));
+    ASSERT_TRUE(journey.revealAndClick(QStringLiteral("home-text-") + article));
     // The screen builds its body again as the article's details arrive: the scroll area is looked up at each use.
     const QString scrollName = QStringLiteral("article_scroll_") + article;
     ASSERT_TRUE(journey.waitFor<QScrollArea>(scrollName));
@@ -990,7 +971,7 @@ TEST(JourneyPhase, WithTheServer)
     journey.screenshot(QStringLiteral("step-5-article.png"));
 
     journey.beginStep(QStringLiteral("5. a related article opens over the first; back twice to the home page"));
-    ASSERT_TRUE(revealAndClick(journey, QStringLiteral("relatedArticleCard")));
+    ASSERT_TRUE(journey.revealAndClick(QStringLiteral("relatedArticleCard")));
     ASSERT_TRUE(journey.waitUntil(QStringLiteral("another article over the first"), [&] {
         const QList<QWidget *> shownArticles = journey.visibleWithPrefix(QStringLiteral("article_scroll_"));
         return shownArticles.size() == 1
@@ -1025,11 +1006,11 @@ TEST(JourneyPhase, WithTheServer)
     ASSERT_TRUE(journey.waitForWidget(serverCard))
         << journey.visibleNames(QStringLiteral("special-")).join(u' ').toStdString();
     journey.screenshot(QStringLiteral("step-5-special-articles.png"));
-    ASSERT_TRUE(revealAndClick(journey, serverCard));
+    ASSERT_TRUE(journey.revealAndClick(serverCard));
     ASSERT_TRUE(journey.waitForWidget(QStringLiteral("article_scroll_stand-in-article-1")));
 
     journey.beginStep(QStringLiteral("5. the server article's book link opens the book, and back to the list"));
-    ASSERT_TRUE(revealAndClick(journey, QStringLiteral("article-book-card")));
+    ASSERT_TRUE(journey.revealAndClick(QStringLiteral("article-book-card")));
     ASSERT_TRUE(journey.waitForWidget(QStringLiteral("wordViewerScreen")));
     ASSERT_TRUE(journey.waitUntil(QStringLiteral("the linked book's text in the reader"), [&] {
         return readerText(journey).contains(firstParagraphStart(shelfBook));
@@ -1048,12 +1029,12 @@ TEST(JourneyPhase, WithTheServer)
     journey.click(journey.waitForWidget(QStringLiteral("home-tab-catalog")));
     ASSERT_TRUE(journey.waitForWidget(QStringLiteral("author-circle-Сервер редакциясы"), 30s))
         << journey.visibleNames(QStringLiteral("author-")).join(u' ').toStdString();
-    ASSERT_TRUE(revealAndClick(journey, QStringLiteral("author-circle-Сервер редакциясы")));
+    ASSERT_TRUE(journey.revealAndClick(QStringLiteral("author-circle-Сервер редакциясы")));
     ASSERT_TRUE(journey.waitForWidget(QStringLiteral("author-profile-screen")));
     ASSERT_TRUE(journey.waitForWidget(QStringLiteral("author-book-") + shelfBook))
         << journey.visibleNames(QStringLiteral("author-")).join(u' ').toStdString();
     journey.screenshot(QStringLiteral("step-5-author.png"));
-    ASSERT_TRUE(revealAndClick(journey, QStringLiteral("author-book-") + shelfBook));
+    ASSERT_TRUE(journey.revealAndClick(QStringLiteral("author-book-") + shelfBook));
     ASSERT_TRUE(journey.waitUntil(QStringLiteral("the author's book in the reader"), [&] {
         return readerText(journey).contains(firstParagraphStart(shelfBook));
     })) << readerText(journey).left(300).toStdString();
@@ -1073,7 +1054,7 @@ TEST(JourneyPhase, WithTheServer)
     ASSERT_TRUE(journey.waitForWidget(QStringLiteral("search-tile-") + searchedBook))
         << journey.visibleNames(QStringLiteral("search-")).join(u' ').toStdString();
     journey.screenshot(QStringLiteral("step-5-home-search.png"));
-    ASSERT_TRUE(revealAndClick(journey, QStringLiteral("search-tile-") + searchedBook));
+    ASSERT_TRUE(journey.revealAndClick(QStringLiteral("search-tile-") + searchedBook));
     ASSERT_TRUE(journey.waitForWidget(QStringLiteral("bookDownloadingAnimationScreen")));
     ASSERT_TRUE(journey.waitUntil(
         QStringLiteral("the server to hold the book's second half"), [&] { return searchHeld->isReached(); }));
@@ -1089,7 +1070,7 @@ TEST(JourneyPhase, WithTheServer)
 
     journey.beginStep(QStringLiteral("5. the support chat from the profile: a message sent is listed"));
     journey.click(journey.waitForWidget(QStringLiteral("home-root-tab-profile")));
-    ASSERT_TRUE(revealAndClick(journey, QStringLiteral("profile-support-contact")));
+    ASSERT_TRUE(journey.revealAndClick(QStringLiteral("profile-support-contact")));
     auto *input = journey.waitFor<QPlainTextEdit>(QStringLiteral("support-input"));
     ASSERT_TRUE(input);
     ASSERT_TRUE(journey.waitUntil(QStringLiteral("the chat to load its thread"), [&] {
@@ -1106,7 +1087,7 @@ TEST(JourneyPhase, WithTheServer)
     ASSERT_TRUE(journey.waitUntil(QStringLiteral("the message listed in the chat"),
         [&] {
             for (QWidget *bubble : journey.visibleWithPrefix(QStringLiteral("support-message-text"))) {
-                if (shownText(bubble).contains(QStringLiteral("Кітапты оқып жатырмын")))
+                if (JourneyDriver::shownText(bubble).contains(QStringLiteral("Кітапты оқып жатырмын")))
                     return true;
             }
             return false;
@@ -1120,15 +1101,26 @@ TEST(JourneyPhase, WithTheServer)
     ASSERT_TRUE(journey.waitUntil(
         QStringLiteral("the profile again"), [&] { return !journey.visible(QStringLiteral("support-chat-screen")); }));
 
+    // The other screens of a signed-in reader, each from the home page and back to it.
+    journeySteps::visitAssistants(journey, backEnd, catalogue);
+    if (testing::Test::HasFatalFailure())
+        return;
+    journeySteps::visitMedia(journey, backEnd, catalogue);
+    if (testing::Test::HasFatalFailure())
+        return;
+    journeySteps::visitLearningAndWriting(journey, backEnd, catalogue);
+    if (testing::Test::HasFatalFailure())
+        return;
+
     journey.beginStep(QStringLiteral("6. the settings dialog from the profile tab: a larger text size"));
     journey.click(journey.waitForWidget(QStringLiteral("home-root-tab-profile")));
-    ASSERT_TRUE(revealAndClick(journey, QStringLiteral("profile-menu-settings")));
+    ASSERT_TRUE(journey.revealAndClick(QStringLiteral("profile-menu-settings")));
     ASSERT_TRUE(journey.waitForWidget(QStringLiteral("settings-dialog")));
-    QString fontShown = shownText(journey.waitForWidget(QStringLiteral("settings-font-value")));
+    QString fontShown = JourneyDriver::shownText(journey.waitForWidget(QStringLiteral("settings-font-value")));
     journey.waitFor<QAbstractSlider>(QStringLiteral("settings-font-slider"))
         ->triggerAction(QAbstractSlider::SliderSingleStepAdd);
     ASSERT_TRUE(journey.waitUntil(QStringLiteral("the dialog to show a larger text size"), [&] {
-        return shownText(journey.visible(QStringLiteral("settings-font-value"))) != fontShown;
+        return JourneyDriver::shownText(journey.visible(QStringLiteral("settings-font-value"))) != fontShown;
     })) << fontShown.toStdString();
     journey.screenshot(QStringLiteral("step-6-settings-from-profile.png"));
     journey.click(journey.waitForWidget(QStringLiteral("settings-close")));
@@ -1137,7 +1129,7 @@ TEST(JourneyPhase, WithTheServer)
 
     journey.beginStep(QStringLiteral("6. the settings dialog from the reader: the text grows on the page"));
     journey.click(journey.waitForWidget(QStringLiteral("home-root-tab-home")));
-    ASSERT_TRUE(revealAndClick(journey, QStringLiteral("home-book-") + homeBook));
+    ASSERT_TRUE(journey.revealAndClick(QStringLiteral("home-book-") + homeBook));
     double bodySize = 0;
     ASSERT_TRUE(journey.waitUntil(QStringLiteral("the book's page in the reader"), [&] {
         bodySize = readerBodySize(journey);
@@ -1174,7 +1166,7 @@ TEST(JourneyPhase, WithTheServer)
         article = homeArticle(journey);
         return !article.isEmpty();
     }));
-    ASSERT_TRUE(revealAndClick(journey, QStringLiteral("home-text-") + article));
+    ASSERT_TRUE(journey.revealAndClick(QStringLiteral("home-text-") + article));
     ASSERT_TRUE(journey.waitForWidget(QStringLiteral("article-reader-segments")));
     ASSERT_TRUE(journey.waitUntil(QStringLiteral("the article right to left in Arabic letters"), [&] {
         QWidget *segments = journey.visible(QStringLiteral("article-reader-segments"));
@@ -1285,7 +1277,7 @@ TEST(JourneyPhase, Restart)
     for (const auto &[row, sheet] :
         {std::pair {QStringLiteral("profile-menu-liked"), QStringLiteral("profile-liked-sheet")},
             std::pair {QStringLiteral("profile-menu-saved"), QStringLiteral("profile-saved-sheet")}}) {
-        ASSERT_TRUE(revealAndClick(journey, row));
+        ASSERT_TRUE(journey.revealAndClick(row));
         EXPECT_TRUE(journey.waitUntil(sheet + QStringLiteral(" to list the article"), [&] {
             QWidget *shownSheet = journey.visible(sheet);
             // The saved sheet lists the downloaded books too, the articles under a heading of their own.
@@ -1303,7 +1295,7 @@ TEST(JourneyPhase, Restart)
     }
 
     journey.beginStep(QStringLiteral("8. sign out from the profile: the session's tokens go"));
-    ASSERT_TRUE(revealAndClick(journey, QStringLiteral("profile-menu-logout")));
+    ASSERT_TRUE(journey.revealAndClick(QStringLiteral("profile-menu-logout")));
     journey.click(journey.waitForWidget(QStringLiteral("confirm-accept")));
     EXPECT_TRUE(journey.waitUntil(QStringLiteral("the profile to offer signing in"),
         [&] { return journey.visible(QStringLiteral("profile-login")) != nullptr; }));
