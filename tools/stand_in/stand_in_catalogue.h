@@ -49,7 +49,7 @@ public:
     // Routes the catalogue, the sign-in, the dubbing server and the network endpoints onto the stand-in.
     void serve(BackendStandIn &backEnd) const;
 
-    // The songs the stand-in plays: their play answers point at short tunes made with sox.
+    // The songs the stand-in plays: their play answers point at short tunes made with sox, most with lyrics.
     const QStringList &playableSongIds() const { return m_playableSongIds; }
 
 private:

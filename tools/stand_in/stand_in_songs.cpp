@@ -17,6 +17,8 @@ struct PlayableSong {
     const char *id;
     // sox synth arguments: a few plucked notes over a drone, a different tune per song
     QStringList notes;
+    // the words its play answer carries
+    const char *lyrics;
 };
 
 // A 12-second mono WAV of plucked notes, or nothing when sox is not installed or fails.
@@ -39,9 +41,11 @@ QByteArray tune(const QStringList &notes)
 const std::vector<PlayableSong> &playableSongs()
 {
     static const std::vector<PlayableSong> songs {
-        {"DAS-0003", {u"pluck"_s, u"A3"_s, u"pluck"_s, u"E4"_s, u"sine"_s, u"A2"_s}},
-        {"KUI-0001", {u"pluck"_s, u"D3"_s, u"pluck"_s, u"A3"_s, u"pluck"_s, u"D4"_s}},
-        {"POP-0001", {u"square"_s, u"C4"_s, u"sine"_s, u"G3"_s, u"sine"_s, u"C3"_s}},
+        {"DAS-0003", {u"pluck"_s, u"A3"_s, u"pluck"_s, u"E4"_s, u"sine"_s, u"A2"_s},
+            "Жайдарман, жайдарман,\nДала кең, көңіл шат."},
+        {"KUI-0001", {u"pluck"_s, u"D3"_s, u"pluck"_s, u"A3"_s, u"pluck"_s, u"D4"_s}, nullptr},
+        {"POP-0001", {u"square"_s, u"C4"_s, u"sine"_s, u"G3"_s, u"sine"_s, u"C3"_s},
+            "Жаңа таң атады,\nДаланың әні шалқиды."},
     };
     return songs;
 }
@@ -78,7 +82,7 @@ void StandInCatalogue::addSongs(const AssetBundle &assets)
         addFile(file, tunes[i], "audio/wav");
         const nlohmann::ordered_json play {{"songId", id.toStdString()},
             {"playUrl", (u"https://"_s + BackendStandIn::kDefaultHost + file).toStdString()}, {"fallbackUrl", nullptr},
-            {"lyrics", nullptr}};
+            {"lyrics", playableSongs()[i].lyrics ? nlohmann::ordered_json(playableSongs()[i].lyrics) : nullptr}};
         addJson(u"/api/songs/"_s + id + u"/play"_s, QByteArray::fromStdString(play.dump()));
         m_playableSongIds.append(id);
     }

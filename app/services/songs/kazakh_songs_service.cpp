@@ -259,11 +259,7 @@ QCoro::Task<KazakhSongPlaybackInfo> KazakhSongsService::resolvePlayback(
         local.isLocal = true;
         co_return local;
     }
-    HttpHeaders headers = co_await buildHeaders(countryCode, false);
-    const QString url = m_context.api.apiUrl(kSongsPath + u'/' + encodePathSegment(song.id) + u"/play"_s);
-    const std::optional<HttpResponse> response = co_await getQuietly(url, headers, kPlayTimeout);
-    std::optional<KazakhSongPlaybackInfo> served
-        = response ? serverPlayback(*response, m_context.api.settings()) : std::nullopt;
+    std::optional<KazakhSongPlaybackInfo> served = co_await servedPlayback(song, countryCode);
     if (served)
         co_return std::move(*served);
     KazakhSongPlaybackInfo own;
@@ -272,6 +268,15 @@ QCoro::Task<KazakhSongPlaybackInfo> KazakhSongsService::resolvePlayback(
     own.fallbackUrl = fallback ? songUrls::safeSongUrl(*fallback, m_context.api.settings()) : std::nullopt;
     own.lyrics = song.lyrics;
     co_return own;
+}
+
+QCoro::Task<std::optional<KazakhSongPlaybackInfo>> KazakhSongsService::servedPlayback(
+    KazakhSongItem song, std::optional<QString> countryCode)
+{
+    HttpHeaders headers = co_await buildHeaders(countryCode, false);
+    const QString url = m_context.api.apiUrl(kSongsPath + u'/' + encodePathSegment(song.id) + u"/play"_s);
+    const std::optional<HttpResponse> response = co_await getQuietly(url, headers, kPlayTimeout);
+    co_return response ? serverPlayback(*response, m_context.api.settings()) : std::nullopt;
 }
 
 RecommendedSong KazakhSongsService::eventSong(const KazakhSongItem &song)

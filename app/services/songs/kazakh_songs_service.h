@@ -150,6 +150,9 @@ private:
     QCoro::Task<> reloadCacheRegistryFromStorage();
     QCoro::Task<> persistCacheRegistry();
     void notifyCachedSongsChanged();
+    // The server's play answer for the song, its addresses cleaned; none when it gives no playable one.
+    QCoro::Task<std::optional<KazakhSongPlaybackInfo>> servedPlayback(
+        KazakhSongItem song, std::optional<QString> countryCode);
     QCoro::Task<std::optional<QString>> downloadSongToStaging(KazakhSongItem song);
     QCoro::Task<bool> downloadCandidate(QString url, QString target);
 

@@ -194,10 +194,19 @@ QCoro::Task<std::optional<QString>> KazakhSongsService::downloadSongToStaging(Ka
         candidates.append(primary);
     if (const std::optional<QString> fallback = song.fallbackStreamUrl(); fallback && !fallback->isEmpty())
         candidates.append(*fallback);
-    if (!QDir().mkpath(QFileInfo(target).absolutePath()))
-        co_return std::nullopt;
     // A download shared through the single flight may outlive the service; it stops after its current candidate.
     const std::shared_ptr<bool> alive = m_alive;
+    if (candidates.isEmpty()) {
+        // A catalogue song names no stream of its own: the server's play answer does, as when it is played.
+        const std::optional<KazakhSongPlaybackInfo> served = co_await servedPlayback(song, std::nullopt);
+        if (!*alive || !served)
+            co_return std::nullopt;
+        candidates.append(served->playUrl);
+        if (served->fallbackUrl && !served->fallbackUrl->isEmpty())
+            candidates.append(*served->fallbackUrl);
+    }
+    if (!QDir().mkpath(QFileInfo(target).absolutePath()))
+        co_return std::nullopt;
     for (const QString &candidate : candidates) {
         if (!*alive)
             break;

@@ -3,15 +3,148 @@
 #include "tools/stand_in/backend_stand_in.h"
 #include "tools/stand_in/stand_in_catalogue.h"
 
+#include "app/controllers/songs/kazakh_songs_player_texts.h"
+#include "app/widgets/zaze_text/zaze_text.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QRegularExpression>
+#include <QUrl>
 #include <gtest/gtest.h>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+// Seconds shown by a "mm:ss" label; -1 when it shows none.
+int shownSeconds(QWidget *label)
+{
+    const QRegularExpressionMatch match
+        = QRegularExpression(QStringLiteral("(\\d+):(\\d\\d)")).match(JourneyDriver::shownText(label));
+    return match.hasMatch() ? match.captured(1).toInt() * 60 + match.captured(2).toInt() : -1;
+}
+
+QString shownTextOf(JourneyDriver &journey, const QString &objectName)
+{
+    return JourneyDriver::shownText(journey.visible(objectName));
+}
+
+// The words the stand-in's play answer gives for the song; empty when none.
+QString servedLyrics(const StandInCatalogue &catalogue, const QString &songId)
+{
+    const std::optional<StandInAnswer> answer
+        = catalogue.answerFor(QStringLiteral("/api/songs/") + songId + QStringLiteral("/play"));
+    return answer ? QJsonDocument::fromJson(answer->body).object().value(QStringLiteral("lyrics")).toString()
+                  : QString();
+}
+
+// The words on a chip: its label's.
+QString chipText(QWidget *chip)
+{
+    if (!chip)
+        return {};
+    for (QWidget *child : chip->findChildren<QWidget *>()) {
+        if (const QString text = JourneyDriver::shownText(child); !text.isEmpty())
+            return text;
+    }
+    return {};
+}
+
+QString lyricsShown(JourneyDriver &journey)
+{
+    QWidget *panel = journey.visible(QStringLiteral("kazakh-songs-lyrics-panel"));
+    const auto *words = panel ? panel->findChild<ZazeText *>() : nullptr;
+    return words ? words->shownText() : QString();
+}
+
+void visitSongs(JourneyDriver &journey, BackendStandIn &backEnd, StandInCatalogue &catalogue)
+{
+    journey.beginStep(QStringLiteral("5. songs: the Media tab lists the songs; a song chosen shows its lyrics"));
+    journey.click(journey.waitForWidget(QStringLiteral("home-root-tab-media")));
+    ASSERT_TRUE(journey.waitForWidget(QStringLiteral("KazakhSongsPlayerScreen")));
+    // The list's first page holds one of the songs the stand-in plays with lyrics.
+    QString song;
+    ASSERT_TRUE(journey.waitUntil(QStringLiteral("the song list to show a song the stand-in plays"), [&] {
+        for (const QString &id : catalogue.playableSongIds()) {
+            if (!servedLyrics(catalogue, id).isEmpty() && journey.visible(QStringLiteral("kazakh-song-tile-") + id))
+                song = id;
+        }
+        return !song.isEmpty() && journey.visibleWithPrefix(QStringLiteral("kazakh-song-tile-")).size() >= 3;
+    })) << "playable: " << catalogue.playableSongIds().join(u' ').toStdString() << " (none without sox); shown: "
+        << journey.visibleNames(QStringLiteral("kazakh-song-tile-")).join(u' ').toStdString();
+    const QString lyrics = servedLyrics(catalogue, song);
+    const QString playPath = QStringLiteral("/api/songs/") + song + QStringLiteral("/play");
+    const QString streamPath = QStringLiteral("/uploads/songs/") + song + QStringLiteral(".wav");
+    ASSERT_TRUE(journey.revealAndClick(QStringLiteral("kazakh-song-tile-") + song));
+    // The play answer brings the words; the stream itself is the media player's, which cannot always reach the
+    // stand-in's test host name: the song is played from the device below.
+    ASSERT_TRUE(journey.waitUntil(
+        QStringLiteral("the player to offer the song's lyrics"), [&] {
+            return journey.visible(QStringLiteral("kazakh-songs-lyrics-toggle")) != nullptr;
+        }))
+        << "play answers asked: " << backEnd.requests("GET", playPath).size();
+    const QString title = shownTextOf(journey, QStringLiteral("kazakh-songs-current-title"));
+    EXPECT_FALSE(title.isEmpty());
+    ASSERT_TRUE(journey.revealAndClick(QStringLiteral("kazakh-songs-lyrics-toggle")));
+    ASSERT_TRUE(journey.waitUntil(
+        QStringLiteral("the lyrics panel to show the song's words"), [&] { return lyricsShown(journey) == lyrics; }))
+        << lyricsShown(journey).toStdString();
+    journey.screenshot(QStringLiteral("step-5-song-lyrics.png"));
+
+    journey.beginStep(QStringLiteral("5. songs: saved for offline, the song plays from the device; pause holds it"));
+    ASSERT_TRUE(journey.revealAndClick(QStringLiteral("kazakh-songs-player-save-btn")));
+    ASSERT_TRUE(journey.waitUntil(QStringLiteral("the song's tile to be marked as saved on the device"), [&] {
+        QWidget *tile = journey.visible(QStringLiteral("kazakh-song-tile-") + song);
+        return tile && tile->findChild<QWidget *>(QStringLiteral("cached-song-badge-icon"));
+    })) << "stream requests: " << backEnd.requests("GET", streamPath).size();
+    EXPECT_GE(backEnd.requests("GET", streamPath).size(), 1u);
+    ASSERT_TRUE(journey.revealAndClick(QStringLiteral("kazakh-song-tile-") + song));
+    ASSERT_TRUE(journey.waitUntil(QStringLiteral("the song's time to move past a second, played from the device"),
+        [&] {
+            return shownSeconds(journey.visible(QStringLiteral("kazakh-songs-elapsed"))) >= 1
+                && chipText(journey.visible(QStringLiteral("kazakh-songs-source-chip"))) == KazakhSongsTexts::fromDevice
+                && shownTextOf(journey, QStringLiteral("kazakh-songs-current-title")) == title;
+        }))
+        << "elapsed " << shownTextOf(journey, QStringLiteral("kazakh-songs-elapsed")).toStdString() << " of "
+        << shownTextOf(journey, QStringLiteral("kazakh-songs-total")).toStdString();
+    // The words were kept with the saved song (the panel stays open from before).
+    ASSERT_TRUE(journey.waitForWidget(QStringLiteral("kazakh-songs-lyrics-toggle")));
+    if (!journey.visible(QStringLiteral("kazakh-songs-lyrics-panel"))) {
+        ASSERT_TRUE(journey.revealAndClick(QStringLiteral("kazakh-songs-lyrics-toggle")));
+    }
+    ASSERT_TRUE(journey.waitUntil(QStringLiteral("the saved song's words on the player"),
+        [&] { return lyricsShown(journey) == lyrics; }));
+    journey.screenshot(QStringLiteral("step-5-song-from-device.png"));
+    ASSERT_TRUE(journey.revealAndClick(QStringLiteral("kazakh-songs-play-pause-btn")));
+    // Paused: the time stands still over a span in which a playing song moves on by more than a second.
+    int held = -1;
+    ASSERT_TRUE(journey.waitUntil(QStringLiteral("the time to stand still after the pause"), [&] {
+        const int now = shownSeconds(journey.visible(QStringLiteral("kazakh-songs-elapsed")));
+        if (now != held) {
+            held = now;
+            return false;
+        }
+        journey.settle(1500ms);
+        return shownSeconds(journey.visible(QStringLiteral("kazakh-songs-elapsed"))) == held;
+    }));
+}
+
+} // namespace
 
 namespace journeySteps {
 
 void visitMedia(JourneyDriver &journey, BackendStandIn &backEnd, StandInCatalogue &catalogue)
 {
-    Q_UNUSED(journey);
-    Q_UNUSED(backEnd);
-    Q_UNUSED(catalogue);
+    journey.click(journey.waitForWidget(QStringLiteral("home-root-tab-home")));
+    ASSERT_TRUE(journey.waitForWidget(QStringLiteral("homePage")));
+    visitSongs(journey, backEnd, catalogue);
+    if (testing::Test::HasFatalFailure())
+        return;
+    journey.click(journey.waitForWidget(QStringLiteral("home-root-tab-home")));
+    ASSERT_TRUE(journey.waitUntil(QStringLiteral("the home page again"), [&] {
+        return journey.visible(QStringLiteral("homePage")) && !journey.visible(QStringLiteral("KazakhSongsPlayerScreen"));
+    }));
 }
 
 } // namespace journeySteps

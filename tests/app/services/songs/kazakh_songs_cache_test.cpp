@@ -165,6 +165,28 @@ TEST(KazakhSongsCache, TwoStagingsShareOneRequest)
     EXPECT_EQ(f.http.requests().size(), 1u);
 }
 
+TEST(KazakhSongsCache, ASongWithNoAddressOfItsOwnIsSavedFromTheServersPlayAnswer)
+{
+    // The shipped catalogue names no stream for its songs: only the server's play answer does.
+    SongsFixture f;
+    const QString play = u"https://api.zelmora.kz/api/songs/s1/play"_s;
+    f.http.answer("GET", play, FakeHttpAnswer::json(R"({"playUrl":"https://s.test/s1.mp3"})"));
+    f.http.answer("GET", u"https://s.test/s1.mp3"_s, audio(2000));
+    const std::optional<CachedKazakhSongEntry> saved
+        = f.run(f.service->cacheSongOnPlaybackCompleted(songOf(u"s1"_s, {})));
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->fileSizeBytes, 2000);
+    EXPECT_TRUE(f.service->isSongCachedSync(u"s1"_s));
+
+    // No playable address in the answer: nothing is fetched or kept.
+    SongsFixture refused;
+    refused.http.answer("GET", u"https://api.zelmora.kz/api/songs/s2/play"_s,
+        FakeHttpAnswer::json(R"({"playUrl":"file:///etc/passwd"})"));
+    EXPECT_FALSE(refused.run(refused.service->prepareSongStagingDownload(songOf(u"s2"_s, {}))));
+    ASSERT_EQ(refused.http.requests().size(), 1u);
+    EXPECT_TRUE(refused.service->cachedSongs().isEmpty());
+}
+
 TEST(KazakhSongsCache, RefusedDownloadsLeaveNothing)
 {
     FakeHttpAnswer cut = audio(4000);
