@@ -1,8 +1,12 @@
 #include "tests/host/journey/journey_driver.h"
 #include "tests/host/journey/journey_wave_steps.h"
+#include "tests/support/qstring_printer.h"
+#include "tests/support/test_paths.h"
 #include "tools/stand_in/backend_stand_in.h"
 #include "tools/stand_in/stand_in_catalogue.h"
+#include "tools/stand_in/stand_in_media_video.h"
 
+#include "app/controllers/media/watch_texts.h"
 #include "app/controllers/songs/kazakh_songs_player_texts.h"
 #include "app/widgets/zaze_text/zaze_text.h"
 
@@ -10,6 +14,8 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QRegularExpression>
+#include <QSlider>
+#include <QToolButton>
 #include <QUrl>
 #include <gtest/gtest.h>
 
@@ -130,6 +136,91 @@ void visitSongs(JourneyDriver &journey, BackendStandIn &backEnd, StandInCatalogu
     }));
 }
 
+QString shownNamesIn(QWidget *parent)
+{
+    QStringList names;
+    for (QWidget *child : parent ? parent->findChildren<QWidget *>() : QList<QWidget *>())
+        names.append(child->objectName() + QLatin1String(child->isVisible() ? "" : "(hidden)"));
+    return names.join(u' ');
+}
+
+// The watch page's player time, "0:01 / 0:05" as its label shows it: the seconds played, -1 when none shows.
+int watchedSeconds(JourneyDriver &journey)
+{
+    return shownSeconds(journey.visible(QStringLiteral("video-watch-time")));
+}
+
+// From the songs tab: its banner opens the media hub, which lists the server's uploads; a video among them opens
+// its watch page, where it plays. Back to the songs tab.
+void visitMediaHub(JourneyDriver &journey, BackendStandIn &backEnd, StandInCatalogue &catalogue)
+{
+    journey.beginStep(QStringLiteral("5. the media hub from the songs banner lists the server's uploads"));
+    ASSERT_TRUE(StandInMediaVideo::serve(
+        backEnd, catalogue, testPaths::build(QStringLiteral("test-models/asr/speech.mp4"))))
+        << "the short test video is built with the test models";
+    ASSERT_TRUE(journey.revealAndClick(QStringLiteral("tarvin-book-summaries-banner-btn")));
+    ASSERT_TRUE(journey.waitForWidget(QStringLiteral("media-hub-screen")));
+    const QString card = QStringLiteral("media-hub-card-upload_") + StandInMediaVideo::kId;
+    ASSERT_TRUE(journey.waitUntil(QStringLiteral("the hub to list the server's video and audio uploads"), [&] {
+        return journey.visible(card) && journey.visible(QStringLiteral("media-hub-card-upload_stand-in-media-2"));
+    })) << journey.visibleNames(QStringLiteral("media-hub-card-")).join(u' ').toStdString()
+        << "; media lists asked: " << backEnd.requests("GET", QStringLiteral("/api/media/list")).size();
+    const auto cardTitle = [&] {
+        QWidget *shown = journey.visible(card);
+        return shown ? JourneyDriver::shownText(shown->findChild<QWidget *>(QStringLiteral("media-hub-card-title")))
+                     : QString();
+    };
+    EXPECT_EQ(cardTitle(), StandInMediaVideo::kTitle);
+    journey.screenshot(QStringLiteral("step-5-media-hub.png"));
+
+    journey.beginStep(QStringLiteral("5. a video's watch page: it plays from the server, its time moves; pause holds"));
+    journey.reveal(journey.visible(card));
+    // The hub may draw its cards again as the list syncs: the button is looked up in the card shown now.
+    QWidget *open = nullptr;
+    ASSERT_TRUE(journey.waitUntil(QStringLiteral("the video card's open button"), [&] {
+        QWidget *shown = journey.visible(card);
+        open = nullptr;
+        for (QWidget *child : shown ? shown->findChildren<QWidget *>() : QList<QWidget *>()) {
+            if (child->objectName() == QLatin1String("media-hub-card-open") && child->isVisible())
+                open = child;
+        }
+        return open != nullptr;
+    })) << shownNamesIn(journey.visible(card)).toStdString();
+    journey.click(open);
+    ASSERT_TRUE(journey.waitForWidget(QStringLiteral("video-watch-screen")));
+    EXPECT_TRUE(journey.waitUntil(QStringLiteral("the watch page to name the video"), [&] {
+        return shownTextOf(journey, QStringLiteral("video-watch-video-title")) == StandInMediaVideo::kTitle;
+    }));
+    ASSERT_TRUE(journey.waitUntil(QStringLiteral("the video's time to move past a second"),
+        [&] { return watchedSeconds(journey) >= 1; }, 30s))
+        << "time: " << shownTextOf(journey, QStringLiteral("video-watch-time")).toStdString()
+        << "; video requests: " << backEnd.requests("GET", StandInMediaVideo::filePath()).size() << "; shown: "
+        << journey.visibleNames(QStringLiteral("video-watch")).join(u' ').toStdString();
+    EXPECT_GE(backEnd.requests("GET", StandInMediaVideo::filePath()).size(), 1u);
+    const auto *progress = qobject_cast<QSlider *>(journey.visible(QStringLiteral("video-watch-progress")));
+    ASSERT_TRUE(progress);
+    EXPECT_GT(progress->value(), 0);
+    journey.screenshot(QStringLiteral("step-5-video-watch.png"));
+    auto *toggle = qobject_cast<QToolButton *>(journey.waitForWidget(QStringLiteral("video-watch-toggle")));
+    ASSERT_TRUE(toggle);
+    EXPECT_EQ(toggle->toolTip(), WatchTexts::pause);
+    journey.click(toggle);
+    ASSERT_TRUE(journey.waitUntil(
+        QStringLiteral("the toggle to offer play again"), [&] { return toggle->toolTip() == WatchTexts::play; }));
+    const int paused = watchedSeconds(journey);
+    journey.settle(1200ms);
+    EXPECT_EQ(watchedSeconds(journey), paused) << "the time moved on after the pause";
+
+    journey.click(journey.waitForWidget(QStringLiteral("video-watch-back")));
+    ASSERT_TRUE(journey.waitUntil(QStringLiteral("the hub again, the watch page gone"), [&] {
+        return journey.visible(QStringLiteral("media-hub-screen")) && !journey.visible(QStringLiteral("video-watch-screen"));
+    }));
+    journey.click(journey.waitForWidget(QStringLiteral("media-hub-back")));
+    ASSERT_TRUE(journey.waitUntil(QStringLiteral("the songs tab again"), [&] {
+        return journey.visible(QStringLiteral("KazakhSongsPlayerScreen")) && !journey.visible(QStringLiteral("media-hub-screen"));
+    }));
+}
+
 } // namespace
 
 namespace journeySteps {
@@ -139,6 +230,9 @@ void visitMedia(JourneyDriver &journey, BackendStandIn &backEnd, StandInCatalogu
     journey.click(journey.waitForWidget(QStringLiteral("home-root-tab-home")));
     ASSERT_TRUE(journey.waitForWidget(QStringLiteral("homePage")));
     visitSongs(journey, backEnd, catalogue);
+    if (testing::Test::HasFatalFailure())
+        return;
+    visitMediaHub(journey, backEnd, catalogue);
     if (testing::Test::HasFatalFailure())
         return;
     journey.click(journey.waitForWidget(QStringLiteral("home-root-tab-home")));
