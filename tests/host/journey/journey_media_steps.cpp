@@ -8,8 +8,14 @@
 
 #include "app/controllers/media/watch_texts.h"
 #include "app/controllers/songs/kazakh_songs_player_texts.h"
+#include "plugins/zelmora_video_translate_plugin/src/video_dub_texts.h"
 #include "app/widgets/zaze_text/zaze_text.h"
 
+#include <QApplication>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QPushButton>
+#include <QFileDialog>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
@@ -221,6 +227,80 @@ void visitMediaHub(JourneyDriver &journey, BackendStandIn &backEnd, StandInCatal
     }));
 }
 
+// The program's open-file dialog, shown over the window.
+QFileDialog *shownFileDialog()
+{
+    for (QWidget *top : QApplication::topLevelWidgets()) {
+        if (auto *dialog = qobject_cast<QFileDialog *>(top); dialog && dialog->isVisible())
+            return dialog;
+    }
+    return nullptr;
+}
+
+// From the AI tab's tools sheet: the dubbing page finds its server ready and offers the server's voices; a video
+// chosen in the file dialog is named with its length, a job started reaches the server and shows its progress,
+// and cancelling it (confirmed) deletes the job. Back to the AI tab.
+void visitDubbing(JourneyDriver &journey, BackendStandIn &backEnd)
+{
+    journey.beginStep(QStringLiteral("5. dubbing from the AI tools: the server's voices, a video chosen"));
+    journey.click(journey.waitForWidget(QStringLiteral("home-root-tab-ai")));
+    ASSERT_TRUE(journey.revealAndClick(QStringLiteral("ai-chat-tools")));
+    QWidget *entry = journey.waitForWidget(QStringLiteral("video-dub-entry"));
+    ASSERT_TRUE(entry);
+    journey.clickAt(entry, entry->rect().center());
+    ASSERT_TRUE(journey.waitForWidget(QStringLiteral("video-dub-screen")));
+    QComboBox *voices = nullptr;
+    ASSERT_TRUE(journey.waitUntil(QStringLiteral("the server's two voices to be offered"), [&] {
+        voices = qobject_cast<QComboBox *>(journey.visible(QStringLiteral("video-dub-voice")));
+        return voices && voices->count() == 2 && !journey.visible(QStringLiteral("video-dub-server-card"));
+    })) << journey.visibleNames(QStringLiteral("video-dub")).join(u' ').toStdString();
+    EXPECT_EQ(voices->itemText(0), QStringLiteral("Kore · әйел дауысы"));
+    EXPECT_EQ(backEnd.requests("GET", QStringLiteral("/api/VideoDub/readiness")).size(), 1u);
+
+    const QString video = testPaths::build(QStringLiteral("test-models/asr/speech.mp4"));
+    ASSERT_TRUE(journey.revealAndClick(QStringLiteral("video-dub-pick-button")));
+    QFileDialog *dialog = nullptr;
+    ASSERT_TRUE(journey.waitUntil(QStringLiteral("the file dialog"), [&] { return (dialog = shownFileDialog()); }));
+    // As a person does: the file's path in the name field, then Open.
+    journey.typeInto(dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")), video);
+    auto *buttons = dialog->findChild<QDialogButtonBox *>();
+    ASSERT_TRUE(buttons && buttons->button(QDialogButtonBox::Open));
+    journey.click(buttons->button(QDialogButtonBox::Open));
+    ASSERT_TRUE(journey.waitUntil(QStringLiteral("the chosen video named with its length"), [&] {
+        const QString picked = shownTextOf(journey, QStringLiteral("video-dub-picked"));
+        return picked.contains(QStringLiteral("speech.mp4")) && picked.contains(QStringLiteral("5") + VideoDubTexts::secondsSuffix);
+    })) << shownTextOf(journey, QStringLiteral("video-dub-picked")).toStdString()
+        << journey.visibleNames(QStringLiteral("video-dub")).join(u' ').toStdString();
+    journey.screenshot(QStringLiteral("step-5-dubbing-picked.png"));
+
+    journey.beginStep(QStringLiteral("5. dubbing: a job started shows its progress; cancelled, the server drops it"));
+    QWidget *start = journey.waitForWidget(QStringLiteral("video-dub-start"));
+    ASSERT_TRUE(start);
+    journey.reveal(start);
+    journey.clickAt(journey.visible(QStringLiteral("video-dub-start")), start->rect().center());
+    ASSERT_TRUE(journey.waitUntil(QStringLiteral("the job to reach the server and its progress to show"), [&] {
+        return backEnd.requests("POST", QStringLiteral("/api/VideoDub")).size() == 1
+            && journey.visible(QStringLiteral("video-dub-percent")) && journey.visible(QStringLiteral("video-dub-cancel"));
+    }, 30s)) << journey.visibleNames(QStringLiteral("video-dub")).join(u' ').toStdString() << " error: "
+             << shownTextOf(journey, QStringLiteral("video-dub-error")).toStdString();
+    journey.screenshot(QStringLiteral("step-5-dubbing-progress.png"));
+    ASSERT_TRUE(journey.revealAndClick(QStringLiteral("video-dub-cancel")));
+    ASSERT_TRUE(journey.revealAndClick(QStringLiteral("confirm-accept")));
+    ASSERT_TRUE(journey.waitUntil(QStringLiteral("the page to be ready for a new job"), [&] {
+        return journey.visible(QStringLiteral("video-dub-start")) && !journey.visible(QStringLiteral("video-dub-percent"));
+    })) << journey.visibleNames(QStringLiteral("video-dub")).join(u' ').toStdString();
+    std::size_t deleted = 0;
+    for (const StandInRequest &request : backEnd.requests()) {
+        if (request.method == "DELETE" && request.path.startsWith(QStringLiteral("/api/VideoDub/")))
+            ++deleted;
+    }
+    EXPECT_EQ(deleted, 1u) << "the cancelled job is deleted on the server";
+
+    journey.click(journey.waitForWidget(QStringLiteral("video-dub-back")));
+    ASSERT_TRUE(journey.waitUntil(QStringLiteral("the dubbing page to close"),
+        [&] { return !journey.visible(QStringLiteral("video-dub-screen")); }));
+}
+
 } // namespace
 
 namespace journeySteps {
@@ -235,9 +315,13 @@ void visitMedia(JourneyDriver &journey, BackendStandIn &backEnd, StandInCatalogu
     visitMediaHub(journey, backEnd, catalogue);
     if (testing::Test::HasFatalFailure())
         return;
+    visitDubbing(journey, backEnd);
+    if (testing::Test::HasFatalFailure())
+        return;
     journey.click(journey.waitForWidget(QStringLiteral("home-root-tab-home")));
     ASSERT_TRUE(journey.waitUntil(QStringLiteral("the home page again"), [&] {
-        return journey.visible(QStringLiteral("homePage")) && !journey.visible(QStringLiteral("KazakhSongsPlayerScreen"));
+        return journey.visible(QStringLiteral("homePage")) && !journey.visible(QStringLiteral("KazakhSongsPlayerScreen"))
+            && !journey.visible(QStringLiteral("video-dub-screen"));
     }));
 }
 
