@@ -283,6 +283,12 @@ void visitDubbing(JourneyDriver &journey, BackendStandIn &backEnd)
             && journey.visible(QStringLiteral("video-dub-percent")) && journey.visible(QStringLiteral("video-dub-cancel"));
     }, 30s)) << journey.visibleNames(QStringLiteral("video-dub")).join(u' ').toStdString() << " error: "
              << shownTextOf(journey, QStringLiteral("video-dub-error")).toStdString();
+    // The server readies a passage at each status poll: the percentage grows.
+    ASSERT_TRUE(journey.waitUntil(QStringLiteral("the job's percentage to grow past 0%"), [&] {
+        const QRegularExpressionMatch match = QRegularExpression(QStringLiteral("(\\d+)\\s*%"))
+                                                  .match(shownTextOf(journey, QStringLiteral("video-dub-percent")));
+        return match.hasMatch() && match.captured(1).toInt() > 0;
+    }, 30s)) << shownTextOf(journey, QStringLiteral("video-dub-percent")).toStdString();
     journey.screenshot(QStringLiteral("step-5-dubbing-progress.png"));
     ASSERT_TRUE(journey.revealAndClick(QStringLiteral("video-dub-cancel")));
     ASSERT_TRUE(journey.revealAndClick(QStringLiteral("confirm-accept")));
