@@ -255,7 +255,7 @@ void visitDubbing(JourneyDriver &journey, BackendStandIn &backEnd)
         return voices && voices->count() == 2 && !journey.visible(QStringLiteral("video-dub-server-card"));
     })) << journey.visibleNames(QStringLiteral("video-dub")).join(u' ').toStdString();
     EXPECT_EQ(voices->itemText(0), QStringLiteral("Kore · әйел дауысы"));
-    EXPECT_EQ(backEnd.requests("GET", QStringLiteral("/api/VideoDub/readiness")).size(), 1u);
+    EXPECT_GE(backEnd.requests("GET", QStringLiteral("/api/VideoDub/readiness")).size(), 1u);
 
     const QString video = testPaths::build(QStringLiteral("test-models/asr/speech.mp4"));
     ASSERT_TRUE(journey.revealAndClick(QStringLiteral("video-dub-pick-button")));
@@ -274,12 +274,23 @@ void visitDubbing(JourneyDriver &journey, BackendStandIn &backEnd)
     journey.screenshot(QStringLiteral("step-5-dubbing-picked.png"));
 
     journey.beginStep(QStringLiteral("5. dubbing: a job started shows its progress; cancelled, the server drops it"));
+    // Counted from here: other steps may have used the dubbing server before.
+    const auto dubbingRequests = [&](const QByteArray &method) {
+        std::size_t count = 0;
+        for (const StandInRequest &request : backEnd.requests()) {
+            if (request.method == method && request.path.startsWith(QStringLiteral("/api/VideoDub")))
+                ++count;
+        }
+        return count;
+    };
+    const std::size_t jobsBefore = backEnd.requests("POST", QStringLiteral("/api/VideoDub")).size();
+    const std::size_t deletesBefore = dubbingRequests("DELETE");
     QWidget *start = journey.waitForWidget(QStringLiteral("video-dub-start"));
     ASSERT_TRUE(start);
     journey.reveal(start);
     journey.clickAt(journey.visible(QStringLiteral("video-dub-start")), start->rect().center());
     ASSERT_TRUE(journey.waitUntil(QStringLiteral("the job to reach the server and its progress to show"), [&] {
-        return backEnd.requests("POST", QStringLiteral("/api/VideoDub")).size() == 1
+        return backEnd.requests("POST", QStringLiteral("/api/VideoDub")).size() == jobsBefore + 1
             && journey.visible(QStringLiteral("video-dub-percent")) && journey.visible(QStringLiteral("video-dub-cancel"));
     }, 30s)) << journey.visibleNames(QStringLiteral("video-dub")).join(u' ').toStdString() << " error: "
              << shownTextOf(journey, QStringLiteral("video-dub-error")).toStdString();
@@ -295,12 +306,7 @@ void visitDubbing(JourneyDriver &journey, BackendStandIn &backEnd)
     ASSERT_TRUE(journey.waitUntil(QStringLiteral("the page to be ready for a new job"), [&] {
         return journey.visible(QStringLiteral("video-dub-start")) && !journey.visible(QStringLiteral("video-dub-percent"));
     })) << journey.visibleNames(QStringLiteral("video-dub")).join(u' ').toStdString();
-    std::size_t deleted = 0;
-    for (const StandInRequest &request : backEnd.requests()) {
-        if (request.method == "DELETE" && request.path.startsWith(QStringLiteral("/api/VideoDub/")))
-            ++deleted;
-    }
-    EXPECT_EQ(deleted, 1u) << "the cancelled job is deleted on the server";
+    EXPECT_EQ(dubbingRequests("DELETE"), deletesBefore + 1) << "the cancelled job is deleted on the server";
 
     journey.click(journey.waitForWidget(QStringLiteral("video-dub-back")));
     ASSERT_TRUE(journey.waitUntil(QStringLiteral("the dubbing page to close"),
