@@ -1,3 +1,7 @@
+#include "app/controllers/media/watch_texts.h"
+#include "app/controllers/songs/kazakh_songs_player_texts.h"
+#include "app/widgets/zaze_text/zaze_text.h"
+#include "plugins/zelmora_video_translate_plugin/src/video_dub_texts.h"
 #include "tests/host/journey/journey_driver.h"
 #include "tests/host/journey/journey_wave_steps.h"
 #include "tests/support/qstring_printer.h"
@@ -6,23 +10,17 @@
 #include "tools/stand_in/stand_in_catalogue.h"
 #include "tools/stand_in/stand_in_media_video.h"
 
-#include "app/controllers/media/watch_texts.h"
-#include "app/controllers/songs/kazakh_songs_player_texts.h"
-#include "plugins/zelmora_video_translate_plugin/src/video_dub_texts.h"
-#include "app/widgets/zaze_text/zaze_text.h"
-
 #include <QApplication>
 #include <QComboBox>
 #include <QDialogButtonBox>
-#include <QPushButton>
 #include <QFileDialog>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QSlider>
 #include <QToolButton>
-#include <QUrl>
 #include <gtest/gtest.h>
 
 using namespace std::chrono_literals;
@@ -77,13 +75,15 @@ void visitSongs(JourneyDriver &journey, BackendStandIn &backEnd, StandInCatalogu
     ASSERT_TRUE(journey.waitForWidget(QStringLiteral("KazakhSongsPlayerScreen")));
     // The list's first page holds one of the songs the stand-in plays with lyrics.
     QString song;
-    ASSERT_TRUE(journey.waitUntil(QStringLiteral("the song list to show a song the stand-in plays"), [&] {
-        for (const QString &id : catalogue.playableSongIds()) {
-            if (!servedLyrics(catalogue, id).isEmpty() && journey.visible(QStringLiteral("kazakh-song-tile-") + id))
-                song = id;
-        }
-        return !song.isEmpty() && journey.visibleWithPrefix(QStringLiteral("kazakh-song-tile-")).size() >= 3;
-    })) << "playable: " << catalogue.playableSongIds().join(u' ').toStdString() << " (none without sox); shown: "
+    ASSERT_TRUE(journey.waitUntil(QStringLiteral("the song list to show a song the stand-in plays"),
+        [&] {
+            for (const QString &id : catalogue.playableSongIds()) {
+                if (!servedLyrics(catalogue, id).isEmpty() && journey.visible(QStringLiteral("kazakh-song-tile-") + id))
+                    song = id;
+            }
+            return !song.isEmpty() && journey.visibleWithPrefix(QStringLiteral("kazakh-song-tile-")).size() >= 3;
+        }))
+        << "playable: " << catalogue.playableSongIds().join(u' ').toStdString() << " (none without sox); shown: "
         << journey.visibleNames(QStringLiteral("kazakh-song-tile-")).join(u' ').toStdString();
     const QString lyrics = servedLyrics(catalogue, song);
     const QString playPath = QStringLiteral("/api/songs/") + song + QStringLiteral("/play");
@@ -91,25 +91,25 @@ void visitSongs(JourneyDriver &journey, BackendStandIn &backEnd, StandInCatalogu
     ASSERT_TRUE(journey.revealAndClick(QStringLiteral("kazakh-song-tile-") + song));
     // The play answer brings the words; the stream itself is the media player's, which cannot always reach the
     // stand-in's test host name: the song is played from the device below.
-    ASSERT_TRUE(journey.waitUntil(
-        QStringLiteral("the player to offer the song's lyrics"), [&] {
-            return journey.visible(QStringLiteral("kazakh-songs-lyrics-toggle")) != nullptr;
-        }))
+    ASSERT_TRUE(journey.waitUntil(QStringLiteral("the player to offer the song's lyrics"),
+        [&] { return journey.visible(QStringLiteral("kazakh-songs-lyrics-toggle")) != nullptr; }))
         << "play answers asked: " << backEnd.requests("GET", playPath).size();
     const QString title = shownTextOf(journey, QStringLiteral("kazakh-songs-current-title"));
     EXPECT_FALSE(title.isEmpty());
     ASSERT_TRUE(journey.revealAndClick(QStringLiteral("kazakh-songs-lyrics-toggle")));
-    ASSERT_TRUE(journey.waitUntil(
-        QStringLiteral("the lyrics panel to show the song's words"), [&] { return lyricsShown(journey) == lyrics; }))
-        << lyricsShown(journey).toStdString();
+    ASSERT_TRUE(journey.waitUntil(QStringLiteral("the lyrics panel to show the song's words"), [&] {
+        return lyricsShown(journey) == lyrics;
+    })) << lyricsShown(journey).toStdString();
     journey.screenshot(QStringLiteral("step-5-song-lyrics.png"));
 
     journey.beginStep(QStringLiteral("5. songs: saved for offline, the song plays from the device; pause holds it"));
     ASSERT_TRUE(journey.revealAndClick(QStringLiteral("kazakh-songs-player-save-btn")));
-    ASSERT_TRUE(journey.waitUntil(QStringLiteral("the song's tile to be marked as saved on the device"), [&] {
-        QWidget *tile = journey.visible(QStringLiteral("kazakh-song-tile-") + song);
-        return tile && tile->findChild<QWidget *>(QStringLiteral("cached-song-badge-icon"));
-    })) << "stream requests: " << backEnd.requests("GET", streamPath).size();
+    ASSERT_TRUE(journey.waitUntil(QStringLiteral("the song's tile to be marked as saved on the device"),
+        [&] {
+            QWidget *tile = journey.visible(QStringLiteral("kazakh-song-tile-") + song);
+            return tile && tile->findChild<QWidget *>(QStringLiteral("cached-song-badge-icon"));
+        }))
+        << "stream requests: " << backEnd.requests("GET", streamPath).size();
     EXPECT_GE(backEnd.requests("GET", streamPath).size(), 1u);
     ASSERT_TRUE(journey.revealAndClick(QStringLiteral("kazakh-song-tile-") + song));
     ASSERT_TRUE(journey.waitUntil(QStringLiteral("the song's time to move past a second, played from the device"),
@@ -125,8 +125,8 @@ void visitSongs(JourneyDriver &journey, BackendStandIn &backEnd, StandInCatalogu
     if (!journey.visible(QStringLiteral("kazakh-songs-lyrics-panel"))) {
         ASSERT_TRUE(journey.revealAndClick(QStringLiteral("kazakh-songs-lyrics-toggle")));
     }
-    ASSERT_TRUE(journey.waitUntil(QStringLiteral("the saved song's words on the player"),
-        [&] { return lyricsShown(journey) == lyrics; }));
+    ASSERT_TRUE(journey.waitUntil(
+        QStringLiteral("the saved song's words on the player"), [&] { return lyricsShown(journey) == lyrics; }));
     journey.screenshot(QStringLiteral("step-5-song-from-device.png"));
     ASSERT_TRUE(journey.revealAndClick(QStringLiteral("kazakh-songs-play-pause-btn")));
     // Paused: the time stands still over a span in which a playing song moves on by more than a second.
@@ -161,15 +161,17 @@ int watchedSeconds(JourneyDriver &journey)
 void visitMediaHub(JourneyDriver &journey, BackendStandIn &backEnd, StandInCatalogue &catalogue)
 {
     journey.beginStep(QStringLiteral("5. the media hub from the songs banner lists the server's uploads"));
-    ASSERT_TRUE(StandInMediaVideo::serve(
-        backEnd, catalogue, testPaths::build(QStringLiteral("test-models/asr/speech.mp4"))))
+    ASSERT_TRUE(
+        StandInMediaVideo::serve(backEnd, catalogue, testPaths::build(QStringLiteral("test-models/asr/speech.mp4"))))
         << "the short test video is built with the test models";
     ASSERT_TRUE(journey.revealAndClick(QStringLiteral("tarvin-book-summaries-banner-btn")));
     ASSERT_TRUE(journey.waitForWidget(QStringLiteral("media-hub-screen")));
     const QString card = QStringLiteral("media-hub-card-upload_") + StandInMediaVideo::kId;
-    ASSERT_TRUE(journey.waitUntil(QStringLiteral("the hub to list the server's video and audio uploads"), [&] {
-        return journey.visible(card) && journey.visible(QStringLiteral("media-hub-card-upload_stand-in-media-2"));
-    })) << journey.visibleNames(QStringLiteral("media-hub-card-")).join(u' ').toStdString()
+    ASSERT_TRUE(journey.waitUntil(QStringLiteral("the hub to list the server's video and audio uploads"),
+        [&] {
+            return journey.visible(card) && journey.visible(QStringLiteral("media-hub-card-upload_stand-in-media-2"));
+        }))
+        << journey.visibleNames(QStringLiteral("media-hub-card-")).join(u' ').toStdString()
         << "; media lists asked: " << backEnd.requests("GET", QStringLiteral("/api/media/list")).size();
     const auto cardTitle = [&] {
         QWidget *shown = journey.visible(card);
@@ -194,14 +196,13 @@ void visitMediaHub(JourneyDriver &journey, BackendStandIn &backEnd, StandInCatal
     })) << shownNamesIn(journey.visible(card)).toStdString();
     journey.click(open);
     ASSERT_TRUE(journey.waitForWidget(QStringLiteral("video-watch-screen")));
-    EXPECT_TRUE(journey.waitUntil(QStringLiteral("the watch page to name the video"), [&] {
-        return shownTextOf(journey, QStringLiteral("video-watch-video-title")) == StandInMediaVideo::kTitle;
-    }));
-    ASSERT_TRUE(journey.waitUntil(QStringLiteral("the video's time to move past a second"),
-        [&] { return watchedSeconds(journey) >= 1; }, 30s))
+    EXPECT_TRUE(journey.waitUntil(QStringLiteral("the watch page to name the video"),
+        [&] { return shownTextOf(journey, QStringLiteral("video-watch-video-title")) == StandInMediaVideo::kTitle; }));
+    ASSERT_TRUE(journey.waitUntil(
+        QStringLiteral("the video's time to move past a second"), [&] { return watchedSeconds(journey) >= 1; }, 30s))
         << "time: " << shownTextOf(journey, QStringLiteral("video-watch-time")).toStdString()
-        << "; video requests: " << backEnd.requests("GET", StandInMediaVideo::filePath()).size() << "; shown: "
-        << journey.visibleNames(QStringLiteral("video-watch")).join(u' ').toStdString();
+        << "; video requests: " << backEnd.requests("GET", StandInMediaVideo::filePath()).size()
+        << "; shown: " << journey.visibleNames(QStringLiteral("video-watch")).join(u' ').toStdString();
     EXPECT_GE(backEnd.requests("GET", StandInMediaVideo::filePath()).size(), 1u);
     const auto *progress = qobject_cast<QSlider *>(journey.visible(QStringLiteral("video-watch-progress")));
     ASSERT_TRUE(progress);
@@ -219,11 +220,13 @@ void visitMediaHub(JourneyDriver &journey, BackendStandIn &backEnd, StandInCatal
 
     journey.click(journey.waitForWidget(QStringLiteral("video-watch-back")));
     ASSERT_TRUE(journey.waitUntil(QStringLiteral("the hub again, the watch page gone"), [&] {
-        return journey.visible(QStringLiteral("media-hub-screen")) && !journey.visible(QStringLiteral("video-watch-screen"));
+        return journey.visible(QStringLiteral("media-hub-screen"))
+            && !journey.visible(QStringLiteral("video-watch-screen"));
     }));
     journey.click(journey.waitForWidget(QStringLiteral("media-hub-back")));
     ASSERT_TRUE(journey.waitUntil(QStringLiteral("the songs tab again"), [&] {
-        return journey.visible(QStringLiteral("KazakhSongsPlayerScreen")) && !journey.visible(QStringLiteral("media-hub-screen"));
+        return journey.visible(QStringLiteral("KazakhSongsPlayerScreen"))
+            && !journey.visible(QStringLiteral("media-hub-screen"));
     }));
 }
 
@@ -266,10 +269,13 @@ void visitDubbing(JourneyDriver &journey, BackendStandIn &backEnd)
     auto *buttons = dialog->findChild<QDialogButtonBox *>();
     ASSERT_TRUE(buttons && buttons->button(QDialogButtonBox::Open));
     journey.click(buttons->button(QDialogButtonBox::Open));
-    ASSERT_TRUE(journey.waitUntil(QStringLiteral("the chosen video named with its length"), [&] {
-        const QString picked = shownTextOf(journey, QStringLiteral("video-dub-picked"));
-        return picked.contains(QStringLiteral("speech.mp4")) && picked.contains(QStringLiteral("5") + VideoDubTexts::secondsSuffix);
-    })) << shownTextOf(journey, QStringLiteral("video-dub-picked")).toStdString()
+    ASSERT_TRUE(journey.waitUntil(QStringLiteral("the chosen video named with its length"),
+        [&] {
+            const QString picked = shownTextOf(journey, QStringLiteral("video-dub-picked"));
+            return picked.contains(QStringLiteral("speech.mp4"))
+                && picked.contains(QStringLiteral("5") + VideoDubTexts::secondsSuffix);
+        }))
+        << shownTextOf(journey, QStringLiteral("video-dub-picked")).toStdString()
         << journey.visibleNames(QStringLiteral("video-dub")).join(u' ').toStdString();
     journey.screenshot(QStringLiteral("step-5-dubbing-picked.png"));
 
@@ -289,22 +295,32 @@ void visitDubbing(JourneyDriver &journey, BackendStandIn &backEnd)
     ASSERT_TRUE(start);
     journey.reveal(start);
     journey.clickAt(journey.visible(QStringLiteral("video-dub-start")), start->rect().center());
-    ASSERT_TRUE(journey.waitUntil(QStringLiteral("the job to reach the server and its progress to show"), [&] {
-        return backEnd.requests("POST", QStringLiteral("/api/VideoDub")).size() == jobsBefore + 1
-            && journey.visible(QStringLiteral("video-dub-percent")) && journey.visible(QStringLiteral("video-dub-cancel"));
-    }, 30s)) << journey.visibleNames(QStringLiteral("video-dub")).join(u' ').toStdString() << " error: "
-             << shownTextOf(journey, QStringLiteral("video-dub-error")).toStdString();
+    ASSERT_TRUE(journey.waitUntil(
+        QStringLiteral("the job to reach the server and its progress to show"),
+        [&] {
+            return backEnd.requests("POST", QStringLiteral("/api/VideoDub")).size() == jobsBefore + 1
+                && journey.visible(QStringLiteral("video-dub-percent"))
+                && journey.visible(QStringLiteral("video-dub-cancel"));
+        },
+        30s))
+        << journey.visibleNames(QStringLiteral("video-dub")).join(u' ').toStdString()
+        << " error: " << shownTextOf(journey, QStringLiteral("video-dub-error")).toStdString();
     // The server readies a passage at each status poll: the percentage grows.
-    ASSERT_TRUE(journey.waitUntil(QStringLiteral("the job's percentage to grow past 0%"), [&] {
-        const QRegularExpressionMatch match = QRegularExpression(QStringLiteral("(\\d+)\\s*%"))
-                                                  .match(shownTextOf(journey, QStringLiteral("video-dub-percent")));
-        return match.hasMatch() && match.captured(1).toInt() > 0;
-    }, 30s)) << shownTextOf(journey, QStringLiteral("video-dub-percent")).toStdString();
+    ASSERT_TRUE(journey.waitUntil(
+        QStringLiteral("the job's percentage to grow past 0%"),
+        [&] {
+            const QRegularExpressionMatch match = QRegularExpression(QStringLiteral("(\\d+)\\s*%"))
+                                                      .match(shownTextOf(journey, QStringLiteral("video-dub-percent")));
+            return match.hasMatch() && match.captured(1).toInt() > 0;
+        },
+        30s))
+        << shownTextOf(journey, QStringLiteral("video-dub-percent")).toStdString();
     journey.screenshot(QStringLiteral("step-5-dubbing-progress.png"));
     ASSERT_TRUE(journey.revealAndClick(QStringLiteral("video-dub-cancel")));
     ASSERT_TRUE(journey.revealAndClick(QStringLiteral("confirm-accept")));
     ASSERT_TRUE(journey.waitUntil(QStringLiteral("the page to be ready for a new job"), [&] {
-        return journey.visible(QStringLiteral("video-dub-start")) && !journey.visible(QStringLiteral("video-dub-percent"));
+        return journey.visible(QStringLiteral("video-dub-start"))
+            && !journey.visible(QStringLiteral("video-dub-percent"));
     })) << journey.visibleNames(QStringLiteral("video-dub")).join(u' ').toStdString();
     EXPECT_EQ(dubbingRequests("DELETE"), deletesBefore + 1) << "the cancelled job is deleted on the server";
 
@@ -332,7 +348,8 @@ void visitMedia(JourneyDriver &journey, BackendStandIn &backEnd, StandInCatalogu
         return;
     journey.click(journey.waitForWidget(QStringLiteral("home-root-tab-home")));
     ASSERT_TRUE(journey.waitUntil(QStringLiteral("the home page again"), [&] {
-        return journey.visible(QStringLiteral("homePage")) && !journey.visible(QStringLiteral("KazakhSongsPlayerScreen"))
+        return journey.visible(QStringLiteral("homePage"))
+            && !journey.visible(QStringLiteral("KazakhSongsPlayerScreen"))
             && !journey.visible(QStringLiteral("video-dub-screen"));
     }));
 }
