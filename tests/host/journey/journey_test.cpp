@@ -612,7 +612,7 @@ TEST(Journey, AReaderGoesFromAFirstStartOfflineToARestartWithoutTheServer)
     runPhase(QStringLiteral("WithTheServer"), environment, 150s);
     if (testing::Test::HasFailure())
         return;
-    runPhase(QStringLiteral("Restart"), environment, 100s);
+    runPhase(QStringLiteral("Restart"), environment, 70s);
 }
 
 TEST(JourneyPhase, OfflineFirstStart)
@@ -1405,7 +1405,7 @@ TEST(JourneyPhase, Restart)
             << id.toStdString() << " shows " << shownNames(journey.visible(cardName)).toStdString();
     }
 
-    journey.beginStep(QStringLiteral("8. the book read before opens in pages where it was left, its bookmark listed"));
+    journey.beginStep(QStringLiteral("8. the book read before opens in pages where it was left"));
     journey.click(journey.visible(QStringLiteral("bookshelf-thumb-") + homeBook));
     ASSERT_TRUE(journey.waitForWidget(QStringLiteral("wordViewerScreen")));
     const std::optional<int> leftPage = readLeftAt(QStringLiteral("page"));
