@@ -1016,22 +1016,23 @@ TEST(JourneyPhase, WithTheServer)
 
     journey.beginStep(QStringLiteral("4. underline a paragraph from its context menu: a line is drawn under it"));
     int underlined = -1;
-    ASSERT_TRUE(journey.waitUntil(QStringLiteral("a paragraph on the page"), [&] {
-        const QList<int> onThePage = segmentsOnPage(journey);
-        const auto found = std::find_if(onThePage.cbegin(), onThePage.cend(),
-            [&](int position) { return !segmentRuns(journey, position).isEmpty(); });
-        underlined = found == onThePage.cend() ? -1 : *found;
-        return underlined >= 0;
-    })) << shownPageText(journey).toStdString() << " holds " << describe(segmentsOnPage(journey)).toStdString();
+    ASSERT_TRUE(journey.waitUntil(QStringLiteral("a paragraph on the page"),
+        [&] {
+            const QList<int> onThePage = segmentsOnPage(journey);
+            const auto found = std::find_if(onThePage.cbegin(), onThePage.cend(),
+                [&](int position) { return !segmentRuns(journey, position).isEmpty(); });
+            underlined = found == onThePage.cend() ? -1 : *found;
+            return underlined >= 0;
+        }))
+        << shownPageText(journey).toStdString() << " holds " << describe(segmentsOnPage(journey)).toStdString();
     EXPECT_FALSE(drawnUnderlined(journey, underlined)) << "segment " << underlined << " is underlined already";
     openContextMenu(segmentOnPage(journey, underlined));
     auto *underline = journey.waitFor<QAbstractButton>(QStringLiteral("segment-action-underline"));
     ASSERT_TRUE(underline);
     EXPECT_TRUE(underline->text().endsWith(QStringLiteral("Астын сызу"))) << underline->text().toStdString();
     journey.click(underline);
-    ASSERT_TRUE(journey.waitUntil(QStringLiteral("a line under every word of segment %1").arg(underlined), [&] {
-        return drawnUnderlined(journey, underlined);
-    }));
+    ASSERT_TRUE(journey.waitUntil(QStringLiteral("a line under every word of segment %1").arg(underlined),
+        [&] { return drawnUnderlined(journey, underlined); }));
     ASSERT_TRUE(journey.waitUntil(
         QStringLiteral("the menu to close"), [&] { return !journey.visible(QStringLiteral("segment-actions")); }));
     journey.screenshot(QStringLiteral("step-4-underline.png"));
@@ -1232,10 +1233,12 @@ TEST(JourneyPhase, WithTheServer)
     EXPECT_FALSE(journey.visible(likedSheet)) << "the sheet closes as the article opens";
     journey.click(journey.waitForWidget(QStringLiteral("article-reader-back")));
     ASSERT_TRUE(journey.waitUntil(QStringLiteral("the profile again"), [&] {
-        return journey.visible(QStringLiteral("profile-screen")) && !journey.visible(QStringLiteral("article-reader-screen"));
+        return journey.visible(QStringLiteral("profile-screen"))
+            && !journey.visible(QStringLiteral("article-reader-screen"));
     }));
 
-    journey.beginStep(QStringLiteral("5. the profile's saved sheet: the saved article and the books downloaded; a book opens"));
+    journey.beginStep(
+        QStringLiteral("5. the profile's saved sheet: the saved article and the books downloaded; a book opens"));
     ASSERT_TRUE(journey.revealAndClick(QStringLiteral("profile-menu-saved")));
     const QString savedSheet = QStringLiteral("profile-saved-sheet");
     const QString shelfTitle = catalogue.bookTitles().at(2);
@@ -1255,7 +1258,8 @@ TEST(JourneyPhase, WithTheServer)
     })) << readerText(journey).left(300).toStdString();
     journey.click(journey.waitForWidget(QStringLiteral("reader-back")));
     ASSERT_TRUE(journey.waitUntil(QStringLiteral("the profile again"), [&] {
-        return journey.visible(QStringLiteral("profile-screen")) && !journey.visible(QStringLiteral("wordViewerScreen"));
+        return journey.visible(QStringLiteral("profile-screen"))
+            && !journey.visible(QStringLiteral("wordViewerScreen"));
     }));
     journey.click(journey.waitForWidget(QStringLiteral("home-root-tab-home")));
     ASSERT_TRUE(journey.waitForWidget(QStringLiteral("homePage")));
@@ -1423,7 +1427,8 @@ TEST(JourneyPhase, Restart)
         << shownPageText(journey).toStdString() << " (left on page " << *leftPage << " of " << *leftPages
         << "), segments shown: " << describe(segmentsOnPage(journey)).toStdString();
 
-    journey.beginStep(QStringLiteral("8. the underline made before is drawn on its page, and its menu offers to remove it"));
+    journey.beginStep(
+        QStringLiteral("8. the underline made before is drawn on its page, and its menu offers to remove it"));
     const std::optional<int> underlined = readLeftAt(QStringLiteral("underlined"));
     ASSERT_TRUE(underlined) << "the first run did not say which segment it underlined";
     ASSERT_TRUE(turnToSegment(journey, *underlined))
@@ -1458,8 +1463,8 @@ TEST(JourneyPhase, Restart)
             },
             40s))
             << describe(dockState(journey)).toStdString();
-        EXPECT_EQ(word->segment, *spoken) << describe(word).toStdString() << " on "
-                                          << describe(segmentsOnPage(journey)).toStdString();
+        EXPECT_EQ(word->segment, *spoken)
+            << describe(word).toStdString() << " on " << describe(segmentsOnPage(journey)).toStdString();
         journey.screenshot(QStringLiteral("step-8-read-aloud-again.png"));
         journey.click(journey.waitForWidget(QStringLiteral("tts-dock-close")));
         ASSERT_TRUE(journey.waitForWidget(QStringLiteral("tts-orb")));
