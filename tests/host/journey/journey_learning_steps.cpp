@@ -5,10 +5,20 @@
 #include "tools/stand_in/stand_in_catalogue.h"
 #include "tools/stand_in/stand_in_courses.h"
 
+#include "app/models/segments/inline_span.h"
+#include "app/widgets/rich_text/rich_paragraph.h"
+
 #include <QAbstractButton>
-#include <QDir>
+#include <QApplication>
+#include <QDirIterator>
+#include <QFile>
 #include <QFileInfo>
-#include <QStandardPaths>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QSet>
+#include <QTextCursor>
 #include <gtest/gtest.h>
 
 using namespace std::chrono_literals;
@@ -35,6 +45,82 @@ QString textsIn(QWidget *widget)
         }
     }
     return texts.join(u'\n');
+}
+
+// The files of that suffix under the reader's HOME, so a step can tell which one it made.
+QSet<QString> filesUnderHome(const QString &suffix)
+{
+    QSet<QString> files;
+    QDirIterator found(QDir::homePath(), {QStringLiteral("*.") + suffix}, QDir::Files | QDir::Hidden,
+        QDirIterator::Subdirectories);
+    while (found.hasNext())
+        files.insert(found.next());
+    return files;
+}
+
+// A file of the suffix under HOME that was not there before, complete (its whole form written); empty if none.
+QString newFileUnderHome(const QSet<QString> &before, const QString &suffix, const QByteArray &start)
+{
+    for (const QString &file : filesUnderHome(suffix)) {
+        QFile reading(file);
+        if (before.contains(file) || !reading.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray bytes = reading.readAll();
+        if (bytes.startsWith(start) && bytes.size() > 1000)
+            return file;
+    }
+    return {};
+}
+
+void signOut(JourneyDriver &journey)
+{
+    journey.click(journey.waitForWidget(QStringLiteral("home-root-tab-profile")));
+    ASSERT_TRUE(journey.revealAndClick(QStringLiteral("profile-menu-logout")));
+    journey.click(journey.waitForWidget(QStringLiteral("confirm-accept")));
+    ASSERT_TRUE(journey.waitUntil(QStringLiteral("the profile to offer signing in"),
+        [&] { return journey.visible(QStringLiteral("profile-login")) != nullptr; }));
+}
+
+void signIn(JourneyDriver &journey, const QString &username, const QString &password)
+{
+    journey.click(journey.waitForWidget(QStringLiteral("profile-login")));
+    journey.typeInto(journey.waitForWidget(QStringLiteral("login-username-field")), username);
+    journey.typeInto(journey.waitForWidget(QStringLiteral("login-password-field")), password);
+    journey.click(journey.waitForWidget(QStringLiteral("login-submit-button")));
+    ASSERT_TRUE(journey.waitUntil(QStringLiteral("the profile to greet ") + username, [&] {
+        const auto *name = qobject_cast<QLabel *>(journey.visible(QStringLiteral("profile-name")));
+        return name && name->text() == username;
+    }));
+}
+
+// The text of a segment the reader shows: its styled paragraphs.
+QString segmentText(QWidget *segment)
+{
+    QStringList parts;
+    if (segment) {
+        // Named, not cast: the paragraph widget has no meta-object of its own.
+        for (QWidget *paragraph : segment->findChildren<QWidget *>(QStringLiteral("segment-paragraph")))
+            parts.append(spanText({static_cast<RichParagraph *>(paragraph)->span()}));
+    }
+    return parts.join(u'\n');
+}
+
+// A shown paragraph segment of the reader with some length of text, by its object name; empty when none.
+QString longParagraphSegment(JourneyDriver &journey)
+{
+    for (QWidget *segment : journey.visibleWithPrefix(QStringLiteral("reader-segment-"))) {
+        if (segmentText(segment).size() > 40 && segment->visibleRegion().boundingRect().height() > 20)
+            return segment->objectName();
+    }
+    return {};
+}
+
+void doubleClick(QWidget *widget)
+{
+    const QPointF at = QRectF(widget->rect()).center();
+    QMouseEvent press(
+        QEvent::MouseButtonDblClick, at, widget->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(widget, &press);
 }
 
 void openHomeTab(JourneyDriver &journey)
@@ -87,16 +173,167 @@ void visitCourse(JourneyDriver &journey, BackendStandIn &backEnd)
     }));
 }
 
+void signInAsTheEditor(JourneyDriver &journey)
+{
+    journey.beginStep(QStringLiteral("5. the site's editor signs in: the home page offers the article editor"));
+    signOut(journey);
+    if (testing::Test::HasFatalFailure())
+        return;
+    signIn(journey, StandInCatalogue::kEditorUsername, StandInCatalogue::kEditorPassword);
+    if (testing::Test::HasFatalFailure())
+        return;
+    openHomeTab(journey);
+    ASSERT_TRUE(journey.waitForWidget(QStringLiteral("home-editor-button")));
+}
+
+void writeAnArticle(JourneyDriver &journey, BackendStandIn &backEnd)
+{
+    journey.beginStep(QStringLiteral("5. the editor writes an article: a title and its text, sent to the server"));
+    const QString title = QStringLiteral("Жазушының күнделігі");
+    const QString words = QStringLiteral("Бүгін далада жаңбыр жауды, біз кітап оқыдық.");
+    journey.click(journey.waitForWidget(QStringLiteral("home-editor-button")));
+    ASSERT_TRUE(journey.waitForWidget(QStringLiteral("article-editor-screen")));
+    journey.typeInto(journey.waitForWidget(QStringLiteral("article-editor-title")), title);
+    journey.click(journey.waitForWidget(QStringLiteral("article-editor-content")));
+    auto *field = journey.waitFor<QPlainTextEdit>(QStringLiteral("article-content-field"));
+    ASSERT_TRUE(field);
+    field->setFocus();
+    field->insertPlainText(QStringLiteral(R"([{"index":0,"type":"heading","level":1,"text":"%1"},)"
+                                          R"({"index":1,"type":"paragraph","text":"%2"}])")
+                               .arg(title, words));
+    journey.click(journey.waitForWidget(QStringLiteral("article-content-apply")));
+    ASSERT_TRUE(journey.waitUntil(QStringLiteral("the preview to show the article's text"), [&] {
+        return textsIn(journey.visible(QStringLiteral("article-editor-preview"))).contains(words)
+            || segmentText(journey.visible(QStringLiteral("article-editor-preview"))).contains(words);
+    })) << textsIn(journey.visible(QStringLiteral("article-editor-screen"))).left(600).toStdString();
+    journey.screenshot(QStringLiteral("step-5-article-editor.png"));
+    journey.click(journey.waitForWidget(QStringLiteral("article-editor-send")));
+    ASSERT_TRUE(journey.waitUntil(QStringLiteral("the server to receive the article"),
+        [&] { return !backEnd.requests("POST", QStringLiteral("/api/Articles")).empty(); }));
+    const QByteArray sent = backEnd.requests("POST", QStringLiteral("/api/Articles")).back().body;
+    EXPECT_TRUE(QString::fromUtf8(sent).contains(title) && QString::fromUtf8(sent).contains(words))
+        << sent.toStdString();
+    // Once sent, the form empties for the next article.
+    EXPECT_TRUE(journey.waitUntil(QStringLiteral("the editor's title field to empty"), [&] {
+        const auto *field = qobject_cast<QLineEdit *>(journey.visible(QStringLiteral("article-editor-title")));
+        return field && field->text().isEmpty();
+    }));
+    journey.click(journey.waitForWidget(QStringLiteral("article-editor-back")));
+    ASSERT_TRUE(journey.waitUntil(QStringLiteral("the home page with no editor over it"), [&] {
+        return journey.visible(QStringLiteral("homePage")) && !journey.visible(QStringLiteral("article-editor-screen"));
+    }));
+}
+
+void exportAndEditABook(JourneyDriver &journey, BackendStandIn &backEnd, const QString &bookId)
+{
+    journey.beginStep(QStringLiteral("5. the editor exports a downloaded book as a PDF: the file is made"));
+    ASSERT_TRUE(journey.revealAndClick(QStringLiteral("home-book-") + bookId));
+    ASSERT_TRUE(journey.waitForWidget(QStringLiteral("wordViewerScreen")));
+    QString segmentName;
+    ASSERT_TRUE(journey.waitUntil(QStringLiteral("a paragraph of the book in the reader"), [&] {
+        segmentName = longParagraphSegment(journey);
+        return !segmentName.isEmpty();
+    }));
+    const QSet<QString> pdfsBefore = filesUnderHome(QStringLiteral("pdf"));
+    journey.click(journey.waitForWidget(QStringLiteral("reader-export-pdf")));
+    ASSERT_TRUE(journey.waitForWidget(QStringLiteral("document-export-dialog")));
+    journey.click(journey.waitForWidget(QStringLiteral("export-confirm")));
+    QString pdf;
+    ASSERT_TRUE(journey.waitUntil(
+        QStringLiteral("a new PDF under the reader's folder"),
+        [&] { return !(pdf = newFileUnderHome(pdfsBefore, QStringLiteral("pdf"), "%PDF-")).isEmpty(); }, 60s));
+    journey.screenshot(QStringLiteral("step-5-book-export.png"));
+    std::printf("[journey] the book's PDF: %s (%lld bytes)\n", qPrintable(pdf), QFileInfo(pdf).size());
+
+    journey.beginStep(QStringLiteral("5. the editor changes a paragraph of the book: it is kept and sent"));
+    // Paragraphs are edited in place in scroll mode.
+    journey.click(journey.waitForWidget(QStringLiteral("reader-mode-scroll")));
+    ASSERT_TRUE(journey.waitForWidget(QStringLiteral("reader-scroll")));
+    ASSERT_TRUE(journey.waitUntil(QStringLiteral("a paragraph of the book in the scrolling reader"), [&] {
+        segmentName = longParagraphSegment(journey);
+        return !segmentName.isEmpty() && !journey.visible(QStringLiteral("reader-page-dock"));
+    }));
+    QWidget *segment = journey.waitForWidget(segmentName);
+    ASSERT_TRUE(segment);
+    const QString before = segmentText(segment);
+    const QString added = QStringLiteral(" Редактор түзетті.");
+    journey.reveal(segment);
+    doubleClick(journey.waitForWidget(segmentName));
+    auto *field = journey.waitFor<QPlainTextEdit>(QStringLiteral("book-inline-editor-field"));
+    ASSERT_TRUE(field);
+    QTextCursor end = field->textCursor();
+    end.movePosition(QTextCursor::End);
+    field->setTextCursor(end);
+    field->insertPlainText(added);
+    journey.click(journey.waitForWidget(QStringLiteral("book-inline-editor-save")));
+    ASSERT_TRUE(journey.waitUntil(QStringLiteral("the paragraph to show the change"), [&] {
+        return !journey.visible(QStringLiteral("book-inline-editor"))
+            && segmentText(journey.visible(segmentName)).contains(added.trimmed());
+    })) << segmentText(journey.visible(segmentName)).toStdString();
+    journey.click(journey.waitForWidget(QStringLiteral("book-submit-button")));
+    const QString uploadPath = QStringLiteral("/api/Books/") + bookId + QStringLiteral("/content");
+    ASSERT_TRUE(journey.waitUntil(QStringLiteral("the server to receive the edited book"),
+        [&] { return !backEnd.requests("POST", uploadPath).empty(); }));
+    ASSERT_TRUE(journey.waitUntil(QStringLiteral("the changes to count as sent"),
+        [&] { return !journey.visible(QStringLiteral("book-submit-button")); }));
+    bool uploaded = false;
+    for (const StandInRequest::Part &part : backEnd.requests("POST", uploadPath).back().parts)
+        uploaded = uploaded || (part.name == u"segments" && QString::fromUtf8(part.content).contains(added.trimmed()));
+    EXPECT_TRUE(uploaded) << "the edited paragraph in the upload";
+    journey.screenshot(QStringLiteral("step-5-book-edited.png"));
+    journey.click(journey.waitForWidget(QStringLiteral("reader-back")));
+    ASSERT_TRUE(journey.waitUntil(QStringLiteral("the home page again"),
+        [&] { return journey.visible(QStringLiteral("homePage")) && !journey.visible(QStringLiteral("wordViewerScreen")); }));
+
+    journey.beginStep(QStringLiteral("5. the edited book opens again with the change kept"));
+    ASSERT_TRUE(journey.revealAndClick(QStringLiteral("home-book-") + bookId));
+    ASSERT_TRUE(journey.waitUntil(QStringLiteral("the changed paragraph in the reader"), [&] {
+        for (QWidget *shown : journey.visibleWithPrefix(QStringLiteral("reader-segment-"))) {
+            if (segmentText(shown).contains(added.trimmed()))
+                return true;
+        }
+        return false;
+    })) << before.toStdString();
+    journey.click(journey.waitForWidget(QStringLiteral("reader-back")));
+    ASSERT_TRUE(journey.waitUntil(QStringLiteral("the home page again"),
+        [&] { return journey.visible(QStringLiteral("homePage")) && !journey.visible(QStringLiteral("wordViewerScreen")); }));
+}
+
+void signInAsTheReaderAgain(JourneyDriver &journey)
+{
+    journey.beginStep(QStringLiteral("5. the reader signs in again in place of the editor"));
+    signOut(journey);
+    if (testing::Test::HasFatalFailure())
+        return;
+    signIn(journey, StandInCatalogue::kUsername, StandInCatalogue::kPassword);
+    if (testing::Test::HasFatalFailure())
+        return;
+    openHomeTab(journey);
+    EXPECT_TRUE(journey.waitUntil(QStringLiteral("the article editor's button to go with the editor"),
+        [&] { return !journey.visible(QStringLiteral("home-editor-button")); }));
+}
+
 } // namespace
 
 namespace journeySteps {
 
 void visitLearningAndWriting(JourneyDriver &journey, BackendStandIn &backEnd, StandInCatalogue &catalogue)
 {
-    Q_UNUSED(catalogue);
     visitCourse(journey, backEnd);
     if (testing::Test::HasFatalFailure())
         return;
+    // Writing, editing and exports are the site's editor's: the editor signs in, then the reader again.
+    signInAsTheEditor(journey);
+    if (testing::Test::HasFatalFailure())
+        return;
+    writeAnArticle(journey, backEnd);
+    if (testing::Test::HasFatalFailure())
+        return;
+    // The book downloaded from the bookshelf, read in scroll mode so far.
+    exportAndEditABook(journey, backEnd, catalogue.bookIds().at(2));
+    if (testing::Test::HasFatalFailure())
+        return;
+    signInAsTheReaderAgain(journey);
 }
 
 } // namespace journeySteps
