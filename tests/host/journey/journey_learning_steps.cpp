@@ -58,15 +58,17 @@ QSet<QString> filesUnderHome(const QString &suffix)
     return files;
 }
 
-// A file of the suffix under HOME that was not there before, complete (its whole form written); empty if none.
-QString newFileUnderHome(const QSet<QString> &before, const QString &suffix, const QByteArray &start)
+// A file of the suffix under HOME that was not there before, whole (its start and end as its format writes them);
+// empty when none.
+QString newFileUnderHome(
+    const QSet<QString> &before, const QString &suffix, const QByteArray &start, const QByteArray &end)
 {
     for (const QString &file : filesUnderHome(suffix)) {
         QFile reading(file);
         if (before.contains(file) || !reading.open(QIODevice::ReadOnly))
             continue;
         const QByteArray bytes = reading.readAll();
-        if (bytes.startsWith(start) && bytes.size() > 1000)
+        if (bytes.startsWith(start) && bytes.size() > 1000 && bytes.trimmed().endsWith(end))
             return file;
     }
     return {};
@@ -93,14 +95,16 @@ void signIn(JourneyDriver &journey, const QString &username, const QString &pass
     }));
 }
 
-// The text of a segment the reader shows: its styled paragraphs.
+// The text a shown segment (or list of them) shows in its styled paragraphs.
 QString segmentText(QWidget *segment)
 {
     QStringList parts;
     if (segment) {
         // Named, not cast: the paragraph widget has no meta-object of its own.
-        for (QWidget *paragraph : segment->findChildren<QWidget *>(QStringLiteral("segment-paragraph")))
-            parts.append(spanText({static_cast<RichParagraph *>(paragraph)->span()}));
+        for (QWidget *paragraph : segment->findChildren<QWidget *>(QStringLiteral("segment-paragraph"))) {
+            if (paragraph->isVisible() && paragraph->height() > 0)
+                parts.append(spanText({static_cast<RichParagraph *>(paragraph)->span()}));
+        }
     }
     return parts.join(u'\n');
 }
@@ -203,8 +207,7 @@ void writeAnArticle(JourneyDriver &journey, BackendStandIn &backEnd)
                                .arg(title, words));
     journey.click(journey.waitForWidget(QStringLiteral("article-content-apply")));
     ASSERT_TRUE(journey.waitUntil(QStringLiteral("the preview to show the article's text"), [&] {
-        return textsIn(journey.visible(QStringLiteral("article-editor-preview"))).contains(words)
-            || segmentText(journey.visible(QStringLiteral("article-editor-preview"))).contains(words);
+        return segmentText(journey.visible(QStringLiteral("article-editor-preview"))).contains(words);
     })) << textsIn(journey.visible(QStringLiteral("article-editor-screen"))).left(600).toStdString();
     journey.screenshot(QStringLiteral("step-5-article-editor.png"));
     journey.click(journey.waitForWidget(QStringLiteral("article-editor-send")));
@@ -241,7 +244,7 @@ void exportAndEditABook(JourneyDriver &journey, BackendStandIn &backEnd, const Q
     QString pdf;
     ASSERT_TRUE(journey.waitUntil(
         QStringLiteral("a new PDF under the reader's folder"),
-        [&] { return !(pdf = newFileUnderHome(pdfsBefore, QStringLiteral("pdf"), "%PDF-")).isEmpty(); }, 60s));
+        [&] { return !(pdf = newFileUnderHome(pdfsBefore, QStringLiteral("pdf"), "%PDF-", "%%EOF")).isEmpty(); }, 60s));
     journey.screenshot(QStringLiteral("step-5-book-export.png"));
     std::printf("[journey] the book's PDF: %s (%lld bytes)\n", qPrintable(pdf), QFileInfo(pdf).size());
 
