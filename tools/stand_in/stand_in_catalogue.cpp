@@ -255,8 +255,8 @@ void StandInCatalogue::serve(BackendStandIn &backEnd) const
         const QByteArray bearer = request.headers.value("Authorization").value_or(QByteArray());
         const QList<QByteArray> parts = bearer.mid(bearer.indexOf(' ') + 1).split('.');
         const ordered_json claims = parts.size() == 3
-            ? ordered_json::parse(QByteArray::fromBase64(parts[1], QByteArray::Base64UrlEncoding).toStdString(),
-                nullptr, false)
+            ? ordered_json::parse(
+                QByteArray::fromBase64(parts[1], QByteArray::Base64UrlEncoding).toStdString(), nullptr, false)
             : ordered_json();
         const bool isEditor = claims.is_object() && claims.value("sub", "") == editor["id"].get<std::string>();
         return StandInAnswer::json(dump(isEditor ? editor : user));

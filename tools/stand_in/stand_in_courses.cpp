@@ -42,10 +42,9 @@ ordered_json standInLesson()
 ordered_json standInCourse()
 {
     return {{"courseId", StandInCourses::kCourseId.toStdString()}, {"title", "Абай жолы — кітапбаян"},
-        {"description", "Мұхтар Әуезовтің романы туралы қысқа дәрістер."},
-        {"shortDescription", "Романның қысқа баяны"}, {"instructorName", "Сервер редакциясы"},
-        {"isPublished", true}, {"lessonCount", 1}, {"createdAt", "2026-11-20T08:00:00Z"},
-        {"standaloneContents", ordered_json::array({standInLesson()})}};
+        {"description", "Мұхтар Әуезовтің романы туралы қысқа дәрістер."}, {"shortDescription", "Романның қысқа баяны"},
+        {"instructorName", "Сервер редакциясы"}, {"isPublished", true}, {"lessonCount", 1},
+        {"createdAt", "2026-11-20T08:00:00Z"}, {"standaloneContents", ordered_json::array({standInLesson()})}};
 }
 
 } // namespace
@@ -66,8 +65,8 @@ void StandInCourses::serve(BackendStandIn &backEnd) const
 
     // Open to anyone signed in, without a password or approval; the server's answers follow the enrolment.
     auto enrolled = std::make_shared<std::atomic_bool>(false);
-    backEnd.routeResponder("GET", u"/api/CourseEnrollment/"_s + kCourseId + u"/status"_s,
-        [enrolled](const StandInRequest &request) {
+    backEnd.routeResponder(
+        "GET", u"/api/CourseEnrollment/"_s + kCourseId + u"/status"_s, [enrolled](const StandInRequest &request) {
             if (!request.headers.value("Authorization"))
                 return StandInAnswer::json(R"({"message":"Unauthorized"})", 401);
             if (*enrolled) {

@@ -1,12 +1,11 @@
 #include "app/controllers/courses/course_texts.h"
+#include "app/models/segments/inline_span.h"
+#include "app/widgets/rich_text/rich_paragraph.h"
 #include "tests/host/journey/journey_driver.h"
 #include "tests/host/journey/journey_wave_steps.h"
 #include "tools/stand_in/backend_stand_in.h"
 #include "tools/stand_in/stand_in_catalogue.h"
 #include "tools/stand_in/stand_in_courses.h"
-
-#include "app/models/segments/inline_span.h"
-#include "app/widgets/rich_text/rich_paragraph.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -51,8 +50,8 @@ QString textsIn(QWidget *widget)
 QSet<QString> filesUnderHome(const QString &suffix)
 {
     QSet<QString> files;
-    QDirIterator found(QDir::homePath(), {QStringLiteral("*.") + suffix}, QDir::Files | QDir::Hidden,
-        QDirIterator::Subdirectories);
+    QDirIterator found(
+        QDir::homePath(), {QStringLiteral("*.") + suffix}, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
     while (found.hasNext())
         files.insert(found.next());
     return files;
@@ -141,9 +140,9 @@ void visitCourse(JourneyDriver &journey, BackendStandIn &backEnd)
     QWidget *section = journey.waitForWidget(QStringLiteral("home-media-section"));
     ASSERT_TRUE(section);
     journey.reveal(section);
-    ASSERT_TRUE(journey.waitUntil(QStringLiteral("the server's course among the home page's book summaries"),
-        [&] { return journey.visible(summary) != nullptr; }))
-        << textsIn(journey.visible(QStringLiteral("home-media-section"))).toStdString();
+    ASSERT_TRUE(journey.waitUntil(QStringLiteral("the server's course among the home page's book summaries"), [&] {
+        return journey.visible(summary) != nullptr;
+    })) << textsIn(journey.visible(QStringLiteral("home-media-section"))).toStdString();
     ASSERT_TRUE(journey.revealAndClick(summary));
     ASSERT_TRUE(journey.waitForWidget(QStringLiteral("course-detail-screen")));
     ASSERT_TRUE(journey.waitUntil(QStringLiteral("the course page to offer enrolment"), [&] {
@@ -232,11 +231,8 @@ void exportAndEditABook(JourneyDriver &journey, BackendStandIn &backEnd, const Q
     journey.beginStep(QStringLiteral("5. the editor exports a downloaded book as a PDF: the file is made"));
     ASSERT_TRUE(journey.revealAndClick(QStringLiteral("home-book-") + bookId));
     ASSERT_TRUE(journey.waitForWidget(QStringLiteral("wordViewerScreen")));
-    QString segmentName;
-    ASSERT_TRUE(journey.waitUntil(QStringLiteral("a paragraph of the book in the reader"), [&] {
-        segmentName = longParagraphSegment(journey);
-        return !segmentName.isEmpty();
-    }));
+    ASSERT_TRUE(journey.waitUntil(QStringLiteral("a paragraph of the book in the reader"),
+        [&] { return !longParagraphSegment(journey).isEmpty(); }));
     const QSet<QString> pdfsBefore = filesUnderHome(QStringLiteral("pdf"));
     journey.click(journey.waitForWidget(QStringLiteral("reader-export-pdf")));
     ASSERT_TRUE(journey.waitForWidget(QStringLiteral("document-export-dialog")));
@@ -252,6 +248,7 @@ void exportAndEditABook(JourneyDriver &journey, BackendStandIn &backEnd, const Q
     // Paragraphs are edited in place in scroll mode.
     journey.click(journey.waitForWidget(QStringLiteral("reader-mode-scroll")));
     ASSERT_TRUE(journey.waitForWidget(QStringLiteral("reader-scroll")));
+    QString segmentName;
     ASSERT_TRUE(journey.waitUntil(QStringLiteral("a paragraph of the book in the scrolling reader"), [&] {
         segmentName = longParagraphSegment(journey);
         return !segmentName.isEmpty() && !journey.visible(QStringLiteral("reader-page-dock"));
@@ -285,8 +282,9 @@ void exportAndEditABook(JourneyDriver &journey, BackendStandIn &backEnd, const Q
     EXPECT_TRUE(uploaded) << "the edited paragraph in the upload";
     journey.screenshot(QStringLiteral("step-5-book-edited.png"));
     journey.click(journey.waitForWidget(QStringLiteral("reader-back")));
-    ASSERT_TRUE(journey.waitUntil(QStringLiteral("the home page again"),
-        [&] { return journey.visible(QStringLiteral("homePage")) && !journey.visible(QStringLiteral("wordViewerScreen")); }));
+    ASSERT_TRUE(journey.waitUntil(QStringLiteral("the home page again"), [&] {
+        return journey.visible(QStringLiteral("homePage")) && !journey.visible(QStringLiteral("wordViewerScreen"));
+    }));
 
     journey.beginStep(QStringLiteral("5. the edited book opens again with the change kept"));
     ASSERT_TRUE(journey.revealAndClick(QStringLiteral("home-book-") + bookId));
@@ -298,8 +296,9 @@ void exportAndEditABook(JourneyDriver &journey, BackendStandIn &backEnd, const Q
         return false;
     })) << before.toStdString();
     journey.click(journey.waitForWidget(QStringLiteral("reader-back")));
-    ASSERT_TRUE(journey.waitUntil(QStringLiteral("the home page again"),
-        [&] { return journey.visible(QStringLiteral("homePage")) && !journey.visible(QStringLiteral("wordViewerScreen")); }));
+    ASSERT_TRUE(journey.waitUntil(QStringLiteral("the home page again"), [&] {
+        return journey.visible(QStringLiteral("homePage")) && !journey.visible(QStringLiteral("wordViewerScreen"));
+    }));
 }
 
 void signInAsTheReaderAgain(JourneyDriver &journey)
@@ -332,7 +331,7 @@ void visitLearningAndWriting(JourneyDriver &journey, BackendStandIn &backEnd, St
     writeAnArticle(journey, backEnd);
     if (testing::Test::HasFatalFailure())
         return;
-    // The book downloaded from the bookshelf, read in scroll mode so far.
+    // The book downloaded from its bookshelf card; the restart opens it again.
     exportAndEditABook(journey, backEnd, catalogue.bookIds().at(2));
     if (testing::Test::HasFatalFailure())
         return;
