@@ -164,6 +164,23 @@ void visitCourse(JourneyDriver &journey, BackendStandIn &backEnd)
     ASSERT_TRUE(journey.waitUntil(QStringLiteral("the lesson's text on its page"), [&] {
         return textsIn(journey.visible(QStringLiteral("lesson-intro"))).contains(StandInCourses::kLessonWords);
     })) << textsIn(journey.visible(QStringLiteral("lesson-player-screen"))).left(400).toStdString();
+    if (qEnvironmentVariableIsSet("ZELMORA_JOURNEY_SOUND")) {
+        // The player above the text is ready with the lesson: its title and its time, not an empty card.
+        ASSERT_TRUE(journey.waitUntil(QStringLiteral("the lesson's player to show the lesson"), [&] {
+            return JourneyDriver::shownText(journey.visible(QStringLiteral("lesson-player-title")))
+                       .contains(QStringLiteral("бірінші бөлім"))
+                && journey.visible(QStringLiteral("lesson-player-time"));
+        })) << journey.visibleNames(QStringLiteral("lesson-")).join(u' ').toStdString();
+    } else {
+        // No sound output on this machine: the player says so, its buttons whole within the panel.
+        ASSERT_TRUE(journey.waitUntil(QStringLiteral("the lesson's player to say no sound output was found"), [&] {
+            QWidget *panel = journey.visible(QStringLiteral("lesson-player-panel"));
+            QWidget *retry = journey.visible(QStringLiteral("lesson-error-retry"));
+            return JourneyDriver::shownText(journey.visible(QStringLiteral("lesson-error-message")))
+                       .contains(QStringLiteral("құрылғы табылмады"))
+                && panel && retry && retry->mapTo(panel, QPoint(0, retry->height())).y() <= panel->height();
+        })) << journey.visibleNames(QStringLiteral("lesson-")).join(u' ').toStdString();
+    }
     journey.screenshot(QStringLiteral("step-5-lesson.png"));
     journey.click(journey.waitForWidget(QStringLiteral("lesson-player-back")));
     ASSERT_TRUE(journey.waitUntil(QStringLiteral("the course page again"), [&] {
