@@ -191,6 +191,17 @@ void visitCourse(JourneyDriver &journey, BackendStandIn &backEnd)
     ASSERT_TRUE(journey.waitUntil(QStringLiteral("the home page with no course over it"), [&] {
         return journey.visible(QStringLiteral("homePage")) && !journey.visible(QStringLiteral("course-detail-screen"));
     }));
+
+    journey.beginStep(QStringLiteral("5. the profile's own courses list the course enrolled in"));
+    journey.click(journey.waitForWidget(QStringLiteral("home-root-tab-profile")));
+    ASSERT_TRUE(journey.revealAndClick(QStringLiteral("profile-menu-purchased")));
+    ASSERT_TRUE(journey.waitForWidget(QStringLiteral("my-courses-screen")));
+    ASSERT_TRUE(journey.waitForWidget(QStringLiteral("course-card-") + StandInCourses::kCourseId))
+        << journey.visibleNames(QStringLiteral("my-courses")).join(u' ').toStdString();
+    journey.click(journey.waitForWidget(QStringLiteral("my-courses-back")));
+    ASSERT_TRUE(journey.waitUntil(QStringLiteral("the profile with no course list over it"),
+        [&] { return !journey.visible(QStringLiteral("my-courses-screen")); }));
+    openHomeTab(journey);
 }
 
 void signInAsTheEditor(JourneyDriver &journey)
