@@ -20,6 +20,9 @@ public:
     static inline const QString kUsername = QStringLiteral("oqyrman");
     static inline const QString kPassword = QStringLiteral("kitap-2026");
     static inline const QString kUserName = QStringLiteral("Оқырман Әсел");
+    // The site's editor (an administrator): the editor's button, book editing and exports.
+    static inline const QString kEditorUsername = QStringLiteral("muharrir");
+    static inline const QString kEditorPassword = QStringLiteral("maqala-2026");
     // The book with a timeline and narration.
     static inline const QString kNarratedBookId = QStringLiteral("stand-in-abai-zholy");
 
