@@ -4,6 +4,8 @@
 #include "app/services/ai_hub/ai_assistant_texts.h"
 #include "app/utils/json/json.h"
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -32,6 +34,14 @@ bool isGenericInternalError(const QString &message)
     const QString lower = message.toLower();
     return lower.contains(u"сұранысты өңдеу кезінде ішкі қате болды"_s)
         || lower.contains(u"сұрауыңызды өңдеу кезінде ішкі қате болды"_s);
+}
+
+// A sentence in the reader's scripts (Cyrillic or Arabic letters); a server's bare English or technical text is not.
+bool forTheReader(const QString &text)
+{
+    return std::any_of(text.cbegin(), text.cend(), [](QChar c) {
+        return c.isLetter() && (c.script() == QChar::Script_Cyrillic || c.script() == QChar::Script_Arabic);
+    });
 }
 
 QString fallbackFor(int status)
@@ -85,11 +95,13 @@ QString failedAnswerMessage(int status, const QByteArray &body, const QString &p
         }
         if (shown.isEmpty())
             shown = AiAssistantTexts::failedStatus.arg(status);
+        if (!forTheReader(shown))
+            return fallbackFor(status);
         return sanitizeUserVisibleError(shown, fallbackFor(status));
     }
     if (json::looksLikeHtml(body.toStdString()))
         return statusMessage(status).value_or(AiAssistantTexts::htmlErrorPage);
-    if (status >= 500)
+    if (status >= 500 || !forTheReader(text))
         return fallbackFor(status);
     return sanitizeUserVisibleError(text.size() > kBodyCut ? text.left(kBodyCut) : text, fallbackFor(status));
 }

@@ -122,6 +122,10 @@ TEST_F(AiAssistantServiceTest, AFailedAnswerReadsAsOneSentence)
         {"longPlainCut", kCapabilities, 400, plain.toUtf8(), plain.left(260)},
         {"serverPathHidden", kCapabilities, 409, R"({"message":"failed at /app/src/jobs.py"})",
             u"AI сервисі уақытша қолжетімсіз."_s},
+        // A server's bare English or technical text is not shown: the status's sentence is.
+        {"plainEnglish", kCapabilities, 404, "no route", u"AI аударма қызметі табылмады."_s},
+        {"jsonEnglish", kCapabilities, 403, R"({"message":"Forbidden"})", u"AI құралын қолдануға рұқсат жоқ."_s},
+        {"englishUnlisted", kCapabilities, 409, R"({"detail":"Conflict"})", u"AI сервисі уақытша қолжетімсіз."_s},
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.name);
