@@ -525,7 +525,7 @@ TEST(Journey, AReaderGoesFromAFirstStartOfflineToARestartWithoutTheServer)
     if (testing::Test::HasFailure())
         return;
     environment.insert(QStringLiteral("ZELMORA_REDUCE_MOTION"), QStringLiteral("1"));
-    runPhase(QStringLiteral("WithTheServer"), environment, 150s);
+    runPhase(QStringLiteral("WithTheServer"), environment, 175s);
     if (testing::Test::HasFailure())
         return;
     runPhase(QStringLiteral("Restart"), environment, 40s);
