@@ -1,6 +1,7 @@
 // The AI hub and the voice secretary, signed in, against the stand-in's assistant.
 #include "app/controllers/ai_hub/ai_hub_texts.h"
 #include "app/services/ai_hub/ai_assistant_service.h"
+#include "app/services/cyrillic_to_zaze/kz2zaze_service.h"
 #include "app/widgets/ai_hub/ai_chat_widgets.h"
 #include "app/widgets/zaze_text/zaze_text.h"
 #include "tests/host/journey/journey_driver.h"
@@ -12,6 +13,7 @@
 #include <QAbstractButton>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <algorithm>
 #include <gtest/gtest.h>
 
@@ -78,6 +80,8 @@ void openSecretaryFromTools(JourneyDriver &journey)
 {
     journey.click(journey.waitForWidget(QStringLiteral("ai-chat-tools")));
     ASSERT_TRUE(journey.waitForWidget(QStringLiteral("ai-chat-tools-body")));
+    EXPECT_TRUE(journey.visible(QStringLiteral("ai-chat-books")))
+        << "a signed-in reader's tools offer book translation";
     ASSERT_TRUE(journey.revealAndClick(QStringLiteral("ai-secretary-entry")));
     ASSERT_TRUE(journey.waitUntil(QStringLiteral("the secretary's page over the hub, the tools sheet gone"), [&] {
         return journey.visible(QStringLiteral("ai-secretary-screen"))
@@ -119,7 +123,7 @@ void visitAssistants(JourneyDriver &journey, BackendStandIn &backEnd, StandInCat
     const QString prompt = QStringLiteral("Абайдың қара сөздері");
     input->setFocus();
     input->insertPlainText(prompt);
-    QWidget *send = journey.waitForWidget(QStringLiteral("ai-chat-send"));
+    const QPointer<QWidget> send = journey.waitForWidget(QStringLiteral("ai-chat-send"));
     ASSERT_TRUE(journey.waitUntil(
         QStringLiteral("the send button to take the request"), [&] { return send && send->isEnabled(); }));
     journey.click(send);
@@ -129,20 +133,18 @@ void visitAssistants(JourneyDriver &journey, BackendStandIn &backEnd, StandInCat
     const QString answer = StandInAssistant::articleAnswer(prompt);
     ASSERT_TRUE(journey.waitUntil(
         QStringLiteral("the server's answer under the request in the chat"),
-        [&] {
-            return showsText(journey, QStringLiteral("ai-chat-output"), answer)
-                && outputIs(journey, prompt);
-        },
-        30s))
+        [&] { return showsText(journey, QStringLiteral("ai-chat-output"), answer) && outputIs(journey, prompt); }, 30s))
         << journey.visibleNames(QStringLiteral("ai-chat-")).join(u' ').toStdString();
     EXPECT_TRUE(input->toPlainText().isEmpty()) << "the input empties once sent";
-    EXPECT_TRUE(pillLabel(journey, QStringLiteral("text")).endsWith(QStringLiteral("1/%1").arg(StandInAssistant::kTextDailyLimit)))
+    EXPECT_TRUE(pillLabel(journey, QStringLiteral("text"))
+                    .endsWith(QStringLiteral("1/%1").arg(StandInAssistant::kTextDailyLimit)))
         << "the request counts against the day's quota: " << pillLabel(journey, QStringLiteral("text")).toStdString();
     EXPECT_FALSE(journey.visible(QStringLiteral("ai-chat-error")))
         << JourneyDriver::shownText(journey.visible(QStringLiteral("ai-chat-error"))).toStdString();
     journey.screenshot(QStringLiteral("step-5-ai-hub-answer.png"));
 
-    journey.beginStep(QStringLiteral("5. the AI hub's history lists the answered request; deleted, it leaves the chat"));
+    journey.beginStep(
+        QStringLiteral("5. the AI hub's history lists the answered request; deleted, it leaves the chat"));
     journey.click(journey.waitForWidget(QStringLiteral("ai-chat-history")));
     ASSERT_TRUE(journey.waitForWidget(QStringLiteral("ai-chat-history-body")));
     QList<QWidget *> cards;
@@ -163,6 +165,26 @@ void visitAssistants(JourneyDriver &journey, BackendStandIn &backEnd, StandInCat
     ASSERT_TRUE(journey.waitUntil(QStringLiteral("the history sheet to close"),
         [&] { return !journey.visible(QStringLiteral("ai-chat-history-body")); }));
 
+    journey.beginStep(QStringLiteral("5. the AI hub's script mode writes the reader's line in Zaze, on the device"));
+    journey.click(journey.waitForWidget(QStringLiteral("ai-chat-mode-script")));
+    ASSERT_TRUE(journey.waitUntil(QStringLiteral("the script mode's empty input"),
+        [&] { return journey.visible(QStringLiteral("ai-chat-input")) && input->toPlainText().isEmpty(); }));
+    const QString line = QStringLiteral("Кітап – білім бұлағы.");
+    const QString zaze = Kz2ZazeService::kz2zaze(line);
+    ASSERT_NE(zaze, line);
+    input->setFocus();
+    input->insertPlainText(line);
+    ASSERT_TRUE(journey.waitUntil(
+        QStringLiteral("the send button to take the line"), [&] { return send && send->isEnabled(); }));
+    journey.click(send);
+    ASSERT_TRUE(journey.waitUntil(QStringLiteral("the line and its Zaze form in the chat"), [&] {
+        return outputIs(journey, line) && outputIs(journey, zaze);
+    })) << journey.visibleNames(QStringLiteral("ai-chat-")).join(u' ').toStdString();
+    EXPECT_FALSE(journey.visible(QStringLiteral("ai-chat-error")))
+        << JourneyDriver::shownText(journey.visible(QStringLiteral("ai-chat-error"))).toStdString();
+    journey.screenshot(QStringLiteral("step-5-ai-hub-script.png"));
+    journey.click(journey.waitForWidget(QStringLiteral("ai-chat-mode-article")));
+
     journey.beginStep(QStringLiteral("5. the voice secretary from the hub's tools: a typed text is saved"));
     openSecretaryFromTools(journey);
     if (testing::Test::HasFatalFailure())
@@ -181,16 +203,17 @@ void visitAssistants(JourneyDriver &journey, BackendStandIn &backEnd, StandInCat
     ASSERT_TRUE(editor);
     editor->setFocus();
     editor->insertPlainText(text);
-    QWidget *save = journey.waitForWidget(QStringLiteral("ai-secretary-save"));
+    const QPointer<QWidget> save = journey.waitForWidget(QStringLiteral("ai-secretary-save"));
     ASSERT_TRUE(journey.waitUntil(
         QStringLiteral("the save button to take the text"), [&] { return save && save->isEnabled(); }));
     journey.click(save);
-    ASSERT_TRUE(journey.waitUntil(QStringLiteral("the text saved (nothing left to save)"),
-        [&] { return save && !save->isEnabled(); }));
+    ASSERT_TRUE(journey.waitUntil(
+        QStringLiteral("the text saved (nothing left to save)"), [&] { return save && !save->isEnabled(); }));
     journey.screenshot(QStringLiteral("step-5-secretary.png"));
     journey.click(journey.waitForWidget(QStringLiteral("ai-secretary-back")));
     ASSERT_TRUE(journey.waitUntil(QStringLiteral("the hub again"), [&] {
-        return journey.visible(QStringLiteral("ai-hub-screen")) && !journey.visible(QStringLiteral("ai-secretary-screen"));
+        return journey.visible(QStringLiteral("ai-hub-screen"))
+            && !journey.visible(QStringLiteral("ai-secretary-screen"));
     }));
 
     journey.beginStep(QStringLiteral("5. the voice secretary opened again lists the saved text and opens it"));
@@ -203,9 +226,9 @@ void visitAssistants(JourneyDriver &journey, BackendStandIn &backEnd, StandInCat
         return qobject_cast<QAbstractButton *>(history) && history->isEnabled();
     }));
     journey.click(history);
-    ASSERT_TRUE(journey.waitUntil(QStringLiteral("the saved text listed in the secretary's history"),
-        [&] { return historyRow(journey, title) != nullptr; }))
-        << journey.visibleNames(QStringLiteral("ai-secretary-")).join(u' ').toStdString();
+    ASSERT_TRUE(journey.waitUntil(QStringLiteral("the saved text listed in the secretary's history"), [&] {
+        return historyRow(journey, title) != nullptr;
+    })) << journey.visibleNames(QStringLiteral("ai-secretary-")).join(u' ').toStdString();
     journey.screenshot(QStringLiteral("step-5-secretary-history.png"));
     journey.click(historyRow(journey, title));
     ASSERT_TRUE(journey.waitUntil(QStringLiteral("the saved text in the editor, the history closed"), [&] {
@@ -216,7 +239,8 @@ void visitAssistants(JourneyDriver &journey, BackendStandIn &backEnd, StandInCat
     }));
     journey.click(journey.waitForWidget(QStringLiteral("ai-secretary-back")));
     ASSERT_TRUE(journey.waitUntil(QStringLiteral("the hub again"), [&] {
-        return journey.visible(QStringLiteral("ai-hub-screen")) && !journey.visible(QStringLiteral("ai-secretary-screen"));
+        return journey.visible(QStringLiteral("ai-hub-screen"))
+            && !journey.visible(QStringLiteral("ai-secretary-screen"));
     }));
     journey.click(journey.waitForWidget(QStringLiteral("home-root-tab-home")));
     ASSERT_TRUE(journey.waitUntil(QStringLiteral("the home page again"), [&] {
