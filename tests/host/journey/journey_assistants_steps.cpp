@@ -3,17 +3,23 @@
 #include "app/services/ai_hub/ai_assistant_service.h"
 #include "app/services/cyrillic_to_zaze/kz2zaze_service.h"
 #include "app/widgets/ai_hub/ai_chat_widgets.h"
+#include "app/widgets/secretary/ai_voice_note_bubble.h"
 #include "app/widgets/zaze_text/zaze_text.h"
 #include "tests/host/journey/journey_driver.h"
 #include "tests/host/journey/journey_wave_steps.h"
+#include "tests/support/pcm16_wav_fixture.h"
 #include "tools/stand_in/backend_stand_in.h"
 #include "tools/stand_in/stand_in_assistant.h"
 #include "tools/stand_in/stand_in_catalogue.h"
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QTemporaryDir>
 #include <algorithm>
 #include <gtest/gtest.h>
 
@@ -73,6 +79,25 @@ int signedModelChecks(const BackendStandIn &backEnd)
             ++count;
     }
     return count;
+}
+
+// The voice notes the chat shows.
+QList<AiVoiceNote> voiceNotes()
+{
+    QList<AiVoiceNote> notes;
+    for (QWidget *widget : QApplication::allWidgets()) {
+        if (auto *bubble = qobject_cast<AiVoiceNoteBubble *>(widget); bubble && bubble->isVisible())
+            notes.append(bubble->note());
+    }
+    return notes;
+}
+
+QStringList voiceNoteIds()
+{
+    QStringList ids;
+    for (const AiVoiceNote &note : voiceNotes())
+        ids.append(note.id);
+    return ids;
 }
 
 // From the hub: the tools sheet, and the secretary from its card.
@@ -184,6 +209,38 @@ void visitAssistants(JourneyDriver &journey, BackendStandIn &backEnd, StandInCat
         << JourneyDriver::shownText(journey.visible(QStringLiteral("ai-chat-error"))).toStdString();
     journey.screenshot(QStringLiteral("step-5-ai-hub-script.png"));
     journey.click(journey.waitForWidget(QStringLiteral("ai-chat-mode-article")));
+
+    journey.beginStep(QStringLiteral("5. the AI hub takes a WAV file as a voice note, with no microphone"));
+    QTemporaryDir files;
+    ASSERT_TRUE(files.isValid());
+    const QString wav = files.filePath(QStringLiteral("jinalys.wav"));
+    writePcm16Wav(wav.toStdString(), pcm16Tone(2.0, 16000), 16000);
+    const QStringList notesBefore = voiceNoteIds();
+    journey.click(journey.waitForWidget(QStringLiteral("ai-chat-attach")));
+    ASSERT_TRUE(journey.revealAndClick(QStringLiteral("ai-chat-attach-audio")));
+    QPointer<QFileDialog> dialog;
+    ASSERT_TRUE(journey.waitUntil(QStringLiteral("the file dialog"), [&] {
+        dialog = qobject_cast<QFileDialog *>(journey.visible(QStringLiteral("file-dialog")));
+        return dialog != nullptr;
+    }));
+    // The file's path typed into the name field, then Open.
+    auto *fileName = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+    ASSERT_TRUE(fileName);
+    fileName->setText(wav);
+    static_cast<QDialog *>(dialog.data())->accept();
+    AiVoiceNote added;
+    ASSERT_TRUE(journey.waitUntil(QStringLiteral("the file's voice note in the chat"), [&] {
+        for (const AiVoiceNote &note : voiceNotes()) {
+            if (!notesBefore.contains(note.id))
+                added = note;
+        }
+        return !added.id.isEmpty();
+    })) << journey.visibleNames(QStringLiteral("ai-")).join(u' ').toStdString();
+    EXPECT_EQ(added.name, QStringLiteral("jinalys.wav"));
+    EXPECT_TRUE(QFileInfo(added.path).size() > 0) << "the note keeps its own copy: " << added.path.toStdString();
+    EXPECT_FALSE(journey.visible(QStringLiteral("ai-voice-error")))
+        << JourneyDriver::shownText(journey.visible(QStringLiteral("ai-voice-error"))).toStdString();
+    journey.screenshot(QStringLiteral("step-5-ai-hub-voice-note.png"));
 
     journey.beginStep(QStringLiteral("5. the voice secretary from the hub's tools: a typed text is saved"));
     openSecretaryFromTools(journey);
