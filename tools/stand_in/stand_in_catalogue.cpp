@@ -3,6 +3,7 @@
 #include "app/platform/asset_bundle.h"
 #include "engine/audio/pcm16_wav_header.h"
 #include "tools/stand_in/backend_stand_in.h"
+#include "tools/stand_in/stand_in_assistant.h"
 #include "tools/stand_in/stand_in_book_translation.h"
 #include "tools/stand_in/stand_in_courses.h"
 #include "tools/stand_in/stand_in_dubbing.h"
@@ -243,6 +244,7 @@ void StandInCatalogue::serve(BackendStandIn &backEnd) const
     StandInBookTranslation(m_bookIds, m_bookTitles).serve(backEnd);
     StandInCourses().serve(backEnd);
     StandInWriting().serve(backEnd);
+    StandInAssistant().serve(backEnd);
 
     const ordered_json user = {{"id", "stand-in-user-1"}, {"username", kUsername.toStdString()},
         {"fullName", kUserName.toStdString()}, {"email", "oqyrman@zelmora.test"}, {"role", "User"}};

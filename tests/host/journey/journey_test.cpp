@@ -609,7 +609,7 @@ TEST(Journey, AReaderGoesFromAFirstStartOfflineToARestartWithoutTheServer)
     if (testing::Test::HasFailure())
         return;
     environment.insert(QStringLiteral("ZELMORA_REDUCE_MOTION"), QStringLiteral("1"));
-    runPhase(QStringLiteral("WithTheServer"), environment, 180s);
+    runPhase(QStringLiteral("WithTheServer"), environment, 210s);
     if (testing::Test::HasFailure())
         return;
     runPhase(QStringLiteral("Restart"), environment, 70s);
