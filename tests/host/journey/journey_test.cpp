@@ -601,7 +601,7 @@ TEST(Journey, AReaderGoesFromAFirstStartOfflineToARestartWithoutTheServer)
         environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus.address());
         environment.insert(QString::fromLatin1(kKeyringVariable), QStringLiteral("1"));
     }
-    // The three runs together stay under five minutes. The first start runs with the desktop's animations on, so
+    // The three runs together stay under six minutes. The first start runs with the desktop's animations on, so
     // that a page turn shows its curl; the later ones ask for reduced motion, as the test machine's desktop may.
     QProcessEnvironment withMotion = environment;
     withMotion.insert(QStringLiteral("ZELMORA_REDUCE_MOTION"), QStringLiteral("0"));
