@@ -1,6 +1,7 @@
 #include "app/platform/qt_http_exchange.h"
 
 #include "app/utils/async/process_shutdown.h"
+#include "engine/thread_hand_off.h"
 
 #include <QNetworkReply>
 #include <QTimer>
@@ -62,10 +63,10 @@ QtHttpExchange::QtHttpExchange(QNetworkReply *reply, const Limits &limits, const
         m_connectTimer->start();
     if (limits.call)
         m_callTimer->start();
-    // Aborting inside cancel() would resume the caller's coroutine within its own call: wait a turn.
+    // Aborting inside cancel() would resume the caller's coroutine within its own call: wait a turn. Shutdown
+    // cancels from the main thread an exchange that may live on a relay's thread, hence the hand-off.
     const auto abortSoon = [this] {
-        QMetaObject::invokeMethod(
-            this, [this] { abortWith(std::make_exception_ptr(OperationCancelled())); }, Qt::QueuedConnection);
+        threadHandOff::post(this, [this] { abortWith(std::make_exception_ptr(OperationCancelled())); });
     };
     m_cancelSubscription = cancellation.onCancel(abortSoon);
     m_shutdownSubscription = processShutdown::token().onCancel(abortSoon);

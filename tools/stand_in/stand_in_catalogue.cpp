@@ -3,8 +3,11 @@
 #include "app/platform/asset_bundle.h"
 #include "engine/audio/pcm16_wav_header.h"
 #include "tools/stand_in/backend_stand_in.h"
+#include "tools/stand_in/stand_in_assistant.h"
 #include "tools/stand_in/stand_in_book_translation.h"
+#include "tools/stand_in/stand_in_courses.h"
 #include "tools/stand_in/stand_in_dubbing.h"
+#include "tools/stand_in/stand_in_writing.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -239,11 +242,27 @@ void StandInCatalogue::serve(BackendStandIn &backEnd) const
     // Its jobs live in the routes.
     StandInDubbing().serve(backEnd);
     StandInBookTranslation(m_bookIds, m_bookTitles).serve(backEnd);
+    StandInCourses().serve(backEnd);
+    StandInWriting().serve(backEnd);
+    StandInAssistant().serve(backEnd);
 
     const ordered_json user = {{"id", "stand-in-user-1"}, {"username", kUsername.toStdString()},
         {"fullName", kUserName.toStdString()}, {"email", "oqyrman@zelmora.test"}, {"role", "User"}};
+    // The site's editor, who may write articles, edit books and export them.
+    const ordered_json editor = {{"id", "stand-in-editor-1"}, {"username", kEditorUsername.toStdString()},
+        {"fullName", "Редактор Дәурен"}, {"email", "muharrir@zelmora.test"}, {"role", "Admin"}};
     backEnd.route("POST", u"/api/songs/recommendations/events"_s, StandInAnswer::json("{}"));
-    backEnd.route("GET", u"/api/User/profile"_s, StandInAnswer::json(dump(user)));
+    // The profile of whoever the token names; the reader's without one.
+    backEnd.routeResponder("GET", u"/api/User/profile"_s, [user, editor](const StandInRequest &request) {
+        const QByteArray bearer = request.headers.value("Authorization").value_or(QByteArray());
+        const QList<QByteArray> parts = bearer.mid(bearer.indexOf(' ') + 1).split('.');
+        const ordered_json claims = parts.size() == 3
+            ? ordered_json::parse(
+                QByteArray::fromBase64(parts[1], QByteArray::Base64UrlEncoding).toStdString(), nullptr, false)
+            : ordered_json();
+        const bool isEditor = claims.is_object() && claims.value("sub", "") == editor["id"].get<std::string>();
+        return StandInAnswer::json(dump(isEditor ? editor : user));
+    });
     // The reader's support thread: what is sent is listed, and nobody answers.
     struct SupportThread {
         std::mutex mutex;
@@ -278,19 +297,24 @@ void StandInCatalogue::serve(BackendStandIn &backEnd) const
             }
             return StandInAnswer::json(R"({"message":"Author not found"})", 404);
         });
-    backEnd.routeResponder("POST", u"/api/Auth/login"_s, [user](const StandInRequest &request) {
+    backEnd.routeResponder("POST", u"/api/Auth/login"_s, [user, editor](const StandInRequest &request) {
         const ordered_json body = ordered_json::parse(request.body.toStdString(), nullptr, false);
-        if (!body.is_object() || body.value("Username", "") != kUsername.toStdString()
-            || body.value("Password", "") != kPassword.toStdString())
+        const auto signsIn = [&body](const QString &username, const QString &password) {
+            return body.is_object() && body.value("Username", "") == username.toStdString()
+                && body.value("Password", "") == password.toStdString();
+        };
+        const bool isEditor = signsIn(kEditorUsername, kEditorPassword);
+        if (!isEditor && !signsIn(kUsername, kPassword))
             return StandInAnswer::json(R"({"message":"Invalid username or password"})", 401);
+        const ordered_json &account = isEditor ? editor : user;
         // An unsigned token: the program reads its expiry, and only this stand-in ever sees it.
         const qint64 expires = QDateTime::currentSecsSinceEpoch() + 24 * 3600;
-        const QByteArray claims = dump({{"sub", user["id"]}, {"exp", expires}});
+        const QByteArray claims = dump({{"sub", account["id"]}, {"exp", expires}});
         const QByteArray token = QByteArray(R"({"alg":"HS256","typ":"JWT"})")
                                      .toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals)
             + '.' + claims.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals) + ".stand-in";
         return StandInAnswer::json(
-            dump({{"accessToken", token.toStdString()}, {"refreshToken", "stand-in-refresh"}, {"user", user}}));
+            dump({{"accessToken", token.toStdString()}, {"refreshToken", "stand-in-refresh"}, {"user", account}}));
     });
 }
 

@@ -20,6 +20,9 @@ public:
     static inline const QString kUsername = QStringLiteral("oqyrman");
     static inline const QString kPassword = QStringLiteral("kitap-2026");
     static inline const QString kUserName = QStringLiteral("Оқырман Әсел");
+    // The site's editor (an administrator): the editor's button, book editing and exports.
+    static inline const QString kEditorUsername = QStringLiteral("muharrir");
+    static inline const QString kEditorPassword = QStringLiteral("maqala-2026");
     // The book with a timeline and narration.
     static inline const QString kNarratedBookId = QStringLiteral("stand-in-abai-zholy");
 
@@ -46,7 +49,8 @@ public:
     bool addVoice(const QString &archivePath);
     static inline const QString kVoiceReleaseId = QStringLiteral("5e1f0c0a1d2b4c3e8f9a0b1c2d3e4f50");
 
-    // Routes the catalogue, the sign-in, the dubbing server and the network endpoints onto the stand-in.
+    // Routes the catalogue, the sign-in, the dubbing server, the AI assistant and the network endpoints onto the
+    // stand-in.
     void serve(BackendStandIn &backEnd) const;
 
     // The songs the stand-in plays: their play answers point at short tunes made with sox, most with lyrics.

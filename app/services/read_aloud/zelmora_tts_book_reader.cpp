@@ -398,8 +398,12 @@ QCoro::Task<> ZelmoraTtsBookReader::pause()
     }
     if (gone(life, session) || !m_paused)
         co_return;
-    if (m_karaoke)
-        setKaraoke(*m_karaoke);
+    if (m_karaoke) {
+        // Paused while the next chunk is prepared: the chunk played last stays lit up to its last word, so the
+        // reader sees where the voice stopped. Nothing has been spoken yet while its progress is still 0.
+        const bool betweenChunks = m_karaoke->isSynthesizing && m_karaoke->progress > 0;
+        setKaraoke(betweenChunks ? m_karaoke->copyWith(std::nullopt, false) : *m_karaoke);
+    }
     update({.phase = Phase::paused});
 }
 
@@ -410,10 +414,13 @@ QCoro::Task<> ZelmoraTtsBookReader::resume()
     const Phase phase = m_pausedPhase.value_or(Phase::playing);
     m_pausedPhase.reset();
     m_paused = false;
-    completeAndClear(m_resumeSignal);
-    if (m_karaoke)
-        setKaraoke(*m_karaoke);
+    if (m_karaoke) {
+        // Back to waiting for the next chunk when the pause came while it was prepared.
+        setKaraoke(phase == Phase::synthesizing ? m_karaoke->copyWith(std::nullopt, true) : *m_karaoke);
+    }
     update({.phase = phase});
+    // Woken last: the loop may go on to play a chunk at once, and what it shows then must stand.
+    completeAndClear(m_resumeSignal);
     const AudioPlayer::ProcessingState playerState = m_player->processingState();
     if (m_clipDone && playerState != AudioPlayer::ProcessingState::Idle
         && playerState != AudioPlayer::ProcessingState::Completed)

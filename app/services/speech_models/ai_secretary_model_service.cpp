@@ -183,6 +183,7 @@ QCoro::Task<> AiSecretaryModelService::runCheck(CancellationToken stop)
         co_return;
     m_busy = true;
     m_error.reset();
+    m_checkNeededSignIn = false;
     m_updateRequested = false;
     notify();
     try {
@@ -192,11 +193,14 @@ QCoro::Task<> AiSecretaryModelService::runCheck(CancellationToken stop)
         co_await std::move(applying);
     } catch (const AiSecretaryRuntimeException &failure) {
         m_error = failure.message();
+        m_checkNeededSignIn = failure.code() == AiSecretaryRuntimeException::kSignInRequired;
     } catch (const std::exception &) {
         m_error = m_installed ? SpeechModelTexts::updateCheckFailed : SpeechModelTexts::checkFailed;
     }
-    if (stop.isCancelled())
+    if (stop.isCancelled()) {
         m_error.reset(); // stopped, not failed
+        m_checkNeededSignIn = false;
+    }
     m_busy = false;
     co_await activateWhenIdle();
     notify();

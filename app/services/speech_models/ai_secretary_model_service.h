@@ -72,6 +72,8 @@ public:
     bool downloading() const { return m_downloading; }
     double downloadProgress() const { return m_downloadProgress; }
     const std::optional<QString> &error() const { return m_error; }
+    // The last check failed for want of a signed-in user.
+    bool checkNeededSignIn() const { return m_checkNeededSignIn; }
     int activeLeases() const { return m_activeLeases; }
     bool isDisposed() const { return m_disposed; }
     // An activation or rollback runs.
@@ -119,6 +121,7 @@ private:
     bool m_downloading = false;
     double m_downloadProgress = 0.0;
     std::optional<QString> m_error;
+    bool m_checkNeededSignIn = false;
     int m_activeLeases = 0;
     bool m_updateRequested = false;
     bool m_disposed = false;

@@ -92,9 +92,10 @@ LessonPlayerCard::LessonPlayerCard(QWidget *parent)
 void LessonPlayerCard::setModel(const LessonPlayerCardModel &model)
 {
     m_model = model;
-    const bool same = m_built && m_builtMode == model.mode && m_builtVideo == (model.showVideo ? model.video.get() : nullptr)
-        && m_builtAudio == model.hasAudio && m_builtPlaying == model.isPlaying
-        && model.mode != LessonPlayerCardModel::Mode::Error && model.mode != LessonPlayerCardModel::Mode::AccessDenied;
+    const bool same = m_built && m_builtMode == model.mode
+        && m_builtVideo == (model.showVideo ? model.video.get() : nullptr) && m_builtAudio == model.hasAudio
+        && m_builtPlaying == model.isPlaying && model.mode != LessonPlayerCardModel::Mode::Error
+        && model.mode != LessonPlayerCardModel::Mode::AccessDenied;
     if (same)
         showValues();
     else
@@ -131,6 +132,8 @@ void LessonPlayerCard::rebuild()
         break;
     }
     layout()->addWidget(m_content);
+    // Shown now, not on the layout's later turn: the page sizes its panel from this card right after the change.
+    m_content->show();
     ScriptTexts::refresh(m_content);
     m_built = true;
     m_builtMode = m_model.mode;

@@ -114,6 +114,9 @@ AiSecretaryModelPanel::AiSecretaryModelPanel(AiSecretaryModelService *service, Q
     if (m_service) {
         connect(m_service, &AiSecretaryModelService::changed, this, [this] { refresh(); });
         refresh();
+        // The reader may have signed in since a check asked for it (the one at start, say): it runs again.
+        if (m_service->checkNeededSignIn() && !m_service->busy())
+            GlobalErrorHandler::startGuarded(m_service->checkForUpdates());
     }
 }
 

@@ -12,6 +12,7 @@
 #include "app/widgets/reader/reader_tts_mini_player.h"
 #include "app/widgets/rich_text/rich_paragraph.h"
 #include "app/widgets/zaze_text/zaze_text.h"
+#include "app/widgets/zaze_text/zaze_text_transformer.h"
 #include "tests/host/journey/journey_driver.h"
 #include "tests/host/journey/journey_wave_steps.h"
 #include "tests/host/journey/null_sound_server.h"
@@ -23,6 +24,7 @@
 
 #include <QApplication>
 #include <QAudioDevice>
+#include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDirIterator>
@@ -486,6 +488,88 @@ QString describe(const std::optional<SpokenWord> &word)
                 : QStringLiteral("no highlighted word");
 }
 
+// The view of the segment at that position on the page the dock names; none when that page does not hold it.
+QWidget *segmentOnPage(JourneyDriver &journey, int position)
+{
+    const std::optional<std::pair<int, int>> shown = shownPage(journey);
+    QWidget *book = shown ? journey.visible(QStringLiteral("book-page-%1").arg(shown->first)) : nullptr;
+    if (!book)
+        return nullptr;
+    for (QWidget *segment : book->findChildren<QWidget *>(QStringLiteral("reader-segment-%1").arg(position))) {
+        if (segment->isVisible())
+            return segment;
+    }
+    return nullptr;
+}
+
+// The styled runs of the segment's shown paragraphs on the page; empty when it shows none.
+QList<StyledRun> segmentRuns(JourneyDriver &journey, int position)
+{
+    QList<StyledRun> runs;
+    QWidget *segment = segmentOnPage(journey, position);
+    if (!segment)
+        return runs;
+    for (QWidget *paragraph : segment->findChildren<QWidget *>(QStringLiteral("segment-paragraph"))) {
+        if (paragraph->isVisible())
+            runs.append(flattenSpans({static_cast<RichParagraph *>(paragraph)->span()}));
+    }
+    return runs;
+}
+
+// True when the segment shows text on the page and a line runs under every word of it.
+bool drawnUnderlined(JourneyDriver &journey, int position)
+{
+    bool words = false;
+    for (const StyledRun &run : segmentRuns(journey, position)) {
+        if (run.text.trimmed().isEmpty())
+            continue;
+        if (!run.style.hasDecoration(TextStyle::Decoration::Underline))
+            return false;
+        words = true;
+    }
+    return words;
+}
+
+// Turns pages on with the dock's next arrow until the page shown holds the segment: a larger text may have moved it
+// a page or two on. False when it does not come within three turns.
+bool turnToSegment(JourneyDriver &journey, int position)
+{
+    for (int turn = 0; turn < 3 && !segmentOnPage(journey, position); ++turn) {
+        const std::optional<std::pair<int, int>> from = shownPage(journey);
+        if (!from || from->first >= from->second)
+            return false;
+        journey.click(journey.waitForWidget(QStringLiteral("reader-page-next")));
+        if (!journey.waitUntil(QStringLiteral("the dock to show page %1 with its segments").arg(from->first + 1),
+                [&] { return onPage(journey, from->first + 1) && !segmentsOnPage(journey).isEmpty(); }))
+            return false;
+    }
+    return segmentOnPage(journey, position) != nullptr;
+}
+
+// A right click in the middle of the widget, as a mouse opens a context menu (a long press on a touch screen).
+void openContextMenu(QWidget *widget)
+{
+    if (!widget)
+        return;
+    const QPoint at = widget->rect().center();
+    QWidget *target = widget->childAt(at) ? widget->childAt(at) : widget;
+    QContextMenuEvent event(QContextMenuEvent::Mouse, target->mapFrom(widget, at), widget->mapToGlobal(at));
+    QApplication::sendEvent(target, &event);
+}
+
+// The sheet's card whose labels hold the text, looked up afresh.
+QWidget *sheetCardWith(JourneyDriver &journey, const QString &sheetName, const QString &text)
+{
+    QWidget *sheet = journey.visible(sheetName);
+    if (!sheet)
+        return nullptr;
+    for (QWidget *card : sheet->findChildren<QWidget *>(QStringLiteral("sheet-card"))) {
+        if (card->isVisible() && allText(card).contains(text))
+            return card;
+    }
+    return nullptr;
+}
+
 } // namespace
 
 TEST(Journey, AReaderGoesFromAFirstStartOfflineToARestartWithoutTheServer)
@@ -517,7 +601,7 @@ TEST(Journey, AReaderGoesFromAFirstStartOfflineToARestartWithoutTheServer)
         environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus.address());
         environment.insert(QString::fromLatin1(kKeyringVariable), QStringLiteral("1"));
     }
-    // The three runs together stay under five minutes. The first start runs with the desktop's animations on, so
+    // The three runs together stay under seven minutes. The first start runs with the desktop's animations on, so
     // that a page turn shows its curl; the later ones ask for reduced motion, as the test machine's desktop may.
     QProcessEnvironment withMotion = environment;
     withMotion.insert(QStringLiteral("ZELMORA_REDUCE_MOTION"), QStringLiteral("0"));
@@ -525,10 +609,10 @@ TEST(Journey, AReaderGoesFromAFirstStartOfflineToARestartWithoutTheServer)
     if (testing::Test::HasFailure())
         return;
     environment.insert(QStringLiteral("ZELMORA_REDUCE_MOTION"), QStringLiteral("1"));
-    runPhase(QStringLiteral("WithTheServer"), environment, 190s);
+    runPhase(QStringLiteral("WithTheServer"), environment, 250s);
     if (testing::Test::HasFailure())
         return;
-    runPhase(QStringLiteral("Restart"), environment, 40s);
+    runPhase(QStringLiteral("Restart"), environment, 70s);
 }
 
 TEST(JourneyPhase, OfflineFirstStart)
@@ -893,8 +977,17 @@ TEST(JourneyPhase, WithTheServer)
         ASSERT_TRUE(journey.waitUntil(QStringLiteral("the dock to pause"), [&] {
             return dockState(journey).phase == ZelmoraTtsPlaybackPhase::paused;
         })) << describe(dockState(journey)).toStdString();
-        const std::optional<SpokenWord> pausedAt = spokenWord(journey);
-        ASSERT_TRUE(pausedAt) << "the paused word stays highlighted";
+        // The pause lights the word the voice stopped at again; the reader shows the segment's new view a turn
+        // after it is made.
+        std::optional<SpokenWord> pausedAt;
+        ASSERT_TRUE(journey.waitUntil(
+            QStringLiteral("the paused word to stay highlighted"),
+            [&] {
+                pausedAt = spokenWord(journey);
+                return pausedAt && dockState(journey).phase == ZelmoraTtsPlaybackPhase::paused;
+            },
+            5s))
+            << describe(pausedAt).toStdString() << "; " << describe(dockState(journey)).toStdString();
         journey.click(journey.waitForWidget(QStringLiteral("tts-dock-play")));
         ASSERT_TRUE(journey.waitUntil(
             QStringLiteral("the word to move on from where it paused"),
@@ -920,6 +1013,31 @@ TEST(JourneyPhase, WithTheServer)
     EXPECT_TRUE(journey.waitUntil(QStringLiteral("no word highlighted once stopped"), [&] {
         return !spokenWord(journey);
     })) << describe(spokenWord(journey)).toStdString();
+
+    journey.beginStep(QStringLiteral("4. underline a paragraph from its context menu: a line is drawn under it"));
+    int underlined = -1;
+    ASSERT_TRUE(journey.waitUntil(QStringLiteral("a paragraph on the page"),
+        [&] {
+            const QList<int> onThePage = segmentsOnPage(journey);
+            const auto found = std::find_if(onThePage.cbegin(), onThePage.cend(),
+                [&](int position) { return !segmentRuns(journey, position).isEmpty(); });
+            underlined = found == onThePage.cend() ? -1 : *found;
+            return underlined >= 0;
+        }))
+        << shownPageText(journey).toStdString() << " holds " << describe(segmentsOnPage(journey)).toStdString();
+    EXPECT_FALSE(drawnUnderlined(journey, underlined)) << "segment " << underlined << " is underlined already";
+    openContextMenu(segmentOnPage(journey, underlined));
+    auto *underline = journey.waitFor<QAbstractButton>(QStringLiteral("segment-action-underline"));
+    ASSERT_TRUE(underline);
+    EXPECT_TRUE(underline->text().endsWith(QStringLiteral("Астын сызу"))) << underline->text().toStdString();
+    journey.click(underline);
+    ASSERT_TRUE(journey.waitUntil(QStringLiteral("a line under every word of segment %1").arg(underlined),
+        [&] { return drawnUnderlined(journey, underlined); }));
+    ASSERT_TRUE(journey.waitUntil(
+        QStringLiteral("the menu to close"), [&] { return !journey.visible(QStringLiteral("segment-actions")); }));
+    journey.screenshot(QStringLiteral("step-4-underline.png"));
+    writeLeftAt(QStringLiteral("underlined"), underlined);
+
     // Where the reader was left, for the restart to find.
     ASSERT_TRUE(journey.waitUntil(
         QStringLiteral("the page dock before leaving"), [&] { return shownPage(journey).has_value(); }));
@@ -1101,6 +1219,51 @@ TEST(JourneyPhase, WithTheServer)
     ASSERT_TRUE(journey.waitUntil(
         QStringLiteral("the profile again"), [&] { return !journey.visible(QStringLiteral("support-chat-screen")); }));
 
+    journey.beginStep(QStringLiteral("5. the profile's liked articles: the article liked is listed and opens"));
+    ASSERT_TRUE(journey.revealAndClick(QStringLiteral("profile-menu-liked")));
+    const QString likedSheet = QStringLiteral("profile-liked-sheet");
+    ASSERT_TRUE(journey.waitUntil(QStringLiteral("the liked sheet to list one article"), [&] {
+        QWidget *sheet = journey.visible(likedSheet);
+        return sheet && sheet->findChildren<QWidget *>(QStringLiteral("sheet-card")).size() == 1;
+    })) << shownNames(journey.visible(likedSheet)).toStdString();
+    journey.screenshot(QStringLiteral("step-5-profile-liked.png"));
+    journey.click(journey.visible(likedSheet)->findChild<QWidget *>(QStringLiteral("sheet-card")));
+    ASSERT_TRUE(journey.waitForWidget(QStringLiteral("article_scroll_") + article))
+        << journey.visibleNames(QStringLiteral("article")).join(u' ').toStdString();
+    EXPECT_FALSE(journey.visible(likedSheet)) << "the sheet closes as the article opens";
+    journey.click(journey.waitForWidget(QStringLiteral("article-reader-back")));
+    ASSERT_TRUE(journey.waitUntil(QStringLiteral("the profile again"), [&] {
+        return journey.visible(QStringLiteral("profile-screen"))
+            && !journey.visible(QStringLiteral("article-reader-screen"));
+    }));
+
+    journey.beginStep(
+        QStringLiteral("5. the profile's saved sheet: the saved article and the books downloaded; a book opens"));
+    ASSERT_TRUE(journey.revealAndClick(QStringLiteral("profile-menu-saved")));
+    const QString savedSheet = QStringLiteral("profile-saved-sheet");
+    const QString shelfTitle = catalogue.bookTitles().at(2);
+    ASSERT_TRUE(journey.waitUntil(QStringLiteral("the saved sheet to list the article and the downloaded books"), [&] {
+        QWidget *sheet = journey.visible(savedSheet);
+        return sheet && sheet->findChild<QWidget *>(QStringLiteral("profile-sheet-articles"))
+            && sheet->findChild<QWidget *>(QStringLiteral("profile-sheet-books"))
+            && sheetCardWith(journey, savedSheet, shelfTitle)
+            && sheetCardWith(journey, savedSheet, catalogue.bookTitles().at(0))
+            && sheetCardWith(journey, savedSheet, catalogue.bookTitles().at(3));
+    })) << shownNames(journey.visible(savedSheet)).toStdString();
+    journey.screenshot(QStringLiteral("step-5-profile-saved.png"));
+    journey.reveal(sheetCardWith(journey, savedSheet, shelfTitle));
+    journey.click(sheetCardWith(journey, savedSheet, shelfTitle));
+    ASSERT_TRUE(journey.waitUntil(QStringLiteral("the saved book's text in the reader"), [&] {
+        return readerText(journey).contains(firstParagraphStart(shelfBook));
+    })) << readerText(journey).left(300).toStdString();
+    journey.click(journey.waitForWidget(QStringLiteral("reader-back")));
+    ASSERT_TRUE(journey.waitUntil(QStringLiteral("the profile again"), [&] {
+        return journey.visible(QStringLiteral("profile-screen"))
+            && !journey.visible(QStringLiteral("wordViewerScreen"));
+    }));
+    journey.click(journey.waitForWidget(QStringLiteral("home-root-tab-home")));
+    ASSERT_TRUE(journey.waitForWidget(QStringLiteral("homePage")));
+
     // The other screens of a signed-in reader, each from the home page and back to it.
     journeySteps::visitAssistants(journey, backEnd, catalogue);
     if (testing::Test::HasFatalFailure())
@@ -1246,7 +1409,7 @@ TEST(JourneyPhase, Restart)
             << id.toStdString() << " shows " << shownNames(journey.visible(cardName)).toStdString();
     }
 
-    journey.beginStep(QStringLiteral("8. the book read before opens in pages where it was left, its bookmark listed"));
+    journey.beginStep(QStringLiteral("8. the book read before opens in pages where it was left"));
     journey.click(journey.visible(QStringLiteral("bookshelf-thumb-") + homeBook));
     ASSERT_TRUE(journey.waitForWidget(QStringLiteral("wordViewerScreen")));
     const std::optional<int> leftPage = readLeftAt(QStringLiteral("page"));
@@ -1263,10 +1426,51 @@ TEST(JourneyPhase, Restart)
         }))
         << shownPageText(journey).toStdString() << " (left on page " << *leftPage << " of " << *leftPages
         << "), segments shown: " << describe(segmentsOnPage(journey)).toStdString();
+
+    journey.beginStep(
+        QStringLiteral("8. the underline made before is drawn on its page, and its menu offers to remove it"));
+    const std::optional<int> underlined = readLeftAt(QStringLiteral("underlined"));
+    ASSERT_TRUE(underlined) << "the first run did not say which segment it underlined";
+    ASSERT_TRUE(turnToSegment(journey, *underlined))
+        << "segment " << *underlined << " is not on " << shownPageText(journey).toStdString() << " nor the next ones";
+    EXPECT_TRUE(journey.waitUntil(QStringLiteral("a line under every word of segment %1").arg(*underlined),
+        [&] { return drawnUnderlined(journey, *underlined); }));
+    journey.screenshot(QStringLiteral("step-8-underline-kept.png"));
+    openContextMenu(segmentOnPage(journey, *underlined));
+    auto *underline = journey.waitFor<QAbstractButton>(QStringLiteral("segment-action-underline"));
+    ASSERT_TRUE(underline);
+    EXPECT_TRUE(underline->text().endsWith(
+        ZazeTextTransformer::transformText(QStringLiteral("Астын сызуды алып тастау"), true)))
+        << underline->text().toStdString();
+    journey.pressKey(Qt::Key_Escape);
+    ASSERT_TRUE(journey.waitUntil(
+        QStringLiteral("the menu to close"), [&] { return !journey.visible(QStringLiteral("segment-actions")); }));
+
     if (const std::optional<int> spoken = readLeftAt(QStringLiteral("spokenSegment"))) {
+        journey.beginStep(QStringLiteral("8. read aloud again: the first word highlighted is where the voice stopped"));
         EXPECT_EQ(saved.value(QStringLiteral("zelmora.book_tts_segment_") + homeBook).toVariant().toInt(), *spoken)
             << "the read-aloud place kept";
+        // Read-aloud starts at the kept place when the page shown holds it.
+        ASSERT_TRUE(turnToSegment(journey, *spoken))
+            << "segment " << *spoken << " is not on " << shownPageText(journey).toStdString() << " nor the next ones";
+        journey.click(journey.waitForWidget(QStringLiteral("tts-orb")));
+        std::optional<SpokenWord> word;
+        ASSERT_TRUE(journey.waitUntil(
+            QStringLiteral("the first highlighted word"),
+            [&] {
+                word = spokenWord(journey);
+                return word.has_value();
+            },
+            40s))
+            << describe(dockState(journey)).toStdString();
+        EXPECT_EQ(word->segment, *spoken)
+            << describe(word).toStdString() << " on " << describe(segmentsOnPage(journey)).toStdString();
+        journey.screenshot(QStringLiteral("step-8-read-aloud-again.png"));
+        journey.click(journey.waitForWidget(QStringLiteral("tts-dock-close")));
+        ASSERT_TRUE(journey.waitForWidget(QStringLiteral("tts-orb")));
     }
+
+    journey.beginStep(QStringLiteral("8. the bookmark is listed"));
     journey.click(journey.waitForWidget(QStringLiteral("reader-bookmarks")));
     EXPECT_TRUE(journey.waitForWidget(QStringLiteral("reader-bookmark-row-0")));
     journey.click(journey.waitForWidget(QStringLiteral("reader-back")));

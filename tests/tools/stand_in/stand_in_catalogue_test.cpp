@@ -44,25 +44,36 @@ protected:
 
 } // namespace
 
-TEST_F(StandInCatalogueTest, SignInAcceptsOnlyTheSeededUserAndPassword)
+TEST_F(StandInCatalogueTest, SignInAcceptsOnlyTheSeededAccountsAndTheProfileIsTheTokensOwner)
 {
     serve();
     const struct {
         const char *name;
         QByteArray body;
         int status;
+        const char *profile; // whose profile the token reads
     } rows[] = {
-        {"seeded", R"({"Username":"oqyrman","Password":"kitap-2026"})", 200},
-        {"wrongPassword", R"({"Username":"oqyrman","Password":"kitap-2025"})", 401},
-        {"otherUser", R"({"Username":"asel","Password":"kitap-2026"})", 401},
-        {"notJson", "Username=oqyrman&Password=kitap-2026", 401},
+        {"reader", R"({"Username":"oqyrman","Password":"kitap-2026"})", 200, "oqyrman"},
+        {"editor", R"({"Username":"muharrir","Password":"maqala-2026"})", 200, "muharrir"},
+        {"wrongPassword", R"({"Username":"oqyrman","Password":"kitap-2025"})", 401, nullptr},
+        {"theOthersPassword", R"({"Username":"muharrir","Password":"kitap-2026"})", 401, nullptr},
+        {"otherUser", R"({"Username":"asel","Password":"kitap-2026"})", 401, nullptr},
+        {"notJson", "Username=oqyrman&Password=kitap-2026", 401, nullptr},
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.name);
         const HttpResponse reply = runNetworkTask(client.post(backEnd.url(u"/api/Auth/login"_qs), row.body));
         EXPECT_EQ(reply.status, row.status);
         const ordered_json body = ordered_json::parse(reply.body.toStdString(), nullptr, false);
-        EXPECT_EQ(body.contains("accessToken"), row.status == 200);
+        ASSERT_EQ(body.contains("accessToken"), row.status == 200);
+        if (!row.profile)
+            continue;
+        HttpRequest profile("GET", backEnd.url(u"/api/User/profile"_qs));
+        profile.headers.set("Authorization", "Bearer " + QByteArray::fromStdString(body.value("accessToken", "")));
+        const ordered_json user
+            = ordered_json::parse(runNetworkTask(client.send(std::move(profile))).body.toStdString(), nullptr, false);
+        EXPECT_EQ(user.value("username", ""), row.profile);
+        EXPECT_EQ(body["user"].value("username", ""), row.profile);
     }
 }
 

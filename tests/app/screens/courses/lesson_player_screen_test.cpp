@@ -1,38 +1,37 @@
+#include "app/controllers/courses/lesson_discussion_controller.h"
+#include "app/models/segments/text_style.h"
+#include "app/platform/reduce_motion.h"
 #include "app/screens/courses/lesson_player_screen.h"
 #include "app/services/media/media_stream_access_probe.h"
 #include "app/shell/navigator.h"
+#include "app/theme/app_fonts.h"
+#include "app/theme/display_settings.h"
+#include "app/widgets/courses/lesson_access_panel.h"
+#include "app/widgets/courses/lesson_comments_tab.h"
 #include "app/widgets/courses/lesson_error_details_dialog.h"
 #include "app/widgets/courses/lesson_player_card.h"
+#include "app/widgets/kit/discovery_script_toggle.h"
+#include "app/widgets/kit/glass_tab_bar.h"
 #include "app/widgets/kit/pressable.h"
 #include "app/widgets/kit/snack_bar.h"
 #include "app/widgets/kit/snack_bar_host.h"
+#include "app/widgets/zaze_text/zaze_text.h"
 #include "tests/support/fake_audio_player.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/fake_http_client.h"
 #include "tests/support/qstring_printer.h"
 #include "tests/support/run_task.h"
 
-#include "app/controllers/courses/lesson_discussion_controller.h"
-#include "app/platform/reduce_motion.h"
-#include "app/theme/app_fonts.h"
-#include "app/theme/display_settings.h"
-#include "app/models/segments/text_style.h"
-#include "app/widgets/courses/lesson_access_panel.h"
-#include "app/widgets/courses/lesson_comments_tab.h"
-#include "app/widgets/kit/discovery_script_toggle.h"
-#include "app/widgets/kit/glass_tab_bar.h"
-#include "app/widgets/zaze_text/zaze_text.h"
-
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QStackedWidget>
-#include <QTimeZone>
-#include <QLabel>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStackedWidget>
+#include <QTimeZone>
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
@@ -200,6 +199,22 @@ TEST_F(LessonPlayerScreenTest, AFailedRunShowsTheErrorCardWhoseButtonsRetryAndOp
     EXPECT_NE(find(screen.get(), u"lesson-error-card"_s), nullptr);
 }
 
+// Once cut off: the panel took its height before the new card was shown, so the card's buttons fell below it.
+TEST_F(LessonPlayerScreenTest, ThePanelHoldsTheWholeErrorCardWithItsButtons)
+{
+    const auto screen = show(std::nullopt);
+    clock.advance(1s);
+    QCoreApplication::processEvents();
+    QWidget *panel = screen->playerPanel();
+    for (const QString &name : {u"lesson-error-retry"_s, u"lesson-error-details"_s}) {
+        SCOPED_TRACE(name.toStdString());
+        auto *button = find<QPushButton>(screen.get(), name);
+        ASSERT_NE(button, nullptr);
+        EXPECT_TRUE(button->isVisible());
+        EXPECT_LE(button->mapTo(panel, QPoint(0, button->height())).y(), panel->height());
+    }
+}
+
 TEST_F(LessonPlayerScreenTest, TheAudioCardChangesSpeedAndMinimisesWithItsCloseButton)
 {
     const auto screen = show(u"https://media.test/a1.mp3"_s);
@@ -277,7 +292,8 @@ TEST_F(LessonPlayerScreenTest, TheBookFaceAndTheScriptTooltipFollowTheScript)
     QWidget host;
     ScriptSettings settings;
     DisplaySettings::provide(&host, &settings);
-    auto *screen = new LessonPlayerScreen(clock, [this] { return sources(); }, lesson(std::nullopt), &host);
+    auto *screen = new LessonPlayerScreen(
+        clock, [this] { return sources(); }, lesson(std::nullopt), &host);
     host.resize(430, 800);
     host.show();
     clock.advance(0ms);
@@ -352,17 +368,17 @@ TEST_F(LessonPlayerScreenTest, TheIntroductionShowsTheTextOnlyWhenThereIsOneAndA
 
 TEST_F(LessonPlayerScreenTest, ThePlayerPanelEasesToItsBoundsOnTheClockOrAtOnceUnderReducedMotion)
 {
-    const auto screen = show(std::nullopt); // fails: the error card
+    const auto screen = show(u"https://media.test/a1.mp3"_s); // the audio card
     clock.advance(300ms);
     QWidget *panel = screen->playerPanel();
     EXPECT_GE(panel->height(), 180);
-    EXPECT_LE(panel->height(), 260);
+    EXPECT_LE(panel->height(), 420);
     const int before = panel->height();
 
-    screen->controller().minimize(); // a failed player made small keeps a card up to 260 high
+    screen->controller().minimize(); // the minimised player: 64 to 72 high
     const int target = screen->panelTargetHeight();
     EXPECT_GE(target, 64);
-    EXPECT_LE(target, 260);
+    EXPECT_LE(target, 72);
     ASSERT_NE(target, before);
     EXPECT_EQ(panel->height(), before);
     clock.advance(120ms);
@@ -372,7 +388,7 @@ TEST_F(LessonPlayerScreenTest, ThePlayerPanelEasesToItsBoundsOnTheClockOrAtOnceU
     EXPECT_EQ(panel->height(), target);
 
     ReduceMotion::setEnabled(true);
-    screen->controller().onScroll(0); // restores the failed player at once
+    screen->controller().onScroll(0); // restores the full player at once
     ReduceMotion::setEnabled(false);
     EXPECT_EQ(panel->height(), screen->panelTargetHeight());
     EXPECT_EQ(panel->height(), before);

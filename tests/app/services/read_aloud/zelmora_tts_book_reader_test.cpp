@@ -466,3 +466,38 @@ TEST_F(ZelmoraTtsBookReaderTest, PauseHoldsTheClipAndResumeFinishesIt)
     EXPECT_TRUE(reader->state().completedNaturally);
     EXPECT_EQ(playerLog->finished.size(), 1);
 }
+
+TEST_F(ZelmoraTtsBookReaderTest, PausedWhileTheNextChunkIsPreparedTheLastSpokenWordStaysLit)
+{
+    host.holdSynthesis = true;
+    make();
+    start({paragraph(0, u"Бірінші сөйлем."_s), paragraph(1, u"Екінші сөйлем."_s)});
+    runPendingEvents();
+    host.releaseHeld();
+    host.holdSynthesis = true; // the second segment's clip is late
+    runUntil([this] { return playerLog->finished.size() == 1 && reader->state().phase == Phase::synthesizing; });
+    ASSERT_TRUE(reader->karaoke() && reader->karaoke()->isSynthesizing);
+
+    runTask(clock, reader->pause());
+    EXPECT_EQ(reader->state().phase, Phase::paused);
+    ASSERT_TRUE(reader->karaoke());
+    EXPECT_EQ(reader->karaoke()->segmentPosition, 0);
+    EXPECT_FALSE(reader->karaoke()->isSynthesizing) << "the spoken chunk is shown, not a chunk being prepared";
+    EXPECT_EQ(reader->karaoke()->progress, 1.0) << "up to its last word";
+
+    host.releaseHeld(); // ready while paused: nothing plays
+    runPendingEvents();
+    clock.advance(2s);
+    EXPECT_EQ(playerLog->playTimesMs.size(), 1);
+    EXPECT_EQ(reader->state().phase, Phase::paused);
+
+    runTask(clock, reader->resume());
+    EXPECT_EQ(reader->state().phase, Phase::playing) << "the clip ready meanwhile plays at once";
+    EXPECT_EQ(reader->state().activeSegmentPosition, 1);
+    ASSERT_TRUE(reader->karaoke());
+    EXPECT_EQ(reader->karaoke()->segmentPosition, 1);
+    EXPECT_FALSE(reader->karaoke()->isSynthesizing);
+    readToTheEnd();
+    EXPECT_TRUE(reader->state().completedNaturally);
+    EXPECT_EQ(playerLog->finished.size(), 2);
+}
