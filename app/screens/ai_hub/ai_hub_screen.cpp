@@ -524,9 +524,8 @@ QCoro::Task<> AiHubScreen::openChatSheet(QString title, std::function<QWidget *(
                 sheet->dismiss();
         });
     }
-    // Not until the sheet is destroyed: when the window takes the sheet with it, the hub may be gone too, and this
-    // frame must not resume into it.
-    co_await qCoro(sheet.data(), &DraggableBottomSheet::closed);
+    // Done once shown: nothing waits for the sheet to close, and a wait for it would be lost with the window, which
+    // takes the sheet with it at exit.
 }
 
 void AiHubScreen::showState()
@@ -621,6 +620,6 @@ QCoro::Task<std::optional<QString>> AiHubScreen::chooseAttachment()
         if (sheet)
             sheet->dismiss();
     });
-    co_await qCoro(sheet.data(), &DraggableBottomSheet::closed);
+    co_await DraggableBottomSheet::untilClosed(sheet);
     co_return *choice;
 }

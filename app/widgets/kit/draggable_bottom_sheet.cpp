@@ -1,5 +1,8 @@
 #include "app/widgets/kit/draggable_bottom_sheet.h"
 
+#include "app/utils/async/completion_gate.h"
+#include "app/utils/async/next_turn.h"
+
 #include <QEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -44,10 +47,36 @@ void DraggableBottomSheet::setShare(qreal share)
     place();
 }
 
+DraggableBottomSheet::~DraggableBottomSheet()
+{
+    for (const std::shared_ptr<CompletionGate> &wait : std::exchange(m_closeWaits, {})) {
+        if (!wait->isOpen())
+            wait->open();
+    }
+}
+
+QCoro::Task<> DraggableBottomSheet::untilClosed(QPointer<DraggableBottomSheet> sheet)
+{
+    if (!sheet || sheet->m_closed)
+        co_return;
+    const auto wait = std::make_shared<CompletionGate>();
+    sheet->m_closeWaits.push_back(wait);
+    co_await wait->wait();
+}
+
 void DraggableBottomSheet::dismiss()
 {
+    if (m_closed)
+        return;
+    m_closed = true;
     hide();
     emit closed();
+    for (const std::shared_ptr<CompletionGate> &wait : std::exchange(m_closeWaits, {})) {
+        runOnNextTurn([wait] {
+            if (!wait->isOpen())
+                wait->open();
+        });
+    }
     deleteLater();
 }
 

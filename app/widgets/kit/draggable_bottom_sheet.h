@@ -2,6 +2,11 @@
 
 #include <QPointer>
 #include <QWidget>
+#include <memory>
+#include <qcoro/qcorotask.h>
+#include <vector>
+
+class CompletionGate;
 
 // A modal sheet over the window's lower part: a scrim, a white panel with rounded top corners and a grab handle,
 // and the content under it. Dragging the handle sets its height between the smallest and largest share of the
@@ -21,6 +26,12 @@ public:
         : DraggableBottomSheet(host, content, Extent {})
     {
     }
+    ~DraggableBottomSheet() override;
+
+    // Ends once the sheet has closed, on a later turn of the event loop; or at once, inside its destructor, should
+    // it go without closing (its window taken down at exit), so that no wait is left behind. Whoever resumes checks
+    // that its own owner is still there.
+    static QCoro::Task<> untilClosed(QPointer<DraggableBottomSheet> sheet);
 
     qreal share() const { return m_share; }
     void setShare(qreal share);
@@ -48,4 +59,6 @@ private:
     int m_dragStartY = 0;
     qreal m_dragStartShare = 0;
     bool m_dragging = false;
+    bool m_closed = false;
+    std::vector<std::shared_ptr<CompletionGate>> m_closeWaits;
 };

@@ -195,7 +195,7 @@ QCoro::Task<ReaderTtsVoicePicker::Choice> ReaderTtsVoicePicker::open(
         if (sheet)
             sheet->dismiss();
     });
-    co_await qCoro(sheet.data(), &DraggableBottomSheet::closed);
+    co_await DraggableBottomSheet::untilClosed(sheet);
     const Choice chosen = *choice;
     co_return chosen;
 }

@@ -98,7 +98,7 @@ QCoro::Task<std::optional<AiSecretaryDraft>> showAiSecretaryHistory(QWidget *hos
     });
     sheet = new DraggableBottomSheet(window, content, {0.65, 0.65, 0.65});
     sheet->show();
-    co_await qCoro(sheet.data(), &DraggableBottomSheet::closed);
+    co_await DraggableBottomSheet::untilClosed(sheet);
     const std::optional<AiSecretaryDraft> answer = *chosen;
     co_return answer;
 }
