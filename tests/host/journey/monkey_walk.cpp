@@ -35,7 +35,13 @@ using namespace std::chrono_literals;
 
 namespace {
 
+// The AddressSanitizer build runs UI work three to five times slower (walks whose every step stayed under 2 s in the
+// normal build took 6-8 s there): a stall is judged against the same work.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr qint64 kStallMs = 10000;
+#else
 constexpr qint64 kStallMs = 2000;
+#endif
 // A UI thread silent this long is hung: the process ends, so that the run reports rather than waits.
 constexpr qint64 kHangMs = 120'000;
 constexpr qint64 kBlankForMs = 3000;
