@@ -212,6 +212,9 @@ ArticleReaderScreen::ArticleReaderScreen(
 ArticleReaderScreen::~ArticleReaderScreen()
 {
     m_state->dispose();
+    // The progress feature unhooks itself from this page and records the last snapshot: it goes while the page is
+    // whole, not among the children QWidget deletes after this page's own part is gone.
+    qDeleteAll(findChildren<ArticleReaderProgressFeature *>(Qt::FindDirectChildrenOnly));
 }
 
 QCoro::Task<> ArticleReaderScreen::open(

@@ -140,6 +140,8 @@ TEST_F(ArticleReaderProgressFeatureTest, ShareOpensTheSheetAndCopiesTheZazeLink)
     EXPECT_EQ(log->events[0].metadata["shareTarget"], "link");
 }
 
+// Fixed fault (found by the random walk under UBSan, seed 202): the feature, a child of the page, unhooked itself from
+// the page after the page's own part was destroyed; the sanitized build reports it here.
 TEST_F(ArticleReaderProgressFeatureTest, ClosingTheReaderRecordsItsSnapshot)
 {
     ArticleReaderScreen *screen = open();
