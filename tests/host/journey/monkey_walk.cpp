@@ -35,10 +35,11 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// The AddressSanitizer build runs UI work three to five times slower (walks whose every step stayed under 2 s in the
-// normal build took 6-8 s there): a stall is judged against the same work.
+// The sanitized build's pace says little of the reader's: UI work there runs three to fifteen times slower (a dark
+// mode switch with the reader open, under 2 s in the normal build's walk of the same seed, took 15 s), so it
+// reports only a UI thread stuck for a minute; stalls are judged in the normal build's walk.
 #if defined(__SANITIZE_ADDRESS__)
-constexpr qint64 kStallMs = 10000;
+constexpr qint64 kStallMs = 60'000;
 #else
 constexpr qint64 kStallMs = 2000;
 #endif

@@ -26,9 +26,9 @@ class QWidget;
 // generator chooses every step, so the same seed walks the same way as far as the program answers the same.
 //
 // A failure ends the walk: a Qt critical or fatal message, a UI thread busy for over 2 s without answering (its own
-// processor time, so that a loaded machine fakes none; 10 s in the sanitized build), a window left blank. A crash or
-// a sanitizer's report ends the process instead; the action log, written line by line as the walk goes, then names
-// the steps that led there.
+// processor time, so that a loaded machine fakes none; a minute in the slower sanitized build), a window left
+// blank. A crash or a sanitizer's report ends the process instead; the action log, written line by line as the walk
+// goes, then names the steps that led there.
 class MonkeyWalk : public QObject {
 public:
     MonkeyWalk(JourneyDriver &journey, BackendStandIn &backEnd, quint64 seed, QString outputFolder);
