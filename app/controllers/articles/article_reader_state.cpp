@@ -475,8 +475,11 @@ QCoro::Task<> ArticleReaderState::loadUserStatus()
     if (m_sources.currentUser) {
         QCoro::Task<std::optional<UserModel>> current = m_sources.currentUser();
         user = co_await std::move(current);
+        // The reader may have gone meanwhile, its sources with it.
+        if (!self || m_disposed)
+            co_return;
     }
-    if (!user && m_sources.localUser && self && !m_disposed) {
+    if (!user && m_sources.localUser) {
         QCoro::Task<std::optional<UserModel>> local = m_sources.localUser();
         user = co_await std::move(local);
     }

@@ -182,6 +182,16 @@ TEST_F(ArticleReaderStateTest, ClosingDuringAHeldRequestChangesNothing)
     deleted.reset();
     settle();
     EXPECT_EQ(backend->fetches, 0);
+
+    // Deleted while no signed-in user is found (found by the random walk under ASan, seed 202): the load read the
+    // local fallback from sources gone with the reader.
+    backend->cacheDelay = 0ms;
+    backend->user.reset();
+    backend->userDelay = 50ms;
+    auto gone = open({.articleId = u"a1"_s});
+    runPendingEvents();
+    gone.reset();
+    settle();
 }
 
 TEST_F(ArticleReaderStateTest, AnOlderDisplayListFinishingLastIsDropped)
