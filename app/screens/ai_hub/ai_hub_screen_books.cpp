@@ -13,9 +13,12 @@ QCoro::Task<> AiHubScreen::openBookTranslation()
     QPointer<AiHubScreen> self = this;
     // One mode for the sheet's life: the sheet asks for its body on every change of the hub.
     QPointer<AiBookTranslationMode> mode;
-    co_await openChatSheet(AiBookTexts::toolTitle, [self, mode]() mutable -> QWidget * {
+    std::function<QWidget *()> body = [self, mode]() mutable -> QWidget * {
         if (!mode)
             mode = self ? new AiBookTranslationMode(self->controller(), self->m_pictures) : nullptr;
         return mode ? static_cast<QWidget *>(mode) : new QWidget;
-    });
+    };
+    // Named, not a temporary inside the co_await: g++ 12 destroyed that lambda twice, and its pointers with it.
+    QCoro::Task<> opening = openChatSheet(AiBookTexts::toolTitle, std::move(body));
+    co_await std::move(opening);
 }
