@@ -13,6 +13,7 @@
 #include "app/widgets/courses/course_dialogs.h"
 #include "app/widgets/images/resilient_network_image.h"
 #include "app/widgets/kit/busy_ring.h"
+#include "app/widgets/kit/dialog_finished.h"
 #include "app/widgets/kit/discovery_glass.h"
 #include "app/widgets/kit/discovery_script_toggle.h"
 #include "app/widgets/kit/glass_action_bar.h"
@@ -34,7 +35,6 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
-#include <qcoro/qcorosignal.h>
 
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
@@ -457,7 +457,7 @@ QCoro::Task<bool> CourseDetailScreen::promptSignIn(QString actionName)
     QPointer<CourseSignInPrompt> dialog = new CourseSignInPrompt(actionName, window());
     dialog->open();
     // Deleted only after the answer: the answer comes through a queued call that a delete-on-close would drop.
-    const int result = co_await qCoro(static_cast<QDialog *>(dialog.data()), &QDialog::finished);
+    const int result = co_await dialogFinished(dialog.data());
     if (dialog)
         dialog->deleteLater();
     if (result != QDialog::Accepted || !self || !m_openers.openSignIn)
@@ -471,7 +471,7 @@ QCoro::Task<std::optional<QString>> CourseDetailScreen::askEnrollment(Enrollment
 {
     QPointer<CourseEnrollmentDialog> dialog = new CourseEnrollmentDialog(model, window());
     dialog->open();
-    const int result = co_await qCoro(static_cast<QDialog *>(dialog.data()), &QDialog::finished);
+    const int result = co_await dialogFinished(dialog.data());
     std::optional<QString> typed;
     if (dialog) {
         if (result == QDialog::Accepted)

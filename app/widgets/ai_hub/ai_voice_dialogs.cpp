@@ -6,6 +6,7 @@
 #include "app/theme/app_fonts.h"
 #include "app/theme/material_icons.h"
 #include "app/widgets/ai_hub/ai_chat_widgets.h"
+#include "app/widgets/kit/dialog_finished.h"
 #include "app/widgets/kit/material_icon.h"
 #include "app/widgets/kit/snack_bar_host.h"
 #include "app/services/error_reporting/global_error_handler.h"
@@ -19,7 +20,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
-#include <qcoro/qcorosignal.h>
 
 using namespace Qt::StringLiterals;
 
@@ -109,7 +109,7 @@ QCoro::Task<std::optional<AiVoicePromptAnswer>> askTranscription(QWidget *parent
     auto answer = std::make_shared<std::optional<AiVoicePromptAnswer>>();
     QDialog *dialog = buildTranscriptionPrompt(parent, modelReady, zaze, answer);
     dialog->open();
-    co_await qCoro(dialog, &QDialog::finished);
+    co_await dialogFinished(dialog);
     co_return *answer;
 }
 
@@ -163,7 +163,7 @@ QCoro::Task<std::optional<AiVoiceTranscribeBehavior>> chooseBehaviour(
     auto result = std::make_shared<std::optional<AiVoiceTranscribeBehavior>>();
     QDialog *dialog = buildBehaviourPicker(parent, current, zaze, result);
     dialog->open();
-    co_await qCoro(dialog, &QDialog::finished);
+    co_await dialogFinished(dialog);
     co_return *result;
 }
 

@@ -2,6 +2,7 @@
 
 #include "app/controllers/articles/article_editor_texts.h"
 #include "app/theme/theme_role.h"
+#include "app/widgets/kit/dialog_finished.h"
 #include "app/widgets/zaze_text/script_texts.h"
 
 #include <QDialog>
@@ -12,7 +13,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
-#include <qcoro/qcorosignal.h>
 
 using namespace Qt::StringLiterals;
 
@@ -60,7 +60,7 @@ QCoro::Task<std::optional<QString>> showArticleContentDialog(QWidget *context, Q
     QPointer<QDialog> dialog = buildArticleContentDialog(context ? context->window() : nullptr, current);
     ScriptTexts::refresh(dialog);
     dialog->open();
-    const int result = co_await qCoro(dialog.data(), &QDialog::finished);
+    const int result = co_await dialogFinished(dialog.data());
     if (!dialog)
         co_return std::nullopt;
     const auto *field = dialog->findChild<QPlainTextEdit *>(u"article-content-field"_s);

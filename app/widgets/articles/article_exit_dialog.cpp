@@ -2,6 +2,7 @@
 
 #include "app/controllers/articles/article_reader_texts.h"
 #include "app/theme/theme_role.h"
+#include "app/widgets/kit/dialog_finished.h"
 #include "app/widgets/zaze_text/script_texts.h"
 
 #include <QDialog>
@@ -10,7 +11,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
-#include <qcoro/qcorosignal.h>
 
 using namespace Qt::StringLiterals;
 
@@ -51,7 +51,7 @@ QCoro::Task<PendingExitAction> showArticleExitDialog(QWidget *context)
     QPointer<QDialog> dialog = buildArticleExitDialog(context ? context->window() : nullptr);
     ScriptTexts::refresh(dialog);
     dialog->open();
-    const int result = co_await qCoro(dialog.data(), &QDialog::finished);
+    const int result = co_await dialogFinished(dialog.data());
     if (dialog)
         dialog->deleteLater();
     if (result == kDiscardAnswer)

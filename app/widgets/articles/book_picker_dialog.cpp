@@ -3,6 +3,7 @@
 #include "app/controllers/articles/article_editor_texts.h"
 #include "app/theme/material_icons.h"
 #include "app/theme/theme_role.h"
+#include "app/widgets/kit/dialog_finished.h"
 #include "app/widgets/kit/material_icon.h"
 #include "app/widgets/zaze_text/script_texts.h"
 #include "app/widgets/zaze_text/zaze_text_transformer.h"
@@ -15,7 +16,6 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QVBoxLayout>
-#include <qcoro/qcorosignal.h>
 
 using namespace Qt::StringLiterals;
 
@@ -105,7 +105,7 @@ QCoro::Task<std::optional<BookModel>> showBookPickerDialog(
         = new BookPickerDialog(std::move(books), std::move(filter), context ? context->window() : nullptr);
     ScriptTexts::refresh(dialog);
     dialog->open();
-    const int result = co_await qCoro(dialog.data(), &QDialog::finished);
+    const int result = co_await dialogFinished(dialog.data());
     if (!dialog)
         co_return std::nullopt;
     std::optional<BookModel> chosen = result == QDialog::Accepted ? dialog->chosen() : std::nullopt;

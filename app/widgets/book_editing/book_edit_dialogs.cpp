@@ -2,6 +2,7 @@
 
 #include "app/models/book_editing/book_edit_texts.h"
 #include "app/theme/theme_role.h"
+#include "app/widgets/kit/dialog_finished.h"
 #include "app/widgets/zaze_text/script_texts.h"
 
 #include <QDialog>
@@ -10,7 +11,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
-#include <qcoro/qcorosignal.h>
 
 using namespace Qt::StringLiterals;
 
@@ -68,7 +68,7 @@ QCoro::Task<WordExitAction> showExitDialog(QWidget *context)
     QPointer<QDialog> dialog = buildExitDialog(context ? context->window() : nullptr);
     ScriptTexts::refresh(dialog);
     dialog->open();
-    const int result = co_await qCoro(dialog.data(), &QDialog::finished);
+    const int result = co_await dialogFinished(dialog.data());
     if (dialog)
         dialog->deleteLater();
     if (result == kDiscardAnswer)
@@ -92,7 +92,7 @@ QCoro::Task<bool> confirm(QWidget *context, QString title, QString text, QString
     QPointer<QDialog> dialog = buildConfirmDialog(context ? context->window() : nullptr, title, text, no, yes);
     ScriptTexts::refresh(dialog);
     dialog->open();
-    const int result = co_await qCoro(dialog.data(), &QDialog::finished);
+    const int result = co_await dialogFinished(dialog.data());
     if (dialog)
         dialog->deleteLater();
     co_return result == QDialog::Accepted;

@@ -2,6 +2,7 @@
 
 #include "app/models/book_editing/book_editing_texts.h"
 #include "app/widgets/account/auth_icons.h"
+#include "app/widgets/kit/dialog_finished.h"
 #include "app/widgets/zaze_text/script_texts.h"
 
 #include <QCheckBox>
@@ -14,7 +15,6 @@
 #include <QRegularExpressionValidator>
 #include <QScrollArea>
 #include <QVBoxLayout>
-#include <qcoro/qcorosignal.h>
 
 using namespace Qt::StringLiterals;
 
@@ -156,7 +156,7 @@ QCoro::Task<std::optional<DocumentExportOptions>> showDocumentExportDialog(QWidg
     ScriptTexts::refresh(dialog);
     dialog->open();
     // Deleted only after the answer arrived, as the other dialogs do.
-    const int result = co_await qCoro(dialog.data(), &QDialog::finished);
+    const int result = co_await dialogFinished(dialog.data());
     std::optional<DocumentExportOptions> options;
     if (dialog) {
         if (result == QDialog::Accepted)

@@ -2,6 +2,7 @@
 
 #include "app/controllers/bookshelf/bookshelf_texts.h"
 #include "app/theme/theme_role.h"
+#include "app/widgets/kit/dialog_finished.h"
 #include "app/widgets/zaze_text/script_texts.h"
 
 #include <QHBoxLayout>
@@ -9,7 +10,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
-#include <qcoro/qcorosignal.h>
 
 using namespace Qt::StringLiterals;
 
@@ -64,6 +64,6 @@ QCoro::Task<bool> BookshelfCacheDialog::ask(QWidget *context, std::optional<Imag
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     ScriptTexts::refresh(dialog);
     dialog->open();
-    const int result = co_await qCoro(dialog.data(), &QDialog::finished);
+    const int result = co_await dialogFinished(dialog.data());
     co_return result == QDialog::Accepted;
 }

@@ -1,5 +1,6 @@
 #include "app/widgets/kit/confirm_dialog.h"
 
+#include "app/widgets/kit/dialog_finished.h"
 #include "app/widgets/zaze_text/script_texts.h"
 
 #include <QDialog>
@@ -8,7 +9,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
-#include <qcoro/qcorosignal.h>
 
 QCoro::Task<bool> showConfirmDialog(QWidget *context, ConfirmDialogTexts texts)
 {
@@ -46,7 +46,7 @@ QCoro::Task<bool> showConfirmDialog(QWidget *context, ConfirmDialogTexts texts)
     dialog->open();
     // Deleted only after the answer arrived: the answer comes through a queued call to the dialog, which a
     // delete-on-close would drop, leaving the caller waiting for ever.
-    const int result = co_await qCoro(dialog.data(), &QDialog::finished);
+    const int result = co_await dialogFinished(dialog.data());
     if (dialog)
         dialog->deleteLater();
     co_return result == QDialog::Accepted;

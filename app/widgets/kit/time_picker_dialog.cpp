@@ -1,5 +1,6 @@
 #include "app/widgets/kit/time_picker_dialog.h"
 
+#include "app/widgets/kit/dialog_finished.h"
 #include "app/widgets/zaze_text/script_texts.h"
 
 #include <QDialog>
@@ -9,7 +10,6 @@
 #include <QPushButton>
 #include <QTimeEdit>
 #include <QVBoxLayout>
-#include <qcoro/qcorosignal.h>
 
 QCoro::Task<std::optional<QTime>> showTimePickerDialog(QWidget *context, TimePickerTexts texts, QTime initial)
 {
@@ -48,7 +48,7 @@ QCoro::Task<std::optional<QTime>> showTimePickerDialog(QWidget *context, TimePic
     QObject::connect(confirm, &QPushButton::clicked, dialog, &QDialog::accept);
     ScriptTexts::refresh(dialog);
     dialog->open();
-    const int result = co_await qCoro(dialog.data(), &QDialog::finished);
+    const int result = co_await dialogFinished(dialog.data());
     if (result != QDialog::Accepted || !dialog)
         co_return std::nullopt;
     const QTime picked = field->time();

@@ -2,6 +2,7 @@
 
 #include "app/services/error_reporting/global_error_handler.h"
 #include "app/widgets/kit/busy_ring.h"
+#include "app/widgets/kit/dialog_finished.h"
 #include "app/widgets/media/banner_crop_view.h"
 #include "engine/thread_hand_off.h"
 
@@ -17,7 +18,6 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <cmath>
-#include <qcoro/qcorosignal.h>
 #include <stdexcept>
 
 using namespace Qt::StringLiterals;
@@ -284,7 +284,7 @@ QCoro::Task<std::optional<QByteArray>> showBannerCropperDialog(QWidget *context,
     dialog->open();
     GlobalErrorHandler::startGuarded(dialog->decodeImage());
     // Deleted only after the answer arrived: the answer comes through a queued call.
-    co_await qCoro(dialog.data(), &QDialog::finished);
+    co_await dialogFinished(dialog.data());
     std::optional<QByteArray> result;
     if (dialog) {
         result = dialog->croppedBytes();

@@ -9,6 +9,7 @@
 #include "app/services/media/desktop_video_preparation.h"
 #include "app/services/media/image_upload_service.h"
 #include "app/services/media/media_upload_service.h"
+#include "app/widgets/kit/dialog_finished.h"
 #include "app/widgets/media/banner_cropper_dialog.h"
 #include "app/widgets/media/media_video_preview.h"
 
@@ -25,7 +26,6 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <cmath>
-#include <qcoro/qcorosignal.h>
 
 using namespace Qt::StringLiterals;
 
@@ -548,7 +548,7 @@ QCoro::Task<std::optional<MediaInsertResult>> showMediaInsertDialog(
     dialog->open();
     GlobalErrorHandler::startGuarded(dialog->controller().open());
     // Deleted only after the answer arrived: the answer comes through a queued call.
-    co_await qCoro(dialog.data(), &QDialog::finished);
+    co_await dialogFinished(dialog.data());
     std::optional<MediaInsertResult> result;
     if (dialog) {
         result = dialog->insertResult();

@@ -5,6 +5,7 @@
 #include "app/services/error_reporting/global_error_handler.h"
 #include "app/services/reader/reader_read_aloud.h"
 #include "app/theme/display_settings.h"
+#include "app/widgets/kit/dialog_finished.h"
 #include "app/widgets/zaze_text/zaze_text_transformer.h"
 
 #include <QHBoxLayout>
@@ -12,7 +13,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
-#include <qcoro/qcorosignal.h>
 
 using namespace Qt::StringLiterals;
 
@@ -82,7 +82,7 @@ QCoro::Task<> ReaderTtsIntonationDialog::show(QWidget *context, ReaderReadAloud 
         = new ReaderTtsIntonationDialog(demo, settings && settings->useZaze(), context ? context->window() : nullptr);
     dialog->open();
     // Deleted only after the answer arrived, as the confirm dialog does.
-    co_await qCoro(dialog.data(), &QDialog::finished);
+    co_await dialogFinished(dialog.data());
     if (dialog) {
         dialog->m_changes.cancel(); // the engine goes before the dialog does
         dialog->deleteLater();

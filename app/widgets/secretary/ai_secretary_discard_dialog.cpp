@@ -1,6 +1,7 @@
 #include "app/widgets/secretary/ai_secretary_discard_dialog.h"
 
 #include "app/controllers/secretary/ai_secretary_screen_texts.h"
+#include "app/widgets/kit/dialog_finished.h"
 #include "app/widgets/zaze_text/script_texts.h"
 
 #include <QDialog>
@@ -9,7 +10,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
-#include <qcoro/qcorosignal.h>
 
 using namespace Qt::StringLiterals;
 
@@ -55,7 +55,7 @@ QCoro::Task<bool> askAiSecretaryDiscard(QWidget *context)
     ScriptTexts::refresh(dialog);
     dialog->open();
     // Deleted after the answer: a delete-on-close would drop the queued answer and leave the caller waiting.
-    const int result = co_await qCoro(dialog.data(), &QDialog::finished);
+    const int result = co_await dialogFinished(dialog.data());
     if (dialog)
         dialog->deleteLater();
     co_return result == QDialog::Accepted;

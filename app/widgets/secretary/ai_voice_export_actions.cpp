@@ -1,5 +1,6 @@
 #include "app/widgets/secretary/ai_voice_export_actions.h"
 
+#include "app/widgets/kit/dialog_finished.h"
 #include "app/widgets/zaze_text/script_texts.h"
 
 #include <QGuiApplication>
@@ -14,7 +15,6 @@
 #include <QStyle>
 #include <QVBoxLayout>
 #include <cmath>
-#include <qcoro/qcorosignal.h>
 
 using namespace Qt::StringLiterals;
 
@@ -167,7 +167,7 @@ QCoro::Task<std::optional<QList<AiVoiceNote>>> chooseVoiceExportOrder(QWidget *c
 {
     QPointer dialog = new VoiceExportOrderDialog(std::move(notes), context ? context->window() : nullptr);
     dialog->open();
-    const int result = co_await qCoro(static_cast<QDialog *>(dialog.data()), &QDialog::finished);
+    const int result = co_await dialogFinished(dialog.data());
     std::optional<QList<AiVoiceNote>> chosen;
     if (dialog) {
         if (result == QDialog::Accepted)
