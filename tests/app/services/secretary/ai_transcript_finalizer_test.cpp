@@ -109,7 +109,10 @@ private:
 
 QString finalizerFormatNow(FakeClock &clock, const QString &text)
 {
-    return runTask(clock, AiTranscriptFinalizer::format(text));
+    // The shipped model runs on a pool thread: over 5 s in the sanitized build.
+    RunTaskOptions patient;
+    patient.quietLimit = std::chrono::seconds(30);
+    return runTask(clock, AiTranscriptFinalizer::format(text), patient);
 }
 
 } // namespace
