@@ -1,6 +1,7 @@
 #include "tools/stand_in/stand_in_assistant.h"
 
 #include "tools/stand_in/backend_stand_in.h"
+#include "tools/stand_in/stand_in_json.h"
 
 #include <QDateTime>
 #include <algorithm>
@@ -13,11 +14,6 @@ using ordered_json = nlohmann::ordered_json;
 namespace {
 
 const QString kRoot = u"/api/ai-assistant"_s;
-
-QByteArray jsonBody(const ordered_json &value)
-{
-    return QByteArray::fromStdString(value.dump());
-}
 
 std::string now()
 {
@@ -93,7 +89,7 @@ void StandInAssistant::serve(BackendStandIn &backEnd) const
     const std::shared_ptr<State> state = m_state;
     backEnd.routeResponder("GET", kRoot + u"/capabilities"_s, [state](const StandInRequest &request) {
         std::lock_guard lock(state->mutex);
-        return StandInAnswer::json(jsonBody(state->capability(hasBearer(request))));
+        return StandInAnswer::json(standInJson(state->capability(hasBearer(request))));
     });
     // A job is done by the time the list is read after its start.
     backEnd.routeResponder("GET", kRoot + u"/jobs"_s, [state](const StandInRequest &) {
@@ -106,7 +102,7 @@ void StandInAssistant::serve(BackendStandIn &backEnd) const
             }
             items.push_back(State::describe(job));
         }
-        return StandInAnswer::json(jsonBody({{"jobs", items}}));
+        return StandInAnswer::json(standInJson({{"jobs", items}}));
     });
     backEnd.routeResponder("POST", kRoot + u"/article-jobs"_s, [state](const StandInRequest &request) {
         const ordered_json body = ordered_json::parse(request.body.toStdString(), nullptr, false);
@@ -121,7 +117,7 @@ void StandInAssistant::serve(BackendStandIn &backEnd) const
         state->jobs.insert(state->jobs.begin(), job);
         ++state->textUsed;
         return StandInAnswer::json(
-            jsonBody({{"job", State::describe(job)}, {"quota", state->capability(hasBearer(request))}}), 202);
+            standInJson({{"job", State::describe(job)}, {"quota", state->capability(hasBearer(request))}}), 202);
     });
     backEnd.routeUnder("DELETE", kRoot + u"/jobs"_s, [state](const StandInRequest &request) {
         const std::string id = request.path.section(u'/', -1).toStdString();

@@ -1,6 +1,7 @@
 #include "tools/stand_in/stand_in_book_translation.h"
 
 #include "tools/stand_in/backend_stand_in.h"
+#include "tools/stand_in/stand_in_json.h"
 
 #include <QDateTime>
 #include <mutex>
@@ -13,11 +14,6 @@ namespace {
 
 const QString kJobsPath = u"/api/ai-assistant/book-translations"_s;
 constexpr int kSteps = 3;
-
-QByteArray bookJson(const ordered_json &value)
-{
-    return QByteArray::fromStdString(value.dump());
-}
 
 std::string text(const ordered_json &body, const char *key)
 {
@@ -71,7 +67,7 @@ void StandInBookTranslation::serve(BackendStandIn &backEnd) const
 {
     const std::shared_ptr<State> state = m_state;
     backEnd.route("GET", u"/api/ai-assistant/book-topics"_s,
-        StandInAnswer::json(bookJson(ordered_json::array({
+        StandInAnswer::json(standInJson(ordered_json::array({
             {{"id", "history"}, {"label", "Тарих"}, {"description", "Тарихи еңбек, дерек, өмірбаян."}},
             {{"id", "literature"}, {"label", "Әдебиет"}, {"description", "Роман, әңгіме, поэзия."}},
             {{"id", "education"}, {"label", "Тәрбие/Білім"}, {"description", "Оқыту, оқу мәдениеті."}},
@@ -85,7 +81,7 @@ void StandInBookTranslation::serve(BackendStandIn &backEnd) const
                 items.push_back({{"id", state->bookIds.value(i).toStdString()},
                     {"title", state->bookTitles[i].toStdString()}});
         }
-        return StandInAnswer::json(bookJson({{"items", items}}));
+        return StandInAnswer::json(standInJson({{"items", items}}));
     });
     backEnd.routeResponder("GET", kJobsPath, [state](const StandInRequest &) {
         std::lock_guard lock(state->mutex);
@@ -95,7 +91,7 @@ void StandInBookTranslation::serve(BackendStandIn &backEnd) const
             if (job.step <= kSteps)
                 ++job.step;
         }
-        return StandInAnswer::json(bookJson({{"items", items}}));
+        return StandInAnswer::json(standInJson({{"items", items}}));
     });
     backEnd.routeResponder("POST", kJobsPath, [state](const StandInRequest &request) {
         const ordered_json body = ordered_json::parse(request.body.toStdString(), nullptr, false);
@@ -113,6 +109,6 @@ void StandInBookTranslation::serve(BackendStandIn &backEnd) const
         std::lock_guard lock(state->mutex);
         job.id = "bt-" + std::to_string(++state->made);
         state->jobs.insert(state->jobs.begin(), job);
-        return StandInAnswer::json(bookJson({{"job", state->describe(job)}}), 201);
+        return StandInAnswer::json(standInJson({{"job", state->describe(job)}}), 201);
     });
 }

@@ -7,6 +7,7 @@
 #include "tools/stand_in/stand_in_book_translation.h"
 #include "tools/stand_in/stand_in_courses.h"
 #include "tools/stand_in/stand_in_dubbing.h"
+#include "tools/stand_in/stand_in_json.h"
 #include "tools/stand_in/stand_in_writing.h"
 
 #include <QCryptographicHash>
@@ -42,11 +43,6 @@ const SeedBook kBooks[] = {
 QString text(const std::string &value)
 {
     return QString::fromStdString(value);
-}
-
-QByteArray dump(const ordered_json &value)
-{
-    return QByteArray::fromStdString(value.dump());
 }
 
 // A second of quiet mono 16 kHz PCM in a WAV container: enough for the player to start and report positions.
@@ -109,14 +105,14 @@ StandInCatalogue::StandInCatalogue(const AssetBundle &assets)
             if (chapter == 0)
                 segments.push_back({{"index", segments.size()}, {"type", "image"}, {"url", picture.toStdString()}});
         }
-        addJson(u"/uploads/"_s + id + u"/book_segments.json"_s, dump({{"title", seed.title}, {"segments", segments}}));
+        addJson(u"/uploads/"_s + id + u"/book_segments.json"_s, standInJson({{"title", seed.title}, {"segments", segments}}));
 
         const bool narrated = id == kNarratedBookId;
         if (narrated) {
             ordered_json timeline = ordered_json::array();
             for (int word = 0; word < 8; ++word)
                 timeline.push_back({{"start", word * 120}, {"end", word * 120 + 110}, {"index", word}});
-            addJson(u"/uploads/"_s + id + u"/timeline.json"_s, dump({{"timeline", timeline}}));
+            addJson(u"/uploads/"_s + id + u"/timeline.json"_s, standInJson({{"timeline", timeline}}));
             addFile(u"/uploads/"_s + id + u"/audio_book.mp3"_s, quietWav(), "audio/wav");
         }
         books.push_back({{"id", seed.id}, {"title", seed.title}, {"author", seed.author},
@@ -140,7 +136,7 @@ StandInCatalogue::StandInCatalogue(const AssetBundle &assets)
             {"thumbnailUrl", book["thumbnailUrl"]}, {"coverUrl", book["coverUrl"]}});
     }
     m_authorName = QString::fromUtf8(kBooks[0].author);
-    m_authorProfile = dump({{"name", kBooks[0].author}, {"subtitle", "Жазушы"},
+    m_authorProfile = standInJson({{"name", kBooks[0].author}, {"subtitle", "Жазушы"},
         {"biographySummary", "Сервердегі кітаптардың редакциясы."}, {"authoredBooks", authored}});
 
     ordered_json served = ordered_json::array();
@@ -161,10 +157,10 @@ StandInCatalogue::StandInCatalogue(const AssetBundle &assets)
         m_articleTitles.append(text(article.value("title", "")));
     }
 
-    addJson(u"/api/Books"_s, dump({{"items", books}}));
-    addJson(u"/api/BookCategory"_s, dump(categories));
-    addJson(u"/api/Books/Category"_s, dump(categories));
-    addJson(u"/api/Articles"_s, dump({{"items", served}}));
+    addJson(u"/api/Books"_s, standInJson({{"items", books}}));
+    addJson(u"/api/BookCategory"_s, standInJson(categories));
+    addJson(u"/api/Books/Category"_s, standInJson(categories));
+    addJson(u"/api/Articles"_s, standInJson({{"items", served}}));
     addJson(u"/api/Slider/active"_s, "[]");
 
     // The media hub's catalogue: an audio book-summary course, a course that is no summary, and two uploads, a
@@ -178,7 +174,7 @@ StandInCatalogue::StandInCatalogue(const AssetBundle &assets)
         {{"courseId", "stand-in-course-2"}, {"title", "Қазақ тілі негіздері"}, {"isPublished", true},
             {"createdAt", "2026-10-02T08:00:00Z"}},
     });
-    addJson(u"/api/Course"_s, dump({{"items", courses}}));
+    addJson(u"/api/Course"_s, standInJson({{"items", courses}}));
     const ordered_json uploads = ordered_json::array({
         {{"id", "stand-in-media-1"}, {"mediaType", "video"}, {"title", "Көшпенділер: кітапбаян"},
             {"youtubeUrl", "https://www.youtube.com/watch?v=zelmoraDemo1"}, {"status", "completed"},
@@ -187,7 +183,7 @@ StandInCatalogue::StandInCatalogue(const AssetBundle &assets)
             {"previewUrl", "/uploads/media/stand-in-media-2.mp3"}, {"status", "completed"},
             {"createdAt", "2026-12-05T09:00:00Z"}},
     });
-    addJson(u"/api/media/list"_s, dump(uploads));
+    addJson(u"/api/media/list"_s, standInJson(uploads));
 }
 
 std::optional<StandInAnswer> StandInCatalogue::answerFor(const QString &path) const
@@ -229,7 +225,7 @@ bool StandInCatalogue::addVoice(const QString &archivePath)
         {"format", "vspl"}, {"sizeBytes", archive.size()},
         {"sha256", QCryptographicHash::hash(archive, QCryptographicHash::Sha256).toHex().toStdString()}};
     addJson(u"/api/downloads/models/commands"_s,
-        dump({{"success", true}, {"catalogRevision", 1}, {"activeModels", ordered_json::array({release})}}));
+        standInJson({{"success", true}, {"catalogRevision", 1}, {"activeModels", ordered_json::array({release})}}));
     addFile(u"/api/downloads/models/download/"_s + kVoiceReleaseId, std::move(archive), "application/octet-stream");
     return true;
 }
@@ -261,7 +257,7 @@ void StandInCatalogue::serve(BackendStandIn &backEnd) const
                 QByteArray::fromBase64(parts[1], QByteArray::Base64UrlEncoding).toStdString(), nullptr, false)
             : ordered_json();
         const bool isEditor = claims.is_object() && claims.value("sub", "") == editor["id"].get<std::string>();
-        return StandInAnswer::json(dump(isEditor ? editor : user));
+        return StandInAnswer::json(standInJson(isEditor ? editor : user));
     });
     // The reader's support thread: what is sent is listed, and nobody answers.
     struct SupportThread {
@@ -274,7 +270,7 @@ void StandInCatalogue::serve(BackendStandIn &backEnd) const
     backEnd.route("PUT", u"/api/support/devices"_s, StandInAnswer::json("{}"));
     backEnd.routeResponder("GET", u"/api/support/messages"_s, [thread](const StandInRequest &) {
         const std::lock_guard lock(thread->mutex);
-        return StandInAnswer::json(dump(thread->messages));
+        return StandInAnswer::json(standInJson(thread->messages));
     });
     backEnd.routeResponder("POST", u"/api/support/messages"_s, [thread](const StandInRequest &request) {
         const ordered_json body = ordered_json::parse(request.body.toStdString(), nullptr, false);
@@ -287,7 +283,7 @@ void StandInCatalogue::serve(BackendStandIn &backEnd) const
                 {"senderName", kUserName.toStdString()}, {"isAdminReply", false}, {"text", sent},
                 {"createdAtUtc", QDateTime::currentDateTimeUtc().toString(Qt::ISODate).toStdString()}};
         thread->messages.push_back(message);
-        return StandInAnswer::json(dump(message));
+        return StandInAnswer::json(standInJson(message));
     });
     backEnd.routeResponder("GET", u"/api/authors/profile"_s,
         [name = m_authorName, profile = m_authorProfile](const StandInRequest &request) {
@@ -309,12 +305,12 @@ void StandInCatalogue::serve(BackendStandIn &backEnd) const
         const ordered_json &account = isEditor ? editor : user;
         // An unsigned token: the program reads its expiry, and only this stand-in ever sees it.
         const qint64 expires = QDateTime::currentSecsSinceEpoch() + 24 * 3600;
-        const QByteArray claims = dump({{"sub", account["id"]}, {"exp", expires}});
+        const QByteArray claims = standInJson({{"sub", account["id"]}, {"exp", expires}});
         const QByteArray token = QByteArray(R"({"alg":"HS256","typ":"JWT"})")
                                      .toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals)
             + '.' + claims.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals) + ".stand-in";
         return StandInAnswer::json(
-            dump({{"accessToken", token.toStdString()}, {"refreshToken", "stand-in-refresh"}, {"user", account}}));
+            standInJson({{"accessToken", token.toStdString()}, {"refreshToken", "stand-in-refresh"}, {"user", account}}));
     });
 }
 

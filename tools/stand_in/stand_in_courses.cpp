@@ -2,6 +2,7 @@
 
 #include "engine/audio/pcm16_wav_header.h"
 #include "tools/stand_in/backend_stand_in.h"
+#include "tools/stand_in/stand_in_json.h"
 
 #include <atomic>
 #include <memory>
@@ -11,11 +12,6 @@ using namespace Qt::StringLiterals;
 using ordered_json = nlohmann::ordered_json;
 
 namespace {
-
-QByteArray coursesDump(const ordered_json &value)
-{
-    return QByteArray::fromStdString(value.dump());
-}
 
 // Two seconds of quiet mono 16 kHz PCM: the lesson's player starts and counts time.
 QByteArray quietLessonClip()
@@ -52,7 +48,7 @@ ordered_json standInCourse()
 void StandInCourses::serve(BackendStandIn &backEnd) const
 {
     const QString coursePath = u"/api/Course/"_s + kCourseId;
-    backEnd.route("GET", coursePath, StandInAnswer::json(coursesDump(standInCourse())));
+    backEnd.route("GET", coursePath, StandInAnswer::json(standInJson(standInCourse())));
     backEnd.route("GET", coursePath + u"/comments"_s, StandInAnswer::json("[]"));
     backEnd.route("GET", u"/api/CourseContent/"_s + kLessonId + u"/comments"_s, StandInAnswer::json("[]"));
     backEnd.route("GET", coursePath + u"/contents/"_s + kLessonId + u"/play"_s,
@@ -84,6 +80,6 @@ void StandInCourses::serve(BackendStandIn &backEnd) const
         return StandInAnswer::json(R"({"success":true,"status":"approved"})");
     });
     backEnd.routeResponder("GET", u"/api/Course/my-courses"_s, [enrolled](const StandInRequest &) {
-        return StandInAnswer::json(*enrolled ? coursesDump(ordered_json::array({standInCourse()})) : QByteArray("[]"));
+        return StandInAnswer::json(*enrolled ? standInJson(ordered_json::array({standInCourse()})) : QByteArray("[]"));
     });
 }

@@ -1,6 +1,7 @@
 #include "tools/stand_in/stand_in_dubbing.h"
 
 #include "tools/stand_in/backend_stand_in.h"
+#include "tools/stand_in/stand_in_json.h"
 
 #include <QtEndian>
 #include <algorithm>
@@ -15,11 +16,6 @@ using ordered_json = nlohmann::ordered_json;
 namespace {
 
 const QString kPrefix = u"/api/VideoDub"_s;
-
-QByteArray dubbingJson(const ordered_json &value)
-{
-    return QByteArray::fromStdString(value.dump());
-}
 
 StandInAnswer noJob()
 {
@@ -82,7 +78,7 @@ struct StandInDubbing::State {
         job.passages = std::clamp(int(job.durationSeconds), 1, 8);
         order << job.id;
         jobs[job.id] = job;
-        return StandInAnswer::json(dubbingJson({{"jobId", job.id.toStdString()}, {"status", "Queued"}}));
+        return StandInAnswer::json(standInJson({{"jobId", job.id.toStdString()}, {"status", "Queued"}}));
     }
 
     // "<id>[/rest...]" under the prefix.
@@ -107,13 +103,13 @@ struct StandInDubbing::State {
                 else
                     job.completed = true;
             }
-            return StandInAnswer::json(dubbingJson(status(job)));
+            return StandInAnswer::json(standInJson(status(job)));
         }
         if (parts.size() == 2 && parts[1] == u"segments"_s) {
             ordered_json segments = ordered_json::array();
             for (int i = 0; i < job.passages; ++i)
                 segments.push_back(passage(i, i < job.ready));
-            return StandInAnswer::json(dubbingJson({{"jobId", job.id.toStdString()}, {"totalCount", job.passages},
+            return StandInAnswer::json(standInJson({{"jobId", job.id.toStdString()}, {"totalCount", job.passages},
                 {"readyCount", job.ready}, {"segments", segments}}));
         }
         if (parts.size() == 4 && parts[1] == u"segments"_s && parts[3] == u"audio"_s) {
@@ -135,7 +131,7 @@ struct StandInDubbing::State {
                     {"dubbedAudioDurationMs", entry["audioDurationMs"]}, {"sourceText", entry["sourceText"]},
                     {"translatedText", entry["translatedText"]}});
             }
-            return StandInAnswer::json(dubbingJson(
+            return StandInAnswer::json(standInJson(
                 {{"summary", "Қысқа бейне, " + std::to_string(job.passages) + " үзінді."}, {"segments", segments}}));
         }
         return StandInAnswer::json(R"({"error":"Unknown dubbing endpoint"})", 404);
@@ -157,7 +153,7 @@ struct StandInDubbing::State {
             job.cleaned = true;
         else
             return StandInAnswer::json(R"({"error":"Unknown dubbing endpoint"})", 404);
-        return StandInAnswer::json(dubbingJson(status(job)));
+        return StandInAnswer::json(standInJson(status(job)));
     }
 
     StandInAnswer remove(const StandInRequest &request)
@@ -179,7 +175,7 @@ void StandInDubbing::serve(BackendStandIn &backEnd) const
 {
     backEnd.route("GET", kPrefix + u"/readiness"_s, StandInAnswer::json(R"({"ready":true})"));
     backEnd.route("GET", kPrefix + u"/voices"_s,
-        StandInAnswer::json(dubbingJson({{"defaultVoice", "Kore"},
+        StandInAnswer::json(standInJson({{"defaultVoice", "Kore"},
             {"voices",
                 ordered_json::array({{{"name", "Kore"}, {"label", "Kore · әйел дауысы"}},
                     {{"name", "Puck"}, {"label", "Puck · ер дауысы"}}})}})));

@@ -2,6 +2,7 @@
 
 #include "tools/stand_in/backend_stand_in.h"
 #include "tools/stand_in/stand_in_catalogue.h"
+#include "tools/stand_in/stand_in_json.h"
 
 #include <QFile>
 #include <nlohmann/json.hpp>
@@ -30,6 +31,6 @@ bool StandInMediaVideo::serve(BackendStandIn &backEnd, const StandInCatalogue &c
     uploads.push_back({{"id", kId.toStdString()}, {"mediaType", "video"}, {"title", kTitle.toStdString()},
         {"introduction", "Қысқа бейне: даланың таңы мен желі."}, {"localUrl", filePath().toStdString()},
         {"status", "completed"}, {"createdAt", "2026-12-10T09:00:00Z"}});
-    backEnd.route("GET", listPath, StandInAnswer::json(QByteArray::fromStdString(uploads.dump())));
+    backEnd.route("GET", listPath, StandInAnswer::json(standInJson(uploads)));
     return true;
 }

@@ -4,6 +4,7 @@
 #include "app/services/songs/kazakh_song_catalogue.h"
 #include "tools/stand_in/backend_stand_in.h"
 #include "tools/stand_in/stand_in_catalogue.h"
+#include "tools/stand_in/stand_in_json.h"
 
 #include <QProcess>
 #include <QStandardPaths>
@@ -65,7 +66,7 @@ void StandInCatalogue::addSongs(const AssetBundle &assets)
     nlohmann::ordered_json categories = nlohmann::ordered_json::array();
     for (const KazakhSongCategory &category : contents->categories)
         categories.push_back(category.toJson());
-    addJson(u"/api/songs/categories"_s, QByteArray::fromStdString(nlohmann::ordered_json {{"categories", categories}}.dump()));
+    addJson(u"/api/songs/categories"_s, standInJson({{"categories", categories}}));
 
     // Made once per process: the journey test and the tool build several catalogues.
     static const std::vector<QByteArray> tunes = [] {
@@ -83,7 +84,7 @@ void StandInCatalogue::addSongs(const AssetBundle &assets)
         const nlohmann::ordered_json play {{"songId", id.toStdString()},
             {"playUrl", (u"https://"_s + BackendStandIn::kDefaultHost + file).toStdString()}, {"fallbackUrl", nullptr},
             {"lyrics", playableSongs()[i].lyrics ? nlohmann::ordered_json(playableSongs()[i].lyrics) : nullptr}};
-        addJson(u"/api/songs/"_s + id + u"/play"_s, QByteArray::fromStdString(play.dump()));
+        addJson(u"/api/songs/"_s + id + u"/play"_s, standInJson(play));
         m_playableSongIds.append(id);
     }
 }

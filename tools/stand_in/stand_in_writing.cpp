@@ -1,6 +1,7 @@
 #include "tools/stand_in/stand_in_writing.h"
 
 #include "tools/stand_in/backend_stand_in.h"
+#include "tools/stand_in/stand_in_json.h"
 
 #include <QDateTime>
 #include <atomic>
@@ -22,7 +23,7 @@ void StandInWriting::serve(BackendStandIn &backEnd) const
         ordered_json article = body;
         article["id"] = "stand-in-written-" + std::to_string(++*written);
         article["createdAt"] = QDateTime::currentDateTimeUtc().toString(Qt::ISODate).toStdString();
-        return StandInAnswer::json(QByteArray::fromStdString(article.dump()), 201);
+        return StandInAnswer::json(standInJson(article), 201);
     });
     // A book's edited content replaces the book's on the server: "/api/Books/<id>/content" with its segments.
     backEnd.routeUnder("POST", u"/api/Books"_s, [](const StandInRequest &request) {
