@@ -54,12 +54,15 @@ QCoro::Task<QStringList> runDialog(QFileDialog *created)
     co_return files;
 }
 
+// The folder a dialog opens in. Qt opens the process's working folder for one that does not exist (a new
+// account has no Downloads yet), so a missing folder falls back to home.
 QString startFolder(const QString &given, QStandardPaths::StandardLocation fallback)
 {
-    if (!given.isEmpty())
-        return given;
-    const QString folder = QStandardPaths::writableLocation(fallback);
-    return folder.isEmpty() ? QDir::homePath() : folder;
+    for (const QString &folder : {given, QStandardPaths::writableLocation(fallback)}) {
+        if (!folder.isEmpty() && QDir(folder).exists())
+            return folder;
+    }
+    return QDir::homePath();
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "tests/support/run_task.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -91,6 +92,25 @@ TEST(QtFileDialogs, SavingOffersTheSuggestedName)
     EXPECT_EQ(dialog->findChild<QLineEdit *>(u"fileNameEdit"_s)->text(), u"кітап.pdf"_s);
     static_cast<QDialog *>(dialog)->accept(); // QFileDialog keeps its override protected
     EXPECT_EQ(runTask(clock, std::move(task)), folder.filePath(u"кітап.pdf"_s));
+}
+
+
+// Qt would open the process's working folder for a missing one, where a click on "New Folder" then writes.
+TEST(QtFileDialogs, AMissingStartFolderOpensHome)
+{
+    QTemporaryDir home;
+    const QByteArray oldHome = qgetenv("HOME");
+    qputenv("HOME", home.path().toUtf8());
+    FakeClock clock;
+    QWidget window;
+    QtFileDialogs dialogs;
+    auto task = dialogs.saveFile(&window, {u"Сақтау"_s, u"кітап.pdf"_s, {}, home.filePath(u"жоқ"_s)});
+    QFileDialog *dialog = shownDialog(window);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->directory().absolutePath(), QDir(home.path()).absolutePath());
+    dialog->reject();
+    EXPECT_EQ(runTask(clock, std::move(task)), std::nullopt);
+    qputenv("HOME", oldHome);
 }
 
 } // namespace

@@ -119,6 +119,8 @@ TEST(Monkey, ARestlessReaderMeetsAMisbehavingServerWithoutAFault)
 
     QProcess walk;
     walk.setProcessEnvironment(environment);
+    // What the walk makes in the working folder (a file dialog's new folder, a core file) stays with its records.
+    walk.setWorkingDirectory(monkeyFolder());
     walk.setProcessChannelMode(QProcess::MergedChannels);
     walk.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=MonkeyPhase.Walk")});
     // Start-up, sign-in and the closing of what the walk left open come on top of the walk.
