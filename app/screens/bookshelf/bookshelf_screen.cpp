@@ -32,6 +32,7 @@
 #include <QScrollBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -333,18 +334,34 @@ void BookshelfScreen::refreshChips()
 
 void BookshelfScreen::refreshList()
 {
+    // Drawing can call back into a refresh before it is done (a retired row's focus moving and scrolling the list,
+    // a new card's page count read at once): that one runs after this one, over the state this one leaves.
+    if (m_drawingList) {
+        m_listStale = true;
+        return;
+    }
+    m_drawingList = true;
+    do {
+        m_listStale = false;
+        drawList();
+    } while (m_listStale);
+    m_drawingList = false;
+}
+
+void BookshelfScreen::drawList()
+{
     const BookshelfController &shelf = *m_controller;
     const QList<BookModel> visible = shelf.visibleBooks();
     retireWidget(m_statusView);
     if (shelf.isLoading() || visible.isEmpty()) {
         while (QLayoutItem *item = m_cardsLayout->takeAt(0))
             delete item;
-        for (QWidget *row : std::as_const(m_rows))
-            retireWidget(row); // its card goes with it
-        m_rows.clear();
+        const QHash<QString, QWidget *> retired = std::exchange(m_rows, {});
         m_rowBooks.clear();
         m_cards.clear();
         m_shownIds.clear();
+        for (QWidget *row : retired)
+            retireWidget(row); // its card goes with it
         BookshelfStatusInputs inputs;
         const bool offline = shelf.refreshAttempted() && !shelf.lastRefreshOnline();
         if (shelf.isLoading()) {
@@ -395,12 +412,12 @@ void BookshelfScreen::refreshList()
             row->show(); // now, not on the next turn: the layout places only shown rows
             kept.insert(book.id, row);
         }
-        for (auto it = m_rows.cbegin(); it != m_rows.cend(); ++it) {
+        const QHash<QString, QWidget *> retired = std::exchange(m_rows, kept);
+        m_shownIds = ids;
+        for (auto it = retired.cbegin(); it != retired.cend(); ++it) {
             m_cards.remove(it.key());
             retireWidget(it.value());
         }
-        m_rows = kept;
-        m_shownIds = ids;
     }
     m_rowBooks.clear();
     for (const BookModel &book : visible)
@@ -442,7 +459,9 @@ void BookshelfScreen::buildNearCards(bool all)
     const int from = top - beyond;
     const int to = top + std::max(m_list->viewport()->height(), 1) + beyond;
     bool built = false;
-    for (const QString &id : std::as_const(m_shownIds)) {
+    // Copies: a new card's state can refresh the list, which may replace both.
+    const QStringList ids = m_shownIds;
+    for (const QString &id : ids) {
         QWidget *row = m_rows.value(id);
         if (!row || m_cards.contains(id) || !m_rowBooks.contains(id))
             continue;
@@ -478,7 +497,8 @@ void BookshelfScreen::buildNearCards(bool all)
         const int estimate = std::max(row->minimumSizeHint().height(), 1);
         if (estimate != m_rowEstimate) {
             m_rowEstimate = estimate;
-            for (auto it = m_rows.cbegin(); it != m_rows.cend(); ++it) {
+            const QHash<QString, QWidget *> rows = m_rows;
+            for (auto it = rows.cbegin(); it != rows.cend(); ++it) {
                 if (!m_cards.contains(it.key()) && it.value() != row)
                     it.value()->setFixedHeight(estimate);
             }

@@ -63,6 +63,7 @@ private:
     void refreshView();
     void refreshChips();
     void refreshList();
+    void drawList();
     void showMessage(const BookshelfMessage &message);
     void lookUpCardDetails(const BookModel &book);
     void showCardState(const BookModel &book);
@@ -101,6 +102,8 @@ private:
     int m_rowEstimate = 172;
     QHash<QString, BookshelfBookCard *> m_cards;
     QStringList m_shownIds;
+    bool m_drawingList = false;
+    bool m_listStale = false; // a refresh was asked for while the list was being drawn
     QHash<QString, bool> m_noContent;
     QHash<QString, int> m_pageCounts;
     QSet<QString> m_pageCountAsked;

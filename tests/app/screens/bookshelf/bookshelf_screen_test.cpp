@@ -17,7 +17,9 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QToolButton>
+#include <functional>
 #include <gtest/gtest.h>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
@@ -233,6 +235,45 @@ TEST(BookshelfScreenView, CardsAndCoversAreMadeForTheRowsNearTheViewport)
     bar->setValue(bar->maximum());
     EXPECT_TRUE(shelf.find<QWidget>(u"bookshelf-card-b59"_s));
     EXPECT_LT(cards(), 40);
+}
+
+// Runs `work` once, when the watched widget is hidden.
+class OnHide final : public QObject {
+public:
+    OnHide(QWidget *watched, std::function<void()> work)
+        : m_work(std::move(work))
+    {
+        watched->installEventFilter(this);
+    }
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Hide && m_work)
+            std::exchange(m_work, nullptr)();
+        return false;
+    }
+
+private:
+    std::function<void()> m_work;
+};
+
+TEST(BookshelfScreenView, AListThatChangesWhileRowsAreRetiredEndsOnTheNewest)
+{
+    // Retiring a row can run other work at once (a focus move scrolling the list, a new card's page count read
+    // from memory), and that work may find the list changed again.
+    ShownShelf shelf;
+    shelf.deliver({book(u"a"_s, true), book(u"b"_s, true, 1), book(u"c"_s, true, 2)});
+    QWidget *retiring = shelf.find<QWidget>(u"bookshelf-row-b"_s);
+    ASSERT_NE(retiring, nullptr);
+    OnHide newer(retiring, [&shelf] {
+        shelf.backend->books->add({book(u"a"_s, true), book(u"d"_s, true, 3)});
+        shelf.clock.advance(0ms);
+    });
+    shelf.deliver({book(u"a"_s, true), book(u"c"_s, true, 2)});
+    EXPECT_TRUE(shelf.find<QWidget>(u"bookshelf-row-a"_s));
+    EXPECT_TRUE(shelf.find<QWidget>(u"bookshelf-row-d"_s));
+    EXPECT_TRUE(shelf.find<QWidget>(u"bookshelf-card-d"_s));
+    EXPECT_FALSE(shelf.find<QWidget>(u"bookshelf-row-b"_s));
+    EXPECT_FALSE(shelf.find<QWidget>(u"bookshelf-row-c"_s));
 }
 
 } // namespace bookshelf_screen_test
