@@ -1,6 +1,7 @@
 #include "tests/host/journey/journey_driver.h"
 
 #include "app/platform/http_client_options.h"
+#include "app/services/error_reporting/global_error_handler.h"
 #include "app/widgets/zaze_text/zaze_text.h"
 #include "engine/platform_preferences.h"
 #include "host/app_delegate.h"
@@ -22,6 +23,7 @@
 #include <QPointer>
 #include <QRegularExpression>
 #include <QScrollArea>
+#include <QTimer>
 #include <QWheelEvent>
 #include <cstdlib>
 #include <gtest/gtest.h>
@@ -65,6 +67,14 @@ JourneyDriver::JourneyDriver(QString home, int port)
 
 JourneyDriver::~JourneyDriver()
 {
+    // As the program ends: its event loop returns, which tells the application that it is about to quit (the
+    // program ends its services then, while the application object lives), and only then do the window and the
+    // delegate go. Services left to the process's end would close their connections after the application object.
+    if (m_window) {
+        QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+        QCoreApplication::exec();
+        EXPECT_EQ(GlobalErrorHandler::instance(), nullptr) << "the program's services outlived its event loop";
+    }
     m_delegate.reset();
     m_window.reset();
 }
