@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QWidget>
 #include <gtest/gtest.h>
@@ -101,6 +102,7 @@ TEST(QtFileDialogs, AMissingStartFolderOpensHome)
     QTemporaryDir home;
     const QByteArray oldHome = qgetenv("HOME");
     qputenv("HOME", home.path().toUtf8());
+    const auto restoreHome = qScopeGuard([&oldHome] { qputenv("HOME", oldHome); });
     FakeClock clock;
     QWidget window;
     QtFileDialogs dialogs;
@@ -110,7 +112,6 @@ TEST(QtFileDialogs, AMissingStartFolderOpensHome)
     EXPECT_EQ(dialog->directory().absolutePath(), QDir(home.path()).absolutePath());
     dialog->reject();
     EXPECT_EQ(runTask(clock, std::move(task)), std::nullopt);
-    qputenv("HOME", oldHome);
 }
 
 } // namespace
