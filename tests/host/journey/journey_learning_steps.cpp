@@ -19,6 +19,7 @@
 #include <QSet>
 #include <QTextCursor>
 #include <gtest/gtest.h>
+#include <vector>
 
 using namespace std::chrono_literals;
 
@@ -305,7 +306,8 @@ void exportAndEditABook(JourneyDriver &journey, BackendStandIn &backEnd, const Q
     ASSERT_TRUE(journey.waitUntil(QStringLiteral("the changes to count as sent"),
         [&] { return !journey.visible(QStringLiteral("book-submit-button")); }));
     bool uploaded = false;
-    for (const StandInRequest::Part &part : backEnd.requests("POST", uploadPath).back().parts)
+    const std::vector<StandInRequest> uploads = backEnd.requests("POST", uploadPath);
+    for (const StandInRequest::Part &part : uploads.back().parts)
         uploaded = uploaded || (part.name == u"segments" && QString::fromUtf8(part.content).contains(added.trimmed()));
     EXPECT_TRUE(uploaded) << "the edited paragraph in the upload";
     journey.screenshot(QStringLiteral("step-5-book-edited.png"));
