@@ -379,6 +379,9 @@ void zelmoraAppMain(const AppLaunch &launch)
     // order, and the error handler goes last.
     QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, []() {
         delete appRun().rootArea.data();
+        // Whoever waited on a page learns on a later turn that it closed (an article opened from another waits on
+        // its reader): that turn comes now, so those waits unwind instead of staying suspended past the end.
+        QCoreApplication::sendPostedEvents();
         processShutdown::run();
         appRun().services.reset();
         GlobalErrorHandler::shutdown();
