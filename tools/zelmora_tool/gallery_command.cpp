@@ -77,6 +77,7 @@
 #include <QLineEdit>
 #include <QList>
 #include <QPainter>
+#include <QScopeGuard>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -1651,6 +1652,8 @@ bool writeCurlFrames(const QDir &out)
 
 int runGallery(const std::vector<std::string> &givenArgs)
 {
+    // The lesson pages' endless waits end with the run, so what they kept is freed.
+    const auto endWaits = qScopeGuard([] { galleryCourses::endWaits(); });
     // "--only TEXT" draws the items whose name holds TEXT, without the contact sheets and page-turn pictures;
     // "--items A,B" draws exactly the named items with their contact sheets (an unknown name is refused, so a
     // caller's list cannot drift from the gallery's); "--look NAME" draws one look's items and sheets; "--pages"

@@ -463,4 +463,12 @@ QWidget *lessonErrorDetails()
     return dialog;
 }
 
+void endWaits()
+{
+    // The waits resume at the signal and end with "never answered"; a wait whose page went first went with it.
+    neverSignalled().setObjectName(QStringLiteral("ended"));
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
 } // namespace galleryCourses

@@ -46,5 +46,8 @@ enum class Lesson {
 };
 QWidget *lesson(Lesson state, QWidget *page);
 QWidget *lessonErrorDetails();
+// Ends the waits the lesson pages were drawn in (a play answer or a comment still on its way): their work unwinds
+// and lets go of the lessons it kept.
+void endWaits();
 
 } // namespace galleryCourses
