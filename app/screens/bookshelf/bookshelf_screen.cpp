@@ -29,6 +29,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -341,11 +342,11 @@ void BookshelfScreen::refreshList()
         return;
     }
     m_drawingList = true;
+    const auto drawn = qScopeGuard([this] { m_drawingList = false; });
     do {
         m_listStale = false;
         drawList();
     } while (m_listStale);
-    m_drawingList = false;
 }
 
 void BookshelfScreen::drawList()
