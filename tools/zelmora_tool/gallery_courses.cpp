@@ -18,6 +18,7 @@
 #include <QTimeZone>
 #include <QImage>
 #include <QBuffer>
+#include <QAction>
 #include <QCoreApplication>
 #include <QPainter>
 #include <QThreadPool>
@@ -278,17 +279,18 @@ QCoro::Task<bool> notSent()
     co_return false;
 }
 
-// A wait that never ends, so a look can show a page still waiting.
-QObject &neverSignalled()
+// A wait that lasts until the gallery is done, so a look can show a page still waiting. A public signal: a private
+// one reaches a queued waiter with a null tag argument.
+QAction &neverSignalled()
 {
-    static QObject never;
-    return never;
+    static auto *never = new QAction; // never destroyed: it would outlive the application object
+    return *never;
 }
 
 template<typename T>
 QCoro::Task<T> never()
 {
-    co_await qCoro(&neverSignalled(), &QObject::objectNameChanged);
+    co_await qCoro(&neverSignalled(), &QAction::triggered);
     throw std::runtime_error("never answered");
 }
 
@@ -466,7 +468,7 @@ QWidget *lessonErrorDetails()
 void endWaits()
 {
     // The waits resume at the signal and end with "never answered"; a wait whose page went first went with it.
-    neverSignalled().setObjectName(QStringLiteral("ended"));
+    neverSignalled().trigger();
     QCoreApplication::sendPostedEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
