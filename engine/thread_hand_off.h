@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <stdexcept>
 #include <qcoro/qcorofuture.h>
 #include <qcoro/qcorotask.h>
 #include <type_traits>
@@ -31,29 +32,76 @@ bool post(QObject *context, std::function<void()> work);
 // context go before its turn, the work is dropped and the wait ends.
 bool call(QObject *context, std::function<void()> work);
 
+// What a job dropped unrun (its pool's queue cleared) throws to whoever waits for it.
+class Dropped : public std::runtime_error {
+public:
+    Dropped()
+        : std::runtime_error("the job was dropped before it ran")
+    {
+    }
+};
+
 namespace detail {
 
+// What a job hands back. The job writes it, takes the hand-off lock and then finishes its promise; a reader waits
+// for the promise, then takes the lock before it reads. Qt's own futures carry no value across: their store is
+// written by the job's thread and freed by the last holder, ordered only by Qt's atomics, which the thread sanitizer
+// cannot see.
 template<typename T>
 struct Outcome {
     std::optional<T> value;
     std::exception_ptr error;
+    bool returned() const { return value.has_value(); }
 };
 
 template<>
 struct Outcome<void> {
+    bool ran = false;
     std::exception_ptr error;
+    bool returned() const { return ran; }
 };
 
+// Starts job on the pool, to fill outcome; the future finishes when it is filled. Only the job holds the promise,
+// so a job dropped unrun finishes it too, with outcome left empty. The job is held by pointer: the pool takes a
+// std::function, which must be copyable, and a job may own what cannot be copied.
 template<typename Job, typename Result>
-struct Parcel {
-    explicit Parcel(Job given)
-        : job(std::move(given))
+QFuture<void> startJob(QThreadPool &pool, Job job, std::shared_ptr<Outcome<Result>> outcome)
+{
+    auto done = std::make_shared<QPromise<void>>();
+    QFuture<void> future = done->future();
+    done->start();
+    auto held = std::make_shared<Job>(std::move(job));
+    start(pool, [held = std::move(held), outcome = std::move(outcome), done = std::move(done)] {
+        try {
+            if constexpr (std::is_void_v<Result>) {
+                (*held)();
+                outcome->ran = true;
+            } else {
+                outcome->value.emplace((*held)());
+            }
+        } catch (...) {
+            outcome->error = std::current_exception();
+        }
+        {
+            const std::lock_guard given(lock());
+        }
+        done->finish();
+    });
+    return future;
+}
+
+// Called once the job's future has finished: rethrows what the job threw, or Dropped when it never ran.
+template<typename Result>
+void receive(const Outcome<Result> &outcome)
+{
     {
+        const std::lock_guard received(lock());
     }
-    Job job;
-    Outcome<Result> outcome;
-    QPromise<void> done;
-};
+    if (outcome.error)
+        std::rethrow_exception(outcome.error);
+    if (!outcome.returned())
+        throw Dropped();
+}
 
 } // namespace detail
 
@@ -63,53 +111,63 @@ template<typename Job>
 QCoro::Task<std::invoke_result_t<Job>> run(QThreadPool &pool, Job job)
 {
     using Result = std::invoke_result_t<Job>;
-    auto parcel = std::make_shared<detail::Parcel<Job, Result>>(std::move(job));
-    QFuture<void> future = parcel->done.future();
-    start(pool, [parcel] {
-        parcel->done.start();
-        try {
-            if constexpr (std::is_void_v<Result>)
-                parcel->job();
-            else
-                parcel->outcome.value.emplace(parcel->job());
-        } catch (...) {
-            parcel->outcome.error = std::current_exception();
-        }
-        {
-            const std::lock_guard given(lock());
-        }
-        parcel->done.finish();
-    });
-    co_await future;
-    {
-        const std::lock_guard received(lock());
-    }
-    if (parcel->outcome.error)
-        std::rethrow_exception(parcel->outcome.error);
+    auto outcome = std::make_shared<detail::Outcome<Result>>();
+    QFuture<void> done = detail::startJob(pool, std::move(job), outcome);
+    co_await done;
+    detail::receive(*outcome);
     if constexpr (!std::is_void_v<Result>)
-        co_return std::move(*parcel->outcome.value);
+        co_return std::move(*outcome->value);
 }
 
-// Runs job on the pool and gives its value, or what it throws, to a future that several callers may share.
+// The outcome of a spawned job, which every copy of the handle reads, awaiting it or blocking until it is there.
+template<typename T>
+class Spawned {
+public:
+    Spawned(std::shared_ptr<const detail::Outcome<T>> outcome, QFuture<void> done)
+        : m_outcome(std::move(outcome))
+        , m_done(std::move(done))
+    {
+    }
+
+    bool isFinished() const { return m_done.isFinished(); }
+
+    // The job's value, or what it threw, once it is done; the caller is resumed then.
+    QCoro::Task<T> result() const { return awaitResult(m_outcome, m_done); }
+
+    // The same, blocking the calling thread until the job is done.
+    T waitForResult() const
+    {
+        QFuture<void> done = m_done; // Qt's wait is not const
+        done.waitForFinished();
+        return read(*m_outcome);
+    }
+
+private:
+    static QCoro::Task<T> awaitResult(std::shared_ptr<const detail::Outcome<T>> outcome, QFuture<void> done)
+    {
+        co_await done;
+        co_return read(*outcome);
+    }
+
+    static T read(const detail::Outcome<T> &outcome)
+    {
+        detail::receive(outcome);
+        if constexpr (!std::is_void_v<T>)
+            return *outcome.value;
+    }
+
+    std::shared_ptr<const detail::Outcome<T>> m_outcome;
+    QFuture<void> m_done;
+};
+
+// Runs job on the pool and gives its value, or what it throws, to every holder of the handle.
 template<typename Job>
-QFuture<std::invoke_result_t<Job>> spawn(QThreadPool &pool, Job job)
+Spawned<std::invoke_result_t<Job>> spawn(QThreadPool &pool, Job job)
 {
     using Result = std::invoke_result_t<Job>;
-    auto promise = std::make_shared<QPromise<Result>>();
-    QFuture<Result> future = promise->future();
-    promise->start();
-    start(pool, [promise, job = std::move(job)]() mutable {
-        try {
-            if constexpr (std::is_void_v<Result>)
-                job();
-            else
-                promise->addResult(job());
-        } catch (...) {
-            promise->setException(std::current_exception());
-        }
-        promise->finish();
-    });
-    return future;
+    auto outcome = std::make_shared<detail::Outcome<Result>>();
+    QFuture<void> done = detail::startJob(pool, std::move(job), outcome);
+    return Spawned<Result>(std::move(outcome), std::move(done));
 }
 
 // The same two on Qt's shared pool.
@@ -120,7 +178,7 @@ QCoro::Task<std::invoke_result_t<Job>> run(Job job)
 }
 
 template<typename Job>
-QFuture<std::invoke_result_t<Job>> spawn(Job job)
+Spawned<std::invoke_result_t<Job>> spawn(Job job)
 {
     return spawn(*QThreadPool::globalInstance(), std::move(job));
 }

@@ -7,9 +7,7 @@
 
 #include <QCoreApplication>
 #include <QFontMetrics>
-#include <QFuture>
 #include <QMutex>
-#include <qcoro/qcorofuture.h>
 #include <optional>
 
 namespace {
@@ -20,11 +18,11 @@ QMutex &lock()
     return mutex;
 }
 
-// Empty until started: a default future counts as finished.
-std::optional<QFuture<void>> &work()
+// Empty until started.
+std::optional<threadHandOff::Spawned<void>> &work()
 {
-    static std::optional<QFuture<void>> future;
-    return future;
+    static std::optional<threadHandOff::Spawned<void>> started;
+    return started;
 }
 
 void warmUp(const AssetBundle &bundle)
@@ -55,22 +53,24 @@ void FontWarmUp::start(const AssetBundle &bundle)
 
 QCoro::Task<> FontWarmUp::ready()
 {
-    std::optional<QFuture<void>> future;
+    std::optional<threadHandOff::Spawned<void>> started;
     {
         const QMutexLocker guard(&lock());
-        future = work();
+        started = work();
     }
-    if (future && !future->isFinished())
-        co_await *future;
+    if (started && !started->isFinished()) {
+        QCoro::Task<> finished = started->result();
+        co_await std::move(finished);
+    }
 }
 
 void FontWarmUp::wait()
 {
-    std::optional<QFuture<void>> future;
+    std::optional<threadHandOff::Spawned<void>> started;
     {
         const QMutexLocker guard(&lock());
-        future = work();
+        started = work();
     }
-    if (future)
-        future->waitForFinished();
+    if (started)
+        started->waitForResult();
 }

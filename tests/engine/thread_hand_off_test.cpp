@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QSemaphore>
 #include <QThread>
 #include <QThreadPool>
 #include <atomic>
@@ -63,17 +64,31 @@ TEST(ThreadHandOff, RunsAJobOnThePoolAndHandsBackItsOutcome)
         EXPECT_EQ(seen[i], i);
 }
 
-// A spawned job's value, or what it throws, reaches every holder of its future.
-TEST(ThreadHandOff, SpawnsAJobWhoseFutureEveryHolderReads)
+// A spawned job's value, or what it throws, reaches every holder of its handle, whether it awaits or blocks. A job
+// dropped unrun (its pool's queue cleared) ends its waits with Dropped instead of leaving them suspended.
+TEST(ThreadHandOff, SpawnsAJobWhoseOutcomeEveryHolderReads)
 {
     QThreadPool pool;
-    const QFuture<int> answer = threadHandOff::spawn(pool, [] { return 42; });
-    const QFuture<int> shared = answer;
-    QFuture<int> refused = threadHandOff::spawn(pool, []() -> int { throw std::runtime_error("refused"); });
-    pool.waitForDone();
-    EXPECT_EQ(answer.result(), 42);
-    EXPECT_EQ(shared.result(), 42);
-    EXPECT_THROW(refused.waitForFinished(), std::runtime_error);
+    FakeClock clock;
+    const threadHandOff::Spawned<int> answer = threadHandOff::spawn(pool, [] { return 42; });
+    const threadHandOff::Spawned<int> shared = answer;
+    const auto refused = threadHandOff::spawn(pool, []() -> int { throw std::runtime_error("refused"); });
+    EXPECT_EQ(answer.waitForResult(), 42);
+    EXPECT_EQ(runTask(clock, shared.result(), whileBusy(pool)), 42);
+    EXPECT_THROW(refused.waitForResult(), std::runtime_error);
+    EXPECT_THROW(runTask(clock, refused.result(), whileBusy(pool)), std::runtime_error);
+
+    QThreadPool single;
+    single.setMaxThreadCount(1);
+    QSemaphore blocker;
+    threadHandOff::start(single, [&blocker] { blocker.acquire(); });
+    const auto dropped = threadHandOff::spawn(single, [] { return 1; });
+    QCoro::Task<int> droppedRun = threadHandOff::run(single, [] { return 2; });
+    single.clear();
+    blocker.release();
+    single.waitForDone();
+    EXPECT_THROW(dropped.waitForResult(), threadHandOff::Dropped);
+    EXPECT_THROW(runTask(clock, std::move(droppedRun)), threadHandOff::Dropped);
 }
 
 // Work posted from a worker runs on the context's thread, on a later turn of its event loop; with no context there

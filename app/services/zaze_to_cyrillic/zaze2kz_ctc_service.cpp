@@ -5,8 +5,6 @@
 #include "app/services/zaze_to_cyrillic/zaze2kz_lookalike_normalizer.h"
 #include "engine/thread_hand_off.h"
 
-#include <qcoro/qcorofuture.h>
-
 Zaze2KzCtcService::Zaze2KzCtcService(Clock &clock, AssetReader readAsset)
     : m_clock(clock)
     , m_readAsset(std::move(readAsset))
@@ -36,19 +34,19 @@ Zaze2KzCtcService::LoadOutcome Zaze2KzCtcService::loadFromBundle(const AssetRead
 
 QCoro::Task<Zaze2KzCtcService::Engine> Zaze2KzCtcService::loadDefault()
 {
-    std::shared_ptr<QFuture<LoadOutcome>> loading;
+    std::shared_ptr<const threadHandOff::Spawned<LoadOutcome>> loading;
     {
         const std::lock_guard lock(m_mutex);
         if (m_engine)
             co_return Engine(m_engine);
         if (!m_loading) {
-            m_loading = std::make_shared<QFuture<LoadOutcome>>(
+            m_loading = std::make_shared<const threadHandOff::Spawned<LoadOutcome>>(
                 threadHandOff::spawn([readAsset = m_readAsset] { return loadFromBundle(readAsset); }));
         }
         loading = m_loading;
     }
-    QFuture<LoadOutcome> future = *loading;
-    const LoadOutcome outcome = co_await future;
+    QCoro::Task<LoadOutcome> load = loading->result();
+    const LoadOutcome outcome = co_await std::move(load);
     {
         const std::lock_guard lock(m_mutex);
         if (outcome.engine && !m_engine)

@@ -3,7 +3,6 @@
 #include "app/services/zaze_to_cyrillic/zaze2kz_ctc_engine.h"
 
 #include <QByteArray>
-#include <QFuture>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -11,6 +10,10 @@
 #include <qcoro/qcorotask.h>
 
 class Clock;
+namespace threadHandOff {
+template<typename T>
+class Spawned;
+}
 
 // The entry to on-device Zaze-to-Cyrillic conversion: loads the engine from the model asset once (on a worker,
 // and only when the first conversion asks for it), converts with it and tidies Latin/Cyrillic look-alikes. A failed
@@ -50,5 +53,5 @@ private:
     AssetReader m_readAsset;
     std::mutex m_mutex; // guards the two slots below
     Engine m_engine;
-    std::shared_ptr<QFuture<LoadOutcome>> m_loading; // the load in flight
+    std::shared_ptr<const threadHandOff::Spawned<LoadOutcome>> m_loading; // the load in flight
 };
