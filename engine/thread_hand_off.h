@@ -64,7 +64,7 @@ struct Outcome<void> {
 // Starts job on the pool, to fill outcome; the future finishes when it is filled. Only the job holds the promise,
 // so a job dropped unrun finishes it too, with outcome left empty. The job is held by pointer: the pool takes a
 // std::function, which must be copyable, and a job may own what cannot be copied.
-template<typename Job, typename Result>
+template<typename Result, typename Job>
 QFuture<void> startJob(QThreadPool &pool, Job job, std::shared_ptr<Outcome<Result>> outcome)
 {
     auto done = std::make_shared<QPromise<void>>();
@@ -90,6 +90,18 @@ QFuture<void> startJob(QThreadPool &pool, Job job, std::shared_ptr<Outcome<Resul
     return future;
 }
 
+// A job with its outcome, so that the job's captures go with the last of the two sides, most often the caller's
+// once it has read the outcome.
+template<typename Job, typename Result>
+struct Parcel {
+    explicit Parcel(Job given)
+        : job(std::move(given))
+    {
+    }
+    Job job;
+    Outcome<Result> outcome;
+};
+
 // Called once the job's future has finished: rethrows what the job threw, or Dropped when it never ran.
 template<typename Result>
 void receive(const Outcome<Result> &outcome)
@@ -111,8 +123,9 @@ template<typename Job>
 QCoro::Task<std::invoke_result_t<Job>> run(QThreadPool &pool, Job job)
 {
     using Result = std::invoke_result_t<Job>;
-    auto outcome = std::make_shared<detail::Outcome<Result>>();
-    QFuture<void> done = detail::startJob(pool, std::move(job), outcome);
+    auto parcel = std::make_shared<detail::Parcel<Job, Result>>(std::move(job));
+    const std::shared_ptr<detail::Outcome<Result>> outcome(parcel, &parcel->outcome);
+    QFuture<void> done = detail::startJob<Result>(pool, [parcel] { return parcel->job(); }, outcome);
     co_await done;
     detail::receive(*outcome);
     if constexpr (!std::is_void_v<Result>)
@@ -166,7 +179,7 @@ Spawned<std::invoke_result_t<Job>> spawn(QThreadPool &pool, Job job)
 {
     using Result = std::invoke_result_t<Job>;
     auto outcome = std::make_shared<detail::Outcome<Result>>();
-    QFuture<void> done = detail::startJob(pool, std::move(job), outcome);
+    QFuture<void> done = detail::startJob<Result>(pool, std::move(job), outcome);
     return Spawned<Result>(std::move(outcome), std::move(done));
 }
 

@@ -115,10 +115,11 @@ void JourneyDriver::beginStep(QString name)
 bool JourneyDriver::waitUntil(
     const QString &what, const std::function<bool()> &condition, std::chrono::milliseconds limit)
 {
-    const QDeadlineTimer deadline(limit);
+    const std::chrono::milliseconds allowed = limit * kPaceFactor;
+    const QDeadlineTimer deadline(allowed);
     while (!condition()) {
         if (deadline.hasExpired()) {
-            fail(QStringLiteral("waited %1 s for %2").arg(limit.count() / 1000.0).arg(what));
+            fail(QStringLiteral("waited %1 s for %2").arg(allowed.count() / 1000.0).arg(what));
             return false;
         }
         // The program runs on this thread: waiting is running its event loop.

@@ -16,6 +16,14 @@ class MainWindow;
 // it belongs to and what it waited for, so a failure says which step failed and why.
 class JourneyDriver {
 public:
+    // The sanitized builds run the program several times slower than the reader's: their waits and runs are
+    // allowed this many times longer.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    static constexpr int kPaceFactor = 4;
+#else
+    static constexpr int kPaceFactor = 1;
+#endif
+
     // home: the folder that stands for the reader's HOME across runs; port: where the back end answers (or not).
     JourneyDriver(QString home, int port);
     ~JourneyDriver();
@@ -30,8 +38,8 @@ public:
     void beginStep(QString name);
     const QString &step() const { return m_step; }
 
-    // Runs the event loop until the condition holds or the limit passes; on time-out it records a failure that
-    // names the step, what was awaited and what the window shows.
+    // Runs the event loop until the condition holds or the limit (times kPaceFactor) passes; on time-out it records
+    // a failure that names the step, what was awaited and what the window shows.
     bool waitUntil(const QString &what, const std::function<bool()> &condition,
         std::chrono::milliseconds limit = std::chrono::seconds(20));
     // The visible widget of that object name, waited for.

@@ -69,17 +69,10 @@ int freeLoopbackPort()
     return probe.serverPort();
 }
 
-// The sanitized builds run the program several times slower than the reader's.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr int kPaceFactor = 4;
-#else
-constexpr int kPaceFactor = 1;
-#endif
-
 // Runs one phase in a process of its own with `environment`; its gtest output is shown when it fails.
 void runPhase(const QString &phase, const QProcessEnvironment &environment, std::chrono::milliseconds limit)
 {
-    limit *= kPaceFactor;
+    limit *= JourneyDriver::kPaceFactor;
     QProcess run;
     run.setProcessEnvironment(environment);
     run.setProcessChannelMode(QProcess::MergedChannels);
