@@ -61,16 +61,15 @@ struct Outcome<void> {
     bool returned() const { return ran; }
 };
 
-// Starts job on the pool, to fill outcome; the future finishes when it is filled. Only the job holds the promise,
-// so a job dropped unrun finishes it too, with outcome left empty. The job is held by pointer: the pool takes a
-// std::function, which must be copyable, and a job may own what cannot be copied.
+// Starts the held job on the pool, to fill outcome; the future finishes when it is filled. Only the job holds the
+// promise, so a job dropped unrun finishes it too, with outcome left empty. The job is held by pointer: the pool
+// takes a std::function, which must be copyable, and a job may own what cannot be copied.
 template<typename Result, typename Job>
-QFuture<void> startJob(QThreadPool &pool, Job job, std::shared_ptr<Outcome<Result>> outcome)
+QFuture<void> startJob(QThreadPool &pool, std::shared_ptr<Job> held, std::shared_ptr<Outcome<Result>> outcome)
 {
     auto done = std::make_shared<QPromise<void>>();
     QFuture<void> future = done->future();
     done->start();
-    auto held = std::make_shared<Job>(std::move(job));
     start(pool, [held = std::move(held), outcome = std::move(outcome), done = std::move(done)] {
         try {
             if constexpr (std::is_void_v<Result>) {
@@ -94,10 +93,6 @@ QFuture<void> startJob(QThreadPool &pool, Job job, std::shared_ptr<Outcome<Resul
 // once it has read the outcome.
 template<typename Job, typename Result>
 struct Parcel {
-    explicit Parcel(Job given)
-        : job(std::move(given))
-    {
-    }
     Job job;
     Outcome<Result> outcome;
 };
@@ -125,7 +120,7 @@ QCoro::Task<std::invoke_result_t<Job>> run(QThreadPool &pool, Job job)
     using Result = std::invoke_result_t<Job>;
     auto parcel = std::make_shared<detail::Parcel<Job, Result>>(std::move(job));
     const std::shared_ptr<detail::Outcome<Result>> outcome(parcel, &parcel->outcome);
-    QFuture<void> done = detail::startJob<Result>(pool, [parcel] { return parcel->job(); }, outcome);
+    QFuture<void> done = detail::startJob(pool, std::shared_ptr<Job>(parcel, &parcel->job), outcome);
     co_await done;
     detail::receive(*outcome);
     if constexpr (!std::is_void_v<Result>)
@@ -179,7 +174,7 @@ Spawned<std::invoke_result_t<Job>> spawn(QThreadPool &pool, Job job)
 {
     using Result = std::invoke_result_t<Job>;
     auto outcome = std::make_shared<detail::Outcome<Result>>();
-    QFuture<void> done = detail::startJob<Result>(pool, std::move(job), outcome);
+    QFuture<void> done = detail::startJob(pool, std::make_shared<Job>(std::move(job)), outcome);
     return Spawned<Result>(std::move(outcome), std::move(done));
 }
 
