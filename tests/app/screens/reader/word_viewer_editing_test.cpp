@@ -15,6 +15,7 @@
 #include "tests/app/screens/reader/reader_on_navigator.h"
 #include "tests/support/backend_stand_in.h"
 #include "tests/support/fake_file_dialogs.h"
+#include "tests/support/folder_image_files.h"
 #include "tests/support/run_task.h"
 #include "tests/support/session_stand_in.h"
 
@@ -283,31 +284,6 @@ TEST_F(WordViewerEditingTest, ABookWhoseContentDidNotLoadIsNeitherEditedNorSaved
 }
 
 namespace {
-
-// The book's pictures where the reader's downloader keeps them, under images/ by their local name; none is fetched.
-class FolderImageFiles final : public BookImageFiles {
-public:
-    explicit FolderImageFiles(QString bookDir)
-        : m_bookDir(std::move(bookDir))
-    {
-    }
-    QCoro::Task<bool> isImageDownloaded(QString source) override
-    {
-        co_return QFileInfo::exists(getLocalImagePath(source));
-    }
-    QString getLocalImagePath(const QString &source) override
-    {
-        return m_bookDir + u"/images/"_s + ImageDownloader::localImageName(source);
-    }
-    QCoro::Task<QString> downloadImage(QString) override
-    {
-        throw std::runtime_error("offline");
-        co_return QString();
-    }
-
-private:
-    QString m_bookDir;
-};
 
 void writePicture(const QString &path, QSize size, Qt::GlobalColor colour)
 {

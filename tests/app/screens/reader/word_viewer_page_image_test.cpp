@@ -12,6 +12,7 @@
 #include "tests/app/screens/reader/reader_on_navigator.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/fake_file_dialogs.h"
+#include "tests/support/folder_image_files.h"
 #include "tests/support/run_task.h"
 #include "tests/support/test_paths.h"
 
@@ -33,31 +34,6 @@ public:
     bool isDarkMode() const override { return false; }
     bool useZaze() const override { return false; }
     bool isLoaded() const override { return true; }
-};
-
-// The book's pictures under images/ by the downloader's local name; none is fetched.
-class FolderImageFiles final : public BookImageFiles {
-public:
-    explicit FolderImageFiles(QString bookDir)
-        : m_bookDir(std::move(bookDir))
-    {
-    }
-    QCoro::Task<bool> isImageDownloaded(QString source) override
-    {
-        co_return QFileInfo::exists(getLocalImagePath(source));
-    }
-    QString getLocalImagePath(const QString &source) override
-    {
-        return m_bookDir + u"/images/"_s + ImageDownloader::localImageName(source);
-    }
-    QCoro::Task<QString> downloadImage(QString) override
-    {
-        throw std::runtime_error("offline");
-        co_return QString();
-    }
-
-private:
-    QString m_bookDir;
 };
 
 enum class Colour { Red, Green, Blue, Other };
