@@ -25,7 +25,7 @@ using namespace Qt::Literals::StringLiterals;
 namespace docx_strict_reader_test {
 namespace {
 
-// The child sequences of WordprocessingML's schema (ECMA-376 Part 1, transitional) for the elements the export
+// The child sequences of WordprocessingML's transitional schema (ECMA-376) for the elements the export
 // writes; a name's place is its rank, and names that share a rank form a choice.
 const QHash<QString, QStringList> &schemaSequences()
 {
