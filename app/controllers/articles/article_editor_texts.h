@@ -58,6 +58,11 @@ inline const QString bookCardAddedPrefix = u"Кітап card қосылды: "_s
 inline const QString bookIdMissing = u"Кітап ID табылмады"_s;
 inline const QString defaultBookTitle = u"Кітап"_s;
 
+inline const QString leaveTitle = u"Мақала жолданбады"_s;
+inline const QString leaveText = u"Енгізілген тақырып пен мәтін сақталмайды. Редактордан шығасыз ба?"_s;
+inline const QString stay = u"Қалу"_s;
+inline const QString leave = u"Шығу"_s;
+
 inline const QString pickBookTitle = u"Кітап таңдау"_s;
 inline const QString pickBookHint = u"Атауы немесе авторы"_s;
 inline const QString noBookFound = u"Кітап табылмады"_s;

@@ -58,7 +58,8 @@ void ArticleReaderMedia::multiTouch()
 QCoro::Task<> ArticleReaderMedia::openMediaInsertDialog()
 {
     QPointer self = this;
-    if (!m_state || !m_state->canEdit() || m_dialogOpen || !isShown() || !m_hooks.showDialog)
+    // While a save waits for the server nothing could be added: the dialog waits too.
+    if (!m_state || !m_state->canEdit() || m_state->isSaving() || m_dialogOpen || !isShown() || !m_hooks.showDialog)
         co_return;
     m_dialogOpen = true;
     std::optional<MediaInsertResult> result;

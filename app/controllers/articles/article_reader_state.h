@@ -114,8 +114,9 @@ public:
     // The content view reports where it is; a refresh reads it.
     void setScrollOffset(double offset, bool laidOut = true);
     void setSaving(bool saving);
-    // The document edits go through; none before a load.
-    EditableSegmentsDocument *editableDocument() { return m_document ? &*m_document : nullptr; }
+    // The document edits go through; none before a load, and none while a save or a thumbnail change waits for
+    // the server: its reply replaces the document, so edits wait for it rather than vanish under it.
+    EditableSegmentsDocument *editableDocument() { return m_document && !m_isSaving ? &*m_document : nullptr; }
     // After an edit of the document: the segments are taken anew from it and the display list rebuilt.
     void documentEdited();
     // Installs a saved or changed article in place of the shown one (its document rebuilt from its content).

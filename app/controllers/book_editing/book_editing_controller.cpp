@@ -1,13 +1,16 @@
 #include "app/controllers/book_editing/book_editing_controller.h"
 
-#include "app/controllers/book_editing/book_export_controller.h"
 #include "app/controllers/articles/segment_inline_editing.h"
+#include "app/controllers/book_editing/book_export_controller.h"
 #include "app/models/book_editing/book_edit_texts.h"
 #include "app/platform/clock.h"
+#include "app/services/books/book_content_upload_exception.h"
+#include "app/services/books/book_content_upload_texts.h"
 #include "app/services/error_reporting/global_error_handler.h"
 #include "app/services/reader/reader_segment_text.h"
 #include "app/services/reader/reader_segments_file.h"
 #include "app/storage/kv_store.h"
+#include "app/utils/files/path_inside.h"
 
 #include <QDebug>
 #include <QFileInfo>
@@ -80,9 +83,14 @@ void BookEditingController::setUser(std::optional<UserModel> user)
     changed();
 }
 
-bool BookEditingController::canEdit() const
+bool BookEditingController::hasEditRights() const
 {
     return m_deps.user && (m_deps.user->isAdmin() || m_deps.user->isEditor());
+}
+
+bool BookEditingController::canEdit() const
+{
+    return hasEditRights() && (!m_reader.contentLoaded || m_reader.contentLoaded());
 }
 
 bool BookEditingController::isAdmin() const
@@ -98,6 +106,16 @@ bool BookEditingController::isExportingOrCapturing() const
 bool BookEditingController::validPosition(int position) const
 {
     return attached() && position >= 0 && position < segments().size();
+}
+
+bool BookEditingController::documentWritable() const
+{
+    if (!attached() || !m_reader.documentRoot)
+        return false;
+    const ordered_json &root = m_reader.documentRoot();
+    const bool shaped
+        = root.is_array() || (root.is_object() && root.contains("segments") && root["segments"].is_array());
+    return shaped && segmentMaps().size() == size_t(segments().size());
 }
 
 QString BookEditingController::editorIdentity() const
@@ -351,9 +369,9 @@ QCoro::Task<> BookEditingController::confirmBulkDelete()
     if (!m_reader.confirm)
         co_return;
     std::shared_ptr<bool> alive = m_alive;
-    QCoro::Task<bool> asking = m_reader.confirm({BookEditTexts::bulkTitle,
-        BookEditTexts::bulkConfirmText(int(m_bulkSelectedIndices.size())), BookEditTexts::no,
-        BookEditTexts::deleteAction});
+    QCoro::Task<bool> asking
+        = m_reader.confirm({BookEditTexts::bulkTitle, BookEditTexts::bulkConfirmText(int(m_bulkSelectedIndices.size())),
+            BookEditTexts::no, BookEditTexts::deleteAction});
     const bool yes = co_await std::move(asking);
     if (!yes || !*alive || !m_isBulkDeleteMode)
         co_return;
@@ -402,8 +420,8 @@ QCoro::Task<> BookEditingController::replaceSearchResult(BookSearchResult hit)
     qsizetype found = plain.indexOf(query, 0, Qt::CaseInsensitive);
     if (found < 0) {
         const bool zaze = m_reader.useZaze && m_reader.useZaze();
-        message(zaze && hit.matchedInDisplayText ? BookEditTexts::replaceSearchInCyrillic
-                                                 : BookEditTexts::replaceNotFound,
+        message(
+            zaze && hit.matchedInDisplayText ? BookEditTexts::replaceSearchInCyrillic : BookEditTexts::replaceNotFound,
             MessageKind::Error, std::nullopt);
         co_return;
     }
@@ -441,9 +459,7 @@ QCoro::Task<> BookEditingController::replaceSearchResult(BookSearchResult hit)
 
 QByteArray BookEditingController::buildSegmentsJsonBytes() const
 {
-    return attached() ? ReaderSegmentsFile::encode(m_reader.documentRoot ? m_reader.documentRoot() : ordered_json(),
-                            segmentMaps())
-                      : QByteArray();
+    return documentWritable() ? ReaderSegmentsFile::encode(m_reader.documentRoot(), segmentMaps()) : QByteArray();
 }
 
 QString BookEditingController::segmentsUploadFileName() const
@@ -455,14 +471,17 @@ QString BookEditingController::segmentsUploadFileName() const
 
 QCoro::Task<> BookEditingController::submitChanges()
 {
-    if (m_isSubmittingChanges || !m_hasUnsubmittedChanges || !canEdit() || !attached() || !m_deps.upload)
+    // Without a document to send, the server's copy of the book stays as it is.
+    if (m_isSubmittingChanges || !m_hasUnsubmittedChanges || !canEdit() || !documentWritable() || !m_deps.upload)
         co_return;
     m_isSubmittingChanges = true;
     changed();
     const QByteArray bytes = buildSegmentsJsonBytes();
+    // Only the book's own pictures go: the stored list is read back from the device and names paths.
+    const QString imagesFolder = (m_reader.bookDirectory ? m_reader.bookDirectory() : QString()) + u"/images"_s;
     QStringList images;
     for (const QString &path : std::as_const(m_changedImagePaths)) {
-        if (QFileInfo::exists(path))
+        if (isPathInside(path, imagesFolder))
             images.append(path);
     }
     const QString bookId = m_reader.book().id;
@@ -472,8 +491,12 @@ QCoro::Task<> BookEditingController::submitChanges()
     try {
         QCoro::Task<> uploading = m_deps.upload(bookId, images, segmentsUploadFileName(), bytes);
         co_await std::move(uploading);
+    } catch (const BookContentUploadException &refused) {
+        failure = refused.message(); // the server's refusal, told in Kazakh by the upload service
     } catch (const std::exception &error) {
-        failure = QString::fromUtf8(error.what());
+        // A transport failure's own text is English and may name the host: the reader gets a sentence of ours.
+        qDebug().noquote() << "Book editing: the submit failed:" << error.what();
+        failure = BookContentUploadTexts::couldNotSend;
     }
     if (!*alive)
         co_return;

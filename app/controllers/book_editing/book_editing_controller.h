@@ -67,6 +67,9 @@ public:
         std::function<std::vector<ordered_json> &()> segmentMaps {};
         // The document's root as loaded: a map holding "segments", or the bare list.
         std::function<const ordered_json &()> documentRoot {};
+        // The book's content loaded. Until then, or when it could not be read and an error paragraph stands in
+        // its place, nothing is edited, saved or sent. None: loaded.
+        std::function<bool()> contentLoaded {};
         std::function<QString()> bookDirectory {};
         std::function<bool()> useZaze {};
         // After a change of the segments: the position index, the text length and an open search follow them.
@@ -104,8 +107,9 @@ public:
     void setUser(std::optional<UserModel> user);
     BookExportController *exports() const { return m_deps.exports.get(); }
 
-    // Rights.
+    // Rights: an editor's or an administrator's, over a book whose content loaded.
     bool canEdit() const override;
+    bool hasEditRights() const;
     bool isAdmin() const override;
     void dropUser() override { setUser(std::nullopt); }
 
@@ -174,6 +178,8 @@ private:
     QList<Segment> &segments() const { return m_reader.segments(); }
     std::vector<ordered_json> &segmentMaps() const { return m_reader.segmentMaps(); }
     bool validPosition(int position) const;
+    // The loaded document can be written back: a list, or a map holding the list, and one object per segment.
+    bool documentWritable() const;
     QString editorIdentity() const;
     QString nowIso() const;
     void closeEditor();

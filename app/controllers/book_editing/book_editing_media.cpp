@@ -1,11 +1,11 @@
 // BookEditingController: replacing a picture, the editors' triple tap and inserting media.
 #include "app/controllers/book_editing/book_editing_controller.h"
-
 #include "app/models/book_editing/book_edit_texts.h"
 #include "app/platform/clock.h"
 #include "app/platform/file_dialogs.h"
 #include "app/services/downloads/image_downloader.h"
 #include "app/services/error_reporting/global_error_handler.h"
+#include "app/services/images/picture_source_loader.h"
 #include "app/utils/files/atomic_file.h"
 #include "engine/thread_hand_off.h"
 
@@ -65,8 +65,7 @@ QCoro::Task<> BookEditingController::replaceImageForSegment(int position)
     QWidget *context = m_reader.context ? m_reader.context() : nullptr;
     QCoro::Task<std::optional<QString>> picking = m_deps.fileDialogs.openFile(context,
         OpenFileRequest {BookEditTexts::pickImageTitle,
-            {FileDialogFilter {BookEditTexts::imageFilter, {u"*.png"_s, u"*.jpg"_s, u"*.jpeg"_s, u"*.webp"_s}}},
-            {}});
+            {FileDialogFilter {BookEditTexts::imageFilter, {u"*.png"_s, u"*.jpg"_s, u"*.jpeg"_s, u"*.webp"_s}}}, {}});
     const std::optional<QString> chosen = co_await std::move(picking);
     if (!*alive || !chosen || chosen->isEmpty() || !validPosition(position))
         co_return;
@@ -95,6 +94,8 @@ QCoro::Task<> BookEditingController::replaceImageForSegment(int position)
         message(BookEditTexts::imageSaveFailedPrefix + *failure, MessageKind::Error, std::nullopt);
         co_return;
     }
+    // The reader shows the new picture at once rather than the old one's decoded copy.
+    PictureSourceLoader::shared().evict(u"file://"_s + target);
     QList<Segment> &list = segments();
     list[position] = list[position].copyWith({.url = reference});
     std::vector<ordered_json> &maps = segmentMaps();

@@ -7,6 +7,7 @@
 #include "app/services/book_editing/docx_package.h"
 #include "app/services/downloads/book_image_files.h"
 #include "app/services/downloads/gallery_export_service.h"
+#include "app/utils/files/path_inside.h"
 #include "app/utils/json/json.h"
 #include "engine/thread_hand_off.h"
 
@@ -77,16 +78,6 @@ ordered_json segmentKey(const Segment &segment)
         object["sentences"] = nullptr;
     }
     return object;
-}
-
-// True when `path` lies inside `folder` once both are resolved; links cannot lead out.
-bool isInside(const QString &path, const QString &folder)
-{
-    if (folder.trimmed().isEmpty())
-        return false;
-    const QString file = QFileInfo(path).canonicalFilePath();
-    const QString root = QFileInfo(folder).canonicalFilePath();
-    return !file.isEmpty() && !root.isEmpty() && file.startsWith(root + u'/');
 }
 
 std::optional<BookExportImageAsset> decodeAsPng(const QString &path)
@@ -394,12 +385,33 @@ QString BookExportController::buildPdfExportCacheKey(const BookPdfExportOptions 
     object["useZaze"] = m_reader.useZaze && m_reader.useZaze();
     ordered_json segments = ordered_json::array();
     if (m_reader.segments) {
-        for (const Segment &segment : m_reader.segments())
-            segments.push_back(segmentKey(segment));
+        for (const Segment &segment : m_reader.segments()) {
+            ordered_json key = segmentKey(segment);
+            // A picture replaced in place keeps its address: the file's size and time tell the new one.
+            if (segment.isImage())
+                key["picture"] = pictureStamp(segment.imagePath().value_or(QString())).toStdString();
+            segments.push_back(std::move(key));
+        }
     }
     object["segments"] = segments;
     return QString::fromLatin1(
         QCryptographicHash::hash(QByteArray::fromStdString(object.dump()), QCryptographicHash::Sha1).toHex());
+}
+
+QString BookExportController::pictureStamp(const QString &path) const
+{
+    const QString url = path.trimmed();
+    if (url.isEmpty())
+        return {};
+    QString file;
+    if (QFileInfo(url).isAbsolute())
+        file = url;
+    else if (BookImageFiles *images = m_reader.imageFiles ? m_reader.imageFiles() : nullptr)
+        file = images->getLocalImagePath(url);
+    const QFileInfo info(file);
+    if (file.isEmpty() || !info.exists())
+        return {};
+    return QString::number(info.size()) + u':' + QString::number(info.lastModified().toMSecsSinceEpoch());
 }
 
 QCoro::Task<std::optional<BookExportImageAsset>> BookExportController::loadExportImageAssetByPath(QString path)
@@ -412,7 +424,7 @@ QCoro::Task<std::optional<BookExportImageAsset>> BookExportController::loadExpor
         if (QFileInfo(url).isAbsolute()) {
             // Only the book's own folder and the picture cache are read; a segment cannot name another file.
             const QString bookDirectory = m_reader.bookDirectory ? m_reader.bookDirectory() : QString();
-            if (isInside(url, bookDirectory) || isInside(url, m_deps.imageCacheDirectory))
+            if (isPathInside(url, bookDirectory) || isPathInside(url, m_deps.imageCacheDirectory))
                 file = url;
         }
         BookImageFiles *images = m_reader.imageFiles ? m_reader.imageFiles() : nullptr;

@@ -119,6 +119,8 @@ public:
 
 private:
     BookDocumentParserConfig parserConfig() const;
+    // The size and time of the picture's local file, empty when there is none.
+    QString pictureStamp(const QString &path) const;
     // Downloads (through the gallery's saver), else the support folder; needs nothing of a reader.
     static QCoro::Task<std::optional<QString>> saveAutomatically(
         GalleryExportService &gallery, Clock &clock, QString supportDirectory, QByteArray bytes, QString fileName);

@@ -66,7 +66,8 @@ bool WordViewerState::isPageBookmarked(int pageIndex, int pageCount) const
 
 QCoro::Task<> WordViewerState::toggleUnderlineSegment(int position)
 {
-    if (m_disposed || !ReaderSegmentActions::toggleUnderline(m_segments, m_segmentMaps, position))
+    // An error paragraph in place of content that did not load is no part of the book: nothing marks or saves it.
+    if (m_disposed || !m_contentLoaded || !ReaderSegmentActions::toggleUnderline(m_segments, m_segmentMaps, position))
         co_return;
     m_deps.editing->markChangesPending();
     if (m_view.segmentChanged)
@@ -100,7 +101,7 @@ void WordViewerState::notifyChanged()
 
 QCoro::Task<> WordViewerState::saveSegmentsToFile()
 {
-    if (m_disposed)
+    if (m_disposed || !m_contentLoaded)
         co_return;
     std::shared_ptr<bool> alive = m_alive;
     QCoro::Task<std::optional<QString>> saving

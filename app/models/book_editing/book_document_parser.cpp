@@ -307,24 +307,29 @@ QString BookDocumentParser::stripLeadingMetadataMarkers(const QString &input)
         ++start;
     text = text.mid(start);
     static const EcmaRegex quoteMark(u"^(?:>|&gt;)\\s*"_s);
-    for (int i = 0; i < 8; ++i) {
-        const std::optional<EcmaRegex::Match> match = quoteMark.match(text);
-        if (!match)
-            break;
-        text = text.mid(match->end());
-    }
-    if (!text.startsWith(u'['))
-        return text;
-    const qsizetype close = text.indexOf(u']');
-    if (close < 0 || close > 100)
-        return text;
-    const std::optional<ParsedSegmentTagToken> token = SegmentTagUtils::parseBracketTagToken(text.left(close + 1));
-    if (!token || token->isClosing || !token->hasBang)
-        return text;
     static const EcmaRegex separator(u"^\\s*[:\\-\u2013\u2014]?\\s*"_s);
-    text = text.mid(close + 1);
-    const std::optional<EcmaRegex::Match> rest = separator.match(text);
-    return rest ? text.mid(rest->end()) : text;
+    // Up to 8 rounds, each taking a leading quote mark and then one "[!TAG]" token with its separator: "> [!A] [!B]
+    // text" loses both tokens. A round that takes neither, or meets a tag without "!", ends the stripping.
+    for (int round = 0; round < 8; ++round) {
+        bool took = false;
+        if (const std::optional<EcmaRegex::Match> match = quoteMark.match(text)) {
+            text = text.mid(match->end());
+            took = true;
+        }
+        const qsizetype close = text.startsWith(u'[') ? text.indexOf(u']') : -1;
+        const std::optional<ParsedSegmentTagToken> token
+            = close >= 0 && close <= 100 ? SegmentTagUtils::parseBracketTagToken(text.left(close + 1)) : std::nullopt;
+        if (token && !token->isClosing && token->hasBang) {
+            text = text.mid(close + 1);
+            const std::optional<EcmaRegex::Match> rest = separator.match(text);
+            if (rest)
+                text = text.mid(rest->end());
+            continue;
+        }
+        if (!took || text.startsWith(u'['))
+            break;
+    }
+    return text;
 }
 
 QString BookDocumentParser::stripMarkup(const QString &html)

@@ -187,6 +187,7 @@ QString asciiFontForRole(FontRole role, Qt::LayoutDirection direction)
     return u"Noto Sans"_s;
 }
 
+// A right-to-left run is drawn in its complex-script face: every role names one that holds the Arabic letters.
 QString complexFontForRole(FontRole role, Qt::LayoutDirection direction)
 {
     const bool rtl = direction == Qt::RightToLeft;
@@ -194,11 +195,11 @@ QString complexFontForRole(FontRole role, Qt::LayoutDirection direction)
     case FontRole::body:
         return rtl ? u"Noto Sans Arabic"_s : u"Noto Sans"_s;
     case FontRole::heading:
-        return u"Noto Sans"_s;
+        return rtl ? u"Noto Sans Arabic"_s : u"Noto Sans"_s;
     case FontRole::subheading:
         return rtl ? u"UKIJ Kesme"_s : u"Noto Serif"_s;
     case FontRole::quote:
-        return u"Noto Sans"_s;
+        return rtl ? u"Noto Sans Arabic"_s : u"Noto Sans"_s;
     case FontRole::symbol:
         return u"DejaVu Sans"_s;
     }
@@ -299,15 +300,17 @@ QString runXml(const QString &text, const std::optional<QString> &asciiFont, con
     const QString ascii = asciiFont.value_or(asciiFontForRole(FontRole::body, direction));
     const QString complex = complexFont.value_or(complexFontForRole(FontRole::body, direction));
     const int half = fontPtToHalfPoints(sizePt);
+    // The run properties in the schema's sequence (rFonts, b, bCs, i, iCs, color, sz, szCs, u, rtl, lang): strict
+    // readers refuse another order.
     QString out = u"<w:r><w:rPr>"_s;
     out += u"<w:rFonts w:ascii=\"%1\" w:hAnsi=\"%1\" w:eastAsia=\"%1\" w:cs=\"%2\"/>"_s.arg(attr(ascii), attr(complex));
-    out += u"<w:sz w:val=\"%1\"/><w:szCs w:val=\"%1\"/>"_s.arg(half);
-    if (format.colorHex)
-        out += u"<w:color w:val=\"%1\"/>"_s.arg(attr(normalizedHex(*format.colorHex)));
     if (format.bold)
         out += u"<w:b/><w:bCs/>"_s;
     if (format.italic)
         out += u"<w:i/><w:iCs/>"_s;
+    if (format.colorHex)
+        out += u"<w:color w:val=\"%1\"/>"_s.arg(attr(normalizedHex(*format.colorHex)));
+    out += u"<w:sz w:val=\"%1\"/><w:szCs w:val=\"%1\"/>"_s.arg(half);
     if (format.underline)
         out += u"<w:u w:val=\"single\"/>"_s;
     if (direction == Qt::RightToLeft)
@@ -330,32 +333,17 @@ QString runXml(const QString &text, const std::optional<QString> &asciiFont, con
 
 QString paragraphXml(const ParagraphLook &look)
 {
+    // The paragraph properties in the schema's sequence (pStyle, keepNext, keepLines, pageBreakBefore, pBdr, bidi,
+    // spacing, ind, jc), not in the order they are decided: strict readers refuse another order.
     QString out = u"<w:p><w:pPr>"_s;
     if (look.styleId)
         out += u"<w:pStyle w:val=\"%1\"/>"_s.arg(attr(*look.styleId));
-    out += u"<w:jc w:val=\"%1\"/>"_s.arg(alignmentValue(look.alignment, look.direction));
-    if (look.direction == Qt::RightToLeft)
-        out += u"<w:bidi/>"_s;
-    out += u"<w:spacing w:before=\"%1\" w:after=\"%2\" w:line=\"360\" w:lineRule=\"auto\"/>"_s.arg(look.spacingBefore)
-               .arg(look.spacingAfter);
-    if (look.leftIndent || look.rightIndent || look.firstLineIndent) {
-        out += u"<w:ind"_s;
-        if (look.leftIndent)
-            out += u" w:left=\"%1\""_s.arg(*look.leftIndent);
-        if (look.rightIndent)
-            out += u" w:right=\"%1\""_s.arg(*look.rightIndent);
-        if (look.firstLineIndent)
-            out += u" w:firstLine=\"%1\""_s.arg(*look.firstLineIndent);
-        if (look.hangingIndent)
-            out += u" w:hanging=\"%1\""_s.arg(*look.hangingIndent);
-        out += u"/>"_s;
-    }
-    if (look.pageBreakBefore)
-        out += u"<w:pageBreakBefore/>"_s;
-    if (look.keepLines)
-        out += u"<w:keepLines/>"_s;
     if (look.keepNext || (look.styleId && look.styleId->startsWith(u"Heading"_s)))
         out += u"<w:keepNext/>"_s;
+    if (look.keepLines)
+        out += u"<w:keepLines/>"_s;
+    if (look.pageBreakBefore)
+        out += u"<w:pageBreakBefore/>"_s;
     if (look.top || look.left || look.bottom || look.right) {
         out += u"<w:pBdr>"_s;
         if (look.top)
@@ -368,6 +356,23 @@ QString paragraphXml(const ParagraphLook &look)
             out += borderXml(u"right"_s, *look.right, false);
         out += u"</w:pBdr>"_s;
     }
+    if (look.direction == Qt::RightToLeft)
+        out += u"<w:bidi/>"_s;
+    out += u"<w:spacing w:before=\"%1\" w:after=\"%2\" w:line=\"360\" w:lineRule=\"auto\"/>"_s.arg(look.spacingBefore)
+               .arg(look.spacingAfter);
+    if (look.leftIndent || look.rightIndent || look.firstLineIndent || look.hangingIndent) {
+        out += u"<w:ind"_s;
+        if (look.leftIndent)
+            out += u" w:left=\"%1\""_s.arg(*look.leftIndent);
+        if (look.rightIndent)
+            out += u" w:right=\"%1\""_s.arg(*look.rightIndent);
+        if (look.firstLineIndent)
+            out += u" w:firstLine=\"%1\""_s.arg(*look.firstLineIndent);
+        if (look.hangingIndent)
+            out += u" w:hanging=\"%1\""_s.arg(*look.hangingIndent);
+        out += u"/>"_s;
+    }
+    out += u"<w:jc w:val=\"%1\"/>"_s.arg(alignmentValue(look.alignment, look.direction));
     out += u"</w:pPr>"_s;
     if (look.runsXml)
         out += *look.runsXml;
@@ -908,8 +913,8 @@ QString imageParagraphXml(
     const QString w = twips(cx);
     const QString h = twips(cy);
     const QString name = u"Image %1"_s.arg(pictureId);
-    QString out = u"<w:p><w:pPr><w:jc w:val=\"center\"/><w:keepLines/><w:keepNext/><w:pageBreakBefore w:val=\"0\"/>"_s
-                  u"<w:spacing w:before=\"120\" w:after=\"120\"/></w:pPr><w:r><w:drawing>"_s;
+    QString out = u"<w:p><w:pPr><w:keepNext/><w:keepLines/><w:pageBreakBefore w:val=\"0\"/>"_s
+                  u"<w:spacing w:before=\"120\" w:after=\"120\"/><w:jc w:val=\"center\"/></w:pPr><w:r><w:drawing>"_s;
     out += u"<wp:inline distT=\"0\" distB=\"0\" distL=\"0\" distR=\"0\" "_s
            u"xmlns:wp=\"http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing\" "_s
            u"xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\" "_s

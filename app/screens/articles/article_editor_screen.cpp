@@ -7,6 +7,7 @@
 #include "app/controllers/settings_controller.h"
 #include "app/platform/qt_file_dialogs.h"
 #include "app/screens/articles/article_book_card_opener.h"
+#include "app/screens/articles/article_editor_leaving.h"
 #include "app/services/error_reporting/global_error_handler.h"
 #include "app/services/images/picture_source_loader.h"
 #include "app/shell/navigator.h"
@@ -15,8 +16,8 @@
 #include "app/theme/theme_role.h"
 #include "app/widgets/account/auth_icons.h"
 #include "app/widgets/articles/article_content_dialog.h"
-#include "app/widgets/articles/book_picker_dialog.h"
 #include "app/widgets/articles/article_segment_actions.h"
+#include "app/widgets/articles/book_picker_dialog.h"
 #include "app/widgets/articles/editable_segments_list.h"
 #include "app/widgets/images/resilient_network_image.h"
 #include "app/widgets/kit/busy_ring.h"
@@ -106,8 +107,8 @@ QCoro::Task<std::optional<QString>> pickImageFrom(QPointer<QWidget> page)
     static QtFileDialogs fileDialogs;
     if (!page)
         co_return std::nullopt;
-    const FileDialogFilter images {ArticleEditorTexts::imagesFilter,
-        {u"*.png"_s, u"*.jpg"_s, u"*.jpeg"_s, u"*.webp"_s, u"*.gif"_s, u"*.bmp"_s}};
+    const FileDialogFilter images {
+        ArticleEditorTexts::imagesFilter, {u"*.png"_s, u"*.jpg"_s, u"*.jpeg"_s, u"*.webp"_s, u"*.gif"_s, u"*.bmp"_s}};
     QCoro::Task<std::optional<QString>> opening
         = fileDialogs.openFile(page, OpenFileRequest {ArticleEditorTexts::pickFromDisk, {images}, {}});
     const std::optional<QString> path = co_await std::move(opening);
@@ -121,8 +122,11 @@ ArticleEditorScreen::ArticleEditorScreen(
     : QWidget(parent)
     , m_clock(clock)
     , m_state(nullptr)
+    , m_leaving(nullptr)
 {
     m_state = new ArticleEditorState(clock, std::move(services), screenUi(std::move(overrides)), this);
+    m_leaving = new ArticleEditorLeaving(
+        *this, [this] { return m_state->holdsWork(); }, this);
     setObjectName(u"article-editor-screen"_s);
 
     QWidget *header = buildHeader();
@@ -172,6 +176,8 @@ QCoro::Task<> ArticleEditorScreen::open(QWidget *context, Clock &clock)
     if (!navigator)
         co_return;
     auto *page = new ArticleEditorScreen(clock, ArticleEditorState::Services::process());
+    QPointer<ArticleEditorScreen> guarded = page;
+    navigator->setPopGuard(page, [guarded] { return !guarded || guarded->leaving().allowsBack(); });
     QCoro::Task<QVariant> showing = navigator->pushForResult(page);
     ScriptTexts::refresh(page);
     page->start();
@@ -200,8 +206,8 @@ ArticleEditorState::Ui ArticleEditorScreen::screenUi(ArticleEditorState::Ui over
     ui.clipboardText = [] { return QApplication::clipboard()->text(); };
     ui.pickImageFile = [this] { return pickImageFrom(this); };
     ui.cropThumbnail = [this](QByteArray image) {
-        return showBannerCropperDialog(this,
-            BannerCropperOptions {std::move(image), 1.6, ArticleEditorTexts::cropTitle, 1200, 750, 88});
+        return showBannerCropperDialog(
+            this, BannerCropperOptions {std::move(image), 1.6, ArticleEditorTexts::cropTitle, 1200, 750, 88});
     };
     ui.pickBook = [this](QList<BookModel> books) {
         return showBookPickerDialog(this, std::move(books), ArticleEditorContent::bookMatchesQuery);
@@ -234,7 +240,7 @@ QWidget *ArticleEditorScreen::buildHeader()
     row->setContentsMargins(12, 8, 12, 8);
     row->setSpacing(10);
     auto *back = new GlassIconButton(
-        QString(), [this] { Navigator::closePage(this); }, ArticleReaderTexts::back);
+        QString(), [this] { m_leaving->leave(); }, ArticleReaderTexts::back);
     back->setIcon(AuthIcons::glyph(AuthIcons::arrowBack), AuthIcons::families());
     back->setObjectName(u"article-editor-back"_s);
     row->addWidget(back);
@@ -275,7 +281,8 @@ QWidget *ArticleEditorScreen::buildForm()
     m_thumbnailUrl = new QLineEdit(form);
     m_thumbnailUrl->setObjectName(u"article-editor-thumbnail-url"_s);
     ScriptTexts::setPlaceholder(m_thumbnailUrl, ArticleEditorTexts::thumbnailHint);
-    connect(m_thumbnailUrl, &QLineEdit::textEdited, this, [this](const QString &text) { m_state->setThumbnailUrl(text); });
+    connect(
+        m_thumbnailUrl, &QLineEdit::textEdited, this, [this](const QString &text) { m_state->setThumbnailUrl(text); });
     layout->addWidget(m_thumbnailUrl);
 
     m_pick = outlinedButton(MaterialIcons::folderOpen, ArticleEditorTexts::pickFromDisk, form);
@@ -285,7 +292,8 @@ QWidget *ArticleEditorScreen::buildForm()
     m_pickBusy->setFixedSize(16, 16);
     m_pickBusy->move(12, 10);
     m_pickBusy->hide();
-    connect(m_pick, &QPushButton::clicked, this, [this] { GlobalErrorHandler::startGuarded(m_state->pickThumbnail()); });
+    connect(
+        m_pick, &QPushButton::clicked, this, [this] { GlobalErrorHandler::startGuarded(m_state->pickThumbnail()); });
     layout->addWidget(m_pick);
 
     m_thumbnail = buildThumbnail(form);
@@ -359,8 +367,8 @@ QWidget *ArticleEditorScreen::buildBottomActions()
     m_sendButton->setObjectName(u"article-editor-send"_s);
     m_sendButton->setIcon(materialIconImage(MaterialIcons::send, 18, Qt::white));
     m_sendButton->setStyleSheet(u"QPushButton { background: %1; color: white; border: none; border-radius: 8px; "
-                                "padding: 10px 12px; } QPushButton:disabled { background: %2; color: white; }"_s
-                                    .arg(kSendGreen.name(), kSendGreen.lighter(140).name()));
+                                "padding: 10px 12px; } QPushButton:disabled { background: %2; color: white; }"_s.arg(
+                                    kSendGreen.name(), kSendGreen.lighter(140).name()));
     m_sendBusy = new BusyRing(Qt::white, 2, m_sendButton);
     m_sendBusy->setObjectName(u"article-editor-send-busy"_s);
     m_sendBusy->setFixedSize(16, 16);
@@ -522,7 +530,8 @@ QWidget *ArticleEditorScreen::buildEditablePreviewList()
                     list->focusField();
         });
     };
-    behaviour.showActions = [this](const Segment &segment, qsizetype position) { showSegmentActions(segment, position); };
+    behaviour.showActions
+        = [this](const Segment &segment, qsizetype position) { showSegmentActions(segment, position); };
     behaviour.draftChanged = [this](QString draft) { m_state->inlineEditing().setDraft(std::move(draft)); };
     behaviour.save = [this] { m_state->saveEditingSegment(); };
     behaviour.cancel = [this] { m_state->cancelEditingSegment(); };
@@ -552,8 +561,16 @@ void ArticleEditorScreen::showSegmentActions(const Segment &segment, qsizetype p
     }
     QPointer self = this;
     m_sheet = openArticleSegmentActions(this, segment, useZaze(), std::move(transform),
-        {.edit = [self, position] { if (self) self->m_state->startEditingSegment(position); },
-            .toggleUnderline = [self, position] { if (self) self->m_state->toggleUnderlineSegment(position); },
+        {.edit =
+                [self, position] {
+                    if (self)
+                        self->m_state->startEditingSegment(position);
+                },
+            .toggleUnderline =
+                [self, position] {
+                    if (self)
+                        self->m_state->toggleUnderlineSegment(position);
+                },
             .remove =
                 [self, position] {
                     if (self)

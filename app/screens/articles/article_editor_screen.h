@@ -8,6 +8,7 @@
 #include <QWidget>
 #include <qcoro/qcorotask.h>
 
+class ArticleEditorLeaving;
 class Clock;
 class QLineEdit;
 class QPushButton;
@@ -24,8 +25,8 @@ class ArticleEditorScreen : public QWidget {
 
 public:
     // `overrides`: hooks that replace the screen's own dialogs and pages (tests, the tool's pictures).
-    ArticleEditorScreen(
-        Clock &clock, ArticleEditorState::Services services, ArticleEditorState::Ui overrides = {}, QWidget *parent = nullptr);
+    ArticleEditorScreen(Clock &clock, ArticleEditorState::Services services, ArticleEditorState::Ui overrides = {},
+        QWidget *parent = nullptr);
     ~ArticleEditorScreen() override;
 
     // Pushes the editor on the navigator that holds `context`, over the process's services; completes when it
@@ -33,6 +34,8 @@ public:
     static QCoro::Task<> open(QWidget *context, Clock &clock);
 
     ArticleEditorState &state() const { return *m_state; }
+    // The back keys and the back arrow: they ask before a form holding text is dropped.
+    ArticleEditorLeaving &leaving() const { return *m_leaving; }
     // The silent token check; once.
     void start();
     // What the preview's pictures load through; the process's when not given.
@@ -61,6 +64,7 @@ private:
 
     Clock &m_clock;
     ArticleEditorState *m_state;
+    ArticleEditorLeaving *m_leaving;
     SegmentMediaServices m_media;
     std::optional<SegmentSettings> m_readingSettings;
     bool m_started = false;

@@ -3,33 +3,30 @@
 #include "app/controllers/articles/article_display_segments.h"
 #include "app/controllers/articles/article_reader_texts.h"
 #include "app/controllers/settings_controller.h"
-#include "app/services/account/user_service.h"
-#include "app/widgets/media/media_insert_dialog.h"
+#include "app/platform/clock.h"
 #include "app/screens/articles/article_reader_links.h"
 #include "app/screens/articles/article_reader_progress_feature.h"
+#include "app/services/account/user_service.h"
 #include "app/services/error_reporting/global_error_handler.h"
+#include "app/services/reader/reader_back_swipe.h"
 #include "app/shell/navigator.h"
 #include "app/theme/material_icons.h"
 #include "app/widgets/account/auth_icons.h"
 #include "app/widgets/articles/article_author_chip.h"
+#include "app/widgets/articles/article_exit_dialog.h"
 #include "app/widgets/articles/article_floating_bar.h"
 #include "app/widgets/articles/article_reader_typography.h"
 #include "app/widgets/articles/article_segment_actions.h"
 #include "app/widgets/articles/editable_segments_list.h"
-#include "app/widgets/articles/article_exit_dialog.h"
-#include "app/services/reader/reader_back_swipe.h"
-#include "app/platform/clock.h"
-#include <QMouseEvent>
-#include <QTouchEvent>
-#include <QWindow>
-#include "app/widgets/kit/confirm_dialog.h"
-#include "app/widgets/kit/draggable_bottom_sheet.h"
-#include "app/widgets/kit/snack_bar_host.h"
 #include "app/widgets/kit/busy_ring.h"
+#include "app/widgets/kit/confirm_dialog.h"
 #include "app/widgets/kit/discovery_script_toggle.h"
+#include "app/widgets/kit/draggable_bottom_sheet.h"
 #include "app/widgets/kit/glass_icon_button.h"
 #include "app/widgets/kit/glass_scaffold.h"
 #include "app/widgets/kit/material_icon.h"
+#include "app/widgets/kit/snack_bar_host.h"
+#include "app/widgets/media/media_insert_dialog.h"
 #include "app/widgets/segments/article_segments_view.h"
 #include "app/widgets/settings/settings_dialog.h"
 #include "app/widgets/zaze_text/script_texts.h"
@@ -40,12 +37,15 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLinearGradient>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
+#include <QTouchEvent>
 #include <QVBoxLayout>
+#include <QWindow>
 
 using namespace Qt::StringLiterals;
 
@@ -233,7 +233,8 @@ QCoro::Task<> ArticleReaderScreen::open(
     page->setAuthorOpener(std::move(authorOpener));
     new ArticleReaderProgressFeature(clock, *page); // the bar's actions, progress and position; owned by the page
     QPointer<ArticleReaderScreen> dialogContext = page;
-    page->setMediaDialog([dialogContext, &clock] { return showDesktopMediaInsertDialog(dialogContext, clock, resolveUploadToken); });
+    page->setMediaDialog(
+        [dialogContext, &clock] { return showDesktopMediaInsertDialog(dialogContext, clock, resolveUploadToken); });
     QPointer<ArticleReaderScreen> guarded = page;
     navigator->setPopGuard(page, [guarded] { return !guarded || guarded->allowsBack(); });
     QCoro::Task<QVariant> showing = navigator->pushForResult(page);
@@ -375,9 +376,7 @@ QWidget *ArticleReaderScreen::buildHeader()
     m_title->setOverflow(RichTextLayout::Overflow::Ellipsis);
     row->addWidget(m_title, 1, Qt::AlignVCenter);
     auto *save = new GlassIconButton(
-        QString(),
-        [this] { saveChanges(); },
-        ArticleReaderTexts::saveChanges);
+        QString(), [this] { saveChanges(); }, ArticleReaderTexts::saveChanges);
     save->setIcon(AuthIcons::glyph(MaterialIcons::cloudUpload), AuthIcons::families());
     save->setObjectName(u"article-reader-header-save"_s);
     m_saveChanges = save;
@@ -419,8 +418,7 @@ void ArticleReaderScreen::refreshHeader()
     m_title->setText(article ? article->title : ArticleReaderTexts::untitled);
     const bool editor = m_state->canEdit();
     m_saveChanges->setVisible(editor);
-    m_saveChanges->setEnabled(
-        editor && m_state->hasPendingChanges() && !m_state->isSaving() && canSaveChanges());
+    m_saveChanges->setEnabled(editor && m_state->hasPendingChanges() && !m_state->isSaving() && canSaveChanges());
 }
 
 void ArticleReaderScreen::rebuildBody()
@@ -692,15 +690,16 @@ QWidget *ArticleReaderScreen::buildEditableSegments()
         return SegmentInlineEditing::shouldHighlight(segment, m_state->currentUser());
     };
     behaviour.startEditing = [this](qsizetype position) { startEditingSegment(position); };
-    behaviour.showActions = [this](const Segment &segment, qsizetype position) {
-        showSegmentActions(segment, position);
-    };
+    behaviour.showActions
+        = [this](const Segment &segment, qsizetype position) { showSegmentActions(segment, position); };
     behaviour.draftChanged = [this](QString draft) { m_inline.setDraft(std::move(draft)); };
     behaviour.save = [this] { saveEditingSegment(); };
     behaviour.cancel = [this] { cancelEditingSegment(); };
     auto *list = new EditableSegmentsList(
         m_clock, std::move(entries), std::move(look), std::move(behaviour), m_inline.editingIndex(), m_inline.draft());
     list->setObjectName(u"article-reader-segments"_s);
+    // While a save or a thumbnail change waits for the server the rows take no edits; an open field keeps its text.
+    list->setEnabled(!m_state->isSaving());
     return list;
 }
 
@@ -775,7 +774,7 @@ QCoro::Task<> ArticleReaderScreen::deleteSegment(qsizetype position)
 
 void ArticleReaderScreen::showSegmentActions(const Segment &segment, qsizetype position)
 {
-    if (!m_state->canEdit())
+    if (!m_state->canEdit() || m_state->isSaving())
         return;
     if (m_sheet)
         static_cast<DraggableBottomSheet *>(m_sheet.data())->dismiss();
@@ -784,8 +783,16 @@ void ArticleReaderScreen::showSegmentActions(const Segment &segment, qsizetype p
         transform = [this](const QString &text) { return m_zaze.convert(text); };
     QPointer self = this;
     m_sheet = openArticleSegmentActions(this, segment, useZaze(), std::move(transform),
-        {.edit = [self, position] { if (self) self->startEditingSegment(position); },
-            .toggleUnderline = [self, position] { if (self) self->toggleUnderlineSegment(position); },
+        {.edit =
+                [self, position] {
+                    if (self)
+                        self->startEditingSegment(position);
+                },
+            .toggleUnderline =
+                [self, position] {
+                    if (self)
+                        self->toggleUnderlineSegment(position);
+                },
             .remove =
                 [self, position] {
                     if (self)

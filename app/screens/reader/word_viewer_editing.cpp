@@ -64,8 +64,8 @@ WordViewerEditing::WordViewerEditing(
     if (!m_controller)
         return;
     BookEditingController *controller = m_controller;
-    m_submit = new BookSubmitButton(
-        [controller] { GlobalErrorHandler::startGuarded(controller->submitChanges()); }, screen);
+    m_submit
+        = new BookSubmitButton([controller] { GlobalErrorHandler::startGuarded(controller->submitChanges()); }, screen);
     m_bulkBar = new BookBulkDeleteBar([controller] { controller->exitBulkDeleteMode(); },
         [controller] { GlobalErrorHandler::startGuarded(controller->confirmBulkDelete()); }, screen);
     m_submit->hide();
@@ -98,6 +98,7 @@ void WordViewerEditing::attach()
         .segments = [state]() -> QList<Segment> & { return state->editableSegments(); },
         .segmentMaps = [state]() -> std::vector<ordered_json> & { return state->editableSegmentMaps(); },
         .documentRoot = [state]() -> const ordered_json & { return state->documentRoot(); },
+        .contentLoaded = [state] { return state->isContentLoaded(); },
         .bookDirectory = [state] { return state->bookDirectoryPath(); },
         .useZaze =
             [self] {

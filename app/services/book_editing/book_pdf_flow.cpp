@@ -69,7 +69,7 @@ void TextBox::drawLine(QPainter &painter, int index, QPointF boxTopLeft) const
     m_layout->lineAt(index).draw(&painter, boxTopLeft);
 }
 
-Flow::Flow(QPdfWriter &writer, QPainter &painter, QRectF area, QFont footerFont, QColor footerColour)
+Flow::Flow(QPdfWriter &writer, QPainter &painter, QRectF area, double pageHeight, QFont footerFont, QColor footerColour)
     : m_writer(writer)
     , m_painter(painter)
     , m_area(area)
@@ -77,6 +77,13 @@ Flow::Flow(QPdfWriter &writer, QPainter &painter, QRectF area, QFont footerFont,
     , m_footerColour(footerColour)
     , m_y(area.top())
 {
+    RichText digits;
+    digits.text = QStringLiteral("0123456789");
+    digits.font = m_footerFont;
+    const double footerHeight = TextBox(digits, m_area.width()).height();
+    const double lowestBottom = pageHeight - kFooterInset - footerHeight - kFooterGap;
+    if (m_area.bottom() > lowestBottom)
+        m_area.setBottom(std::max(m_area.top() + 1, lowestBottom));
 }
 
 void Flow::ensure(double height)
@@ -120,5 +127,5 @@ void Flow::drawFooter()
     number.formats.append(QTextLayout::FormatRange {0, int(number.text.size()), format});
     number.font = m_footerFont;
     number.alignment = Qt::AlignHCenter;
-    TextBox(number, m_area.width()).draw(m_painter, QPointF(m_area.left(), m_area.bottom() + 6));
+    TextBox(number, m_area.width()).draw(m_painter, QPointF(m_area.left(), m_area.bottom() + kFooterGap));
 }

@@ -43,10 +43,16 @@ private:
     double m_height = 0;
 };
 
-// The text area of the pages being written: where the next block goes, page breaks and page numbers.
+// The text area of the pages being written: where the next block goes, page breaks and page numbers. The page
+// number sits 6 points below the text area; when the bottom margin leaves it no room on the page, the text area
+// ends higher, so that the number stays on the page, clear of the text.
 class Flow {
 public:
-    Flow(QPdfWriter &writer, QPainter &painter, QRectF area, QFont footerFont, QColor footerColour);
+    static constexpr double kFooterGap = 6;
+    // The least room left below the page number.
+    static constexpr double kFooterInset = 4;
+
+    Flow(QPdfWriter &writer, QPainter &painter, QRectF area, double pageHeight, QFont footerFont, QColor footerColour);
 
     QPainter &painter() { return m_painter; }
     const QRectF &area() const { return m_area; }

@@ -2,6 +2,7 @@
 
 #include "app/services/book_editing/book_pdf_flow.h"
 #include "app/services/book_editing/book_pdf_fonts.h"
+#include "app/services/book_editing/book_pdf_table_row.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -326,30 +327,13 @@ private:
         const QPen border(lineColour(m_mono), 0.7);
         for (qsizetype r = 0; r < table.rows.size(); ++r) {
             QList<TextBox> cells;
-            double rowHeight = 0;
             for (qsizetype c = 0; c < columns; ++c) {
                 const QString value = c < table.rows.at(r).size() ? table.rows.at(r).at(c) : QString();
                 cells.append(TextBox(plainRich(value, r == 0 ? headFont : bodyFont, r == 0 ? headColour : bodyColour,
                                          block.direction, align),
-                    std::max(1.0, widths.at(c) - 16)));
-                rowHeight = std::max(rowHeight, cells.last().height() + 16);
+                    std::max(1.0, widths.at(c) - 2 * BookPdfTableRow::kCellPadding)));
             }
-            m_flow.ensure(rowHeight);
-            double x = rtl ? left() + width() : left();
-            for (qsizetype c = 0; c < columns; ++c) {
-                const double w = widths.at(c);
-                if (rtl)
-                    x -= w;
-                const QRectF rect(x, m_flow.y(), w, rowHeight);
-                painter().setPen(border);
-                painter().setBrush(Qt::NoBrush);
-                painter().drawRect(rect);
-                const double top = rect.top() + (rowHeight - cells.at(c).height()) / 2;
-                cells[c].draw(painter(), QPointF(rect.left() + 8, top));
-                if (!rtl)
-                    x += w;
-            }
-            m_flow.space(rowHeight);
+            BookPdfTableRow::draw(m_flow, cells, widths, rtl, border);
         }
         m_flow.space(10);
     }
@@ -463,7 +447,8 @@ QByteArray render(const BookDocument &document, const BookPdfExportOptions &opti
         QPainter painter(&writer);
         const QMarginsF insets = options.resolvedPageInsets();
         const QRectF area = QRectF(QPointF(0, 0), options.pageFormat).marginsRemoved(insets);
-        Flow flow(writer, painter, area, BookPdfFonts::font(Role::sansRegular, 10), grey(options.monochrome));
+        Flow flow(writer, painter, area, options.pageFormat.height(), BookPdfFonts::font(Role::sansRegular, 10),
+            grey(options.monochrome));
         BlockPainter blocks(flow, options, images);
         bool first = true;
         for (const QList<const BookDocumentBlock *> &section : sections) {

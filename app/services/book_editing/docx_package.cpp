@@ -76,6 +76,7 @@ QString styles(bool monochrome)
     const QString bodyAscii = DocxXml::asciiFontForRole(FontRole::heading, Qt::RightToLeft);
     const QString bodyComplex = DocxXml::complexFontForRole(FontRole::body, Qt::RightToLeft);
     const QString heading = DocxXml::asciiFontForRole(FontRole::heading, Qt::LeftToRight);
+    const QString headingComplex = DocxXml::complexFontForRole(FontRole::heading, Qt::RightToLeft);
     const QString subAscii = DocxXml::asciiFontForRole(FontRole::subheading, Qt::LeftToRight);
     const QString subComplex = DocxXml::complexFontForRole(FontRole::subheading, Qt::RightToLeft);
     const auto color
@@ -88,7 +89,7 @@ QString styles(bool monochrome)
         + fonts(bodyAscii, bodyComplex) + color(u"1F2937"_s) + u"</w:rPr></w:style>"_s;
     out += u"<w:style w:type=\"paragraph\" w:styleId=\"Heading1\"><w:name w:val=\"heading 1\"/>"
            u"<w:basedOn w:val=\"Normal\"/><w:qFormat/><w:rPr>"_s
-        + fonts(heading, heading) + u"<w:b/><w:bCs/>"_s + color(u"5F370E"_s)
+        + fonts(heading, headingComplex) + u"<w:b/><w:bCs/>"_s + color(u"5F370E"_s)
         + u"<w:sz w:val=\"32\"/><w:szCs w:val=\"32\"/></w:rPr></w:style>"_s;
     out += u"<w:style w:type=\"paragraph\" w:styleId=\"Heading2\"><w:name w:val=\"heading 2\"/>"
            u"<w:basedOn w:val=\"Normal\"/><w:qFormat/><w:rPr>"_s

@@ -32,13 +32,14 @@ private:
     QString m_text;
 };
 
-QString keepOnly(const QString &text, bool keepSpace)
+// The article's id in a picture's name: A-Z, a-z, 0-9, "_" and "-" kept, anything else "_".
+QString keepOnly(const QString &text)
 {
     QString out;
     out.reserve(text.size());
     for (const QChar c : text) {
         const bool kept = (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') || c == u'_'
-            || c == u'-' || (keepSpace && c == u' ');
+            || c == u'-';
         out.append(kept ? c : u'_');
     }
     return out;
@@ -83,14 +84,18 @@ QString ArticleContentExport::pdfBaseName(const std::optional<ArticleModel> &art
 {
     if (!article)
         return ArticleShareTexts::pdfFallbackName;
-    const QString name = keepOnly(article->title, true);
-    return name.trimmed().isEmpty() ? ArticleShareTexts::pdfFallbackName : name;
+    // The title in its own letters, Cyrillic or Zaze, as the book exports name their files; path characters,
+    // separators and controls become "_". A title with no letter or digit left names nothing.
+    const QString &title = article->title;
+    const bool named = std::any_of(title.cbegin(), title.cend(), [](QChar c) { return c.isLetterOrNumber(); });
+    return named ? GalleryExportService::safeBaseName(title, GalleryExportService::Spaces::Kept)
+                 : ArticleShareTexts::pdfFallbackName;
 }
 
 QString ArticleContentExport::pictureBaseName(
     const std::optional<ArticleModel> &article, qint64 nowMs, std::optional<int> part)
 {
-    const QString id = article ? keepOnly(article->id, false) : u"article"_s;
+    const QString id = article ? keepOnly(article->id) : u"article"_s;
     QString name = u"article_"_s + id + u'_' + QString::number(nowMs);
     if (part)
         name += u"_part"_s + QString::number(*part);
@@ -167,7 +172,8 @@ QImage ArticleContentExport::renderRows(QWidget &column, qreal ratio, int firstR
 
 QCoro::Task<std::optional<ArticleContentExport::Outcome>> ArticleContentExport::exportPdf()
 {
-    if (!m_progress.article())
+    // A second export while one runs is refused: both would render the same column and save under one name.
+    if (m_progress.isExporting() || !m_progress.article())
         co_return std::nullopt;
     m_progress.setExporting(true);
     QPointer self = this;

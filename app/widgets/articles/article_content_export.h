@@ -41,12 +41,13 @@ public:
     void setColumn(QWidget *column) { m_column = column; }
     void setPixelRatio(qreal ratio) { m_pixelRatio = ratio; }
 
-    // None: no article.
+    // None: no article, or an export already runs.
     QCoro::Task<std::optional<Outcome>> exportPdf();
     // None: an export already runs.
     QCoro::Task<std::optional<Outcome>> saveArticleScreenshot();
 
-    // The title with every character but A-Z, a-z, 0-9, "_", "-" and the space made "_"; "Maqala" when blank.
+    // The title in its own letters with path characters, separators and controls made "_"; "Maqala" when no letter
+    // or digit is left.
     static QString pdfBaseName(const std::optional<ArticleModel> &article);
     // "article_<id>_<ms>" with "_part<n>" when the picture is cut into parts.
     static QString pictureBaseName(const std::optional<ArticleModel> &article, qint64 nowMs, std::optional<int> part);

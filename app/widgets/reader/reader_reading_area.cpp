@@ -144,7 +144,8 @@ QWidget *ReaderReadingArea::buildSegment(int position) const
     const QList<Segment> &segments = m_state.segments();
     if (position < 0 || position >= segments.size())
         return nullptr;
-    return factory(std::max(scrollList()->viewport()->width() - 48, 200)).build(segments[position], position);
+    return m_captureKeys.wrap(
+        position, factory(std::max(scrollList()->viewport()->width() - 48, 200)).build(segments[position], position));
 }
 
 QWidget *ReaderReadingArea::buildBookPage(int index) const
@@ -158,7 +159,7 @@ QWidget *ReaderReadingArea::buildBookPage(int index) const
     QList<QWidget *> body;
     for (const int position : pages[index]) {
         if (position >= 0 && position < segments.size())
-            body.append(make.build(segments[position], position));
+            body.append(m_captureKeys.wrap(position, make.build(segments[position], position)));
     }
     BookPageView::Content content;
     content.bookTitle = m_state.book().title;
@@ -226,8 +227,7 @@ void ReaderReadingArea::refresh()
     list->setCacheExtent(next.exporting ? ReaderScrollList::kExportCacheExtent : ReaderScrollList::kDefaultCacheExtent);
     const bool whole = !m_shown || m_shown->segments != next.segments || m_shown->count != next.count
         || m_shown->settings != next.settings || m_shown->rightToLeft != next.rightToLeft
-        || m_shown->pageMode != next.pageMode || m_shown->exporting != next.exporting
-        || m_shown->canEdit != next.canEdit || m_shown->userId != next.userId
+        || m_shown->pageMode != next.pageMode || m_shown->canEdit != next.canEdit || m_shown->userId != next.userId
         || m_shown->narrationIndex != next.narrationIndex;
     if (whole) {
         const double fontSize = now.settings.fontSize;
@@ -239,7 +239,9 @@ void ReaderReadingArea::refresh()
             [self, fontSize, lineHeight](int position) {
                 return self ? estimatedHeight(self->m_state.segments()[position], fontSize, lineHeight) : 60;
             });
-    } else if (m_shown->editing != next.editing) {
+    } else if (m_shown->editing != next.editing || m_shown->exporting != next.exporting) {
+        // An export's flat drawing keeps the measured heights and the place: the page image starts where the
+        // reader is and the reader stays there, which new estimates for the whole list would move.
         list->rebuildBuiltItems();
     } else {
         for (const std::optional<int> &position :
@@ -285,7 +287,8 @@ void ReaderReadingArea::refreshKaraoke()
     auto *old = page ? page->findChild<ReaderSegmentView *>(u"reader-segment-%1"_s.arg(*position)) : nullptr;
     if (!old || !old->parentWidget() || !old->parentWidget()->layout())
         return;
-    QWidget *fresh = factory(old->width()).build(m_state.segments()[*position], *position);
+    QWidget *fresh
+        = m_captureKeys.wrap(*position, factory(old->width()).build(m_state.segments()[*position], *position));
     delete old->parentWidget()->layout()->replaceWidget(old, fresh);
     old->deleteLater();
 }
@@ -298,8 +301,15 @@ void ReaderReadingArea::showSegmentActions(int position)
     if (m_sheet)
         m_sheet->dismiss();
     const Look now = look();
-    const QList<ReaderSegmentActions::Item> items
+    QList<ReaderSegmentActions::Item> items
         = ReaderSegmentActions::itemsFor(segments[position], m_state.editing().canEdit());
+    if (!m_state.isContentLoaded()) {
+        // The error paragraph of a book that did not load can be copied, never marked.
+        items.removeIf([](const ReaderSegmentActions::Item &item) {
+            return item.action == ReaderSegmentActions::Action::Underline
+                || item.action == ReaderSegmentActions::Action::RemoveUnderline;
+        });
+    }
     QPointer<ReaderReadingArea> self = this;
     std::function<QString(const QString &)> transform;
     if (now.rightToLeft)
@@ -341,7 +351,7 @@ void ReaderReadingArea::showSegmentActions(int position)
 QList<int> ReaderReadingArea::visibleSegmentPositions() const
 {
     if (currentWidget() != m_bookArea)
-        return scrollList()->visiblePositions();
+        return m_captureKeys.shownIn(scrollList()->viewport());
     const QList<QList<int>> &pages = m_state.place().bookPages();
     const int page = m_state.place().currentBookPage();
     return page >= 0 && page < pages.size() ? pages[page] : QList<int>();

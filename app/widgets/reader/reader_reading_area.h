@@ -4,6 +4,7 @@
 #include "app/utils/async/subscription.h"
 #include "app/utils/reader/reader_palette.h"
 #include "app/widgets/kit/draggable_bottom_sheet.h"
+#include "app/widgets/reader/reader_segment_capture_keys.h"
 #include "app/widgets/segments/segment_media_services.h"
 #include "app/widgets/segments/segment_settings.h"
 
@@ -63,8 +64,10 @@ public:
     QWidget *buildSegment(int position) const;
 
     void showSegmentActions(int position);
-    // The segments on screen: the scroll list's visible ones, or the page's in page mode.
+    // The segments on screen: those whose views show in the scroll list's viewport, or the page's in page mode.
     QList<int> visibleSegmentPositions() const;
+    // Every segment's capture key; each built segment view is wrapped with its own.
+    const ReaderSegmentCaptureKeys &captureKeys() const { return m_captureKeys; }
     DraggableBottomSheet *actionSheet() const { return m_sheet; }
     // Copies a segment's text and tells so for 2 seconds.
     void copySegment(int position);
@@ -98,6 +101,8 @@ private:
     ReaderBookArea *m_bookArea;
     std::optional<Signature> m_shown;
     QPointer<DraggableBottomSheet> m_sheet;
+    // Filled as segments are built, by the const builders too.
+    mutable ReaderSegmentCaptureKeys m_captureKeys;
     Subscription m_karaoke;
     bool m_karaokeBound = false;
 };

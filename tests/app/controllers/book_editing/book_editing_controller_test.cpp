@@ -86,17 +86,21 @@ struct EditFixture {
             .setSearchHit = [this](std::optional<int> position) { searchHit = position; },
             .visibleSegmentPositions = [this] { return visible; },
             .shiftHeld = [this] { return shift; },
-            .showMessage = [this](QString text, BookEditingController::MessageKind kind,
-                               std::optional<std::chrono::milliseconds>) { messages.append({text, kind}); },
+            .showMessage =
+                [this](
+                    QString text, BookEditingController::MessageKind kind, std::optional<std::chrono::milliseconds>) {
+                    messages.append({text, kind});
+                },
             .confirm = [this](BookEditingController::ConfirmRequest request) -> QCoro::Task<bool> {
                 confirmTitles.append(request.title);
                 co_return confirmAnswer;
             },
             .exitDialog = []() -> QCoro::Task<WordExitAction> { co_return WordExitAction::Cancel; },
-            .mediaInsertDialog = [this](BookEditingController::TokenResolver) {
-                ++mediaDialogs;
-                return mediaAnswer();
-            },
+            .mediaInsertDialog =
+                [this](BookEditingController::TokenResolver) {
+                    ++mediaDialogs;
+                    return mediaAnswer();
+                },
             .focusEditor = [this] { ++focusRequests; },
             .changed = [] {},
             .context = []() -> QWidget * { return nullptr; },
@@ -137,6 +141,8 @@ struct EditFixture {
             co_await clock.delay(uploadDelay);
         if (uploadStatus)
             throw BookContentUploadException(BookContentUploadService::messageForStatus(*uploadStatus));
+        if (uploadThrows)
+            throw std::runtime_error(*uploadThrows);
     }
 
     ordered_json savedDocument() const
@@ -178,6 +184,7 @@ struct EditFixture {
     std::deque<MediaInsertResult> mediaResults;
     QList<EditUpload> uploads;
     std::optional<int> uploadStatus;
+    std::optional<std::string> uploadThrows;
     std::chrono::milliseconds uploadDelay {0};
     int segmentChanges = 0;
     int saves = 0;
@@ -278,11 +285,13 @@ TEST(BookInlineEditing, TheEditorIsNamedByIdThenNameThenEmail)
         UserModel user;
         const char *recorded;
     } rows[] = {
-        {"emailOnly", [] {
-             UserModel user = editUser({u"Editor"_s}, std::nullopt);
-             user.email = u"a@b.kz"_s;
-             return user;
-         }(), "a@b.kz"},
+        {"emailOnly",
+            [] {
+                UserModel user = editUser({u"Editor"_s}, std::nullopt);
+                user.email = u"a@b.kz"_s;
+                return user;
+            }(),
+            "a@b.kz"},
         {"nothingKnown", editUser({u"Editor"_s}, std::nullopt), "unknown"},
     };
     for (const auto &row : rows) {
@@ -555,8 +564,7 @@ TEST(BookSegmentsSave, KeepsTheDocumentsShapeAndRecreatesItsFolder)
         EXPECT_EQ(saved.size(), 1u);
     }
     {
-        EditFixture f(editUser({u"Editor"_s}),
-            ordered_json::parse(R"({"title":"Кітап","segments":[],"version":3})"));
+        EditFixture f(editUser({u"Editor"_s}), ordered_json::parse(R"({"title":"Кітап","segments":[],"version":3})"));
         f.load(numberedParagraphs(2));
         f.run(f.controller.deleteSegment(1));
         const ordered_json saved = f.savedDocument();
@@ -576,13 +584,18 @@ TEST(BookSubmit, SendsTheDocumentAndTheExistingChangedPicturesOnce)
     f.book.bookSegmentsPath = u"/uploads/books/b1/segments_v2.json"_s;
     f.controller.applyEditedTextToSegment(0, u"Түзету"_s);
     f.controller.markChangesPending();
-    // One picture replaced and still there, one replaced and gone since.
-    const QString kept = f.scratch.path() + u"/kept.png"_s;
-    QFile file(kept);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("png");
-    file.close();
-    f.run(f.store->setStringList(BookEditingController::imagesKey(u"book-1"_s), {kept, f.scratch.path() + u"/gone.png"_s}));
+    // One picture replaced and still there, one replaced and gone since; and two names in the stored list that lead
+    // out of the book's images folder, straight or through "..".
+    QDir().mkpath(f.directory + u"/images"_s);
+    const QString kept = f.directory + u"/images/kept.png"_s;
+    const QString outside = f.scratch.path() + u"/secret.png"_s;
+    for (const QString &path : {kept, outside}) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("png");
+    }
+    f.run(f.store->setStringList(BookEditingController::imagesKey(u"book-1"_s),
+        {kept, f.directory + u"/images/gone.png"_s, outside, f.directory + u"/images/../../../secret.png"_s}));
     f.controller.attach(f.reader());
 
     f.uploadDelay = 100ms;
@@ -606,7 +619,8 @@ TEST(BookSubmit, ARefusalKeepsEverythingForARetry)
 {
     EditFixture f(editUser({u"Editor"_s}));
     f.load(numberedParagraphs(2));
-    const QString picture = f.scratch.path() + u"/p.png"_s;
+    QDir().mkpath(f.directory + u"/images"_s);
+    const QString picture = f.directory + u"/images/p.png"_s;
     QFile file(picture);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write("png");
@@ -626,6 +640,19 @@ TEST(BookSubmit, ARefusalKeepsEverythingForARetry)
     ASSERT_EQ(f.uploads.size(), 2);
     EXPECT_EQ(f.uploads[1].images, QStringList {picture});
     EXPECT_EQ(f.uploads[1].fileName, u"book_segments.json"_s);
+}
+
+TEST(BookSubmit, ATransportFailureReadsInKazakhWithoutTheHost)
+{
+    EditFixture f(editUser({u"Editor"_s}));
+    f.load(numberedParagraphs(2));
+    f.controller.markChangesPending();
+    f.uploadThrows = "Connection refused by api.zelmora-host.kz:8443 (https://api.zelmora-host.kz/api/Books)";
+    f.run(f.controller.submitChanges());
+    ASSERT_EQ(f.messages.size(), 1);
+    EXPECT_EQ(
+        f.messages[0].text, u"Тапсыру кезінде қателік: Кітап өзгерістерін жіберу мүмкін болмады. Қайталап көріңіз."_s);
+    EXPECT_TRUE(f.controller.hasPendingChanges());
 }
 
 TEST(BookSubmit, TheUnsentFlagOutlivesTheReaderAndAnEditDuringTheUpload)

@@ -47,7 +47,8 @@ struct SubmitFixture {
     {
         auto transport = std::make_unique<QtHttpClient>(standIn.clientOptions());
         platform = transport.get();
-        client = RoutingHttpClient::create({api, region, deviceIds, clock}, std::move(transport), {preferences, &tokens});
+        client
+            = RoutingHttpClient::create({api, region, deviceIds, clock}, std::move(transport), {preferences, &tokens});
         uploads = std::make_unique<BookContentUploadService>(BookContentUploadService::Context {*client, api, &tokens});
         run(tokens.writeToken(u"t1"_s));
         UserModel admin;
@@ -56,10 +57,8 @@ struct SubmitFixture {
         controller = std::make_unique<BookEditingController>(BookEditingController::Dependencies {
             .clock = clock,
             .fileDialogs = dialogs,
-            .upload =
-                [this](QString bookId, QStringList images, QString fileName, QByteArray bytes) {
-                    return uploads->uploadBookContent(bookId, images, fileName, bytes);
-                },
+            .upload = [this](QString bookId, QStringList images, QString fileName,
+                          QByteArray bytes) { return uploads->uploadBookContent(bookId, images, fileName, bytes); },
             .store = preferences,
             .user = admin,
         });
@@ -128,6 +127,7 @@ TEST(BookEditingSubmit, TheServerGetsTheDocumentAndTheReplacedPicturesAndARefusa
         .segments = [&f]() -> QList<Segment> & { return f.segments; },
         .segmentMaps = [&f]() -> std::vector<ordered_json> & { return f.maps; },
         .documentRoot = [&f]() -> const ordered_json & { return f.root; },
+        .bookDirectory = [&f] { return f.folder.path(); },
         .showMessage = [&f](QString text, BookEditingController::MessageKind,
                            std::optional<std::chrono::milliseconds>) { f.messages.append(text); },
     });
@@ -146,7 +146,8 @@ TEST(BookEditingSubmit, TheServerGetsTheDocumentAndTheReplacedPicturesAndARefusa
     for (const StandInRequest &request : sent) {
         EXPECT_EQ(partContent(request, u"bookId"_s, {}), "b1");
         EXPECT_EQ(partContent(request, u"replace"_s, {}), "true");
-        EXPECT_EQ(partContent(request, u"segments"_s, u"segments_v2.json"_s), ReaderSegmentsFile::encode(f.root, f.maps));
+        EXPECT_EQ(
+            partContent(request, u"segments"_s, u"segments_v2.json"_s), ReaderSegmentsFile::encode(f.root, f.maps));
         EXPECT_EQ(partContent(request, u"images"_s, u"kept.png"_s), "PNG kept.png");
         int pictures = 0;
         for (const StandInRequest::Part &part : request.parts)

@@ -132,6 +132,25 @@ TEST(BookExportController, TheCacheKeyFollowsEverythingThatChangesThePdf)
     }
 }
 
+TEST(BookExportController, TheCacheKeyKnowsAPictureReplacedUnderItsOldAddress)
+{
+    Fixture f;
+    f.segments.append(Segment(SegmentFields {.type = u"image"_s, .index = 1, .url = u"https://x.kz/a.png"_s}));
+    const auto place = [&f](QSize size) {
+        QImage picture(size, QImage::Format_RGB32);
+        picture.fill(Qt::darkRed);
+        ASSERT_TRUE(picture.save(f.dir.filePath(u"images/a.png"_s), "PNG"));
+    };
+    const BookPdfExportOptions a4 = BookExportController::pdfOptionsFor({});
+    const QString missing = f.key(a4);
+    place(QSize(10, 10));
+    const QString first = f.key(a4);
+    EXPECT_NE(first, missing); // a picture that arrived since
+    EXPECT_EQ(f.key(a4), first);
+    place(QSize(30, 20)); // replaced in place: the same address, another file
+    EXPECT_NE(f.key(a4), first);
+}
+
 TEST(BookExportController, FileNamesComeFromTheTitleAndPreset)
 {
     const struct {

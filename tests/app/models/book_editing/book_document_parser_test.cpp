@@ -107,6 +107,11 @@ TEST(BookDocumentParser, LeadingMetadataMarkersAreStripped)
         {u"[!TIP]: кеңес"_s, u"кеңес"_s},
         {u"[NOTE] тегі қалады"_s, u"[NOTE] тегі қалады"_s},
         {u"[/NOTE] жабылған"_s, u"[/NOTE] жабылған"_s},
+        // Each round takes a quote mark and a bang token: every leading token goes, up to eight rounds.
+        {u"[!A] [!B] – мәтін"_s, u"мәтін"_s},
+        {u"> [!LEAD] > [!TIP]: мәтін"_s, u"мәтін"_s},
+        {u"[!TIP] [B]қалың[/B]"_s, u"[B]қалың[/B]"_s},
+        {u"[!A][!B][!C][!D][!E][!F][!G][!H][!I] тоғызыншы"_s, u"[!I] тоғызыншы"_s},
     };
     for (const auto &row : rows)
         EXPECT_EQ(BookDocumentParser::stripLeadingMetadataMarkers(row.text), row.stripped) << row.text.toStdString();

@@ -1,17 +1,22 @@
 #include "app/controllers/navigation/destinations.h"
+#include "app/screens/articles/article_editor_leaving.h"
 #include "app/screens/articles/article_editor_screen.h"
 #include "app/shell/app_services.h"
 #include "app/shell/navigator.h"
 #include "app/theme/display_settings.h"
 #include "app/widgets/articles/editable_segments_list.h"
+#include "app/widgets/kit/glass_icon_button.h"
 #include "app/widgets/kit/snack_bar_host.h"
 #include "tests/support/fake_http_client.h"
 #include "tests/support/qstring_printer.h"
 #include "tests/support/run_task.h"
 #include "tests/support/session_stand_in.h"
 
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
+#include <QPointer>
 #include <QPushButton>
 #include <gtest/gtest.h>
 
@@ -108,6 +113,74 @@ TEST_F(ArticleEditorScreenTest, ThePreviewAndTheFieldsFollowTheState)
     emit url->textEdited(url->text());
     EXPECT_TRUE(thumbnail->isVisibleTo(screen));
     EXPECT_EQ(screen->state().thumbnailPreviewUrl(), u"https://api.zelmora.test/x.png"_s);
+}
+
+TEST_F(ArticleEditorScreenTest, EveryBackKeyAndTheBackArrowAskBeforeAFormWithTextIsDropped)
+{
+    std::unique_ptr<Destinations> destinations = Destinations::on(navigator.currentWidget(), clock);
+    QCoro::Task<> editing = destinations->openArticleEditor();
+    QPointer<ArticleEditorScreen> screen = qobject_cast<ArticleEditorScreen *>(navigator.currentWidget());
+    ASSERT_NE(screen, nullptr);
+    runTask(clock, clock.delay(1s));
+    int asked = 0;
+    bool leave = false;
+    screen->leaving().setAsker([&]() -> QCoro::Task<bool> {
+        ++asked;
+        co_return leave;
+    });
+    auto *title = screen->findChild<QLineEdit *>(u"article-editor-title"_s);
+    ASSERT_NE(title, nullptr);
+    title->setText(u"Абай жолы"_s);
+    emit title->textEdited(title->text());
+
+    const auto key = [&](int code, Qt::KeyboardModifiers modifiers) {
+        QKeyEvent press(QEvent::KeyPress, code, modifiers);
+        QCoreApplication::sendEvent(title, &press);
+    };
+    const struct {
+        const char *name;
+        std::function<void()> press;
+    } ways[] = {
+        {"Escape", [&] { key(Qt::Key_Escape, Qt::NoModifier); }},
+        {"Alt+Left", [&] { key(Qt::Key_Left, Qt::AltModifier); }},
+        {"the mouse's back button",
+            [&] {
+                QMouseEvent back(QEvent::MouseButtonPress, QPointF(20, 200), QPointF(20, 200), Qt::BackButton,
+                    Qt::BackButton, Qt::NoModifier);
+                QCoreApplication::sendEvent(screen.data(), &back);
+            }},
+        {"the back arrow", [&] { screen->findChild<GlassIconButton *>(u"article-editor-back"_s)->click(); }},
+    };
+    for (const auto &way : ways) {
+        SCOPED_TRACE(way.name);
+        const int before = asked;
+        way.press();
+        runTask(clock, clock.delay(10ms));
+        EXPECT_EQ(asked, before + 1);
+        ASSERT_TRUE(screen);
+        EXPECT_EQ(navigator.currentWidget(), screen.data()); // "Қалу": the page and its text stay
+        EXPECT_EQ(title->text(), u"Абай жолы"_s);
+    }
+
+    leave = true;
+    key(Qt::Key_Escape, Qt::NoModifier);
+    runTask(clock, std::move(editing));
+    EXPECT_EQ(navigator.currentWidget(), navigator.widget(0));
+
+    // An empty form goes at once.
+    QCoro::Task<> again = destinations->openArticleEditor();
+    auto *empty = qobject_cast<ArticleEditorScreen *>(navigator.currentWidget());
+    ASSERT_NE(empty, nullptr);
+    empty->leaving().setAsker([&]() -> QCoro::Task<bool> {
+        ++asked;
+        co_return false;
+    });
+    const int before = asked;
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QCoreApplication::sendEvent(empty, &escape);
+    runTask(clock, std::move(again));
+    EXPECT_EQ(asked, before);
+    EXPECT_EQ(navigator.currentWidget(), navigator.widget(0));
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QPdfDocument>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -95,6 +96,42 @@ protected:
         process.start(u"pdftotext"_s, arguments);
         process.waitForFinished(30000);
         return QString::fromUtf8(process.readAllStandardOutput());
+    }
+
+    // Every word poppler reads, with its page (from 1), its vertical extent and the page's height, in points.
+    struct Word {
+        int page = 0;
+        QString text;
+        double top = 0;
+        double bottom = 0;
+        double pageHeight = 0;
+    };
+    QList<Word> pdfWords(const QByteArray &pdf)
+    {
+        const QString path = m_dir.filePath(u"words.pdf"_s);
+        QFile file(path);
+        file.open(QIODevice::WriteOnly);
+        file.write(pdf);
+        file.close();
+        QProcess process;
+        process.start(u"pdftotext"_s, {u"-bbox"_s, path, u"-"_s});
+        process.waitForFinished(30000);
+        static const QRegularExpression pageTag(uR"re(<page width="([\d.]+)" height="([\d.]+)">)re"_s);
+        static const QRegularExpression wordTag(
+            uR"re(<word xMin="[\d.]+" yMin="([\d.-]+)" xMax="[\d.]+" yMax="([\d.-]+)">([^<]*)</word>)re"_s);
+        QList<Word> words;
+        int page = 0;
+        double height = 0;
+        for (const QString &line : QString::fromUtf8(process.readAllStandardOutput()).split(u'\n')) {
+            if (const QRegularExpressionMatch found = pageTag.match(line); found.hasMatch()) {
+                ++page;
+                height = found.captured(2).toDouble();
+            } else if (const QRegularExpressionMatch word = wordTag.match(line); word.hasMatch()) {
+                words.append(
+                    {page, word.captured(3), word.captured(1).toDouble(), word.captured(2).toDouble(), height});
+            }
+        }
+        return words;
     }
 
     FakeClock m_clock {0};
@@ -206,6 +243,67 @@ TEST_F(BookPdfExport, TheCacheReturnsRepeatsAndKeepsNine)
     EXPECT_TRUE(build(document, options, u"cache-0"_s).fromCache);
     build(document, options, u"cache-9"_s); // the tenth key
     EXPECT_FALSE(build(document, options, u"cache-0"_s).fromCache);
+}
+
+TEST_F(BookPdfExport, ATableRowTallerThanThePageIsSplitNeverCut)
+{
+    QStringList words;
+    for (int i = 1; i <= 500; ++i)
+        words.append(u"сөз%1"_s.arg(i, 3, 10, QChar(u'0')));
+    BookDocumentBlock table;
+    table.type = BookDocumentBlockType::table;
+    table.content = BookDocumentTableBlock {{{u"Тақырып"_s, u"Түсінік"_s}, {words.join(u' '), u"қысқа"_s}}};
+    const BookPdfExportResult result
+        = build({{u"Кесте"_s}, {textBlock(BookDocumentBlockType::paragraph, u"Алды"_s), table}},
+            optionsFor(BookPdfExportOptions::a5(), u"a5"_s), u"tall-row"_s);
+    QStringList read;
+    int lastPage = 0;
+    for (const Word &word : pdfWords(result.bytes)) {
+        lastPage = std::max(lastPage, word.page);
+        if (!word.text.startsWith(u"сөз"_s))
+            continue;
+        read.append(word.text);
+        EXPECT_GE(word.top, 0) << word.text.toStdString();
+        EXPECT_LE(word.bottom, word.pageHeight) << word.text.toStdString();
+    }
+    EXPECT_EQ(read, words); // each word once, in order, on a page
+    EXPECT_GE(lastPage, 2);
+}
+
+TEST_F(BookPdfExport, ThePageNumberStaysOnThePageForEveryBottomMargin)
+{
+    QList<BookDocumentBlock> blocks;
+    for (int i = 0; i < 40; ++i)
+        blocks.append(
+            textBlock(BookDocumentBlockType::paragraph, u"Ертеде бір кедейдің үш ұлы болыпты, бәрі де еңбекқор."_s));
+    for (const double bottom : {0.0, 0.2, 0.4, 0.6, 1.0, 2.5}) {
+        SCOPED_TRACE(bottom);
+        BookPdfExportOptions options = optionsFor(BookPdfExportOptions::a5(), u"a5"_s);
+        options.top = 1;
+        options.bottom = bottom;
+        const BookPdfExportResult result = build({{u"Бет"_s}, blocks}, options, u"bottom-"_s + QString::number(bottom));
+        const QList<Word> words = pdfWords(result.bytes);
+        int pages = 0;
+        for (const Word &word : words)
+            pages = std::max(pages, word.page);
+        ASSERT_GE(pages, 2);
+        for (int page = 1; page <= pages; ++page) {
+            SCOPED_TRACE(page);
+            std::optional<Word> number;
+            double textBottom = 0;
+            for (const Word &word : words) {
+                if (word.page != page)
+                    continue;
+                if (word.text == QString::number(page))
+                    number = word;
+                else
+                    textBottom = std::max(textBottom, word.bottom);
+            }
+            ASSERT_TRUE(number);
+            EXPECT_LE(number->bottom, number->pageHeight);
+            EXPECT_LT(textBottom, number->top); // below the text, never over it
+        }
+    }
 }
 
 TEST(BookPdfColours, PaletteAndColourTexts)

@@ -184,16 +184,7 @@ TEST(DocxPackage, ThePackageIsAValidWordDocument)
         EXPECT_TRUE(text.contains(u"Кітап <бірінші> & екінші"_s)) << text.toStdString();
         EXPECT_TRUE(text.contains(u"Бұл маңызды сөз"_s)) << text.toStdString();
     }
-    if (QStandardPaths::findExecutable(u"soffice"_s).isEmpty()) {
-        std::cout << "LibreOffice is not installed: the PDF conversion check is skipped\n";
-    } else {
-        ASSERT_TRUE(
-            checkWith(u"soffice"_s, {u"--headless"_s, u"--convert-to"_s, u"pdf"_s, u"--outdir"_s, dir.path(), docx}));
-        QString pdfText;
-        ASSERT_TRUE(checkWith(u"pdftotext"_s, {dir.filePath(u"book.pdf"_s), u"-"_s}, &pdfText));
-        EXPECT_TRUE(pdfText.contains(u"маңызды"_s));
-        EXPECT_TRUE(pdfText.contains(u"ﻛﯩﺘﺎﺏ"_s) || pdfText.contains(u"كىتاب"_s));
-    }
+    // LibreOffice's conversion, a strict reader's, is DocxLibreOffice's (docx_strict_reader_test.cpp).
 }
 
 TEST(DocxPackage, ChapterStartsBeginNewPages)

@@ -108,7 +108,7 @@ TEST_F(ArticleContentExportTest, APdfHasOneA4PagePerSliceAndKeepsItsTextAsText)
     const std::optional<ArticleContentExport::Outcome> outcome = exportPdf();
     ASSERT_TRUE(outcome.has_value());
     EXPECT_FALSE(outcome->isError) << outcome->message.toStdString();
-    const QString path = home + u"/Downloads/____ ____.pdf"_s;
+    const QString path = home + u"/Downloads/Абай жолы.pdf"_s; // the title in its own letters
     EXPECT_EQ(outcome->message, u"PDF етіп шығару\n"_s + path);
     EXPECT_EQ(opener.opened, QStringList {path});
     EXPECT_FALSE(progress.isExporting());
@@ -175,6 +175,20 @@ TEST_F(ArticleContentExportTest, PicturesAreCutIntoPartsOf8000Rows)
     }
 }
 
+TEST_F(ArticleContentExportTest, ASecondPdfExportWhileOneRunsIsRefused)
+{
+    open(ArticleModel {.id = u"a1"_s, .title = u"Абай"_s});
+    fillColumn(2, kSentence);
+    exporter.setColumn(&column);
+    QCoro::Task<std::optional<ArticleContentExport::Outcome>> first = exporter.exportPdf();
+    EXPECT_TRUE(progress.isExporting());
+    EXPECT_EQ(runTask(clock, exporter.exportPdf()), std::nullopt);
+    EXPECT_EQ(runTask(clock, exporter.saveArticleScreenshot()), std::nullopt);
+    EXPECT_FALSE(runTask(clock, std::move(first))->isError);
+    EXPECT_EQ(downloads(), QStringList {u"Абай.pdf"_s});
+    EXPECT_FALSE(progress.isExporting());
+}
+
 TEST_F(ArticleContentExportTest, ASecondPictureExportDuringOneDoesNothing)
 {
     open(ArticleModel {.id = u"a1"_s});
@@ -219,8 +233,11 @@ TEST(ArticleContentExportNames, FollowTheTitleAndTheId)
         std::optional<ArticleModel> article;
         QString pdf;
     } rows[] = {
-        {"twoCyrillicWords", ArticleModel {.title = u"Абай жолы"_s}, u"____ ____"_s},
+        {"twoCyrillicWords", ArticleModel {.title = u"Абай жолы"_s}, u"Абай жолы"_s},
+        {"zaze", ArticleModel {.title = u"ئاباي جولى"_s}, u"ئاباي جولى"_s},
         {"latinUnchanged", ArticleModel {.title = u"Abai 1_-x y"_s}, u"Abai 1_-x y"_s},
+        {"pathAndReserved", ArticleModel {.title = u"../Абай: \"жолы\"?"_s}, u"Абай_ _жолы__"_s},
+        {"onlyUnsafe", ArticleModel {.title = u"?:*<>|/"_s}, u"Maqala"_s},
         {"blank", ArticleModel {.title = u"   "_s}, u"Maqala"_s},
         {"none", std::nullopt, u"Maqala"_s},
     };
