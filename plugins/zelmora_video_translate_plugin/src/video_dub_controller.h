@@ -11,6 +11,7 @@
 #include <QObject>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 #include <exception>
 #include <functional>
 #include <map>
@@ -79,6 +80,11 @@ public:
     void appLifecycleChanged(AppLifecycleState state);
     // Leaving is allowed in a settled phase or once the job exists.
     bool canLeave() const;
+    // A video may be picked in a settled phase while no task is active (a pending assembly keeps its source).
+    bool canPickVideo() const;
+    // The active job's final assembly runs, here or in a page closed before it ended: its files are not to be
+    // touched, and no second assembly starts.
+    bool assemblyRunning() const;
     // Ends the screen's work; the server job, the stored task and its files stay for the next opening.
     void close();
 
@@ -132,8 +138,12 @@ private:
     void disposePlayer();
 
     QString ensureSegmentWorkspace(const QString &jobId);
+    // The job is still the active one and the workspace still its own (no cancel came meanwhile).
+    bool holdsWorkspace(const QString &jobId, const QString &workspace) const;
     QCoro::Task<std::optional<VideoDubSegments>> syncSegments(QString jobId);
-    QCoro::Task<> applySegmentManifest(QString workspace, VideoDubSegments manifest, bool downloadMissing);
+    // False when the job was cleared meanwhile: the pass stopped and changed nothing more.
+    QCoro::Task<bool> applySegmentManifest(
+        QString workspace, QString jobId, VideoDubSegments manifest, bool downloadMissing);
     QCoro::Task<> restoreCachedSegments(QString jobId);
     QCoro::Task<> finalize(VideoDubJobStatus status);
     void preserveFailedFinalization(std::exception_ptr error);
@@ -142,8 +152,16 @@ private:
     void setStage(const QString &stage);
     void notify() { emit changed(); }
 
+    // How many segment passes use a workspace now, and the workspaces cleared meanwhile: those are removed when the
+    // last pass ends, so that no write of a pass lands in a folder being removed or brings it back.
+    struct WorkspaceUse {
+        int passes = 0;
+        QStringList cleared;
+    };
+
     // Shared with every running step, so a request still out when the controller goes finishes on live clients.
     std::shared_ptr<Dependencies> m_deps;
+    std::shared_ptr<WorkspaceUse> m_workspaceUse = std::make_shared<WorkspaceUse>();
     ProgressiveDubAssembler m_assembler;
     QWidget *m_dialogParent = nullptr;
     bool m_closed = false;
@@ -177,6 +195,7 @@ private:
     bool m_actionBusy = false;
     bool m_syncingSegments = false;
     bool m_finalizationPending = false;
+    bool m_assembling = false;
     std::optional<QString> m_segmentWorkspace;
     std::map<qint64, VideoDubSegmentArtifact> m_readySegments;
     QSet<qint64> m_appendedSegments;
