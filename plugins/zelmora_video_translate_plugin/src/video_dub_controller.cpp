@@ -850,7 +850,8 @@ QCoro::Task<> VideoDubController::restoreActiveTask()
             if (!self)
                 co_return;
         }
-        if (!task->monitoringPaused && !task->finalizationPending && !filesInUse)
+        // A cancel during the restore's sync leaves nothing to poll.
+        if (m_activeJobId == task->jobId && !task->monitoringPaused && !task->finalizationPending && !filesInUse)
             startPolling(task->jobId);
     } catch (...) {
         if (!self)

@@ -76,6 +76,7 @@ public:
     VideoDubJobStatus lastStatus = status(u"Processing"_s, false, false, 10);
     std::shared_ptr<CompletionGate> statusGate;
     std::shared_ptr<CompletionGate> segmentsGate;
+    std::shared_ptr<CompletionGate> downloadGate;
     std::shared_ptr<CompletionGate> createGate;
     std::exception_ptr createError;
     QStringList createdWith;
@@ -139,6 +140,8 @@ public:
     QCoro::Task<> downloadSegmentAudio(QString, qint64 index, QString outPath) override
     {
         downloads << index;
+        if (std::shared_ptr<CompletionGate> gate = downloadGate)
+            co_await gate->wait();
         QFile file(outPath);
         if (file.open(QIODevice::WriteOnly))
             file.write(QByteArray(3200, '\1'));
