@@ -267,6 +267,13 @@ QWidget *VideoDubScreen::languageCard()
     chip->setCheckable(true);
     chip->setChecked(c.targetLanguage() == VideoDubController::kDubbingLanguage);
     chip->setEnabled(VideoDubController::isSettled(c.phase()));
+    // A choice chip: filled in the brand colour when chosen.
+    chip->setStyleSheet(u"QPushButton { border: 1.5px solid %1; border-radius: 16px; padding: 8px 16px; color: %1;"
+                        " background: transparent; font-weight: 600; }"
+                        " QPushButton:checked { background: %1; color: white; }"
+                        " QPushButton:disabled { border-color: %2; color: %2; }"
+                        " QPushButton:checked:disabled { background: %2; color: white; }"_s.arg(
+                            m_config.theme.brand.name(), m_config.theme.mutedColor.name()));
     connect(chip, &QPushButton::clicked, this,
         [this] { m_controller->setTargetLanguage(VideoDubController::kDubbingLanguage); });
     auto *row = new QHBoxLayout;

@@ -149,7 +149,12 @@ QWidget *VideoDubWidgets::primaryButton(
     auto *button = new GradientButton(std::move(onTap), face);
     if (active)
         button->setGradient(m_config.theme.brandGradient);
-    glyph->setColor(active ? QColor(Qt::white) : m_config.theme.mutedColor);
+    // White on the brand gradient in every look; muted on the grey of a disabled button.
+    const QColor foreground = active ? QColor(Qt::white) : m_config.theme.mutedColor;
+    glyph->setColor(foreground);
+    QPalette palette = caption->palette();
+    palette.setColor(QPalette::WindowText, foreground);
+    caption->setPalette(palette);
     button->setObjectName(objectName);
     return button;
 }
@@ -160,5 +165,15 @@ QPushButton *VideoDubWidgets::iconButton(
     auto *button = new QPushButton(materialIconImage(icon, 20, color), t(label));
     button->setObjectName(objectName);
     button->setFlat(flat);
+    button->setCursor(Qt::PointingHandCursor);
+    // Outlined in the brand colour, or a bare text button; greyed when disabled.
+    const QString brand = m_config.theme.brand.name();
+    const QString muted = m_config.theme.mutedColor.name();
+    button->setStyleSheet(flat ? u"QPushButton { background: transparent; border: none; color: %1; font-weight: 600;"
+                                 " padding: 8px 6px; text-align: left; }"
+                                 " QPushButton:disabled { color: %2; }"_s.arg(brand, muted)
+                               : u"QPushButton { background: rgba(255, 255, 255, 150); border: 1.5px solid %1;"
+                                 " border-radius: 14px; color: %1; font-weight: 600; padding: 10px 14px; }"
+                                 " QPushButton:disabled { border-color: %2; color: %2; }"_s.arg(brand, muted));
     return button;
 }
