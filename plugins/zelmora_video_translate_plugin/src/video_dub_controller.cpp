@@ -31,8 +31,6 @@ using namespace std::chrono_literals;
 namespace {
 
 constexpr int kMaxPollFailures = 5;
-const QString kManifestName = u"segments.json"_s;
-const QString kPartSuffix = u".part"_s;
 
 void logFailure(const QString &label, std::exception_ptr error)
 {
@@ -123,7 +121,13 @@ VideoDubTimeline shownTimeline(VideoDubTimeline timeline)
 VideoDubController::VideoDubController(Dependencies dependencies, QObject *parent)
     : QObject(parent)
     , m_deps(std::make_shared<Dependencies>(std::move(dependencies)))
+    , m_segments(
+          new VideoDubSegmentSync({tasksDir(), *m_deps->service, m_deps,
+                                      [this](const QString &jobId) { return !m_closed && m_activeJobId == jobId; },
+                                      [this] { return m_durationSeconds; }},
+              this))
 {
+    connect(m_segments, &VideoDubSegmentSync::applied, this, &VideoDubController::showSegments);
     // An assembly that a closed page left running may end while this page waits to retry it.
     connect(&VideoDubAssemblies::instance(), &VideoDubAssemblies::ended, this, [this](const QString &jobId) {
         if (m_activeJobId == jobId)
@@ -496,7 +500,7 @@ QCoro::Task<> VideoDubController::start()
 
         m_activeJobId = jobId;
         m_monitoringPaused = false;
-        ensureSegmentWorkspace(jobId);
+        m_segments->ensureWorkspace(jobId);
         try {
             co_await saveActiveTask();
         } catch (...) {
@@ -547,7 +551,7 @@ QCoro::Task<> VideoDubController::refreshJob(QString jobId)
         m_progress = static_cast<double>(status.progress) / 100.0;
         m_stage = stageText(status);
         notify();
-        co_await syncSegments(jobId);
+        co_await m_segments->sync(jobId);
         if (!self)
             co_return;
         // A cancel or a pause during the sync ends this poll: nothing it saw applies any more.
@@ -824,7 +828,7 @@ QCoro::Task<> VideoDubController::restoreActiveTask()
         m_finalizationPending = task->finalizationPending;
         // A page closed during its assembly leaves it running on these files: they stay as they are.
         const bool filesInUse = VideoDubAssemblies::instance().running(task->jobId);
-        const QString workspace = ensureSegmentWorkspace(task->jobId);
+        const QString workspace = m_segments->ensureWorkspace(task->jobId);
         if (!filesInUse)
             QFile::remove(workspace + u"/"_s + ProgressiveDubAssembler::kTrackName);
         m_videoPath = task->sourceVideoPath;
@@ -843,10 +847,10 @@ QCoro::Task<> VideoDubController::restoreActiveTask()
         }
         notify();
         if (!filesInUse) {
-            co_await restoreCachedSegments(task->jobId);
+            co_await m_segments->restoreCached(task->jobId);
             if (!self)
                 co_return;
-            co_await syncSegments(task->jobId);
+            co_await m_segments->sync(task->jobId);
             if (!self)
                 co_return;
         }
@@ -863,164 +867,23 @@ QCoro::Task<> VideoDubController::restoreActiveTask()
 
 // ---- Segments -----------------------------------------------------------------------------------------------------
 
-QString VideoDubController::ensureSegmentWorkspace(const QString &jobId)
+void VideoDubController::showSegments()
 {
-    if (m_segmentWorkspace)
-        return *m_segmentWorkspace;
-    const QString workspace = tasksDir() + u"/job_"_s + jobId;
-    QDir().mkpath(workspace);
-    m_segmentWorkspace = workspace;
-    return workspace;
-}
-
-bool VideoDubController::holdsWorkspace(const QString &jobId, const QString &workspace) const
-{
-    return !m_closed && m_activeJobId == jobId && m_segmentWorkspace == workspace;
-}
-
-QCoro::Task<std::optional<VideoDubSegments>> VideoDubController::syncSegments(QString jobId)
-{
-    if (m_syncingSegments || m_activeJobId != jobId)
-        co_return std::nullopt;
-    QPointer self = this;
-    const std::shared_ptr<Dependencies> kept = m_deps;
-    m_syncingSegments = true;
-    try {
-        QCoro::Task<VideoDubSegments> asking = m_deps->service->getSegments(jobId);
-        const VideoDubSegments manifest = co_await std::move(asking);
-        if (!self)
-            co_return std::nullopt;
-        // Cancelled meanwhile: the workspace is gone and stays gone.
-        if (m_activeJobId != jobId || m_closed) {
-            m_syncingSegments = false;
-            co_return std::nullopt;
-        }
-        const QString workspace = ensureSegmentWorkspace(jobId);
-        const QString part = workspace + u"/"_s + kManifestName + kPartSuffix;
-        {
-            QFile file(part);
-            if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-                throw std::runtime_error("segment manifest not written");
-            const std::string text = manifest.toJson().dump();
-            if (file.write(text.data(), static_cast<qint64>(text.size())) != static_cast<qint64>(text.size())
-                || !file.flush())
-                throw std::runtime_error("segment manifest not written");
-        }
-        QFile::remove(workspace + u"/"_s + kManifestName);
-        if (!QFile::rename(part, workspace + u"/"_s + kManifestName))
-            throw std::runtime_error("segment manifest not renamed");
-        QCoro::Task<bool> applying = applySegmentManifest(workspace, jobId, manifest, true);
-        const bool applied = co_await std::move(applying);
-        if (!self)
-            co_return std::nullopt;
-        m_syncingSegments = false;
-        if (!applied)
-            co_return std::nullopt;
-        co_return manifest;
-    } catch (...) {
-        if (!self)
-            co_return std::nullopt;
-        logFailure(u"syncSegments"_s, std::current_exception());
-    }
-    m_syncingSegments = false;
-    co_return std::nullopt;
-}
-
-QCoro::Task<bool> VideoDubController::applySegmentManifest(
-    QString workspace, QString jobId, VideoDubSegments manifest, bool downloadMissing)
-{
-    QPointer self = this;
-    const std::shared_ptr<Dependencies> kept = m_deps;
-    // While this pass runs, a cleared workspace waits for it to end before it is removed.
-    const std::shared_ptr<WorkspaceUse> use = m_workspaceUse;
-    ++use->passes;
-    const auto ended = qScopeGuard([use] {
-        if (--use->passes > 0)
-            return;
-        for (const QString &dir : std::exchange(use->cleared, {}))
-            threadHandOff::start(*QThreadPool::globalInstance(), [dir] { QDir(dir).removeRecursively(); });
-    });
-    const QString segmentsDir = workspace + u"/segments"_s;
-    QDir().mkpath(segmentsDir);
-    m_segmentTotal = manifest.totalCount;
-    QList<VideoDubSegmentArtifact> ready;
-    for (const VideoDubSegmentArtifact &artifact : manifest.segments) {
-        if (artifact.ready)
-            ready << artifact;
-    }
-    std::stable_sort(ready.begin(), ready.end(),
-        [](const VideoDubSegmentArtifact &a, const VideoDubSegmentArtifact &b) { return a.index < b.index; });
-    for (const VideoDubSegmentArtifact &artifact : ready) {
-        const QString file = segmentsDir + u"/"_s + QString::number(artifact.index) + u".pcm"_s;
-        if (!QFileInfo::exists(file)) {
-            if (!downloadMissing)
-                continue;
-            // The job this device created names the request, never the manifest's own id.
-            QCoro::Task<> downloading
-                = m_deps->service->downloadSegmentAudio(jobId, artifact.index, file + kPartSuffix);
-            co_await std::move(downloading);
-            if (!self || !holdsWorkspace(jobId, workspace))
-                co_return false;
-            if (!QFile::rename(file + kPartSuffix, file))
-                throw std::runtime_error("segment not renamed");
-        }
-        if (!m_appendedSegments.contains(artifact.index)) {
-            QCoro::Task<> appending = m_assembler.appendSegment(file, artifact, workspace, m_durationSeconds);
-            co_await std::move(appending);
-            if (!self || !holdsWorkspace(jobId, workspace))
-                co_return false;
-            m_appendedSegments.insert(artifact.index);
-        }
-        m_readySegments[artifact.index] = artifact;
-    }
-    m_segmentReady = static_cast<qint64>(m_readySegments.size());
-    QList<VideoDubSegmentArtifact> held;
-    for (const auto &[index, artifact] : m_readySegments)
-        held << artifact;
-    const QList<DubSegment> segments = ProgressiveDubAssembler::timeline(held);
+    const QList<DubSegment> segments = ProgressiveDubAssembler::timeline(m_segments->held());
     if (!segments.isEmpty())
         m_timeline = shownTimeline(VideoDubTimeline {QString(), segments});
-    if (m_segmentTotal > 0) {
-        m_stage = VideoDubTexts::segmentCountPrefix + QString::number(m_segmentReady) + u"/"_s
-            + QString::number(m_segmentTotal) + VideoDubTexts::segmentCountSuffix;
+    if (m_segments->total() > 0) {
+        m_stage = VideoDubTexts::segmentCountPrefix + QString::number(m_segments->ready()) + u"/"_s
+            + QString::number(m_segments->total()) + VideoDubTexts::segmentCountSuffix;
     }
     notify();
-    co_return true;
-}
-
-QCoro::Task<> VideoDubController::restoreCachedSegments(QString jobId)
-{
-    try {
-        const QString workspace = ensureSegmentWorkspace(jobId);
-        QFile file(workspace + u"/"_s + kManifestName);
-        if (!file.exists() || !file.open(QIODevice::ReadOnly))
-            co_return;
-        const nlohmann::ordered_json json = nlohmann::ordered_json::parse(file.readAll().toStdString());
-        if (!json.is_object())
-            co_return;
-        const VideoDubSegments manifest = VideoDubSegments::fromJson(json);
-        if (manifest.jobId != jobId)
-            co_return;
-        QCoro::Task<bool> applying = applySegmentManifest(workspace, jobId, manifest, false);
-        co_await std::move(applying);
-    } catch (...) {
-        logFailure(u"restoreSegments"_s, std::current_exception());
-    }
 }
 
 QCoro::Task<> VideoDubController::deleteSegmentWorkspace()
 {
-    const std::optional<QString> workspace = std::exchange(m_segmentWorkspace, std::nullopt);
-    m_readySegments.clear();
-    m_appendedSegments.clear();
-    m_segmentTotal = 0;
-    m_segmentReady = 0;
-    if (!workspace || !ownsPath(*workspace) || !QFileInfo(*workspace).isDir())
+    const std::optional<QString> workspace = m_segments->clear();
+    if (!workspace || !ownsPath(*workspace))
         co_return;
-    if (m_workspaceUse->passes > 0) {
-        m_workspaceUse->cleared << *workspace; // a segment pass still writes there; it removes the folder at its end
-        co_return;
-    }
     try {
         co_await removeTreeOnWorker(*workspace);
     } catch (...) {
@@ -1071,7 +934,7 @@ QCoro::Task<> VideoDubController::finalize(VideoDubJobStatus status)
         }
         if (status.dubbingAvailable && status.hasAudio) {
             const std::optional<QString> source = m_taskSourcePath ? m_taskSourcePath : m_videoPath;
-            const std::optional<VideoDubSegments> manifest = co_await syncSegments(jobId);
+            const std::optional<VideoDubSegments> manifest = co_await m_segments->sync(jobId);
             if (!self)
                 co_return;
             QList<VideoDubSegmentArtifact> ready;
@@ -1081,14 +944,14 @@ QCoro::Task<> VideoDubController::finalize(VideoDubJobStatus status)
                         ready << artifact;
                 }
             } else {
-                for (const auto &[index, artifact] : m_readySegments)
-                    ready << artifact;
+                ready = m_segments->held();
             }
-            if (ready.isEmpty() || ready.size() < m_segmentTotal || (manifest && ready.size() < manifest->totalCount))
+            if (ready.isEmpty() || ready.size() < m_segments->total()
+                || (manifest && ready.size() < manifest->totalCount))
                 throw VideoDubException(VideoDubTexts::segmentsIncomplete);
             if (!source)
                 throw VideoDubException(VideoDubTexts::videoNotFound);
-            const QString workspace = ensureSegmentWorkspace(jobId);
+            const QString workspace = m_segments->ensureWorkspace(jobId);
             m_timeline = VideoDubTimeline {
                 m_timeline ? m_timeline->summary : QString(), ProgressiveDubAssembler::timeline(ready)};
             m_progress = 0.96;
@@ -1097,7 +960,8 @@ QCoro::Task<> VideoDubController::finalize(VideoDubJobStatus status)
             const QString output = m_deps->documentsDir + u"/VideoDub/dubbed_"_s + jobId + u".mp4"_s;
             const QString wav = workspace + u"/dubbed.wav"_s;
             setStage(VideoDubTexts::joiningAudio);
-            QCoro::Task<QString> joining = m_assembler.finalizeWav(wav, ready, workspace, m_durationSeconds);
+            QCoro::Task<QString> joining
+                = m_segments->assembler().finalizeWav(wav, ready, workspace, m_durationSeconds);
             co_await std::move(joining);
             if (!self)
                 co_return;
@@ -1209,7 +1073,7 @@ QCoro::Task<> VideoDubController::retryFinalization()
     m_error.reset();
     notify();
     try {
-        co_await restoreCachedSegments(jobId);
+        co_await m_segments->restoreCached(jobId);
         if (!self)
             co_return;
         QCoro::Task<VideoDubJobStatus> asking = m_deps->service->getStatus(jobId);

@@ -3,8 +3,8 @@
 #include "app/platform/clock_timer.h"
 #include "app/platform/video_player.h"
 #include "app/services/startup/lifecycle_maintenance.h"
-#include "plugins/zelmora_video_translate_plugin/src/progressive_dub_assembler.h"
 #include "plugins/zelmora_video_translate_plugin/src/video_dub_segment_artifact.h"
+#include "plugins/zelmora_video_translate_plugin/src/video_dub_segment_sync.h"
 #include "plugins/zelmora_video_translate_plugin/src/video_dub_timeline.h"
 #include "plugins/zelmora_video_translate_plugin/src/video_dub_voices.h"
 
@@ -113,9 +113,9 @@ public:
     bool finalizationPending() const { return m_finalizationPending; }
     bool polling() const { return m_pollTimer.isActive(); }
     int pollFailures() const { return m_pollFailures; }
-    qint64 segmentTotal() const { return m_segmentTotal; }
-    qint64 segmentReady() const { return m_segmentReady; }
-    std::optional<QString> segmentWorkspace() const { return m_segmentWorkspace; }
+    qint64 segmentTotal() const { return m_segments->total(); }
+    qint64 segmentReady() const { return m_segments->ready(); }
+    std::optional<QString> segmentWorkspace() const { return m_segments->workspace(); }
 
 signals:
     void changed();
@@ -137,14 +137,8 @@ private:
     QCoro::Task<> restoreActiveTask();
     void disposePlayer();
 
-    QString ensureSegmentWorkspace(const QString &jobId);
-    // The job is still the active one and the workspace still its own (no cancel came meanwhile).
-    bool holdsWorkspace(const QString &jobId, const QString &workspace) const;
-    QCoro::Task<std::optional<VideoDubSegments>> syncSegments(QString jobId);
-    // False when the job was cleared meanwhile: the pass stopped and changed nothing more.
-    QCoro::Task<bool> applySegmentManifest(
-        QString workspace, QString jobId, VideoDubSegments manifest, bool downloadMissing);
-    QCoro::Task<> restoreCachedSegments(QString jobId);
+    // The held segments as the timeline and the segment count line.
+    void showSegments();
     QCoro::Task<> finalize(VideoDubJobStatus status);
     void preserveFailedFinalization(std::exception_ptr error);
     QCoro::Task<> deleteSegmentWorkspace();
@@ -152,17 +146,9 @@ private:
     void setStage(const QString &stage);
     void notify() { emit changed(); }
 
-    // How many segment passes use a workspace now, and the workspaces cleared meanwhile: those are removed when the
-    // last pass ends, so that no write of a pass lands in a folder being removed or brings it back.
-    struct WorkspaceUse {
-        int passes = 0;
-        QStringList cleared;
-    };
-
     // Shared with every running step, so a request still out when the controller goes finishes on live clients.
     std::shared_ptr<Dependencies> m_deps;
-    std::shared_ptr<WorkspaceUse> m_workspaceUse = std::make_shared<WorkspaceUse>();
-    ProgressiveDubAssembler m_assembler;
+    VideoDubSegmentSync *m_segments;
     QWidget *m_dialogParent = nullptr;
     bool m_closed = false;
 
@@ -193,12 +179,6 @@ private:
     bool m_restoring = false;
     bool m_refreshing = false;
     bool m_actionBusy = false;
-    bool m_syncingSegments = false;
     bool m_finalizationPending = false;
     bool m_assembling = false;
-    std::optional<QString> m_segmentWorkspace;
-    std::map<qint64, VideoDubSegmentArtifact> m_readySegments;
-    QSet<qint64> m_appendedSegments;
-    qint64 m_segmentTotal = 0;
-    qint64 m_segmentReady = 0;
 };

@@ -423,8 +423,9 @@ QWidget *VideoDubScreen::actionArea()
     if (c.segmentTotal() > 0) {
         auto *counter = new QHBoxLayout;
         counter->addWidget(m_widgets.text(VideoDubTexts::segmentCounterPrefix + QString::number(c.segmentReady())
-                + u"/"_s + QString::number(c.segmentTotal()),
-            u"video-dub-segment-counter"_s));
+                                   + u"/"_s + QString::number(c.segmentTotal()),
+                               u"video-dub-segment-counter"_s),
+            1);
         counter->addWidget(m_widgets.figure(QString::number(c.segmentReady() * 100 / c.segmentTotal()) + u"%"_s,
             u"video-dub-segment-percent"_s, m_config.theme.successColor));
         column->addLayout(counter);

@@ -61,7 +61,9 @@ TEST_F(VideoTranslateChannel, ProbeGivesTheContainerDurationElseTheLongestStream
     ASSERT_TRUE(broken.isSuccess());
     EXPECT_NEAR(double(*broken.value().getIf<std::int64_t>()), 3000, 30);
 
-    expectError(call("probeDurationMs", EncodableMap {{"videoPath", out("missing.mp4")}}), "No such file or directory");
+    // FFmpeg's own text, in the language of the user's locale.
+    expectError(
+        call("probeDurationMs", EncodableMap {{"videoPath", out("missing.mp4")}}), media::errorText(AVERROR(ENOENT)));
     QFile garbage(QString::fromStdString(out("garbage.mp4")));
     ASSERT_TRUE(garbage.open(QIODevice::WriteOnly));
     garbage.write(QByteArray(4096, '\x5a'));
