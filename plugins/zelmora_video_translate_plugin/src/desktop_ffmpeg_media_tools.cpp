@@ -41,13 +41,9 @@ QString partPathFor(const QString &outPath)
     return base + u".part"_s + (suffix.isEmpty() ? QString() : u"."_s + suffix);
 }
 
-// The part file takes the target's place, or goes.
-void settlePart(const QString &part, const QString &outPath, bool succeeded)
+// The part file takes the target's place.
+void settlePart(const QString &part, const QString &outPath)
 {
-    if (!succeeded) {
-        QFile::remove(part);
-        return;
-    }
     std::error_code error;
     std::filesystem::rename(QFile::encodeName(part).toStdString(), QFile::encodeName(outPath).toStdString(), error);
     if (error) {
@@ -161,41 +157,49 @@ QCoro::Task<QString> DesktopFfmpegMediaTools::remux(
     co_return written;
 }
 
-QCoro::Task<QString> DesktopFfmpegMediaTools::plainRemux(QString videoPath, QString audioPath, QString outPath) const
+QCoro::Task<> DesktopFfmpegMediaTools::runIntoPart(
+    VideoArguments arguments, QString outPath, QStringList video, std::optional<QStringList> retryVideo) const
 {
-    const bool transcode = requiresMp4Transcode(videoPath, outPath);
     // Nothing half-written ever lies under the target's name: a failed or broken-off run leaves only the part file,
     // which goes too.
     const QString part = partPathFor(outPath);
-    const auto arguments = [&](const QStringList &video) {
-        return QStringList {u"-i"_s, videoPath, u"-i"_s, audioPath, u"-map"_s, u"0:v:0"_s, u"-map"_s, u"1:a:0"_s}
-        + video + QStringList {u"-c:a"_s, u"aac"_s, u"-b:a"_s, u"192k"_s, u"-shortest"_s, part};
-    };
     bool retry = false;
-    bool succeeded = false;
     try {
-        QCoro::Task<> running = run(arguments(transcode ? kX264 : QStringList {u"-c:v"_s, u"copy"_s}));
+        QCoro::Task<> running = run(arguments(video, part));
         co_await std::move(running);
-        succeeded = true;
     } catch (const VideoDubToolException &) {
-        if (!transcode) {
+        if (!retryVideo) {
             QFile::remove(part);
             throw;
         }
         retry = true;
+    } catch (...) {
+        QFile::remove(part);
+        throw;
     }
     if (retry) {
-        // Some builds lack libx264.
         try {
-            QCoro::Task<> again = run(arguments(kMpeg4));
+            QCoro::Task<> again = run(arguments(*retryVideo, part));
             co_await std::move(again);
-            succeeded = true;
         } catch (...) {
             QFile::remove(part);
             throw;
         }
     }
-    settlePart(part, outPath, succeeded);
+    settlePart(part, outPath);
+}
+
+QCoro::Task<QString> DesktopFfmpegMediaTools::plainRemux(QString videoPath, QString audioPath, QString outPath) const
+{
+    const bool transcode = requiresMp4Transcode(videoPath, outPath);
+    const VideoArguments arguments = [videoPath, audioPath](const QStringList &video, const QString &target) {
+        return QStringList {u"-i"_s, videoPath, u"-i"_s, audioPath, u"-map"_s, u"0:v:0"_s, u"-map"_s, u"1:a:0"_s}
+        + video + QStringList {u"-c:a"_s, u"aac"_s, u"-b:a"_s, u"192k"_s, u"-shortest"_s, target};
+    };
+    // Some builds lack libx264: a transcode is tried once more with mpeg4.
+    QCoro::Task<> running = runIntoPart(arguments, outPath, transcode ? kX264 : QStringList {u"-c:v"_s, u"copy"_s},
+        transcode ? std::optional<QStringList>(kMpeg4) : std::nullopt);
+    co_await std::move(running);
     co_return outPath;
 }
 
@@ -245,31 +249,12 @@ QCoro::Task<QString> DesktopFfmpegMediaTools::remuxExpandedTimeline(
         QString written = co_await std::move(plain);
         co_return written;
     }
-    const QString part = partPathFor(outPath);
-    const auto arguments = [&](const QStringList &video) {
+    const VideoArguments arguments = [videoPath, audioPath, graph](const QStringList &video, const QString &target) {
         return QStringList {u"-i"_s, videoPath, u"-i"_s, audioPath, u"-filter_complex"_s, graph, u"-map"_s, u"[vout]"_s,
                    u"-map"_s, u"1:a:0"_s}
-        + video + QStringList {u"-c:a"_s, u"aac"_s, u"-b:a"_s, u"192k"_s, u"-movflags"_s, u"+faststart"_s, part};
+        + video + QStringList {u"-c:a"_s, u"aac"_s, u"-b:a"_s, u"192k"_s, u"-movflags"_s, u"+faststart"_s, target};
     };
-    bool retry = false;
-    bool succeeded = false;
-    try {
-        QCoro::Task<> running = run(arguments(kX264));
-        co_await std::move(running);
-        succeeded = true;
-    } catch (const VideoDubToolException &) {
-        retry = true;
-    }
-    if (retry) {
-        try {
-            QCoro::Task<> again = run(arguments(kMpeg4));
-            co_await std::move(again);
-            succeeded = true;
-        } catch (...) {
-            QFile::remove(part);
-            throw;
-        }
-    }
-    settlePart(part, outPath, succeeded);
+    QCoro::Task<> running = runIntoPart(arguments, outPath, kX264, kMpeg4);
+    co_await std::move(running);
     co_return outPath;
 }
