@@ -98,7 +98,7 @@ void DubAssemblyOneHour(benchmark::State &state)
         ProgressiveDubAssembler assembler;
         const auto start = std::chrono::steady_clock::now();
         for (const VideoDubSegmentArtifact &artifact : artifacts)
-            await(assembler.appendSegment(segmentPath, artifact, workspace));
+            await(assembler.appendSegment(segmentPath, artifact, workspace, 3600.0));
         const auto appended = std::chrono::steady_clock::now();
         await(assembler.finalizeWav(folder.filePath(QStringLiteral("dubbed.wav")), artifacts, workspace, 3600.0));
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

@@ -62,6 +62,33 @@ std::vector<TimelineSegment> timeline()
     return segments;
 }
 
+// The same retiming for the ffmpeg program, as one flat setpts expression over whole microseconds (the plug-in maps
+// each frame's time itself).
+std::string retimingFilter(const std::vector<TimelinePiece> &pieces)
+{
+    std::string sum;
+    std::int64_t output = 0;
+    for (const TimelinePiece &piece : pieces) {
+        const std::string s = std::to_string(piece.sourceStartUs);
+        const std::string e = std::to_string(piece.sourceEndUs);
+        if (!sum.empty())
+            sum += '+';
+        sum += "gte(T*1000000," + s + ")*lt(T*1000000," + e + ")*(" + std::to_string(output) + "+(T*1000000-" + s + ")*"
+            + std::to_string(piece.outputLengthUs) + "/" + std::to_string(piece.sourceEndUs - piece.sourceStartUs)
+            + ")";
+        output += piece.outputLengthUs;
+    }
+    return "setpts='(" + sum + ")/1000000/TB'";
+}
+
+std::int64_t plannedLengthUs(const std::vector<TimelinePiece> &pieces)
+{
+    std::int64_t length = 0;
+    for (const TimelinePiece &piece : pieces)
+        length += piece.outputLengthUs;
+    return length;
+}
+
 std::map<std::string, double> g_best;
 
 template<typename Work>
@@ -106,7 +133,7 @@ void BM_FfmpegRemux(benchmark::State &state)
     const fs::path video = clip();
     const fs::path audio = dub();
     const std::vector<TimelinePiece> pieces = planTimeline(timeline(), std::int64_t(kSeconds) * 1'000'000);
-    const std::string graph = "[0:v]" + retimingFilter(pieces, 0) + ",scale=1280:720,format=yuv420p[v]";
+    const std::string graph = "[0:v]" + retimingFilter(pieces) + ",scale=1280:720,format=yuv420p[v]";
     const std::string length = std::to_string(double(plannedLengthUs(pieces)) / 1e6);
     const std::string out = (kData / "ffmpeg-remux.mp4").string();
     for (auto _ : state) {

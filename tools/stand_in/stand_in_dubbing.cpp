@@ -22,15 +22,35 @@ StandInAnswer noJob()
     return StandInAnswer::json(R"({"error":"Job not found"})", 404);
 }
 
-// The passage's place in the source and in the dubbed track.
-ordered_json passage(int index, bool ready)
+// Where a passage is spoken in the source and how long its dubbed speech lasts.
+struct Passage {
+    qint64 startMs = 0;
+    qint64 endMs = 0;
+    qint64 speechMs = 0;
+};
+
+Passage passageAt(int index, qint64 passageMs)
 {
-    const qint64 start = qint64(index) * 1000 + 100;
-    return {{"index", index}, {"startMs", start}, {"endMs", start + StandInDubbing::kSpeechMs},
-        {"dubbedStartMs", start}, {"dubbedEndMs", start + StandInDubbing::kSpeechMs},
-        {"audioDurationMs", StandInDubbing::kSpeechMs}, {"sampleRate", StandInDubbing::kSampleRate},
-        {"speaker", "SPEAKER_00"}, {"speakerGender", "female"}, {"emotion", "neutral"}, {"voice", "Kore"},
-        {"sourceText", "Passage " + std::to_string(index + 1)},
+    const qint64 start = index * passageMs + passageMs / 10;
+    const qint64 spoken = passageMs * 8 / 10;
+    return {start, start + spoken, index % 2 == 0 ? spoken * 5 / 4 : spoken * 3 / 4};
+}
+
+// The passage's place in the source and in the dubbed track: its speech starts where the source's does, moved by
+// what the speech of the passages before it added or took.
+ordered_json passage(int index, qint64 passageMs, bool ready)
+{
+    const Passage at = passageAt(index, passageMs);
+    qint64 shift = 0;
+    for (int before = 0; before < index; ++before) {
+        const Passage earlier = passageAt(before, passageMs);
+        shift += earlier.speechMs - (earlier.endMs - earlier.startMs);
+    }
+    const qint64 dubbedStart = at.startMs + shift;
+    return {{"index", index}, {"startMs", at.startMs}, {"endMs", at.endMs}, {"dubbedStartMs", dubbedStart},
+        {"dubbedEndMs", dubbedStart + at.speechMs}, {"audioDurationMs", at.speechMs},
+        {"sampleRate", StandInDubbing::kSampleRate}, {"speaker", "SPEAKER_00"}, {"speakerGender", "female"},
+        {"emotion", "neutral"}, {"voice", "Kore"}, {"sourceText", "Passage " + std::to_string(index + 1)},
         {"translatedText", "Үзінді " + std::to_string(index + 1)}, {"ready", ready}};
 }
 
@@ -41,6 +61,9 @@ struct StandInDubbing::State {
     std::map<QString, Job> jobs;
     QStringList order;
     int made = 0;
+    std::function<QString(const QString &)> replyId;
+
+    std::string idInReply(const Job &job) const { return (replyId ? replyId(job.id) : job.id).toStdString(); }
 
     ordered_json status(const Job &job) const
     {
@@ -50,7 +73,7 @@ struct StandInDubbing::State {
         else if (job.paused)
             name = u"Paused"_s;
         const qint64 progress = job.completed ? 100 : qint64(job.ready) * 100 / (job.passages + 1);
-        return {{"jobId", job.id.toStdString()}, {"status", name.toStdString()}, {"progress", progress}, {"stage", ""},
+        return {{"jobId", idInReply(job)}, {"status", name.toStdString()}, {"progress", progress}, {"stage", ""},
             {"dubbingAvailable", job.completed}, {"hasAudio", job.completed}, {"errorMessage", nullptr}};
     }
 
@@ -75,7 +98,10 @@ struct StandInDubbing::State {
                 R"({"error":"AudioFile, TargetLanguage and DurationSeconds are required"})", 400);
         const std::lock_guard lock(mutex);
         job.id = u"stand-in-dub-"_s + QString::number(++made);
-        job.passages = std::clamp(int(job.durationSeconds), 1, 8);
+        // Seconds, or whole seconds long enough that no more than the maximum fit.
+        const qint64 lengthMs = qint64(job.durationSeconds * 1000);
+        job.passageMs = std::max<qint64>(1, (lengthMs + kMaxPassages * 1000 - 1) / (kMaxPassages * 1000)) * 1000;
+        job.passages = int(std::clamp<qint64>(lengthMs / job.passageMs, 1, kMaxPassages));
         order << job.id;
         jobs[job.id] = job;
         return StandInAnswer::json(standInJson({{"jobId", job.id.toStdString()}, {"status", "Queued"}}));
@@ -99,7 +125,7 @@ struct StandInDubbing::State {
             // Each look moves the job one step.
             if (!job.paused && !job.completed) {
                 if (job.ready < job.passages)
-                    ++job.ready;
+                    job.ready = std::min(job.passages, job.ready + std::max(1, job.passages / 15));
                 else
                     job.completed = true;
             }
@@ -108,8 +134,8 @@ struct StandInDubbing::State {
         if (parts.size() == 2 && parts[1] == u"segments"_s) {
             ordered_json segments = ordered_json::array();
             for (int i = 0; i < job.passages; ++i)
-                segments.push_back(passage(i, i < job.ready));
-            return StandInAnswer::json(standInJson({{"jobId", job.id.toStdString()}, {"totalCount", job.passages},
+                segments.push_back(passage(i, job.passageMs, i < job.ready));
+            return StandInAnswer::json(standInJson({{"jobId", idInReply(job)}, {"totalCount", job.passages},
                 {"readyCount", job.ready}, {"segments", segments}}));
         }
         if (parts.size() == 4 && parts[1] == u"segments"_s && parts[3] == u"audio"_s) {
@@ -118,14 +144,14 @@ struct StandInDubbing::State {
             if (!number || index < 0 || index >= job.ready)
                 return StandInAnswer::json(R"({"error":"Segment not ready"})", 404);
             StandInAnswer answer;
-            answer.body = speech();
+            answer.body = speech(passageAt(index, job.passageMs).speechMs);
             answer.headers.set("Content-Type", "application/octet-stream");
             return answer;
         }
         if (parts.size() == 2 && parts[1] == u"timeline"_s) {
             ordered_json segments = ordered_json::array();
             for (int i = 0; i < job.passages; ++i) {
-                const ordered_json entry = passage(i, true);
+                const ordered_json entry = passage(i, job.passageMs, true);
                 segments.push_back({{"startMs", entry["startMs"]}, {"endMs", entry["endMs"]},
                     {"dubbedStartMs", entry["dubbedStartMs"]}, {"dubbedEndMs", entry["dubbedEndMs"]},
                     {"dubbedAudioDurationMs", entry["audioDurationMs"]}, {"sourceText", entry["sourceText"]},
@@ -202,9 +228,15 @@ std::optional<StandInDubbing::Job> StandInDubbing::job(const QString &id) const
     return found->second;
 }
 
-QByteArray StandInDubbing::speech()
+void StandInDubbing::answerWithJobId(std::function<QString(const QString &id)> form) const
 {
-    const int samples = kSampleRate * kSpeechMs / 1000;
+    const std::lock_guard lock(m_state->mutex);
+    m_state->replyId = std::move(form);
+}
+
+QByteArray StandInDubbing::speech(qint64 ms)
+{
+    const int samples = int(kSampleRate * ms / 1000);
     QByteArray pcm(samples * 2, Qt::Uninitialized);
     for (int i = 0; i < samples; ++i) {
         const double value = 0.3 * std::sin(2 * M_PI * 440.0 * i / kSampleRate);

@@ -1518,6 +1518,7 @@ const Item kItems[] = {
     {"video-dub-processing", 428, 0, [](const Sample &s) { s.page.add(s.videoDub(galleryVideoDub::DubState::Processing)); }},
     {"video-dub-paused", 428, 0, [](const Sample &s) { s.page.add(s.videoDub(galleryVideoDub::DubState::Paused)); }},
     {"video-dub-pending-assembly", 428, 0, [](const Sample &s) { s.page.add(s.videoDub(galleryVideoDub::DubState::PendingAssembly)); }},
+    {"video-dub-assembling", 428, 0, [](const Sample &s) { s.page.add(s.videoDub(galleryVideoDub::DubState::Assembling)); }},
     {"video-dub-done", 428, 0, [](const Sample &s) { s.page.add(s.videoDub(galleryVideoDub::DubState::Done)); }},
     {"voice-hold-idle", 428, 0, [](const Sample &s) { voicePiece(s, galleryVoiceNotes::holdControl(galleryVoiceNotes::Phase::Idle)); }},
     {"voice-hold-microphone-starting", 428, 0, [](const Sample &s) { voicePiece(s, galleryVoiceNotes::holdControl(galleryVoiceNotes::Phase::MicrophoneStarting)); }},

@@ -12,6 +12,7 @@
 #include "plugins/zelmora_video_translate_plugin/src/video_dub_job_client.h"
 #include "plugins/zelmora_video_translate_plugin/src/video_dub_screen.h"
 #include "plugins/zelmora_video_translate_plugin/src/video_dub_task_store.h"
+#include "plugins/zelmora_video_translate_plugin/src/video_dub_texts.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -111,6 +112,7 @@ public:
 class GalleryTools final : public MediaTools {
 public:
     bool holdReady = false;
+    bool holdRemux = false;
     bool failRemux = false;
 
     QCoro::Task<> ensureReady(std::optional<VideoDubToolsManifest>, ToolsProgressCallback) override
@@ -122,6 +124,8 @@ public:
     QCoro::Task<QString> extractAudio(QString, QString outPath) override { co_return outPath; }
     QCoro::Task<QString> remux(QString, QString, QString outPath, QList<DubSegment>) override
     {
+        if (holdRemux)
+            co_await never().wait();
         if (failRemux)
             throw VideoDubToolException(u"Видео файлын өңдеу сәтсіз."_s);
         writeFile(outPath, "mp4");
@@ -165,18 +169,22 @@ QWidget *screen(DubState state, std::function<QString(QString)> localize, std::f
     GalleryServer &answers = *server;
     GalleryTools &media = *tools;
     answers.down = state == DubState::ServerFailed;
-    answers.status.jobId = u"gallery"_s;
+    // A job of its own too: a running assembly holds its job for the rest of the process.
+    const QString jobId = u"gallery-"_s + QString::number(made);
+    answers.status.jobId = jobId;
+    answers.segments.jobId = jobId;
     answers.status.status = u"Synthesizing"_s;
     answers.status.progress = 45;
     media.failRemux = state == DubState::PendingAssembly;
+    media.holdRemux = state == DubState::Assembling;
 
     const bool restored = state == DubState::Processing || state == DubState::Paused
-        || state == DubState::PendingAssembly || state == DubState::Done;
+        || state == DubState::PendingAssembly || state == DubState::Assembling || state == DubState::Done;
     if (restored) {
         const QString source = root + u"/docs/VideoDub/tasks/source_1.mp4"_s;
         writeFile(source, "video");
         VideoDubActiveTask task;
-        task.jobId = u"gallery"_s;
+        task.jobId = jobId;
         task.sourceVideoPath = source;
         task.displayName = u"dala.mp4"_s;
         task.durationSeconds = 12;
@@ -188,7 +196,7 @@ QWidget *screen(DubState state, std::function<QString(QString)> localize, std::f
         answers.segments.segments = {passage(0, true), passage(1, true), passage(2, state != DubState::Processing)};
         if (state == DubState::Paused)
             answers.status.status = u"Paused"_s;
-        if (state == DubState::PendingAssembly || state == DubState::Done) {
+        if (state == DubState::PendingAssembly || state == DubState::Assembling || state == DubState::Done) {
             answers.status.status = u"Completed"_s;
             answers.status.progress = 100;
             answers.status.dubbingAvailable = true;
@@ -215,6 +223,8 @@ QWidget *screen(DubState state, std::function<QString(QString)> localize, std::f
     QCoro::Task<> checking = c.initializeServer();
     settle([&] { return checking.isReady(); });
     settle([&] { return !restored || c.phase() != VideoDubPhase::Processing || c.segmentTotal() > 0; });
+    if (state == DubState::Assembling)
+        settle([&] { return c.assemblyRunning() && c.stage() == VideoDubTexts::joiningAudio; });
     if (state == DubState::Done || state == DubState::PendingAssembly)
         settle(
             [&] { return (c.phase() == VideoDubPhase::Done && !c.videoPath()) || c.phase() == VideoDubPhase::Error; });

@@ -16,6 +16,7 @@ enum class DubState {
     Processing, // a followed job with the segment counter
     Paused, // a restored job whose monitoring is paused
     PendingAssembly, // a finished job whose assembly failed
+    Assembling, // the final assembly under way: its controls disabled, its progress shown
     Done, // the result with its player and the timeline
 };
 

@@ -121,7 +121,7 @@ const ToolCommand standInCommand("stand-in",
     "stand-in [--port N] [--seed DIR] [--voice FILE] [--misbehave SHARE [--misbehave-seed N]]",
     "Serves the loopback HTTPS back-end stand-in of the tests, seeded with a small catalogue (books with segments, "
     "covers, pictures, a timeline and narration, two categories, articles, a user with a password) and a dubbing "
-    "server whose jobs advance one passage each time their status is asked, until stopped.",
+    "server whose jobs ready a few more passages each time their status is asked, until stopped.",
     {{"--port N", "the loopback port to listen on; unset, one the system picks"},
         {"--seed DIR", "files served at their paths under DIR over the catalogue (api/Books.json answers /api/Books)"},
         {"--voice FILE",

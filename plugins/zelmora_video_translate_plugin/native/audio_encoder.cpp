@@ -26,6 +26,15 @@ std::string layoutName(const AVChannelLayout &layout)
     av_channel_layout_describe(&layout, name, sizeof name);
     return name;
 }
+
+// The frame's channel layout, or the usual one for its channel count when the decoder gave none.
+void effectiveLayout(const AVFrame &frame, AVChannelLayout &layout)
+{
+    if (frame.ch_layout.order == AV_CHANNEL_ORDER_UNSPEC || av_channel_layout_check(&frame.ch_layout) == 0)
+        av_channel_layout_default(&layout, std::max(frame.ch_layout.nb_channels, 1));
+    else
+        av_channel_layout_copy(&layout, &frame.ch_layout);
+}
 } // namespace
 
 AudioEncoder::AudioEncoder(const AVStream &input, Codec decoder, const AudioTarget &target, OutputFile &output)
@@ -62,20 +71,25 @@ AudioEncoder::AudioEncoder(const AVStream &input, Codec decoder, const AudioTarg
     m_stream->time_base = m_encoder->time_base;
 }
 
+AudioEncoder::~AudioEncoder()
+{
+    av_channel_layout_uninit(&m_graphLayout);
+}
+
 void AudioEncoder::buildFilters(const AVFrame &first)
 {
     m_graph.reset(avfilter_graph_alloc());
     if (!m_graph)
         throw Error(errorText(AVERROR(ENOMEM)));
-    AVChannelLayout layout {};
-    if (first.ch_layout.order == AV_CHANNEL_ORDER_UNSPEC || av_channel_layout_check(&first.ch_layout) == 0)
-        av_channel_layout_default(&layout, std::max(first.ch_layout.nb_channels, 1));
-    else
-        av_channel_layout_copy(&layout, &first.ch_layout);
+    av_channel_layout_uninit(&m_graphLayout);
+    effectiveLayout(first, m_graphLayout);
+    m_graphRate = first.sample_rate;
+    m_graphFormat = first.format;
+    // Integers only, here and below: FFmpeg reads decimals in the C library's locale, which the program sets from
+    // the user's (a decimal comma in Kazakh and Russian).
     const std::string sourceArgs = "time_base=" + std::to_string(m_input.time_base.num) + "/"
         + std::to_string(m_input.time_base.den) + ":sample_rate=" + std::to_string(first.sample_rate) + ":sample_fmt="
-        + av_get_sample_fmt_name(AVSampleFormat(first.format)) + ":channel_layout=" + layoutName(layout);
-    av_channel_layout_uninit(&layout);
+        + av_get_sample_fmt_name(AVSampleFormat(first.format)) + ":channel_layout=" + layoutName(m_graphLayout);
     check(avfilter_graph_create_filter(
         &m_source, avfilter_get_by_name("abuffer"), "in", sourceArgs.c_str(), nullptr, m_graph.get()));
     check(avfilter_graph_create_filter(
@@ -84,10 +98,10 @@ void AudioEncoder::buildFilters(const AVFrame &first)
     const std::string rate = std::to_string(m_encoder->sample_rate);
     const std::string channels = layoutName(m_encoder->ch_layout);
     std::string chain;
-    if (m_target.startSeconds != 0)
-        chain += "asetpts=PTS-(" + std::to_string(m_target.startSeconds) + ")/TB,";
-    if (m_target.endSeconds)
-        chain += "atrim=end=" + std::to_string(*m_target.endSeconds) + ",";
+    if (const std::int64_t start = av_rescale_q(m_target.startUs, AV_TIME_BASE_Q, m_input.time_base); start != 0)
+        chain += "asetpts=PTS-" + std::to_string(start) + ",";
+    if (m_target.endUs)
+        chain += "atrim=end=" + std::to_string(*m_target.endUs) + "us,";
     chain += "aresample=" + rate;
     if (m_target.through16Bit)
         chain += ",aformat=sample_fmts=s16:channel_layouts=" + channels;
@@ -113,6 +127,16 @@ void AudioEncoder::buildFilters(const AVFrame &first)
         av_buffersink_set_frame_size(m_sink, m_encoder->frame_size);
 }
 
+bool AudioEncoder::fitsFilters(const AVFrame &frame) const
+{
+    AVChannelLayout layout {};
+    effectiveLayout(frame, layout);
+    const bool same = frame.sample_rate == m_graphRate && frame.format == m_graphFormat
+        && av_channel_layout_compare(&layout, &m_graphLayout) == 0;
+    av_channel_layout_uninit(&layout);
+    return same;
+}
+
 void AudioEncoder::feed(const AVPacket &packet)
 {
     // A damaged packet is skipped, as players do; only a broken decoder ends the operation.
@@ -131,12 +155,45 @@ void AudioEncoder::receiveDecoded()
         if (status == AVERROR_INVALIDDATA)
             continue;
         check(status);
+        if (m_frame->sample_rate <= 0 || m_frame->nb_samples <= 0) {
+            av_frame_unref(m_frame.get()); // nothing to hear, and no length to count
+            continue;
+        }
         m_frame->pts = m_frame->best_effort_timestamp;
+        if (m_frame->pts == AV_NOPTS_VALUE)
+            m_frame->pts = m_nextPts != AV_NOPTS_VALUE
+                ? m_nextPts
+                : (m_input.start_time != AV_NOPTS_VALUE ? m_input.start_time : 0);
+        m_nextPts
+            = m_frame->pts + av_rescale_q(m_frame->nb_samples, AVRational {1, m_frame->sample_rate}, m_input.time_base);
+        if (m_graph && !fitsFilters(*m_frame))
+            drainFilters();
         if (!m_graph)
             buildFilters(*m_frame);
         pushFiltered(m_frame.get());
         av_frame_unref(m_frame.get());
     }
+}
+
+void AudioEncoder::drainFilters()
+{
+    check(av_buffersrc_add_frame_flags(m_source, nullptr, 0));
+    const bool wholeFrames = !(m_encoder->codec->capabilities & AV_CODEC_CAP_VARIABLE_FRAME_SIZE);
+    while (true) {
+        const int status = av_buffersink_get_frame(m_sink, m_filtered.get());
+        if (status == AVERROR(EAGAIN) || status == AVERROR_EOF)
+            break;
+        check(status);
+        // The last few milliseconds before the change go: a short frame would end the encoder's stream.
+        if (wholeFrames && m_filtered->nb_samples < m_encoder->frame_size) {
+            av_frame_unref(m_filtered.get());
+            continue;
+        }
+        encodeFiltered();
+    }
+    m_graph.reset();
+    m_source = nullptr;
+    m_sink = nullptr;
 }
 
 void AudioEncoder::pushFiltered(AVFrame *frame)
@@ -149,12 +206,21 @@ void AudioEncoder::pushFiltered(AVFrame *frame)
         if (status == AVERROR(EAGAIN) || status == AVERROR_EOF)
             break;
         check(status);
-        m_filtered->pts = av_rescale_q(m_filtered->pts, av_buffersink_get_time_base(m_sink), m_encoder->time_base);
-        const int sent = avcodec_send_frame(m_encoder.get(), m_filtered.get());
-        av_frame_unref(m_filtered.get());
-        check(sent);
-        drainEncoder();
+        encodeFiltered();
     }
+}
+
+void AudioEncoder::encodeFiltered()
+{
+    m_filtered->pts = av_rescale_q(m_filtered->pts, av_buffersink_get_time_base(m_sink), m_encoder->time_base);
+    // Never before the end of what the encoder has: a new conversion (or a source's times) may step back a little.
+    if (m_encoderNextPts != AV_NOPTS_VALUE && m_filtered->pts < m_encoderNextPts)
+        m_filtered->pts = m_encoderNextPts;
+    m_encoderNextPts = m_filtered->pts + m_filtered->nb_samples; // the encoder counts in samples
+    const int sent = avcodec_send_frame(m_encoder.get(), m_filtered.get());
+    av_frame_unref(m_filtered.get());
+    check(sent);
+    drainEncoder();
 }
 
 void AudioEncoder::drainEncoder()

@@ -73,9 +73,9 @@ bool readPacket(AVFormatContext &input, AVPacket &packet)
     return true;
 }
 
-double startSeconds(const AVStream &stream)
+std::int64_t startUs(const AVStream &stream)
 {
-    return stream.start_time == AV_NOPTS_VALUE ? 0 : double(stream.start_time) * av_q2d(stream.time_base);
+    return stream.start_time == AV_NOPTS_VALUE ? 0 : av_rescale_q(stream.start_time, stream.time_base, AV_TIME_BASE_Q);
 }
 
 double streamSeconds(const AVFormatContext &input, const AVStream &stream)
@@ -87,6 +87,20 @@ double streamSeconds(const AVFormatContext &input, const AVStream &stream)
     return 0;
 }
 
+int openLocalFile(AVFormatContext *&context, const std::string &path)
+{
+    // Containers of video and sound that name no other file: a playlist or a concat list would make the plug-in
+    // read other files, or addresses, in place of the one it was given.
+    static constexpr const char *kContainers
+        = "mov,mp4,m4a,3gp,3g2,mj2,matroska,webm,avi,mpegts,mpeg,flv,asf,wav,w64,mp3,aac,ogg,flac,aiff,caf";
+    AVDictionary *options = nullptr;
+    av_dict_set(&options, "format_whitelist", kContainers, 0);
+    av_dict_set(&options, "protocol_whitelist", "file", 0);
+    const int status = avformat_open_input(&context, path.c_str(), nullptr, &options);
+    av_dict_free(&options);
+    return status;
+}
+
 Input openInput(const std::string &path, const std::atomic<bool> *stop)
 {
     AVFormatContext *context = avformat_alloc_context();
@@ -95,7 +109,7 @@ Input openInput(const std::string &path, const std::atomic<bool> *stop)
     if (stop)
         context->interrupt_callback = stopCallback(stop);
     // avformat_open_input frees the context itself when it fails.
-    check(avformat_open_input(&context, path.c_str(), nullptr, nullptr));
+    check(openLocalFile(context, path));
     Input input(context);
     check(avformat_find_stream_info(context, nullptr));
     return input;

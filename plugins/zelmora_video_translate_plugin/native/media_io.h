@@ -9,7 +9,11 @@
 // Opening inputs and writing outputs for the plug-in's media operations.
 namespace media {
 
-// Opens a file and reads its stream information. stop, when given, breaks off reading once it is set.
+// Opens a local media file of a common container (no playlist, no list of other files, no network address) into
+// context, made beforehand; answers FFmpeg's status. The context is freed when opening fails.
+int openLocalFile(AVFormatContext *&context, const std::string &path);
+// Opens a local media file as above and reads its stream information. stop, when given, breaks off reading once it
+// is set.
 Input openInput(const std::string &path, const std::atomic<bool> *stop = nullptr);
 // Breaks off a context's reading once stop is set.
 AVIOInterruptCB stopCallback(const std::atomic<bool> *stop);
@@ -22,8 +26,8 @@ Codec openDecoder(const AVStream &stream, const char *failureText = nullptr);
 void keepOnlyStreams(AVFormatContext &input, std::initializer_list<int> streams);
 // The next packet; false at the end of the file. A read error ends the operation with FFmpeg's text.
 bool readPacket(AVFormatContext &input, AVPacket &packet);
-// The stream's first time, in seconds (0 when unknown).
-double startSeconds(const AVStream &stream);
+// The stream's first time, in microseconds (0 when unknown).
+std::int64_t startUs(const AVStream &stream);
 // The stream's length in seconds: its own, else the container's; 0 when neither is known.
 double streamSeconds(const AVFormatContext &input, const AVStream &stream);
 

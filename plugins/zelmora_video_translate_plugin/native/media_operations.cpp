@@ -4,7 +4,9 @@
 #include "plugins/zelmora_video_translate_plugin/native/video_encoder.h"
 #include "plugins/zelmora_video_translate_plugin/native/video_translate_texts.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <system_error>
@@ -26,7 +28,7 @@ std::int64_t probeDurationMs(const std::string &videoPath, const std::atomic<boo
         throw media::Error(texts::durationUnknown);
     if (stop)
         opened->interrupt_callback = media::stopCallback(stop);
-    if (const int status = avformat_open_input(&opened, videoPath.c_str(), nullptr, nullptr); status < 0)
+    if (const int status = media::openLocalFile(opened, videoPath); status < 0)
         throw media::Error(media::errorText(status));
     const media::Input input(opened);
     const int streamsStatus = avformat_find_stream_info(opened, nullptr);
@@ -57,7 +59,7 @@ bool exportAudioM4A(const std::string &sourcePath, const std::string &outPath, c
     media::prepareOutputPath(outPath);
     media::OutputFile output(outPath, "ipod");
     media::AudioTarget target;
-    target.startSeconds = media::startSeconds(stream);
+    target.startUs = media::startUs(stream);
     media::AudioEncoder encoder(stream, media::openDecoder(stream), target, output);
     output.begin(false);
     const media::Packet packet = media::makePacket();
@@ -90,7 +92,7 @@ void trimVideo(
         throw media::Error(texts::trimFailed);
     media::keepOnlyStreams(*input, {video, audio});
     const double limit = double(maxDurationMs) / 1000.0;
-    const double start = input->start_time == AV_NOPTS_VALUE ? 0 : double(input->start_time) / AV_TIME_BASE;
+    const std::int64_t startUs = input->start_time == AV_NOPTS_VALUE ? 0 : input->start_time;
 
     media::OutputFile output(outPath, "mp4");
     std::optional<media::VideoEncoder> pictures;
@@ -98,21 +100,24 @@ void trimVideo(
     if (video >= 0) {
         const AVStream &stream = *input->streams[video];
         const double length = media::streamSeconds(*input, stream);
-        const std::string filters = "setpts=PTS-(" + std::to_string(start) + ")/TB,trim=end=" + std::to_string(limit);
+        // The file's first time becomes 0; the encoder drops what lies past the end.
+        const std::int64_t start = av_rescale_q(startUs, AV_TIME_BASE_Q, stream.time_base);
         pictures.emplace(
-            stream, media::openDecoder(stream), filters, length > 0 ? std::min(length, limit) : limit, output);
+            stream, media::openDecoder(stream), [start](std::int64_t pts) { return pts - start; },
+            length > 0 ? std::min(length, limit) : limit, output);
     }
     if (audio >= 0) {
         const AVStream &stream = *input->streams[audio];
         media::AudioTarget target;
-        target.startSeconds = start;
-        target.endSeconds = limit;
+        target.startUs = startUs;
+        // Limits past what microseconds can count are no limits.
+        target.endUs = std::min<std::int64_t>(maxDurationMs, INT64_MAX / 1000) * 1000;
         sound.emplace(stream, media::openDecoder(stream), target, output);
     }
     output.begin(true);
     const media::Packet packet = media::makePacket();
     // Reading stops a little past the limit: what follows is dropped anyway.
-    const double readUntil = start + limit + 2.0;
+    const double readUntil = double(startUs) / AV_TIME_BASE + limit + 2.0;
     while (media::readPacket(*input, *packet)) {
         const AVStream &stream = *input->streams[packet->stream_index];
         if (packet->dts != AV_NOPTS_VALUE && double(packet->dts) * av_q2d(stream.time_base) > readUntil) {
@@ -153,7 +158,7 @@ void compressAudio(const std::string &videoPath, const std::string &outPath, con
     settings.channels = 1;
     settings.bitRatePerChannel = 64000;
     settings.through16Bit = true;
-    settings.startSeconds = media::startSeconds(stream);
+    settings.startUs = media::startUs(stream);
     settings.encoderMissingText = texts::audioEncoderMissing;
     media::AudioEncoder encoder(stream, std::move(decoder), settings, output);
     try {

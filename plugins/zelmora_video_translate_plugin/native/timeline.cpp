@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <optional>
 
 namespace {
@@ -23,13 +22,6 @@ bool hasTextKeys(const EncodableMap &map)
 {
     return std::all_of(
         map.begin(), map.end(), [](const auto &entry) { return entry.first.template holds<std::string>(); });
-}
-
-std::string seconds(std::int64_t us)
-{
-    char text[32];
-    std::snprintf(text, sizeof text, "%.6f", double(us) / 1e6);
-    return text;
 }
 } // namespace
 
@@ -81,40 +73,4 @@ std::vector<TimelinePiece> planTimeline(std::vector<TimelineSegment> segments, s
     if (durationUs > cursor)
         pieces.push_back({cursor, durationUs, durationUs - cursor});
     return pieces;
-}
-
-std::int64_t plannedLengthUs(const std::vector<TimelinePiece> &pieces)
-{
-    std::int64_t length = 0;
-    for (const TimelinePiece &piece : pieces)
-        length += piece.outputLengthUs;
-    return length;
-}
-
-std::string retimingFilter(const std::vector<TimelinePiece> &pieces, double startSeconds)
-{
-    // T is the frame's time in seconds; the expression gives the output time in time-base units.
-    char start[32];
-    std::snprintf(start, sizeof start, "%.6f", startSeconds);
-    const std::string t = std::string("(T-(") + start + "))";
-    std::string expression;
-    std::string closing;
-    std::int64_t output = 0;
-    for (std::size_t i = 0; i < pieces.size(); ++i) {
-        const TimelinePiece &piece = pieces[i];
-        const double factor = double(piece.outputLengthUs) / double(piece.sourceEndUs - piece.sourceStartUs);
-        char scale[40];
-        std::snprintf(scale, sizeof scale, "%.9f", factor);
-        const std::string mapped = seconds(output) + "+(" + t + "-" + seconds(piece.sourceStartUs) + ")*" + scale;
-        if (i + 1 < pieces.size()) {
-            expression += "if(lt(" + t + "," + seconds(piece.sourceEndUs) + ")," + mapped + ",";
-            closing += ")";
-        } else {
-            expression += mapped;
-        }
-        output += piece.outputLengthUs;
-    }
-    if (expression.empty())
-        expression = t;
-    return "setpts='(" + expression + closing + ")/TB'";
 }

@@ -3,7 +3,6 @@
 #include "engine/encodable_value.h"
 
 #include <cstdint>
-#include <string>
 #include <vector>
 
 // One dubbed segment: the stretch of source video it translates and the span its dubbed speech occupies (ms).
@@ -29,10 +28,3 @@ std::vector<TimelineSegment> parseTimeline(const EncodableValue &value);
 // stretched or squeezed to its dubbed length, the rest of the video after the last one. The pieces cover the
 // source from 0 to its end, in order.
 std::vector<TimelinePiece> planTimeline(std::vector<TimelineSegment> segments, std::int64_t durationUs);
-
-// The output length of the pieces, in microseconds.
-std::int64_t plannedLengthUs(const std::vector<TimelinePiece> &pieces);
-
-// A setpts filter that maps each source time onto the output time of its piece; startSeconds is the stream's
-// first time.
-std::string retimingFilter(const std::vector<TimelinePiece> &pieces, double startSeconds);

@@ -1,6 +1,7 @@
 // compose and remux: the dubbed sound laid under a video retimed along the dub's timeline.
 #include "engine/private_temp_dir.h"
 #include "plugins/zelmora_video_translate_plugin/native/media_operations.h"
+#include "plugins/zelmora_video_translate_plugin/native/timeline_clock.h"
 #include "plugins/zelmora_video_translate_plugin/native/video_encoder.h"
 #include "plugins/zelmora_video_translate_plugin/native/video_translate_texts.h"
 
@@ -106,13 +107,18 @@ void compose(const std::string &videoPath, const std::string &audioM4a, const st
     const double duration = media::streamSeconds(*input, stream);
     if (!(duration > 0))
         throw media::Error(texts::durationUnknown);
-    const std::vector<TimelinePiece> pieces = planTimeline(timeline, std::llround(duration * 1e6));
-    const double length = double(plannedLengthUs(pieces)) / 1e6;
+    const TimelineClock clock(planTimeline(timeline, std::llround(duration * 1e6)));
+    const double length = double(clock.lengthUs()) / 1e6;
+    const AVRational timeBase = stream.time_base;
+    const std::int64_t start = stream.start_time == AV_NOPTS_VALUE ? 0 : stream.start_time;
+    const media::Retiming retiming = [&clock, timeBase, start](std::int64_t pts) {
+        const std::int64_t sourceUs = av_rescale_q(pts - start, timeBase, AVRational {1, 1'000'000});
+        return av_rescale_q(clock.outputUs(sourceUs), AVRational {1, 1'000'000}, timeBase);
+    };
 
     media::prepareOutputPath(outPath);
     media::OutputFile output(outPath, "mp4");
-    media::VideoEncoder pictures(
-        stream, media::openDecoder(stream), retimingFilter(pieces, media::startSeconds(stream)), length, output);
+    media::VideoEncoder pictures(stream, media::openDecoder(stream), retiming, length, output);
     // A dub without sound gives a silent video.
     std::optional<DubCopier> dub;
     if (!audioM4a.empty()) {

@@ -21,10 +21,10 @@ std::string ratio(AVRational value)
 } // namespace
 
 VideoEncoder::VideoEncoder(
-    const AVStream &input, Codec decoder, std::string filters, double endSeconds, OutputFile &output)
+    const AVStream &input, Codec decoder, Retiming retiming, double endSeconds, OutputFile &output)
     : m_input(input)
     , m_decoder(std::move(decoder))
-    , m_filters(std::move(filters))
+    , m_retiming(std::move(retiming))
     , m_output(output)
     , m_frame(makeFrame())
     , m_filtered(makeFrame())
@@ -93,8 +93,9 @@ void VideoEncoder::buildFilters()
         &m_source, avfilter_get_by_name("buffer"), "in", sourceArgs.c_str(), nullptr, m_graph.get()));
     check(avfilter_graph_create_filter(
         &m_sink, avfilter_get_by_name("buffersink"), "out", nullptr, nullptr, m_graph.get()));
-    std::string chain = m_filters.empty() ? std::string() : m_filters + ",";
-    chain += "scale=" + std::to_string(m_encoder->width) + ":" + std::to_string(m_encoder->height) + ",format=yuv420p";
+    // Integers only: FFmpeg reads decimals in the C library's locale, which the program sets from the user's.
+    const std::string chain
+        = "scale=" + std::to_string(m_encoder->width) + ":" + std::to_string(m_encoder->height) + ",format=yuv420p";
 
     InOut outputs(avfilter_inout_alloc());
     InOut inputs(avfilter_inout_alloc());
@@ -131,8 +132,11 @@ void VideoEncoder::receiveDecoded()
             continue;
         check(status);
         m_frame->pts = m_frame->best_effort_timestamp;
-        if (m_frame->pts != AV_NOPTS_VALUE)
+        if (m_frame->pts != AV_NOPTS_VALUE) {
+            // The output time is set before the filters, which only scale and convert.
+            m_frame->pts = m_retiming ? m_retiming(m_frame->pts) : m_frame->pts;
             pushFiltered(m_frame.get());
+        }
         av_frame_unref(m_frame.get());
     }
 }

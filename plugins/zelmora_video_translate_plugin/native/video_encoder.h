@@ -2,18 +2,21 @@
 
 #include "plugins/zelmora_video_translate_plugin/native/media_io.h"
 
+#include <functional>
 #include <map>
-#include <string>
 
-// Decodes one video stream, runs it through a filter chain (retiming, trimming) and encodes H.264 (libx264, CRF 20,
-// preset veryfast, yuv420p) into an output stream, keeping the source's display rotation.
+// Decodes one video stream, gives each frame its output time, scales it and encodes H.264 (libx264, CRF 20, preset
+// veryfast, yuv420p) into an output stream, keeping the source's display rotation.
 namespace media {
+
+// A frame's output time from its source time, both in the input stream's time base.
+using Retiming = std::function<std::int64_t(std::int64_t pts)>;
 
 class VideoEncoder {
 public:
-    // filters: the chain before scaling and pixel conversion ("" for none). endSeconds: where the picture ends in
-    // the output, so that the last frame lasts up to it. Adds the output stream; call before the header is written.
-    VideoEncoder(const AVStream &input, Codec decoder, std::string filters, double endSeconds, OutputFile &output);
+    // endSeconds: where the picture ends in the output; frames from there on are dropped and the last one lasts up
+    // to it. Adds the output stream; call before the header is written.
+    VideoEncoder(const AVStream &input, Codec decoder, Retiming retiming, double endSeconds, OutputFile &output);
 
     void feed(const AVPacket &packet);
     void finish();
@@ -30,7 +33,7 @@ private:
     const AVStream &m_input;
     Codec m_decoder;
     Codec m_encoder;
-    std::string m_filters;
+    Retiming m_retiming;
     OutputFile &m_output;
     AVStream *m_stream = nullptr;
     Graph m_graph;

@@ -4,9 +4,12 @@
 #include "plugins/zelmora_video_translate_plugin/src/ffmpeg_process.h"
 #include "plugins/zelmora_video_translate_plugin/src/video_dub_exceptions.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <system_error>
 
 using namespace Qt::StringLiterals;
 
@@ -26,6 +29,27 @@ QString lowerSuffix(const QString &path)
 QString secondsText(qint64 ms)
 {
     return QString::number(double(ms) / 1000.0, 'f', 3);
+}
+
+// Where ffmpeg writes before the result takes the target's name: beside it, with the target's extension so that
+// ffmpeg picks the same container ("dubbed_1.mp4" is written as "dubbed_1.part.mp4").
+QString partPathFor(const QString &outPath)
+{
+    const QFileInfo target(outPath);
+    const QString suffix = target.suffix();
+    const QString base = suffix.isEmpty() ? outPath : outPath.left(outPath.size() - suffix.size() - 1);
+    return base + u".part"_s + (suffix.isEmpty() ? QString() : u"."_s + suffix);
+}
+
+// The part file takes the target's place.
+void settlePart(const QString &part, const QString &outPath)
+{
+    std::error_code error;
+    std::filesystem::rename(QFile::encodeName(part).toStdString(), QFile::encodeName(outPath).toStdString(), error);
+    if (error) {
+        QFile::remove(part);
+        throw VideoDubToolException(VideoDubTexts::videoProcessingFailed);
+    }
 }
 
 } // namespace
@@ -133,27 +157,49 @@ QCoro::Task<QString> DesktopFfmpegMediaTools::remux(
     co_return written;
 }
 
+QCoro::Task<> DesktopFfmpegMediaTools::runIntoPart(
+    VideoArguments arguments, QString outPath, QStringList video, std::optional<QStringList> retryVideo) const
+{
+    // Nothing half-written ever lies under the target's name: a failed or broken-off run leaves only the part file,
+    // which goes too.
+    const QString part = partPathFor(outPath);
+    bool retry = false;
+    try {
+        QCoro::Task<> running = run(arguments(video, part));
+        co_await std::move(running);
+    } catch (const VideoDubToolException &) {
+        if (!retryVideo) {
+            QFile::remove(part);
+            throw;
+        }
+        retry = true;
+    } catch (...) {
+        QFile::remove(part);
+        throw;
+    }
+    if (retry) {
+        try {
+            QCoro::Task<> again = run(arguments(*retryVideo, part));
+            co_await std::move(again);
+        } catch (...) {
+            QFile::remove(part);
+            throw;
+        }
+    }
+    settlePart(part, outPath);
+}
+
 QCoro::Task<QString> DesktopFfmpegMediaTools::plainRemux(QString videoPath, QString audioPath, QString outPath) const
 {
     const bool transcode = requiresMp4Transcode(videoPath, outPath);
-    const auto arguments = [&](const QStringList &video) {
+    const VideoArguments arguments = [videoPath, audioPath](const QStringList &video, const QString &target) {
         return QStringList {u"-i"_s, videoPath, u"-i"_s, audioPath, u"-map"_s, u"0:v:0"_s, u"-map"_s, u"1:a:0"_s}
-        + video + QStringList {u"-c:a"_s, u"aac"_s, u"-b:a"_s, u"192k"_s, u"-shortest"_s, outPath};
+        + video + QStringList {u"-c:a"_s, u"aac"_s, u"-b:a"_s, u"192k"_s, u"-shortest"_s, target};
     };
-    bool retry = false;
-    try {
-        QCoro::Task<> running = run(arguments(transcode ? kX264 : QStringList {u"-c:v"_s, u"copy"_s}));
-        co_await std::move(running);
-    } catch (const VideoDubToolException &) {
-        if (!transcode)
-            throw;
-        retry = true;
-    }
-    if (retry) {
-        // Some builds lack libx264.
-        QCoro::Task<> again = run(arguments(kMpeg4));
-        co_await std::move(again);
-    }
+    // Some builds lack libx264: a transcode is tried once more with mpeg4.
+    QCoro::Task<> running = runIntoPart(arguments, outPath, transcode ? kX264 : QStringList {u"-c:v"_s, u"copy"_s},
+        transcode ? std::optional<QStringList>(kMpeg4) : std::nullopt);
+    co_await std::move(running);
     co_return outPath;
 }
 
@@ -203,21 +249,12 @@ QCoro::Task<QString> DesktopFfmpegMediaTools::remuxExpandedTimeline(
         QString written = co_await std::move(plain);
         co_return written;
     }
-    const auto arguments = [&](const QStringList &video) {
+    const VideoArguments arguments = [videoPath, audioPath, graph](const QStringList &video, const QString &target) {
         return QStringList {u"-i"_s, videoPath, u"-i"_s, audioPath, u"-filter_complex"_s, graph, u"-map"_s, u"[vout]"_s,
                    u"-map"_s, u"1:a:0"_s}
-        + video + QStringList {u"-c:a"_s, u"aac"_s, u"-b:a"_s, u"192k"_s, u"-movflags"_s, u"+faststart"_s, outPath};
+        + video + QStringList {u"-c:a"_s, u"aac"_s, u"-b:a"_s, u"192k"_s, u"-movflags"_s, u"+faststart"_s, target};
     };
-    bool retry = false;
-    try {
-        QCoro::Task<> running = run(arguments(kX264));
-        co_await std::move(running);
-    } catch (const VideoDubToolException &) {
-        retry = true;
-    }
-    if (retry) {
-        QCoro::Task<> again = run(arguments(kMpeg4));
-        co_await std::move(again);
-    }
+    QCoro::Task<> running = runIntoPart(arguments, outPath, kX264, kMpeg4);
+    co_await std::move(running);
     co_return outPath;
 }

@@ -3,6 +3,8 @@
 #include "plugins/zelmora_video_translate_plugin/src/media_tools.h"
 
 #include <QStringList>
+#include <functional>
+#include <optional>
 
 // The media tools over an ffmpeg program run as a child process. This desktop uses the system's ffmpeg only: the
 // first candidate that answers "-version" is used for the object's life; none fails ensureReady. Arguments go to the
@@ -34,6 +36,12 @@ public:
 private:
     QCoro::Task<std::optional<QString>> findSystemFfmpeg() const;
     QCoro::Task<> run(QStringList arguments) const;
+    // The arguments of a run with these video arguments that writes the file at target.
+    using VideoArguments = std::function<QStringList(const QStringList &video, const QString &target)>;
+    // Runs ffmpeg into a part file beside outPath, once more with retryVideo when given and the first run fails;
+    // the part file then takes outPath's name, or goes.
+    QCoro::Task<> runIntoPart(
+        VideoArguments arguments, QString outPath, QStringList video, std::optional<QStringList> retryVideo) const;
     QCoro::Task<QString> plainRemux(QString videoPath, QString audioPath, QString outPath) const;
     QCoro::Task<QString> remuxExpandedTimeline(
         QString videoPath, QString audioPath, QString outPath, QList<DubSegment> segments);

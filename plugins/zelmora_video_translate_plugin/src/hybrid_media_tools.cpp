@@ -5,9 +5,18 @@
 #include "plugins/zelmora_video_translate_plugin/src/native_media_tools.h"
 #include "plugins/zelmora_video_translate_plugin/src/video_dub_diagnostics.h"
 
+#include <QDebug>
 #include <QFileInfo>
 
 using namespace Qt::StringLiterals;
+
+namespace {
+// The plug-in's failure is not the user's (ffmpeg takes over), but its cause must be findable.
+void logNativeFailure(const QString &operation, std::exception_ptr failure)
+{
+    qWarning().noquote() << videoDubLogError(u"native "_s + operation + u" failed, ffmpeg takes over"_s, failure);
+}
+} // namespace
 
 std::unique_ptr<MediaTools> MediaTools::create()
 {
@@ -66,7 +75,7 @@ QCoro::Task<double> HybridMediaTools::probeDurationSeconds(QString videoPath)
         } catch (const std::exception &) {
             failure = std::current_exception();
         }
-        videoDubLogError(u"native duration probe"_s, failure);
+        logNativeFailure(u"duration probe"_s, failure);
     }
     QCoro::Task<> readying = ensureFfmpegReady();
     co_await std::move(readying);
@@ -86,7 +95,7 @@ QCoro::Task<QString> HybridMediaTools::extractAudio(QString videoPath, QString o
         } catch (const std::exception &) {
             failure = std::current_exception();
         }
-        videoDubLogError(u"native extractAudio"_s, failure);
+        logNativeFailure(u"extractAudio"_s, failure);
     }
     QCoro::Task<> readying = ensureFfmpegReady();
     co_await std::move(readying);
@@ -107,7 +116,7 @@ QCoro::Task<QString> HybridMediaTools::remux(
         } catch (const std::exception &) {
             failure = std::current_exception();
         }
-        videoDubLogError(u"native remux"_s, failure);
+        logNativeFailure(u"remux"_s, failure);
     }
     QCoro::Task<> readying = ensureFfmpegReady();
     co_await std::move(readying);

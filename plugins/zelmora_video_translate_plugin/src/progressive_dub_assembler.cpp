@@ -13,12 +13,34 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <stdexcept>
 #include <unistd.h>
 
 namespace {
 
 constexpr qint64 kZeroChunk = 64 * 1024;
+// No sound the server sends is sampled faster than this.
+constexpr qint64 kMaxSampleRate = 384000;
+// The dubbed track may outgrow its video (speech longer than the source stretches the picture), but not without
+// end: a time past three times the video and ten minutes is a server's mistake (microseconds sent as
+// milliseconds), which would otherwise write gigabytes of silence.
+constexpr qint64 kExtraMs = 10 * 60 * 1000;
+
+qint64 latestMs(double videoDurationSeconds)
+{
+    const double videoMs = std::isfinite(videoDurationSeconds) ? std::clamp(videoDurationSeconds, 0.0, 1e9) * 1000 : 0;
+    return qint64(std::ceil(videoMs)) * 3 + kExtraMs;
+}
+
+// R samples a second at t ms, as 16-bit bytes; none when it overflows.
+std::optional<qint64> byteOffset(qint64 sampleRate, qint64 ms)
+{
+    qint64 product = 0;
+    if (__builtin_mul_overflow(sampleRate, ms, &product) || __builtin_mul_overflow(product, qint64(2), &product))
+        return std::nullopt;
+    return product / 1000 + (product % 1000 != 0 ? 1 : 0);
+}
 constexpr qint64 kCopyChunk = 1024 * 1024;
 
 [[noreturn]] void failFile(const QString &what, const QFileDevice &file)
@@ -91,7 +113,8 @@ void appendToTrack(const QString &segmentPath, qint64 sampleRate, qint64 startMs
 {
     if (!QDir().mkpath(workspaceDir))
         throw std::runtime_error("cannot create " + workspaceDir.toStdString());
-    qint64 offset = qint64(std::floor(double(sampleRate * startMs * 2) / 1000.0));
+    // Both are bounded, so the product fits; floor, as the bytes before the segment are whole.
+    qint64 offset = sampleRate * startMs * 2 / 1000;
     if (offset % 2 != 0)
         offset -= 1;
     QFile track(QDir(workspaceDir).filePath(ProgressiveDubAssembler::kTrackName));
@@ -152,11 +175,12 @@ QString writeWav(const QString &wavPath, qint64 sampleRate, qint64 total, const 
 } // namespace
 
 QCoro::Task<> ProgressiveDubAssembler::appendSegment(
-    QString segmentPath, VideoDubSegmentArtifact artifact, QString workspaceDir)
+    QString segmentPath, VideoDubSegmentArtifact artifact, QString workspaceDir, double videoDurationSeconds)
 {
     const qint64 rate = artifact.sampleRate;
     const qint64 start = artifact.dubbedStartMs;
-    if (rate <= 0 || start < 0)
+    if (rate <= 0 || rate > kMaxSampleRate || start < 0 || start > latestMs(videoDurationSeconds)
+        || !byteOffset(rate, start))
         throw FormatError(VideoDubTexts::segmentAudioInvalid.toStdString());
     QCoro::Task<> appending = threadHandOff::run(
         [segmentPath, rate, start, workspaceDir] { appendToTrack(segmentPath, rate, start, workspaceDir); });
@@ -190,13 +214,15 @@ QCoro::Task<QString> ProgressiveDubAssembler::finalizeWav(
     const qint64 rate = ready.first().sampleRate;
     const bool mixed = std::any_of(
         ready.begin(), ready.end(), [rate](const VideoDubSegmentArtifact &entry) { return entry.sampleRate != rate; });
-    if (rate <= 0 || mixed)
+    if (rate <= 0 || rate > kMaxSampleRate || mixed)
         throw FormatError(VideoDubTexts::sampleRatesDiffer.toStdString());
     const VideoDubSegmentArtifact &last = ready.last();
-    const qint64 videoMs = std::max<qint64>(0, qint64(std::ceil(videoDurationSeconds * 1000.0)));
-    const qint64 tail = std::clamp<qint64>(videoMs - last.endMs, 0, videoMs);
-    qint64 total = qint64(std::ceil(double(rate * (last.dubbedEndMs + tail) * 2) / 1000.0));
-    total = std::max<qint64>(0, total);
+    const qint64 latest = latestMs(videoDurationSeconds);
+    if (last.dubbedEndMs > latest || last.endMs > latest)
+        throw FormatError(VideoDubTexts::segmentAudioInvalid.toStdString());
+    const qint64 videoMs = qint64(std::ceil(std::clamp(videoDurationSeconds, 0.0, 1e9) * 1000.0));
+    const qint64 tail = std::clamp<qint64>(videoMs - std::max<qint64>(last.endMs, 0), 0, videoMs);
+    qint64 total = byteOffset(rate, std::max<qint64>(0, last.dubbedEndMs + tail)).value_or(0);
     if (total % 2 != 0)
         total += 1;
     QCoro::Task<QString> writing = threadHandOff::run(

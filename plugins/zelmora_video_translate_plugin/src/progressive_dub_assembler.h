@@ -18,12 +18,15 @@ public:
     static inline const QString kTrackName = QStringLiteral("progressive_dub.pcm");
 
     // Appends the segment at its place, or leaves the track as it was: when the copy fails, the track is cut back
-    // to its earlier length, so a later try of the same segment lands. FormatError for a sample rate <= 0 or a
-    // negative start; std::runtime_error for file failures.
-    QCoro::Task<> appendSegment(QString segmentPath, VideoDubSegmentArtifact artifact, QString workspaceDir);
+    // to its earlier length, so a later try of the same segment lands. FormatError, with nothing written, for a
+    // sample rate <= 0 or past 384 kHz, or a start before 0 or past three times the video's length and ten minutes;
+    // std::runtime_error for file failures.
+    QCoro::Task<> appendSegment(
+        QString segmentPath, VideoDubSegmentArtifact artifact, QString workspaceDir, double videoDurationSeconds);
     // The timeline of the ready entries, by source start.
     static QList<DubSegment> timeline(const QList<VideoDubSegmentArtifact> &artifacts);
-    // Sets the track to the length the video needs and writes it as a WAV file at wavPath; answers wavPath.
+    // Sets the track to the length the video needs and writes it as a WAV file at wavPath; answers wavPath. The last
+    // entry's times are bounded as appendSegment's start is (FormatError, the track untouched).
     QCoro::Task<QString> finalizeWav(
         QString wavPath, QList<VideoDubSegmentArtifact> artifacts, QString workspaceDir, double videoDurationSeconds);
 

@@ -5,7 +5,9 @@
 
 #include <QPointer>
 #include <QString>
+#include <QWidget>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <qcoro/qcorotask.h>
 
@@ -23,6 +25,9 @@ struct VideoDubConfig {
     QPointer<DisplaySettings> settingsListenable;
     // Lets the user sign in; true when a usable token exists afterwards.
     std::function<QCoro::Task<bool>()> onSignInRequired;
+    // The page the configuration serves, set by the dubbing screen when it is made and shared by every copy: the
+    // callbacks open pages from there, never from the widget that opened it (the tools sheet goes as the page comes).
+    std::shared_ptr<QPointer<QWidget>> page = std::make_shared<QPointer<QWidget>>();
     VideoDubThemeConfig theme = VideoDubThemeConfig::standard();
 
     // True only when the setting answers true; false when it cannot be read.

@@ -1,10 +1,12 @@
 #include "plugins/zelmora_video_translate_plugin/src/video_dub_controller.h"
 
+#include "app/config/installed_sanitizers.h"
 #include "app/platform/clock.h"
 #include "app/platform/file_dialogs.h"
 #include "app/services/error_reporting/global_error_handler.h"
 #include "engine/thread_hand_off.h"
 #include "plugins/zelmora_video_translate_plugin/src/media_tools.h"
+#include "plugins/zelmora_video_translate_plugin/src/video_dub_assemblies.h"
 #include "plugins/zelmora_video_translate_plugin/src/video_dub_diagnostics.h"
 #include "plugins/zelmora_video_translate_plugin/src/video_dub_exceptions.h"
 #include "plugins/zelmora_video_translate_plugin/src/video_dub_job_client.h"
@@ -16,6 +18,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
+#include <QScopeGuard>
+#include <QThreadPool>
 #include <QUrl>
 #include <algorithm>
 #include <cmath>
@@ -27,8 +31,6 @@ using namespace std::chrono_literals;
 namespace {
 
 constexpr int kMaxPollFailures = 5;
-const QString kManifestName = u"segments.json"_s;
-const QString kPartSuffix = u".part"_s;
 
 void logFailure(const QString &label, std::exception_ptr error)
 {
@@ -66,12 +68,71 @@ QString underRoot(const QString &root, const QString &path)
     return cleanPath.startsWith(cleanRoot + u'/') ? cleanPath : QString();
 }
 
+// The start sequence's temporary files, deleted when the sequence ends, whatever way, also after the page has gone.
+class TemporaryFiles {
+public:
+    explicit TemporaryFiles(QString root)
+        : m_root(std::move(root))
+    {
+    }
+    ~TemporaryFiles()
+    {
+        for (const QString &file : std::as_const(m_files)) {
+            if (!m_root.isEmpty() && !underRoot(m_root, file).isEmpty() && QFileInfo::exists(file)
+                && !QFile::remove(file))
+                qDebug().noquote() << "deleteTemporary failed";
+        }
+    }
+    TemporaryFiles(const TemporaryFiles &) = delete;
+    TemporaryFiles &operator=(const TemporaryFiles &) = delete;
+    void add(const QString &file) { m_files << file; }
+
+private:
+    QString m_root;
+    QStringList m_files;
+};
+
+// A server's status line, when it is fit to show; the line of its state otherwise.
+QString stageText(const VideoDubJobStatus &status)
+{
+    QString known = VideoDubTexts::processing;
+    if (status.status == u"Transcribing"_s)
+        known = VideoDubTexts::recognising;
+    else if (status.status == u"Synthesizing"_s)
+        known = VideoDubTexts::synthesizing;
+    else if (status.status == u"Mixing"_s)
+        known = VideoDubTexts::mixing;
+    return status.stage.isEmpty() ? known : sanitizeVideoDubError(std::optional<QString>(status.stage), known);
+}
+
+// The texts of a timeline as the screen may show them: a server's words, never its technical details.
+VideoDubTimeline shownTimeline(VideoDubTimeline timeline)
+{
+    timeline.summary = sanitizePotentialUserVisibleText(timeline.summary);
+    for (DubSegment &segment : timeline.segments) {
+        segment.sourceText = sanitizePotentialUserVisibleText(segment.sourceText);
+        segment.translatedText = sanitizePotentialUserVisibleText(segment.translatedText);
+    }
+    return timeline;
+}
+
 } // namespace
 
 VideoDubController::VideoDubController(Dependencies dependencies, QObject *parent)
     : QObject(parent)
     , m_deps(std::make_shared<Dependencies>(std::move(dependencies)))
+    , m_segments(
+          new VideoDubSegmentSync({tasksDir(), *m_deps->service, m_deps,
+                                      [this](const QString &jobId) { return !m_closed && m_activeJobId == jobId; },
+                                      [this] { return m_durationSeconds; }},
+              this))
 {
+    connect(m_segments, &VideoDubSegmentSync::applied, this, &VideoDubController::showSegments);
+    // An assembly that a closed page left running may end while this page waits to retry it.
+    connect(&VideoDubAssemblies::instance(), &VideoDubAssemblies::ended, this, [this](const QString &jobId) {
+        if (m_activeJobId == jobId)
+            notify();
+    });
 }
 
 VideoDubController::~VideoDubController()
@@ -112,6 +173,17 @@ bool VideoDubController::isDubbingLang(const QString &code)
 bool VideoDubController::isSettled(VideoDubPhase phase)
 {
     return phase == VideoDubPhase::Idle || phase == VideoDubPhase::Done || phase == VideoDubPhase::Error;
+}
+
+bool VideoDubController::canPickVideo() const
+{
+    // An active task's files belong to it: a pending assembly takes its kept source, so no other video comes in.
+    return isSettled(m_phase) && !m_activeJobId;
+}
+
+bool VideoDubController::assemblyRunning() const
+{
+    return m_assembling || (m_activeJobId && VideoDubAssemblies::instance().running(*m_activeJobId));
 }
 
 bool VideoDubController::canLeave() const
@@ -188,6 +260,8 @@ QCoro::Task<> VideoDubController::initializeServer()
         m_checkingServer = false;
         m_serverReady = true;
         m_voices = voices.voices;
+        for (VideoDubVoice &voice : m_voices)
+            voice.label = sanitizePotentialUserVisibleText(voice.label);
         m_voice = voices.defaultVoice;
         notify();
         co_await restoreActiveTask();
@@ -209,7 +283,7 @@ QCoro::Task<> VideoDubController::initializeServer()
 
 QCoro::Task<> VideoDubController::pickVideo()
 {
-    if (!isSettled(m_phase))
+    if (!canPickVideo())
         co_return;
     QPointer self = this;
     const std::shared_ptr<Dependencies> kept = m_deps;
@@ -219,7 +293,7 @@ QCoro::Task<> VideoDubController::pickVideo()
         = {{VideoDubTexts::videoFilesLabel, {u"*.mp4"_s, u"*.mov"_s, u"*.m4v"_s, u"*.webm"_s, u"*.mkv"_s, u"*.avi"_s}}};
     QCoro::Task<std::optional<QString>> opening = m_deps->fileDialogs.openFile(m_dialogParent, request);
     const std::optional<QString> picked = co_await std::move(opening);
-    if (!self || !picked || picked->isEmpty())
+    if (!self || !picked || picked->isEmpty() || !canPickVideo())
         co_return;
     const QString name = QFileInfo(*picked).fileName();
 
@@ -297,8 +371,11 @@ QCoro::Task<QString> VideoDubController::prepareVideoForProcessing(QString path,
         + QString::number(m_deps->clock.nowLocal().toMSecsSinceEpoch()) + ext;
     QPointer self = this;
     co_await copyOnWorker(path, target);
-    if (self)
-        m_preparedVideoPath = target;
+    if (!self) {
+        QFile::remove(target); // the page closed while the copy ran: nobody will use or delete it
+        co_return target;
+    }
+    m_preparedVideoPath = target;
     co_return target;
 }
 
@@ -325,12 +402,14 @@ void VideoDubController::disposePlayer()
 QCoro::Task<QString> VideoDubController::keepVideoUntilTaskFinishes(QString path)
 {
     const std::shared_ptr<Dependencies> kept = m_deps;
-    const QString target
-        = tasksDir() + u"/source_"_s + QString::number(m_deps->clock.nowLocal().toMSecsSinceEpoch()) + extensionOf(path);
+    const QString target = tasksDir() + u"/source_"_s + QString::number(m_deps->clock.nowLocal().toMSecsSinceEpoch())
+        + extensionOf(path);
     QPointer self = this;
     co_await copyOnWorker(path, target);
-    if (!self)
+    if (!self) {
+        QFile::remove(target); // the page closed before a job could keep it
         co_return target;
+    }
     if (m_jobVideoPath && *m_jobVideoPath != target)
         co_await deleteOwnedFile(m_jobVideoPath);
     m_jobVideoPath = target;
@@ -344,7 +423,7 @@ QCoro::Task<> VideoDubController::start()
         co_return;
     QPointer self = this;
     const std::shared_ptr<Dependencies> kept = m_deps;
-    QStringList temporaryFiles;
+    TemporaryFiles temporaryFiles(m_deps->temporaryDir);
     m_finalizationPending = false;
     m_phase = VideoDubPhase::Preparing;
     m_progress = 0.0;
@@ -404,10 +483,10 @@ QCoro::Task<> VideoDubController::start()
             throw VideoDubException(VideoDubTexts::jobStartFailed);
         const QString audioTarget = m_deps->temporaryDir + u"/vd_"_s
             + QString::number(m_deps->clock.nowLocal().toMSecsSinceEpoch()) + u".m4a"_s;
-        temporaryFiles << audioTarget;
+        temporaryFiles.add(audioTarget);
         QCoro::Task<QString> extracting = m_deps->media->extractAudio(kept, audioTarget);
         const QString audio = co_await std::move(extracting);
-        temporaryFiles << audio;
+        temporaryFiles.add(audio);
         if (!self)
             co_return;
 
@@ -416,15 +495,12 @@ QCoro::Task<> VideoDubController::start()
         const QString voice = isDubbingLang(m_targetLanguage) ? m_voice.value_or(QString()) : QString();
         QCoro::Task<QString> creating = m_deps->service->createJob(audio, m_targetLanguage, voice, m_durationSeconds);
         const QString jobId = co_await std::move(creating);
-        if (!self) {
-            for (const QString &file : temporaryFiles)
-                QFile::remove(file);
+        if (!self)
             co_return;
-        }
 
         m_activeJobId = jobId;
         m_monitoringPaused = false;
-        ensureSegmentWorkspace(jobId);
+        m_segments->ensureWorkspace(jobId);
         try {
             co_await saveActiveTask();
         } catch (...) {
@@ -441,10 +517,6 @@ QCoro::Task<> VideoDubController::start()
     } catch (...) {
         if (self)
             fail(sanitizeVideoDubError(std::current_exception()));
-    }
-    for (const QString &file : temporaryFiles) {
-        if ((!self || ownsPath(file)) && QFileInfo::exists(file) && !QFile::remove(file))
-            qDebug().noquote() << "deleteTemporary failed";
     }
 }
 
@@ -477,20 +549,16 @@ QCoro::Task<> VideoDubController::refreshJob(QString jobId)
         }
         m_pollFailures = 0;
         m_progress = static_cast<double>(status.progress) / 100.0;
-        if (!status.stage.isEmpty())
-            m_stage = status.stage;
-        else if (status.status == u"Transcribing"_s)
-            m_stage = VideoDubTexts::recognising;
-        else if (status.status == u"Synthesizing"_s)
-            m_stage = VideoDubTexts::synthesizing;
-        else if (status.status == u"Mixing"_s)
-            m_stage = VideoDubTexts::mixing;
-        else
-            m_stage = VideoDubTexts::processing;
+        m_stage = stageText(status);
         notify();
-        co_await syncSegments(jobId);
+        co_await m_segments->sync(jobId);
         if (!self)
             co_return;
+        // A cancel or a pause during the sync ends this poll: nothing it saw applies any more.
+        if (m_closed || m_activeJobId != jobId || m_monitoringPaused) {
+            m_refreshing = false;
+            co_return;
+        }
         if (status.isCompleted()) {
             m_pollTimer.cancel();
             co_await finalize(status);
@@ -560,7 +628,9 @@ QCoro::Task<> VideoDubController::toggleMonitoring()
             if (!self)
                 co_return;
             m_monitoringPaused = false;
-            m_stage = status.stage.isEmpty() ? VideoDubTexts::checkingTask : status.stage;
+            m_stage = status.stage.isEmpty()
+                ? VideoDubTexts::checkingTask
+                : sanitizeVideoDubError(std::optional<QString>(status.stage), VideoDubTexts::checkingTask);
             m_error.reset();
             notify();
             co_await saveActiveTask();
@@ -574,7 +644,9 @@ QCoro::Task<> VideoDubController::toggleMonitoring()
                 co_return;
             m_pollTimer.cancel();
             m_monitoringPaused = true;
-            m_stage = status.stage.isEmpty() ? VideoDubTexts::taskPaused : status.stage;
+            m_stage = status.stage.isEmpty()
+                ? VideoDubTexts::taskPaused
+                : sanitizeVideoDubError(std::optional<QString>(status.stage), VideoDubTexts::taskPaused);
             m_error.reset();
             notify();
             co_await saveActiveTask();
@@ -598,7 +670,8 @@ QCoro::Task<> VideoDubController::toggleMonitoring()
 
 QCoro::Task<> VideoDubController::cancelActiveTask()
 {
-    if (!m_activeJobId)
+    // A running assembly reads the task's files: they are not deleted under it.
+    if (!m_activeJobId || assemblyRunning())
         co_return;
     QPointer self = this;
     const std::shared_ptr<Dependencies> kept = m_deps;
@@ -608,7 +681,7 @@ QCoro::Task<> VideoDubController::cancelActiveTask()
         QCoro::Task<bool> asking = m_deps->confirmCancel(m_dialogParent);
         confirmed = co_await std::move(asking);
     }
-    if (!self || !confirmed)
+    if (!self || !confirmed || m_activeJobId != jobId || assemblyRunning())
         co_return;
     try {
         QCoro::Task<> deleting = m_deps->service->deleteJob(jobId);
@@ -753,8 +826,11 @@ QCoro::Task<> VideoDubController::restoreActiveTask()
         m_jobVideoPath = task->sourceVideoPath;
         m_monitoringPaused = task->monitoringPaused;
         m_finalizationPending = task->finalizationPending;
-        const QString workspace = ensureSegmentWorkspace(task->jobId);
-        QFile::remove(workspace + u"/"_s + ProgressiveDubAssembler::kTrackName);
+        // A page closed during its assembly leaves it running on these files: they stay as they are.
+        const bool filesInUse = VideoDubAssemblies::instance().running(task->jobId);
+        const QString workspace = m_segments->ensureWorkspace(task->jobId);
+        if (!filesInUse)
+            QFile::remove(workspace + u"/"_s + ProgressiveDubAssembler::kTrackName);
         m_videoPath = task->sourceVideoPath;
         m_videoName = task->displayName;
         m_durationSeconds = task->durationSeconds;
@@ -770,13 +846,16 @@ QCoro::Task<> VideoDubController::restoreActiveTask()
             m_stage = task->monitoringPaused ? VideoDubTexts::monitoringStopped : VideoDubTexts::checkingTask;
         }
         notify();
-        co_await restoreCachedSegments(task->jobId);
-        if (!self)
-            co_return;
-        co_await syncSegments(task->jobId);
-        if (!self)
-            co_return;
-        if (!task->monitoringPaused && !task->finalizationPending)
+        if (!filesInUse) {
+            co_await m_segments->restoreCached(task->jobId);
+            if (!self)
+                co_return;
+            co_await m_segments->sync(task->jobId);
+            if (!self)
+                co_return;
+        }
+        // A cancel during the restore's sync leaves nothing to poll.
+        if (m_activeJobId == task->jobId && !task->monitoringPaused && !task->finalizationPending && !filesInUse)
             startPolling(task->jobId);
     } catch (...) {
         if (!self)
@@ -788,134 +867,22 @@ QCoro::Task<> VideoDubController::restoreActiveTask()
 
 // ---- Segments -----------------------------------------------------------------------------------------------------
 
-QString VideoDubController::ensureSegmentWorkspace(const QString &jobId)
+void VideoDubController::showSegments()
 {
-    if (m_segmentWorkspace)
-        return *m_segmentWorkspace;
-    const QString workspace = tasksDir() + u"/job_"_s + jobId;
-    QDir().mkpath(workspace);
-    m_segmentWorkspace = workspace;
-    return workspace;
-}
-
-QCoro::Task<std::optional<VideoDubSegments>> VideoDubController::syncSegments(QString jobId)
-{
-    if (m_syncingSegments || m_activeJobId != jobId)
-        co_return std::nullopt;
-    QPointer self = this;
-    const std::shared_ptr<Dependencies> kept = m_deps;
-    m_syncingSegments = true;
-    try {
-        QCoro::Task<VideoDubSegments> asking = m_deps->service->getSegments(jobId);
-        const VideoDubSegments manifest = co_await std::move(asking);
-        if (!self)
-            co_return std::nullopt;
-        const QString workspace = ensureSegmentWorkspace(jobId);
-        const QString part = workspace + u"/"_s + kManifestName + kPartSuffix;
-        {
-            QFile file(part);
-            if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-                throw std::runtime_error("segment manifest not written");
-            const std::string text = manifest.toJson().dump();
-            if (file.write(text.data(), static_cast<qint64>(text.size())) != static_cast<qint64>(text.size())
-                || !file.flush())
-                throw std::runtime_error("segment manifest not written");
-        }
-        QFile::remove(workspace + u"/"_s + kManifestName);
-        if (!QFile::rename(part, workspace + u"/"_s + kManifestName))
-            throw std::runtime_error("segment manifest not renamed");
-        co_await applySegmentManifest(workspace, manifest, true);
-        if (!self)
-            co_return std::nullopt;
-        m_syncingSegments = false;
-        co_return manifest;
-    } catch (...) {
-        if (!self)
-            co_return std::nullopt;
-        logFailure(u"syncSegments"_s, std::current_exception());
-    }
-    m_syncingSegments = false;
-    co_return std::nullopt;
-}
-
-QCoro::Task<> VideoDubController::applySegmentManifest(
-    QString workspace, VideoDubSegments manifest, bool downloadMissing)
-{
-    QPointer self = this;
-    const std::shared_ptr<Dependencies> kept = m_deps;
-    const QString segmentsDir = workspace + u"/segments"_s;
-    QDir().mkpath(segmentsDir);
-    m_segmentTotal = manifest.totalCount;
-    QList<VideoDubSegmentArtifact> ready;
-    for (const VideoDubSegmentArtifact &artifact : manifest.segments) {
-        if (artifact.ready)
-            ready << artifact;
-    }
-    std::stable_sort(ready.begin(), ready.end(),
-        [](const VideoDubSegmentArtifact &a, const VideoDubSegmentArtifact &b) { return a.index < b.index; });
-    for (const VideoDubSegmentArtifact &artifact : ready) {
-        const QString file = segmentsDir + u"/"_s + QString::number(artifact.index) + u".pcm"_s;
-        if (!QFileInfo::exists(file)) {
-            if (!downloadMissing)
-                continue;
-            QCoro::Task<> downloading
-                = m_deps->service->downloadSegmentAudio(manifest.jobId, artifact.index, file + kPartSuffix);
-            co_await std::move(downloading);
-            if (!self)
-                co_return;
-            if (!QFile::rename(file + kPartSuffix, file))
-                throw std::runtime_error("segment not renamed");
-        }
-        if (!m_appendedSegments.contains(artifact.index)) {
-            QCoro::Task<> appending = m_assembler.appendSegment(file, artifact, workspace);
-            co_await std::move(appending);
-            if (!self)
-                co_return;
-            m_appendedSegments.insert(artifact.index);
-        }
-        m_readySegments[artifact.index] = artifact;
-    }
-    m_segmentReady = static_cast<qint64>(m_readySegments.size());
-    QList<VideoDubSegmentArtifact> held;
-    for (const auto &[index, artifact] : m_readySegments)
-        held << artifact;
-    const QList<DubSegment> segments = ProgressiveDubAssembler::timeline(held);
+    const QList<DubSegment> segments = ProgressiveDubAssembler::timeline(m_segments->held());
     if (!segments.isEmpty())
-        m_timeline = VideoDubTimeline {QString(), segments};
-    if (m_segmentTotal > 0) {
-        m_stage = VideoDubTexts::segmentCountPrefix + QString::number(m_segmentReady) + u"/"_s
-            + QString::number(m_segmentTotal) + VideoDubTexts::segmentCountSuffix;
+        m_timeline = shownTimeline(VideoDubTimeline {QString(), segments});
+    if (m_segments->total() > 0) {
+        m_stage = VideoDubTexts::segmentCountPrefix + QString::number(m_segments->ready()) + u"/"_s
+            + QString::number(m_segments->total()) + VideoDubTexts::segmentCountSuffix;
     }
     notify();
 }
 
-QCoro::Task<> VideoDubController::restoreCachedSegments(QString jobId)
-{
-    try {
-        const QString workspace = ensureSegmentWorkspace(jobId);
-        QFile file(workspace + u"/"_s + kManifestName);
-        if (!file.exists() || !file.open(QIODevice::ReadOnly))
-            co_return;
-        const nlohmann::ordered_json json = nlohmann::ordered_json::parse(file.readAll().toStdString());
-        if (!json.is_object())
-            co_return;
-        const VideoDubSegments manifest = VideoDubSegments::fromJson(json);
-        if (manifest.jobId != jobId)
-            co_return;
-        co_await applySegmentManifest(workspace, manifest, false);
-    } catch (...) {
-        logFailure(u"restoreSegments"_s, std::current_exception());
-    }
-}
-
 QCoro::Task<> VideoDubController::deleteSegmentWorkspace()
 {
-    const std::optional<QString> workspace = std::exchange(m_segmentWorkspace, std::nullopt);
-    m_readySegments.clear();
-    m_appendedSegments.clear();
-    m_segmentTotal = 0;
-    m_segmentReady = 0;
-    if (!workspace || !ownsPath(*workspace) || !QFileInfo(*workspace).isDir())
+    const std::optional<QString> workspace = m_segments->clear();
+    if (!workspace || !ownsPath(*workspace))
         co_return;
     try {
         co_await removeTreeOnWorker(*workspace);
@@ -928,9 +895,25 @@ QCoro::Task<> VideoDubController::deleteSegmentWorkspace()
 
 QCoro::Task<> VideoDubController::finalize(VideoDubJobStatus status)
 {
+    // Only the job this device created names files: a status reply's own id is never used.
+    if (!m_activeJobId)
+        co_return;
+    const QString jobId = *m_activeJobId;
     QPointer self = this;
     const std::shared_ptr<Dependencies> kept = m_deps;
-    const QString jobId = status.jobId.isEmpty() ? m_activeJobId.value_or(QString()) : status.jobId;
+    // One assembly at a time over a job's files, in this page or in one closed before it finished.
+    const std::shared_ptr<void> held = VideoDubAssemblies::instance().hold(jobId);
+    if (!held) {
+        m_finalizationPending = true;
+        m_phase = VideoDubPhase::Error;
+        setStage(VideoDubTexts::filesKept);
+        co_return;
+    }
+    m_assembling = true;
+    const auto assembled = qScopeGuard([self] {
+        if (self)
+            self->m_assembling = false;
+    });
     try {
         m_finalizationPending = true;
         co_await saveActiveTask();
@@ -943,7 +926,7 @@ QCoro::Task<> VideoDubController::finalize(VideoDubJobStatus status)
             VideoDubTimeline timeline = co_await std::move(asking);
             if (!self)
                 co_return;
-            m_timeline = std::move(timeline);
+            m_timeline = shownTimeline(std::move(timeline));
         } catch (...) {
             if (!self)
                 co_return;
@@ -951,7 +934,7 @@ QCoro::Task<> VideoDubController::finalize(VideoDubJobStatus status)
         }
         if (status.dubbingAvailable && status.hasAudio) {
             const std::optional<QString> source = m_taskSourcePath ? m_taskSourcePath : m_videoPath;
-            const std::optional<VideoDubSegments> manifest = co_await syncSegments(jobId);
+            const std::optional<VideoDubSegments> manifest = co_await m_segments->sync(jobId);
             if (!self)
                 co_return;
             QList<VideoDubSegmentArtifact> ready;
@@ -961,14 +944,14 @@ QCoro::Task<> VideoDubController::finalize(VideoDubJobStatus status)
                         ready << artifact;
                 }
             } else {
-                for (const auto &[index, artifact] : m_readySegments)
-                    ready << artifact;
+                ready = m_segments->held();
             }
-            if (ready.isEmpty() || ready.size() < m_segmentTotal || (manifest && ready.size() < manifest->totalCount))
+            if (ready.isEmpty() || ready.size() < m_segments->total()
+                || (manifest && ready.size() < manifest->totalCount))
                 throw VideoDubException(VideoDubTexts::segmentsIncomplete);
             if (!source)
                 throw VideoDubException(VideoDubTexts::videoNotFound);
-            const QString workspace = ensureSegmentWorkspace(jobId);
+            const QString workspace = m_segments->ensureWorkspace(jobId);
             m_timeline = VideoDubTimeline {
                 m_timeline ? m_timeline->summary : QString(), ProgressiveDubAssembler::timeline(ready)};
             m_progress = 0.96;
@@ -977,7 +960,8 @@ QCoro::Task<> VideoDubController::finalize(VideoDubJobStatus status)
             const QString output = m_deps->documentsDir + u"/VideoDub/dubbed_"_s + jobId + u".mp4"_s;
             const QString wav = workspace + u"/dubbed.wav"_s;
             setStage(VideoDubTexts::joiningAudio);
-            QCoro::Task<QString> joining = m_assembler.finalizeWav(wav, ready, workspace, m_durationSeconds);
+            QCoro::Task<QString> joining
+                = m_segments->assembler().finalizeWav(wav, ready, workspace, m_durationSeconds);
             co_await std::move(joining);
             if (!self)
                 co_return;
@@ -1021,6 +1005,7 @@ QCoro::Task<> VideoDubController::finalize(VideoDubJobStatus status)
         if (!self)
             co_return;
         const std::optional<QString> noted = m_taskSourcePath;
+        m_assembling = false; // the files are the task's to clear now
         co_await clearActiveTask();
         if (!self)
             co_return;
@@ -1031,11 +1016,14 @@ QCoro::Task<> VideoDubController::finalize(VideoDubJobStatus status)
         }
         notify();
     } catch (const VideoDubAuthRequiredException &) {
-        if (self)
+        if (self) {
+            m_assembling = false;
             GlobalErrorHandler::startGuarded(handleAuthRequired());
+        }
     } catch (const VideoDubException &error) {
         if (!self)
             co_return;
+        m_assembling = false;
         if (error.message().contains(VideoDubTexts::segmentsIncompleteMarker) && m_activeJobId) {
             m_phase = VideoDubPhase::Processing;
             m_stage = VideoDubTexts::redownloading;
@@ -1046,8 +1034,10 @@ QCoro::Task<> VideoDubController::finalize(VideoDubJobStatus status)
             preserveFailedFinalization(std::current_exception());
         }
     } catch (...) {
-        if (self)
+        if (self) {
+            m_assembling = false;
             preserveFailedFinalization(std::current_exception());
+        }
     }
 }
 
@@ -1072,7 +1062,7 @@ void VideoDubController::preserveFailedFinalization(std::exception_ptr error)
 
 QCoro::Task<> VideoDubController::retryFinalization()
 {
-    if (!m_activeJobId || m_actionBusy)
+    if (!m_activeJobId || m_actionBusy || assemblyRunning())
         co_return;
     QPointer self = this;
     const std::shared_ptr<Dependencies> kept = m_deps;
@@ -1083,7 +1073,7 @@ QCoro::Task<> VideoDubController::retryFinalization()
     m_error.reset();
     notify();
     try {
-        co_await restoreCachedSegments(jobId);
+        co_await m_segments->restoreCached(jobId);
         if (!self)
             co_return;
         QCoro::Task<VideoDubJobStatus> asking = m_deps->service->getStatus(jobId);

@@ -3,14 +3,15 @@
 #include "app/platform/clock_timer.h"
 #include "app/platform/video_player.h"
 #include "app/services/startup/lifecycle_maintenance.h"
-#include "plugins/zelmora_video_translate_plugin/src/progressive_dub_assembler.h"
 #include "plugins/zelmora_video_translate_plugin/src/video_dub_segment_artifact.h"
+#include "plugins/zelmora_video_translate_plugin/src/video_dub_segment_sync.h"
 #include "plugins/zelmora_video_translate_plugin/src/video_dub_timeline.h"
 #include "plugins/zelmora_video_translate_plugin/src/video_dub_voices.h"
 
 #include <QObject>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 #include <exception>
 #include <functional>
 #include <map>
@@ -79,6 +80,11 @@ public:
     void appLifecycleChanged(AppLifecycleState state);
     // Leaving is allowed in a settled phase or once the job exists.
     bool canLeave() const;
+    // A video may be picked in a settled phase while no task is active (a pending assembly keeps its source).
+    bool canPickVideo() const;
+    // The active job's final assembly runs, here or in a page closed before it ended: its files are not to be
+    // touched, and no second assembly starts.
+    bool assemblyRunning() const;
     // Ends the screen's work; the server job, the stored task and its files stay for the next opening.
     void close();
 
@@ -107,9 +113,9 @@ public:
     bool finalizationPending() const { return m_finalizationPending; }
     bool polling() const { return m_pollTimer.isActive(); }
     int pollFailures() const { return m_pollFailures; }
-    qint64 segmentTotal() const { return m_segmentTotal; }
-    qint64 segmentReady() const { return m_segmentReady; }
-    std::optional<QString> segmentWorkspace() const { return m_segmentWorkspace; }
+    qint64 segmentTotal() const { return m_segments->total(); }
+    qint64 segmentReady() const { return m_segments->ready(); }
+    std::optional<QString> segmentWorkspace() const { return m_segments->workspace(); }
 
 signals:
     void changed();
@@ -131,10 +137,8 @@ private:
     QCoro::Task<> restoreActiveTask();
     void disposePlayer();
 
-    QString ensureSegmentWorkspace(const QString &jobId);
-    QCoro::Task<std::optional<VideoDubSegments>> syncSegments(QString jobId);
-    QCoro::Task<> applySegmentManifest(QString workspace, VideoDubSegments manifest, bool downloadMissing);
-    QCoro::Task<> restoreCachedSegments(QString jobId);
+    // The held segments as the timeline and the segment count line.
+    void showSegments();
     QCoro::Task<> finalize(VideoDubJobStatus status);
     void preserveFailedFinalization(std::exception_ptr error);
     QCoro::Task<> deleteSegmentWorkspace();
@@ -144,7 +148,7 @@ private:
 
     // Shared with every running step, so a request still out when the controller goes finishes on live clients.
     std::shared_ptr<Dependencies> m_deps;
-    ProgressiveDubAssembler m_assembler;
+    VideoDubSegmentSync *m_segments;
     QWidget *m_dialogParent = nullptr;
     bool m_closed = false;
 
@@ -175,11 +179,6 @@ private:
     bool m_restoring = false;
     bool m_refreshing = false;
     bool m_actionBusy = false;
-    bool m_syncingSegments = false;
     bool m_finalizationPending = false;
-    std::optional<QString> m_segmentWorkspace;
-    std::map<qint64, VideoDubSegmentArtifact> m_readySegments;
-    QSet<qint64> m_appendedSegments;
-    qint64 m_segmentTotal = 0;
-    qint64 m_segmentReady = 0;
+    bool m_assembling = false;
 };

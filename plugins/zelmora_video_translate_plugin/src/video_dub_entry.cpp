@@ -58,7 +58,6 @@ VideoDubConfig VideoDubEntry::makeConfig()
     if (!settings)
         throw std::runtime_error("no settings above the dubbing tile");
     QPointer<DisplaySettings> watched = settings;
-    QPointer<QWidget> self = this;
     VideoDubConfig config;
     config.buildApiUrl = [](QString path) { return ApiConfig::instance().apiUrl(path); };
     config.authTokenProvider = m_authTokenProvider;
@@ -70,20 +69,22 @@ VideoDubConfig VideoDubEntry::makeConfig()
         QCoro::Task<> switching = controller->setUseZazeScript(on);
         co_await std::move(switching);
     };
-    config.textLocalizer = [self](QString text) { return ZazeTextTransformer::transform(self, text); };
+    // Both live as long as the settings and the page, not the tile: the tools sheet deletes it once the page is up.
+    config.textLocalizer
+        = [watched](QString text) { return ZazeTextTransformer::transformText(text, watched && watched->useZaze()); };
     config.settingsListenable = watched;
     const VideoDubTokenProvider provider = m_authTokenProvider;
     const VideoDubDestinations destinations = m_destinations;
-    config.onSignInRequired = [self, provider, destinations]() -> QCoro::Task<bool> {
+    config.onSignInRequired = [anchor = config.page, provider, destinations]() -> QCoro::Task<bool> {
         // Copied before the first wait: the closure may be gone when it resumes.
-        const QPointer<QWidget> tile = self;
+        const QPointer<QWidget> page = *anchor;
         const VideoDubTokenProvider ask = provider;
-        const std::unique_ptr<Destinations> pages = tile ? destinations(tile) : nullptr;
+        const std::unique_ptr<Destinations> pages = page ? destinations(page) : nullptr;
         if (!pages)
             co_return false;
         QCoro::Task<std::optional<bool>> signingIn = pages->openSignIn();
         const std::optional<bool> signedIn = co_await std::move(signingIn);
-        if (signedIn != true || !tile || !ask)
+        if (signedIn != true || !page || !ask)
             co_return false;
         QCoro::Task<std::optional<QString>> asking = ask();
         const std::optional<QString> token = co_await std::move(asking);

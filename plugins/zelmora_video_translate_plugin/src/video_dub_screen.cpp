@@ -4,15 +4,16 @@
 #include "app/services/error_reporting/global_error_handler.h"
 #include "app/shell/navigator.h"
 #include "app/shell/page_standing.h"
-#include "app/theme/material_icons.h"
-#include "app/widgets/account/auth_icons.h"
 #include "app/shell/window_lifecycle_watcher.h"
 #include "app/storage/kv_store_factory.h"
 #include "app/storage/memory_store.h"
+#include "app/theme/app_fonts.h"
+#include "app/theme/material_icons.h"
+#include "app/widgets/account/auth_icons.h"
 #include "app/widgets/kit/app_panel.h"
 #include "app/widgets/kit/busy_ring.h"
 #include "app/widgets/kit/confirm_dialog.h"
-#include "app/widgets/kit/gradient_button.h"
+#include "app/widgets/kit/material_icon.h"
 #include "app/widgets/kit/snack_bar_host.h"
 #include "app/widgets/media/media_video_preview.h"
 #include "engine/private_temp_dir.h"
@@ -27,6 +28,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPainter>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
@@ -87,10 +89,13 @@ VideoDubScreen::VideoDubScreen(VideoDubConfig config, std::unique_ptr<VideoDubCo
     : QWidget(parent)
     , m_config(std::move(config))
     , m_controller(std::move(controller))
+    , m_widgets(m_config)
 {
     setObjectName(u"video-dub-screen"_s);
     m_controller->setParent(nullptr);
     m_controller->setDialogParent(this);
+    // The configuration's callbacks open their pages from here.
+    *m_config.page = this;
 
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -112,12 +117,15 @@ VideoDubScreen::VideoDubScreen(VideoDubConfig config, std::unique_ptr<VideoDubCo
     barRow->addWidget(back);
     auto *title = new QLabel(bar);
     title->setObjectName(u"video-dub-title"_s);
+    title->setTextFormat(Qt::PlainText);
     QPalette barPalette = bar->palette();
-    barPalette.setColor(QPalette::Window, m_config.theme.background);
     barPalette.setColor(QPalette::WindowText, m_config.theme.titleColor);
-    bar->setPalette(barPalette);
-    bar->setAutoFillBackground(true);
     title->setPalette(barPalette);
+    QFont titleFont = title->font();
+    titleFont.setFamilies(AppFonts::familiesFor(m_config.theme.titleFontFamily) + titleFont.families());
+    titleFont.setPixelSize(20);
+    titleFont.setBold(true);
+    title->setFont(titleFont);
     barRow->addWidget(title, 1);
     outer->addWidget(bar);
 
@@ -133,11 +141,9 @@ VideoDubScreen::VideoDubScreen(VideoDubConfig config, std::unique_ptr<VideoDubCo
     m_list->setSpacing(14);
     scroll->setWidget(m_content);
     outer->addWidget(scroll, 1);
-
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, m_config.theme.background);
-    setPalette(palette);
-    setAutoFillBackground(true);
+    // The page's gradient shows through the bar, the list and the space between the cards.
+    scroll->viewport()->setAutoFillBackground(false);
+    m_content->setAutoFillBackground(false);
 
     connect(m_controller.get(), &VideoDubController::changed, this, &VideoDubScreen::rebuild);
     if (m_config.settingsListenable)
@@ -148,6 +154,12 @@ VideoDubScreen::VideoDubScreen(VideoDubConfig config, std::unique_ptr<VideoDubCo
 VideoDubScreen::~VideoDubScreen()
 {
     m_controller->close();
+}
+
+void VideoDubScreen::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), m_config.theme.backgroundGradient.over(rect()));
 }
 
 void VideoDubScreen::showEvent(QShowEvent *event)
@@ -167,8 +179,8 @@ bool VideoDubScreen::allowsBack()
     if (m_controller->canLeave())
         return true;
     if (SnackBarHost *host = SnackBarHost::of(this))
-        host->enqueue(
-            {t(VideoDubTexts::waitBeforeLeaving), SnackBarContent::Icon::InfoOutline, m_config.theme.brandDark, 3s});
+        host->enqueue({m_widgets.t(VideoDubTexts::waitBeforeLeaving), SnackBarContent::Icon::InfoOutline,
+            m_config.theme.brandDark, 3s});
     return false;
 }
 
@@ -186,45 +198,10 @@ QString VideoDubScreen::percentText(double fraction)
     return QString::number(static_cast<int>(std::lround(percent))) + u"%"_s;
 }
 
-QString VideoDubScreen::t(const QString &value) const
-{
-    return m_config.localize(value);
-}
-
-QWidget *VideoDubScreen::text(
-    const QString &value, const QString &objectName, bool title, std::optional<QColor> color) const
-{
-    auto *label = new QLabel(t(value));
-    label->setWordWrap(true);
-    if (!objectName.isEmpty())
-        label->setObjectName(objectName);
-    QFont font = label->font();
-    font.setFamily(title ? u"VarureZedIvi"_s : u"DurAra"_s);
-    font.setWeight(title ? QFont::Bold : QFont::Medium);
-    if (title)
-        font.setPixelSize(16);
-    label->setFont(font);
-    QPalette palette = label->palette();
-    palette.setColor(
-        QPalette::WindowText, color.value_or(title ? m_config.theme.titleColor : m_config.theme.bodyColor));
-    label->setPalette(palette);
-    label->setLayoutDirection(m_config.isUsingZazeScript() ? Qt::RightToLeft : Qt::LeftToRight);
-    return label;
-}
-
-QWidget *VideoDubScreen::panel(QWidget *child, const QString &objectName) const
-{
-    AppPanelOptions options;
-    options.color = m_config.theme.surfaceSoft;
-    auto *box = new AppPanel(child, options);
-    box->setObjectName(objectName);
-    return box;
-}
-
 void VideoDubScreen::rebuild()
 {
     if (auto *title = findChild<QLabel *>(u"video-dub-title"_s))
-        title->setText(t(VideoDubTexts::screenTitle));
+        title->setText(m_widgets.t(VideoDubTexts::screenTitle));
     if (auto *bar = findChild<QWidget *>(u"video-dub-app-bar"_s)) {
         if (QWidget *old = bar->findChild<QWidget *>(u"video-dub-script-toggle"_s)) {
             old->setObjectName(QString());
@@ -236,7 +213,7 @@ void VideoDubScreen::rebuild()
     m_content->setLayoutDirection(m_config.isUsingZazeScript() ? Qt::RightToLeft : Qt::LeftToRight);
     clearLayout(m_list);
     const VideoDubController &c = *m_controller;
-    m_list->addWidget(heroCard());
+    m_list->addWidget(m_widgets.heroCard());
     m_list->addWidget(pickCard());
     m_list->addWidget(languageCard());
     if (VideoDubController::isDubbingLang(c.targetLanguage()) && !c.voices().isEmpty())
@@ -245,26 +222,12 @@ void VideoDubScreen::rebuild()
         m_list->addWidget(serverStatusCard());
     m_list->addWidget(actionArea());
     if (c.error())
-        m_list->addWidget(errorBanner(*c.error()));
+        m_list->addWidget(m_widgets.errorBanner(*c.error()));
     if (c.outputPath() && c.player())
         m_list->addWidget(playerCard());
     if (c.timeline() && !c.timeline()->segments.isEmpty())
         m_list->addWidget(timelineCard());
     m_list->addStretch(1);
-}
-
-QWidget *VideoDubScreen::heroCard() const
-{
-    auto *inner = new QWidget;
-    auto *column = new QVBoxLayout(inner);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->addWidget(text(VideoDubTexts::screenTitle, u"video-dub-hero-title"_s, true, QColor(Qt::white)));
-    column->addWidget(text(VideoDubTexts::heroLine, {}, false, QColor(255, 255, 255, 220)));
-    AppPanelOptions options;
-    options.color = m_config.theme.brandDark;
-    auto *box = new AppPanel(inner, options);
-    box->setObjectName(u"video-dub-hero"_s);
-    return box;
 }
 
 QWidget *VideoDubScreen::pickCard()
@@ -273,23 +236,23 @@ QWidget *VideoDubScreen::pickCard()
     auto *inner = new QWidget;
     auto *column = new QVBoxLayout(inner);
     column->setContentsMargins(0, 0, 0, 0);
-    column->addWidget(text(VideoDubTexts::pickTitle, {}, true));
+    column->addWidget(m_widgets.text(VideoDubTexts::pickTitle, {}, true));
     if (c.videoPath()) {
         const QString name = c.videoName().value_or(QFileInfo(*c.videoPath()).fileName());
-        column->addWidget(
-            text(name + u"  ·  "_s + QString::number(std::lround(c.durationSeconds())) + VideoDubTexts::secondsSuffix,
-                u"video-dub-picked"_s));
+        column->addWidget(m_widgets.text(
+            name + u"  ·  "_s + QString::number(std::lround(c.durationSeconds())) + VideoDubTexts::secondsSuffix,
+            u"video-dub-picked"_s));
     }
-    auto *button = new QPushButton(t(c.videoPath() ? VideoDubTexts::pickOtherVideo : VideoDubTexts::pickVideo));
-    button->setObjectName(u"video-dub-pick-button"_s);
-    button->setEnabled(VideoDubController::isSettled(c.phase()));
+    QPushButton *button = m_widgets.iconButton(MaterialIcons::videoLibrary, m_config.theme.brand,
+        c.videoPath() ? VideoDubTexts::pickOtherVideo : VideoDubTexts::pickVideo, u"video-dub-pick-button"_s);
+    button->setEnabled(c.canPickVideo());
     QPointer<VideoDubController> controller = m_controller.get();
     connect(button, &QPushButton::clicked, this, [controller] {
         if (controller)
             GlobalErrorHandler::startGuarded(controller->pickVideo());
     });
     column->addWidget(button);
-    return panel(inner, u"video-dub-pick-card"_s);
+    return m_widgets.panel(inner, u"video-dub-pick-card"_s);
 }
 
 QWidget *VideoDubScreen::languageCard()
@@ -298,19 +261,26 @@ QWidget *VideoDubScreen::languageCard()
     auto *inner = new QWidget;
     auto *column = new QVBoxLayout(inner);
     column->setContentsMargins(0, 0, 0, 0);
-    column->addWidget(text(VideoDubTexts::languageTitle, {}, true));
-    auto *chip = new QPushButton(t(VideoDubTexts::kazakhDubbing));
+    column->addWidget(m_widgets.text(VideoDubTexts::languageTitle, {}, true));
+    auto *chip = new QPushButton(m_widgets.t(VideoDubTexts::kazakhDubbing));
     chip->setObjectName(u"video-dub-language-chip"_s);
     chip->setCheckable(true);
     chip->setChecked(c.targetLanguage() == VideoDubController::kDubbingLanguage);
     chip->setEnabled(VideoDubController::isSettled(c.phase()));
+    // A choice chip: filled in the brand colour when chosen.
+    chip->setStyleSheet(u"QPushButton { border: 1.5px solid %1; border-radius: 16px; padding: 8px 16px; color: %1;"
+                        " background: transparent; font-weight: 600; }"
+                        " QPushButton:checked { background: %1; color: white; }"
+                        " QPushButton:disabled { border-color: %2; color: %2; }"
+                        " QPushButton:checked:disabled { background: %2; color: white; }"_s.arg(
+                            m_config.theme.brand.name(), m_config.theme.mutedColor.name()));
     connect(chip, &QPushButton::clicked, this,
         [this] { m_controller->setTargetLanguage(VideoDubController::kDubbingLanguage); });
     auto *row = new QHBoxLayout;
     row->addWidget(chip);
     row->addStretch(1);
     column->addLayout(row);
-    return panel(inner, u"video-dub-language-card"_s);
+    return m_widgets.panel(inner, u"video-dub-language-card"_s);
 }
 
 QWidget *VideoDubScreen::voiceCard()
@@ -319,56 +289,98 @@ QWidget *VideoDubScreen::voiceCard()
     auto *inner = new QWidget;
     auto *column = new QVBoxLayout(inner);
     column->setContentsMargins(0, 0, 0, 0);
-    column->addWidget(text(VideoDubTexts::voiceTitle, {}, true));
-    column->addWidget(text(VideoDubTexts::voiceHint, {}, false, m_config.theme.mutedColor));
+    column->addWidget(m_widgets.text(VideoDubTexts::voiceTitle, {}, true));
+    column->addWidget(m_widgets.text(VideoDubTexts::voiceHint, {}, false, m_config.theme.mutedColor));
     auto *field = new QComboBox;
     field->setObjectName(u"video-dub-voice"_s);
     int current = -1;
     for (const VideoDubVoice &voice : c.voices()) {
         if (c.voice() == voice.name)
             current = field->count();
-        field->addItem(voice.label, voice.name);
+        // The server's label in the reader's script, as every text of the page.
+        field->addItem(m_widgets.t(voice.label), voice.name);
     }
     field->setCurrentIndex(current);
     field->setEnabled(VideoDubController::isSettled(c.phase()));
+    field->setLayoutDirection(m_config.isUsingZazeScript() ? Qt::RightToLeft : Qt::LeftToRight);
     connect(field, &QComboBox::activated, this,
         [this, field](int index) { m_controller->setVoice(field->itemData(index).toString()); });
     column->addWidget(field);
-    return panel(inner, u"video-dub-voice-card"_s);
+    return m_widgets.panel(inner, u"video-dub-voice-card"_s);
 }
 
 QWidget *VideoDubScreen::serverStatusCard() const
 {
     const VideoDubController &c = *m_controller;
-    const bool checking = c.checkingServer();
-    const QString message
-        = checking ? VideoDubTexts::serverChecking : c.serverError().value_or(VideoDubTexts::serverUnreachable);
-    auto *inner = new QWidget;
-    auto *row = new QHBoxLayout(inner);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->addWidget(text(message, u"video-dub-server-message"_s, false,
-                       checking ? m_config.theme.brand : m_config.theme.warningColor),
-        1);
-    AppPanelOptions options;
-    options.color = checking ? m_config.theme.successBackground : m_config.theme.warningBackground;
-    options.border = qMakePair(checking ? m_config.theme.successBorder : m_config.theme.warningBorder, 1.0);
-    options.radius = 16;
-    options.padding = QMargins(14, 12, 14, 12);
-    auto *box = new AppPanel(inner, options);
-    box->setObjectName(u"video-dub-server-card"_s);
-    return box;
+    const VideoDubThemeConfig &theme = m_config.theme;
+    if (c.checkingServer())
+        return m_widgets.statusBanner(theme.successBackground, theme.successBorder, theme.brand,
+            MaterialIcons::autorenew, VideoDubTexts::serverChecking, u"video-dub-server-card"_s,
+            u"video-dub-server-message"_s);
+    return m_widgets.statusBanner(theme.warningBackground, theme.warningBorder, theme.warningColor,
+        MaterialIcons::infoOutline, c.serverError().value_or(VideoDubTexts::serverUnreachable),
+        u"video-dub-server-card"_s, u"video-dub-server-message"_s);
 }
 
-QWidget *VideoDubScreen::primaryButton(const QString &label, const QString &objectName, std::function<void()> onTap)
+void VideoDubScreen::addProgress(QVBoxLayout *column) const
 {
-    auto *caption = new QLabel(t(label));
-    caption->setAlignment(Qt::AlignCenter);
-    QFont font = caption->font();
-    font.setBold(true);
-    caption->setFont(font);
-    auto *button = new GradientButton(std::move(onTap), caption);
-    button->setObjectName(objectName);
-    return button;
+    const VideoDubController &c = *m_controller;
+    auto *status = new QHBoxLayout;
+    if (c.monitoringPaused()) {
+        auto *paused = new MaterialIcon(MaterialIcons::pause, 18, m_config.theme.brand);
+        paused->setObjectName(u"video-dub-paused-icon"_s);
+        status->addWidget(paused);
+    } else {
+        auto *spinner = new BusyRing(m_config.theme.brand, 2);
+        spinner->setObjectName(u"video-dub-small-spinner"_s);
+        spinner->setFixedSize(16, 16);
+        status->addWidget(spinner);
+    }
+    status->addWidget(m_widgets.text(c.stage(), u"video-dub-stage"_s), 1);
+    status->addWidget(m_widgets.figure(percentText(c.progress()), u"video-dub-percent"_s, m_config.theme.brand));
+    column->addLayout(status);
+    auto *bar = new QProgressBar;
+    bar->setObjectName(u"video-dub-bar"_s);
+    bar->setTextVisible(false);
+    if (c.progress() > 0) {
+        bar->setRange(0, 1000);
+        bar->setValue(static_cast<int>(std::clamp(c.progress(), 0.0, 1.0) * 1000));
+    } else {
+        bar->setRange(0, 0);
+    }
+    column->addWidget(bar);
+}
+
+QWidget *VideoDubScreen::pendingPanel()
+{
+    const VideoDubController &c = *m_controller;
+    // While the assembly runs, its files are in use: no retry, no delete, and its progress shows.
+    const bool running = c.assemblyRunning();
+    const bool idle = !c.actionBusy() && !running;
+    auto *inner = new QWidget;
+    auto *column = new QVBoxLayout(inner);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(m_widgets.iconRow(MaterialIcons::save, m_config.theme.warningColor,
+        m_widgets.text(VideoDubTexts::pendingFilesKept, {}, false, m_config.theme.warningColor)));
+    if (running || c.phase() == VideoDubPhase::Finalizing)
+        addProgress(column);
+    QPointer<VideoDubController> controller = m_controller.get();
+    column->addWidget(
+        m_widgets.primaryButton(MaterialIcons::movie, VideoDubTexts::continueAssembly, u"video-dub-retry"_s,
+            idle ? std::function<void()>([controller] {
+                if (controller)
+                    GlobalErrorHandler::startGuarded(controller->retryFinalization());
+            })
+                 : std::function<void()>()));
+    QPushButton *remove = m_widgets.iconButton(MaterialIcons::deleteOutline, m_config.theme.dangerColor,
+        VideoDubTexts::deleteAndRestart, u"video-dub-delete-task"_s, true);
+    remove->setEnabled(idle);
+    connect(remove, &QPushButton::clicked, this, [controller] {
+        if (controller)
+            GlobalErrorHandler::startGuarded(controller->cancelActiveTask());
+    });
+    column->addWidget(remove);
+    return m_widgets.panel(inner, u"video-dub-pending-panel"_s);
 }
 
 QWidget *VideoDubScreen::actionArea()
@@ -394,25 +406,12 @@ QWidget *VideoDubScreen::actionArea()
         return holder;
     }
     if (!c.serverReady())
-        return primaryButton(
-            VideoDubTexts::recheckServer, u"video-dub-recheck"_s, run(&VideoDubController::initializeServer));
-    if (c.finalizationPending() && c.activeJobId()) {
-        auto *inner = new QWidget;
-        auto *column = new QVBoxLayout(inner);
-        column->setContentsMargins(0, 0, 0, 0);
-        column->addWidget(text(VideoDubTexts::pendingFilesKept, {}, false, m_config.theme.warningColor));
-        column->addWidget(primaryButton(VideoDubTexts::continueAssembly, u"video-dub-retry"_s,
-            c.actionBusy() ? std::function<void()>() : run(&VideoDubController::retryFinalization)));
-        auto *remove = new QPushButton(t(VideoDubTexts::deleteAndRestart));
-        remove->setObjectName(u"video-dub-delete-task"_s);
-        remove->setFlat(true);
-        remove->setEnabled(!c.actionBusy());
-        connect(remove, &QPushButton::clicked, this, run(&VideoDubController::cancelActiveTask));
-        column->addWidget(remove);
-        return panel(inner, u"video-dub-pending-panel"_s);
-    }
+        return m_widgets.primaryButton(MaterialIcons::refresh, VideoDubTexts::recheckServer, u"video-dub-recheck"_s,
+            run(&VideoDubController::initializeServer));
+    if (c.finalizationPending() && c.activeJobId())
+        return pendingPanel();
     if (VideoDubController::isSettled(c.phase())) {
-        return primaryButton(
+        return m_widgets.primaryButton(MaterialIcons::autoAwesome,
             c.phase() == VideoDubPhase::Done ? VideoDubTexts::restartButton : VideoDubTexts::startButton,
             u"video-dub-start"_s, c.videoPath() ? run(&VideoDubController::start) : std::function<void()>());
     }
@@ -420,79 +419,44 @@ QWidget *VideoDubScreen::actionArea()
     auto *inner = new QWidget;
     auto *column = new QVBoxLayout(inner);
     column->setContentsMargins(0, 0, 0, 0);
-    auto *status = new QHBoxLayout;
-    if (c.monitoringPaused()) {
-        status->addWidget(text(u"❚❚"_s, u"video-dub-paused-icon"_s, false, m_config.theme.brand));
-    } else {
-        auto *spinner = new BusyRing(m_config.theme.brand, 2);
-        spinner->setObjectName(u"video-dub-small-spinner"_s);
-        spinner->setFixedSize(16, 16);
-        status->addWidget(spinner);
-    }
-    status->addWidget(text(c.stage(), u"video-dub-stage"_s), 1);
-    auto *percent = new QLabel(percentText(c.progress()));
-    percent->setObjectName(u"video-dub-percent"_s);
-    status->addWidget(percent);
-    column->addLayout(status);
-    auto *bar = new QProgressBar;
-    bar->setObjectName(u"video-dub-bar"_s);
-    bar->setTextVisible(false);
-    if (c.progress() > 0) {
-        bar->setRange(0, 1000);
-        bar->setValue(static_cast<int>(std::clamp(c.progress(), 0.0, 1.0) * 1000));
-    } else {
-        bar->setRange(0, 0);
-    }
-    column->addWidget(bar);
+    addProgress(column);
     if (c.segmentTotal() > 0) {
         auto *counter = new QHBoxLayout;
-        counter->addWidget(text(VideoDubTexts::segmentCounterPrefix + QString::number(c.segmentReady()) + u"/"_s
-                + QString::number(c.segmentTotal()),
-            u"video-dub-segment-counter"_s));
-        auto *segmentPercent = new QLabel(QString::number(c.segmentReady() * 100 / c.segmentTotal()) + u"%"_s);
-        segmentPercent->setObjectName(u"video-dub-segment-percent"_s);
-        counter->addWidget(segmentPercent);
+        counter->addWidget(m_widgets.text(VideoDubTexts::segmentCounterPrefix + QString::number(c.segmentReady())
+                                   + u"/"_s + QString::number(c.segmentTotal()),
+                               u"video-dub-segment-counter"_s),
+            1);
+        counter->addWidget(m_widgets.figure(QString::number(c.segmentReady() * 100 / c.segmentTotal()) + u"%"_s,
+            u"video-dub-segment-percent"_s, m_config.theme.successColor));
         column->addLayout(counter);
         auto *segmentBar = new QProgressBar;
         segmentBar->setObjectName(u"video-dub-segment-bar"_s);
         segmentBar->setTextVisible(false);
         segmentBar->setRange(0, static_cast<int>(c.segmentTotal()));
         segmentBar->setValue(static_cast<int>(std::min(c.segmentReady(), c.segmentTotal())));
+        QPalette green = segmentBar->palette();
+        green.setColor(QPalette::Highlight, m_config.theme.successColor);
+        segmentBar->setPalette(green);
         column->addWidget(segmentBar);
     }
     if (c.activeJobId()) {
         auto *buttons = new QHBoxLayout;
-        auto *toggle
-            = new QPushButton(t(c.monitoringPaused() ? VideoDubTexts::resumeButton : VideoDubTexts::pauseButton));
-        toggle->setObjectName(u"video-dub-toggle"_s);
+        QPushButton *toggle = c.monitoringPaused() ? m_widgets.iconButton(MaterialIcons::playArrow,
+                                  m_config.theme.brand, VideoDubTexts::resumeButton, u"video-dub-toggle"_s)
+                                                   : m_widgets.iconButton(MaterialIcons::pause, m_config.theme.brand,
+                                                       VideoDubTexts::pauseButton, u"video-dub-toggle"_s);
         toggle->setEnabled(!c.actionBusy());
         connect(toggle, &QPushButton::clicked, this, run(&VideoDubController::toggleMonitoring));
-        auto *cancel = new QPushButton(t(VideoDubTexts::cancelButton));
-        cancel->setObjectName(u"video-dub-cancel"_s);
+        QPushButton *cancel = m_widgets.iconButton(
+            MaterialIcons::cancel, m_config.theme.dangerColor, VideoDubTexts::cancelButton, u"video-dub-cancel"_s);
         connect(cancel, &QPushButton::clicked, this, run(&VideoDubController::cancelActiveTask));
         buttons->addWidget(toggle);
         buttons->addWidget(cancel);
         column->addLayout(buttons);
-        column->addWidget(text(c.monitoringPaused() ? VideoDubTexts::pausedNote : VideoDubTexts::leaveNote,
+        column->addWidget(m_widgets.text(c.monitoringPaused() ? VideoDubTexts::pausedNote : VideoDubTexts::leaveNote,
             u"video-dub-note"_s, false, m_config.theme.mutedColor));
     }
-    return panel(inner, u"video-dub-progress-panel"_s);
-}
-
-QWidget *VideoDubScreen::errorBanner(const QString &message) const
-{
-    auto *inner = new QWidget;
-    auto *row = new QHBoxLayout(inner);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->addWidget(text(message, u"video-dub-error-message"_s, false, m_config.theme.dangerColor), 1);
-    AppPanelOptions options;
-    options.color = m_config.theme.dangerBackground;
-    options.border = qMakePair(m_config.theme.dangerBorder, 1.0);
-    options.radius = 16;
-    options.padding = QMargins(14, 12, 14, 12);
-    auto *box = new AppPanel(inner, options);
-    box->setObjectName(u"video-dub-error"_s);
-    return box;
+    return m_widgets.panel(inner, u"video-dub-progress-panel"_s);
 }
 
 QWidget *VideoDubScreen::playerCard()
@@ -513,13 +477,12 @@ QWidget *VideoDubScreen::playerCard()
             player->play();
     });
     column->addWidget(preview);
-    auto *saved = new QPushButton(t(VideoDubTexts::savedButton));
-    saved->setObjectName(u"video-dub-saved"_s);
-    saved->setFlat(true);
+    QPushButton *saved = m_widgets.iconButton(
+        MaterialIcons::folder, m_config.theme.brand, VideoDubTexts::savedButton, u"video-dub-saved"_s, true);
     const QString output = c.outputPath().value_or(QString());
     connect(saved, &QPushButton::clicked, this, [this, output] { showInfo(VideoDubTexts::savedInfoPrefix + output); });
-    column->addWidget(saved);
-    return panel(inner, u"video-dub-player-card"_s);
+    column->addWidget(saved, 0, m_config.isUsingZazeScript() ? Qt::AlignRight : Qt::AlignLeft);
+    return m_widgets.panel(inner, u"video-dub-player-card"_s);
 }
 
 QWidget *VideoDubScreen::timelineCard() const
@@ -527,22 +490,21 @@ QWidget *VideoDubScreen::timelineCard() const
     auto *inner = new QWidget;
     auto *column = new QVBoxLayout(inner);
     column->setContentsMargins(0, 0, 0, 0);
-    column->addWidget(text(VideoDubTexts::timelineTitle, {}, true));
+    column->addWidget(m_widgets.text(VideoDubTexts::timelineTitle, {}, true));
     const QList<DubSegment> &segments = m_controller->timeline()->segments;
     for (qsizetype i = 0; i < std::min<qsizetype>(segments.size(), kTimelineLimit); ++i) {
         const DubSegment &segment = segments.at(i);
-        auto *time = new QLabel(formatMs(segment.startMs));
-        time->setObjectName(u"video-dub-timeline-time"_s);
-        QPalette palette = time->palette();
-        palette.setColor(QPalette::WindowText, m_config.theme.brand);
-        time->setPalette(palette);
+        QLabel *time = m_widgets.figure(formatMs(segment.startMs), u"video-dub-timeline-time"_s, m_config.theme.brand);
+        QFont small = time->font();
+        small.setWeight(QFont::DemiBold);
+        time->setFont(small);
         column->addWidget(time);
         if (!segment.sourceText.isEmpty())
-            column->addWidget(text(segment.sourceText, {}, false, m_config.theme.mutedColor));
+            column->addWidget(m_widgets.text(segment.sourceText, {}, false, m_config.theme.mutedColor));
         if (!segment.translatedText.isEmpty())
-            column->addWidget(text(segment.translatedText));
+            column->addWidget(m_widgets.text(segment.translatedText, u"video-dub-timeline-text"_s));
     }
-    return panel(inner, u"video-dub-timeline-card"_s);
+    return m_widgets.panel(inner, u"video-dub-timeline-card"_s);
 }
 
 QWidget *VideoDubScreen::scriptToggle()
@@ -551,7 +513,12 @@ QWidget *VideoDubScreen::scriptToggle()
     auto *button = new QToolButton;
     button->setObjectName(u"video-dub-script-toggle"_s);
     button->setText(zaze ? u"Қ"_s : u"ق"_s);
-    button->setToolTip(t(zaze ? VideoDubTexts::plainScript : VideoDubTexts::zazeScript));
+    QFont glyph = button->font();
+    glyph.setFamilies(AppFonts::familiesFor(m_config.theme.bodyFontFamily) + glyph.families());
+    glyph.setPixelSize(20);
+    glyph.setWeight(QFont::Black);
+    button->setFont(glyph);
+    button->setToolTip(m_widgets.t(zaze ? VideoDubTexts::plainScript : VideoDubTexts::zazeScript));
     QPointer<VideoDubScreen> self = this;
     connect(button, &QToolButton::clicked, this, [self, zaze] {
         if (!self || !self->m_config.onZazeScriptChanged)
@@ -568,8 +535,9 @@ QWidget *VideoDubScreen::scriptToggle()
 
 void VideoDubScreen::showInfo(const QString &message)
 {
-    auto *box = new QMessageBox(QMessageBox::NoIcon, QString(), t(message), QMessageBox::NoButton, this);
-    box->addButton(t(VideoDubTexts::okButton), QMessageBox::AcceptRole);
+    auto *box = new QMessageBox(QMessageBox::NoIcon, QString(), m_widgets.t(message), QMessageBox::NoButton, this);
+    box->setTextFormat(Qt::PlainText);
+    box->addButton(m_widgets.t(VideoDubTexts::okButton), QMessageBox::AcceptRole);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->open();
 }

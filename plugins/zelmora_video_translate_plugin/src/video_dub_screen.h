@@ -1,6 +1,7 @@
 #pragma once
 
 #include "plugins/zelmora_video_translate_plugin/src/video_dub_config.h"
+#include "plugins/zelmora_video_translate_plugin/src/video_dub_widgets.h"
 
 #include <QWidget>
 #include <memory>
@@ -40,21 +41,19 @@ public:
     static QString percentText(double fraction);
 
 protected:
+    void paintEvent(QPaintEvent *event) override;
     void showEvent(QShowEvent *event) override;
 
 private:
-    QString t(const QString &text) const;
-    QWidget *text(const QString &value, const QString &objectName = {}, bool title = false,
-        std::optional<QColor> color = std::nullopt) const;
-    QWidget *panel(QWidget *child, const QString &objectName) const;
-    QWidget *heroCard() const;
     QWidget *pickCard();
     QWidget *languageCard();
     QWidget *voiceCard();
     QWidget *serverStatusCard() const;
     QWidget *actionArea();
-    QWidget *primaryButton(const QString &label, const QString &objectName, std::function<void()> onTap);
-    QWidget *errorBanner(const QString &message) const;
+    // The panel of an assembly that waits for a retry, or runs.
+    QWidget *pendingPanel();
+    // The status line, the percentage and the bar.
+    void addProgress(QVBoxLayout *column) const;
     QWidget *playerCard();
     QWidget *timelineCard() const;
     QWidget *scriptToggle();
@@ -62,6 +61,7 @@ private:
 
     VideoDubConfig m_config;
     std::unique_ptr<VideoDubController> m_controller;
+    VideoDubWidgets m_widgets;
     QVBoxLayout *m_list = nullptr;
     QWidget *m_content = nullptr;
     bool m_followsLifecycle = false;

@@ -3,6 +3,7 @@
 #include "app/platform/http_client.h"
 #include "app/platform/multipart_body.h"
 #include "app/platform/qt_http_client.h"
+#include "app/utils/errors/format_error.h"
 #include "app/utils/json/json.h"
 #include "plugins/zelmora_video_translate_plugin/src/video_dub_diagnostics.h"
 #include "plugins/zelmora_video_translate_plugin/src/video_dub_exceptions.h"
@@ -197,12 +198,22 @@ QCoro::Task<QString> VideoDubService::createJob(
         responseError(response.body, VideoDubTexts::uploadFailedPrefix + QString::number(response.status) + u')'));
 }
 
+void VideoDubService::ensureSameJob(const QString &answered, const QString &asked)
+{
+    // A reply about another job (or the same one spelt otherwise) is no answer about ours; its id never names
+    // anything here.
+    if (!answered.isEmpty() && answered != asked)
+        throw FormatError(VideoDubTexts::otherJobAnswered.toStdString());
+}
+
 QCoro::Task<VideoDubJobStatus> VideoDubService::getStatus(QString jobId)
 {
     QCoro::Task<HttpResponse> asking = send("GET", jobPath(jobId));
     const HttpResponse response = co_await std::move(asking);
     ensureOk(response);
-    co_return VideoDubJobStatus::fromJson(decodeObject(response.body));
+    const VideoDubJobStatus status = VideoDubJobStatus::fromJson(decodeObject(response.body));
+    ensureSameJob(status.jobId, jobId);
+    co_return status;
 }
 
 QCoro::Task<VideoDubSegments> VideoDubService::getSegments(QString jobId)
@@ -210,7 +221,9 @@ QCoro::Task<VideoDubSegments> VideoDubService::getSegments(QString jobId)
     QCoro::Task<HttpResponse> asking = send("GET", jobPath(jobId, u"/segments"_s));
     const HttpResponse response = co_await std::move(asking);
     ensureOk(response);
-    co_return VideoDubSegments::fromJson(decodeObject(response.body));
+    const VideoDubSegments manifest = VideoDubSegments::fromJson(decodeObject(response.body));
+    ensureSameJob(manifest.jobId, jobId);
+    co_return manifest;
 }
 
 QCoro::Task<> VideoDubService::downloadSegmentAudio(QString jobId, qint64 index, QString outPath)
@@ -237,7 +250,9 @@ QCoro::Task<VideoDubJobStatus> VideoDubService::pauseJob(QString jobId)
     QCoro::Task<HttpResponse> asking = send("POST", jobPath(jobId, u"/pause"_s), Body::Json);
     const HttpResponse response = co_await std::move(asking);
     ensureOk(response);
-    co_return VideoDubJobStatus::fromJson(decodeObject(response.body));
+    const VideoDubJobStatus status = VideoDubJobStatus::fromJson(decodeObject(response.body));
+    ensureSameJob(status.jobId, jobId);
+    co_return status;
 }
 
 QCoro::Task<VideoDubJobStatus> VideoDubService::resumeJob(QString jobId)
@@ -245,7 +260,9 @@ QCoro::Task<VideoDubJobStatus> VideoDubService::resumeJob(QString jobId)
     QCoro::Task<HttpResponse> asking = send("POST", jobPath(jobId, u"/resume"_s), Body::Json);
     const HttpResponse response = co_await std::move(asking);
     ensureOk(response);
-    co_return VideoDubJobStatus::fromJson(decodeObject(response.body));
+    const VideoDubJobStatus status = VideoDubJobStatus::fromJson(decodeObject(response.body));
+    ensureSameJob(status.jobId, jobId);
+    co_return status;
 }
 
 QCoro::Task<> VideoDubService::deleteJob(QString jobId)

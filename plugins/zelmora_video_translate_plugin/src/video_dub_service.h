@@ -21,7 +21,7 @@ struct HttpResponse;
 // The client of the dubbing server under "/api/VideoDub": readiness, voices, jobs, their segments and timeline.
 // One per dubbing screen, over a plain client of its own (no regional routing, no retries). Failures are
 // VideoDubException (401/403: VideoDubAuthRequiredException; no dubbing interface: VideoDubUnavailableException);
-// transport failures pass through as HttpError.
+// transport failures pass through as HttpError. A status or segment reply that names another job is a FormatError.
 class VideoDubService : public VideoDubJobClient {
 public:
     VideoDubService(VideoDubConfig config, std::unique_ptr<HttpClient> client);
@@ -58,6 +58,8 @@ private:
     HttpClient &client() const;
 
     static void ensureOk(const HttpResponse &response);
+    // FormatError when a reply names another job than the one asked about.
+    static void ensureSameJob(const QString &answered, const QString &asked);
     static nlohmann::ordered_json decodeObject(const QByteArray &body);
     static QString responseError(const QByteArray &body, const QString &fallback);
 

@@ -12,6 +12,7 @@ inline const QString jobStartFailed = QStringLiteral("Видео тапсырм�
 // Followed by the status code and ")".
 inline const QString requestFailedPrefix = QStringLiteral("Сұраныс сәтсіз (");
 inline const QString uploadFailedPrefix = QStringLiteral("Жүктеу сәтсіз (");
+inline const QString otherJobAnswered = QStringLiteral("Сервер басқа тапсырма туралы жауап берді");
 
 inline const QString processingFailed = QStringLiteral("Видео өңдеу сәтсіз. Сәлден кейін қайта көріңіз.");
 inline const QString apiKeyInvalid
@@ -72,15 +73,16 @@ inline const QString waitBeforeLeaving = QStringLiteral("Тапсырма сер
 inline const QString plainScript = QStringLiteral("Қалыпты жазу");
 inline const QString zazeScript = QStringLiteral("Төте жазу");
 inline const QString cancelQuestion = QStringLiteral("Тапсырманы болдырмау керек пе?");
-inline const QString cancelExplanation = QStringLiteral("Өңдеу тоқтатылып, осы тапсырманың уақытша файлдары өшіріледі.");
+inline const QString cancelExplanation
+    = QStringLiteral("Өңдеу тоқтатылып, осы тапсырманың уақытша файлдары өшіріледі.");
 inline const QString noButton = QStringLiteral("Жоқ");
 inline const QString videoPickerTitle = QStringLiteral("Видео таңдаңыз");
 inline const QString videoFilesLabel = QStringLiteral("Видео файлдары");
 
 // Status lines and errors of the dubbing screen.
 inline const QString serverConnectFailed = serverUnreachable;
-inline const QString videoReadFailed = QStringLiteral(
-    "Видео файлын оқу мүмкін болмады. Файлды жергілікті дискіге көшіріп, қайта таңдаңыз.");
+inline const QString videoReadFailed
+    = QStringLiteral("Видео файлын оқу мүмкін болмады. Файлды жергілікті дискіге көшіріп, қайта таңдаңыз.");
 inline const QString videoNotFound = QStringLiteral("Видео файлы табылмады");
 inline const QString preparingTools = QStringLiteral("Қажетті құралдарды толықтау...");
 inline const QString durationUnknown = QStringLiteral("Видео ұзақтығын анықтау мүмкін болмады");

@@ -29,6 +29,12 @@ TEST(MediaCommand, DubsAClipAlongATimelineFileAndProbesIt)
     ASSERT_EQ(probe.exitCode, 0) << probe.err.toStdString();
     EXPECT_NEAR(probe.out.trimmed().toInt(), 5000, 100);
 
+    // The suite runs in the Kazakh locale, whose decimal comma once broke the trim's filters.
+    const ToolRun trim = runTool({"media", "trim", clip, dir.filePath("t.mp4"), "1500"});
+    ASSERT_EQ(trim.exitCode, 0) << trim.err.toStdString();
+    const ToolRun trimmed = runTool({"media", "probe", dir.filePath("t.mp4")});
+    EXPECT_NEAR(trimmed.out.trimmed().toInt(), 1500, 100);
+
     const ToolRun refused = runTool({"media", "trim", clip, dir.filePath("t.mp4"), "0"});
     EXPECT_EQ(refused.exitCode, 1);
     EXPECT_EQ(refused.err, "zelmora-tool media: VIDEODUB: Қысқарту ұзақтығы дұрыс емес\n");

@@ -4,6 +4,7 @@
 #include "plugins/zelmora_video_translate_plugin/src/hybrid_media_tools.h"
 #include "plugins/zelmora_video_translate_plugin/src/native_media_tools.h"
 #include "plugins/zelmora_video_translate_plugin/src/video_dub_exceptions.h"
+#include "tests/support/captured_messages.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/qstring_printer.h"
 #include "tests/support/run_task.h"
@@ -21,8 +22,8 @@ namespace media_tools_test {
 namespace {
 
 // An ffmpeg stand-in: logs each call's arguments (one a line, then "--"), answers "-version", reports the duration
-// kept in "duration" when probing, fails when an argument equals the text of "fail-on", else writes its last
-// argument as the output file.
+// kept in "duration" when probing, writes half an output and fails when "half" exists, fails when an argument
+// equals the text of "fail-on", else writes its last argument as the output file.
 const char kFakeFfmpeg[] = R"sh(#!/bin/sh
 dir=$(dirname "$0")
 for a in "$@"; do printf '%s\n' "$a" >> "$dir/argv.log"; done
@@ -30,6 +31,11 @@ echo -- >> "$dir/argv.log"
 if [ "$1" = "-version" ]; then echo "ffmpeg version 6.0-fake"; exit 0; fi
 if [ "$1" = "-hide_banner" ]; then
   [ -f "$dir/duration" ] && echo "  Duration: $(cat "$dir/duration"), start: 0.000000" >&2
+  exit 1
+fi
+if [ -f "$dir/half" ]; then
+  for a in "$@"; do last="$a"; done
+  echo half > "$last"
   exit 1
 fi
 if [ -f "$dir/fail-on" ]; then
@@ -132,6 +138,7 @@ TEST_F(FfmpegToolsTest, PassesTheExactArgumentLists)
 {
     ready();
     const QString out = fake.path(u"out.mp4"_s);
+    const QString part = fake.path(u"out.part.mp4"_s);
     const QString wav = fake.path(u"x.wav"_s);
     EXPECT_EQ(run(tools.extractAudio(u"/v/a b.mp4"_s, wav)), wav);
     run(tools.remux(u"in.mp4"_s, u"dub.wav"_s, out, {}));
@@ -144,7 +151,38 @@ TEST_F(FfmpegToolsTest, PassesTheExactArgumentLists)
     EXPECT_EQ(calls[1],
         (kPrefix
             + QStringList {u"-i"_s, u"in.mp4"_s, u"-i"_s, u"dub.wav"_s, u"-map"_s, u"0:v:0"_s, u"-map"_s, u"1:a:0"_s,
-                u"-c:v"_s, u"copy"_s, u"-c:a"_s, u"aac"_s, u"-b:a"_s, u"192k"_s, u"-shortest"_s, out}));
+                u"-c:v"_s, u"copy"_s, u"-c:a"_s, u"aac"_s, u"-b:a"_s, u"192k"_s, u"-shortest"_s, part}));
+    // Written beside the target, then renamed over it.
+    EXPECT_TRUE(QFileInfo::exists(out));
+    EXPECT_FALSE(QFileInfo::exists(part));
+}
+
+TEST_F(FfmpegToolsTest, AFailedRunLeavesNothingUnderTheTargetsName)
+{
+    ready();
+    fake.write(u"half"_s, "");
+    fake.write(u"duration"_s, "00:00:10.00");
+    const DubSegment stretched {2000, 4000, 2000, 5000, 3000, {}, {}};
+    const struct {
+        const char *name;
+        QString video;
+        QList<DubSegment> timeline;
+    } rows[] = {
+        {"copied", u"in.mp4"_s, {}},
+        {"transcodedTwice", u"in.webm"_s, {}},
+        {"stretchedTwice", u"in.mp4"_s, {stretched}},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        // A dubbed video of an earlier run stays as it was.
+        const QString out = fake.path(QString::fromUtf8(row.name) + u".mp4"_s);
+        fake.write(QString::fromUtf8(row.name) + u".mp4"_s, "earlier");
+        EXPECT_THROW(run(tools.remux(row.video, u"dub.wav"_s, out, row.timeline)), VideoDubToolException);
+        QFile kept(out);
+        ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+        EXPECT_EQ(kept.readAll(), "earlier");
+        EXPECT_FALSE(QFileInfo::exists(fake.path(QString::fromUtf8(row.name) + u".part.mp4"_s)));
+    }
 }
 
 TEST_F(FfmpegToolsTest, TranscodesWebmToMp4WithLibx264ThenMpeg4)
@@ -157,7 +195,7 @@ TEST_F(FfmpegToolsTest, TranscodesWebmToMp4WithLibx264ThenMpeg4)
     ASSERT_EQ(calls.size(), 2);
     const QStringList head {
         u"-i"_s, u"clip.WebM"_s, u"-i"_s, u"dub.wav"_s, u"-map"_s, u"0:v:0"_s, u"-map"_s, u"1:a:0"_s};
-    const QStringList tail {u"-c:a"_s, u"aac"_s, u"-b:a"_s, u"192k"_s, u"-shortest"_s, out};
+    const QStringList tail {u"-c:a"_s, u"aac"_s, u"-b:a"_s, u"192k"_s, u"-shortest"_s, fake.path(u"out.part.mp4"_s)};
     EXPECT_EQ(calls[0],
         (kPrefix + head
             + QStringList {u"-c:v"_s, u"libx264"_s, u"-preset"_s, u"veryfast"_s, u"-crf"_s, u"23"_s, u"-pix_fmt"_s,
@@ -196,7 +234,8 @@ TEST_F(FfmpegToolsTest, StretchesThePictureWhereTheDubIsLonger)
             + QStringList {u"-i"_s, u"in.mp4"_s, u"-i"_s, u"dub.wav"_s, u"-filter_complex"_s, graph, u"-map"_s,
                 u"[vout]"_s, u"-map"_s, u"1:a:0"_s, u"-c:v"_s, u"libx264"_s, u"-preset"_s, u"veryfast"_s, u"-crf"_s,
                 u"23"_s, u"-pix_fmt"_s, u"yuv420p"_s, u"-c:a"_s, u"aac"_s, u"-b:a"_s, u"192k"_s, u"-movflags"_s,
-                u"+faststart"_s, out}));
+                u"+faststart"_s, fake.path(u"out.part.mp4"_s)}));
+    EXPECT_TRUE(QFileInfo::exists(out));
 }
 
 TEST(FfmpegStretchGraph, ClampsOverlapsToTheCursorAndNeedsAClip)
@@ -300,7 +339,11 @@ TEST(HybridMediaTools, FallsBackWhenThePluginFailsAndRetriesAFailedPreparation)
     EXPECT_TRUE(ffmpegLog.calls.isEmpty());
 
     nativeLog.fail = true;
+    const CapturedMessages log;
     EXPECT_THROW(run(tools.extractAudio(u"v.mp4"_s, u"/t/vd_1.m4a"_s)), VideoDubToolException);
+    // The plug-in's failure is logged with its cause.
+    EXPECT_EQ(log.startingWith(u"native extractAudio failed"_s).size(), 1);
+    EXPECT_TRUE(log.startingWith(u"native extractAudio failed"_s).value(0).contains(u"Аудио бөлу сәтсіз"_s));
     EXPECT_EQ(run(tools.extractAudio(u"v.mp4"_s, u"/t/vd_1.m4a"_s)), u"/t/vd_1.wav"_s);
     EXPECT_EQ(run(tools.extractAudio(u"v.mp4"_s, u"/t/noextension"_s)), u"/t/noextension.wav"_s);
     EXPECT_EQ(ffmpegLog.calls,

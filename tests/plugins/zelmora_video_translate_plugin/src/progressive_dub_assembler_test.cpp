@@ -9,11 +9,15 @@
 #include <QTemporaryDir>
 #include <QtEndian>
 #include <gtest/gtest.h>
+#include <limits>
 
 using namespace Qt::StringLiterals;
 
 namespace progressive_dub_assembler_test {
 namespace {
+
+// The video the segments dub, in seconds.
+constexpr double kVideoSeconds = 10.0;
 
 class ProgressiveDubAssemblerTest : public testing::Test {
 protected:
@@ -76,7 +80,7 @@ TEST_F(ProgressiveDubAssemblerTest, PlacesASegmentAtItsSampleAlignedOffsetAfterS
     for (const auto &row : rows) {
         SCOPED_TRACE(row.name);
         QFile::remove(trackPath());
-        run(assembler.appendSegment(segment("ABCD"), artifact(row.rate, row.startMs), workspace()));
+        run(assembler.appendSegment(segment("ABCD"), artifact(row.rate, row.startMs), workspace(), kVideoSeconds));
         const QByteArray written = track();
         ASSERT_EQ(written.size(), row.offset + 4);
         EXPECT_EQ(written.left(row.offset), QByteArray(row.offset, '\0'));
@@ -88,17 +92,17 @@ TEST_F(ProgressiveDubAssemblerTest, AppendsAtTheEndSkipsOverlapsAndRefusesBadPar
 {
     // 16 kHz: 32 bytes a millisecond.
     writeTrack(QByteArray(64, 'x'));
-    run(assembler.appendSegment(segment("EQ"), artifact(16000, 2), workspace()));
+    run(assembler.appendSegment(segment("EQ"), artifact(16000, 2), workspace(), kVideoSeconds));
     EXPECT_EQ(track(), QByteArray(64, 'x') + "EQ");
     // One sample before the end: the earlier speech wins.
     writeTrack(QByteArray(66, 'x'));
-    run(assembler.appendSegment(segment(QByteArray(8, 'L')), artifact(32000, 1), workspace()));
+    run(assembler.appendSegment(segment(QByteArray(8, 'L')), artifact(32000, 1), workspace(), kVideoSeconds));
     EXPECT_EQ(track(), QByteArray(66, 'x'));
 
     const VideoDubSegmentArtifact invalid[] = {artifact(0, 10), artifact(24000, -1)};
     for (const VideoDubSegmentArtifact &entry : invalid) {
         try {
-            run(assembler.appendSegment(segment("AB"), entry, workspace()));
+            run(assembler.appendSegment(segment("AB"), entry, workspace(), kVideoSeconds));
             ADD_FAILURE() << "no failure";
         } catch (const FormatError &failure) {
             EXPECT_STREQ(failure.what(), "TTS сегментінің аудио параметрлері жарамсыз");
@@ -107,19 +111,59 @@ TEST_F(ProgressiveDubAssemblerTest, AppendsAtTheEndSkipsOverlapsAndRefusesBadPar
     }
 }
 
+TEST_F(ProgressiveDubAssemblerTest, TimesPastTheVideoAndItsMarginAreRefusedBeforeAByteIsWritten)
+{
+    // A 10-minute video: its track may reach 40 minutes (three times it and ten minutes more).
+    constexpr double kTenMinutes = 600.0;
+    const struct {
+        const char *name;
+        qint64 rate;
+        qint64 startMs;
+    } rows[] = {
+        {"microsecondsSentAsMilliseconds", 24000, 600'000'000},
+        {"overflowsTheOffset", 24000, std::numeric_limits<qint64>::max() / 4},
+        {"rateOfNoSound", 1'000'000'000, 1000},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        try {
+            run(assembler.appendSegment(segment("ABCD"), artifact(row.rate, row.startMs), workspace(), kTenMinutes));
+            ADD_FAILURE() << "no failure";
+        } catch (const FormatError &failure) {
+            EXPECT_STREQ(failure.what(), "TTS сегментінің аудио параметрлері жарамсыз");
+        }
+        EXPECT_FALSE(QFile::exists(trackPath()));
+    }
+    // Speech may run past the picture's end: a one-second video's dub may start at 5 s.
+    run(assembler.appendSegment(segment("ABCD"), artifact(16000, 5000), workspace(), 1.0));
+    EXPECT_EQ(track().size(), 5000 * 32 + 4);
+
+    // The last entry's end is bounded the same way when the track is finished.
+    VideoDubSegmentArtifact last = artifact(16000, 0, 2);
+    last.dubbedEndMs = 600'000'000;
+    try {
+        run(assembler.finalizeWav(folder.filePath(u"d.wav"_s), {last}, workspace(), kTenMinutes));
+        ADD_FAILURE() << "no failure";
+    } catch (const FormatError &failure) {
+        EXPECT_STREQ(failure.what(), "TTS сегментінің аудио параметрлері жарамсыз");
+    }
+    EXPECT_FALSE(QFile::exists(folder.filePath(u"d.wav"_s)));
+    EXPECT_EQ(track().size(), 5000 * 32 + 4);
+}
+
 TEST_F(ProgressiveDubAssemblerTest, AFailedAppendLeavesTheTrackAsItWas)
 {
     writeTrack(QByteArray(10, 'x'));
     // A folder in place of the segment file: it opens but cannot be read.
     const QString unreadable = folder.filePath(u"folder.pcm"_s);
     QDir().mkpath(unreadable);
-    EXPECT_ANY_THROW(run(assembler.appendSegment(unreadable, artifact(16000, 100), workspace())));
+    EXPECT_ANY_THROW(run(assembler.appendSegment(unreadable, artifact(16000, 100), workspace(), kVideoSeconds)));
     EXPECT_EQ(track(), QByteArray(10, 'x'));
-    EXPECT_ANY_THROW(
-        run(assembler.appendSegment(folder.filePath(u"missing.pcm"_s), artifact(16000, 100), workspace())));
+    EXPECT_ANY_THROW(run(
+        assembler.appendSegment(folder.filePath(u"missing.pcm"_s), artifact(16000, 100), workspace(), kVideoSeconds)));
     EXPECT_EQ(track(), QByteArray(10, 'x'));
     // The same segment lands once it can be read.
-    run(assembler.appendSegment(segment("OK"), artifact(16000, 100), workspace()));
+    run(assembler.appendSegment(segment("OK"), artifact(16000, 100), workspace(), kVideoSeconds));
     EXPECT_EQ(track().size(), 3202);
 }
 

@@ -1,4 +1,5 @@
-// A whole dubbing job against the back-end stand-in, through the real client, the video plug-in and ffmpeg.
+// A whole dubbing job against the back-end stand-in, through the real client and the video plug-in. No ffmpeg program
+// stands behind the plug-in here, so a video at the end is the plug-in's own.
 #include "app/storage/memory_store.h"
 #include "app/utils/async/completion_gate.h"
 #include "plugins/zelmora_video_translate_plugin/native/zelmora_video_translate_plugin.h"
@@ -16,6 +17,7 @@
 #include "tools/stand_in/stand_in_dubbing.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -68,13 +70,20 @@ protected:
     void SetUp() override
     {
         dubbing.serve(backEnd);
+        make();
+    }
+
+    void make()
+    {
+        if (controller)
+            controller->close();
         VideoDubConfig config;
         config.buildApiUrl = [this](QString path) { return session.api.apiUrl(path); };
         config.authTokenProvider = []() -> QCoro::Task<std::optional<QString>> { co_return u"t0k"_s; };
         controller = std::make_unique<VideoDubController>(VideoDubController::Dependencies {
             std::make_unique<VideoDubService>(std::move(config), transport()),
-            std::make_unique<HybridMediaTools>(
-                std::make_unique<NativeMediaTools>(host.peer()), std::make_unique<DesktopFfmpegMediaTools>()),
+            std::make_unique<HybridMediaTools>(std::make_unique<NativeMediaTools>(host.peer()),
+                std::make_unique<DesktopFfmpegMediaTools>(QStringList {})),
             std::make_unique<VideoDubTaskStore>(kv),
             dialogs,
             FakeVideoPlayer::factory(players),
@@ -96,27 +105,31 @@ protected:
         driving.quietLimit = 60s; // ffmpeg works outside the event loop
         runTask(session.clock, until(controller.get(), std::move(condition)), driving);
     }
+
+    // A clip picked and its job started; the clip's path.
+    QString pickAndStart(const QString &name)
+    {
+        const QString clip = temporary.filePath(u"picked/"_s + name);
+        QDir().mkpath(QFileInfo(clip).absolutePath());
+        EXPECT_EQ(makeClip(clip), QString());
+        controller->open();
+        runUntil([this] { return !controller->checkingServer(); });
+        EXPECT_TRUE(controller->serverReady()) << controller->serverError().value_or(QString()).toStdString();
+        dialogs.answers.push_back({clip});
+        run(controller->pickVideo());
+        run(controller->start());
+        EXPECT_EQ(controller->phase(), VideoDubPhase::Processing)
+            << controller->error().value_or(QString()).toStdString();
+        return clip;
+    }
 };
 
 TEST_F(VideoDubEndToEnd, AGeneratedClipIsDubbedAssembledAndCleared)
 {
-    const QString clip = temporary.filePath(u"picked/dala.mp4"_s);
-    QDir().mkpath(QFileInfo(clip).absolutePath());
-    ASSERT_EQ(makeClip(clip), QString());
-
-    controller->open();
-    runUntil([this] { return !controller->checkingServer(); });
-    ASSERT_TRUE(controller->serverReady()) << controller->serverError().value_or(QString()).toStdString();
+    pickAndStart(u"dala.mp4"_s);
     EXPECT_EQ(controller->voice(), u"Kore"_s);
     ASSERT_EQ(controller->voices().size(), 2);
-
-    dialogs.answers.push_back({clip});
-    run(controller->pickVideo());
-    ASSERT_TRUE(controller->videoPath());
     EXPECT_NEAR(controller->durationSeconds(), 3.0, 0.15);
-
-    run(controller->start());
-    ASSERT_EQ(controller->phase(), VideoDubPhase::Processing) << controller->error().value_or(QString()).toStdString();
     ASSERT_EQ(dubbing.jobIds().size(), 1);
     const QString jobId = dubbing.jobIds().first();
     const std::optional<StandInDubbing::Job> created = dubbing.job(jobId);
@@ -139,19 +152,67 @@ TEST_F(VideoDubEndToEnd, AGeneratedClipIsDubbedAssembledAndCleared)
     EXPECT_EQ(controller->stage(), VideoDubTexts::done);
     EXPECT_EQ(mostReady, 3);
     ASSERT_TRUE(controller->timeline());
-    EXPECT_EQ(controller->timeline()->segments.size(), 3);
+    ASSERT_EQ(controller->timeline()->segments.size(), 3);
 
     const QString output = documents.filePath(u"VideoDub/dubbed_"_s + jobId + u".mp4"_s);
     EXPECT_EQ(controller->outputPath(), output);
+    // The passages' speech is longer and shorter than their source in turn: the picture is stretched and squeezed
+    // by as much (ffmpeg's fallback would only stretch).
+    qint64 expectedMs = 3000;
+    for (const DubSegment &segment : controller->timeline()->segments)
+        expectedMs += segment.dubbedAudioDurationMs - (segment.endMs - segment.startMs);
+    EXPECT_EQ(expectedMs, 3200);
     NativeMediaTools probe(host.peer());
-    // Every passage's speech fills its span, so the picture keeps its pace.
-    EXPECT_NEAR(run(probe.probeDurationSeconds(output)), 3.0, 0.25);
+    EXPECT_NEAR(run(probe.probeDurationSeconds(output)), expectedMs / 1000.0, 0.15);
     EXPECT_FALSE(QFileInfo::exists(documents.filePath(u"VideoDub/tasks/job_"_s + jobId)));
     EXPECT_FALSE(VideoDubTaskStore(kv).load());
     EXPECT_FALSE(controller->activeJobId());
     EXPECT_TRUE(dubbing.job(jobId)->cleaned);
     // Each passage's speech was fetched once.
     EXPECT_EQ(backEnd.requests("GET", u"/api/VideoDub/"_s + jobId + u"/segments/1/audio"_s).size(), 1u);
+}
+
+TEST_F(VideoDubEndToEnd, RepliesThatNameAnotherJobAreRefusedAndNameNoFile)
+{
+    const struct {
+        const char *name;
+        std::function<QString(const QString &)> form;
+    } rows[] = {
+        {"path", [](const QString &) { return u"../../x"_s; }},
+        {"caseChanged", [](const QString &id) { return id.toUpper(); }},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        make();
+        dubbing.answerWithJobId(row.form);
+        pickAndStart(QString::fromUtf8(row.name) + u".mp4"_s);
+        const QString jobId = dubbing.jobIds().last();
+        ASSERT_EQ(controller->activeJobId(), jobId);
+
+        // Five refused polls in a row stop the polling, as lost ones do; the job is never taken as done.
+        runUntil(
+            [this] { return controller->monitoringPaused() || VideoDubController::isSettled(controller->phase()); });
+        EXPECT_EQ(controller->phase(), VideoDubPhase::Processing);
+        EXPECT_TRUE(controller->monitoringPaused());
+        EXPECT_EQ(controller->segmentReady(), 0);
+        EXPECT_TRUE(dubbing.job(jobId)->completed) << "the server finished; its replies were not believed";
+        for (const StandInRequest &request : backEnd.requests()) {
+            if (request.path.startsWith(u"/api/VideoDub/"_s) && request.path != u"/api/VideoDub/readiness"_s
+                && request.path != u"/api/VideoDub/voices"_s && request.path != u"/api/VideoDub/tools/manifest"_s) {
+                EXPECT_TRUE(request.path.startsWith(u"/api/VideoDub/"_s + jobId)) << request.path.toStdString();
+            }
+        }
+        // Nothing is named after the reply's id: the job's own folders only.
+        QStringList made;
+        QDirIterator files(documents.path(), QDir::AllEntries | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+        while (files.hasNext())
+            made << QDir(documents.path()).relativeFilePath(files.next());
+        for (const QString &entry : made)
+            EXPECT_TRUE(entry == u"VideoDub"_s || entry == u"VideoDub/tasks"_s
+                || entry.startsWith(u"VideoDub/tasks/source_"_s) || entry.contains(jobId))
+                << entry.toStdString();
+        dubbing.answerWithJobId({});
+    }
 }
 
 } // namespace
