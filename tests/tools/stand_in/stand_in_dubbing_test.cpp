@@ -61,7 +61,8 @@ TEST_F(StandInDubbingTest, AJobReadiesOnePassagePerLookHoldsWhilePausedAndComple
     const ordered_json held = json("GET", job + u"/segments"_s);
     EXPECT_EQ(held["totalCount"], 2);
     EXPECT_EQ(held["readyCount"], 1);
-    EXPECT_EQ(send("GET", job + u"/segments/0/audio"_s).body, StandInDubbing::speech());
+    const qint64 firstSpeechMs = held["segments"][0]["audioDurationMs"].get<qint64>();
+    EXPECT_EQ(send("GET", job + u"/segments/0/audio"_s).body, StandInDubbing::speech(firstSpeechMs));
     EXPECT_EQ(send("GET", job + u"/segments/1/audio"_s).status, 404);
 
     send("POST", job + u"/resume"_s);
