@@ -146,6 +146,7 @@ LessonPlayerScreen::LessonPlayerScreen(Clock &clock, SourcesMaker sources, Lesso
 LessonPlayerScreen::~LessonPlayerScreen()
 {
     m_panelFrames.cancel();
+    m_commentTimes.cancel();
     m_controller->setPage({});
     m_controller->dispose();
 }
@@ -169,7 +170,8 @@ QWidget *LessonPlayerScreen::buildHeader()
     auto *row = new QHBoxLayout(bar);
     row->setContentsMargins(8, 6, 8, 6);
     row->setSpacing(10);
-    auto *back = new GlassIconButton(QString(), [this] { Navigator::closePage(this); }, LessonPlayerTexts::back);
+    auto *back = new GlassIconButton(
+        QString(), [this] { Navigator::closePage(this); }, LessonPlayerTexts::back);
     back->setIcon(AuthIcons::glyph(MaterialIcons::arrowBack), AuthIcons::families());
     back->setObjectName(u"lesson-player-back"_s);
     row->addWidget(back);
@@ -177,8 +179,8 @@ QWidget *LessonPlayerScreen::buildHeader()
     titles->setSpacing(2);
     titles->addWidget(
         oneLine(m_controller->opening().content.title, 16, true, std::nullopt, u"lesson-player-page-title"_s));
-    titles->addWidget(oneLine(
-        m_controller->opening().courseTitle, 12, false, QColor(0xFF7A8494), u"lesson-player-course-title"_s));
+    titles->addWidget(
+        oneLine(m_controller->opening().courseTitle, 12, false, QColor(0xFF7A8494), u"lesson-player-course-title"_s));
     row->addLayout(titles, 1);
     auto *script = new DiscoveryScriptToggle;
     script->setObjectName(u"lesson-player-script"_s);
@@ -206,8 +208,8 @@ QWidget *LessonPlayerScreen::buildPage()
     m_panel->installEventFilter(this);
     column->addWidget(m_panel);
 
-    m_tabBar = new GlassTabBar({LessonPlayerTexts::tabIntroduction, LessonPlayerTexts::tabComments,
-        LessonPlayerTexts::tabNotes});
+    m_tabBar = new GlassTabBar(
+        {LessonPlayerTexts::tabIntroduction, LessonPlayerTexts::tabComments, LessonPlayerTexts::tabNotes});
     m_tabBar->setObjectName(u"lesson-player-tabs"_s);
     m_tabBar->setFixedHeight(GlassTabBar::extent());
     column->addWidget(m_tabBar);
@@ -226,8 +228,7 @@ QWidget *LessonPlayerScreen::buildPage()
     m_tabPages->addWidget(m_scroll);
     m_tabPages->addWidget(m_commentsTab);
     m_tabPages->addWidget(LessonPageParts::notesTab());
-    auto *pagesGlass
-        = new DiscoveryGlass(m_tabPages, glassOf(24));
+    auto *pagesGlass = new DiscoveryGlass(m_tabPages, glassOf(24));
     pagesGlass->setObjectName(u"lesson-player-tab-glass"_s);
     column->addWidget(pagesGlass, 1);
     connect(m_tabBar, &GlassTabBar::currentChanged, m_tabPages, &QStackedWidget::setCurrentIndex);
@@ -237,8 +238,8 @@ QWidget *LessonPlayerScreen::buildPage()
 void LessonPlayerScreen::showIntroduction()
 {
     const int offset = m_scroll->verticalScrollBar()->value();
-    m_scroll->setWidget(LessonPageParts::introduction(
-        m_controller->opening().content, m_controller->opening().courseTitle, m_zaze));
+    m_scroll->setWidget(
+        LessonPageParts::introduction(m_controller->opening().content, m_controller->opening().courseTitle, m_zaze));
     ScriptTexts::refresh(m_scroll->widget());
     m_scroll->verticalScrollBar()->setValue(offset);
 }
@@ -278,6 +279,7 @@ void LessonPlayerScreen::followSettings()
         m_zaze = zaze;
         // The book face changes with the script.
         showIntroduction();
+        m_commentsTab->showScript();
         showDiscussion();
     };
     if (found)
@@ -364,6 +366,7 @@ void LessonPlayerScreen::showDiscussion()
     comments.signedIn = discussion.isSignedIn();
     comments.now = discussion.now();
     m_commentsTab->setModel(comments);
+    scheduleCommentTimes(comments);
 
     if (!state.isAccessDenied())
         return;
@@ -378,6 +381,26 @@ void LessonPlayerScreen::showDiscussion()
     access.requireApproval = state.opening().course && state.opening().course->requireEnrollmentApproval;
     access.isEnrolling = discussion.isEnrolling();
     m_accessPanel->setModel(access);
+}
+
+void LessonPlayerScreen::scheduleCommentTimes(const LessonCommentsModel &shown)
+{
+    QList<QDateTime> times;
+    times.reserve(shown.comments.size());
+    for (const ContentComment &comment : shown.comments)
+        times << comment.createdAt;
+    const std::optional<QDateTime> next = lessonAccess::nextCommentTimeChange(times, shown.now);
+    if (next == m_commentTimesAt && (m_commentTimes.isActive() || !next))
+        return;
+    m_commentTimesAt = next;
+    m_commentTimes.cancel();
+    if (!next)
+        return;
+    const auto delay = std::chrono::milliseconds(shown.now.msecsTo(*next));
+    m_commentTimes = m_clock.singleShot(delay, [this] {
+        m_commentTimesAt.reset();
+        showDiscussion();
+    });
 }
 
 int LessonPlayerScreen::panelTargetHeight() const

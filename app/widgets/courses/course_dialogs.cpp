@@ -41,6 +41,9 @@ QHBoxLayout *dialogButtons(QDialog *dialog, const QString &confirmText, const QS
     confirm->setObjectName(confirmName);
     confirm->setStyleSheet(kGreenButton);
     ScriptTexts::setText(confirm, confirmText);
+    // Enter confirms, from the password field too: without a default Qt would press the first button, "Болдырмау".
+    cancel->setAutoDefault(false);
+    confirm->setDefault(true);
     buttons->addWidget(cancel);
     buttons->addWidget(confirm);
     QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
