@@ -99,7 +99,7 @@ LessonPlayerScreen::LessonPlayerScreen(Clock &clock, SourcesMaker sources, Lesso
     m_signIn = [this, shared] { return signInFrom(this, shared); };
 
     m_pages->setObjectName(u"lesson-player-pages"_s);
-    m_pages->addWidget(LessonPageParts::loadingView());
+    m_pages->addWidget(buildLoadingPage());
     m_pages->addWidget(buildPage());
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -164,17 +164,38 @@ QCoro::Task<> LessonPlayerScreen::open(QWidget *context, Clock &clock, LessonPla
     co_await std::move(pushing);
 }
 
+QWidget *LessonPlayerScreen::buildBackButton(const QString &name)
+{
+    auto *back = new GlassIconButton(
+        QString(), [this] { Navigator::closePage(this); }, LessonPlayerTexts::back);
+    back->setIcon(AuthIcons::glyph(MaterialIcons::arrowBack), AuthIcons::families());
+    back->setObjectName(name);
+    return back;
+}
+
+QWidget *LessonPlayerScreen::buildLoadingPage()
+{
+    // A run may take minutes on a slow server: the way back stays in sight above the ring.
+    auto *page = new QWidget;
+    page->setObjectName(u"lesson-player-loading-page"_s);
+    auto *column = new QVBoxLayout(page);
+    column->setContentsMargins(12, 8, 12, 12);
+    auto *row = new QHBoxLayout;
+    row->setContentsMargins(8, 6, 8, 6);
+    row->addWidget(buildBackButton(u"lesson-loading-back"_s));
+    row->addStretch();
+    column->addLayout(row);
+    column->addWidget(LessonPageParts::loadingView(), 1);
+    return page;
+}
+
 QWidget *LessonPlayerScreen::buildHeader()
 {
     auto *bar = new QWidget;
     auto *row = new QHBoxLayout(bar);
     row->setContentsMargins(8, 6, 8, 6);
     row->setSpacing(10);
-    auto *back = new GlassIconButton(
-        QString(), [this] { Navigator::closePage(this); }, LessonPlayerTexts::back);
-    back->setIcon(AuthIcons::glyph(MaterialIcons::arrowBack), AuthIcons::families());
-    back->setObjectName(u"lesson-player-back"_s);
-    row->addWidget(back);
+    row->addWidget(buildBackButton(u"lesson-player-back"_s));
     auto *titles = new QVBoxLayout;
     titles->setSpacing(2);
     titles->addWidget(

@@ -72,6 +72,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    QWidget *buildBackButton(const QString &name);
+    QWidget *buildLoadingPage();
     QWidget *buildHeader();
     QWidget *buildPage();
     void showState();

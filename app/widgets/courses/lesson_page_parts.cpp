@@ -214,6 +214,7 @@ QWidget *commentCard(const ContentComment &comment, const QString &timeText, std
     auto *top = new QHBoxLayout;
     top->setSpacing(10);
     auto *avatar = new QLabel(card);
+    avatar->setTextFormat(Qt::PlainText);
     ScriptTexts::setText(avatar, lessonAccess::avatarLetter(comment.userName));
     avatar->setObjectName(u"lesson-comment-avatar"_s);
     avatar->setFixedSize(40, 40);

@@ -83,6 +83,8 @@ TEST(CourseFormatting, CommentDatesCountWholeUnitsUpToThirtyDays)
         {now.addDays(40), u"Жаңа ғана"_s},
         {now.addSecs(-3 * 3600 - 50), u"3 сағат бұрын"_s},
         {now.addSecs(-5 * 60), u"5 минут бұрын"_s},
+        // Its own date, not the local one: 01:00 at +09:00 is the day before in UTC and in Almaty.
+        {QDateTime(QDate(2026, 3, 3), QTime(1, 0), Qt::OffsetFromUTC, 9 * 3600), u"2026-03-03"_s},
     };
     for (const Case &c : cases)
         EXPECT_EQ(CourseFormatting::commentDate(c.createdAt, now), c.expected) << c.createdAt.toString().toStdString();

@@ -17,6 +17,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -303,6 +304,55 @@ TEST_F(CourseScreensTest, TheEnrolButtonOpensTheDialogWithAHiddenFieldWhereEnter
     ASSERT_EQ(fake.passwords.size(), 1);
     EXPECT_EQ(fake.passwords[0], u"кілт сөз"_s);
     EXPECT_EQ(screen->findChild<QPushButton *>(u"course-bar-button"_s)->text(), u"Тексерілуде"_s);
+}
+
+// Once the reload button's own click deleted it, and every answer of the course page closed the section opened.
+TEST_F(CourseScreensTest, TheReloadButtonOutlivesItsClickAndAnOpenedSectionStaysOpenThroughTheAnswers)
+{
+    fake.list.reset();
+    auto list = makeList();
+    list->show();
+    settle();
+    QPointer<QPushButton> reload = list->findChild<QPushButton *>(u"my-courses-reload"_s);
+    ASSERT_TRUE(reload);
+    reload->click();
+    EXPECT_FALSE(reload.isNull()); // gone only on the next turn
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(reload.isNull());
+
+    Course course = fixtureCourse();
+    CourseSection section;
+    section.sectionId = u"s1"_s;
+    section.title = u"Бірінші бөлім"_s;
+    section.contents = course.standaloneContents;
+    course.sections = QList<CourseSection> {section};
+    fake.served = course;
+    auto screen = makeDetail(course);
+    const auto lessons = [&] {
+        QWidget *tile = screen->findChild<QWidget *>(u"course-section-s1"_s);
+        return tile ? tile->findChild<QWidget *>(u"course-section-lessons"_s) : nullptr;
+    };
+    ASSERT_TRUE(lessons());
+    EXPECT_TRUE(lessons()->isHidden());
+    screen->findChild<QWidget *>(u"course-section-s1"_s)->findChild<Pressable *>(u"course-section-head"_s)->press();
+    EXPECT_FALSE(lessons()->isHidden());
+    settle(); // the fresh record, the comments and the status each rebuild the column
+    ASSERT_TRUE(lessons());
+    EXPECT_FALSE(lessons()->isHidden());
+}
+
+TEST_F(CourseScreensTest, OnlyACourseWithoutADescriptionSaysSo)
+{
+    for (const QString &description : {QString(), u""_s}) {
+        SCOPED_TRACE(description.isNull() ? "absent" : "empty");
+        Course course = fixtureCourse();
+        course.description = description;
+        fake.served = course;
+        auto screen = makeDetail(course);
+        screen->setCurrentTab(CourseDetailScreen::DescriptionTab);
+        EXPECT_EQ(labelTexts(screen.get(), u"course-description"_s),
+            QStringList {description.isNull() ? u"Сипаттама жоқ"_s : QString()});
+    }
 }
 
 TEST_F(CourseScreensTest, WithoutARecordTheDetailLoadsFirst)
