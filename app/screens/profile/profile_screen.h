@@ -10,6 +10,7 @@
 #include <qcoro/qcorotask.h>
 
 class Clock;
+class ProfileColumn;
 class PullToRefresh;
 class QScrollArea;
 struct ProfileAiNotice;
@@ -97,7 +98,7 @@ private:
     PullToRefresh *m_pull;
     // Where the percentile gauge's next animation starts.
     double m_gaugeShown = 0;
-    QPointer<QWidget> m_column;
+    ProfileColumn *m_column;
     std::optional<SupportScreenContext> m_support;
     ReadingReminderService *m_reminders = nullptr;
     // Kept from one column to the next while the user stays, with what it shows and any picker it has open.
