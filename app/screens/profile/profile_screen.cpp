@@ -5,6 +5,7 @@
 #include "app/platform/clock.h"
 #include "app/services/account/profile_texts.h"
 #include "app/services/error_reporting/global_error_handler.h"
+#include "app/theme/display_settings.h"
 #include "app/theme/material_icons.h"
 #include "app/theme/theme_role.h"
 #include "app/utils/errors/user_error.h"
@@ -109,6 +110,18 @@ ProfileScreen::ProfileScreen(Clock &clock, ProfileController::Sources sources, Q
 }
 
 ProfileScreen::~ProfileScreen() = default;
+
+void ProfileScreen::showEvent(QShowEvent *event)
+{
+    // The cards stay from one sync to the next, so they follow the reader's script on their own.
+    ScriptTexts::refresh(m_column);
+    if (!m_scriptFollowed) {
+        if (DisplaySettings *settings = DisplaySettings::find(this))
+            m_scriptFollowed
+                = connect(settings, &DisplaySettings::changed, this, [this] { ScriptTexts::refresh(m_column); });
+    }
+    QWidget::showEvent(event);
+}
 
 void ProfileScreen::start()
 {

@@ -51,6 +51,9 @@ signals:
     // The sheet of books being read opened.
     void readingBookshelfOpened();
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
     void rebuild();
     QWidget *buildHeader();
@@ -105,4 +108,5 @@ private:
     QPointer<ReadingReminderPanel> m_reminderPanel;
     // A rebuild waits for the open dialog to close.
     bool m_rebuildWaiting = false;
+    QMetaObject::Connection m_scriptFollowed;
 };

@@ -1,5 +1,6 @@
 #include "app/screens/profile/profile_screen.h"
 #include "app/services/progress/reading_reminder_service.h"
+#include "app/theme/display_settings.h"
 #include "app/widgets/kit/pressable.h"
 #include "app/widgets/kit/pull_to_refresh.h"
 #include "app/widgets/kit/snack_bar_host.h"
@@ -250,6 +251,35 @@ TEST(ProfileScreen, EachSyncChangesOnlyTheCardsWhoseFiguresChangedAndTheFocusSta
     EXPECT_TRUE(column);
     EXPECT_EQ(QApplication::focusWidget(), focused);
     EXPECT_EQ(bar->value(), place);
+}
+
+class ScriptSettings : public DisplaySettings {
+public:
+    bool zaze = false;
+    bool isDarkMode() const override { return false; }
+    bool useZaze() const override { return zaze; }
+    bool isLoaded() const override { return true; }
+};
+
+// The cards stay through the syncs, which once brought the reader's script to them: they follow it themselves.
+TEST(ProfileScreen, TheCardsFollowTheScriptAsSoonAsItChanges)
+{
+    // Made first, so that they go last.
+    QWidget host;
+    ScriptSettings settings;
+    DisplaySettings::provide(&host, &settings);
+    FakeProfileData data;
+    data.user = fakeProfileUser();
+    ProfilePage page(data);
+    page.screen->setParent(&host);
+    host.show();
+    page.clock.advance(0ms);
+    auto *name = page.find<QLabel>(u"profile-name"_s);
+    ASSERT_TRUE(name);
+    EXPECT_EQ(name->text(), u"Асел"_s);
+    settings.zaze = true;
+    emit settings.changed();
+    EXPECT_NE(name->text(), u"Асел"_s);
 }
 
 } // namespace
