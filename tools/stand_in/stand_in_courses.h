@@ -5,7 +5,8 @@
 class BackendStandIn;
 
 // The course side of the stand-in: the catalogue's audio book-summary course in full (its page, its comments, its
-// lesson's text and a short clip to play) and an enrolment that is open to the signed-in reader. Once enrolled, the
+// lesson's text, a quiet clip of a minute and a half to play, and the lesson's comments, which take likes) and an
+// enrolment that is open to the signed-in reader. Once enrolled, the
 // reader has access to the lessons and the course is among their own.
 class StandInCourses {
 public:

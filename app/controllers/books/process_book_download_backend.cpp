@@ -4,6 +4,7 @@
 #include "app/services/books/book_repository.h"
 #include "app/services/books/book_service.h"
 #include "app/services/error_reporting/global_error_handler.h"
+#include "app/services/offline_snapshots/offline_snapshot_service.h"
 #include "app/storage/storage_paths.h"
 
 namespace {
@@ -36,6 +37,10 @@ QCoro::Task<> ProcessBookDownloadBackend::refreshSessionIfExpiringSoon(std::chro
 
 QCoro::Task<bool> ProcessBookDownloadBackend::checkBookDownloaded(QString bookId)
 {
+    // A shipped book tapped on the first start, before its content is in place: the placing is waited for, so that
+    // the reader opens on it even with no server.
+    QCoro::Task<> placing = OfflineSnapshotService::instance().awaitSeedPlacement(bookId);
+    co_await std::move(placing);
     QCoro::Task<bool> checking = m_books->checkBookDownloaded(std::move(bookId));
     const bool present = co_await std::move(checking);
     co_return present;

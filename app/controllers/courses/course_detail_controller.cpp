@@ -1,5 +1,6 @@
 #include "app/controllers/courses/course_detail_controller.h"
 
+#include "app/controllers/courses/course_failure_text.h"
 #include "app/controllers/courses/course_formatting.h"
 #include "app/controllers/courses/course_texts.h"
 #include "app/platform/clock.h"
@@ -13,11 +14,6 @@ using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
 
 namespace {
-
-QString failureText(const std::exception &error)
-{
-    return QString::fromUtf8(error.what()).remove(u"Exception: "_s);
-}
 
 // A failed comments request is an empty list.
 QCoro::Task<QList<CourseComment>> commentsOrEmpty(
@@ -105,7 +101,7 @@ QCoro::Task<> CourseDetailController::loadCourseDetail()
     try {
         course = co_await std::move(courseLoad);
     } catch (const std::exception &error) {
-        failure = QString::fromUtf8(error.what());
+        failure = courseFailure::shownText(error);
     }
     bool showComments = false;
     if (self && !gone()) {
@@ -204,7 +200,7 @@ QCoro::Task<> CourseDetailController::toggle(Toggle which)
         notify(CourseNotice::Tone::Success, text, 1s);
     } catch (const std::exception &error) {
         if (self && !gone())
-            notify(CourseNotice::Tone::Error, CourseTexts::actionFailed + failureText(error), 2s);
+            notify(CourseNotice::Tone::Error, CourseTexts::actionFailed + courseFailure::shownText(error), 2s);
     }
 }
 
@@ -278,9 +274,9 @@ bool CourseDetailController::canEnroll() const
 {
     // The server's window decides; the device's clock is never compared with the dates.
     const bool open = m_enrollmentStatus && m_enrollmentStatus->isEnrollmentOpen;
-    qDebug().noquote() << "course enrolment:" << (m_course ? m_course->title : QString())
-                       << "open" << open << "enrolled" << (m_enrollmentStatus && m_enrollmentStatus->hasEnrolled)
-                       << "access" << (m_enrollmentStatus && m_enrollmentStatus->hasAccess) << "->" << open;
+    qDebug().noquote() << "course enrolment:" << (m_course ? m_course->title : QString()) << "open" << open
+                       << "enrolled" << (m_enrollmentStatus && m_enrollmentStatus->hasEnrolled) << "access"
+                       << (m_enrollmentStatus && m_enrollmentStatus->hasAccess) << "->" << open;
     return open;
 }
 
@@ -301,7 +297,8 @@ CourseBarButton CourseDetailController::barButton() const
         return {CourseBarButton::Kind::Pending, CourseTexts::pending, status == EnrollmentStatus::pending};
     }
     const QString message = m_enrollmentStatus ? m_enrollmentStatus->message.value_or(QString()) : QString();
-    return {CourseBarButton::Kind::Unavailable, message.isEmpty() ? CourseTexts::unavailable : message};
+    return {CourseBarButton::Kind::Unavailable,
+        message.isEmpty() ? CourseTexts::unavailable : courseFailure::serverText(message, CourseTexts::unavailable)};
 }
 
 QCoro::Task<> CourseDetailController::handleEnrollment()
@@ -310,7 +307,10 @@ QCoro::Task<> CourseDetailController::handleEnrollment()
     const std::shared_ptr<Sources> sources = m_sources;
     if (!canEnroll()) {
         const QString message = m_enrollmentStatus ? m_enrollmentStatus->message.value_or(QString()) : QString();
-        notify(CourseNotice::Tone::Warning, message.isEmpty() ? CourseTexts::enrollmentClosed : message, std::nullopt);
+        notify(CourseNotice::Tone::Warning,
+            message.isEmpty() ? CourseTexts::enrollmentClosed
+                              : courseFailure::serverText(message, CourseTexts::enrollmentClosed),
+            std::nullopt);
         co_return;
     }
     bool loggedIn = false;
@@ -319,7 +319,7 @@ QCoro::Task<> CourseDetailController::handleEnrollment()
         loggedIn = co_await std::move(asking);
     } catch (const std::exception &error) {
         if (self && !gone())
-            notify(CourseNotice::Tone::Error, failureText(error), 3s);
+            notify(CourseNotice::Tone::Error, courseFailure::shownText(error), 3s);
         co_return;
     }
     if (!self || gone())
@@ -377,7 +377,7 @@ QCoro::Task<> CourseDetailController::submitEnrollment(std::optional<QString> pa
             notify(CourseNotice::Tone::Success, CourseTexts::enrolled, 3s);
     } catch (const std::exception &error) {
         if (self && !gone())
-            notify(CourseNotice::Tone::Error, failureText(error), 3s);
+            notify(CourseNotice::Tone::Error, courseFailure::shownText(error), 3s);
     }
 }
 

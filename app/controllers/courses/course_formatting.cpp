@@ -45,7 +45,8 @@ QString commentDate(const QDateTime &createdAt, const QDateTime &nowLocal)
             return CourseTexts::justNow;
         return QString::number(seconds / 60) + CourseTexts::minutesAgo;
     }
-    return createdAt.toLocalTime().date().toString(u"yyyy-MM-dd"_s);
+    // The date as the server wrote it: moved to local time it could fall on the day before or after.
+    return createdAt.date().toString(u"yyyy-MM-dd"_s);
 }
 
 QString windowTime(const QDateTime &time)

@@ -75,4 +75,11 @@ inline const QString confirmEnroll = QStringLiteral("Тіркелуді раст
 inline const QString enrolling = QStringLiteral("Тіркелу жіберілуде...");
 inline const QString enrolled = QStringLiteral("Тіркелу сәтті өтті! Әкімші растауын күтіңіз");
 
+// Failures as a reader reads them.
+inline const QString noConnection = QStringLiteral("Серверге қосылу мүмкін болмады. Интернет байланысын тексеріңіз.");
+inline const QString timedOut = QStringLiteral("Сервер уақытында жауап бермеді. Сәлден кейін қайталап көріңіз.");
+inline const QString signInNeeded = QStringLiteral("Жүйеге кіру қажет");
+inline const QString errorPage = QStringLiteral("Сервер қате бет қайтарды. Жүйеге кіру күйін тексеріңіз.");
+inline const QString badReply = QStringLiteral("Сервер жауабы дұрыс емес форматта келді");
+
 } // namespace CourseTexts

@@ -1,6 +1,9 @@
 #include "app/controllers/courses/lesson_access_rules.h"
 
+#include "app/controllers/courses/course_failure_text.h"
 #include "app/controllers/courses/lesson_player_texts.h"
+
+#include <QTimeZone>
 
 using namespace Qt::StringLiterals;
 
@@ -30,6 +33,35 @@ QString formatCommentTime(const QDateTime &time, const QDateTime &now)
     if (days < 7)
         return QString::number(days) + LessonPlayerTexts::daysAgo;
     return dayText(time.date());
+}
+
+QString commentCount(qsizetype length)
+{
+    return QString::number(length) + u" / "_s + QString::number(kCommentLimit);
+}
+
+std::optional<QDateTime> nextCommentTimeChange(const QList<QDateTime> &times, const QDateTime &now)
+{
+    constexpr qint64 kMinute = 60'000;
+    constexpr qint64 kHour = 60 * kMinute;
+    constexpr qint64 kDay = 24 * kHour;
+    const qint64 nowMs = now.toMSecsSinceEpoch();
+    std::optional<qint64> earliest;
+    for (const QDateTime &time : times) {
+        const qint64 createdMs = time.toMSecsSinceEpoch();
+        const qint64 elapsed = nowMs - createdMs;
+        if (elapsed >= 7 * kDay)
+            continue; // its date never changes
+        // The unit the text counts in now; a time ahead of now reads "Жаңа ғана" until a minute after it.
+        const qint64 unit = elapsed < kHour ? kMinute : elapsed < kDay ? kHour : kDay;
+        const qint64 counted = elapsed < 0 ? 0 : elapsed / unit;
+        const qint64 change = createdMs + (counted + 1) * unit;
+        if (!earliest || change < *earliest)
+            earliest = change;
+    }
+    if (!earliest)
+        return std::nullopt;
+    return QDateTime::fromMSecsSinceEpoch(*earliest, now.timeZone());
 }
 
 QString avatarLetter(const QString &userName)
@@ -69,7 +101,7 @@ bool isEnrollmentOpen(
 QString closedText(const std::optional<EnrollmentStatusResponse> &status)
 {
     if (status && status->message && !status->message->trimmed().isEmpty())
-        return *status->message;
+        return courseFailure::serverText(*status->message, LessonPlayerTexts::enrollmentClosed);
     return LessonPlayerTexts::enrollmentClosed;
 }
 

@@ -1,5 +1,6 @@
 #include "app/controllers/courses/lesson_discussion_controller.h"
 
+#include "app/controllers/courses/course_failure_text.h"
 #include "app/controllers/courses/lesson_access_rules.h"
 #include "app/controllers/courses/lesson_player_texts.h"
 #include "app/platform/clock.h"
@@ -43,8 +44,7 @@ void LessonDiscussionController::notify(LessonPlayerNotice::Tone tone, QString t
 
 QString LessonDiscussionController::failureText(const std::exception &error) const
 {
-    QString text = QString::fromUtf8(error.what()).remove(u"Exception: "_s);
-    return m_player->sanitize(text);
+    return courseFailure::shownText(error);
 }
 
 QCoro::Task<> LessonDiscussionController::loadComments()
@@ -73,6 +73,10 @@ QCoro::Task<> LessonDiscussionController::submitComment(QString text)
     const QString trimmed = text.trimmed();
     if (trimmed.isEmpty()) {
         notify(LessonPlayerNotice::Tone::Info, LessonPlayerTexts::commentHint, 4s);
+        co_return;
+    }
+    if (trimmed.size() > lessonAccess::kCommentLimit) {
+        notify(LessonPlayerNotice::Tone::Info, LessonPlayerTexts::commentTooLong.arg(lessonAccess::kCommentLimit), 4s);
         co_return;
     }
     QPointer self = this;

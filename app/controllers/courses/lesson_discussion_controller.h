@@ -37,7 +37,8 @@ public:
     void setPage(Page page) { m_page = std::move(page); }
 
     QCoro::Task<> loadComments();
-    // Sends the trimmed text as a comment; a blank text is refused with a note and nothing is sent.
+    // Sends the trimmed text as a comment; a blank text, or one past the comment limit, is refused with a note and
+    // nothing is sent.
     QCoro::Task<> submitComment(QString text);
     // Likes or unlikes, then reloads the list.
     QCoro::Task<> toggleCommentLike(ContentComment comment);

@@ -1,6 +1,7 @@
 #include "app/controllers/courses/lesson_player_controller.h"
 
 #include "app/config/installed_sanitizers.h"
+#include "app/controllers/courses/course_failure_text.h"
 #include "app/controllers/courses/lesson_playback_failure.h"
 #include "app/controllers/courses/lesson_player_texts.h"
 #include "app/platform/clock.h"
@@ -10,6 +11,7 @@
 #include "app/services/media/media_stream_access_probe.h"
 #include "app/utils/async/time_limit.h"
 #include "app/utils/network/openable_media_url.h"
+#include "app/utils/network/url_encoding.h"
 
 #include <QDateTime>
 #include <QDebug>
@@ -162,6 +164,9 @@ QCoro::Task<> LessonPlayerController::initializePlayerInternal()
         m_runStep = u"release"_s;
         m_nestedFailures.clear();
         co_await releasePlayers();
+        // A run that outlives its page stops at its next step: it opens no player, no route and sends nothing.
+        if (!mounted())
+            co_return;
         m_isLoading = true;
         m_hasError = false;
         m_isAccessDenied = false;
@@ -179,10 +184,14 @@ QCoro::Task<> LessonPlayerController::initializePlayerInternal()
         QCoro::Task<std::optional<MediaProgressEntry>> resuming
             = m_sources->loadProgress(m_opening.courseId, m_opening.content.contentId);
         m_resumeEntry = co_await std::move(resuming);
+        if (!mounted())
+            co_return;
         mark(u"resume"_s);
 
         m_runStep = u"playInfo"_s;
         const std::optional<ContentPlayModel> info = co_await fetchPlayInfo();
+        if (!mounted())
+            co_return;
         mark(info ? u"playInfo"_s : u"playInfo(fail)"_s);
 
         m_runStep = u"access"_s;
@@ -196,7 +205,10 @@ QCoro::Task<> LessonPlayerController::initializePlayerInternal()
                     else if (!found->is_null())
                         reason = QString::fromStdString(found->dump()).trimmed();
                 }
-                throw LessonAccessDeniedException(reason.isEmpty() ? LessonPlayerTexts::noAccess : reason);
+                // The server's own words, shown only as the sanitiser lets them through.
+                throw LessonAccessDeniedException(reason.isEmpty()
+                        ? LessonPlayerTexts::noAccess
+                        : courseFailure::serverText(reason, LessonPlayerTexts::noAccess));
             }
             if (granted.is_boolean()) {
                 m_accessGrantedByServer = true;
@@ -239,7 +251,7 @@ QCoro::Task<> LessonPlayerController::initializePlayerInternal()
 QCoro::Task<std::optional<ContentPlayModel>> LessonPlayerController::fetchPlayInfo()
 {
     const auto keep = shared_from_this();
-    for (int attempt = 1; attempt <= kPlayInfoAttempts; ++attempt) {
+    for (int attempt = 1; attempt <= kPlayInfoAttempts && mounted(); ++attempt) {
         QString failure;
         try {
             QCoro::Task<std::optional<ContentPlayModel>> asking
@@ -275,8 +287,10 @@ QString LessonPlayerController::chooseMediaAddress(const std::optional<ContentPl
         chosen = nonBlank(content.videoUrl);
     if (!chosen)
         chosen = nonBlank(content.contentUrl);
-    if (!chosen && content.mediaFileId && !content.mediaFileId->trimmed().isEmpty())
-        chosen = m_sources->primaryBaseUrl + u"/api/MediaFile/"_s + content.mediaFileId->trimmed() + u"/stream"_s;
+    // The identifier is one path segment, never more: the token goes with the stream address it names.
+    const QString mediaFileId = content.mediaFileId.value_or(QString()).trimmed();
+    if (!chosen && !mediaFileId.isEmpty() && mediaFileId != u"."_s && mediaFileId != u".."_s)
+        chosen = m_sources->primaryBaseUrl + u"/api/MediaFile/"_s + encodePathSegment(mediaFileId) + u"/stream"_s;
     if (!chosen) {
         qDebug().noquote() << u"❌ Жарамды медиа URL табылмады"_s;
         throw LessonPlaybackError(LessonPlayerTexts::noMediaAddress);

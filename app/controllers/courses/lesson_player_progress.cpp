@@ -276,6 +276,8 @@ void LessonPlayerController::sendEvent(
 
 void LessonPlayerController::trackMediaOpen()
 {
+    if (!mounted())
+        return; // a player that finished opening after its page had gone
     sendEvent(u"open"_s, u"lesson_player"_s, std::nullopt, std::nullopt);
 }
 

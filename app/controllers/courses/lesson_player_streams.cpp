@@ -66,8 +66,12 @@ QCoro::Task<> LessonPlayerController::initializeVideoPlayer(QString url)
     requireOpenable(url);
     QCoro::Task<std::optional<QString>> reading = m_sources->authToken();
     const std::optional<QString> token = co_await std::move(reading);
+    if (!mounted())
+        co_return;
     QCoro::Task<HttpHeaders> building = m_sources->playbackHeaders(QUrl(url), token, mediaUserAgents::videoPlayer);
     const HttpHeaders headers = co_await std::move(building);
+    if (!mounted())
+        co_return;
     std::exception_ptr playerFailure;
     std::shared_ptr<VideoPlayer> opened;
     for (int attempt = 1; attempt <= kVideoAttempts; ++attempt) {
@@ -105,6 +109,8 @@ QCoro::Task<> LessonPlayerController::initializeVideoPlayer(QString url)
         }
         break;
     }
+    if (playerFailure && !mounted())
+        co_return; // the page is gone: nothing is explained to it
     if (playerFailure) {
         m_runStep = u"videoPreflight"_s;
         co_await preflightVideoStream(url, token);
@@ -239,13 +245,19 @@ QCoro::Task<> LessonPlayerController::initializeAudioPlayer(QString url)
         throw LessonPlaybackError(LessonPlayerTexts::badAddress);
     }
     requireOpenable(url);
+    if (!mounted())
+        co_return;
     std::shared_ptr<AudioPlayer> player = m_sources->audioPlayers();
     m_audio = player;
     QCoro::Task<std::optional<QString>> reading = m_sources->authToken();
     const std::optional<QString> token = co_await std::move(reading);
+    if (m_audio != player)
+        co_return; // released meanwhile, by the page's end or a newer run
     qDebug().noquote() << u"  - Token: "_s + (token && !token->trimmed().isEmpty() ? u"бар"_s : u"жоқ"_s);
     QCoro::Task<HttpHeaders> building = m_sources->playbackHeaders(QUrl(url), token, mediaUserAgents::audioPlayer);
     const HttpHeaders headers = co_await std::move(building);
+    if (m_audio != player)
+        co_return;
     qDebug().noquote() << u"  - Headers: "_s + headerNames(headers);
     const std::optional<QUrl> relayed = m_sources->openRelay(QUrl(url), headers);
     if (!relayed)

@@ -78,6 +78,8 @@ inline const QString minutesAgo = u" минут бұрын"_s;
 inline const QString hoursAgo = u" сағат бұрын"_s;
 inline const QString daysAgo = u" күн бұрын"_s;
 inline const QString commentHint = u"Пікір немесе сұрақ жазыңыз"_s;
+// %1: the longest comment, in characters.
+inline const QString commentTooLong = u"Пікір %1 таңбадан аспауы керек"_s;
 inline const QString signInFirst = u"Алдымен жүйеге кіріңіз"_s;
 inline const QString commentSent = u"Сәтті жіберілді"_s;
 inline const QString commentNotSent = u"Жіберілмеді: "_s;

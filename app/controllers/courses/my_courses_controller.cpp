@@ -1,5 +1,7 @@
 #include "app/controllers/courses/my_courses_controller.h"
 
+#include "app/controllers/courses/course_failure_text.h"
+
 #include <QPointer>
 #include <exception>
 
@@ -41,7 +43,7 @@ QCoro::Task<> MyCoursesController::load()
     } catch (const std::exception &error) {
         if (!self || m_disposed)
             co_return;
-        m_error = QString::fromUtf8(error.what());
+        m_error = courseFailure::shownText(error);
         m_loading = false;
     }
     emit changed();

@@ -61,9 +61,8 @@ CourseDetailScreen::Openers CourseDetailScreen::Openers::process(Clock &clock)
     Clock *shared = &clock;
     Openers openers;
     openers.openLesson = [shared](QWidget *context, LessonPlayerOpening opening) {
-        return Destinations::openFrom(context, *shared, [opening](Destinations &destinations) {
-            return destinations.openLessonPlayer(opening);
-        });
+        return Destinations::openFrom(
+            context, *shared, [opening](Destinations &destinations) { return destinations.openLessonPlayer(opening); });
     };
     openers.openSignIn = [shared](QWidget *context) -> QCoro::Task<std::optional<bool>> {
         return [](QPointer<QWidget> page, Clock *clock) -> QCoro::Task<std::optional<bool>> {
@@ -217,8 +216,8 @@ QWidget *CourseDetailScreen::buildStatePage(bool loading)
         ring->setFixedSize(36, 36);
         center->addWidget(ring, 0, Qt::AlignHCenter);
     } else {
-        center->addWidget(new MaterialIcon(MaterialIcons::errorOutline, 64, QColor(0xFFE57373), page), 0,
-            Qt::AlignHCenter);
+        center->addWidget(
+            new MaterialIcon(MaterialIcons::errorOutline, 64, QColor(0xFFE57373), page), 0, Qt::AlignHCenter);
         QLabel *text = ScriptTexts::label(page, m_controller->error(), 1.1);
         text->setObjectName(u"course-detail-error-text"_s);
         text->setAlignment(Qt::AlignCenter);
@@ -247,7 +246,8 @@ QWidget *CourseDetailScreen::buildHeader()
     auto *placeholder = new QWidget;
     placeholder->setObjectName(u"course-detail-cover-placeholder"_s);
     placeholder->setAttribute(Qt::WA_StyledBackground);
-    placeholder->setStyleSheet(u"#course-detail-cover-placeholder { background: rgba(47, 101, 75, 0.2); border-radius: 24px; }"_s);
+    placeholder->setStyleSheet(
+        u"#course-detail-cover-placeholder { background: rgba(47, 101, 75, 0.2); border-radius: 24px; }"_s);
     auto *placeholderLayout = new QVBoxLayout(placeholder);
     placeholderLayout->addWidget(new MaterialIcon(MaterialIcons::menuBook, 72, QColor(0xFF2F654B)), 0, Qt::AlignCenter);
     m_cover->setPlaceholder(placeholder);
@@ -257,7 +257,8 @@ QWidget *CourseDetailScreen::buildHeader()
     auto *row = new QHBoxLayout(toolbar);
     row->setContentsMargins(10, 8, 10, 8);
     row->setSpacing(8);
-    auto *back = new GlassIconButton(QString(), [this] { Navigator::closePage(this); }, CourseTexts::back);
+    auto *back = new GlassIconButton(
+        QString(), [this] { Navigator::closePage(this); }, CourseTexts::back);
     back->setIcon(glyph(MaterialIcons::arrowBack), AuthIcons::families());
     back->setObjectName(u"course-detail-back"_s);
     row->addWidget(back);
@@ -269,7 +270,8 @@ QWidget *CourseDetailScreen::buildHeader()
         QString(), [this] { run(m_controller->toggleFavorite()); }, CourseTexts::bookmarkTooltip);
     m_favoriteButton->setObjectName(u"course-detail-favorite"_s);
     row->addWidget(m_favoriteButton);
-    m_likeButton = new GlassIconButton(QString(), [this] { run(m_controller->toggleLike()); }, CourseTexts::likeAction);
+    m_likeButton = new GlassIconButton(
+        QString(), [this] { run(m_controller->toggleLike()); }, CourseTexts::likeAction);
     m_likeButton->setObjectName(u"course-detail-like"_s);
     row->addWidget(m_likeButton);
     return header;
@@ -338,10 +340,12 @@ QWidget *CourseDetailScreen::buildTabBody()
     layout->setSpacing(12);
     switch (currentTab()) {
     case DescriptionTab: {
-        const QString text = course.description.isEmpty() ? CourseTexts::noDescription : course.description;
+        // The note stands for a course without a description; one the server sent empty shows as it is.
+        const QString text = course.description.isNull() ? CourseTexts::noDescription : course.description;
         QLabel *label = ScriptTexts::label(body, text, 1.1);
         label->setObjectName(u"course-description"_s);
-        auto *card = new DiscoveryGlass(label, DiscoveryGlassOptions {.padding = QMargins(16, 14, 16, 14), .radius = 20});
+        auto *card
+            = new DiscoveryGlass(label, DiscoveryGlassOptions {.padding = QMargins(16, 14, 16, 14), .radius = 20});
         layout->addWidget(card);
         break;
     }
@@ -354,8 +358,8 @@ QWidget *CourseDetailScreen::buildTabBody()
         }
         const bool administrator = m_controller->isAdministrator();
         auto rowFor = [this, administrator](const CourseContent &content, bool inSection) {
-            return CourseDetailParts::lessonRow(content, inSection, administrator,
-                [this, content] { run(m_controller->playContent(content, true)); });
+            return CourseDetailParts::lessonRow(
+                content, inSection, administrator, [this, content] { run(m_controller->playContent(content, true)); });
         };
         for (const CourseContent &content : standalone) {
             layout->addWidget(new DiscoveryGlass(
@@ -363,11 +367,20 @@ QWidget *CourseDetailScreen::buildTabBody()
         }
         if (!sections.isEmpty() && !standalone.isEmpty())
             layout->addSpacing(8);
-        for (const CourseSection &section : sections) {
+        for (qsizetype index = 0; index < sections.size(); ++index) {
+            const CourseSection &section = sections[index];
             QList<QWidget *> rows;
             for (const CourseContent &content : section.contents.value_or(QList<CourseContent>()))
                 rows << rowFor(content, true);
-            layout->addWidget(CourseDetailParts::sectionTile(section, rows));
+            // A section without an id is known by its place.
+            const QString key = section.sectionId.isEmpty() ? u"#"_s + QString::number(index) : section.sectionId;
+            layout->addWidget(
+                CourseDetailParts::sectionTile(section, rows, m_openSections.contains(key), [this, key](bool open) {
+                    if (open)
+                        m_openSections.insert(key);
+                    else
+                        m_openSections.remove(key);
+                }));
         }
         break;
     }
@@ -402,7 +415,9 @@ void CourseDetailScreen::rebuildContent()
     // Room enough below the body that the tabs can always reach their pinned place.
     layout->addStretch();
     column->setMinimumHeight(kHeaderHeight + m_viewport->height());
-    m_scroll->setWidget(column); // deletes the previous column
+    // The previous column goes later: a tap inside it may be what asked for this one.
+    retireWidget(m_scroll->takeWidget());
+    m_scroll->setWidget(column);
     ScriptTexts::refresh(column);
     m_scroll->verticalScrollBar()->setValue(scrolled);
     placeOverlays();
@@ -464,7 +479,7 @@ QCoro::Task<bool> CourseDetailScreen::promptSignIn(QString actionName)
         co_return false;
     QCoro::Task<std::optional<bool>> signing = m_openers.openSignIn(this);
     const std::optional<bool> signedIn = co_await std::move(signing);
-    co_return self && signedIn.value_or(false);
+    co_return self &&signedIn.value_or(false);
 }
 
 QCoro::Task<std::optional<QString>> CourseDetailScreen::askEnrollment(EnrollmentDialogModel model)

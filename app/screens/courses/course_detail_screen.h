@@ -3,6 +3,7 @@
 #include "app/controllers/courses/course_detail_controller.h"
 
 #include <QPointer>
+#include <QSet>
 #include <QWidget>
 #include <functional>
 #include <optional>
@@ -90,5 +91,7 @@ private:
     QWidget *m_barSlot;
     QVBoxLayout *m_barLayout;
     std::optional<QString> m_shownCover;
+    // The sections the reader opened, kept through every rebuild of the column.
+    QSet<QString> m_openSections;
     bool m_started = false;
 };

@@ -99,7 +99,7 @@ LessonPlayerScreen::LessonPlayerScreen(Clock &clock, SourcesMaker sources, Lesso
     m_signIn = [this, shared] { return signInFrom(this, shared); };
 
     m_pages->setObjectName(u"lesson-player-pages"_s);
-    m_pages->addWidget(LessonPageParts::loadingView());
+    m_pages->addWidget(buildLoadingPage());
     m_pages->addWidget(buildPage());
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -146,6 +146,7 @@ LessonPlayerScreen::LessonPlayerScreen(Clock &clock, SourcesMaker sources, Lesso
 LessonPlayerScreen::~LessonPlayerScreen()
 {
     m_panelFrames.cancel();
+    m_commentTimes.cancel();
     m_controller->setPage({});
     m_controller->dispose();
 }
@@ -163,22 +164,44 @@ QCoro::Task<> LessonPlayerScreen::open(QWidget *context, Clock &clock, LessonPla
     co_await std::move(pushing);
 }
 
+QWidget *LessonPlayerScreen::buildBackButton(const QString &name)
+{
+    auto *back = new GlassIconButton(
+        QString(), [this] { Navigator::closePage(this); }, LessonPlayerTexts::back);
+    back->setIcon(AuthIcons::glyph(MaterialIcons::arrowBack), AuthIcons::families());
+    back->setObjectName(name);
+    return back;
+}
+
+QWidget *LessonPlayerScreen::buildLoadingPage()
+{
+    // A run may take minutes on a slow server: the way back stays in sight above the ring.
+    auto *page = new QWidget;
+    page->setObjectName(u"lesson-player-loading-page"_s);
+    auto *column = new QVBoxLayout(page);
+    column->setContentsMargins(12, 8, 12, 12);
+    auto *row = new QHBoxLayout;
+    row->setContentsMargins(8, 6, 8, 6);
+    row->addWidget(buildBackButton(u"lesson-loading-back"_s));
+    row->addStretch();
+    column->addLayout(row);
+    column->addWidget(LessonPageParts::loadingView(), 1);
+    return page;
+}
+
 QWidget *LessonPlayerScreen::buildHeader()
 {
     auto *bar = new QWidget;
     auto *row = new QHBoxLayout(bar);
     row->setContentsMargins(8, 6, 8, 6);
     row->setSpacing(10);
-    auto *back = new GlassIconButton(QString(), [this] { Navigator::closePage(this); }, LessonPlayerTexts::back);
-    back->setIcon(AuthIcons::glyph(MaterialIcons::arrowBack), AuthIcons::families());
-    back->setObjectName(u"lesson-player-back"_s);
-    row->addWidget(back);
+    row->addWidget(buildBackButton(u"lesson-player-back"_s));
     auto *titles = new QVBoxLayout;
     titles->setSpacing(2);
     titles->addWidget(
         oneLine(m_controller->opening().content.title, 16, true, std::nullopt, u"lesson-player-page-title"_s));
-    titles->addWidget(oneLine(
-        m_controller->opening().courseTitle, 12, false, QColor(0xFF7A8494), u"lesson-player-course-title"_s));
+    titles->addWidget(
+        oneLine(m_controller->opening().courseTitle, 12, false, QColor(0xFF7A8494), u"lesson-player-course-title"_s));
     row->addLayout(titles, 1);
     auto *script = new DiscoveryScriptToggle;
     script->setObjectName(u"lesson-player-script"_s);
@@ -206,8 +229,8 @@ QWidget *LessonPlayerScreen::buildPage()
     m_panel->installEventFilter(this);
     column->addWidget(m_panel);
 
-    m_tabBar = new GlassTabBar({LessonPlayerTexts::tabIntroduction, LessonPlayerTexts::tabComments,
-        LessonPlayerTexts::tabNotes});
+    m_tabBar = new GlassTabBar(
+        {LessonPlayerTexts::tabIntroduction, LessonPlayerTexts::tabComments, LessonPlayerTexts::tabNotes});
     m_tabBar->setObjectName(u"lesson-player-tabs"_s);
     m_tabBar->setFixedHeight(GlassTabBar::extent());
     column->addWidget(m_tabBar);
@@ -226,8 +249,7 @@ QWidget *LessonPlayerScreen::buildPage()
     m_tabPages->addWidget(m_scroll);
     m_tabPages->addWidget(m_commentsTab);
     m_tabPages->addWidget(LessonPageParts::notesTab());
-    auto *pagesGlass
-        = new DiscoveryGlass(m_tabPages, glassOf(24));
+    auto *pagesGlass = new DiscoveryGlass(m_tabPages, glassOf(24));
     pagesGlass->setObjectName(u"lesson-player-tab-glass"_s);
     column->addWidget(pagesGlass, 1);
     connect(m_tabBar, &GlassTabBar::currentChanged, m_tabPages, &QStackedWidget::setCurrentIndex);
@@ -237,8 +259,8 @@ QWidget *LessonPlayerScreen::buildPage()
 void LessonPlayerScreen::showIntroduction()
 {
     const int offset = m_scroll->verticalScrollBar()->value();
-    m_scroll->setWidget(LessonPageParts::introduction(
-        m_controller->opening().content, m_controller->opening().courseTitle, m_zaze));
+    m_scroll->setWidget(
+        LessonPageParts::introduction(m_controller->opening().content, m_controller->opening().courseTitle, m_zaze));
     ScriptTexts::refresh(m_scroll->widget());
     m_scroll->verticalScrollBar()->setValue(offset);
 }
@@ -278,6 +300,7 @@ void LessonPlayerScreen::followSettings()
         m_zaze = zaze;
         // The book face changes with the script.
         showIntroduction();
+        m_commentsTab->showScript();
         showDiscussion();
     };
     if (found)
@@ -364,6 +387,7 @@ void LessonPlayerScreen::showDiscussion()
     comments.signedIn = discussion.isSignedIn();
     comments.now = discussion.now();
     m_commentsTab->setModel(comments);
+    scheduleCommentTimes(comments);
 
     if (!state.isAccessDenied())
         return;
@@ -378,6 +402,26 @@ void LessonPlayerScreen::showDiscussion()
     access.requireApproval = state.opening().course && state.opening().course->requireEnrollmentApproval;
     access.isEnrolling = discussion.isEnrolling();
     m_accessPanel->setModel(access);
+}
+
+void LessonPlayerScreen::scheduleCommentTimes(const LessonCommentsModel &shown)
+{
+    QList<QDateTime> times;
+    times.reserve(shown.comments.size());
+    for (const ContentComment &comment : shown.comments)
+        times << comment.createdAt;
+    const std::optional<QDateTime> next = lessonAccess::nextCommentTimeChange(times, shown.now);
+    if (next == m_commentTimesAt && (m_commentTimes.isActive() || !next))
+        return;
+    m_commentTimesAt = next;
+    m_commentTimes.cancel();
+    if (!next)
+        return;
+    const auto delay = std::chrono::milliseconds(shown.now.msecsTo(*next));
+    m_commentTimes = m_clock.singleShot(delay, [this] {
+        m_commentTimesAt.reset();
+        showDiscussion();
+    });
 }
 
 int LessonPlayerScreen::panelTargetHeight() const

@@ -4,6 +4,7 @@
 #include "app/platform/clock_timer.h"
 #include "app/widgets/read_aloud/floating_tween.h"
 
+#include <QDateTime>
 #include <QPointer>
 #include <QWidget>
 #include <functional>
@@ -16,6 +17,7 @@ class DisplaySettings;
 class GlassTabBar;
 class LessonAccessPanel;
 class LessonCommentsTab;
+struct LessonCommentsModel;
 class LessonDiscussionController;
 class LessonPlayerCard;
 class QLabel;
@@ -70,10 +72,13 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    QWidget *buildBackButton(const QString &name);
+    QWidget *buildLoadingPage();
     QWidget *buildHeader();
     QWidget *buildPage();
     void showState();
     void showDiscussion();
+    void scheduleCommentTimes(const LessonCommentsModel &shown);
     void showIntroduction();
     void placePanel(bool animate);
     void followSettings();
@@ -99,6 +104,9 @@ private:
     bool m_zaze = false;
     FloatingTween m_panelHeight {0};
     ClockTimer m_panelFrames;
+    // Fires when a shown comment time would read differently.
+    ClockTimer m_commentTimes;
+    std::optional<QDateTime> m_commentTimesAt;
     bool m_panelPlaced = false;
     bool m_started = false;
 };

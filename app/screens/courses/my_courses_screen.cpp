@@ -11,6 +11,7 @@
 #include "app/widgets/kit/busy_ring.h"
 #include "app/widgets/kit/material_icon.h"
 #include "app/widgets/kit/pull_to_refresh.h"
+#include "app/widgets/kit/retire_widget.h"
 #include "app/widgets/zaze_text/script_texts.h"
 
 #include <QHBoxLayout>
@@ -78,9 +79,8 @@ QCoro::Task<> MyCoursesScreen::open(QWidget *context, Clock &clock)
         co_return;
     Clock *shared = &clock;
     auto *screen = new MyCoursesScreen(MyCoursesController::Sources::process(), [shared](QWidget *page, Course course) {
-        return Destinations::openFrom(page, *shared, [course](Destinations &destinations) {
-            return destinations.openCourseDetail(course.courseId, course);
-        });
+        return Destinations::openFrom(page, *shared,
+            [course](Destinations &destinations) { return destinations.openCourseDetail(course.courseId, course); });
     });
     ScriptTexts::refresh(screen);
     QCoro::Task<QVariant> pushing = navigator->pushForResult(screen);
@@ -108,8 +108,8 @@ QWidget *MyCoursesScreen::messageColumn(bool failure)
     layout->setContentsMargins(24, 60, 24, 24);
     layout->setSpacing(14);
     if (failure) {
-        layout->addWidget(new MaterialIcon(MaterialIcons::errorOutline, 56, QColor(0xFFE57373), column), 0,
-            Qt::AlignHCenter);
+        layout->addWidget(
+            new MaterialIcon(MaterialIcons::errorOutline, 56, QColor(0xFFE57373), column), 0, Qt::AlignHCenter);
         QLabel *message
             = ScriptTexts::label(column, CourseTexts::myCoursesErrorLead + m_controller->error().value_or(QString()));
         message->setObjectName(u"my-courses-error"_s);
@@ -122,11 +122,11 @@ QWidget *MyCoursesScreen::messageColumn(bool failure)
         reload->setStyleSheet(
             u"QPushButton { background: #2F654B; color: white; border-radius: 10px; padding: 8px 18px; }"_s);
         ScriptTexts::setText(reload, CourseTexts::reload);
-        connect(reload, &QPushButton::clicked, this, [this] { GlobalErrorHandler::startGuarded(m_controller->load()); });
+        connect(
+            reload, &QPushButton::clicked, this, [this] { GlobalErrorHandler::startGuarded(m_controller->load()); });
         layout->addWidget(reload, 0, Qt::AlignHCenter);
     } else {
-        layout->addWidget(new MaterialIcon(MaterialIcons::school, 56, QColor(0xFF9AA3B2), column), 0,
-            Qt::AlignHCenter);
+        layout->addWidget(new MaterialIcon(MaterialIcons::school, 56, QColor(0xFF9AA3B2), column), 0, Qt::AlignHCenter);
         QLabel *message = ScriptTexts::label(column, CourseTexts::myCoursesEmpty);
         message->setObjectName(u"my-courses-empty"_s);
         message->setAlignment(Qt::AlignCenter);
@@ -165,6 +165,8 @@ void MyCoursesScreen::showState()
         layout->addStretch();
     }
     column->setObjectName(u"my-courses-column"_s);
-    m_scroll->setWidget(column); // deletes the previous column
+    // The previous column goes later: its reload button may be what asked for this one.
+    retireWidget(m_scroll->takeWidget());
+    m_scroll->setWidget(column);
     ScriptTexts::refresh(column);
 }

@@ -5,6 +5,7 @@
 #include "app/platform/clock.h"
 #include "app/services/account/profile_texts.h"
 #include "app/services/error_reporting/global_error_handler.h"
+#include "app/theme/display_settings.h"
 #include "app/theme/material_icons.h"
 #include "app/theme/theme_role.h"
 #include "app/utils/errors/user_error.h"
@@ -24,6 +25,7 @@
 #include "app/widgets/profile/profile_ai_quota_card.h"
 #include "app/widgets/profile/profile_card_parts.h"
 #include "app/widgets/profile/profile_collection_sheet.h"
+#include "app/widgets/profile/profile_column.h"
 #include "app/widgets/profile/profile_header_card.h"
 #include "app/widgets/profile/profile_media_card.h"
 #include "app/widgets/profile/profile_menu_row.h"
@@ -69,7 +71,8 @@ ProfileScreen::AccountPageOpener accountPageOpener(Clock &clock, AccountPage pag
 ProfileScreen::ProfileScreen(Clock &clock, ProfileController::Sources sources, QWidget *parent)
     : QWidget(parent)
     , m_clock(clock)
-    , m_accountPages {accountPageOpener(clock, AccountPage::SignIn), accountPageOpener(clock, AccountPage::Registration)}
+    , m_accountPages {accountPageOpener(clock, AccountPage::SignIn),
+          accountPageOpener(clock, AccountPage::Registration)}
     , m_controller(new ProfileController(clock, std::move(sources), this))
 {
     setObjectName(u"profile-screen"_s);
@@ -87,6 +90,9 @@ ProfileScreen::ProfileScreen(Clock &clock, ProfileController::Sources sources, Q
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setStyleSheet(u"QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"_s);
+    m_column = new ProfileColumn(QMargins(16, 16, 16, kBottomInset), 16);
+    m_column->setObjectName(u"profile-column"_s);
+    m_scroll->setWidget(m_column);
     m_pull = new PullToRefresh(
         m_scroll, [this] { return pullToRefresh(); }, PullToRefresh::Edge::Top, page);
     m_stack->addWidget(m_loading);
@@ -104,6 +110,18 @@ ProfileScreen::ProfileScreen(Clock &clock, ProfileController::Sources sources, Q
 }
 
 ProfileScreen::~ProfileScreen() = default;
+
+void ProfileScreen::showEvent(QShowEvent *event)
+{
+    // The cards stay from one sync to the next, so they follow the reader's script on their own.
+    ScriptTexts::refresh(m_column);
+    if (!m_scriptFollowed) {
+        if (DisplaySettings *settings = DisplaySettings::find(this))
+            m_scriptFollowed
+                = connect(settings, &DisplaySettings::changed, this, [this] { ScriptTexts::refresh(m_column); });
+    }
+    QWidget::showEvent(event);
+}
 
 void ProfileScreen::start()
 {
@@ -134,32 +152,25 @@ void ProfileScreen::rebuild()
         m_stack->setCurrentWidget(m_loading);
         return;
     }
-    const int scrolled = m_scroll->verticalScrollBar() ? m_scroll->verticalScrollBar()->value() : 0;
-    auto *column = new QWidget;
-    column->setObjectName(u"profile-column"_s);
-    auto *layout = new QVBoxLayout(column);
-    layout->setContentsMargins(16, 16, 16, kBottomInset);
-    layout->setSpacing(16);
-    layout->addWidget(buildHeader());
+    // The sync comes every 12 s: each card is made afresh and takes its place only when it shows something new, so
+    // the column, its scroll place and the keyboard focus stay.
+    QList<ProfileColumn::Card> cards {{u"header"_s, buildHeader()}};
     if (m_controller->isSignedIn()) {
-        layout->addWidget(m_support ? buildSupportPanel() : sectionPlace("profile-support-place"));
-        layout->addWidget(buildReminderPlace());
-        layout->addWidget(buildStatsSection());
-        layout->addWidget(buildMediaSection());
-        layout->addWidget(buildReaderActivitySection());
-        layout->addWidget(buildAiQuotaSection());
-        layout->addWidget(buildAiArticlesSection());
-        layout->addWidget(buildMenuSection());
+        cards << ProfileColumn::Card {
+            u"support"_s, m_support ? buildSupportPanel() : sectionPlace("profile-support-place")};
+        cards << ProfileColumn::Card {u"reminders"_s, buildReminderPlace()};
+        cards << ProfileColumn::Card {u"stats"_s, buildStatsSection()};
+        cards << ProfileColumn::Card {u"media"_s, buildMediaSection()};
+        cards << ProfileColumn::Card {u"activity"_s, buildReaderActivitySection()};
+        cards << ProfileColumn::Card {u"quota"_s, buildAiQuotaSection()};
+        cards << ProfileColumn::Card {u"ai"_s, buildAiArticlesSection()};
+        cards << ProfileColumn::Card {u"menu"_s, buildMenuSection()};
     } else {
-        layout->addWidget(buildLoginPrompt());
+        cards << ProfileColumn::Card {u"login"_s, buildLoginPrompt()};
     }
-    layout->addWidget(buildAppVersionCard());
-    layout->addSpacing(32);
-    layout->addStretch();
-    m_scroll->setWidget(column); // deletes the previous column
-    m_column = column;
-    ScriptTexts::refresh(column);
-    m_scroll->verticalScrollBar()->setValue(scrolled);
+    cards << ProfileColumn::Card {u"version"_s, buildAppVersionCard()};
+    for (QWidget *made : m_column->place(cards))
+        ScriptTexts::refresh(made);
     m_stack->setCurrentWidget(m_pull);
 }
 
@@ -173,7 +184,8 @@ QWidget *ProfileScreen::buildReminderPlace()
 {
     const std::optional<UserModel> &user = m_controller->user();
     if (!m_reminders || !user || !user->id || user->id->isEmpty()) {
-        delete m_reminderPanel; // another reader must not find the previous one's panel
+        // The column takes the previous reader's panel away, out of every lookup.
+        m_reminderPanel.clear();
         return sectionPlace("profile-reminder-place");
     }
     // The same reader's panel moves into the new column, with a time picker or a change it may have running.
@@ -181,7 +193,6 @@ QWidget *ProfileScreen::buildReminderPlace()
         m_reminderPanel->setUser(*user);
         return m_reminderPanel;
     }
-    delete m_reminderPanel;
     m_reminderPanel = new ReadingReminderPanel(*m_reminders, *user);
     return m_reminderPanel;
 }

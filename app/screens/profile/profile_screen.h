@@ -10,6 +10,7 @@
 #include <qcoro/qcorotask.h>
 
 class Clock;
+class ProfileColumn;
 class PullToRefresh;
 class QScrollArea;
 struct ProfileAiNotice;
@@ -49,6 +50,9 @@ signals:
     void collectionRequested(bool saved);
     // The sheet of books being read opened.
     void readingBookshelfOpened();
+
+protected:
+    void showEvent(QShowEvent *event) override;
 
 private:
     void rebuild();
@@ -97,11 +101,12 @@ private:
     PullToRefresh *m_pull;
     // Where the percentile gauge's next animation starts.
     double m_gaugeShown = 0;
-    QPointer<QWidget> m_column;
+    ProfileColumn *m_column;
     std::optional<SupportScreenContext> m_support;
     ReadingReminderService *m_reminders = nullptr;
     // Kept from one column to the next while the user stays, with what it shows and any picker it has open.
     QPointer<ReadingReminderPanel> m_reminderPanel;
     // A rebuild waits for the open dialog to close.
     bool m_rebuildWaiting = false;
+    QMetaObject::Connection m_scriptFollowed;
 };

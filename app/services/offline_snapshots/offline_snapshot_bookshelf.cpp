@@ -102,6 +102,17 @@ QCoro::Task<> OfflineSnapshotService::bootstrapBookDataIfNeeded()
     co_await std::move(joining);
 }
 
+QCoro::Task<> OfflineSnapshotService::awaitSeedPlacement(QString bookId)
+{
+    const QString id = contentText::trimmed(bookId);
+    if (!m_bootstrapRun.isRunning() || !isValidBookId(id)
+        || !QFileInfo(m_context.assets.filePath(kSeedBooksFolder + id + u'/' + seedBookContent::kContentDocument))
+                .isFile())
+        co_return;
+    QCoro::Task<> joining = m_bootstrapRun.run([this]() { return runBootstrapBookData(); });
+    co_await std::move(joining);
+}
+
 QCoro::Task<> OfflineSnapshotService::runBootstrapBookData()
 {
     try {
@@ -270,18 +281,32 @@ QCoro::Task<> OfflineSnapshotService::placeSeedBookContent(PrefsStore store, QLi
     const Outcome outcome = co_await std::move(copying);
     int count = 0;
     for (const auto &[id, placement] : outcome) {
-        if (placement == seedBookContent::Placement::Placed) {
-            // What a finished download records: the library's local file and the device's downloaded mark.
-            QCoro::Task<> recording = library().updateBookLocalState(id,
-                BookLocalState {
-                    .localFilePath = booksRoot + id + u'/' + seedBookContent::kContentDocument, .isDownloaded = true});
-            co_await std::move(recording);
-            QCoro::Task<bool> marking = store.setBool(BookService::kDownloadedPrefix + id, true);
-            co_await std::move(marking);
-            ++count;
-        }
-        if (placement == seedBookContent::Placement::Placed || placement == seedBookContent::Placement::AlreadyThere)
+        if (placement != seedBookContent::Placement::Placed && placement != seedBookContent::Placement::AlreadyThere)
+            continue;
+        try {
+            // Content found in place is recorded too when the library does not know it: an earlier start may have
+            // written it and failed before it could record it.
+            bool record = placement == seedBookContent::Placement::Placed;
+            if (!record) {
+                QCoro::Task<std::optional<BookModel>> reading = library().getBookById(id);
+                const std::optional<BookModel> known = co_await std::move(reading);
+                record = known && !known->isDownloaded;
+            }
+            if (record) {
+                // What a finished download records: the library's local file and the device's downloaded mark.
+                QCoro::Task<> recording = library().updateBookLocalState(id,
+                    BookLocalState {.localFilePath = booksRoot + id + u'/' + seedBookContent::kContentDocument,
+                        .isDownloaded = true});
+                co_await std::move(recording);
+                QCoro::Task<bool> marking = store.setBool(BookService::kDownloadedPrefix + id, true);
+                co_await std::move(marking);
+                ++count;
+            }
             placed += id;
+        } catch (const std::exception &error) {
+            // Not remembered as placed: the next start records it again.
+            qDebug().noquote() << "Offline seed book not recorded: " + id + u' ' + QString::fromUtf8(error.what());
+        }
     }
     QCoro::Task<bool> remembering = store.setStringList(kSeedBooksPlacedKey, placed);
     co_await std::move(remembering);

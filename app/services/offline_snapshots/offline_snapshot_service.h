@@ -74,6 +74,9 @@ public:
     QCoro::Task<> saveBookshelfSnapshot(BookshelfSnapshotUpdate update);
     // One run per process: every call, concurrent or later, waits for that same run. Never fails.
     QCoro::Task<> bootstrapBookDataIfNeeded();
+    // Waits for that run while it is under way and the book is one the program ships with content, so that a book
+    // opened on the first start finds its content in place; returns at once otherwise. Never fails.
+    QCoro::Task<> awaitSeedPlacement(QString bookId);
 
     QCoro::Task<HomeSnapshotData> readHomeSnapshot();
     // The light document: stored preview, else the stored full snapshot reduced, else the preview asset.

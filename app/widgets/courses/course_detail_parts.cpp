@@ -102,19 +102,20 @@ QWidget *infoBlock(const Course &course)
     auto *flow = new FlowLayout(10, chips);
     const QColor grey(kGrey);
     const QString instructor = course.instructorName.value_or(QString());
-    flow->addWidget(chip(MaterialIcons::person, instructor.isEmpty() ? CourseTexts::unknownInstructor : instructor, grey,
-        u"course-chip-instructor"_s));
+    flow->addWidget(chip(MaterialIcons::person, instructor.isEmpty() ? CourseTexts::unknownInstructor : instructor,
+        grey, u"course-chip-instructor"_s));
     flow->addWidget(chip(CourseIcons::people, QString::number(course.studentCount.value_or(0)) + CourseTexts::students,
         grey, u"course-chip-students"_s));
     if (course.lessonCount)
         flow->addWidget(chip(MaterialIcons::menuBook, QString::number(*course.lessonCount) + CourseTexts::lessons, grey,
             u"course-chip-lessons"_s));
     if (course.duration)
-        flow->addWidget(chip(MaterialIcons::schedule,
-            QString::number(std::lround(*course.duration / 60.0)) + CourseTexts::hours, grey, u"course-chip-duration"_s));
+        flow->addWidget(
+            chip(MaterialIcons::schedule, QString::number(std::lround(*course.duration / 60.0)) + CourseTexts::hours,
+                grey, u"course-chip-duration"_s));
     if (course.rating)
-        flow->addWidget(chip(MaterialIcons::star, QString::number(*course.rating, 'f', 1), QColor(kAmber),
-            u"course-chip-rating"_s));
+        flow->addWidget(chip(
+            MaterialIcons::star, QString::number(*course.rating, 'f', 1), QColor(kAmber), u"course-chip-rating"_s));
     layout->addWidget(chips);
     return glassCard(body, u"course-info-block"_s);
 }
@@ -186,7 +187,8 @@ QWidget *lessonRow(const CourseContent &content, bool inSection, bool administra
     return row;
 }
 
-QWidget *sectionTile(const CourseSection &section, QList<QWidget *> rows)
+QWidget *sectionTile(
+    const CourseSection &section, QList<QWidget *> rows, bool expanded, std::function<void(bool expanded)> onToggled)
 {
     auto *body = new QWidget;
     auto *layout = new QVBoxLayout(body);
@@ -199,9 +201,14 @@ QWidget *sectionTile(const CourseSection &section, QList<QWidget *> rows)
     childLayout->setSpacing(2);
     for (QWidget *row : rows)
         childLayout->addWidget(row);
-    children->setVisible(false);
+    children->setVisible(expanded);
     auto *arrow = new MaterialIcon(MaterialIcons::chevronRight, 22, QColor(kGrey));
-    auto *head = new Pressable([children] { children->setVisible(children->isHidden()); });
+    auto *head = new Pressable([children, onToggled = std::move(onToggled)] {
+        const bool open = children->isHidden();
+        children->setVisible(open);
+        if (onToggled)
+            onToggled(open);
+    });
     head->setObjectName(u"course-section-head"_s);
     head->setCursor(Qt::PointingHandCursor);
     auto *headLayout = new QHBoxLayout(head);
@@ -233,6 +240,7 @@ QWidget *commentCard(const CourseComment &comment, const QString &dateText)
     top->setSpacing(10);
     const QString name = comment.userName.trimmed();
     auto *avatar = new QLabel(name.isEmpty() ? u"?"_s : name.left(1).toUpper(), body);
+    avatar->setTextFormat(Qt::PlainText);
     avatar->setObjectName(u"course-comment-avatar"_s);
     avatar->setFixedSize(36, 36);
     avatar->setAlignment(Qt::AlignCenter);

@@ -15,8 +15,10 @@ namespace CourseDetailParts {
 QWidget *infoBlock(const Course &course);
 // One lesson: its icon, title, second line and mark; a playable one runs onPlay when tapped.
 QWidget *lessonRow(const CourseContent &content, bool inSection, bool administrator, std::function<void()> onPlay);
-// A section's card: its title and description over its lesson rows, collapsed at first.
-QWidget *sectionTile(const CourseSection &section, QList<QWidget *> rows);
+// A section's card: its title and description over its lesson rows, open or collapsed as asked; a tap on the title
+// opens or collapses it and reports its new state.
+QWidget *sectionTile(
+    const CourseSection &section, QList<QWidget *> rows, bool expanded, std::function<void(bool expanded)> onToggled);
 QWidget *commentCard(const CourseComment &comment, const QString &dateText);
 // The bottom bar's one button; only the start and enrol buttons are enabled.
 QWidget *barButton(const CourseBarButton &button, std::function<void()> onPressed);

@@ -41,6 +41,9 @@ QHBoxLayout *dialogButtons(QDialog *dialog, const QString &confirmText, const QS
     confirm->setObjectName(confirmName);
     confirm->setStyleSheet(kGreenButton);
     ScriptTexts::setText(confirm, confirmText);
+    // Enter confirms, from the password field too: without a default Qt would press the first button, "Болдырмау".
+    cancel->setAutoDefault(false);
+    confirm->setDefault(true);
     buttons->addWidget(cancel);
     buttons->addWidget(confirm);
     QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
@@ -48,13 +51,22 @@ QHBoxLayout *dialogButtons(QDialog *dialog, const QString &confirmText, const QS
     return buttons;
 }
 
-// A tinted box with an icon beside its lines; the first line may be a bold heading.
-QWidget *noteBox(const QString &name, char16_t icon, QColor tint, QColor ink, const QStringList &lines, bool heading)
+// A box tinted with its ink over the dialog, with an icon beside its lines; the first line may be a bold heading.
+// The plain lines take the palette's text colour, so the tint stays faint in either look and the ink is lightened
+// in the dark one.
+QWidget *noteBox(
+    const QString &name, char16_t icon, QColor lightInk, QColor darkInk, const QStringList &lines, bool heading)
 {
     auto *box = new QWidget;
     box->setObjectName(name);
     box->setAttribute(Qt::WA_StyledBackground);
-    box->setStyleSheet(u"#%1 { background: %2; border-radius: 10px; }"_s.arg(name, tint.name(QColor::HexArgb)));
+    const bool dark = box->palette().color(QPalette::WindowText).lightness() > 128;
+    const QColor ink = dark ? darkInk : lightInk;
+    box->setStyleSheet(u"#%1 { background: rgba(%2, %3, %4, %5); border-radius: 10px; }"_s.arg(name)
+                           .arg(ink.red())
+                           .arg(ink.green())
+                           .arg(ink.blue())
+                           .arg(dark ? u"0.16"_s : u"0.11"_s));
     auto *layout = new QHBoxLayout(box);
     layout->setContentsMargins(12, 10, 12, 10);
     layout->setSpacing(10);
@@ -126,12 +138,12 @@ CourseEnrollmentDialog::CourseEnrollmentDialog(const EnrollmentDialogModel &mode
         layout->addWidget(question);
     }
     if (!model.windowLines.isEmpty()) {
-        layout->addWidget(noteBox(u"course-enrollment-window"_s, CourseIcons::accessTime, QColor(0xFFE7F5EC),
-            QColor(0xFF1C7A4D), QStringList {CourseTexts::windowTitle} + model.windowLines, true));
+        layout->addWidget(noteBox(u"course-enrollment-window"_s, CourseIcons::accessTime, QColor(0xFF1C7A4D),
+            QColor(0xFF8FD1A8), QStringList {CourseTexts::windowTitle} + model.windowLines, true));
     }
     if (model.needsApproval) {
-        layout->addWidget(noteBox(u"course-enrollment-approval"_s, MaterialIcons::infoOutline, QColor(0xFFE6F0FB),
-            QColor(0xFF2F6FB3), {CourseTexts::approvalNeeded}, false));
+        layout->addWidget(noteBox(u"course-enrollment-approval"_s, MaterialIcons::infoOutline, QColor(0xFF2F6FB3),
+            QColor(0xFF9CC3F0), {CourseTexts::approvalNeeded}, false));
     }
     layout->addLayout(dialogButtons(this, CourseTexts::confirmEnroll, u"course-enrollment-confirm"_s));
     ScriptTexts::refresh(this);

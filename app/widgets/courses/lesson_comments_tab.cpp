@@ -8,6 +8,7 @@
 #include "app/widgets/courses/lesson_page_parts.h"
 #include "app/widgets/kit/busy_ring.h"
 #include "app/widgets/kit/material_icon.h"
+#include "app/widgets/kit/retire_widget.h"
 #include "app/widgets/zaze_text/script_texts.h"
 #include "app/widgets/zaze_text/zaze_text_transformer.h"
 
@@ -16,8 +17,10 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QSignalBlocker>
 #include <QStackedWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -44,8 +47,11 @@ LessonCommentsTab::LessonCommentsTab(QWidget *parent)
     , m_body(new QStackedWidget)
     , m_empty(new QWidget)
     , m_scroll(new QScrollArea)
+    , m_list(new QWidget)
+    , m_listLayout(new QVBoxLayout(m_list))
     , m_input(bottomBar(u"lesson-comment-input"_s))
     , m_field(new QPlainTextEdit)
+    , m_count(new QLabel)
     , m_send(new QPushButton)
     , m_sendRing(new BusyRing(Qt::white, 2, m_send))
     , m_loginPrompt(bottomBar(u"lesson-comment-login"_s))
@@ -83,17 +89,32 @@ LessonCommentsTab::LessonCommentsTab(QWidget *parent)
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setStyleSheet(u"QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"_s);
+    m_list->setObjectName(u"lesson-comments-cards"_s);
+    m_listLayout->setContentsMargins(14, 14, 14, 14);
+    m_listLayout->setSpacing(10);
+    m_listLayout->addStretch();
+    // Set once: a new widget in the scroll area would take the reader back to the top.
+    m_scroll->setWidget(m_list);
     m_body->addWidget(m_scroll);
     layout->addWidget(m_body, 1);
 
     auto *inputLayout = new QHBoxLayout(m_input);
     inputLayout->setContentsMargins(12, 8, 12, 8);
     inputLayout->setSpacing(8);
+    auto *fieldColumn = new QVBoxLayout;
+    fieldColumn->setSpacing(2);
     m_field->setObjectName(u"lesson-comment-field"_s);
     m_field->setFixedHeight(64);
     m_field->setStyleSheet(
         u"QPlainTextEdit { background: rgba(122, 132, 148, 0.12); border: none; border-radius: 20px; padding: 6px 10px; }"_s);
-    inputLayout->addWidget(m_field, 1);
+    connect(m_field, &QPlainTextEdit::textChanged, this, &LessonCommentsTab::keepWithinLimit);
+    fieldColumn->addWidget(m_field);
+    m_count->setObjectName(u"lesson-comment-count"_s);
+    m_count->setTextFormat(Qt::PlainText);
+    m_count->setAlignment(Qt::AlignRight);
+    m_count->setStyleSheet(u"color: #7A8494; font-size: 11px;"_s);
+    fieldColumn->addWidget(m_count);
+    inputLayout->addLayout(fieldColumn, 1);
     m_send->setObjectName(u"lesson-comment-send"_s);
     m_send->setFixedSize(44, 44);
     m_send->setIcon(AuthIcons::glyphIcon(MaterialIcons::send, Qt::white, 20));
@@ -103,9 +124,10 @@ LessonCommentsTab::LessonCommentsTab(QWidget *parent)
     sendLayout->setContentsMargins(0, 0, 0, 0);
     m_sendRing->setObjectName(u"lesson-comment-sending"_s);
     m_sendRing->setFixedSize(18, 18);
+    m_sendRing->hide();
     sendLayout->addWidget(m_sendRing, 0, Qt::AlignCenter);
     connect(m_send, &QPushButton::clicked, this, [this] { emit sendRequested(m_field->toPlainText()); });
-    inputLayout->addWidget(m_send);
+    inputLayout->addWidget(m_send, 0, Qt::AlignTop);
     layout->addWidget(m_input);
 
     auto *promptLayout = new QHBoxLayout(m_loginPrompt);
@@ -118,49 +140,97 @@ LessonCommentsTab::LessonCommentsTab(QWidget *parent)
     promptLayout->addWidget(signIn, 1);
     layout->addWidget(m_loginPrompt);
 
+    showCount();
     setModel(m_model);
+    showScript();
 }
 
 void LessonCommentsTab::setModel(const LessonCommentsModel &model)
 {
-    const bool listChanged = !m_list || model.comments != m_model.comments || model.now != m_model.now;
+    QStringList timeTexts;
+    timeTexts.reserve(model.comments.size());
+    for (const ContentComment &comment : model.comments)
+        timeTexts << lessonAccess::formatCommentTime(comment.createdAt, model.now);
+    const bool sendingChanged = !m_modelShown || model.isSubmitting != m_model.isSubmitting;
     m_model = model;
-    if (model.isLoading)
-        m_body->setCurrentIndex(0);
-    else if (model.comments.isEmpty())
-        m_body->setCurrentWidget(m_empty);
-    else {
-        if (listChanged)
-            showList();
-        m_body->setCurrentWidget(m_scroll);
-    }
+    m_modelShown = true;
+    showList(timeTexts);
+    QWidget *page = model.isLoading ? m_body->widget(0) : model.comments.isEmpty() ? m_empty : m_scroll;
+    if (m_body->currentWidget() != page)
+        m_body->setCurrentWidget(page);
     m_input->setVisible(model.signedIn);
     m_loginPrompt->setVisible(!model.signedIn);
+    if (!sendingChanged)
+        return;
     m_send->setEnabled(!model.isSubmitting);
     m_sendRing->setVisible(model.isSubmitting);
     m_send->setIcon(model.isSubmitting ? QIcon() : AuthIcons::glyphIcon(MaterialIcons::send, Qt::white, 20));
+}
+
+void LessonCommentsTab::showList(const QStringList &timeTexts)
+{
+    const QList<ContentComment> &comments = m_model.comments;
+    bool same = comments.size() == m_shown.size();
+    for (qsizetype i = 0; same && i < comments.size(); ++i)
+        same = m_shown[i].comment == comments[i] && m_shown[i].timeText == timeTexts[i];
+    if (same)
+        return;
+    // Cards whose comment and time text are as shown stay; the others are made again.
+    QList<ShownComment> previous = std::exchange(m_shown, {});
+    for (qsizetype i = 0; i < comments.size(); ++i) {
+        const ContentComment &comment = comments[i];
+        const auto kept = std::find_if(previous.begin(), previous.end(), [&](const ShownComment &shown) {
+            return shown.card && shown.comment == comment && shown.timeText == timeTexts[i];
+        });
+        ShownComment entry {comment, timeTexts[i], nullptr};
+        if (kept != previous.end()) {
+            entry.card = std::exchange(kept->card, nullptr);
+        } else {
+            entry.card
+                = LessonPageParts::commentCard(comment, timeTexts[i], [this, comment] { emit likeRequested(comment); });
+            ScriptTexts::refresh(entry.card);
+        }
+        m_shown << entry;
+    }
+    // Gone later: a like tapped on one of them may be what changed the list.
+    for (const ShownComment &gone : previous) {
+        if (gone.card)
+            retireWidget(gone.card);
+    }
+    for (qsizetype i = 0; i < m_shown.size(); ++i) {
+        QWidget *card = m_shown[i].card;
+        QLayoutItem *at = m_listLayout->itemAt(int(i));
+        if (at && at->widget() == card)
+            continue;
+        m_listLayout->removeWidget(card);
+        m_listLayout->insertWidget(int(i), card);
+    }
+}
+
+void LessonCommentsTab::showScript()
+{
     m_field->setPlaceholderText(ZazeTextTransformer::transform(this, LessonPlayerTexts::commentHint));
     ScriptTexts::refresh(this);
 }
 
-void LessonCommentsTab::showList()
+void LessonCommentsTab::keepWithinLimit()
 {
-    auto *list = new QWidget;
-    auto *layout = new QVBoxLayout(list);
-    layout->setContentsMargins(14, 14, 14, 14);
-    layout->setSpacing(10);
-    for (const ContentComment &comment : m_model.comments) {
-        layout->addWidget(LessonPageParts::commentCard(comment,
-            lessonAccess::formatCommentTime(comment.createdAt, m_model.now),
-            [this, comment] { emit likeRequested(comment); }));
+    const QString text = m_field->toPlainText();
+    if (text.size() > lessonAccess::kCommentLimit) {
+        // A paste past the limit keeps its beginning; a letter split in two is not kept by half.
+        qsizetype keep = lessonAccess::kCommentLimit;
+        if (text.at(keep - 1).isHighSurrogate())
+            --keep;
+        const QSignalBlocker quiet(m_field);
+        m_field->setPlainText(text.left(keep));
+        m_field->moveCursor(QTextCursor::End);
     }
-    layout->addStretch();
-    // The old cards go later: a like tapped on one of them may be what rebuilt the list.
-    if (QWidget *old = m_scroll->takeWidget())
-        old->deleteLater();
-    m_scroll->setWidget(list);
-    m_list = list;
-    ScriptTexts::refresh(list);
+    showCount();
+}
+
+void LessonCommentsTab::showCount()
+{
+    m_count->setText(lessonAccess::commentCount(m_field->toPlainText().size()));
 }
 
 QString LessonCommentsTab::text() const

@@ -134,13 +134,13 @@ QWidget *introduction(const CourseContent &content, const QString &courseTitle, 
 
     const QString text = content.textContent.value_or(QString());
     if (!text.isEmpty()) {
-        layout->addWidget(bookText(LessonPlayerTexts::contents, bookStyle(zaze, 18, true, 1.4), TextAlign::Right,
-            u"lesson-intro-contents"_s));
+        layout->addWidget(bookText(
+            LessonPlayerTexts::contents, bookStyle(zaze, 18, true, 1.4), TextAlign::Right, u"lesson-intro-contents"_s));
         layout->addSpacing(8);
         int index = 0;
         for (const lessonPageText::Block &block : lessonPageText::richTextBlocks(text)) {
-            const QString name = (block.heading ? u"lesson-text-heading-"_s : u"lesson-text-paragraph-"_s)
-                + QString::number(index++);
+            const QString name
+                = (block.heading ? u"lesson-text-heading-"_s : u"lesson-text-paragraph-"_s) + QString::number(index++);
             if (block.heading) {
                 layout->addWidget(bookText(block.text, bookStyle(zaze, 20, true, 1.6), TextAlign::Right, name));
             } else {
@@ -204,14 +204,17 @@ QWidget *commentCard(const ContentComment &comment, const QString &timeText, std
     auto *card = new QWidget;
     card->setObjectName(u"lesson-comment-"_s + comment.commentId);
     card->setAttribute(Qt::WA_StyledBackground);
-    card->setStyleSheet(u"#%1 { background: palette(base); border: 1px solid rgba(122, 132, 148, 0.3); "
-                        u"border-radius: 14px; }"_s.arg(card->objectName()));
+    // Selected by a property of the card's own, never by the server's id, which may hold any character.
+    card->setProperty("lessonCommentCard", true);
+    card->setStyleSheet(u"*[lessonCommentCard=\"true\"] { background: palette(base); border: 1px solid "
+                        u"rgba(122, 132, 148, 0.3); border-radius: 14px; }"_s);
     auto *layout = new QVBoxLayout(card);
     layout->setContentsMargins(14, 12, 14, 12);
     layout->setSpacing(8);
     auto *top = new QHBoxLayout;
     top->setSpacing(10);
     auto *avatar = new QLabel(card);
+    avatar->setTextFormat(Qt::PlainText);
     ScriptTexts::setText(avatar, lessonAccess::avatarLetter(comment.userName));
     avatar->setObjectName(u"lesson-comment-avatar"_s);
     avatar->setFixedSize(40, 40);

@@ -206,6 +206,7 @@ QWidget *LessonPlayerCard::buildFull()
     auto *titleRow = new QHBoxLayout;
     auto *title = new QLabel;
     title->setObjectName(u"lesson-player-title"_s);
+    title->setTextFormat(Qt::PlainText); // the server's title, never markup
     QFont bold = title->font();
     bold.setBold(true);
     bold.setPointSizeF(bold.pointSizeF() * 1.1);

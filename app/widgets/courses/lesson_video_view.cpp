@@ -33,6 +33,7 @@ LessonVideoView::LessonVideoView(std::shared_ptr<VideoPlayer> player, double asp
     title->setAlignment(Qt::AlignCenter);
     title->setStyleSheet(u"color: white;"_s);
     layout->addWidget(title);
+    m_errorText->setTextFormat(Qt::PlainText);
     m_errorText->setAlignment(Qt::AlignCenter);
     m_errorText->setWordWrap(true);
     m_errorText->setStyleSheet(u"color: rgba(255, 255, 255, 190);"_s);

@@ -1,15 +1,19 @@
 #include "app/widgets/reader/book_page_turn_view.h"
 
 #include "app/platform/reduce_motion.h"
+#include "app/widgets/reader/book_page_scrolling.h"
 #include "app/widgets/reader/book_page_turn_accessible.h"
 #include "app/widgets/reader/curl_painter.h"
 
+#include <QAbstractScrollArea>
 #include <QAccessible>
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QKeyEvent>
 #include <QLayout>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScrollBar>
 #include <QTouchEvent>
 #include <QWheelEvent>
 #include <algorithm>
@@ -296,14 +300,8 @@ bool BookPageTurnView::forwardToPage(QEvent *event, QPointF position)
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonRelease:
     case QEvent::MouseButtonDblClick:
-    case QEvent::MouseMove: {
-        const auto *mouse = static_cast<QMouseEvent *>(event);
-        QMouseEvent copy(mouse->type(), local, mouse->scenePosition(), mouse->globalPosition(), mouse->button(),
-            mouse->buttons(), mouse->modifiers(), mouse->pointingDevice());
-        copy.setTimestamp(mouse->timestamp());
-        QApplication::sendEvent(target, &copy);
-        return copy.isAccepted();
-    }
+    case QEvent::MouseMove:
+        return sendMouse(target, *static_cast<QMouseEvent *>(event));
     case QEvent::Wheel: {
         // Qt hands a sent wheel event to its receiver only: it climbs to the page here, as a real one would.
         const auto *wheel = static_cast<QWheelEvent *>(event);
@@ -333,14 +331,36 @@ bool BookPageTurnView::forwardToPage(QEvent *event, QPointF position)
     }
 }
 
+bool BookPageTurnView::sendMouse(QWidget *target, const QMouseEvent &mouse)
+{
+    QMouseEvent copy(mouse.type(), target->mapFrom(this, mouse.position()), mouse.scenePosition(),
+        mouse.globalPosition(), mouse.button(), mouse.buttons(), mouse.modifiers(), mouse.pointingDevice());
+    copy.setTimestamp(mouse.timestamp());
+    QApplication::sendEvent(target, &copy);
+    return copy.isAccepted();
+}
+
+void BookPageTurnView::keyPressEvent(QKeyEvent *event)
+{
+    QWidget *page = m_engine->curl() ? nullptr : pageAt(m_engine->currentIndex());
+    QAbstractScrollArea *body
+        = page && event->modifiers() == Qt::NoModifier ? bookPageScrolling::firstOverfullBody(page) : nullptr;
+    if (body && (event->key() == Qt::Key_Down || event->key() == Qt::Key_Up)) {
+        body->verticalScrollBar()->triggerAction(
+            event->key() == Qt::Key_Down ? QAbstractSlider::SliderSingleStepAdd : QAbstractSlider::SliderSingleStepSub);
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
 bool BookPageTurnView::clickPage(QPointF position, quint64 timestampMs)
 {
     QPointer<QWidget> target = widgetUnder(position);
     if (target.isNull() || target == pageAt(m_engine->currentIndex()))
         return false;
     const QPointF global = mapToGlobal(position);
-    QMouseEvent press(QEvent::MouseButtonPress, target->mapFrom(this, position), global, Qt::LeftButton,
-        Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent press(QEvent::MouseButtonPress, target->mapFrom(this, position), global, Qt::LeftButton, Qt::LeftButton,
+        Qt::NoModifier);
     press.setTimestamp(timestampMs);
     QApplication::sendEvent(target, &press);
     if (target.isNull())
@@ -368,6 +388,20 @@ bool BookPageTurnView::handleInput(QEvent *event)
     case QEvent::MouseButtonRelease:
     case QEvent::MouseButtonDblClick: {
         auto *mouse = static_cast<QMouseEvent *>(event);
+        // A press on a page's scroll bar drags its thumb, to the release, wherever the pointer goes meanwhile.
+        if (event->type() == QEvent::MouseButtonPress && mouse->button() == Qt::LeftButton) {
+            if (QScrollBar *bar = bookPageScrolling::barHolding(widgetUnder(mouse->position()), this)) {
+                m_barPress = bar;
+                sendMouse(bar, *mouse);
+                return true;
+            }
+        }
+        if (m_barPress && (event->type() == QEvent::MouseMove || event->type() == QEvent::MouseButtonRelease)) {
+            sendMouse(m_barPress, *mouse);
+            if (event->type() == QEvent::MouseButtonRelease && mouse->button() == Qt::LeftButton)
+                m_barPress.clear();
+            return true;
+        }
         if (event->type() == QEvent::MouseMove && (mouse->buttons() & Qt::LeftButton)) {
             moved(kMousePointer, mouse->position(), mouse->timestamp());
             return true;
@@ -394,14 +428,16 @@ bool BookPageTurnView::handleInput(QEvent *event)
     case QEvent::TouchEnd: {
         auto *touch = static_cast<QTouchEvent *>(event);
         for (const QEventPoint &point : touch->points()) {
-            // Touch points are told apart from the mouse by an offset id.
+            // Touch points are told apart from the mouse by an offset id. The place is read from the screen's: a
+            // touch handed on by another widget may carry no place of its own on the layer.
             const int pointer = point.id() + 1;
+            const QPointF at = m_layer->mapFromGlobal(point.globalPosition());
             if (point.state() == QEventPoint::Pressed)
-                pressed(pointer, point.position(), touch->timestamp());
+                pressed(pointer, at, touch->timestamp());
             else if (point.state() == QEventPoint::Updated)
-                moved(pointer, point.position(), touch->timestamp());
+                moved(pointer, at, touch->timestamp());
             else if (point.state() == QEventPoint::Released)
-                released(pointer, point.position(), touch->timestamp());
+                released(pointer, at, touch->timestamp());
         }
         return true;
     }
@@ -451,8 +487,24 @@ void BookPageTurnView::moved(int pointer, QPointF position, quint64 timestampMs)
     m_press->samples.append({timestampMs, position.x()});
     while (m_press->samples.size() > 2 && timestampMs - m_press->samples.constFirst().first > kVelocityWindowMs)
         m_press->samples.removeFirst();
+    if (QAbstractScrollArea *body = m_press->scrolling) {
+        QScrollBar *bar = body->verticalScrollBar();
+        bar->setValue(bar->value() - qRound(position.y() - m_press->lastY));
+        m_press->lastY = position.y();
+        return;
+    }
     if (!m_press->dragging) {
         const QPointF moved = position - m_press->start;
+        // A press that has clearly moved up or down over a body that holds more than fits scrolls it.
+        if (std::abs(moved.y()) > kTouchSlop && std::abs(moved.y()) > std::abs(moved.x())) {
+            if (QAbstractScrollArea *body = bookPageScrolling::overfullBodyHolding(widgetUnder(m_press->start), this)) {
+                m_press->scrolling = body;
+                m_press->lastY = position.y();
+                QScrollBar *bar = body->verticalScrollBar();
+                bar->setValue(bar->value() - qRound(moved.y()));
+                return;
+            }
+        }
         // A horizontal drag once the press has clearly moved sideways; a vertical move stays a press.
         if (std::abs(moved.x()) <= kTouchSlop || std::abs(moved.x()) < std::abs(moved.y()))
             return;

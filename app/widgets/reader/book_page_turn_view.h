@@ -13,14 +13,18 @@
 
 class BookPageTurnController;
 class Clock;
+class QAbstractScrollArea;
+class QMouseEvent;
 class QPointerEvent;
+class QScrollBar;
 
 // The page mode of the reader: the book's ready-made page views, one shown at a time, turned like paper with a
 // curl. The current page lies over its laid-out neighbours so that a turn captures them at once; while a page
 // turns, the page beneath shows under the curl. Mouse and touch drags turn pages; a tap on a control of the page
 // (a link, a picture, a card) goes to it, else taps in the outer 28 % turn pages and a tap in the middle goes to the
-// reader. The wheel, other buttons and context menus go to the page under the pointer. The turn rules live in
-// PageTurnEngine. UI thread.
+// reader. The wheel, other buttons and context menus go to the page under the pointer. A page that holds more than
+// fits scrolls by the wheel, by a drag up or down over it, by its scroll bar and by Up and Down. The turn rules live
+// in PageTurnEngine. UI thread.
 class BookPageTurnView : public QWidget {
     Q_OBJECT
 public:
@@ -65,6 +69,8 @@ public:
 
 protected:
     bool event(QEvent *event) override;
+    // Up and Down scroll an overfull page's body; the page keys belong to the reader.
+    void keyPressEvent(QKeyEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
@@ -81,6 +87,8 @@ private:
     QWidget *widgetUnder(QPointF position) const;
     // Sends a copy of the event to the widget under the point; true when something on the page took it.
     bool forwardToPage(QEvent *event, QPointF position);
+    // Sends a copy of a mouse event to a widget, at the point it falls on there; true when it took it.
+    bool sendMouse(QWidget *target, const QMouseEvent &mouse);
     // A left click on the control under a tap; true when the page took it.
     bool clickPage(QPointF position, quint64 timestampMs);
     void followHover(QPointF position);
@@ -105,12 +113,17 @@ private:
     CurlLayer *m_layer = nullptr;
 
     // The press being followed: where it went down, the last x fed to a drag, and recent moves for the velocity.
+    // A press that moves up or down over a body that holds more than fits scrolls it instead.
     struct Press {
         int pointer = -1;
         QPointF start;
         double lastX = 0;
         bool dragging = false;
         QList<std::pair<quint64, double>> samples;
+        QPointer<QAbstractScrollArea> scrolling {};
+        double lastY = 0;
     };
     std::optional<Press> m_press;
+    // A left press on a page's scroll bar: the bar takes the whole press, as its thumb is dragged.
+    QPointer<QScrollBar> m_barPress;
 };

@@ -43,6 +43,12 @@ void setText(QLabel *label, const QString &text)
     show(label);
 }
 
+QString sourceText(const QWidget *widget)
+{
+    const QVariant text = widget->property(kSourceText);
+    return text.isValid() ? text.toString() : QString();
+}
+
 QLabel *label(QWidget *parent, const QString &text, qreal scale, bool bold)
 {
     auto *label = new QLabel(parent);

@@ -15,6 +15,8 @@ void setText(QAbstractButton *button, const QString &text);
 void setText(QLabel *label, const QString &text);
 // A word-wrapped plain-text label showing `text` as above, its font scaled and bold as asked.
 QLabel *label(QWidget *parent, const QString &text, qreal scale = 1.0, bool bold = false);
+// The Cyrillic text set above on the widget; a null text when none was.
+QString sourceText(const QWidget *widget);
 void setPlaceholder(QLineEdit *field, const QString &hint);
 // Shows every text set above under `root` in the script of the settings above `root`.
 void refresh(QWidget *root);

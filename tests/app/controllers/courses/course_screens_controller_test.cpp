@@ -1,6 +1,7 @@
 #include "app/controllers/courses/course_detail_controller.h"
 #include "app/controllers/courses/course_formatting.h"
 #include "app/controllers/courses/my_courses_controller.h"
+#include "app/platform/http_error.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/qstring_printer.h"
 #include "tests/support/run_task.h"
@@ -82,11 +83,13 @@ TEST(CourseFormatting, CommentDatesCountWholeUnitsUpToThirtyDays)
         {now.addDays(40), u"Жаңа ғана"_s},
         {now.addSecs(-3 * 3600 - 50), u"3 сағат бұрын"_s},
         {now.addSecs(-5 * 60), u"5 минут бұрын"_s},
+        // Its own date, not the local one: 01:00 at +09:00 is the day before in UTC and in Almaty.
+        {QDateTime(QDate(2026, 3, 3), QTime(1, 0), Qt::OffsetFromUTC, 9 * 3600), u"2026-03-03"_s},
     };
     for (const Case &c : cases)
         EXPECT_EQ(CourseFormatting::commentDate(c.createdAt, now), c.expected) << c.createdAt.toString().toStdString();
-    EXPECT_EQ(CourseFormatting::windowTime(QDateTime(QDate(2026, 3, 2), QTime(9, 5), Qt::LocalTime)),
-        u"2026-03-02 09:05"_s);
+    EXPECT_EQ(
+        CourseFormatting::windowTime(QDateTime(QDate(2026, 3, 2), QTime(9, 5), Qt::LocalTime)), u"2026-03-02 09:05"_s);
 }
 
 TEST(CourseFormatting, PlaylistTakesStandaloneLessonsByOrderThenSectionsAndSkipsUnready)
@@ -101,8 +104,8 @@ TEST(CourseFormatting, PlaylistTakesStandaloneLessonsByOrderThenSectionsAndSkips
     first.orderIndex = 0;
     first.contents = {lesson(u"b"_s, 2), lesson(u"a"_s, 1)};
     course.sections = {late, first};
-    EXPECT_EQ(ids(CourseFormatting::playablePlaylist(course)),
-        (QStringList {u"s1"_s, u"s2"_s, u"a"_s, u"b"_s, u"late"_s}));
+    EXPECT_EQ(
+        ids(CourseFormatting::playablePlaylist(course)), (QStringList {u"s1"_s, u"s2"_s, u"a"_s, u"b"_s, u"late"_s}));
     // The record itself keeps its order.
     EXPECT_EQ(course.standaloneContents->first().contentId, u"s2"_s);
     EXPECT_TRUE(CourseFormatting::playablePlaylist(std::nullopt).isEmpty());
@@ -122,8 +125,8 @@ public:
         const std::optional<Course> answer = course;
         const bool fails = courseFails;
         co_await m_clock.delay(1s);
-        if (fails)
-            throw std::runtime_error("Exception: offline");
+        if (fails) // as the transport fails offline
+            throw HttpError(HttpError::Kind::Network, u"GET https://api.test/api/Course/c1: Qt network error 3"_s);
         if (!answer || answer->courseId != id)
             co_return std::nullopt;
         co_return answer;
@@ -296,7 +299,8 @@ TEST_F(CourseDetailControllerTest, AnUnknownCourseKeepsThePassedRecordElseSaysIt
     fake.courseFails = true;
     auto failing = make(std::nullopt);
     runTask(clock, failing->loadCourseDetail());
-    EXPECT_EQ(failing->error(), u"Курс мәліметін жүктеу қатесі: Exception: offline"_s);
+    EXPECT_EQ(failing->error(),
+        u"Курс мәліметін жүктеу қатесі: Серверге қосылу мүмкін болмады. Интернет байланысын тексеріңіз."_s);
 }
 
 TEST_F(CourseDetailControllerTest, AFreshCourseReplacesTheRecordThenStatusAndCommentsArriveAndLateAnswersAreDropped)
@@ -372,6 +376,9 @@ TEST_F(CourseDetailControllerTest, LikeAndFavouriteFlipOnlyOnTheServersYes)
     EXPECT_TRUE(controller->isLiked());
     EXPECT_EQ(log.notices.last().text, u"Әрекет сәтсіз: серверде ақау"_s);
     EXPECT_EQ(log.notices.last().tone, CourseNotice::Tone::Error);
+    fake.toggleFailure = u"Please login first"_s;
+    runTask(clock, controller->toggleLike());
+    EXPECT_EQ(log.notices.last().text, u"Әрекет сәтсіз: Жүйеге кіру қажет"_s);
 }
 
 TEST_F(CourseDetailControllerTest, TheBarShowsTheFirstRuleThatHolds)
@@ -496,8 +503,8 @@ TEST_F(CourseDetailControllerTest, EnrolmentAsksAGuestToSignInAndSendsATrimmedPa
     EXPECT_FALSE(fake.passwords[0]);
     EXPECT_EQ(fake.statusCalls, 3);
     EXPECT_EQ(log.events,
-        (QStringList {u"dialog"_s, u"notice:Тіркелу жіберілуде..."_s,
-            u"notice:Тіркелу сәтті өтті! Әкімші растауын күтіңіз"_s}));
+        (QStringList {
+            u"dialog"_s, u"notice:Тіркелу жіберілуде..."_s, u"notice:Тіркелу сәтті өтті! Әкімші растауын күтіңіз"_s}));
     EXPECT_EQ(learner->barButton().text, u"Тексерілуде"_s);
 
     typedPassword = u"  құпия  "_s;
@@ -533,7 +540,7 @@ protected:
         const std::optional<QList<Course>> next = nextList;
         co_await clock.delay(1s);
         if (!next)
-            throw std::runtime_error("HTTP 500");
+            throw std::runtime_error("Failed to get purchased courses: 500");
         co_return *next;
     }
 
@@ -562,7 +569,7 @@ TEST_F(MyCoursesControllerTest, LoadsThenKeepsTheLastListWhenAReloadFails)
 
     nextList.reset();
     runTask(clock, controller->load());
-    EXPECT_EQ(controller->error(), u"HTTP 500"_s);
+    EXPECT_EQ(controller->error(), u"Курстар тізімі алынбады: 500"_s);
     EXPECT_EQ(controller->courses().size(), 2);
 
     nextList = QList<Course> {};

@@ -93,7 +93,7 @@ protected:
             self->relayed << source.toString();
             return source;
         };
-        made.closeRelay = [](QUrl) {};
+        made.closeRelay = [self](QUrl relayUrl) { self->closedRelays << relayUrl.toString(); };
         made.videoPlayers = FakeVideoPlayer::factory(
             videoLog, [self](const std::shared_ptr<FakeVideoPlayer> &player) { self->videoPlayers.push_back(player); });
         made.audioPlayers = FakeAudioPlayer::factory(audioLog, &clock);
@@ -141,6 +141,7 @@ protected:
     std::vector<LessonPlayerOpening> replaced;
     QStringList notices;
     QStringList relayed;
+    QStringList closedRelays;
     int enrollmentLoads = 0;
 };
 
@@ -349,6 +350,77 @@ TEST_F(LessonPlayerFixture, LeavingWhileTheVideoOpensSavesNothingAndStartsNoRetr
         EXPECT_TRUE(videoLog->calls.contains(u"dispose v.mp4"_s));
         EXPECT_TRUE(events.empty());
         EXPECT_TRUE(saves.empty());
+    }
+}
+
+// A run once went on after its page had closed: it made the player, opened a relay route carrying the token that
+// no one closed, started playing and sent the open event.
+TEST_F(LessonPlayerFixture, ARunThatOutlivesItsPageOpensNothingAndClosesWhatItOpened)
+{
+    const struct {
+        const char *name;
+        QString type;
+        // Where the page closes: while the play information is asked for, or while the audio source loads.
+        bool duringPlayInfo;
+    } rows[] = {
+        {"audioPlayInfo", u"Audio"_s, true}, {"videoPlayInfo", u"Video"_s, true}, {"audioLoading", u"Audio"_s, false}};
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        audioLog = std::make_shared<FakeAudioPlayer::Log>();
+        videoLog = std::make_shared<FakeVideoPlayer::Log>();
+        videoPlayers.clear();
+        relayed.clear();
+        closedRelays.clear();
+        events.clear();
+        playInfoGate = row.duringPlayInfo ? std::make_shared<CompletionGate>() : nullptr;
+        if (!row.duringPlayInfo)
+            audioLog->hold(u"setUrl"_s);
+        LessonPlayerOpening opening;
+        opening.content = lessonOf(u"l1"_s, row.type, u"https://media.test/l1"_s);
+        auto controller = make(opening);
+        QCoro::Task<> running = controller->initializePlayer();
+        clock.advance(0ms);
+        controller->dispose();
+        controller.reset(); // the page is gone
+        if (playInfoGate)
+            playInfoGate->open();
+        audioLog->release();
+        runTask(clock, std::move(running));
+        if (row.duringPlayInfo) {
+            EXPECT_EQ(audioLog->created, 0);
+            EXPECT_TRUE(videoPlayers.empty());
+            EXPECT_TRUE(relayed.isEmpty());
+        }
+        EXPECT_EQ(closedRelays, relayed); // every route it opened is closed
+        EXPECT_FALSE(audioLog->calls.contains(u"play"_s));
+        EXPECT_TRUE(events.empty());
+    }
+}
+
+TEST_F(LessonPlayerFixture, TheMediaFileIdIsOneSegmentOfTheStreamAddress)
+{
+    const struct {
+        const char *name;
+        QString id;
+        QString played; // empty: no address
+    } rows[] = {
+        {"plain", u"m7"_s, u"https://api.test/api/MediaFile/m7/stream"_s},
+        {"climbs", u"../../Account/token?x=1#y"_s,
+            u"https://api.test/api/MediaFile/..%2F..%2FAccount%2Ftoken%3Fx%3D1%23y/stream"_s},
+        {"dotDot", u".."_s, {}},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        relayed.clear();
+        CourseContent content = lessonOf(u"a1"_s, u"Audio"_s);
+        content.mediaFileId = row.id;
+        const auto controller = played(content);
+        if (row.played.isEmpty()) {
+            EXPECT_TRUE(relayed.isEmpty());
+            EXPECT_TRUE(controller->hasError());
+        } else {
+            EXPECT_EQ(relayed, QStringList {row.played});
+        }
     }
 }
 

@@ -1,3 +1,4 @@
+#include "app/platform/http_error.h"
 #include "app/screens/courses/course_detail_screen.h"
 #include "app/screens/courses/my_courses_screen.h"
 #include "app/widgets/courses/course_dialogs.h"
@@ -12,9 +13,11 @@
 #include "tests/support/qstring_printer.h"
 #include "tests/support/run_task.h"
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -65,8 +68,9 @@ public:
     {
         const std::optional<QList<Course>> answer = list;
         co_await m_clock.delay(1s);
-        if (!answer)
-            throw std::runtime_error("HTTP 502");
+        if (!answer) // what the transport throws with no network
+            throw HttpError(
+                HttpError::Kind::Network, u"GET https://api.zelmora.test/api/Course/my-courses: Qt network error 3"_s);
         co_return *answer;
     }
 
@@ -99,7 +103,10 @@ public:
         throw std::runtime_error("Exception: тыйым");
     }
 
-    QCoro::Task<std::optional<UserModel>> user() { co_return signedIn ? std::optional(UserModel {.id = u"u"_s}) : std::nullopt; }
+    QCoro::Task<std::optional<UserModel>> user()
+    {
+        co_return signedIn ? std::optional(UserModel {.id = u"u"_s}) : std::nullopt;
+    }
 
     QCoro::Task<bool> loggedIn() { co_return signedIn; }
 
@@ -203,7 +210,7 @@ TEST_F(CourseScreensTest, MyCoursesShowsCardsTheEmptyNoteAndAFailureWithItsReloa
     screen->pull()->refresh();
     settle();
     EXPECT_EQ(labelTexts(screen.get(), u"my-courses-error"_s).join(QString()),
-        u"Курстарды жүктеу мүмкін болмады: HTTP 502"_s);
+        u"Курстарды жүктеу мүмкін болмады: Серверге қосылу мүмкін болмады. Интернет байланысын тексеріңіз."_s);
     fake.list = QList<Course> {};
     auto *reload = screen->findChild<QPushButton *>(u"my-courses-reload"_s);
     ASSERT_TRUE(reload);
@@ -242,7 +249,16 @@ TEST_F(CourseScreensTest, TheDetailShowsThePassedRecordOnTheLessonsTabAndItsHead
     EXPECT_EQ(labelTexts(screen.get(), u"course-no-comments"_s), QStringList {u"Әзірге пікір жоқ"_s});
 }
 
-TEST_F(CourseScreensTest, AGuestsHeartOpensThePromptAndASignInReloadsThePage)
+// Enter once pressed "Болдырмау", the first button of each dialog.
+void pressEnter(QWidget *target)
+{
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(target, &press);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(target, &release);
+}
+
+TEST_F(CourseScreensTest, AGuestsHeartOpensThePromptWhereEnterSignsInAndTheSignInReloadsThePage)
 {
     auto screen = makeDetail(fixtureCourse());
     settle();
@@ -251,16 +267,15 @@ TEST_F(CourseScreensTest, AGuestsHeartOpensThePromptAndASignInReloadsThePage)
     clock.advance(0ms);
     auto *prompt = screen->window()->findChild<CourseSignInPrompt *>();
     ASSERT_TRUE(prompt);
-    EXPECT_EQ(labelTexts(prompt, u"course-sign-in-text"_s),
-        QStringList {u"Ұнату үшін алдымен жүйеге кіріңіз"_s});
-    prompt->findChild<QPushButton *>(u"course-sign-in-confirm"_s)->click();
+    EXPECT_EQ(labelTexts(prompt, u"course-sign-in-text"_s), QStringList {u"Ұнату үшін алдымен жүйеге кіріңіз"_s});
+    pressEnter(prompt);
     settle();
     EXPECT_EQ(fake.signIns, 1);
     EXPECT_EQ(fake.courseLoads, loads + 1);
     EXPECT_EQ(snackText(screen.get()), u"Сәтті кірдіңіз! Енді жалғастыра аласыз"_s);
 }
 
-TEST_F(CourseScreensTest, TheEnrolButtonOpensTheDialogWithAHiddenFieldAndSendsNoBlankPassword)
+TEST_F(CourseScreensTest, TheEnrolButtonOpensTheDialogWithAHiddenFieldWhereEnterSendsThePassword)
 {
     fake.signedIn = true;
     fake.nextStatus.isEnrollmentOpen = true;
@@ -280,14 +295,64 @@ TEST_F(CourseScreensTest, TheEnrolButtonOpensTheDialogWithAHiddenFieldAndSendsNo
     EXPECT_EQ(dialog->passwordField()->echoMode(), QLineEdit::Password);
     EXPECT_TRUE(dialog->findChild<QWidget *>(u"course-enrollment-approval"_s));
     EXPECT_FALSE(dialog->findChild<QWidget *>(u"course-enrollment-window"_s));
-    dialog->passwordField()->setText(u"   "_s);
+    EXPECT_EQ(dialog->focusWidget(), dialog->passwordField());
+    dialog->passwordField()->setText(u"  кілт сөз "_s);
     fake.nextStatus.hasEnrolled = true;
     fake.nextStatus.status = EnrollmentStatus::pending;
-    dialog->findChild<QPushButton *>(u"course-enrollment-confirm"_s)->click();
+    pressEnter(dialog->passwordField());
     settle();
     ASSERT_EQ(fake.passwords.size(), 1);
-    EXPECT_FALSE(fake.passwords[0]);
+    EXPECT_EQ(fake.passwords[0], u"кілт сөз"_s);
     EXPECT_EQ(screen->findChild<QPushButton *>(u"course-bar-button"_s)->text(), u"Тексерілуде"_s);
+}
+
+// Once the reload button's own click deleted it, and every answer of the course page closed the section opened.
+TEST_F(CourseScreensTest, TheReloadButtonOutlivesItsClickAndAnOpenedSectionStaysOpenThroughTheAnswers)
+{
+    fake.list.reset();
+    auto list = makeList();
+    list->show();
+    settle();
+    QPointer<QPushButton> reload = list->findChild<QPushButton *>(u"my-courses-reload"_s);
+    ASSERT_TRUE(reload);
+    reload->click();
+    EXPECT_FALSE(reload.isNull()); // gone only on the next turn
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(reload.isNull());
+
+    Course course = fixtureCourse();
+    CourseSection section;
+    section.sectionId = u"s1"_s;
+    section.title = u"Бірінші бөлім"_s;
+    section.contents = course.standaloneContents;
+    course.sections = QList<CourseSection> {section};
+    fake.served = course;
+    auto screen = makeDetail(course);
+    const auto lessons = [&] {
+        QWidget *tile = screen->findChild<QWidget *>(u"course-section-s1"_s);
+        return tile ? tile->findChild<QWidget *>(u"course-section-lessons"_s) : nullptr;
+    };
+    ASSERT_TRUE(lessons());
+    EXPECT_TRUE(lessons()->isHidden());
+    screen->findChild<QWidget *>(u"course-section-s1"_s)->findChild<Pressable *>(u"course-section-head"_s)->press();
+    EXPECT_FALSE(lessons()->isHidden());
+    settle(); // the fresh record, the comments and the status each rebuild the column
+    ASSERT_TRUE(lessons());
+    EXPECT_FALSE(lessons()->isHidden());
+}
+
+TEST_F(CourseScreensTest, OnlyACourseWithoutADescriptionSaysSo)
+{
+    for (const QString &description : {QString(), u""_s}) {
+        SCOPED_TRACE(description.isNull() ? "absent" : "empty");
+        Course course = fixtureCourse();
+        course.description = description;
+        fake.served = course;
+        auto screen = makeDetail(course);
+        screen->setCurrentTab(CourseDetailScreen::DescriptionTab);
+        EXPECT_EQ(labelTexts(screen.get(), u"course-description"_s),
+            QStringList {description.isNull() ? u"Сипаттама жоқ"_s : QString()});
+    }
 }
 
 TEST_F(CourseScreensTest, WithoutARecordTheDetailLoadsFirst)

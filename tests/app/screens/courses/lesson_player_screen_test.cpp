@@ -11,6 +11,7 @@
 #include "app/widgets/courses/lesson_error_details_dialog.h"
 #include "app/widgets/courses/lesson_player_card.h"
 #include "app/widgets/kit/discovery_script_toggle.h"
+#include "app/widgets/kit/glass_icon_button.h"
 #include "app/widgets/kit/glass_tab_bar.h"
 #include "app/widgets/kit/pressable.h"
 #include "app/widgets/kit/snack_bar.h"
@@ -335,7 +336,7 @@ TEST_F(LessonPlayerScreenTest, ShowsTheLoadingViewUntilTheRunEndsThenThePageWith
     playInfoDelay = 2s;
     const auto screen = show(std::nullopt);
     auto *pages = find<QStackedWidget>(screen.get(), u"lesson-player-pages"_s);
-    EXPECT_EQ(pages->currentWidget()->objectName(), u"lesson-page-loading"_s);
+    EXPECT_EQ(pages->currentWidget()->objectName(), u"lesson-player-loading-page"_s);
     EXPECT_EQ(find<QLabel>(screen.get(), u"lesson-page-loading-text"_s)->text(), u"Жүктелуде..."_s);
     clock.advance(2s);
     EXPECT_EQ(pages->currentWidget()->objectName(), u"lesson-player-page"_s);
@@ -344,6 +345,30 @@ TEST_F(LessonPlayerScreenTest, ShowsTheLoadingViewUntilTheRunEndsThenThePageWith
     EXPECT_EQ(find<DiscoveryScriptToggle>(screen.get(), u"lesson-player-script"_s)->tooltipText(), u"Төте жазу"_s);
     screen->setCurrentTab(LessonPlayerScreen::NotesTab);
     EXPECT_TRUE(find(screen.get(), u"lesson-notes"_s)->isVisible());
+}
+
+// Once only Escape, Alt+Left or the mouse's back button left a run that took minutes.
+TEST_F(LessonPlayerScreenTest, TheLoadingViewHasAVisibleWayBackThatClosesThePage)
+{
+    playInfoDelay = 90s;
+    Navigator navigator;
+    navigator.resize(430, 800);
+    navigator.push(new QWidget);
+    QPointer<LessonPlayerScreen> screen = new LessonPlayerScreen(
+        clock, [this] { return sources(); }, lesson(std::nullopt));
+    shown = screen.data();
+    navigator.push(screen);
+    navigator.show();
+    clock.advance(1s);
+    auto *back = find<GlassIconButton>(screen, u"lesson-loading-back"_s);
+    ASSERT_NE(back, nullptr);
+    EXPECT_TRUE(back->isVisible());
+    back->click();
+    clock.advance(1s);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(navigator.count(), 1);
+    EXPECT_TRUE(screen.isNull());
+    clock.advance(90s); // the run's answer finds no page
 }
 
 TEST_F(LessonPlayerScreenTest, TheIntroductionShowsTheTextOnlyWhenThereIsOneAndAlwaysTheInformationCard)
@@ -445,6 +470,31 @@ TEST_F(LessonPlayerScreenTest, ABlankCommentIsRefusedAndASentOneGoesOnTopAndClea
     EXPECT_EQ(screen->discussion().comments().first().commentId, u"new"_s);
     EXPECT_EQ(screen->discussion().comments().size(), 2);
     EXPECT_EQ(snackText(), u"Сәтті жіберілді"_s);
+}
+
+TEST_F(LessonPlayerScreenTest, ACommentTimeMovesOnByItselfAndALongCommentStopsAtTheLimit)
+{
+    user = signedIn();
+    comments = {comment(u"k1"_s, u"Дана"_s, 0, false)};
+    comments[0].createdAt = clock.nowUtc().addSecs(-50);
+    const auto screen = show(std::nullopt);
+    screen->setCurrentTab(LessonPlayerScreen::CommentsTab);
+    const auto time = [&] {
+        return find<QLabel>(find(screen->commentsTab(), u"lesson-comment-k1"_s), u"lesson-comment-time"_s)->text();
+    };
+    EXPECT_EQ(time(), u"Жаңа ғана"_s);
+    clock.advance(9s);
+    EXPECT_EQ(time(), u"Жаңа ғана"_s);
+    clock.advance(2s); // nothing else happens on the page, yet the shown time would now read differently
+    EXPECT_EQ(time(), u"1 минут бұрын"_s);
+
+    auto *field = find<QPlainTextEdit>(screen.get(), u"lesson-comment-field"_s);
+    field->setPlainText(QString(1005, u'ә'));
+    EXPECT_EQ(field->toPlainText().size(), 1000);
+    EXPECT_EQ(find<QLabel>(screen.get(), u"lesson-comment-count"_s)->text(), u"1000 / 1000"_s);
+    runTask(clock, screen->discussion().submitComment(QString(1001, u'a')));
+    EXPECT_EQ(snackText(), u"Пікір 1000 таңбадан аспауы керек"_s);
+    EXPECT_FALSE(log.join(u'|').contains(u"add"_s));
 }
 
 TEST_F(LessonPlayerScreenTest, ARefusedCommentKeepsItsTextAndAFailedLikeLeavesTheList)

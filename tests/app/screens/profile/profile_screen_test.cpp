@@ -1,9 +1,10 @@
 #include "app/screens/profile/profile_screen.h"
 #include "app/services/progress/reading_reminder_service.h"
-#include "app/widgets/progress/reading_reminder_panel.h"
+#include "app/theme/display_settings.h"
 #include "app/widgets/kit/pressable.h"
 #include "app/widgets/kit/pull_to_refresh.h"
 #include "app/widgets/kit/snack_bar_host.h"
+#include "app/widgets/progress/reading_reminder_panel.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/fake_profile_sources.h"
 #include "tests/support/fake_reading_reminder_device.h"
@@ -14,9 +15,12 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
@@ -29,7 +33,8 @@ struct ProfilePage {
     std::unique_ptr<ProfileScreen> screen;
     int forcedChecks = 0;
 
-    explicit ProfilePage(FakeProfileData data, std::chrono::milliseconds overviewDelay = 0ms)
+    explicit ProfilePage(FakeProfileData data, std::chrono::milliseconds overviewDelay = 0ms,
+        const std::function<void(ProfileController::Sources &)> &adjust = {})
     {
         SnackBarHost::setClock(&clock);
         const ProfileOverview overview = data.overview;
@@ -46,6 +51,8 @@ struct ProfilePage {
             forcedChecks += force ? 1 : 0;
             return check(force);
         };
+        if (adjust)
+            adjust(sources);
         screen = std::make_unique<ProfileScreen>(clock, std::move(sources));
         screen->resize(430, 900);
         screen->start();
@@ -180,18 +187,99 @@ TEST(ProfileScreen, TheColumnWaitsWhileADialogIsOpen)
 {
     FakeProfileData data;
     data.user = fakeProfileUser();
-    ProfilePage page(data);
+    ProfilePage page(data, 5s);
     page.screen->show();
-    const QPointer<QWidget> column = page.find(u"profile-column"_s);
+    const QPointer<QWidget> stats = page.find(u"profile-stats"_s);
     auto *dialog = new QDialog(page.screen.get());
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->open();
     ASSERT_EQ(QApplication::activeModalWidget(), dialog);
-    emit page.screen->controller().changed();
-    EXPECT_TRUE(column) << "not rebuilt under the dialog";
+    page.clock.advance(5s); // the overview arrives under the dialog
+    EXPECT_TRUE(stats) << "not rebuilt under the dialog";
+    EXPECT_EQ(page.find<QLabel>(u"profile-stat-reading-value"_s)->text(), u"--"_s);
     dialog->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); // the dialog
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); // the card it held back
+    EXPECT_FALSE(stats) << "made again once it closed";
+    EXPECT_EQ(page.find<QLabel>(u"profile-stat-reading-value"_s)->text(), u"0"_s);
+}
+
+// Once every sync built the whole column again: the keyboard focus fell back to the top every 12 s.
+TEST(ProfileScreen, EachSyncChangesOnlyTheCardsWhoseFiguresChangedAndTheFocusStays)
+{
+    FakeProfileData data;
+    data.user = fakeProfileUser();
+    data.user->roles = {u"Editor"_s};
+    auto saved = std::make_shared<QList<SavedArticleEntry>>();
+    ProfilePage page(data, 0ms, [saved](ProfileController::Sources &sources) {
+        const auto local = sources.loadLocalStats;
+        // Every sync finds one more saved article.
+        sources.loadLocalStats = [local, saved]() -> QCoro::Task<ProfileLocalStats> {
+            QCoro::Task<ProfileLocalStats> loading = local();
+            ProfileLocalStats stats = co_await std::move(loading);
+            SavedArticleEntry entry;
+            entry.articleId = u"a"_s + QString::number(saved->size());
+            entry.articleTitle = u"Мақала"_s;
+            saved->append(entry);
+            stats.savedArticles = *saved;
+            co_return stats;
+        };
+    });
+    page.screen->resize(430, 600);
+    page.screen->show();
+    QApplication::setActiveWindow(page.screen.get());
+    auto *first = page.find<QPushButton>(u"profile-ai-count-10"_s);
+    ASSERT_TRUE(first);
+    first->setFocus(Qt::TabFocusReason);
+    QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+    QApplication::sendEvent(first, &tab);
+    QWidget *focused = QApplication::focusWidget();
+    ASSERT_TRUE(focused);
+    ASSERT_NE(focused, first);
+    ASSERT_TRUE(page.find(u"profile-ai-card"_s)->isAncestorOf(focused));
+    QScrollBar *bar = page.find<QScrollArea>(u"profile-scroll"_s)->verticalScrollBar();
+    bar->setValue(bar->maximum() / 2);
+    const int place = bar->value();
+    const QPointer<QWidget> column = page.find(u"profile-column"_s);
+    const QPointer<QWidget> stats = page.find(u"profile-stats"_s);
+    const QString before = page.find<QLabel>(u"profile-stat-saved-value"_s)->text();
+
+    page.clock.advance(ProfileController::kStatsInterval * 2);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_FALSE(column) << "rebuilt once it closed";
+    EXPECT_NE(page.find<QLabel>(u"profile-stat-saved-value"_s)->text(), before);
+    EXPECT_FALSE(stats) << "the card whose figure changed was made again";
+    EXPECT_TRUE(column);
+    EXPECT_EQ(QApplication::focusWidget(), focused);
+    EXPECT_EQ(bar->value(), place);
+}
+
+class ScriptSettings : public DisplaySettings {
+public:
+    bool zaze = false;
+    bool isDarkMode() const override { return false; }
+    bool useZaze() const override { return zaze; }
+    bool isLoaded() const override { return true; }
+};
+
+// The cards stay through the syncs, which once brought the reader's script to them: they follow it themselves.
+TEST(ProfileScreen, TheCardsFollowTheScriptAsSoonAsItChanges)
+{
+    // Made first, so that they go last.
+    QWidget host;
+    ScriptSettings settings;
+    DisplaySettings::provide(&host, &settings);
+    FakeProfileData data;
+    data.user = fakeProfileUser();
+    ProfilePage page(data);
+    page.screen->setParent(&host);
+    host.show();
+    page.clock.advance(0ms);
+    auto *name = page.find<QLabel>(u"profile-name"_s);
+    ASSERT_TRUE(name);
+    EXPECT_EQ(name->text(), u"Асел"_s);
+    settings.zaze = true;
+    emit settings.changed();
+    EXPECT_NE(name->text(), u"Асел"_s);
 }
 
 } // namespace

@@ -208,6 +208,47 @@ TEST(OfflineBookDataBootstrap, SeedContentNeverReplacesADownloadNorReturnsAfterA
     EXPECT_FALSE(QFileInfo::exists(content));
 }
 
+// Once a tap on a shipped book during the first start's placing opened the download page, which failed offline.
+TEST(OfflineBookDataBootstrap, ABookOpenedWhileTheSeedsArePlacedWaitsForItsContent)
+{
+    SnapshotHarness h;
+    writeSeeds(h);
+    writeSeedContent(h);
+    QCoro::Task<> starting = h.service->bootstrapBookDataIfNeeded();
+    const QString content = h.support() + u"/books/b1/segments/book_segments.json"_s;
+    ASSERT_FALSE(QFileInfo::exists(content)) << "the placing must still be under way";
+    h.run(h.service->awaitSeedPlacement(u"b1"_s));
+    EXPECT_EQ(readFile(content), kSeedContent);
+    const std::optional<BookModel> record = h.run(h.library.getBookById(u"b1"_s));
+    ASSERT_TRUE(record);
+    EXPECT_TRUE(record->isDownloaded);
+    h.run(std::move(starting));
+}
+
+// Once a start whose recording failed left the content on disk and the book unmarked for good.
+TEST(OfflineBookDataBootstrap, ContentPlacedByAStartThatFailedToRecordItIsMarkedAtTheNextStart)
+{
+    SnapshotHarness h;
+    writeSeeds(h);
+    writeSeedContent(h);
+    h.run(h.library.upsertBooks({BookModel {.id = u"b1"_s, .title = u"Кітап b1"_s}}));
+    h.run(h.library.upsertCategories({BookCategory {.id = u"c"_s, .name = u"Санат"_s}}));
+    // What the earlier start left: the seed's document in place, nothing recorded, the book not remembered.
+    const QString content = h.support() + u"/books/b1/segments/book_segments.json"_s;
+    QDir().mkpath(QFileInfo(content).path());
+    QFile placed(content);
+    ASSERT_TRUE(placed.open(QIODevice::WriteOnly));
+    placed.write(kSeedContent);
+    placed.close();
+    h.run(h.service->bootstrapBookDataIfNeeded());
+    const std::optional<BookModel> record = h.run(h.library.getBookById(u"b1"_s));
+    ASSERT_TRUE(record);
+    EXPECT_TRUE(record->isDownloaded);
+    EXPECT_EQ(record->localFilePath, content);
+    EXPECT_EQ(h.store->MemoryStore::getBool(u"book_downloaded_b1"_s), true);
+    EXPECT_EQ(h.store->MemoryStore::getStringList(Service::kSeedBooksPlacedKey), QStringList {u"b1"_s});
+}
+
 TEST(OfflineBookshelfSnapshot, ASaveReplacesOnlyTheGivenParts)
 {
     SnapshotHarness h;

@@ -11,10 +11,15 @@
 #include <QAccessibleActionInterface>
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointingDevice>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionSlider>
+#include <QTouchEvent>
 #include <QWheelEvent>
 #include <gtest/gtest.h>
 
@@ -294,4 +299,71 @@ TEST(BookPageTurnView, ControlsOnThePageTakeTheirClicksMenusAndWheel)
     f.clock.advance(1s);
     EXPECT_EQ(f.controls->cardTaps, 1);
     EXPECT_EQ(f.view->engine().currentIndex(), 1);
+}
+
+// Once only the wheel scrolled an overfull page: a drag, the scroll bar's thumb and the keyboard did nothing.
+TEST(BookPageTurnView, AnOverfullPageScrollsByDragTouchItsScrollBarAndTheKeyboard)
+{
+    ControlsFixture f;
+    QScrollBar *bar = f.controls->body->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 200);
+    const auto drag = [&f](QPointF from, QPointF to) {
+        for (const auto &[type, at] :
+            {std::pair {QEvent::MouseButtonPress, from}, std::pair {QEvent::MouseMove, (from + to) / 2},
+                std::pair {QEvent::MouseMove, to}, std::pair {QEvent::MouseButtonRelease, to}}) {
+            f.now += 10;
+            const Qt::MouseButtons buttons = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+            QMouseEvent event(type, at, f.layer()->mapToGlobal(at), Qt::LeftButton, buttons, Qt::NoModifier);
+            event.setTimestamp(f.now);
+            QApplication::sendEvent(f.layer(), &event);
+        }
+    };
+
+    // A drag up over the body scrolls it by as much, and turns nothing.
+    drag(QPointF(200, 560), QPointF(200, 440));
+    EXPECT_EQ(bar->value(), 120);
+    f.clock.advance(1s);
+    EXPECT_EQ(f.view->engine().currentIndex(), 0);
+
+    // So does a finger.
+    const QPointingDevice *screen = QPointingDevice::primaryPointingDevice();
+    const auto touch = [&f, screen](QEvent::Type type, QEventPoint::State state, QPointF at) {
+        QEventPoint point(1, state, at, f.layer()->mapToGlobal(at));
+        QTouchEvent event(type, screen, Qt::NoModifier, {point});
+        event.setTimestamp(f.now += 10);
+        QApplication::sendEvent(f.layer(), &event);
+    };
+    touch(QEvent::TouchBegin, QEventPoint::State::Pressed, QPointF(100, 560));
+    touch(QEvent::TouchUpdate, QEventPoint::State::Updated, QPointF(100, 500));
+    touch(QEvent::TouchUpdate, QEventPoint::State::Updated, QPointF(100, 460));
+    touch(QEvent::TouchEnd, QEventPoint::State::Released, QPointF(100, 460));
+    EXPECT_EQ(bar->value(), 220);
+    f.clock.advance(1s);
+    EXPECT_EQ(f.view->engine().currentIndex(), 0);
+
+    // The thumb follows the pointer to the bar's end, also sideways out of the bar.
+    QStyleOptionSlider option;
+    option.initFrom(bar);
+    option.subControls = QStyle::SC_All;
+    option.orientation = bar->orientation();
+    option.minimum = bar->minimum();
+    option.maximum = bar->maximum();
+    option.sliderPosition = bar->sliderPosition();
+    option.sliderValue = bar->value();
+    option.singleStep = bar->singleStep();
+    option.pageStep = bar->pageStep();
+    const QRect slider = bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, bar);
+    const QPointF thumb = bar->mapTo(f.view.get(), QPointF(slider.center()));
+    drag(thumb, QPointF(100, 590));
+    EXPECT_EQ(bar->value(), bar->maximum());
+    EXPECT_EQ(f.view->engine().currentIndex(), 0);
+
+    // Up and Down move it a step; the page keys stay the reader's.
+    const int end = bar->value();
+    QKeyEvent up(QEvent::KeyPress, Qt::Key_Up, Qt::NoModifier);
+    QApplication::sendEvent(f.view.get(), &up);
+    EXPECT_EQ(bar->value(), end - bar->singleStep());
+    QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
+    QApplication::sendEvent(f.view.get(), &down);
+    EXPECT_EQ(bar->value(), end);
 }

@@ -1,4 +1,4 @@
-#include "tests/host/journey/null_sound_server.h"
+#include "tests/support/null_sound_server.h"
 
 #include <QDeadlineTimer>
 #include <QDir>

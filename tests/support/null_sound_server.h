@@ -1,5 +1,5 @@
-// A PulseAudio server of the journey's own with one null output, so that read-aloud plays as it would through
-// speakers on a machine that has none. Nothing runs when PulseAudio is not installed.
+// A PulseAudio server of its own with one null output, so that sound plays as it would through speakers on a machine
+// that has none (the journey, a lesson played by Qt's own player). Nothing runs when PulseAudio is not installed.
 #pragma once
 
 #include <QProcess>
