@@ -2,15 +2,14 @@
 
 #include "app/config/api_settings.h"
 #include "app/platform/asset_bundle.h"
-#include "app/platform/http_client_options.h"
 #include "app/platform/system_clock.h"
 #include "app/services/books/book_repository.h"
 #include "app/shell/app_services.h"
 #include "engine/application_paths.h"
 #include "engine/platform_preferences.h"
+#include "tests/support/program_world.h"
 #include "tools/stand_in/backend_stand_in.h"
 #include "tools/stand_in/stand_in_catalogue.h"
-#include "tools/stand_in/test_certificate_authority.h"
 
 #include <QDir>
 #include <QFile>
@@ -20,24 +19,11 @@ ChildWorld::ChildWorld(QString home, int port)
     : m_home(std::move(home))
     , m_port(port)
 {
-    const QByteArray root = m_home.toUtf8();
-    qputenv("HOME", root);
-    qputenv("XDG_CONFIG_HOME", root + "/.config");
-    qputenv("XDG_DATA_HOME", root + "/.local/share");
-    qputenv("XDG_CACHE_HOME", root + "/.cache");
+    programWorld::useHome(m_home);
     QDir().mkpath(downloads());
     QDir().mkpath(m_home + QStringLiteral("/.kept"));
-    const QByteArray base = "https://" + BackendStandIn::kDefaultHost.toUtf8() + ':' + QByteArray::number(port);
-    qputenv("ZELMORA_API_PRIMARY_BASE_URL", base);
-    qputenv("ZELMORA_API_SITE_ORIGIN", base);
-    qputenv("ZELMORA_API_GEO_IP_URLS", base + "/geo");
+    programWorld::reachStandInAt(port);
     ApiSettings::install(ApiSettings::fromEnvironment());
-    HttpClientOptions::setProcessTestBackEnd({TestCertificateAuthority::shared().certificatePem()},
-        [port](const QString &host, int) -> std::optional<HostOverride> {
-            if (host == BackendStandIn::kDefaultHost)
-                return HostOverride {QStringLiteral("127.0.0.1"), port};
-            return std::nullopt;
-        });
     m_backEnd = std::make_unique<BackendStandIn>(QStringList {BackendStandIn::kDefaultHost}, port);
     m_services = std::make_unique<AppServices>();
 }

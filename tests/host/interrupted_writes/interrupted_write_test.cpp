@@ -5,11 +5,11 @@
 #include "tests/host/interrupted_writes/child_world.h"
 #include "tests/host/interrupted_writes/interrupted_write_rows.h"
 #include "tests/host/interrupted_writes/write_interruption.h"
+#include "tests/support/program_world.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QProcess>
-#include <QTcpServer>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <csignal>
@@ -48,13 +48,6 @@ std::vector<std::string> rowNames()
     for (const InterruptedWriteRow &row : rows())
         names.emplace_back(row.name);
     return names;
-}
-
-int freeLoopbackPort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
 }
 
 struct ChildRun {
@@ -123,7 +116,7 @@ TEST_P(InterruptedWrite, LeavesTheOldFilesWholeAndIsMadeAgainByTheNextStart)
 {
     QTemporaryDir home;
     ASSERT_TRUE(home.isValid());
-    const int port = freeLoopbackPort();
+    const int port = programWorld::freeLoopbackPort();
     ASSERT_GT(port, 0);
     const InterruptedWriteRow *row = findRow(QByteArray::fromStdString(GetParam()));
     ASSERT_TRUE(row);
