@@ -103,6 +103,8 @@ public:
     const std::optional<QString> &previewError() const { return m_previewError; }
     const EditableSegmentsDocument *document() const { return m_document ? &*m_document : nullptr; }
     bool isSending() const { return m_isSending; }
+    // A title, a picture address or content typed and not sent yet.
+    bool holdsForm() const;
     bool isUploadingThumbnail() const { return m_isUploadingThumbnail; }
     bool isPreviewRefreshPending() const { return m_previewDebounce.isActive(); }
 

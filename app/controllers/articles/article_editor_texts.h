@@ -41,6 +41,12 @@ inline const QString noSegmentInContent = u"Контент ішінде segment 
 inline const QString articleSent = u"Мақала жолданды"_s;
 inline const QString sendFailedPrefix = u"Мақаланы жолдау қатесі: "_s;
 
+// Closing the window over a form that holds an article not sent yet.
+inline const QString dropFormTitle = u"Мақала жолданбады"_s;
+inline const QString dropFormQuestion = u"Тақырып пен мәтін сақталмайды. Редактордан шығасыз ба?"_s;
+inline const QString stayInEditor = u"Қалу"_s;
+inline const QString dropForm = u"Шығу"_s;
+
 inline const QString fileUnreadable = u"Файл оқылмады"_s;
 inline const QString pickFailedPrefix = u"Файл таңдау қатесі: "_s;
 inline const QString cropTitle = u"Thumbnail кесу"_s;

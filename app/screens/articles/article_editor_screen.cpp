@@ -172,10 +172,21 @@ QCoro::Task<> ArticleEditorScreen::open(QWidget *context, Clock &clock)
     if (!navigator)
         co_return;
     auto *page = new ArticleEditorScreen(clock, ArticleEditorState::Services::process());
+    navigator->setUnsavedWork(page, Navigator::unsavedWorkOf(page));
     QCoro::Task<QVariant> showing = navigator->pushForResult(page);
     ScriptTexts::refresh(page);
     page->start();
     co_await std::move(showing);
+}
+
+QCoro::Task<bool> ArticleEditorScreen::askBeforeLeaving()
+{
+    return showConfirmDialog(this,
+        {.title = ArticleEditorTexts::dropFormTitle,
+            .text = ArticleEditorTexts::dropFormQuestion,
+            .cancel = ArticleEditorTexts::stayInEditor,
+            .confirm = ArticleEditorTexts::dropForm,
+            .destructive = true});
 }
 
 void ArticleEditorScreen::start()
