@@ -11,6 +11,7 @@
 #include "app/shell/script_startup_gate.h"
 #include "app/shell/songs_tab.h"
 #include "app/shell/storage_warning_banner.h"
+#include "app/shell/unsaved_work_closer.h"
 #include "app/shell/window_lifecycle_watcher.h"
 #include "app/theme/app_theme_installer.h"
 #include "app/widgets/secretary/ai_voice_notes_panel.h"
@@ -51,6 +52,7 @@ MyApp::MyApp(Clock &clock, std::unique_ptr<SettingsController> settings, Lifecyc
               auto *homePage = new HomePage(clock, std::move(services));
               navigator->addWidget(homePage);
               s_navigator = navigator;
+              new UnsavedWorkCloser(*navigator);
               auto *lifecycle = new AppLifecycleListener(navigator, clock, hooks, afterFirstFrame);
               // The home page's refresh on a long resume and its queue's gate follow the window.
               QObject::connect(lifecycle->watcher(), &WindowLifecycleWatcher::stateChanged, &homePage->controller(),

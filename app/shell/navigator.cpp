@@ -5,7 +5,9 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QList>
 #include <QMouseEvent>
+#include <algorithm>
 
 namespace {
 
@@ -53,6 +55,7 @@ void Navigator::push(QWidget *page)
         runOnNextTurn([route = found->second] { route->gate.open(); });
         m_routes.erase(found);
         m_guards.erase(page);
+        m_unsavedWork.erase(page);
     });
     setCurrentIndex(addWidget(page));
     page->setFocus();
@@ -88,6 +91,7 @@ bool Navigator::pop(const QWidget *widget, QVariant result)
     const std::shared_ptr<Route> route = found->second;
     m_routes.erase(found);
     m_guards.erase(page);
+    m_unsavedWork.erase(page);
     route->result = std::move(result);
     page->setProperty(kPoppedProperty, true);
     removeWidget(page);
@@ -114,6 +118,57 @@ bool Navigator::maybePop()
 void Navigator::setPopGuard(QWidget *page, PopGuard guard)
 {
     m_guards[page] = std::move(guard);
+}
+
+void Navigator::setUnsavedWork(QWidget *page, UnsavedWork work)
+{
+    m_unsavedWork[page] = std::move(work);
+}
+
+QCoro::Task<bool> Navigator::nothingToAsk()
+{
+    co_return true;
+}
+
+bool Navigator::holdsUnsavedWork() const
+{
+    return std::any_of(m_unsavedWork.begin(), m_unsavedWork.end(),
+        [](const auto &entry) { return entry.second.held && entry.second.held(); });
+}
+
+QCoro::Task<bool> Navigator::settleUnsavedWork()
+{
+    if (m_settling)
+        co_return false; // the first close's questions are still open
+    QPointer<Navigator> self = this;
+    m_settling = true;
+    // The pages from the top down, taken before any question: closing pages changes the stack.
+    QList<QPointer<QWidget>> pages;
+    for (int index = count() - 1; index > 0; --index)
+        pages.append(widget(index));
+    for (const QPointer<QWidget> &page : pages) {
+        if (!self)
+            co_return true; // the window went meanwhile
+        const auto work = m_unsavedWork.find(page.data());
+        if (!page || work == m_unsavedWork.end() || !work->second.held || !work->second.held())
+            continue;
+        const UnsavedWork asked = work->second;
+        // The question is asked over the page it is about. The pages over it hold nothing unsaved: each leaves as
+        // back leaves it, or is closed when its guard holds it for another reason.
+        while (currentWidget() != page && (maybePop() || pop(currentWidget()))) { }
+        QCoro::Task<bool> asking = asked.ask();
+        const bool letGo = co_await std::move(asking);
+        if (!self)
+            co_return true;
+        if (!letGo) {
+            m_settling = false;
+            co_return false;
+        }
+        if (page && m_routes.contains(page.data()))
+            pop(page.data());
+    }
+    m_settling = false;
+    co_return !holdsUnsavedWork();
 }
 
 bool Navigator::isPopped(const QWidget *widget)

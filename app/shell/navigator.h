@@ -16,6 +16,13 @@ class Navigator : public QStackedWidget {
 
 public:
     using PopGuard = std::function<bool()>;
+    // Work on a page that closing the window or ending the desktop session would lose: whether the page holds such
+    // work now, and the question leaving the page asks, which completes with true once the work is saved or let go
+    // (the page may close itself then) and with false when the person stays.
+    struct UnsavedWork {
+        std::function<bool()> held;
+        std::function<QCoro::Task<bool>()> ask;
+    };
 
     explicit Navigator(QWidget *parent = nullptr);
     ~Navigator() override;
@@ -35,6 +42,22 @@ public:
     // Consulted before a back action pops the page; a page without one always lets go.
     void setPopGuard(QWidget *page, PopGuard guard);
 
+    // Consulted before the window closes or the session ends (UnsavedWorkCloser).
+    void setUnsavedWork(QWidget *page, UnsavedWork work);
+    // The unsaved work of a page that answers for itself through holdsUnsavedWork() and askBeforeLeaving().
+    template<typename Page>
+    static UnsavedWork unsavedWorkOf(Page *page)
+    {
+        QPointer<Page> guarded = page;
+        return {[guarded] { return guarded && guarded->holdsUnsavedWork(); },
+            [guarded] { return guarded ? guarded->askBeforeLeaving() : nothingToAsk(); }};
+    }
+    bool holdsUnsavedWork() const;
+    // Each page that holds unsaved work, the top one first, is brought to the top (the pages over it are closed)
+    // and asks its question; a page that let its work go is closed. True once no page holds any; false as soon as
+    // the person stays on one, or while another settling runs.
+    QCoro::Task<bool> settleUnsavedWork();
+
     // True once the page holding `widget` has been popped (it may not be deleted yet).
     static bool isPopped(const QWidget *widget);
     // Closes the page holding `widget` with `result`: pops it from its navigator, or hides it when it is on none.
@@ -45,9 +68,12 @@ protected:
 
 private:
     struct Route;
+    static QCoro::Task<bool> nothingToAsk();
     QWidget *pageHolding(const QWidget *widget) const;
     bool isBackEvent(QEvent *event) const;
 
     std::map<QWidget *, std::shared_ptr<Route>> m_routes;
     std::map<QWidget *, PopGuard> m_guards;
+    std::map<QWidget *, UnsavedWork> m_unsavedWork;
+    bool m_settling = false;
 };

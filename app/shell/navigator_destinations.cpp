@@ -338,6 +338,7 @@ QCoro::Task<> NavigatorDestinations::openAiSecretary()
     });
     // Back asks the page: refused while it works, and with unsaved text until the discard question says yes.
     navigator->setPopGuard(page, [guarded] { return !guarded || guarded->allowsBack(); });
+    navigator->setUnsavedWork(page, Navigator::unsavedWorkOf(page));
     ScriptTexts::refresh(page);
     QCoro::Task<QVariant> pushing = navigator->pushForResult(page);
     co_await std::move(pushing);

@@ -72,6 +72,11 @@ void ArticleEditorState::dispose()
         m_services.dispose();
 }
 
+bool ArticleEditorState::holdsForm() const
+{
+    return !contentText::isBlank(m_title) || !contentText::isBlank(m_thumbnailUrl) || !contentText::isBlank(m_json);
+}
+
 void ArticleEditorState::setThumbnailUrl(QString url)
 {
     m_thumbnailUrl = std::move(url);

@@ -103,11 +103,8 @@ public:
     const std::optional<QString> &previewError() const { return m_previewError; }
     const EditableSegmentsDocument *document() const { return m_document ? &*m_document : nullptr; }
     bool isSending() const { return m_isSending; }
-    // The title, the thumbnail address or the content holds text that leaving would drop.
-    bool holdsWork() const
-    {
-        return !m_title.trimmed().isEmpty() || !m_thumbnailUrl.trimmed().isEmpty() || !m_json.trimmed().isEmpty();
-    }
+    // A title, a picture address or content typed and not sent yet.
+    bool holdsForm() const;
     bool isUploadingThumbnail() const { return m_isUploadingThumbnail; }
     bool isPreviewRefreshPending() const { return m_previewDebounce.isActive(); }
 

@@ -58,6 +58,7 @@ inline const QString bookCardAddedPrefix = u"Кітап card қосылды: "_s
 inline const QString bookIdMissing = u"Кітап ID табылмады"_s;
 inline const QString defaultBookTitle = u"Кітап"_s;
 
+// Leaving, or closing the window over, a form that holds an article not sent yet.
 inline const QString leaveTitle = u"Мақала жолданбады"_s;
 inline const QString leaveText = u"Енгізілген тақырып пен мәтін сақталмайды. Редактордан шығасыз ба?"_s;
 inline const QString stay = u"Қалу"_s;

@@ -48,13 +48,19 @@ void ArticleReaderExit::notify(const QString &message, Tone tone) const
 
 QCoro::Task<> ArticleReaderExit::handleExitRequest(QString reason)
 {
+    QCoro::Task<bool> leaving = leaveAfterAsking(std::move(reason));
+    co_await std::move(leaving);
+}
+
+QCoro::Task<bool> ArticleReaderExit::leaveAfterAsking(QString reason)
+{
     QPointer self = this;
     if (!m_state || !isShown())
-        co_return;
+        co_return false;
     if (m_state->canEdit()) {
         if (m_state->isSaving()) {
             notify(ArticleReaderTexts::savingWait, Tone::Warning);
-            co_return;
+            co_return false;
         }
         if (m_state->hasPendingChanges() || hasUnsavedEditingDraft()) {
             PendingExitAction answer = PendingExitAction::Cancel;
@@ -63,7 +69,7 @@ QCoro::Task<> ArticleReaderExit::handleExitRequest(QString reason)
                 answer = co_await std::move(asking);
             }
             if (!self || !m_state || !isShown() || answer == PendingExitAction::Cancel)
-                co_return;
+                co_return false;
             if (answer == PendingExitAction::Discard) {
                 reason += QStringLiteral("_discard");
             } else {
@@ -71,18 +77,19 @@ QCoro::Task<> ArticleReaderExit::handleExitRequest(QString reason)
                     if (m_hooks.saveDraft)
                         m_hooks.saveDraft();
                     if (hasUnsavedEditingDraft())
-                        co_return;
+                        co_return false;
                 }
                 if (m_state->hasPendingChanges()) {
                     co_await saveArticleChanges();
                     if (!self || !m_state || !isShown() || m_state->hasPendingChanges() || m_state->isSaving())
-                        co_return;
+                        co_return false;
                 }
                 reason += QStringLiteral("_save");
             }
         }
     }
     co_await popReader(reason);
+    co_return true;
 }
 
 QCoro::Task<> ArticleReaderExit::popReader(QString reason)
@@ -104,8 +111,7 @@ QCoro::Task<> ArticleReaderExit::popReader(QString reason)
 QCoro::Task<> ArticleReaderExit::saveArticleChanges()
 {
     QPointer self = this;
-    if (!m_state || !m_state->canEdit() || !m_state->article() || !m_state->hasPendingChanges()
-        || m_state->isSaving())
+    if (!m_state || !m_state->canEdit() || !m_state->article() || !m_state->hasPendingChanges() || m_state->isSaving())
         co_return;
     QPointer<ArticleReaderState> state = m_state;
     state->setSaving(true);
@@ -147,7 +153,8 @@ QCoro::Task<> ArticleReaderExit::saveArticleChanges()
 }
 
 ArticleModel ArticleReaderExit::ensureArticleContent(const ArticleReaderState &state, const ArticleModel &saved,
-    const QString &sentContent, std::optional<QString> fallbackThumbnailUrl, std::optional<QString> fallbackCoverImageUrl)
+    const QString &sentContent, std::optional<QString> fallbackThumbnailUrl,
+    std::optional<QString> fallbackCoverImageUrl)
 {
     const auto blank = [](const std::optional<QString> &text) { return !text || text->trimmed().isEmpty(); };
     if (!blank(saved.contentJson) && (!blank(saved.thumbnailUrl) || !fallbackThumbnailUrl)

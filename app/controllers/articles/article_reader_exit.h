@@ -41,6 +41,7 @@ public:
     static inline const QString kPopScope = QStringLiteral("article_reader_pop_scope");
     static inline const QString kPopScopeIntercepted = QStringLiteral("article_reader_pop_scope_intercepted");
     static inline const QString kSwipeBack = QStringLiteral("article_reader_swipe_back");
+    static inline const QString kWindowClose = QStringLiteral("article_reader_window_close");
 
     ArticleReaderExit(ArticleReaderState &state, Hooks hooks, QObject *parent = nullptr);
 
@@ -49,6 +50,8 @@ public:
     // The navigator's pop guard: true lets the page go (its snapshot started), false holds it back and asks.
     bool allowPop();
     QCoro::Task<> handleExitRequest(QString reason);
+    // The same; true once the reader is leaving (its work saved or dropped as answered), false when it stays.
+    QCoro::Task<bool> leaveAfterAsking(QString reason);
     QCoro::Task<> popReader(QString reason);
     QCoro::Task<> saveArticleChanges();
     bool isClosingByCode() const { return m_closingByCode; }

@@ -329,39 +329,46 @@ void WordViewerState::onPopAttempt(bool didPop)
 
 QCoro::Task<> WordViewerState::handleExitRequest()
 {
+    QCoro::Task<bool> leaving = leaveAfterAsking();
+    co_await std::move(leaving);
+}
+
+QCoro::Task<bool> WordViewerState::leaveAfterAsking()
+{
     if (m_disposed)
-        co_return;
+        co_return false;
     std::shared_ptr<bool> alive = m_alive;
     std::shared_ptr<ReaderEditingState> editing = m_deps.editing;
     if (editing->canEdit()) {
         if (editing->isSubmitting()) {
             if (m_view.showNotice)
                 m_view.showNotice(ReaderTexts::submitInProgress);
-            co_return;
+            co_return false;
         }
         if (editing->hasPendingChanges() || editing->hasUnsavedDraft()) {
             QCoro::Task<WordExitAction> asking = editing->showExitSaveDialog();
             const WordExitAction action = co_await std::move(asking);
             if (!*alive || action == WordExitAction::Cancel)
-                co_return;
+                co_return false;
             if (action != WordExitAction::Discard) {
                 if (editing->hasUnsavedDraft()) {
                     QCoro::Task<> saving = editing->saveEditingSegment();
                     co_await std::move(saving);
                     if (!*alive || editing->hasUnsavedDraft())
-                        co_return;
+                        co_return false;
                 }
                 if (editing->hasPendingChanges()) {
                     QCoro::Task<> submitting = editing->submitChanges();
                     co_await std::move(submitting);
                     if (!*alive || editing->hasPendingChanges() || editing->isSubmitting())
-                        co_return; // a failed submit keeps the editor here
+                        co_return false; // a failed submit keeps the editor here
                 }
             }
         }
     }
     QCoro::Task<> leaving = popWordViewer();
     co_await std::move(leaving);
+    co_return true;
 }
 
 QCoro::Task<> WordViewerState::popWordViewer()

@@ -128,6 +128,8 @@ public:
     // The pop guard's report: a pop that happened saves once, a refused one asks what to do.
     void onPopAttempt(bool didPop);
     QCoro::Task<> handleExitRequest();
+    // The same; true once the reader is leaving (its edits saved, sent or dropped as answered), false when it stays.
+    QCoro::Task<bool> leaveAfterAsking();
     QCoro::Task<> popWordViewer();
 
     void handleContentTap();

@@ -23,11 +23,12 @@ namespace {
 // One character of the Cyrillic block, U+0400..U+04FF.
 bool containsCyrillicLetter(const QString &text)
 {
-    return std::any_of(text.begin(), text.end(), [](QChar c) { return c.unicode() >= 0x0400 && c.unicode() <= 0x04FF; });
+    return std::any_of(
+        text.begin(), text.end(), [](QChar c) { return c.unicode() >= 0x0400 && c.unicode() <= 0x04FF; });
 }
 
-const QStringList kMediaExtensions = {u"wav"_s, u"mp3"_s, u"m4a"_s, u"aac"_s, u"flac"_s, u"ogg"_s, u"opus"_s,
-    u"mp4"_s, u"mov"_s, u"mkv"_s, u"webm"_s, u"m4v"_s};
+const QStringList kMediaExtensions = {u"wav"_s, u"mp3"_s, u"m4a"_s, u"aac"_s, u"flac"_s, u"ogg"_s, u"opus"_s, u"mp4"_s,
+    u"mov"_s, u"mkv"_s, u"webm"_s, u"m4v"_s};
 
 QCoro::Task<> askModelReady(std::shared_ptr<AiVoiceModels> models, QPointer<AiSecretaryScreenState> state)
 {
@@ -850,15 +851,24 @@ QCoro::Task<> AiSecretaryScreenState::onLeaveRefused()
 {
     if (m_disposed || m_saving || m_recording || m_processing)
         co_return;
+    QCoro::Task<bool> leaving = leaveAfterAsking();
+    co_await std::move(leaving);
+}
+
+QCoro::Task<bool> AiSecretaryScreenState::leaveAfterAsking()
+{
+    if (m_disposed)
+        co_return false;
     QPointer<AiSecretaryScreenState> self = this;
     QCoro::Task<bool> asking = confirmDiscard();
     const bool discard = co_await std::move(asking);
     if (!discard || !shown(self))
-        co_return;
+        co_return false;
     m_allowPop = true;
     update();
     if (m_view)
         m_view->leave();
+    co_return true;
 }
 
 QCoro::Task<bool> AiSecretaryScreenState::confirmDiscard()

@@ -112,6 +112,9 @@ public:
     // A refused leave: asks the discard question unless an operation runs, and leaves on "yes".
     QCoro::Task<> onLeaveRefused();
     QCoro::Task<bool> confirmDiscard();
+    // Before the window closes: text not saved yet, and the discard question over it; true once the page leaves.
+    bool holdsUnsavedText() const { return dirty() && !m_allowPop && !m_disposed; }
+    QCoro::Task<bool> leaveAfterAsking();
 
     static QString formatDuration(double seconds);
 

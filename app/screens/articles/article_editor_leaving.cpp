@@ -1,14 +1,13 @@
 #include "app/screens/articles/article_editor_leaving.h"
 
-#include "app/controllers/articles/article_editor_texts.h"
 #include "app/services/error_reporting/global_error_handler.h"
 #include "app/shell/navigator.h"
-#include "app/widgets/kit/confirm_dialog.h"
 
-ArticleEditorLeaving::ArticleEditorLeaving(QWidget &page, std::function<bool()> holdsWork, QObject *parent)
+ArticleEditorLeaving::ArticleEditorLeaving(QWidget &page, std::function<bool()> holdsWork, Ask ask, QObject *parent)
     : QObject(parent)
     , m_page(&page)
     , m_holdsWork(std::move(holdsWork))
+    , m_ask(std::move(ask))
 {
 }
 
@@ -33,13 +32,7 @@ QCoro::Task<> ArticleEditorLeaving::askThenClose()
     m_asking = true;
     bool leaving = false;
     try {
-        QCoro::Task<bool> asking = m_ask ? m_ask()
-                                         : showConfirmDialog(m_page,
-                                             {.title = ArticleEditorTexts::leaveTitle,
-                                                 .text = ArticleEditorTexts::leaveText,
-                                                 .cancel = ArticleEditorTexts::stay,
-                                                 .confirm = ArticleEditorTexts::leave,
-                                                 .destructive = true});
+        QCoro::Task<bool> asking = m_ask();
         leaving = co_await std::move(asking);
     } catch (...) {
         if (self)

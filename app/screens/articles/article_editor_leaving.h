@@ -16,10 +16,9 @@ public:
     // True: leave.
     using Ask = std::function<QCoro::Task<bool>()>;
 
-    // `holdsWork`: the form holds text that leaving would drop.
-    ArticleEditorLeaving(QWidget &page, std::function<bool()> holdsWork, QObject *parent = nullptr);
+    // `holdsWork`: the form holds text that leaving would drop; `ask`: the question, true to leave.
+    ArticleEditorLeaving(QWidget &page, std::function<bool()> holdsWork, Ask ask, QObject *parent = nullptr);
 
-    // The question; the confirm dialog over the page when not set.
     void setAsker(Ask ask) { m_ask = std::move(ask); }
     // The navigator's pop guard: true lets the page go; false keeps it and asks, closing it on "leave".
     bool allowsBack();

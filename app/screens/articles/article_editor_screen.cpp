@@ -125,8 +125,9 @@ ArticleEditorScreen::ArticleEditorScreen(
     , m_leaving(nullptr)
 {
     m_state = new ArticleEditorState(clock, std::move(services), screenUi(std::move(overrides)), this);
+    // One question for the back keys, the back arrow and the window's close.
     m_leaving = new ArticleEditorLeaving(
-        *this, [this] { return m_state->holdsWork(); }, this);
+        *this, [this] { return m_state->holdsForm(); }, [this] { return askBeforeLeaving(); }, this);
     setObjectName(u"article-editor-screen"_s);
 
     QWidget *header = buildHeader();
@@ -178,10 +179,21 @@ QCoro::Task<> ArticleEditorScreen::open(QWidget *context, Clock &clock)
     auto *page = new ArticleEditorScreen(clock, ArticleEditorState::Services::process());
     QPointer<ArticleEditorScreen> guarded = page;
     navigator->setPopGuard(page, [guarded] { return !guarded || guarded->leaving().allowsBack(); });
+    navigator->setUnsavedWork(page, Navigator::unsavedWorkOf(page));
     QCoro::Task<QVariant> showing = navigator->pushForResult(page);
     ScriptTexts::refresh(page);
     page->start();
     co_await std::move(showing);
+}
+
+QCoro::Task<bool> ArticleEditorScreen::askBeforeLeaving()
+{
+    return showConfirmDialog(this,
+        {.title = ArticleEditorTexts::leaveTitle,
+            .text = ArticleEditorTexts::leaveText,
+            .cancel = ArticleEditorTexts::stay,
+            .confirm = ArticleEditorTexts::leave,
+            .destructive = true});
 }
 
 void ArticleEditorScreen::start()

@@ -38,6 +38,9 @@ public:
     ArticleEditorLeaving &leaving() const { return *m_leaving; }
     // The silent token check; once.
     void start();
+    // Before the window closes: a form not sent yet, and the question over it; true once the person lets it go.
+    bool holdsUnsavedWork() const { return m_state->holdsForm(); }
+    QCoro::Task<bool> askBeforeLeaving();
     // What the preview's pictures load through; the process's when not given.
     void setMediaServices(SegmentMediaServices services);
     // The reading look of the preview where no settings controller is above the screen (the tool's pictures).

@@ -237,6 +237,7 @@ QCoro::Task<> ArticleReaderScreen::open(
         [dialogContext, &clock] { return showDesktopMediaInsertDialog(dialogContext, clock, resolveUploadToken); });
     QPointer<ArticleReaderScreen> guarded = page;
     navigator->setPopGuard(page, [guarded] { return !guarded || guarded->allowsBack(); });
+    navigator->setUnsavedWork(page, Navigator::unsavedWorkOf(page));
     QCoro::Task<QVariant> showing = navigator->pushForResult(page);
     ScriptTexts::refresh(page);
     page->start();
@@ -811,6 +812,16 @@ bool ArticleReaderScreen::allowsBack()
 bool ArticleReaderScreen::canSaveChanges() const
 {
     return m_state->canEdit();
+}
+
+bool ArticleReaderScreen::holdsUnsavedWork() const
+{
+    return m_exit->shouldBlockBackPop();
+}
+
+QCoro::Task<bool> ArticleReaderScreen::askBeforeLeaving()
+{
+    return m_exit->leaveAfterAsking(ArticleReaderExit::kWindowClose);
 }
 
 void ArticleReaderScreen::saveChanges()

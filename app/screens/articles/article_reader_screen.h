@@ -61,6 +61,9 @@ public:
     void setBackGuard(std::function<bool()> guard) { m_backGuard = std::move(guard); }
     // The pop guard: true lets the page go; false holds it back and asks the editor about the edits.
     bool allowsBack();
+    // Before the window closes: the edits or the open field that leaving asks about, and that question.
+    bool holdsUnsavedWork() const;
+    QCoro::Task<bool> askBeforeLeaving();
     // Records the reading-progress snapshot of a departure; none: nothing recorded.
     void setSnapshotRecorder(std::function<QCoro::Task<>(QString reason)> recorder)
     {

@@ -365,6 +365,7 @@ void WordViewerScreen::showEvent(QShowEvent *event)
                 self->m_state->onPopAttempt(allowed);
                 return allowed;
             });
+            navigator->setUnsavedWork(this, Navigator::unsavedWorkOf(this));
         }
     }
     // After the first frame.
@@ -373,6 +374,16 @@ void WordViewerScreen::showEvent(QShowEvent *event)
         if (self)
             self->start();
     });
+}
+
+bool WordViewerScreen::holdsUnsavedWork() const
+{
+    return m_state->shouldBlockBackPop();
+}
+
+QCoro::Task<bool> WordViewerScreen::askBeforeLeaving()
+{
+    return m_state->leaveAfterAsking();
 }
 
 bool WordViewerScreen::takesKeysFrom(const QObject *receiver) const

@@ -35,6 +35,9 @@ public:
     ~WordViewerScreen() override;
 
     WordViewerState &state() { return *m_state; }
+    // Before the window closes: the edits or the open field that leaving asks about, and that question.
+    bool holdsUnsavedWork() const;
+    QCoro::Task<bool> askBeforeLeaving();
     ReaderReadingArea *readingArea() const { return m_area; }
     WordViewerReadAloud *readAloud() const { return m_readAloud.get(); }
     WordViewerEditing *editing() const { return m_editing.get(); }

@@ -38,6 +38,9 @@ public:
     AiSecretaryScreenState &state() { return *m_state; }
     // The back guard's answer; when it refuses, the discard question is asked unless an operation runs.
     bool allowsBack();
+    // Before the window closes: the text not saved yet, and the discard question leaving asks over it.
+    bool holdsUnsavedWork() const { return m_state->holdsUnsavedText(); }
+    QCoro::Task<bool> askBeforeLeaving() { return m_state->leaveAfterAsking(); }
     // How the page leaves once the user confirmed (the navigator's pop).
     void setLeave(std::function<void()> leave) { m_leave = std::move(leave); }
     // The discard question and the history sheet; the real ones by default.

@@ -19,6 +19,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QSet>
 #include <algorithm>
 
 using namespace Qt::StringLiterals;
@@ -100,14 +101,44 @@ QString uniqueSuffix()
     return u"%1"_s.arg(QRandomGenerator::system()->generate64() & 0xffffffffffffull, 12, 16, QLatin1Char('0'));
 }
 
-// Removes the folder with its contents when the scope ends, whatever happened.
+const QString kDownloadFolderPrefix = u".download-"_s;
+
+// The working folders of the content downloads under way in this process (UI thread only). Any other one in a
+// book's segments folder was left by a run that was killed before it could remove it.
+QSet<QString> &downloadFoldersInUse()
+{
+    static QSet<QString> folders;
+    return folders;
+}
+
+void removeLeftDownloadFolders(const QString &segmentsDir)
+{
+    const QFileInfoList left = QDir(segmentsDir)
+                                   .entryInfoList({kDownloadFolderPrefix + u'*'},
+                                       QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot | QDir::NoSymLinks);
+    for (const QFileInfo &folder : left) {
+        if (!downloadFoldersInUse().contains(folder.absoluteFilePath()))
+            QDir(folder.absoluteFilePath()).removeRecursively();
+    }
+}
+
+// A download's working folder, removed with its contents when the scope ends, whatever happened.
 struct RemoveFolderOnExit {
     QString path;
-    ~RemoveFolderOnExit()
+    void use(QString folder)
     {
-        if (!path.isEmpty())
-            QDir(path).removeRecursively();
+        path = std::move(folder);
+        downloadFoldersInUse().insert(path);
     }
+    void remove()
+    {
+        if (path.isEmpty())
+            return;
+        QDir(path).removeRecursively();
+        downloadFoldersInUse().remove(path);
+        path.clear();
+    }
+    ~RemoveFolderOnExit() { remove(); }
 };
 
 } // namespace
@@ -445,7 +476,8 @@ QCoro::Task<DownloadResult> DownloadManager::downloadBookSegments(
         const QStringList addresses = source.addresses;
 
         // Each download works in a folder of its own: two downloads of one book never share a file.
-        temporary.path = dirs->segmentsDir + u"/.download-"_s + uniqueSuffix();
+        removeLeftDownloadFolders(dirs->segmentsDir);
+        temporary.use(QFileInfo(dirs->segmentsDir + u'/' + kDownloadFolderPrefix + uniqueSuffix()).absoluteFilePath());
         if (!QDir().mkpath(temporary.path))
             throw std::runtime_error(u"cannot make folder %1"_s.arg(temporary.path).toStdString());
         const DownloadProgressCallback contentProgress = [onProgress](const DownloadProgress &event) {
@@ -483,8 +515,7 @@ QCoro::Task<DownloadResult> DownloadManager::downloadBookSegments(
             if (!commitError.isEmpty())
                 throw std::runtime_error(commitError.toStdString());
         }
-        QDir(temporary.path).removeRecursively();
-        temporary.path.clear();
+        temporary.remove();
         QFile::remove(finalPath + u".decompressed"_s);
         if (source.recordToStore && !result.isPlaceholder) {
             QCoro::Task<> storing = storeRecord(std::move(*source.recordToStore));

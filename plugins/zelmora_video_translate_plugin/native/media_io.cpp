@@ -2,6 +2,7 @@
 
 #include <QRandomGenerator>
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
@@ -147,6 +148,24 @@ Codec openDecoder(const AVStream &stream, const char *failureText)
     return codec;
 }
 
+namespace {
+
+// A part file an earlier write of the target left when the program was killed before it could rename or remove it:
+// the target's name, a dot, 16 hexadecimal digits and ".part" (OutputFile's names).
+bool isLeftPart(const std::string &name, const std::string &target)
+{
+    constexpr std::size_t kDigits = 16;
+    const std::string suffix = ".part";
+    if (name.size() != target.size() + 1 + kDigits + suffix.size() || !name.starts_with(target + '.')
+        || !name.ends_with(suffix))
+        return false;
+    const std::string digits = name.substr(target.size() + 1, kDigits);
+    return std::all_of(
+        digits.begin(), digits.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); });
+}
+
+} // namespace
+
 void prepareOutputPath(const std::string &path)
 {
     std::error_code ignored;
@@ -156,6 +175,12 @@ void prepareOutputPath(const std::string &path)
         fs::remove(target, ignored);
     if (target.has_parent_path())
         fs::create_directories(target.parent_path(), ignored);
+    const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
+    const std::string name = target.filename().string();
+    for (fs::directory_iterator entry(folder, ignored), end; !ignored && entry != end; entry.increment(ignored)) {
+        if (isLeftPart(entry->path().filename().string(), name) && entry->is_regular_file(ignored))
+            fs::remove(entry->path(), ignored);
+    }
 }
 
 OutputFile::OutputFile(std::string path, const char *muxer)

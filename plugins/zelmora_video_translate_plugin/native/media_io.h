@@ -31,7 +31,8 @@ std::int64_t startUs(const AVStream &stream);
 // The stream's length in seconds: its own, else the container's; 0 when neither is known.
 double streamSeconds(const AVFormatContext &input, const AVStream &stream);
 
-// Removes a file or link at path (never a folder) and makes the folders above it; failures are left to the write.
+// Removes a file or link at path (never a folder) and the part files that killed writes of it left, and makes the
+// folders above it; failures are left to the write.
 void prepareOutputPath(const std::string &path);
 
 // An output file written under a temporary name beside its path and renamed over it once complete; a file that is

@@ -1,15 +1,14 @@
 #include "tests/host/journey/journey_driver.h"
 
-#include "app/platform/http_client_options.h"
 #include "app/services/error_reporting/global_error_handler.h"
 #include "app/widgets/zaze_text/zaze_text.h"
 #include "engine/platform_preferences.h"
 #include "host/app_delegate.h"
 #include "host/bundle_info.h"
 #include "host/main_window.h"
+#include "tests/support/program_world.h"
 #include "tests/support/test_paths.h"
 #include "tools/stand_in/backend_stand_in.h"
-#include "tools/stand_in/test_certificate_authority.h"
 
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
@@ -42,27 +41,11 @@ JourneyDriver::JourneyDriver(QString home, int port)
     , m_port(port)
 {
     // The reader's folders, shared by every run of the journey, in place of the test program's private ones.
-    const QByteArray root = m_home.toUtf8();
-    qputenv("HOME", root);
-    qputenv("XDG_CONFIG_HOME", root + "/.config");
-    qputenv("XDG_DATA_HOME", root + "/.local/share");
-    qputenv("XDG_CACHE_HOME", root + "/.cache");
-    // The program's own address override; the geo-IP service is the stand-in too, so nothing leaves the machine.
-    qputenv("ZELMORA_API_PRIMARY_BASE_URL", baseUrl().toUtf8());
-    qputenv("ZELMORA_API_SITE_ORIGIN", baseUrl().toUtf8());
-    qputenv("ZELMORA_API_GEO_IP_URLS", baseUrl().toUtf8() + "/geo");
+    programWorld::useHome(m_home);
+    programWorld::reachStandInAt(m_port);
     // Reduced motion unless the run says otherwise: most steps need not wait for animations.
     if (!qEnvironmentVariableIsSet("ZELMORA_REDUCE_MOTION"))
         qputenv("ZELMORA_REDUCE_MOTION", "1");
-    // The program trusts no test authority and resolves no test host by itself: the test hands its HTTP clients
-    // both, the one hook that exists for a window run inside a test process.
-    const int backEndPort = m_port;
-    HttpClientOptions::setProcessTestBackEnd({TestCertificateAuthority::shared().certificatePem()},
-        [backEndPort](const QString &host, int) -> std::optional<HostOverride> {
-            if (host == BackendStandIn::kDefaultHost)
-                return HostOverride {QStringLiteral("127.0.0.1"), backEndPort};
-            return std::nullopt;
-        });
 }
 
 JourneyDriver::~JourneyDriver()
@@ -70,13 +53,31 @@ JourneyDriver::~JourneyDriver()
     // As the program ends: its event loop returns, which tells the application that it is about to quit (the
     // program ends its services then, while the application object lives), and only then do the window and the
     // delegate go. Services left to the process's end would close their connections after the application object.
-    if (m_window) {
+    if (m_window && !m_ended) {
         QTimer::singleShot(0, qApp, &QCoreApplication::quit);
         QCoreApplication::exec();
         EXPECT_EQ(GlobalErrorHandler::instance(), nullptr) << "the program's services outlived its event loop";
     }
     m_delegate.reset();
     m_window.reset();
+}
+
+bool JourneyDriver::runUntilTheProgramEnds(const std::function<void()> &action, std::chrono::milliseconds limit)
+{
+    QTimer::singleShot(0, qApp, action);
+    bool endedByItself = true;
+    QTimer limiter;
+    limiter.setSingleShot(true);
+    QObject::connect(&limiter, &QTimer::timeout, qApp, [&endedByItself] {
+        endedByItself = false;
+        QCoreApplication::quit();
+    });
+    limiter.start(limit * kPaceFactor);
+    QCoreApplication::exec();
+    m_ended = true;
+    if (!endedByItself)
+        fail(QStringLiteral("the program did not end by itself within %1 s").arg(limit.count() * kPaceFactor / 1000));
+    return endedByItself;
 }
 
 QString JourneyDriver::baseUrl() const

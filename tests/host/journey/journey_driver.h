@@ -82,6 +82,10 @@ public:
     // Writes the window's picture into the build folder's journey/ folder.
     QString screenshot(const QString &fileName);
 
+    // Runs the program's own event loop, as its main does, while `action` (run from that loop) leads the program to
+    // end by itself, as closing its window does; false when it did not end within the limit (times kPaceFactor).
+    // The driver has nothing left to end afterwards.
+    bool runUntilTheProgramEnds(const std::function<void()> &action, std::chrono::milliseconds limit);
     void fail(const QString &why);
 
 private:
@@ -90,4 +94,5 @@ private:
     QString m_step;
     std::unique_ptr<MainWindow> m_window;
     std::unique_ptr<AppDelegate> m_delegate;
+    bool m_ended = false;
 };

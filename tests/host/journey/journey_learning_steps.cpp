@@ -23,6 +23,8 @@
 
 using namespace std::chrono_literals;
 
+using namespace journeySteps;
+
 namespace {
 
 QString buttonText(JourneyDriver &journey, const QString &name)
@@ -83,7 +85,9 @@ void signOut(JourneyDriver &journey)
         [&] { return journey.visible(QStringLiteral("profile-login")) != nullptr; }));
 }
 
-void signIn(JourneyDriver &journey, const QString &username, const QString &password)
+} // namespace
+
+void journeySteps::signIn(JourneyDriver &journey, const QString &username, const QString &password)
 {
     journey.click(journey.waitForWidget(QStringLiteral("profile-login")));
     journey.typeInto(journey.waitForWidget(QStringLiteral("login-username-field")), username);
@@ -94,6 +98,8 @@ void signIn(JourneyDriver &journey, const QString &username, const QString &pass
         return name && name->text() == username;
     }));
 }
+
+namespace {
 
 // The text a shown segment (or list of them) shows in its styled paragraphs.
 QString segmentText(QWidget *segment)
@@ -109,8 +115,9 @@ QString segmentText(QWidget *segment)
     return parts.join(u'\n');
 }
 
-// A shown paragraph segment of the reader with some length of text, by its object name; empty when none.
-QString longParagraphSegment(JourneyDriver &journey)
+} // namespace
+
+QString journeySteps::longParagraphSegment(JourneyDriver &journey)
 {
     for (QWidget *segment : journey.visibleWithPrefix(QStringLiteral("reader-segment-"))) {
         if (segmentText(segment).size() > 40 && segment->visibleRegion().boundingRect().height() > 20)
@@ -119,13 +126,15 @@ QString longParagraphSegment(JourneyDriver &journey)
     return {};
 }
 
-void doubleClick(QWidget *widget)
+void journeySteps::doubleClick(QWidget *widget)
 {
     const QPointF at = QRectF(widget->rect()).center();
     QMouseEvent press(
         QEvent::MouseButtonDblClick, at, widget->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(widget, &press);
 }
+
+namespace {
 
 void openHomeTab(JourneyDriver &journey)
 {

@@ -45,10 +45,13 @@
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <csignal>
+#include <cstdio>
 #include <gtest/gtest.h>
 #include <iostream>
 #include <optional>
 #include <tuple>
+#include <unistd.h>
 
 using namespace std::chrono_literals;
 
@@ -69,8 +72,13 @@ int freeLoopbackPort()
     return probe.serverPort();
 }
 
+// What a phase's run ends with: the program's own quit, or a kill in the middle of a write.
+enum class PhaseEnd { Quits, KilledMidWrite };
+const char *const kKilledMidWrite = "[journey] killed in the middle of the write";
+
 // Runs one phase in a process of its own with `environment`; its gtest output is shown when it fails.
-void runPhase(const QString &phase, const QProcessEnvironment &environment, std::chrono::milliseconds limit)
+void runPhase(const QString &phase, const QProcessEnvironment &environment, std::chrono::milliseconds limit,
+    PhaseEnd end = PhaseEnd::Quits)
 {
     limit *= JourneyDriver::kPaceFactor;
     QProcess run;
@@ -84,7 +92,9 @@ void runPhase(const QString &phase, const QProcessEnvironment &environment, std:
     // The steps and the failures, without the program's own log lines, unless it crashed.
     QStringList report;
     const QStringList lines = QString::fromUtf8(run.readAll()).split(u'\n');
-    if (finished && run.exitStatus() == QProcess::CrashExit)
+    const bool killed = finished && run.exitStatus() == QProcess::CrashExit;
+    const bool killedMidWrite = killed && lines.contains(QString::fromLatin1(kKilledMidWrite));
+    if (killed && !(end == PhaseEnd::KilledMidWrite && killedMidWrite))
         report.append(QStringLiteral("CRASHED; its last lines:\n")
             + lines.mid(std::max<qsizetype>(0, lines.size() - 40)).join(u'\n'));
     for (const QString &line : lines) {
@@ -92,7 +102,9 @@ void runPhase(const QString &phase, const QProcessEnvironment &environment, std:
             || line.startsWith(QLatin1String("[  ")))
             report.append(line);
     }
-    EXPECT_TRUE(finished && run.exitStatus() == QProcess::NormalExit && run.exitCode() == 0)
+    EXPECT_TRUE(end == PhaseEnd::KilledMidWrite
+            ? killedMidWrite
+            : finished && run.exitStatus() == QProcess::NormalExit && run.exitCode() == 0)
         << "the " << phase.toStdString() << " run "
         << (finished ? "failed" : "did not finish within " + std::to_string(limit.count() / 1000) + " s") << ":\n"
         << report.join(u'\n').right(12000).toStdString();
@@ -397,6 +409,25 @@ QString bookFile(const QString &bookId)
     return {};
 }
 
+// The book that a kill cuts off half downloaded: the one book of the server the journey has not downloaded before.
+QString cutOffBook(const StandInCatalogue &catalogue)
+{
+    return catalogue.bookIds().at(1);
+}
+
+// True while a download of the book has its working file, the content under a temporary name (the file may still
+// hold its first bytes in the program's buffer).
+bool halfWritten(const QString &bookId)
+{
+    QDirIterator files(journeyHome(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        const QString file = files.next();
+        if (file.contains(u'/' + bookId + u'/') && file.contains(QLatin1String("/.download-")))
+            return true;
+    }
+    return false;
+}
+
 // The books the program ships, as its bookshelf seed lists them.
 QStringList shippedBookIds()
 {
@@ -602,7 +633,7 @@ TEST(Journey, AReaderGoesFromAFirstStartOfflineToARestartWithoutTheServer)
         environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus.address());
         environment.insert(QString::fromLatin1(kKeyringVariable), QStringLiteral("1"));
     }
-    // The three runs together stay under seven minutes. The first start runs with the desktop's animations on, so
+    // The four runs together stay under seven minutes. The first start runs with the desktop's animations on, so
     // that a page turn shows its curl; the later ones ask for reduced motion, as the test machine's desktop may.
     QProcessEnvironment withMotion = environment;
     withMotion.insert(QStringLiteral("ZELMORA_REDUCE_MOTION"), QStringLiteral("0"));
@@ -613,7 +644,10 @@ TEST(Journey, AReaderGoesFromAFirstStartOfflineToARestartWithoutTheServer)
     runPhase(QStringLiteral("WithTheServer"), environment, 250s);
     if (testing::Test::HasFailure())
         return;
-    runPhase(QStringLiteral("Restart"), environment, 70s);
+    runPhase(QStringLiteral("KilledMidDownload"), environment, 30s, PhaseEnd::KilledMidWrite);
+    if (testing::Test::HasFailure())
+        return;
+    runPhase(QStringLiteral("Restart"), environment, 80s);
 }
 
 TEST(JourneyPhase, OfflineFirstStart)
@@ -1343,6 +1377,40 @@ TEST(JourneyPhase, WithTheServer)
     }));
 }
 
+TEST(JourneyPhase, KilledMidDownload)
+{
+    if (!inJourney())
+        GTEST_SKIP() << "a phase of the journey; Journey.* runs it";
+    JourneyDriver journey(journeyHome(), journeyPort());
+    const StandInCatalogue catalogue(AssetBundle::root());
+    const QString cutBook = cutOffBook(catalogue);
+
+    journey.beginStep(
+        QStringLiteral("8. a book's download cut off: the program is killed while its content is half written"));
+    BackendStandIn backEnd({BackendStandIn::kDefaultHost}, journeyPort());
+    catalogue.serve(backEnd);
+    auto held = std::make_shared<StandInGate>();
+    holdBack(backEnd, catalogue, cutBook, held);
+    journey.launch();
+    journey.click(journey.waitForWidget(QStringLiteral("home-tab-catalog"), 30s));
+    ASSERT_TRUE(journey.waitUntil(QStringLiteral("the server's four books on the bookshelf"),
+        [&] { return journey.visibleWithPrefix(QStringLiteral("bookshelf-card-stand-in-")).size() == 4; }));
+    const QString cardName = QStringLiteral("bookshelf-card-") + cutBook;
+    QWidget *card = journey.waitForWidget(cardName);
+    ASSERT_TRUE(card);
+    journey.reveal(card);
+    QWidget *download = childNamed(card, QStringLiteral("bookshelf-card-download"));
+    ASSERT_TRUE(download) << "the card offers no download: " << shownNames(card).toStdString();
+    journey.click(download);
+    ASSERT_TRUE(journey.waitUntil(QStringLiteral("half of the book's content taken while the server holds the rest"),
+        [&] { return held->isReached() && halfWritten(cutBook); }))
+        << "the server " << (held->isReached() ? "holds" : "was not asked for") << " the rest";
+    // As the system kills a program: no quit path runs, nothing is flushed or renamed.
+    std::printf("%s\n", kKilledMidWrite);
+    std::fflush(stdout);
+    ::kill(::getpid(), SIGKILL);
+}
+
 TEST(JourneyPhase, Restart)
 {
     if (!inJourney())
@@ -1363,6 +1431,9 @@ TEST(JourneyPhase, Restart)
     }
     EXPECT_EQ(saved.value(QStringLiteral("zelmora.book_page_turn_mode_") + homeBook), QJsonValue(true))
         << "the book read in pages";
+    const QString cutBook = cutOffBook(catalogue);
+    EXPECT_FALSE(saved.contains(QStringLiteral("zelmora.book_downloaded_") + cutBook)) << "the book cut off";
+    EXPECT_TRUE(bookFile(cutBook).isEmpty()) << "the book cut off has content: " << bookFile(cutBook).toStdString();
     if (qEnvironmentVariableIsSet(kKeyringVariable)) {
         // The session's tokens, in the keyring and nowhere else.
         KeychainSecureStore keyring;
@@ -1511,6 +1582,22 @@ TEST(JourneyPhase, Restart)
     journey.screenshot(QStringLiteral("step-8-signed-out.png"));
     journey.click(journey.waitForWidget(QStringLiteral("home-root-tab-home")));
     journey.click(journey.waitForWidget(QStringLiteral("home-tab-catalog")));
+
+    {
+        journey.beginStep(QStringLiteral("8. the server is back for a while: the book cut off downloads whole"));
+        BackendStandIn backEnd({BackendStandIn::kDefaultHost}, journeyPort());
+        catalogue.serve(backEnd);
+        const QString cardName = QStringLiteral("bookshelf-card-") + cutBook;
+        QWidget *card = journey.waitForWidget(cardName);
+        ASSERT_TRUE(card);
+        journey.reveal(card);
+        EXPECT_FALSE(shownChild(journey, cardName, QStringLiteral("bookshelf-card-downloaded")));
+        journey.click(childNamed(card, QStringLiteral("bookshelf-card-download")));
+        ASSERT_TRUE(journey.waitUntil(QStringLiteral("the card to say the book is downloaded"),
+            [&] { return shownChild(journey, cardName, QStringLiteral("bookshelf-card-downloaded")) != nullptr; }));
+        EXPECT_GT(QFileInfo(bookFile(cutBook)).size(), 0);
+        EXPECT_FALSE(halfWritten(cutBook)) << "what the cut download had written is gone";
+    }
 
     journey.beginStep(QStringLiteral("8. the downloaded book opens in the reader without the server"));
     journey.click(journey.waitForWidget(QStringLiteral("bookshelf-thumb-") + shelfBook));

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <QString>
+
 class BackendStandIn;
 class JourneyDriver;
+class QWidget;
 class StandInCatalogue;
 
 // Steps of the journey through the screens a signed-in reader reaches beyond books and articles, run in the run
@@ -14,5 +17,11 @@ void visitAssistants(JourneyDriver &journey, BackendStandIn &backEnd, StandInCat
 void visitMedia(JourneyDriver &journey, BackendStandIn &backEnd, StandInCatalogue &catalogue);
 // Courses and lessons, the article editor, book export and editing.
 void visitLearningAndWriting(JourneyDriver &journey, BackendStandIn &backEnd, StandInCatalogue &catalogue);
+
+// Signs in from the profile tab, which offers it.
+void signIn(JourneyDriver &journey, const QString &username, const QString &password);
+// A shown paragraph segment of the reader with some length of text, by its object name; empty when none.
+QString longParagraphSegment(JourneyDriver &journey);
+void doubleClick(QWidget *widget);
 
 } // namespace journeySteps
