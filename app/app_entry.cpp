@@ -48,6 +48,7 @@
 #include "app/storage/db_service.h"
 #include "app/storage/hive_local_store.h"
 #include "app/storage/kv_store_factory.h"
+#include "app/storage/legacy_documents_move.h"
 #include "app/theme/font_warm_up.h"
 #include "app/utils/async/process_shutdown.h"
 #include "app/widgets/books/full_screen_image_viewer.h"
@@ -301,6 +302,9 @@ AppStartup::Body startupBody()
     body.initializeErrorHandler
         = []() { StartupErrorReporting::initializeGlobalHandler([]() { StartupProbe::instance().recordFailure(); }); };
     body.createStore = []() -> QCoro::Task<> {
+        // Before any store opens: what an earlier version kept in the person's Documents comes to the program's own.
+        QCoro::Task<LegacyDocumentsMove::Outcome> moving = LegacyDocumentsMove::fromPersonsDocuments();
+        co_await std::move(moving);
         QCoro::Task<std::shared_ptr<KvStore>> opening = createStore();
         co_await opening;
     };

@@ -31,6 +31,15 @@ QString supportDirectory()
     return canonical.isEmpty() ? support : canonical;
 }
 
+QString documentsDirectory()
+{
+    const QString support = supportDirectory();
+    if (support.isEmpty())
+        return {};
+    const QString documents = support + QStringLiteral("/documents");
+    return QDir().mkpath(documents) ? documents : QString();
+}
+
 QString assetRoot()
 {
     {

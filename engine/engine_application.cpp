@@ -1,6 +1,7 @@
 #include "engine/engine_application.h"
 
 #include <atomic>
+#include <clocale>
 
 namespace {
 std::atomic<EventDeliveryGuard> deliveryGuard {nullptr};
@@ -9,6 +10,7 @@ std::atomic<EventDeliveryGuard> deliveryGuard {nullptr};
 EngineApplication::EngineApplication(int &argc, char **argv)
     : QApplication(argc, argv)
 {
+    keepCNumbers();
 }
 
 bool EngineApplication::notify(QObject *receiver, QEvent *event)
@@ -23,6 +25,11 @@ bool EngineApplication::notify(QObject *receiver, QEvent *event)
         QEvent *event;
     } delivery {this, receiver, event};
     return guard([&delivery] { return delivery.application->QApplication::notify(delivery.receiver, delivery.event); });
+}
+
+void EngineApplication::keepCNumbers()
+{
+    std::setlocale(LC_NUMERIC, "C");
 }
 
 void EngineApplication::setEventDeliveryGuard(EventDeliveryGuard guard)

@@ -17,4 +17,9 @@ public:
 
     // Null removes the guard. Any thread; takes effect from the next delivery.
     static void setEventDeliveryGuard(EventDeliveryGuard guard);
+
+    // Qt sets the C library's locale from the environment, so in a Kazakh or Russian locale printf and strtod, and
+    // FFmpeg's option and expression parsers in this process, would write and read "1,5". Numbers the C library
+    // handles go back to the C locale's point; what a person reads is formatted through QLocale, which keeps its own.
+    static void keepCNumbers();
 };

@@ -8,6 +8,24 @@
 #include <QFontDatabase>
 #include <QLibrary>
 #include <QVBoxLayout>
+#include <optional>
+
+namespace {
+
+// The read of the system's font list, once per process; empty until started.
+std::optional<threadHandOff::Spawned<void>> &fontListRead()
+{
+    static std::optional<threadHandOff::Spawned<void>> started;
+    return started;
+}
+
+void waitForFontListRead()
+{
+    if (fontListRead())
+        fontListRead()->waitForResult();
+}
+
+} // namespace
 
 EngineViewController::EngineViewController(QWidget *parent, QString appLibrary)
     : QWidget(parent)
@@ -27,8 +45,13 @@ EngineViewController::~EngineViewController()
 bool EngineViewController::run()
 {
     // Reading the system's font list is the dearest part of the first text App lays out: a worker reads it while
-    // App loads and starts, and App's first text finds it read (the font database is thread-safe).
-    threadHandOff::start([] { (void)QFontDatabase::families(); });
+    // App loads and starts, and App's first text finds it read (the font database is thread-safe). A process that
+    // ends soon after (a test, a failed start-up) waits for it while the application, and so the font database,
+    // still stands: the read after it ends the process.
+    if (!fontListRead()) {
+        fontListRead() = threadHandOff::spawn([] { (void)QFontDatabase::families(); });
+        qAddPostRoutine(&waitForFontListRead);
+    }
     // App stays loaded for the life of the process: its code runs in handlers and widgets until the end.
     QLibrary library(m_appLibrary);
     auto entry = reinterpret_cast<AppEntry>(library.resolve(kAppEntrySymbol));

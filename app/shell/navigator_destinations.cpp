@@ -11,10 +11,10 @@
 #include "app/screens/articles/special_articles_screen.h"
 #include "app/screens/authors/author_profile_screen.h"
 #include "app/screens/books/book_downloading_animation_screen.h"
+#include "app/screens/bookshelf/bookshelf_screen.h"
 #include "app/screens/courses/course_detail_screen.h"
 #include "app/screens/courses/lesson_player_screen.h"
 #include "app/screens/courses/my_courses_screen.h"
-#include "app/screens/bookshelf/bookshelf_screen.h"
 #include "app/screens/home/home_search_opener.h"
 #include "app/screens/media/media_catalog_navigation.h"
 #include "app/screens/media/media_hub_screen.h"
@@ -25,7 +25,6 @@
 #include "app/services/support/support_notification_service.h"
 #include "app/shell/navigator.h"
 #include "app/shell/pending_screen_page.h"
-#include "app/storage/storage_paths.h"
 #include "app/theme/display_settings.h"
 #include "app/widgets/settings/settings_dialog.h"
 #include "app/widgets/zaze_text/script_texts.h"
@@ -303,15 +302,11 @@ QCoro::Task<> NavigatorDestinations::openVideoDub(VideoDubConfig config)
     if (!navigator)
         co_return;
     static QtFileDialogs fileDialogs;
-    QPointer<Navigator> guardedNavigator = navigator;
-    QCoro::Task<std::optional<QString>> locating = getDocumentsPathOrNull();
-    const std::optional<QString> documents = co_await std::move(locating);
-    if (!guardedNavigator)
-        co_return;
-    // Without a documents folder the jobs keep their files in the program's own data folder, never at the root.
-    const QString documentsDir = documents && !documents->isEmpty()
-        ? *documents
-        : QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
+    // The dubbed videos are the person's: they go to the person's Documents (the jobs' working files go to the
+    // program's own folder). Without one, the program's own data folder, never the root.
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    const QString documentsDir
+        = !documents.isEmpty() ? documents : QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
     auto *page = new VideoDubScreen(config, makeVideoDubController(config, fileDialogs, m_clock, documentsDir));
     QPointer<VideoDubScreen> guarded = page;
     page->controller().setLeave([guarded] {

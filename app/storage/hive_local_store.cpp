@@ -1,8 +1,9 @@
 #include "app/storage/hive_local_store.h"
 
+#include "engine/application_paths.h"
+
 #include <QDir>
 #include <QFile>
-#include <QStandardPaths>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -35,7 +36,7 @@ HiveLocalStore::~HiveLocalStore()
 
 QString HiveLocalStore::documentsFolder()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return ApplicationPaths::documentsDirectory();
 }
 
 bool HiveLocalStore::isLockError(const std::exception &error)

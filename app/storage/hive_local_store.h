@@ -5,7 +5,7 @@
 #include <qcoro/qcorotask.h>
 #include <stdexcept>
 
-// The local box store opened at start-up: the box "local_store_v1" in the documents folder, held open for the
+// The local box store opened at start-up: the box "local_store_v1" in the program's documents folder, held open for the
 // whole run under an exclusive lock on "local_store_v1.lock". A lock left behind by a crashed or hung run is
 // removed once and the box opened again.
 class HiveLocalStore {
@@ -22,7 +22,7 @@ public:
     HiveLocalStore(const HiveLocalStore &) = delete;
     HiveLocalStore &operator=(const HiveLocalStore &) = delete;
 
-    // Opens the box in the documents folder.
+    // Opens the box in the program's own documents folder (ApplicationPaths::documentsDirectory).
     static QCoro::Task<std::shared_ptr<HiveLocalStore>> create();
     // Opens the box in the given folder (made when missing); fails with the error of the last attempt.
     static QCoro::Task<std::shared_ptr<HiveLocalStore>> create(QString folder);

@@ -1,11 +1,11 @@
 #include "app/storage/indexed_db_store.h"
 
 #include "app/storage/kv_value.h"
+#include "engine/application_paths.h"
 #include "engine/platform_preferences.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QStandardPaths>
 #include <stdexcept>
 
 namespace {
@@ -26,7 +26,7 @@ IndexedDbStore::~IndexedDbStore() = default;
 
 QString IndexedDbStore::defaultFilePath()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) + QStringLiteral("/app_cache.box.json");
+    return ApplicationPaths::documentsDirectory() + QStringLiteral("/app_cache.box.json");
 }
 
 QCoro::Task<std::shared_ptr<IndexedDbStore>> IndexedDbStore::create()

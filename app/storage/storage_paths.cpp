@@ -2,8 +2,6 @@
 
 #include "engine/application_paths.h"
 
-#include <QStandardPaths>
-
 QCoro::Task<std::optional<QString>> getSupportPathOrNull()
 {
     std::optional<QString> path;
@@ -20,8 +18,7 @@ QCoro::Task<std::optional<QString>> getDocumentsPathOrNull()
 {
     std::optional<QString> path;
     try {
-        if (QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-            !documents.isEmpty())
+        if (QString documents = ApplicationPaths::documentsDirectory(); !documents.isEmpty())
             path = std::move(documents);
     } catch (...) {
     }

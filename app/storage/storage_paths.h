@@ -10,5 +10,6 @@
 // The application-support folder (made when missing, links resolved): caches, databases, books and models.
 QCoro::Task<std::optional<QString>> getSupportPathOrNull();
 
-// The user's documents folder for the application, where the local box store keeps its files.
+// The program's own documents folder (ApplicationPaths::documentsDirectory), where the local box store keeps its
+// files; never the person's Documents.
 QCoro::Task<std::optional<QString>> getDocumentsPathOrNull();

@@ -1,12 +1,17 @@
+#include "tests/support/qstring_printer.h"
 #include "tests/support/test_paths.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -94,4 +99,68 @@ TEST(StartupSmoke, AnEmptyReportVariableWritesNothing)
     const ProgramRun run = runProgram(QString(), {});
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_TRUE(run.files.isEmpty());
+}
+
+namespace {
+
+// The environment of a person's first start in a home of its own.
+QStringList homeEnvironment(const QString &home)
+{
+    return {u"HOME="_s + home, u"XDG_CONFIG_HOME="_s + home + u"/.config"_s,
+        u"XDG_DATA_HOME="_s + home + u"/.local/share"_s, u"XDG_CACHE_HOME="_s + home + u"/.cache"_s};
+}
+
+// Every file under the folder, relative to it, sorted.
+QStringList filesUnder(const QString &folder)
+{
+    QStringList files;
+    QDirIterator walk(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (walk.hasNext())
+        files << QDir(folder).relativeFilePath(walk.next());
+    files.sort();
+    return files;
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(path).absolutePath()));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+} // namespace
+
+// Fixed fault: a fresh start wrote the local box store and its lock into the person's Documents; the program's
+// own files live in its own data folder.
+TEST(StartupSmoke, AFreshStartWritesNothingIntoThePersonsDocuments)
+{
+    QTemporaryDir home;
+    const ProgramRun run = runProgram(u"report.json"_s, homeEnvironment(home.path()));
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(filesUnder(home.filePath(u"Documents"_s)), QStringList {});
+    EXPECT_TRUE(QFile::exists(home.filePath(u".local/share/Zelmora/documents/local_store_v1.box"_s)));
+}
+
+// What an earlier version left in the person's Documents moves to the program's own folder on the first start;
+// the dubbed video, made for the person, stays.
+TEST(StartupSmoke, AnEarlierVersionsFilesInThePersonsDocumentsMoveOnTheFirstStart)
+{
+    QTemporaryDir home;
+    const QString documents = home.filePath(u"Documents"_s);
+    writeFile(documents + u"/local_store_v1.box"_s, "box");
+    writeFile(documents + u"/local_store_v1.lock"_s, "");
+    writeFile(documents + u"/app_cache.box.json"_s, R"({"flutter.kept":"Сәлем"})");
+    writeFile(documents + u"/VideoDub/tasks/job_a/segments.json"_s, "[]");
+    writeFile(documents + u"/VideoDub/dubbed_a.mp4"_s, "dubbed");
+    const ProgramRun run = runProgram(u"report.json"_s, homeEnvironment(home.path()));
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(filesUnder(documents), QStringList {u"VideoDub/dubbed_a.mp4"_s});
+    const QString program = home.filePath(u".local/share/Zelmora/documents"_s);
+    EXPECT_EQ(filesUnder(program),
+        (QStringList {u"VideoDub/tasks/job_a/segments.json"_s, u"app_cache.box.json"_s, u"local_store_v1.box"_s,
+            u"local_store_v1.lock"_s}));
+    QFile cache(program + u"/app_cache.box.json"_s);
+    ASSERT_TRUE(cache.open(QIODevice::ReadOnly));
+    EXPECT_EQ(cache.readAll(), R"({"flutter.kept":"Сәлем"})");
 }

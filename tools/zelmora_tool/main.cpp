@@ -2,6 +2,7 @@
 #include "tool_command.h"
 
 #include "app/utils/async/process_shutdown.h"
+#include "engine/engine_application.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -17,9 +18,11 @@ std::vector<const ToolCommand *> &registry()
 }
 
 // As the program does when it quits: what the command left waiting on a timer or the network (a picture's cover
-// fetch, say) ends while the application object still stands.
+// fetch, say) ends while the application object still stands. The figures the commands print are read by scripts
+// and tests, in whatever locale they run: numbers stay in the C locale, as in the program.
 int runToTheEnd(const ToolCommand &command, const std::vector<std::string> &args)
 {
+    EngineApplication::keepCNumbers();
     const int result = command.run(args);
     processShutdown::run();
     return result;

@@ -215,7 +215,7 @@ void VideoDubController::setStage(const QString &stage)
 
 QString VideoDubController::tasksDir() const
 {
-    return m_deps->documentsDir + u"/VideoDub/tasks"_s;
+    return (m_deps->workspaceDir.isEmpty() ? m_deps->documentsDir : m_deps->workspaceDir) + u"/VideoDub/tasks"_s;
 }
 
 bool VideoDubController::ownsPath(const QString &path) const
@@ -809,11 +809,14 @@ QCoro::Task<> VideoDubController::restoreActiveTask()
     const std::shared_ptr<Dependencies> kept = m_deps;
     m_restoring = true;
     try {
-        const std::optional<VideoDubActiveTask> task = m_deps->taskStore->load();
+        std::optional<VideoDubActiveTask> task = m_deps->taskStore->load();
         if (!task || m_closed) {
             m_restoring = false;
             co_return;
         }
+        // A task kept while the workspaces were in the person's Documents names its copy there; the start moved it.
+        if (const QFileInfo earlier(task->sourceVideoPath); !earlier.isFile() && earlier.dir().dirName() == u"tasks"_s)
+            task->sourceVideoPath = tasksDir() + u'/' + earlier.fileName();
         if (!QFileInfo(task->sourceVideoPath).isFile()) {
             QCoro::Task<bool> clearing = m_deps->taskStore->clear();
             co_await std::move(clearing);

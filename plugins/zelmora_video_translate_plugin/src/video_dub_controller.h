@@ -46,7 +46,7 @@ public:
         FileDialogs &fileDialogs;
         VideoPlayerFactory videoPlayers;
         Clock &clock;
-        // The user's documents folder: jobs keep their files in "VideoDub" under it.
+        // The user's documents folder: the dubbed videos go to "VideoDub" under it.
         QString documentsDir;
         // The per-user private folder for the prepared copies and the extracted sound.
         QString temporaryDir;
@@ -56,6 +56,8 @@ public:
         std::function<QCoro::Task<bool>(QWidget *window)> confirmCancel {};
         // Leaves the screen (after a refused sign-in).
         std::function<void()> leave {};
+        // The program's own folder for the jobs' working files ("VideoDub/tasks" under it); empty: documentsDir.
+        QString workspaceDir {};
     };
 
     static inline const QString kDubbingLanguage = QStringLiteral("kk");

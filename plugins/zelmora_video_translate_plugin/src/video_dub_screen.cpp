@@ -16,6 +16,7 @@
 #include "app/widgets/kit/material_icon.h"
 #include "app/widgets/kit/snack_bar_host.h"
 #include "app/widgets/media/media_video_preview.h"
+#include "engine/application_paths.h"
 #include "engine/private_temp_dir.h"
 #include "plugins/zelmora_video_translate_plugin/src/media_tools.h"
 #include "plugins/zelmora_video_translate_plugin/src/video_dub_controller.h"
@@ -82,6 +83,8 @@ std::unique_ptr<VideoDubController> makeVideoDubController(
             const bool answer = co_await std::move(asking);
             co_return answer;
         },
+        {},
+        ApplicationPaths::documentsDirectory(),
     });
 }
 

@@ -12,7 +12,7 @@ class QVBoxLayout;
 class VideoDubController;
 
 // The screen's controller over the program's server client, media tools, task store and video players; the
-// job's files go under documentsDir.
+// dubbed videos go under documentsDir, the jobs' working files under the program's own documents folder.
 std::unique_ptr<VideoDubController> makeVideoDubController(
     const VideoDubConfig &config, FileDialogs &fileDialogs, Clock &clock, const QString &documentsDir);
 

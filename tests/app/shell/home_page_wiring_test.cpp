@@ -73,6 +73,18 @@ public:
     }
 };
 
+// No summaries: the page's own summaries service asks the real network, whose answer (a failed name lookup) comes
+// in real time, sometimes after the settling below had already moved the fake clock to its end.
+class NoSummaries : public MediaBookSummaryService {
+public:
+    QCoro::Task<QList<MediaBookSummary>> readCached() override { co_return QList<MediaBookSummary> {}; }
+    QCoro::Task<> load(OnList onList) override
+    {
+        onList({});
+        co_return;
+    }
+};
+
 class HomePageWiring : public testing::Test, public SessionStandIn {
 protected:
     HomePageWiring()
@@ -117,17 +129,14 @@ protected:
 
     std::unique_ptr<HttpClient> over() { return std::make_unique<SharedHttpClient>(wire); }
 
-    HomePage &mount(std::shared_ptr<MediaBookSummaryService> summaries = nullptr)
+    HomePage &mount(std::shared_ptr<MediaBookSummaryService> summaries = std::make_shared<NoSummaries>())
     {
         HomePage::Services services;
-        services.home = &processHomePageDependencies;
-        if (summaries) {
-            services.home = [summaries] {
-                HomePageController::Dependencies dependencies = processHomePageDependencies();
-                dependencies.rows.mediaBookSummaries = summaries;
-                return dependencies;
-            };
-        }
+        services.home = [summaries] {
+            HomePageController::Dependencies dependencies = processHomePageDependencies();
+            dependencies.rows.mediaBookSummaries = summaries;
+            return dependencies;
+        };
         services.discovery = &HomeDiscoverySources::process;
         auto *page = new HomePage(clock, std::move(services));
         navigator.addWidget(page);

@@ -82,5 +82,6 @@ TEST(StoragePaths, AnswerTheSupportAndDocumentsFolders)
     EXPECT_TRUE(QFileInfo(*support).isDir()); // made when missing
     EXPECT_TRUE(QDir::isAbsolutePath(*documents));
     EXPECT_TRUE(support->startsWith(QFileInfo(QDir::homePath()).canonicalFilePath()));
-    EXPECT_EQ(*documents, QDir::homePath() + QStringLiteral("/Documents"));
+    EXPECT_EQ(*documents, *support + QStringLiteral("/documents")) << "the program's own, not the person's Documents";
+    EXPECT_TRUE(QFileInfo(*documents).isDir());
 }

@@ -1,6 +1,7 @@
 #include "app/controllers/media/watch_texts.h"
 #include "app/controllers/songs/kazakh_songs_player_texts.h"
 #include "app/widgets/zaze_text/zaze_text.h"
+#include "engine/application_paths.h"
 #include "plugins/zelmora_video_translate_plugin/src/video_dub_texts.h"
 #include "tests/host/journey/journey_driver.h"
 #include "tests/host/journey/journey_wave_steps.h"
@@ -14,12 +15,14 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSlider>
+#include <QStandardPaths>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
@@ -319,6 +322,10 @@ void visitDubbing(JourneyDriver &journey, BackendStandIn &backEnd)
         },
         30s))
         << shownTextOf(journey, QStringLiteral("video-dub-percent")).toStdString();
+    // The job's working files are the program's own: none of them in the person's Documents.
+    EXPECT_FALSE(QFileInfo::exists(
+        QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) + QStringLiteral("/VideoDub/tasks")));
+    EXPECT_TRUE(QFileInfo(ApplicationPaths::documentsDirectory() + QStringLiteral("/VideoDub/tasks")).isDir());
     journey.screenshot(QStringLiteral("step-5-dubbing-progress.png"));
     ASSERT_TRUE(journey.revealAndClick(QStringLiteral("video-dub-cancel")));
     ASSERT_TRUE(journey.revealAndClick(QStringLiteral("confirm-accept")));

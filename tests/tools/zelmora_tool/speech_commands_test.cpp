@@ -55,6 +55,7 @@ TEST(SpeechCommands, SynthesizeWritesOneClipPerPhonemeLineAndTheTotals)
 {
     QTemporaryDir dir;
     QProcess tool;
+    tool.setProcessEnvironment(kazakhDesktop());
     tool.start(testPaths::build(QStringLiteral("bin/zelmora-tool")),
         {"synthesize", "--archive", testPaths::build(QStringLiteral("test-models/tts_tiny.vspl")), "--voice", "1",
             dir.path()});

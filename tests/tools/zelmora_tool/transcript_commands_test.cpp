@@ -10,6 +10,7 @@ namespace {
 ToolRun runWithInput(const QStringList &args, const QByteArray &input)
 {
     QProcess tool;
+    tool.setProcessEnvironment(kazakhDesktop());
     tool.start(testPaths::build(u"bin/zelmora-tool"_s), args);
     tool.write(input);
     tool.closeWriteChannel();

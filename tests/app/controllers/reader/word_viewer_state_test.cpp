@@ -280,9 +280,10 @@ TEST(WordViewerState, AFailedDownloadLeavesAnEmptyBookAndTheRedBar)
 TEST(WordViewerState, TheBackArrowSavesOnceAndDisposalSavesAgain)
 {
     ReaderFixture fixture;
-    fixture.state->start(); // the owner of the reading history, whose continue-reading list counts the saves
-    runTask(fixture.clock, fixture.state->loadBookContent());
-    fixture.clock.advance(3s); // no scroll view: the restore gives up after its retries
+    // Started (the owner of the reading history, whose continue-reading list counts the saves), and its one load
+    // waited for: a second load beside start's own could end last on a busy machine and begin a new restore, whose
+    // closed gates skipped the exit's save.
+    fixture.startAndSettle();
     ASSERT_TRUE(fixture.state->isContentLoaded());
     const int before = fixture.saves();
 

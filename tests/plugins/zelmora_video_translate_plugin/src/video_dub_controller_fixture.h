@@ -234,6 +234,7 @@ protected:
     bool signInAnswer = true;
     int signIns = 0;
     bool confirmAnswer = true;
+    QString workspaces; // the jobs' working files under documents when empty
     std::unique_ptr<VideoDubController> controller;
 
     void SetUp() override { make(); }
@@ -268,6 +269,8 @@ protected:
                 const bool answer = confirmAnswer;
                 co_return answer;
             },
+            {},
+            workspaces,
         });
     }
 

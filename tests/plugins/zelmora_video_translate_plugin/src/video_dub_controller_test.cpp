@@ -122,6 +122,22 @@ TEST_F(VideoDubControllerTest, StoredTaskWithoutItsSourceIsDiscardedWithoutAskin
     EXPECT_EQ(service->calls, (QStringList {u"ensureAvailable"_s, u"getVoices"_s}));
 }
 
+// A task kept while the workspaces were in the person's Documents names its copy there; the start moved the
+// workspaces to the program's own folder, and the task goes on from there.
+TEST_F(VideoDubControllerTest, AStoredTaskFollowsItsWorkspacesToTheProgramsOwnFolder)
+{
+    storeTask(false, false, /*sourceOnDisk=*/false);
+    QTemporaryDir program;
+    workspaces = program.path();
+    make();
+    writeFile(program.path() + u"/VideoDub/tasks/source_1.mp4"_s, "video");
+    openScreen();
+    EXPECT_EQ(controller->activeJobId(), u"job1"_s);
+    EXPECT_EQ(controller->phase(), VideoDubPhase::Processing);
+    EXPECT_TRUE(QFileInfo(program.path() + u"/VideoDub/tasks/job_job1"_s).isDir());
+    EXPECT_FALSE(QFileInfo::exists(workspace()));
+}
+
 TEST_F(VideoDubControllerTest, SignInChecksTheServerAgainButDoesNotRestartPolling)
 {
     storeTask();
