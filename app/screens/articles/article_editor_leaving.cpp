@@ -2,8 +2,8 @@
 
 #include "app/controllers/articles/article_editor_texts.h"
 #include "app/services/error_reporting/global_error_handler.h"
-#include "app/shell/navigator.h"
 #include "app/widgets/kit/confirm_dialog.h"
+#include "app/widgets/kit/navigator.h"
 
 ArticleEditorLeaving::ArticleEditorLeaving(QWidget &page, std::function<bool()> holdsWork, QObject *parent)
     : QObject(parent)
