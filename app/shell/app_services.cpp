@@ -49,9 +49,14 @@ std::atomic<AppServices *> mountedOwner {nullptr};
 } // namespace
 
 AppServices::AppServices()
+    : m_registry(std::make_unique<ServiceRegistry>())
 {
-    m_registry.makeCurrent();
+    m_registry->makeCurrent();
     mountedOwner.store(this);
+}
+
+AppServices::AppServices(OverFallback)
+{
 }
 
 AppServices::~AppServices()
@@ -66,6 +71,19 @@ AppServices *AppServices::mounted()
     return mountedOwner.load();
 }
 
+AppServices &AppServices::current()
+{
+    if (AppServices *owner = mounted())
+        return *owner;
+    static AppServices *const overFallback = new AppServices(OverFallback {}); // never destroyed, as the fallback
+    return *overFallback;
+}
+
+ServiceRegistry &AppServices::registry() const
+{
+    return m_registry ? *m_registry : ServiceRegistry::current();
+}
+
 UserService &AppServices::users()
 {
     return UserService::instance();
@@ -74,6 +92,11 @@ UserService &AppServices::users()
 ArticleService &AppServices::articles()
 {
     return ArticleService::instance();
+}
+
+AuthorService &AppServices::authors()
+{
+    return AuthorService::instance();
 }
 
 BookService &AppServices::books()
@@ -91,54 +114,77 @@ HttpClient &AppServices::http()
     return RoutingHttpClient::shared();
 }
 
+CourseService &AppServices::courses()
+{
+    return CourseService::instance();
+}
+
+ErrorReportingService &AppServices::errorReports()
+{
+    return ErrorReportingService::instance();
+}
+
+MediaProgressService &AppServices::mediaProgress()
+{
+    return MediaProgressService::instance();
+}
+
+RecommendationService &AppServices::recommendations()
+{
+    return RecommendationService::instance();
+}
+
 void AppServices::end()
 {
+    if (!m_registry)
+        return; // the fallback services last to the end of the process
+    ServiceRegistry &services = *m_registry;
     // Users before what they use. The background loops first: they start work on every other service.
-    m_registry.end<BackgroundSyncService>();
-    m_registry.end<ProcessBackgroundSyncCatalogue>();
-    m_registry.end<ReadingReminderService>();
-    m_registry.end<SupportNotificationService>();
-    m_registry.end<BackgroundUpdateService>();
-    m_registry.end<UpdateService>();
-    m_registry.end<UpdateInstaller>();
+    services.end<BackgroundSyncService>();
+    services.end<ProcessBackgroundSyncCatalogue>();
+    services.end<ReadingReminderService>();
+    services.end<SupportNotificationService>();
+    services.end<BackgroundUpdateService>();
+    services.end<UpdateService>();
+    services.end<UpdateInstaller>();
     // Speech models, then the read-aloud runtime they feed.
-    m_registry.end<UnifiedModelUpdaterService>();
-    m_registry.end<ZelmoraTtsModelService>();
-    m_registry.end<AiSecretaryModelService>();
-    m_registry.end<ZelmoraTtsVoicePreferences>();
-    m_registry.end<ZelmoraTtsRuntime>();
-    m_registry.end<AiAssistantService>();
-    m_registry.end<ArticleAiService>();
+    services.end<UnifiedModelUpdaterService>();
+    services.end<ZelmoraTtsModelService>();
+    services.end<AiSecretaryModelService>();
+    services.end<ZelmoraTtsVoicePreferences>();
+    services.end<ZelmoraTtsRuntime>();
+    services.end<AiAssistantService>();
+    services.end<ArticleAiService>();
     // Recommendations and progress.
-    m_registry.end<RecommendationService>();
-    m_registry.end<InterestOwnerBinding>();
-    m_registry.end<HomeInterestService>();
-    m_registry.end<DailyReadingGoalService>();
-    m_registry.end<ReaderJourneyService>();
-    m_registry.end<BookContinueReadingService>();
-    m_registry.end<MediaProgressService>();
+    services.end<RecommendationService>();
+    services.end<InterestOwnerBinding>();
+    services.end<HomeInterestService>();
+    services.end<DailyReadingGoalService>();
+    services.end<ReaderJourneyService>();
+    services.end<BookContinueReadingService>();
+    services.end<MediaProgressService>();
     // Articles borrow the snapshot and the picture cache.
-    m_registry.end<AuthorService>();
-    m_registry.end<ArticleService>();
-    m_registry.end<ArticleThumbnailCacheService>();
-    m_registry.end<OfflineSnapshotService>();
+    services.end<AuthorService>();
+    services.end<ArticleService>();
+    services.end<ArticleThumbnailCacheService>();
+    services.end<OfflineSnapshotService>();
     // Downloads, then the books they fill.
-    m_registry.end<ManagedBookContentDownloader>();
-    m_registry.end<DownloadManager>();
-    m_registry.end<ImageCacheManager>();
-    m_registry.end<GalleryExportService>();
-    m_registry.end<SliderService>();
-    m_registry.end<CourseService>();
-    m_registry.end<BookRemoteApi>();
-    m_registry.end<BookRepository>();
-    m_registry.end<BookService>();
-    m_registry.end<ServerSelector>();
-    m_registry.end<ErrorReportingService>();
-    m_registry.end<PictureSourceLoader>();
+    services.end<ManagedBookContentDownloader>();
+    services.end<DownloadManager>();
+    services.end<ImageCacheManager>();
+    services.end<GalleryExportService>();
+    services.end<SliderService>();
+    services.end<CourseService>();
+    services.end<BookRemoteApi>();
+    services.end<BookRepository>();
+    services.end<BookService>();
+    services.end<ServerSelector>();
+    services.end<ErrorReportingService>();
+    services.end<PictureSourceLoader>();
     // Every service above borrows the session; the shared chain goes last.
-    m_registry.end<UserService>();
-    m_registry.end<RoutingHttpClient>();
-    m_registry.endAll();
+    services.end<UserService>();
+    services.end<RoutingHttpClient>();
+    services.endAll();
 }
 
 // The services whose only maker is the owner.
@@ -168,7 +214,13 @@ ErrorReportingService &ErrorReportingService::instance()
 
 CourseService &CourseService::instance()
 {
-    return ServiceRegistry::current().get<CourseService>([] { return std::make_shared<CourseService>(); });
+    // Over the owner's chain and user service, which therefore end after it.
+    return ServiceRegistry::current().get<CourseService>([] {
+        CourseService::Context context = CourseService::Context::process();
+        context.chain = &RoutingHttpClient::shared();
+        context.users = &UserService::instance();
+        return std::make_shared<CourseService>(std::move(context));
+    });
 }
 
 ArticleAiService &ArticleAiService::instance()

@@ -5,9 +5,14 @@
 #include <memory>
 
 class ArticleService;
+class AuthorService;
 class BookRepository;
 class BookService;
+class CourseService;
+class ErrorReportingService;
 class HttpClient;
+class MediaProgressService;
+class RecommendationService;
 class UserService;
 
 // The one owner of the application's long-lived services: the session and user service, the shared client chain,
@@ -26,24 +31,33 @@ public:
 
     // The owner the program mounted; null in tools and in tests that build none.
     static AppServices *mounted();
+    // The mounted owner; with none, one over the process's fallback services (tools, tests that mount no root),
+    // which lives to the end of the process.
+    static AppServices &current();
 
     template<typename T>
     void provide(std::shared_ptr<T> service)
     {
-        m_registry.provide(std::move(service));
+        registry().provide(std::move(service));
     }
     template<typename T>
     bool has() const
     {
-        return m_registry.has<T>();
+        return registry().has<T>();
     }
 
     UserService &users();
     ArticleService &articles();
+    AuthorService &authors();
     BookService &books();
     BookRepository &repository();
     // The process's client chain (routing over the session's security layer over the platform client).
     HttpClient &http();
+    // The course client, over the chain and the user service above.
+    CourseService &courses();
+    ErrorReportingService &errorReports();
+    MediaProgressService &mediaProgress();
+    RecommendationService &recommendations();
 
     // Ends the services, those that use others first: the home sources' background loop, reminders and
     // notifications, updates, speech models and read-aloud, recommendations, progress, articles and their caches,
@@ -52,5 +66,10 @@ public:
     void end();
 
 private:
-    ServiceRegistry m_registry;
+    struct OverFallback { };
+    explicit AppServices(OverFallback);
+    ServiceRegistry &registry() const;
+
+    // Null for the owner over the process's fallback services.
+    std::unique_ptr<ServiceRegistry> m_registry;
 };

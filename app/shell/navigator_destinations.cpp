@@ -23,9 +23,16 @@
 #include "app/screens/support/admin_support_inbox_screen.h"
 #include "app/screens/support/support_chat_screen.h"
 #include "app/services/support/support_notification_service.h"
-#include "app/shell/navigator.h"
-#include "app/shell/pending_screen_page.h"
+#include "app/shell/app_services.h"
+#include "app/shell/pages/authors_pages.h"
+#include "app/shell/pages/books_pages.h"
+#include "app/shell/pages/bookshelf_pages.h"
+#include "app/shell/pages/courses_pages.h"
+#include "app/shell/pages/support_pages.h"
+#include "app/storage/storage_paths.h"
 #include "app/theme/display_settings.h"
+#include "app/widgets/kit/navigator.h"
+#include "app/widgets/kit/pending_screen_page.h"
 #include "app/widgets/settings/settings_dialog.h"
 #include "app/widgets/zaze_text/script_texts.h"
 #include "plugins/zelmora_video_translate_plugin/src/video_dub_controller.h"
@@ -64,10 +71,23 @@ std::unique_ptr<Destinations> Destinations::on(QWidget *page, Clock &clock, std:
 
 NavigatorDestinations::NavigatorDestinations(
     QWidget *context, Clock &clock, std::optional<SupportScreenContext> support)
-    : m_context(context)
+    : m_services(AppServices::current())
+    , m_context(context)
     , m_clock(clock)
     , m_support(std::move(support))
 {
+}
+
+Navigator *NavigatorDestinations::navigator() const
+{
+    return m_context ? Navigator::of(m_context) : nullptr;
+}
+
+QCoro::Task<QVariant> NavigatorDestinations::show(Navigator &navigator, QWidget *page)
+{
+    ScriptTexts::refresh(page);
+    QCoro::Task<QVariant> pushing = navigator.pushForResult(page);
+    co_return co_await std::move(pushing);
 }
 
 QCoro::Task<> NavigatorDestinations::openBookReader(BookModel book)
@@ -80,10 +100,22 @@ QCoro::Task<> NavigatorDestinations::openBookReader(BookModel book)
 
 QCoro::Task<> NavigatorDestinations::openBookDownload(BookModel book)
 {
-    if (!m_context)
+    Navigator *on = navigator();
+    if (!on)
         co_return;
-    QCoro::Task<> downloading = BookDownloadingAnimationScreen::open(m_context, m_clock, std::move(book));
-    co_await std::move(downloading);
+    QPointer<QWidget> opener = m_context;
+    auto ready = std::make_shared<std::optional<BookModel>>();
+    BookDownloadingAnimationScreen *page = bookPages::makeBookDownload(m_services, m_clock, std::move(book));
+    QObject::connect(page, &BookDownloadingAnimationScreen::readerRequested, page,
+        [ready](const BookModel &downloaded) { *ready = downloaded; });
+    QCoro::Task<QVariant> pushing = on->pushForResult(page);
+    co_await std::move(pushing);
+    if (!opener || !*ready)
+        co_return; // closed through "Артқа", or the opener is gone
+    // The reader takes the page's place: going back from it returns to the screen that opened the download.
+    NavigatorDestinations fromOpener(opener, m_clock);
+    QCoro::Task<> reading = fromOpener.openBookReader(**ready);
+    co_await std::move(reading);
 }
 
 QCoro::Task<> NavigatorDestinations::openSupportInbox()
@@ -95,8 +127,11 @@ QCoro::Task<> NavigatorDestinations::openSupportInbox()
         co_await std::move(pending);
         co_return;
     }
-    QCoro::Task<> opening = AdminSupportInboxScreen::open(m_context, *m_support);
-    co_await std::move(opening);
+    Navigator *on = navigator();
+    if (!on)
+        co_return;
+    QCoro::Task<QVariant> shown = show(*on, supportPages::makeInbox(*m_support));
+    co_await std::move(shown);
 }
 
 QCoro::Task<> NavigatorDestinations::openSupportChat(std::optional<QString> ownerId)
@@ -108,8 +143,28 @@ QCoro::Task<> NavigatorDestinations::openSupportChat(std::optional<QString> owne
         co_await std::move(pending);
         co_return;
     }
-    QCoro::Task<> opening = SupportChatScreen::open(m_context, *m_support, std::move(ownerId));
-    co_await std::move(opening);
+    Navigator *on = navigator();
+    if (!on)
+        co_return;
+    QCoro::Task<QVariant> shown = show(*on, supportPages::makeChat(*m_support, std::move(ownerId)));
+    co_await std::move(shown);
+}
+
+QCoro::Task<> NavigatorDestinations::openSupportThread(QString ownerId, std::optional<QString> displayName)
+{
+    if (!m_context)
+        co_return;
+    if (!m_support) {
+        QCoro::Task<> pending = openPending(u"SupportChatScreen"_s);
+        co_await std::move(pending);
+        co_return;
+    }
+    Navigator *on = navigator();
+    if (!on)
+        co_return;
+    QCoro::Task<QVariant> shown
+        = show(*on, supportPages::makeChat(*m_support, std::move(ownerId), std::move(displayName)));
+    co_await std::move(shown);
 }
 
 QCoro::Task<> NavigatorDestinations::openSupport(std::optional<QString> ownerId)
@@ -138,10 +193,11 @@ QCoro::Task<> NavigatorDestinations::openArticleEditor()
 
 QCoro::Task<> NavigatorDestinations::openBookshelf(BookshelfOpening opening)
 {
-    if (!m_context)
+    Navigator *on = navigator();
+    if (!on)
         co_return;
-    QCoro::Task<> shelf = BookshelfScreen::open(m_context, m_clock, std::move(opening));
-    co_await std::move(shelf);
+    QCoro::Task<QVariant> shown = show(*on, bookshelfPages::makeBookshelf(m_services, m_clock, std::move(opening)));
+    co_await std::move(shown);
 }
 
 QCoro::Task<> NavigatorDestinations::openArticle(ArticleModel article)
@@ -181,10 +237,11 @@ QCoro::Task<> NavigatorDestinations::openAuthorProfile(QString authorName)
 
 QCoro::Task<> NavigatorDestinations::openAuthorProfileWith(AuthorProfileOpening opening)
 {
-    if (!m_context)
+    Navigator *on = navigator();
+    if (!on)
         co_return;
-    QCoro::Task<> opened = AuthorProfileScreen::open(m_context, m_clock, std::move(opening));
-    co_await std::move(opened);
+    QCoro::Task<QVariant> shown = show(*on, authorPages::makeAuthorProfile(m_services, m_clock, std::move(opening)));
+    co_await std::move(shown);
 }
 
 QCoro::Task<> NavigatorDestinations::openCourse(Course course, bool isAudio)
@@ -196,26 +253,30 @@ QCoro::Task<> NavigatorDestinations::openCourse(Course course, bool isAudio)
 
 QCoro::Task<> NavigatorDestinations::openMyCourses()
 {
-    if (!m_context)
+    Navigator *on = navigator();
+    if (!on)
         co_return;
-    QCoro::Task<> opened = MyCoursesScreen::open(m_context, m_clock);
-    co_await std::move(opened);
+    QCoro::Task<QVariant> shown = show(*on, coursePages::makeMyCourses(m_services, m_clock));
+    co_await std::move(shown);
 }
 
 QCoro::Task<> NavigatorDestinations::openCourseDetail(QString courseId, std::optional<Course> course)
 {
-    if (!m_context)
+    Navigator *on = navigator();
+    if (!on)
         co_return;
-    QCoro::Task<> opened = CourseDetailScreen::open(m_context, m_clock, std::move(courseId), std::move(course));
-    co_await std::move(opened);
+    QCoro::Task<QVariant> shown
+        = show(*on, coursePages::makeCourseDetail(m_services, m_clock, std::move(courseId), std::move(course)));
+    co_await std::move(shown);
 }
 
 QCoro::Task<> NavigatorDestinations::openLessonPlayer(LessonPlayerOpening opening)
 {
-    if (!m_context)
+    Navigator *on = navigator();
+    if (!on)
         co_return;
-    QCoro::Task<> playing = LessonPlayerScreen::open(m_context, m_clock, std::move(opening));
-    co_await std::move(playing);
+    QCoro::Task<QVariant> shown = show(*on, coursePages::makeLessonPlayer(m_services, m_clock, std::move(opening)));
+    co_await std::move(shown);
 }
 
 QCoro::Task<> NavigatorDestinations::openUpload(
@@ -292,8 +353,13 @@ QCoro::Task<> NavigatorDestinations::openPending(QString screenName)
 {
     if (!m_context)
         co_return;
-    QCoro::Task<> opening = PendingScreenPage::open(m_context, std::move(screenName));
-    co_await std::move(opening);
+    Navigator *navigator = Navigator::of(m_context);
+    if (!navigator)
+        co_return;
+    auto *page = new PendingScreenPage(std::move(screenName));
+    ScriptTexts::refresh(page);
+    QCoro::Task<QVariant> pushing = navigator->pushForResult(page);
+    co_await std::move(pushing);
 }
 
 QCoro::Task<> NavigatorDestinations::openVideoDub(VideoDubConfig config)
@@ -337,4 +403,16 @@ QCoro::Task<> NavigatorDestinations::openAiSecretary()
     ScriptTexts::refresh(page);
     QCoro::Task<QVariant> pushing = navigator->pushForResult(page);
     co_await std::move(pushing);
+}
+
+void NavigatorDestinations::replaceWith(QWidget *page)
+{
+    Navigator *on = navigator();
+    if (!on) {
+        delete page;
+        return;
+    }
+    ScriptTexts::refresh(page);
+    on->push(page);
+    on->pop(m_context);
 }

@@ -6,13 +6,16 @@
 #include <QPointer>
 #include <QWidget>
 
+class AppServices;
 class Clock;
+class Navigator;
 
 // The program's pages on the window's navigator: the reader for a book on the device, the download page, the
 // support inbox and chat (stand-in pages without a support context), the bookshelf, the article reader and the
 // special articles lists, the author's profile, the unified search, sign-in, registration, the display settings,
 // the legal documents, and stand-ins for the screens still to come (article editor, media players and hub).
-// A call after the page is gone opens nothing.
+// Each page is made from the owner of the services by its part's maker (app/shell/pages/). A call after the page is
+// gone opens nothing.
 class NavigatorDestinations : public Destinations {
 public:
     NavigatorDestinations(QWidget *context, Clock &clock, std::optional<SupportScreenContext> support = {});
@@ -21,6 +24,7 @@ public:
     QCoro::Task<> openBookDownload(BookModel book) override;
     QCoro::Task<> openSupportInbox() override;
     QCoro::Task<> openSupportChat(std::optional<QString> ownerId) override;
+    QCoro::Task<> openSupportThread(QString ownerId, std::optional<QString> displayName) override;
     QCoro::Task<> openSupport(std::optional<QString> ownerId) override;
     QCoro::Task<> openArticleEditor() override;
     QCoro::Task<> openBookshelf(BookshelfOpening opening) override;
@@ -44,8 +48,15 @@ public:
     QCoro::Task<> openPending(QString screenName) override;
     QCoro::Task<> openVideoDub(VideoDubConfig config) override;
     QCoro::Task<> openAiSecretary() override;
+    void replaceWith(QWidget *page) override;
 
 private:
+    // The navigator holding the context, or null once the context has gone.
+    Navigator *navigator() const;
+    // Pushes the page, its texts in the reader's script, and completes with what it is popped with.
+    static QCoro::Task<QVariant> show(Navigator &navigator, QWidget *page);
+
+    AppServices &m_services;
     QPointer<QWidget> m_context;
     Clock &m_clock;
     std::optional<SupportScreenContext> m_support;

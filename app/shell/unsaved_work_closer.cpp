@@ -1,7 +1,7 @@
 #include "app/shell/unsaved_work_closer.h"
 
 #include "app/services/error_reporting/global_error_handler.h"
-#include "app/shell/navigator.h"
+#include "app/widgets/kit/navigator.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>

@@ -1,9 +1,6 @@
 #include "app/controllers/authors/author_profile_controller.h"
 
 #include "app/controllers/authors/author_profile_texts.h"
-#include "app/services/account/user_service.h"
-#include "app/services/authors/author_service.h"
-#include "app/services/books/book_repository.h"
 #include "app/services/error_reporting/global_error_handler.h"
 
 #include <QPointer>
@@ -13,41 +10,12 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QCoro::Task<QList<BookModel>> firstLibraryList()
-{
-    const std::shared_ptr<BookRepository::BookStream> stream = BookRepository::instance().watchBooks();
-    QCoro::Task<std::optional<BookRepository::BookList>> next = stream->next();
-    const std::optional<BookRepository::BookList> books = co_await std::move(next);
-    if (!books)
-        co_return QList<BookModel>();
-    const QList<BookModel> list(books->begin(), books->end());
-    co_return list;
-}
-
-QCoro::Task<std::optional<UserModel>> askCurrentUser()
-{
-    QCoro::Task<std::optional<UserModel>> asking = UserService::instance().getCurrentUser();
-    const std::optional<UserModel> user = co_await std::move(asking);
-    co_return user;
-}
-
 bool isNonBlank(const std::optional<QString> &text)
 {
     return text && !text->trimmed().isEmpty();
 }
 
 } // namespace
-
-AuthorProfileSources AuthorProfileSources::process()
-{
-    return AuthorProfileSources {[](QString name, QList<BookModel> books, bool forceRefresh) {
-                                     return AuthorService::instance().fetchAuthorProfile(
-                                         std::move(name), std::move(books), forceRefresh);
-                                 },
-        [](AuthorProfileResponse profile) { return AuthorService::instance().fetchAuthorMedia(std::move(profile)); },
-        [] { return firstLibraryList(); }, [] { return askCurrentUser(); },
-        [] { return AuthorService::instance().detectCountryCode(); }};
-}
 
 AuthorProfileController::AuthorProfileController(
     AuthorProfileSources sources, AuthorProfileOpening opening, QObject *parent)

@@ -27,9 +27,6 @@ struct AuthorProfileSources {
     std::function<QCoro::Task<std::optional<QString>>()> detectCountry;
     // Starts work nobody awaits; empty: the process's guarded start.
     std::function<void(QCoro::Task<>)> start {};
-
-    // The shared author service, the library's book repository and a user service of its own per ask.
-    static AuthorProfileSources process();
 };
 
 // The state of the author profile screen without its widgets: the profile and media loads with their request

@@ -66,9 +66,6 @@ public:
         std::function<QCoro::Task<std::optional<UserModel>>()> currentUser;
         std::function<QCoro::Task<bool>()> isLoggedIn;
         std::function<void()> dispose {};
-
-        // A course, an enrolment and a user service of the page's own.
-        static Sources process();
     };
 
     // What the page does for the controller.

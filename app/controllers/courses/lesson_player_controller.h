@@ -115,10 +115,6 @@ public:
         QString regionalHttpBase;
         std::function<void()> dispose {};
         LessonDiscussionSources discussion {};
-
-        // The page's own course, enrolment, user and error-report services over the process's configuration, the
-        // shared progress store and recommendation service, the process's relay and Qt's players.
-        static Sources process(Clock &clock);
     };
 
     // What the page does for the controller.

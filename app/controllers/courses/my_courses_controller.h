@@ -20,9 +20,6 @@ public:
         std::function<QCoro::Task<QList<Course>>()> myCourses;
         // Closes what the sources own.
         std::function<void()> dispose {};
-
-        // A course service of the screen's own.
-        static Sources process();
     };
 
     explicit MyCoursesController(Sources sources, QObject *parent = nullptr);

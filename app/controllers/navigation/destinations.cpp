@@ -2,12 +2,20 @@
 
 #include "plugins/zelmora_video_translate_plugin/src/video_dub_config.h"
 
+#include <QWidget>
+
 QCoro::Task<> Destinations::openFrom(
     QWidget *page, Clock &clock, std::function<QCoro::Task<>(Destinations &destinations)> opening)
 {
     const std::unique_ptr<Destinations> destinations = on(page, clock);
     QCoro::Task<> opened = opening(*destinations);
     co_await std::move(opened);
+}
+
+QCoro::Task<> Destinations::openSupportThread(QString ownerId, std::optional<QString>)
+{
+    QCoro::Task<> chat = openSupportChat(std::move(ownerId));
+    co_await std::move(chat);
 }
 
 QCoro::Task<> Destinations::openCourse(Course, bool)
@@ -95,4 +103,9 @@ QCoro::Task<> Destinations::openVideoDub(VideoDubConfig)
 QCoro::Task<> Destinations::openAiSecretary()
 {
     co_return;
+}
+
+void Destinations::replaceWith(QWidget *page)
+{
+    delete page;
 }

@@ -82,6 +82,8 @@ public:
     virtual QCoro::Task<> openSupportInbox() = 0;
     // A support thread: the given owner's (for an administrator) or, with none, the user's own.
     virtual QCoro::Task<> openSupportChat(std::optional<QString> ownerId) = 0;
+    // One user's support thread for an administrator, titled with the name the inbox shows; by default the chat.
+    virtual QCoro::Task<> openSupportThread(QString ownerId, std::optional<QString> displayName);
     // The support page the signed-in user asks for: an administrator's request without an owner opens the inbox,
     // any other the chat (the owner's for an administrator, the user's own for a user).
     virtual QCoro::Task<> openSupport(std::optional<QString> ownerId);
@@ -124,4 +126,7 @@ public:
     virtual QCoro::Task<> openVideoDub(VideoDubConfig config);
     // The AI secretary: dictation and files to text, and the texts saved on this device. Opens nothing by default.
     virtual QCoro::Task<> openAiSecretary();
+    // Puts `page` in place of the page these destinations are on (the next lesson in place of the ended one); by
+    // default the page is dropped.
+    virtual void replaceWith(QWidget *page);
 };

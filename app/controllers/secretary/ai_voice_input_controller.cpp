@@ -7,7 +7,7 @@
 #include "app/services/secretary/ai_voice_note_store.h"
 #include "app/services/speech_models/ai_secretary_model_service.h"
 #include "app/services/speech_models/ai_secretary_runtime_exception.h"
-#include "app/shell/window_lifecycle_watcher.h"
+#include "app/services/startup/window_lifecycle_watcher.h"
 #include "app/storage/content_cache_setup.h"
 #include "app/utils/async/completion_gate.h"
 #include "app/utils/speech_models/ai_secretary_presentation.h"

@@ -1,7 +1,6 @@
 #include "app/screens/account/auth_screen.h"
 
 #include "app/services/account/user_service.h"
-#include "app/shell/navigator.h"
 #include "app/theme/app_theme.h"
 #include "app/theme/discovery_colors.h"
 #include "app/theme/display_settings.h"
@@ -16,6 +15,7 @@
 #include "app/widgets/kit/app_panel.h"
 #include "app/widgets/kit/busy_ring.h"
 #include "app/widgets/kit/gradient_button.h"
+#include "app/widgets/kit/navigator.h"
 #include "app/widgets/zaze_text/script_texts.h"
 #include "app/widgets/zaze_text/zaze_text.h"
 #include "app/widgets/zaze_text/zaze_text_transformer.h"

@@ -9,8 +9,8 @@
 #include "app/screens/account/legal_document_screen.h"
 #include "app/services/account/social_sign_in_texts.h"
 #include "app/services/account/user_service.h"
-#include "app/shell/navigator.h"
 #include "app/storage/content_cache_setup.h"
+#include "app/widgets/kit/navigator.h"
 #include "app/widgets/kit/snack_bar_host.h"
 
 namespace {

@@ -1,7 +1,7 @@
 #include "app/screens/account/sign_in_page.h"
 
 #include "app/screens/account/login_screen.h"
-#include "app/shell/navigator.h"
+#include "app/widgets/kit/navigator.h"
 
 QCoro::Task<std::optional<bool>> openSignInPage(QWidget *context)
 {

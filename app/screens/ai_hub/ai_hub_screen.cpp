@@ -1,5 +1,5 @@
 #include "app/screens/ai_hub/ai_hub_screen.h"
-#include "app/shell/navigator.h"
+#include "app/widgets/kit/navigator.h"
 
 #include "app/controllers/ai_hub/ai_book_texts.h"
 #include "app/controllers/ai_hub/ai_hub_texts.h"
@@ -32,7 +32,7 @@
 #include "app/widgets/secretary/ai_voice_notes_panel.h"
 #include "app/widgets/secretary/ai_voice_export_actions.h"
 #include "app/services/secretary/ai_voice_audio_exporter.h"
-#include "app/shell/app_lifecycle_listener.h"
+#include "app/services/startup/app_lifecycle_listener.h"
 #include "app/widgets/zaze_text/zaze_text.h"
 
 #include <QApplication>

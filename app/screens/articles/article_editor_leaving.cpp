@@ -1,7 +1,7 @@
 #include "app/screens/articles/article_editor_leaving.h"
 
 #include "app/services/error_reporting/global_error_handler.h"
-#include "app/shell/navigator.h"
+#include "app/widgets/kit/navigator.h"
 
 ArticleEditorLeaving::ArticleEditorLeaving(QWidget &page, std::function<bool()> holdsWork, Ask ask, QObject *parent)
     : QObject(parent)

@@ -2,7 +2,6 @@
 
 #include "app/controllers/articles/article_reader_texts.h"
 #include "app/services/error_reporting/global_error_handler.h"
-#include "app/shell/navigator.h"
 #include "app/theme/display_settings.h"
 #include "app/theme/material_icons.h"
 #include "app/widgets/account/auth_icons.h"
@@ -11,6 +10,7 @@
 #include "app/widgets/kit/glass_icon_button.h"
 #include "app/widgets/kit/glass_scaffold.h"
 #include "app/widgets/kit/material_icon.h"
+#include "app/widgets/kit/navigator.h"
 #include "app/widgets/kit/pull_to_refresh.h"
 #include "app/widgets/zaze_text/script_texts.h"
 #include "app/widgets/zaze_text/zaze_text.h"

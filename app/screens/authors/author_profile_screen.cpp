@@ -2,15 +2,11 @@
 
 #include "app/config/api_config.h"
 #include "app/controllers/authors/author_profile_texts.h"
-#include "app/controllers/navigation/destinations.h"
-#include "app/platform/desktop_url_opener.h"
 #include "app/services/error_reporting/global_error_handler.h"
 #include "app/services/images/picture_source_loader.h"
-#include "app/shell/navigator.h"
 #include "app/theme/app_fonts.h"
 #include "app/theme/material_icons.h"
 #include "app/widgets/authors/author_books_grid.h"
-#include "app/widgets/authors/author_circles_section.h"
 #include "app/widgets/authors/author_initials_face.h"
 #include "app/widgets/authors/author_portrait_ring.h"
 #include "app/widgets/authors/author_profile_tiles.h"
@@ -20,6 +16,7 @@
 #include "app/widgets/kit/glass_icon_button.h"
 #include "app/widgets/kit/glass_scaffold.h"
 #include "app/widgets/kit/material_icon.h"
+#include "app/widgets/kit/navigator.h"
 #include "app/widgets/kit/pressable.h"
 #include "app/widgets/kit/pull_to_refresh.h"
 #include "app/widgets/zaze_text/script_texts.h"
@@ -64,30 +61,6 @@ QString iconGlyph(char16_t icon)
 }
 
 } // namespace
-
-AuthorProfileScreenDependencies AuthorProfileScreenDependencies::process(Clock &clock)
-{
-    return AuthorProfileScreenDependencies {clock, AuthorProfileSources::process(),
-        [&clock](QWidget *context, BookModel book) {
-            return Destinations::openFrom(context, clock,
-                [book = std::move(book)](Destinations &destinations) { return destinations.openBookReader(book); });
-        },
-        [&clock](QWidget *context, ArticleModel article) {
-            return Destinations::openFrom(context, clock, [article = std::move(article)](Destinations &destinations) {
-                return destinations.openArticle(article);
-            });
-        },
-        [&clock](QWidget *context, UploadedMediaItem item, std::optional<QString> country, QString label) {
-            return Destinations::openFrom(context, clock, [item, country, label](Destinations &destinations) {
-                return destinations.openMediaItem(item, country, label);
-            });
-        },
-        [](const QUrl &address) { return DesktopUrlOpener().open(address); },
-        [&clock](std::optional<QString> scope, QList<BookModel> books) -> QWidget * {
-            return new AuthorCirclesSection(
-                AuthorCirclesSectionDependencies::process(clock), std::move(scope), std::move(books));
-        }};
-}
 
 AuthorProfileScreen::AuthorProfileScreen(
     AuthorProfileScreenDependencies dependencies, AuthorProfileOpening opening, QWidget *parent)
@@ -137,17 +110,6 @@ AuthorProfileScreen::AuthorProfileScreen(
 AuthorProfileScreen::~AuthorProfileScreen()
 {
     m_controller->dispose();
-}
-
-QCoro::Task<> AuthorProfileScreen::open(QWidget *context, Clock &clock, AuthorProfileOpening opening)
-{
-    Navigator *navigator = Navigator::of(context);
-    if (!navigator)
-        co_return;
-    auto *screen = new AuthorProfileScreen(AuthorProfileScreenDependencies::process(clock), std::move(opening));
-    ScriptTexts::refresh(screen);
-    QCoro::Task<QVariant> pushing = navigator->pushForResult(screen);
-    co_await std::move(pushing);
 }
 
 bool AuthorProfileScreen::event(QEvent *event)

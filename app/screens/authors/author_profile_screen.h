@@ -25,10 +25,6 @@ struct AuthorProfileScreenDependencies {
     std::function<bool(const QUrl &address)> openUrl;
     // The author circles at the bottom of the page; empty: none.
     std::function<QWidget *(std::optional<QString> categoryScope, QList<BookModel> books)> makeCircles {};
-
-    // The reader, the article reader through the home page's destinations, the media opener, the desktop browser
-    // and the shared author circles.
-    static AuthorProfileScreenDependencies process(Clock &clock);
 };
 
 // One author's page: the hero card with portrait, names, the encyclopedia link, the summary and four counts; the
@@ -42,9 +38,6 @@ public:
     AuthorProfileScreen(
         AuthorProfileScreenDependencies dependencies, AuthorProfileOpening opening, QWidget *parent = nullptr);
     ~AuthorProfileScreen() override;
-
-    // Pushes the page on the context's navigator and completes when it is closed.
-    static QCoro::Task<> open(QWidget *context, Clock &clock, AuthorProfileOpening opening);
 
     AuthorProfileController &controller() const { return *m_controller; }
 

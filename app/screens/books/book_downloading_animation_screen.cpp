@@ -1,26 +1,13 @@
 #include "app/screens/books/book_downloading_animation_screen.h"
 
 #include "app/controllers/books/book_download_controller.h"
-#include "app/controllers/books/process_book_download_backend.h"
-#include "app/controllers/navigation/destinations.h"
 #include "app/services/error_reporting/global_error_handler.h"
-#include "app/shell/navigator.h"
 #include "app/widgets/books/book_download_waiting_view.h"
+#include "app/widgets/kit/navigator.h"
 #include "app/widgets/zaze_text/script_texts.h"
 
 #include <QPointer>
 #include <QVBoxLayout>
-
-namespace {
-
-QCoro::Task<> processSignIn(QWidget *context, Clock &clock)
-{
-    const std::unique_ptr<Destinations> destinations = Destinations::on(context, clock);
-    QCoro::Task<std::optional<bool>> opening = destinations->openSignIn();
-    co_await std::move(opening);
-}
-
-} // namespace
 
 BookDownloadingAnimationScreen::BookDownloadingAnimationScreen(
     BookModel book, Clock &clock, std::shared_ptr<BookDownloadBackend> backend, SignIn signIn, QWidget *parent)
@@ -28,8 +15,7 @@ BookDownloadingAnimationScreen::BookDownloadingAnimationScreen(
     , m_clock(clock)
     , m_controller(new BookDownloadController(std::move(book), clock, std::move(backend), this))
     , m_view(new BookDownloadWaitingView(clock, this))
-    , m_signIn(
-          signIn ? std::move(signIn) : SignIn([&clock](QWidget *context) { return processSignIn(context, clock); }))
+    , m_signIn(std::move(signIn))
 {
     setObjectName(QStringLiteral("bookDownloadingAnimationScreen"));
     auto *layout = new QVBoxLayout(this);
@@ -109,25 +95,4 @@ void BookDownloadingAnimationScreen::openReader()
     m_ready = m_controller->book();
     emit readerRequested(*m_ready);
     Navigator::closePage(this, true);
-}
-
-QCoro::Task<> BookDownloadingAnimationScreen::open(QWidget *context, Clock &clock, BookModel book)
-{
-    QPointer<QWidget> guard = context;
-    Navigator *navigator = Navigator::of(context);
-    if (!navigator)
-        co_return;
-    auto ready = std::make_shared<std::optional<BookModel>>();
-    auto *page
-        = new BookDownloadingAnimationScreen(std::move(book), clock, std::make_shared<ProcessBookDownloadBackend>());
-    connect(page, &BookDownloadingAnimationScreen::readerRequested, page,
-        [ready](const BookModel &downloaded) { *ready = downloaded; });
-    QCoro::Task<QVariant> pushing = navigator->pushForResult(page);
-    co_await std::move(pushing);
-    if (!guard || !*ready)
-        co_return; // closed through "Артқа", or the opener is gone
-    // The reader takes the page's place: going back from it returns to the screen that opened the download.
-    QCoro::Task<> reading = Destinations::openFrom(
-        guard, clock, [book = **ready](Destinations &destinations) { return destinations.openBookReader(book); });
-    co_await std::move(reading);
 }

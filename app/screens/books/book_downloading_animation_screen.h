@@ -20,11 +20,11 @@ class BookDownloadingAnimationScreen : public QWidget {
     Q_OBJECT
 
 public:
-    // Opens the sign-in page over this one and completes when it closes; the process's sign-in page when empty.
+    // Opens the sign-in page over this one and completes when it closes.
     using SignIn = std::function<QCoro::Task<>(QWidget *context)>;
 
     BookDownloadingAnimationScreen(BookModel book, Clock &clock, std::shared_ptr<BookDownloadBackend> backend,
-        SignIn signIn = {}, QWidget *parent = nullptr);
+        SignIn signIn, QWidget *parent = nullptr);
     ~BookDownloadingAnimationScreen() override;
 
     // Runs the first attempt, as showing the page does in the running program.
@@ -33,10 +33,6 @@ public:
     BookDownloadWaitingView *view() const { return m_view; }
     // The book for the reader once the content is on disk, else none.
     const std::optional<BookModel> &readyBook() const { return m_ready; }
-
-    // Pushes the page on the navigator that holds `context` and, once it is ready, opens the reader in its
-    // place; completes when the reader (or the page) has closed.
-    static QCoro::Task<> open(QWidget *context, Clock &clock, BookModel book);
 
 signals:
     // The content is on disk; the page closes itself.

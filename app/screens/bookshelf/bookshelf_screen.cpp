@@ -2,23 +2,21 @@
 
 #include "app/controllers/bookshelf/bookshelf_controller.h"
 #include "app/controllers/bookshelf/bookshelf_texts.h"
-#include "app/controllers/bookshelf/process_bookshelf_backend.h"
 #include "app/controllers/navigation/destinations.h"
 #include "app/screens/bookshelf/bookshelf_list_capture.h"
 #include "app/services/error_reporting/global_error_handler.h"
-#include "app/shell/navigator.h"
-#include "app/shell/page_standing.h"
-#include "app/shell/window_lifecycle_watcher.h"
+#include "app/services/startup/window_lifecycle_watcher.h"
 #include "app/theme/material_icons.h"
 #include "app/theme/theme_role.h"
 #include "app/widgets/account/auth_icons.h"
-#include "app/widgets/authors/author_circles_section.h"
 #include "app/widgets/bookshelf/bookshelf_book_card.h"
 #include "app/widgets/bookshelf/bookshelf_cache_dialog.h"
 #include "app/widgets/bookshelf/bookshelf_job_banner.h"
 #include "app/widgets/bookshelf/bookshelf_status_view.h"
 #include "app/widgets/kit/busy_ring.h"
 #include "app/widgets/kit/confirm_dialog.h"
+#include "app/widgets/kit/navigator.h"
+#include "app/widgets/kit/page_standing.h"
 #include "app/widgets/kit/pull_to_refresh.h"
 #include "app/widgets/kit/retire_widget.h"
 #include "app/widgets/kit/snack_bar_host.h"
@@ -28,8 +26,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QScopeGuard>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -207,35 +205,6 @@ void BookshelfScreen::buildAppBar(QVBoxLayout *layout)
         [this] { GlobalErrorHandler::startGuarded(m_controller->triggerRefresh()); });
     row->addWidget(refresh);
     layout->addWidget(bar);
-}
-
-QCoro::Task<> BookshelfScreen::open(QWidget *context, Clock &clock, BookshelfOpening opening)
-{
-    Navigator *navigator = Navigator::of(context);
-    if (!navigator)
-        co_return;
-    auto *screen = new BookshelfScreen(std::move(opening), clock, std::make_shared<ProcessBookshelfBackend>(clock));
-    BookshelfController &shelf = screen->controller();
-    auto *authors = new AuthorCirclesSection(AuthorCirclesSectionDependencies::process(clock),
-        shelf.activeAuthorCategoryScope(), shelf.authorCircleBooks(), QMargins(16, 12, 16, 8));
-    screen->setAuthorCirclesSection(authors);
-    // The circles follow the shelf's category and books, not every redraw of it.
-    QObject::connect(&shelf, &BookshelfController::changed, authors,
-        [authors, &shelf, scope = shelf.activeAuthorCategoryScope(), ids = QStringList()]() mutable {
-            QList<BookModel> books = shelf.authorCircleBooks();
-            QStringList nextIds;
-            for (const BookModel &book : books)
-                nextIds.append(book.id);
-            const std::optional<QString> nextScope = shelf.activeAuthorCategoryScope();
-            if (nextScope == scope && nextIds == ids)
-                return;
-            scope = nextScope;
-            ids = std::move(nextIds);
-            authors->setInputs(nextScope, std::move(books));
-        });
-    ScriptTexts::refresh(screen);
-    QCoro::Task<QVariant> pushing = navigator->pushForResult(screen);
-    co_await std::move(pushing);
 }
 
 void BookshelfScreen::setAuthorCirclesSection(QWidget *section)

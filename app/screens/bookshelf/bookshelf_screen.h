@@ -39,9 +39,6 @@ public:
         BookshelfOpening opening, Clock &clock, std::shared_ptr<BookshelfBackend> backend, QWidget *parent = nullptr);
     ~BookshelfScreen() override;
 
-    // Pushes the shelf on the navigator that holds `context`, over the process's services; completes when it closes.
-    static QCoro::Task<> open(QWidget *context, Clock &clock, BookshelfOpening opening);
-
     BookshelfController &controller() const { return *m_controller; }
     void setReaderOpener(ReaderOpener opener) { m_openReader = std::move(opener); }
     // Set before the first cards are made.

@@ -5,7 +5,6 @@
 #include "app/controllers/navigation/destinations.h"
 #include "app/services/error_reporting/global_error_handler.h"
 #include "app/services/images/picture_source_loader.h"
-#include "app/shell/navigator.h"
 #include "app/theme/material_icons.h"
 #include "app/theme/theme_role.h"
 #include "app/widgets/account/auth_icons.h"
@@ -20,6 +19,7 @@
 #include "app/widgets/kit/glass_icon_button.h"
 #include "app/widgets/kit/glass_tab_bar.h"
 #include "app/widgets/kit/material_icon.h"
+#include "app/widgets/kit/navigator.h"
 #include "app/widgets/kit/retire_widget.h"
 #include "app/widgets/kit/snack_bar.h"
 #include "app/widgets/kit/snack_bar_host.h"
@@ -55,26 +55,6 @@ QCoro::Task<> nothingOpened()
 }
 
 } // namespace
-
-CourseDetailScreen::Openers CourseDetailScreen::Openers::process(Clock &clock)
-{
-    Clock *shared = &clock;
-    Openers openers;
-    openers.openLesson = [shared](QWidget *context, LessonPlayerOpening opening) {
-        return Destinations::openFrom(
-            context, *shared, [opening](Destinations &destinations) { return destinations.openLessonPlayer(opening); });
-    };
-    openers.openSignIn = [shared](QWidget *context) -> QCoro::Task<std::optional<bool>> {
-        return [](QPointer<QWidget> page, Clock *clock) -> QCoro::Task<std::optional<bool>> {
-            if (!page)
-                co_return std::nullopt;
-            const std::unique_ptr<Destinations> destinations = Destinations::on(page, *clock);
-            QCoro::Task<std::optional<bool>> signing = destinations->openSignIn();
-            co_return co_await std::move(signing);
-        }(context, shared);
-    };
-    return openers;
-}
 
 CourseDetailScreen::CourseDetailScreen(Clock &clock, CourseDetailController::Sources sources, Openers openers,
     QString courseId, std::optional<Course> course, QWidget *parent)
@@ -134,18 +114,6 @@ CourseDetailScreen::CourseDetailScreen(Clock &clock, CourseDetailController::Sou
 CourseDetailScreen::~CourseDetailScreen()
 {
     m_controller->dispose();
-}
-
-QCoro::Task<> CourseDetailScreen::open(QWidget *context, Clock &clock, QString courseId, std::optional<Course> course)
-{
-    Navigator *navigator = Navigator::of(context);
-    if (!navigator)
-        co_return;
-    auto *screen = new CourseDetailScreen(clock, CourseDetailController::Sources::process(), Openers::process(clock),
-        std::move(courseId), std::move(course));
-    ScriptTexts::refresh(screen);
-    QCoro::Task<QVariant> pushing = navigator->pushForResult(screen);
-    co_await std::move(pushing);
 }
 
 void CourseDetailScreen::start()

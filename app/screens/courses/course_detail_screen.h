@@ -35,17 +35,11 @@ public:
         std::function<QCoro::Task<>(QWidget *context, LessonPlayerOpening opening)> openLesson;
         // The sign-in screen; true after a sign-in.
         std::function<QCoro::Task<std::optional<bool>>(QWidget *context)> openSignIn;
-
-        // The window's destinations.
-        static Openers process(Clock &clock);
     };
 
     CourseDetailScreen(Clock &clock, CourseDetailController::Sources sources, Openers openers, QString courseId,
         std::optional<Course> course, QWidget *parent = nullptr);
     ~CourseDetailScreen() override;
-
-    // Pushes the page on the context's navigator and completes when it is closed.
-    static QCoro::Task<> open(QWidget *context, Clock &clock, QString courseId, std::optional<Course> course);
 
     CourseDetailController &controller() const { return *m_controller; }
     int currentTab() const;

@@ -10,9 +10,7 @@
 #include "app/platform/qt_clipboard.h"
 #include "app/platform/reduce_motion.h"
 #include "app/services/error_reporting/global_error_handler.h"
-#include "app/shell/navigator.h"
-#include "app/shell/page_standing.h"
-#include "app/shell/window_lifecycle_watcher.h"
+#include "app/services/startup/window_lifecycle_watcher.h"
 #include "app/theme/display_settings.h"
 #include "app/theme/material_icons.h"
 #include "app/widgets/account/auth_icons.h"
@@ -26,6 +24,8 @@
 #include "app/widgets/kit/glass_icon_button.h"
 #include "app/widgets/kit/glass_scaffold.h"
 #include "app/widgets/kit/glass_tab_bar.h"
+#include "app/widgets/kit/navigator.h"
+#include "app/widgets/kit/page_standing.h"
 #include "app/widgets/kit/snack_bar.h"
 #include "app/widgets/kit/snack_bar_host.h"
 #include "app/widgets/zaze_text/script_texts.h"
@@ -149,19 +149,6 @@ LessonPlayerScreen::~LessonPlayerScreen()
     m_commentTimes.cancel();
     m_controller->setPage({});
     m_controller->dispose();
-}
-
-QCoro::Task<> LessonPlayerScreen::open(QWidget *context, Clock &clock, LessonPlayerOpening opening)
-{
-    Navigator *navigator = Navigator::of(context);
-    if (!navigator)
-        co_return;
-    Clock *shared = &clock;
-    auto *screen = new LessonPlayerScreen(
-        clock, [shared] { return LessonPlayerController::Sources::process(*shared); }, std::move(opening));
-    ScriptTexts::refresh(screen);
-    QCoro::Task<QVariant> pushing = navigator->pushForResult(screen);
-    co_await std::move(pushing);
 }
 
 QWidget *LessonPlayerScreen::buildBackButton(const QString &name)
@@ -504,11 +491,6 @@ void LessonPlayerScreen::showErrorDetails()
 
 void LessonPlayerScreen::replaceWith(LessonPlayerOpening next)
 {
-    Navigator *navigator = Navigator::of(this);
-    if (!navigator)
-        return;
     auto *screen = new LessonPlayerScreen(m_clock, m_makeSources, std::move(next));
-    ScriptTexts::refresh(screen);
-    navigator->push(screen);
-    navigator->pop(this);
+    Destinations::on(this, m_clock)->replaceWith(screen);
 }

@@ -44,9 +44,6 @@ public:
     LessonPlayerScreen(Clock &clock, SourcesMaker sources, LessonPlayerOpening opening, QWidget *parent = nullptr);
     ~LessonPlayerScreen() override;
 
-    // Pushes the page on the context's navigator and completes when it is closed.
-    static QCoro::Task<> open(QWidget *context, Clock &clock, LessonPlayerOpening opening);
-
     LessonPlayerController &controller() const { return *m_controller; }
     LessonDiscussionController &discussion() const { return *m_discussion; }
     LessonPlayerCard *card() const { return m_card; }

@@ -3,13 +3,13 @@
 #include "app/controllers/courses/course_texts.h"
 #include "app/controllers/navigation/destinations.h"
 #include "app/services/error_reporting/global_error_handler.h"
-#include "app/shell/navigator.h"
 #include "app/theme/material_icons.h"
 #include "app/theme/theme_role.h"
 #include "app/widgets/account/auth_icons.h"
 #include "app/widgets/courses/course_list_card.h"
 #include "app/widgets/kit/busy_ring.h"
 #include "app/widgets/kit/material_icon.h"
+#include "app/widgets/kit/navigator.h"
 #include "app/widgets/kit/pull_to_refresh.h"
 #include "app/widgets/kit/retire_widget.h"
 #include "app/widgets/zaze_text/script_texts.h"
@@ -70,21 +70,6 @@ MyCoursesScreen::MyCoursesScreen(MyCoursesController::Sources sources, CourseOpe
 MyCoursesScreen::~MyCoursesScreen()
 {
     m_controller->dispose();
-}
-
-QCoro::Task<> MyCoursesScreen::open(QWidget *context, Clock &clock)
-{
-    Navigator *navigator = Navigator::of(context);
-    if (!navigator)
-        co_return;
-    Clock *shared = &clock;
-    auto *screen = new MyCoursesScreen(MyCoursesController::Sources::process(), [shared](QWidget *page, Course course) {
-        return Destinations::openFrom(page, *shared,
-            [course](Destinations &destinations) { return destinations.openCourseDetail(course.courseId, course); });
-    });
-    ScriptTexts::refresh(screen);
-    QCoro::Task<QVariant> pushing = navigator->pushForResult(screen);
-    co_await std::move(pushing);
 }
 
 void MyCoursesScreen::start()

@@ -22,9 +22,6 @@ public:
     MyCoursesScreen(MyCoursesController::Sources sources, CourseOpener openCourse, QWidget *parent = nullptr);
     ~MyCoursesScreen() override;
 
-    // Pushes the screen on the context's navigator and completes when it is closed.
-    static QCoro::Task<> open(QWidget *context, Clock &clock);
-
     MyCoursesController &controller() const { return *m_controller; }
     PullToRefresh *pull() const { return m_pull; }
     // Starts the first load (done on the first show).

@@ -9,8 +9,8 @@
 #include "app/services/error_reporting/global_error_handler.h"
 #include "app/services/home/daily_discovery_service.h"
 #include "app/services/home/home_discovery_texts.h"
-#include "app/shell/pending_screen_page.h"
 #include "app/storage/memory_store.h"
+#include "app/widgets/kit/pending_screen_page.h"
 #include "app/widgets/kit/snack_bar_host.h"
 
 #include <QLayout>

@@ -6,7 +6,7 @@
 #include "app/services/error_reporting/global_error_handler.h"
 #include "app/services/images/picture_source_loader.h"
 #include "app/services/recommendations/recommendation_service.h"
-#include "app/shell/navigator.h"
+#include "app/widgets/kit/navigator.h"
 #include "app/widgets/zaze_text/script_texts.h"
 
 #include <QPointer>

@@ -3,7 +3,6 @@
 #include "app/controllers/navigation/destinations.h"
 #include "app/services/error_reporting/global_error_handler.h"
 #include "app/services/home/home_search_texts.h"
-#include "app/shell/navigator.h"
 #include "app/theme/app_colors.h"
 #include "app/theme/display_settings.h"
 #include "app/theme/material_icons.h"
@@ -11,6 +10,7 @@
 #include "app/widgets/kit/app_panel.h"
 #include "app/widgets/kit/flow_layout.h"
 #include "app/widgets/kit/material_icon.h"
+#include "app/widgets/kit/navigator.h"
 #include "app/widgets/zaze_text/script_texts.h"
 #include "app/widgets/zaze_text/zaze_text.h"
 

@@ -1,18 +1,18 @@
 #include "app/screens/media/audio_watch_screen.h"
-#include "app/screens/media/watch_page_bar.h"
 
 #include "app/config/api_settings.h"
 #include "app/controllers/media/watch_layout_rules.h"
 #include "app/controllers/media/watch_texts.h"
 #include "app/platform/qt_audio_player.h"
+#include "app/screens/media/watch_page_bar.h"
 #include "app/services/error_reporting/global_error_handler.h"
 #include "app/services/images/picture_source_loader.h"
-#include "app/shell/navigator.h"
 #include "app/theme/material_icons.h"
 #include "app/widgets/account/auth_icons.h"
 #include "app/widgets/images/resilient_network_image.h"
 #include "app/widgets/kit/busy_ring.h"
 #include "app/widgets/kit/flow_layout.h"
+#include "app/widgets/kit/navigator.h"
 #include "app/widgets/zaze_text/script_texts.h"
 
 #include <QHBoxLayout>

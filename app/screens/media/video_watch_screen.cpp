@@ -1,19 +1,19 @@
 #include "app/screens/media/video_watch_screen.h"
-#include "app/screens/media/watch_page_bar.h"
 
 #include "app/controllers/media/watch_layout_rules.h"
 #include "app/controllers/media/watch_texts.h"
 #include "app/controllers/navigation/destinations.h"
 #include "app/platform/desktop_url_opener.h"
 #include "app/platform/video_player.h"
+#include "app/screens/media/watch_page_bar.h"
 #include "app/services/error_reporting/global_error_handler.h"
 #include "app/services/images/picture_source_loader.h"
-#include "app/shell/navigator.h"
 #include "app/theme/material_icons.h"
 #include "app/widgets/account/auth_icons.h"
 #include "app/widgets/images/resilient_network_image.h"
 #include "app/widgets/kit/busy_ring.h"
 #include "app/widgets/kit/flow_layout.h"
+#include "app/widgets/kit/navigator.h"
 #include "app/widgets/kit/snack_bar_host.h"
 #include "app/widgets/media/video_watch_surface.h"
 #include "app/widgets/zaze_text/script_texts.h"
@@ -21,9 +21,9 @@
 #include <QDebug>
 #include <QFontDatabase>
 #include <QFrame>
-#include <QMouseEvent>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>

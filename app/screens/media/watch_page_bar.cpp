@@ -1,11 +1,11 @@
 #include "app/screens/media/watch_page_bar.h"
 
 #include "app/controllers/media/watch_texts.h"
-#include "app/shell/navigator.h"
 #include "app/theme/material_icons.h"
 #include "app/widgets/account/auth_icons.h"
 #include "app/widgets/kit/busy_ring.h"
 #include "app/widgets/kit/confirm_dialog.h"
+#include "app/widgets/kit/navigator.h"
 #include "app/widgets/zaze_text/script_texts.h"
 
 #include <QHBoxLayout>

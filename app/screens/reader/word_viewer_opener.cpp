@@ -2,7 +2,7 @@
 
 #include "app/controllers/reader/word_viewer_process.h"
 #include "app/screens/reader/word_viewer_screen.h"
-#include "app/shell/navigator.h"
+#include "app/widgets/kit/navigator.h"
 
 #include <QPointer>
 

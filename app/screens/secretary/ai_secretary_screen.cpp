@@ -1,5 +1,4 @@
 #include "app/screens/secretary/ai_secretary_screen.h"
-#include "app/shell/navigator.h"
 
 #include "app/controllers/secretary/ai_secretary_screen_texts.h"
 #include "app/controllers/secretary/ai_voice_input_controller.h"
@@ -16,6 +15,7 @@
 #include "app/widgets/kit/discovery_glass.h"
 #include "app/widgets/kit/glass_scaffold.h"
 #include "app/widgets/kit/material_icon.h"
+#include "app/widgets/kit/navigator.h"
 #include "app/widgets/kit/snack_bar_host.h"
 #include "app/widgets/secretary/ai_secretary_discard_dialog.h"
 #include "app/widgets/secretary/ai_secretary_history_sheet.h"

@@ -1,17 +1,17 @@
 #include "app/screens/support/admin_support_inbox_screen.h"
 
-#include "app/screens/support/support_chat_screen.h"
+#include "app/controllers/navigation/destinations.h"
 #include "app/services/error_reporting/global_error_handler.h"
+#include "app/services/startup/window_lifecycle_watcher.h"
 #include "app/services/support/support_texts.h"
-#include "app/shell/navigator.h"
-#include "app/shell/page_standing.h"
-#include "app/shell/window_lifecycle_watcher.h"
 #include "app/theme/material_icons.h"
 #include "app/theme/theme_role.h"
 #include "app/widgets/account/auth_icons.h"
 #include "app/widgets/kit/app_panel.h"
 #include "app/widgets/kit/busy_ring.h"
 #include "app/widgets/kit/material_icon.h"
+#include "app/widgets/kit/navigator.h"
+#include "app/widgets/kit/page_standing.h"
 #include "app/widgets/kit/pressable.h"
 #include "app/widgets/kit/pull_to_refresh.h"
 #include "app/widgets/support/support_avatar.h"
@@ -92,17 +92,6 @@ AdminSupportInboxScreen::AdminSupportInboxScreen(SupportScreenContext context, Q
 }
 
 AdminSupportInboxScreen::~AdminSupportInboxScreen() = default;
-
-QCoro::Task<> AdminSupportInboxScreen::open(QWidget *context, SupportScreenContext support)
-{
-    Navigator *navigator = Navigator::of(context);
-    if (!navigator)
-        co_return;
-    auto *screen = new AdminSupportInboxScreen(std::move(support));
-    ScriptTexts::refresh(screen);
-    QCoro::Task<QVariant> pushing = navigator->pushForResult(screen);
-    co_await std::move(pushing);
-}
 
 void AdminSupportInboxScreen::showState()
 {
@@ -194,7 +183,8 @@ void AdminSupportInboxScreen::openThread(const SupportThread &thread)
 QCoro::Task<> AdminSupportInboxScreen::openChat(SupportThread thread)
 {
     QPointer self = this;
-    QCoro::Task<> chatting = SupportChatScreen::open(this, m_context, thread.ownerId, thread.displayName);
+    const std::unique_ptr<Destinations> destinations = Destinations::on(this, *m_context.clock, m_context);
+    QCoro::Task<> chatting = destinations->openSupportThread(thread.ownerId, thread.displayName);
     co_await std::move(chatting);
     // The badge reflects what was just read.
     if (self)

@@ -18,9 +18,6 @@ public:
     explicit AdminSupportInboxScreen(SupportScreenContext context, QWidget *parent = nullptr);
     ~AdminSupportInboxScreen() override;
 
-    // Pushes the inbox on the navigator holding `context` and completes when it is closed.
-    static QCoro::Task<> open(QWidget *context, SupportScreenContext support);
-
     AdminSupportInboxController &controller() { return *m_controller; }
     // Loads nothing (the gallery shows fixed states).
     void setStartsOnShow(bool starts) { m_startsOnShow = starts; }

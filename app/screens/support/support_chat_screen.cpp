@@ -2,17 +2,17 @@
 
 #include "app/controllers/navigation/destinations.h"
 #include "app/services/error_reporting/global_error_handler.h"
+#include "app/services/startup/window_lifecycle_watcher.h"
 #include "app/services/support/support_message_service.h"
 #include "app/services/support/support_texts.h"
-#include "app/shell/navigator.h"
-#include "app/shell/page_standing.h"
-#include "app/shell/window_lifecycle_watcher.h"
 #include "app/theme/material_icons.h"
 #include "app/theme/theme_role.h"
 #include "app/widgets/account/auth_icons.h"
 #include "app/widgets/kit/ai_chat_backdrop.h"
 #include "app/widgets/kit/ai_chat_bubble.h"
 #include "app/widgets/kit/busy_ring.h"
+#include "app/widgets/kit/navigator.h"
+#include "app/widgets/kit/page_standing.h"
 #include "app/widgets/kit/pull_to_refresh.h"
 #include "app/widgets/kit/snack_bar_host.h"
 #include "app/widgets/support/support_avatar.h"
@@ -183,18 +183,6 @@ SupportChatScreen::~SupportChatScreen()
     // The controller goes before the widgets below it: nothing they report while going may reach it.
     m_list->verticalScrollBar()->disconnect(this);
     m_input->disconnect(this);
-}
-
-QCoro::Task<> SupportChatScreen::open(
-    QWidget *context, SupportScreenContext support, std::optional<QString> ownerId, std::optional<QString> displayName)
-{
-    Navigator *navigator = Navigator::of(context);
-    if (!navigator)
-        co_return;
-    auto *screen = new SupportChatScreen(std::move(support), std::move(ownerId), std::move(displayName));
-    ScriptTexts::refresh(screen);
-    QCoro::Task<QVariant> pushing = navigator->pushForResult(screen);
-    co_await std::move(pushing);
 }
 
 QWidget *SupportChatScreen::buildAppBar(const std::optional<QString> &displayName)

@@ -28,10 +28,6 @@ public:
         std::optional<QString> displayName = std::nullopt, QWidget *parent = nullptr);
     ~SupportChatScreen() override;
 
-    // Pushes a chat on the navigator holding `context` and completes when it is closed.
-    static QCoro::Task<> open(QWidget *context, SupportScreenContext support, std::optional<QString> ownerId = {},
-        std::optional<QString> displayName = {});
-
     SupportChatController &controller() { return *m_controller; }
     QScrollArea *messageList() const { return m_list; }
     // The bubble of a message while it is shown, else null.

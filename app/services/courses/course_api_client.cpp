@@ -17,9 +17,12 @@ CourseApiClient::Context CourseApiClient::Context::process()
 CourseApiClient::CourseApiClient(
     Context context, std::unique_ptr<HttpClient> transport, std::unique_ptr<UserService> users)
     : m_context(std::move(context))
-    , m_users(users ? std::move(users) : std::make_unique<UserService>())
-    , m_client(
-          RoutingHttpClient::create(m_context.routing, std::move(transport), {m_context.preferences, m_context.tokens}))
+    , m_ownedUsers(users || m_context.users ? std::move(users) : std::make_unique<UserService>())
+    , m_users(m_ownedUsers ? m_ownedUsers.get() : m_context.users)
+    , m_client(m_context.chain && !transport
+              ? std::shared_ptr<HttpClient>(std::shared_ptr<HttpClient>(), m_context.chain) // borrowed, not owned
+              : std::shared_ptr<HttpClient>(RoutingHttpClient::create(
+                  m_context.routing, std::move(transport), {m_context.preferences, m_context.tokens})))
 {
 }
 

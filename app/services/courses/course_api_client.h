@@ -23,12 +23,16 @@ public:
         // Null: the process's key-value store and token store.
         std::shared_ptr<KvStore> preferences {};
         TokenStore *tokens = nullptr;
+        // The owner's client chain and user service, which outlive the client: when given, it makes neither.
+        HttpClient *chain = nullptr;
+        UserService *users = nullptr;
 
         static Context process();
     };
 
-    // users: the user service the client asks for tokens (a new one over the process's session when null); it
-    // is never disposed of here.
+    // users: the user service the client asks for tokens (the context's, else a new one over the process's session,
+    // when null); it is never disposed of here. transport: under a chain of the client's own, which it makes unless
+    // the context gives one and no transport is given.
     CourseApiClient(Context context, std::unique_ptr<HttpClient> transport, std::unique_ptr<UserService> users);
     ~CourseApiClient();
     CourseApiClient(const CourseApiClient &) = delete;
@@ -64,6 +68,7 @@ public:
 
 private:
     Context m_context;
-    std::unique_ptr<UserService> m_users;
+    std::unique_ptr<UserService> m_ownedUsers;
+    UserService *m_users;
     std::shared_ptr<HttpClient> m_client;
 };

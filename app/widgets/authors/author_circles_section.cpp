@@ -2,13 +2,11 @@
 
 #include "app/controllers/navigation/destinations.h"
 #include "app/platform/reduce_motion.h"
-#include "app/services/authors/author_service.h"
 #include "app/services/authors/author_texts.h"
 #include "app/services/error_reporting/global_error_handler.h"
 #include "app/services/images/picture_source_loader.h"
-#include "app/shell/app_lifecycle_listener.h"
-#include "app/shell/navigator.h"
-#include "app/shell/window_lifecycle_watcher.h"
+#include "app/services/startup/app_lifecycle_listener.h"
+#include "app/services/startup/window_lifecycle_watcher.h"
 #include "app/theme/material_icons.h"
 #include "app/widgets/authors/author_circles_grid.h"
 #include "app/widgets/authors/author_fade_overlay.h"
@@ -16,6 +14,7 @@
 #include "app/widgets/kit/busy_ring.h"
 #include "app/widgets/kit/discovery_glass.h"
 #include "app/widgets/kit/material_icon.h"
+#include "app/widgets/kit/navigator.h"
 #include "app/widgets/kit/retire_widget.h"
 #include "app/widgets/zaze_text/zaze_text.h"
 
@@ -26,22 +25,6 @@
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
-
-AuthorCirclesSectionDependencies AuthorCirclesSectionDependencies::process(Clock &clock, Destinations *destinations)
-{
-    std::function<QCoro::Task<>(AuthorProfileOpening)> openProfile;
-    if (destinations != nullptr) {
-        openProfile = [destinations](AuthorProfileOpening opening) {
-            return destinations->openAuthorProfileWith(std::move(opening));
-        };
-    }
-    return AuthorCirclesSectionDependencies {clock,
-        [](std::optional<QString> category, int count, QList<BookModel> books, int seed) {
-            return AuthorService::instance().fetchAuthorCircles(std::move(category), count, std::move(books), seed);
-        },
-        [](QString name) { return AuthorService::instance().resolveAuthorAvatar(std::move(name)); },
-        std::move(openProfile)};
-}
 
 AuthorCirclesSection::AuthorCirclesSection(AuthorCirclesSectionDependencies dependencies,
     std::optional<QString> categoryScope, QList<BookModel> books, QMargins margin, QWidget *parent)

@@ -27,10 +27,6 @@ struct AuthorCirclesSectionDependencies {
     std::function<QCoro::Task<>(AuthorProfileOpening)> openProfile {};
     // Null: the process's picture loader.
     PictureSourceLoader *pictures = nullptr;
-
-    // Circles and portraits from the shared author service; profiles through the home page's destinations when
-    // given (borrowed: they must outlive the section), else on the section's navigator.
-    static AuthorCirclesSectionDependencies process(Clock &clock, Destinations *destinations = nullptr);
 };
 
 // A card of rotating author circles for a category: a loading row first, then the title, the pool's size, the

@@ -7,7 +7,7 @@
 #include "app/services/downloads/gallery_export_service.h"
 #include "app/services/secretary/device_ai_voice_audio_exporter.h"
 #include "app/services/speech_models/ai_secretary_model_service.h"
-#include "app/shell/app_lifecycle_listener.h"
+#include "app/services/startup/app_lifecycle_listener.h"
 #include "app/storage/content_cache_setup.h"
 #include "app/widgets/secretary/ai_voice_export_actions.h"
 #include "app/widgets/secretary/ai_voice_input.h"

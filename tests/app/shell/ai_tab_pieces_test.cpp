@@ -3,7 +3,7 @@
 #include "app/services/speech_models/ai_secretary_model_storage.h"
 #include "app/shell/ai_tab_pieces.h"
 #include "app/shell/app_services.h"
-#include "app/shell/navigator.h"
+#include "app/widgets/kit/navigator.h"
 #include "app/widgets/secretary/ai_secretary_entry_card.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/fake_http_client.h"
@@ -13,8 +13,8 @@
 #include <QDialog>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QToolButton>
 #include <QTemporaryDir>
+#include <QToolButton>
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;

@@ -1,4 +1,4 @@
-#include "app/shell/navigator.h"
+#include "app/widgets/kit/navigator.h"
 #include "app/shell/unsaved_work_closer.h"
 #include "app/utils/async/completion_gate.h"
 

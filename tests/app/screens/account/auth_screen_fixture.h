@@ -2,10 +2,10 @@
 
 #include "app/screens/account/auth_screen_dependencies.h"
 #include "app/services/account/user_service.h"
-#include "app/shell/navigator.h"
 #include "app/theme/display_settings.h"
 #include "app/utils/async/completion_gate.h"
 #include "app/utils/json/json.h"
+#include "app/widgets/kit/navigator.h"
 #include "app/widgets/kit/snack_bar_host.h"
 #include "tests/support/fake_http_client.h"
 #include "tests/support/run_task.h"

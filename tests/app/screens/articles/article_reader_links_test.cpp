@@ -1,7 +1,7 @@
 #include "app/screens/articles/article_reader_links.h"
 #include "app/screens/articles/article_reader_screen.h"
-#include "app/shell/navigator.h"
 #include "app/widgets/articles/related_articles_section.h"
+#include "app/widgets/kit/navigator.h"
 #include "tests/support/fake_article_reader_sources.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/qstring_printer.h"

@@ -1,7 +1,7 @@
 #include "app/screens/articles/special_articles_screen.h"
-#include "app/shell/navigator.h"
 #include "app/theme/display_settings.h"
 #include "app/widgets/articles/special_article_card.h"
+#include "app/widgets/kit/navigator.h"
 #include "app/widgets/zaze_text/zaze_text.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/qstring_printer.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/controllers/reader/word_viewer_state.h"
-#include "app/shell/navigator.h"
+#include "app/widgets/kit/navigator.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/fake_reading_place_services.h"
 #include "tests/support/scripted_kv_store.h"

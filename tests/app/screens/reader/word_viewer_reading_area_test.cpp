@@ -1,7 +1,7 @@
 #include "app/screens/reader/word_viewer_screen.h"
 #include "app/services/reader/reader_read_aloud.h"
-#include "app/shell/navigator.h"
 #include "app/theme/display_settings.h"
+#include "app/widgets/kit/navigator.h"
 #include "app/widgets/kit/snack_bar_host.h"
 #include "app/widgets/reader/book_page_turn_view.h"
 #include "app/widgets/reader/reader_book_area.h"

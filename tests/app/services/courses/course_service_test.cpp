@@ -120,6 +120,29 @@ TEST_F(CourseServiceTest, ListAttemptsArePausedOneAndTwoSecondsAndTheLastFailure
     EXPECT_EQ(fake.requests().back().url.query(QUrl::FullyEncoded), u"pageNumber=1&pageSize=80&isPublished=true"_s);
 }
 
+// A page's client over the owner's chain and user service sends through them and makes neither: without the
+// borrowed chain its request would leave through a platform client of its own, and the fake would see none.
+TEST_F(CourseServiceTest, OverTheOwnersChainAndUserServiceItSendsThroughThemAndLeavesThemOpen)
+{
+    const std::unique_ptr<UserService> users = session.userServiceOver(fake);
+    fake.answer("GET", u"/api/Course/c1"_s, FakeHttpAnswer::json(R"({"courseId":"c1"})"));
+    CourseApiClient::Context borrowing = context();
+    borrowing.chain = &fake;
+    borrowing.users = users.get();
+    auto service = std::make_unique<CourseService>(borrowing);
+    ASSERT_TRUE(run(service->getCourseById(u"c1"_s)));
+    const std::vector<HttpRequest> sent = requestsTo("GET", u"/api/Course/c1"_s);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].headers.value("Authorization"), "Bearer " + firstToken.toUtf8());
+    service->dispose();
+    service.reset();
+    // Both go on serving the owner's other users.
+    EXPECT_EQ(run(users->getAuthToken()), firstToken);
+    auto next = std::make_unique<CourseService>(borrowing);
+    EXPECT_TRUE(run(next->getCourseById(u"c1"_s)));
+    EXPECT_EQ(requestsTo("GET", u"/api/Course/c1"_s).size(), 2u);
+}
+
 TEST_F(CourseServiceTest, OnlyAnUnrestrictedGetIsRepeatedOnceWithTheRefreshedToken)
 {
     const QString fresh = token({{"sub", "7"}, {"n", 2}});

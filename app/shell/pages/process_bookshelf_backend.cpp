@@ -1,4 +1,4 @@
-#include "app/controllers/bookshelf/process_bookshelf_backend.h"
+#include "app/shell/pages/process_bookshelf_backend.h"
 
 #include "app/config/api_config.h"
 #include "app/services/books/book_repository.h"
@@ -11,6 +11,7 @@
 #include "app/services/recommendations/home_interest_service.h"
 #include "app/services/recommendations/recommendation_service.h"
 #include "app/services/server_access/network_region_service.h"
+#include "app/shell/app_services.h"
 #include "app/storage/prefs_store.h"
 #include "app/storage/storage_paths.h"
 
@@ -18,23 +19,23 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QCoro::Task<> runQuietly(QCoro::Task<> task)
+QCoro::Task<> runShelfStepQuietly(QCoro::Task<> task)
 {
     co_await std::move(task);
 }
 
-QCoro::Task<> dropAnswer(QCoro::Task<std::optional<bool>> task)
+QCoro::Task<> dropShelfAnswer(QCoro::Task<std::optional<bool>> task)
 {
     co_await std::move(task);
 }
 
 } // namespace
 
-ProcessBookshelfBackend::ProcessBookshelfBackend(Clock &clock)
+ProcessBookshelfBackend::ProcessBookshelfBackend(AppServices &services, Clock &clock)
     : m_clock(clock)
-    , m_books(&BookService::instance())
+    , m_books(&services.books())
     , m_region(std::make_unique<NetworkRegionService>())
-    , m_reports(&ErrorReportingService::instance())
+    , m_reports(&services.errorReports())
 {
 }
 
@@ -178,13 +179,13 @@ QCoro::Task<> ProcessBookshelfBackend::deleteBookFolder(QString bookId)
 void ProcessBookshelfBackend::toggleContentSave(QString bookId, bool enabled)
 {
     GlobalErrorHandler::startGuarded(
-        dropAnswer(ReaderJourneyService::instance().toggleContentSave(std::move(bookId), u"book"_s, enabled)));
+        dropShelfAnswer(ReaderJourneyService::instance().toggleContentSave(std::move(bookId), u"book"_s, enabled)));
 }
 
 void ProcessBookshelfBackend::trackBookOpen(BookModel book)
 {
     GlobalErrorHandler::startGuarded(
-        runQuietly(RecommendationService::instance().trackBookOpen(std::move(book), u"bookshelf_open"_s)));
+        runShelfStepQuietly(RecommendationService::instance().trackBookOpen(std::move(book), u"bookshelf_open"_s)));
 }
 
 QCoro::Task<std::optional<int>> ProcessBookshelfBackend::storedPageCount(QString bookId)

@@ -1,4 +1,4 @@
-#include "app/shell/first_frame_watcher.h"
+#include "app/services/startup/first_frame_watcher.h"
 
 #include "app/platform/clock.h"
 

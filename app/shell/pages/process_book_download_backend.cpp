@@ -1,10 +1,11 @@
-#include "app/controllers/books/process_book_download_backend.h"
+#include "app/shell/pages/process_book_download_backend.h"
 
 #include "app/services/account/user_service.h"
 #include "app/services/books/book_repository.h"
 #include "app/services/books/book_service.h"
 #include "app/services/error_reporting/global_error_handler.h"
 #include "app/services/offline_snapshots/offline_snapshot_service.h"
+#include "app/shell/app_services.h"
 #include "app/storage/storage_paths.h"
 
 namespace {
@@ -21,9 +22,9 @@ QCoro::Task<> cacheCover(BookModel book)
 
 } // namespace
 
-ProcessBookDownloadBackend::ProcessBookDownloadBackend()
-    : m_books(&BookService::instance())
-    , m_users(&UserService::instance())
+ProcessBookDownloadBackend::ProcessBookDownloadBackend(AppServices &services)
+    : m_books(&services.books())
+    , m_users(&services.users())
 {
 }
 

@@ -2,7 +2,6 @@
 
 #include <QString>
 #include <QWidget>
-#include <qcoro/qcorotask.h>
 
 // The page a button opens while the screen it names is not in the program yet: what is coming, in Kazakh, a
 // sentence that it is not available yet, and a way back. Later screens replace their opener's use of it.
@@ -13,9 +12,6 @@ public:
     const QString &screenName() const { return m_screenName; }
     // The Kazakh name of what a screen name stands for; never the class name itself.
     static QString title(const QString &screenName);
-
-    // Pushes the page on the navigator holding `context` and completes when it is closed.
-    static QCoro::Task<> open(QWidget *context, QString screenName);
 
 private:
     QString m_screenName;

@@ -1,4 +1,4 @@
-#include "app/shell/navigator.h"
+#include "app/widgets/kit/navigator.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/run_task.h"
 

@@ -4,14 +4,14 @@
 
 #include <memory>
 
+class AppServices;
 class BookService;
 class UserService;
 
-// The download page's services in the running program: its own book and user services, disposed of with it, and
-// the program's book repository.
+// The download page's services in the running program: the owner's book and user services and book repository.
 class ProcessBookDownloadBackend final : public BookDownloadBackend {
 public:
-    ProcessBookDownloadBackend();
+    explicit ProcessBookDownloadBackend(AppServices &services);
     ~ProcessBookDownloadBackend() override;
 
     QCoro::Task<> refreshSessionIfExpiringSoon(std::chrono::seconds threshold) override;
@@ -23,7 +23,7 @@ public:
     void cacheCoverInBackground(BookModel book) override;
 
 private:
-    // The application's.
+    // The owner's.
     BookService *m_books;
     UserService *m_users;
 };

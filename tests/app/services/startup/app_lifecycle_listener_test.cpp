@@ -1,5 +1,5 @@
-#include "app/shell/app_lifecycle_listener.h"
-#include "app/shell/window_lifecycle_watcher.h"
+#include "app/services/startup/app_lifecycle_listener.h"
+#include "app/services/startup/window_lifecycle_watcher.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/fake_session_lock_monitor.h"
 #include "tests/support/run_task.h"

@@ -1,6 +1,6 @@
-#include "app/shell/pending_screen_page.h"
+#include "app/widgets/kit/pending_screen_page.h"
 
-#include "app/shell/navigator.h"
+#include "app/widgets/kit/navigator.h"
 #include "app/widgets/zaze_text/script_texts.h"
 
 #include <QLabel>
@@ -62,15 +62,4 @@ QString PendingScreenPage::title(const QString &screenName)
             return QString::fromUtf16(title);
     }
     return kComingSection;
-}
-
-QCoro::Task<> PendingScreenPage::open(QWidget *context, QString screenName)
-{
-    Navigator *navigator = Navigator::of(context);
-    if (!navigator)
-        co_return;
-    auto *page = new PendingScreenPage(std::move(screenName));
-    ScriptTexts::refresh(page);
-    QCoro::Task<QVariant> pushing = navigator->pushForResult(page);
-    co_await std::move(pushing);
 }

@@ -4,17 +4,18 @@
 
 #include <memory>
 
+class AppServices;
 class BookService;
 class Clock;
 class ErrorReportingService;
 class NetworkRegionService;
 
-// The bookshelf's services in the running program: its own book, region and error-reporting services, closed with
-// it, and the process's repository, snapshots, recommendations, journey, image cache and Downloads saver.
+// The bookshelf's services in the running program: its own region service, closed with it, and the owner's book and
+// error-reporting services, repository, snapshots, recommendations, journey, image cache and Downloads saver.
 class ProcessBookshelfBackend final : public BookshelfBackend {
 public:
     // The clock lives as long as the process; the bookshelf's picture jobs keep running on it after it closes.
-    explicit ProcessBookshelfBackend(Clock &clock);
+    ProcessBookshelfBackend(AppServices &services, Clock &clock);
     ~ProcessBookshelfBackend() override;
 
     QCoro::Task<> ensureInterestsLoaded() override;

@@ -1,4 +1,4 @@
-#include "app/shell/navigator.h"
+#include "app/widgets/kit/navigator.h"
 
 #include "app/utils/async/completion_gate.h"
 #include "app/utils/async/next_turn.h"

@@ -1,7 +1,7 @@
-#include "app/shell/page_standing.h"
+#include "app/widgets/kit/page_standing.h"
 
-#include "app/shell/app_lifecycle_listener.h"
-#include "app/shell/navigator.h"
+#include "app/services/startup/app_lifecycle_listener.h"
+#include "app/widgets/kit/navigator.h"
 
 namespace pageStanding {
 

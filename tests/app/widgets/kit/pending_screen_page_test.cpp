@@ -1,4 +1,4 @@
-#include "app/shell/pending_screen_page.h"
+#include "app/widgets/kit/pending_screen_page.h"
 #include "tests/support/qstring_printer.h"
 
 #include <QLabel>
@@ -26,8 +26,7 @@ TEST(PendingScreenPage, ShowsWhatIsComingInKazakhNeverAClassName)
         EXPECT_EQ(page.screenName(), row.screen);
     }
     for (const char *screen : {"BookDownloadScreen", "AdminSupportInboxScreen", "SupportChatScreen",
-             "ArticleEditorScreen", "MediaHubScreen",
-             "KazakhSongsPlayerScreen", "AiHubScreen"}) {
+             "ArticleEditorScreen", "MediaHubScreen", "KazakhSongsPlayerScreen", "AiHubScreen"}) {
         SCOPED_TRACE(screen);
         const QString title = PendingScreenPage::title(QString::fromLatin1(screen));
         EXPECT_NE(title, u"Жаңа бөлім"_s);

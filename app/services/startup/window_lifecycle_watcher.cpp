@@ -1,4 +1,4 @@
-#include "app/shell/window_lifecycle_watcher.h"
+#include "app/services/startup/window_lifecycle_watcher.h"
 
 #include "app/platform/session_lock_monitor.h"
 
