@@ -6,6 +6,7 @@
 #include "tests/support/run_task.h"
 #include "tests/support/silent_listener.h"
 
+#include <QCoreApplication>
 #include <gtest/gtest.h>
 
 using namespace std::chrono_literals;
@@ -219,6 +220,25 @@ TEST_F(QtHttpClientTest, CancelWhileTheServerHoldsTheAnswer)
 
     EXPECT_TRUE(cancelled(client.send(request)));
     EXPECT_EQ(client.activeRequestCount(), 0);
+}
+
+// A client closed with calls out (its page left while they run) ends them with an error: one whose answer came in just
+// before, and one the server still holds.
+TEST_F(QtHttpClientTest, ClosingTheClientEndsItsCallsWithAnError)
+{
+    StandInAnswer held = StandInAnswer::text("late");
+    held.gate = std::make_shared<StandInGate>();
+    standIn.route("GET", u"/api/held"_qs, held);
+    standIn.route("GET", u"/api/quick"_qs, StandInAnswer::text("quick"));
+    auto closing = std::make_unique<QtHttpClient>(options());
+    QCoro::Task<HttpResponse> answered = closing->get(standIn.url(u"/api/quick"_qs));
+    QCoro::Task<HttpResponse> waiting = closing->get(standIn.url(u"/api/held"_qs));
+    // A turn of the loop at a time until the quick answer is in: its caller resumes on the turn after.
+    while (closing->activeRequestCount() > 1)
+        QCoreApplication::processEvents();
+    closing.reset();
+    EXPECT_EQ(failureOf(std::move(answered)), HttpError::Kind::Network);
+    EXPECT_EQ(failureOf(std::move(waiting)), HttpError::Kind::Network);
 }
 
 TEST_F(QtHttpClientTest, ASilentServerTripsTheIdleTimeout)
