@@ -58,6 +58,9 @@ QtHttpExchange::QtHttpExchange(QNetworkReply *reply, const Limits &limits, const
     connect(reply, &QNetworkReply::metaDataChanged, this, &QtHttpExchange::onActivity);
     connect(reply, &QNetworkReply::readyRead, this, &QtHttpExchange::onActivity);
     connect(reply, &QNetworkReply::finished, this, &QtHttpExchange::onFinished);
+    // A client closed while this call is out deletes the reply with its manager: the call is cancelled rather than
+    // left waiting for ever (and not failed, which a caller might answer by trying again on the closed client).
+    connect(reply, &QObject::destroyed, this, [this] { abortWith(std::make_exception_ptr(OperationCancelled())); });
 
     if (limits.connect)
         m_connectTimer->start();
@@ -117,6 +120,9 @@ void QtHttpExchange::throwIfAborted() const
 void QtHttpExchange::throwIfFailed() const
 {
     throwIfAborted();
+    // An answer that came in just before its client was closed went with the client's manager.
+    if (!m_reply)
+        throw OperationCancelled();
     const QNetworkReply::NetworkError error = m_reply->error();
     if (error == QNetworkReply::NoError)
         return;

@@ -586,7 +586,8 @@ QCoro::Task<> VideoDubController::refreshJob(QString jobId)
         m_pollTimer.cancel();
         GlobalErrorHandler::startGuarded(handleAuthRequired());
     } catch (...) {
-        if (!self)
+        // A poll cut by the page's close is no failure of the job's: the stored task stays as it was.
+        if (!self || m_closed)
             co_return;
         const std::exception_ptr error = std::current_exception();
         logFailure(u"refreshJob"_s, error);

@@ -6,6 +6,7 @@
 #include "tests/support/run_task.h"
 #include "tests/support/silent_listener.h"
 
+#include <QCoreApplication>
 #include <gtest/gtest.h>
 
 using namespace std::chrono_literals;
@@ -219,6 +220,34 @@ TEST_F(QtHttpClientTest, CancelWhileTheServerHoldsTheAnswer)
 
     EXPECT_TRUE(cancelled(client.send(request)));
     EXPECT_EQ(client.activeRequestCount(), 0);
+}
+
+// A client closed with calls out (its page left while they run) cancels them: one whose answer came in just before,
+// and one the server still holds.
+TEST_F(QtHttpClientTest, ClosingTheClientCancelsItsCalls)
+{
+    StandInAnswer held = StandInAnswer::text("late");
+    held.gate = std::make_shared<StandInGate>();
+    standIn.route("GET", u"/api/held"_qs, held);
+    standIn.route("GET", u"/api/quick"_qs, StandInAnswer::text("quick"));
+    auto closing = std::make_unique<QtHttpClient>(options());
+    QCoro::Task<HttpResponse> waiting = closing->get(standIn.url(u"/api/held"_qs));
+    // A turn of the loop at a time until a quick answer is in while its caller has not resumed yet (it resumes on a
+    // later turn; an answer whose caller ran in the same turn is asked for again).
+    std::optional<QCoro::Task<HttpResponse>> answered;
+    for (int tries = 0; tries < 50 && !answered; ++tries) {
+        QCoro::Task<HttpResponse> call = closing->get(standIn.url(u"/api/quick"_qs));
+        while (closing->activeRequestCount() > 1)
+            QCoreApplication::processEvents();
+        if (call.isReady())
+            EXPECT_EQ(runNetworkTask(std::move(call)).body, "quick");
+        else
+            answered.emplace(std::move(call));
+    }
+    ASSERT_TRUE(answered);
+    closing.reset();
+    EXPECT_TRUE(cancelled(std::move(*answered)));
+    EXPECT_TRUE(cancelled(std::move(waiting)));
 }
 
 TEST_F(QtHttpClientTest, ASilentServerTripsTheIdleTimeout)

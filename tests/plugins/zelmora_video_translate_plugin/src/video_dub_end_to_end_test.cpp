@@ -16,6 +16,7 @@
 #include "tests/support/qstring_printer.h"
 #include "tools/stand_in/stand_in_dubbing.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
@@ -181,9 +182,21 @@ TEST_F(VideoDubEndToEnd, RepliesThatNameAnotherJobAreRefusedAndNameNoFile)
         {"path", [](const QString &) { return u"../../x"_s; }},
         {"caseChanged", [](const QString &id) { return id.toUpper(); }},
     };
+    // The documents folder's entries below it.
+    const auto entries = [this] {
+        QStringList made;
+        QDirIterator files(documents.path(), QDir::AllEntries | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+        while (files.hasNext())
+            made << QDir(documents.path()).relativeFilePath(files.next());
+        return made;
+    };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.name);
+        // A store of its own: the earlier row's kept task would be restored in place of a new job.
+        kv = std::make_shared<MemoryStore>();
         make();
+        backEnd.clearRequests();
+        const QStringList earlier = entries();
         dubbing.answerWithJobId(row.form);
         pickAndStart(QString::fromUtf8(row.name) + u".mp4"_s);
         const QString jobId = dubbing.jobIds().last();
@@ -203,16 +216,43 @@ TEST_F(VideoDubEndToEnd, RepliesThatNameAnotherJobAreRefusedAndNameNoFile)
             }
         }
         // Nothing is named after the reply's id: the job's own folders only.
-        QStringList made;
-        QDirIterator files(documents.path(), QDir::AllEntries | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
-        while (files.hasNext())
-            made << QDir(documents.path()).relativeFilePath(files.next());
-        for (const QString &entry : made)
+        for (const QString &entry : entries()) {
+            if (earlier.contains(entry))
+                continue;
             EXPECT_TRUE(entry == u"VideoDub"_s || entry == u"VideoDub/tasks"_s
                 || entry.startsWith(u"VideoDub/tasks/source_"_s) || entry.contains(jobId))
                 << entry.toStdString();
+        }
         dubbing.answerWithJobId({});
     }
+}
+
+// The user leaves the page just as a poll's answer comes in: the poll ends on the closed client and changes nothing,
+// and the next opening takes the stored task up again.
+TEST_F(VideoDubEndToEnd, ClosingThePageAsAPollsAnswerArrivesKeepsTheTaskForTheNextOpening)
+{
+    pickAndStart(u"kesh.mp4"_s);
+    const QString jobId = dubbing.jobIds().last();
+    ASSERT_TRUE(controller->polling());
+    // A turn of the loop at a time until the first poll's answer is in: its caller resumes on the turn after.
+    const std::function<bool()> answerOut = options().outsideWorkPending;
+    while (answerOut())
+        QCoreApplication::processEvents();
+    const QString stage = controller->stage();
+    controller->close();
+    runPendingEvents();
+    EXPECT_EQ(controller->pollFailures(), 0);
+    EXPECT_EQ(controller->stage(), stage);
+    const std::optional<VideoDubActiveTask> kept = VideoDubTaskStore(kv).load();
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->jobId, jobId);
+    EXPECT_FALSE(kept->monitoringPaused);
+
+    make();
+    controller->open();
+    runUntil([this] { return controller->polling(); });
+    EXPECT_EQ(controller->activeJobId(), jobId);
+    EXPECT_EQ(controller->phase(), VideoDubPhase::Processing);
 }
 
 } // namespace
