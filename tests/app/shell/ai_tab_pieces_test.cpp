@@ -11,10 +11,10 @@
 #include "tests/support/run_task.h"
 
 #include <QDialog>
-#include <QPlainTextEdit>
 #include <QPushButton>
-#include <QToolButton>
 #include <QTemporaryDir>
+#include <QTextEdit>
+#include <QToolButton>
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
@@ -52,7 +52,7 @@ TEST(AiTabPieces, TheSecretaryCardOpensTheScreenWhoseBackGuardAsksBeforeDropping
         runTask(clock, clock.delay(0ms));
     EXPECT_FALSE(screen->state().loadingDrafts());
 
-    screen->findChild<QPlainTextEdit *>(u"ai-secretary-text"_s)->setPlainText(u"сақталмаған мәтін"_s);
+    screen->findChild<QTextEdit *>(u"ai-secretary-text"_s)->setPlainText(u"сақталмаған мәтін"_s);
     EXPECT_TRUE(screen->state().dirty());
     screen->findChild<QToolButton *>(u"ai-secretary-back"_s)->click(); // the back arrow asks the guard too
     runTask(clock, clock.delay(0ms));
