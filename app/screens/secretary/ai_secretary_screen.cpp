@@ -580,7 +580,7 @@ void AiSecretaryScreen::render()
     }
     if (m_text->toPlainText() != s.text()) {
         m_text->setPlainText(s.text());
-        applyTextLineHeight();
+        applyTextBlockFormat();
         m_text->moveCursor(QTextCursor::End);
     }
     m_counter->setText(u"%1/%2"_s.arg(s.text().size()).arg(AiSecretaryScreenState::kMaxTextLength));
@@ -604,7 +604,8 @@ void AiSecretaryScreen::applyScript(bool zaze)
     const Qt::LayoutDirection direction = zaze ? Qt::RightToLeft : layoutDirection();
     m_title->setLayoutDirection(direction);
     m_text->setLayoutDirection(direction);
-    m_title->setAlignment(zaze ? Qt::AlignRight : Qt::AlignLeading);
+    // Absolute: under right to left a plain right alignment is mirrored to the left.
+    m_title->setAlignment(zaze ? Qt::AlignRight | Qt::AlignAbsolute : Qt::AlignLeading);
     QFont titleFont = font();
     QFont textFont = font();
     if (zaze) {
@@ -619,7 +620,7 @@ void AiSecretaryScreen::applyScript(bool zaze)
         ? std::max(0, qRound(QFontInfo(titleFont).pixelSize() * kZazeTitleLineHeight) - titleMetrics.height())
         : 0;
     m_title->setTextMargins(0, titleExtra / 2, 0, titleExtra - titleExtra / 2);
-    applyTextLineHeight();
+    applyTextBlockFormat();
     QTextOption option = m_text->document()->defaultTextOption();
     option.setTextDirection(direction);
     option.setAlignment(zaze ? Qt::AlignRight : Qt::AlignLeading);
@@ -628,18 +629,23 @@ void AiSecretaryScreen::applyScript(bool zaze)
     ScriptTexts::refresh(this);
 }
 
-void AiSecretaryScreen::applyTextLineHeight()
+void AiSecretaryScreen::applyTextBlockFormat()
 {
-    QTextBlockFormat height;
-    if (m_shownZaze.value_or(false))
-        height.setLineHeight(
+    // A rich text field takes its paragraphs' direction and alignment from their format, not from the document's
+    // text option: the Zaze script runs right to left at the right edge (a leading alignment, mirrored).
+    const bool zaze = m_shownZaze.value_or(false);
+    QTextBlockFormat format;
+    format.setLayoutDirection(zaze ? Qt::RightToLeft : Qt::LayoutDirectionAuto);
+    format.setAlignment(Qt::AlignLeading);
+    if (zaze)
+        format.setLineHeight(
             QFontInfo(m_text->font()).pixelSize() * kZazeTextLineHeight, QTextBlockFormat::FixedHeight);
     else
-        height.setLineHeight(100, QTextBlockFormat::SingleHeight);
+        format.setLineHeight(100, QTextBlockFormat::SingleHeight);
     const bool rendering = std::exchange(m_rendering, true); // a format is no edit
     QTextCursor all(m_text->document());
     all.select(QTextCursor::Document);
-    all.mergeBlockFormat(height); // typing goes on in its paragraph's format
+    all.mergeBlockFormat(format); // typing goes on in its paragraph's format
     m_rendering = rendering;
 }
 

@@ -61,8 +61,8 @@ private:
     void attachSettings();
     void render();
     void applyScript(bool zaze);
-    // The text field's line height of the Zaze script (none in Cyrillic), on every paragraph.
-    void applyTextLineHeight();
+    // The text field's direction, alignment and line height of the script shown, on every paragraph.
+    void applyTextBlockFormat();
 
     AiSecretaryScreenState *m_state;
     QPointer<DisplaySettings> m_settings;

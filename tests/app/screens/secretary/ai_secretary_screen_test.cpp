@@ -19,6 +19,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTextBlock>
+#include <QTextLayout>
 #include <QTextEdit>
 #include <gtest/gtest.h>
 
@@ -169,6 +170,9 @@ TEST_F(ScreenFixture, ZazeLinesAreOneAndAHalfTimesTheirSizeApart)
     const auto pitch = [&] { return pitchOf(text); };
     settings.set(true);
     EXPECT_NEAR(pitch(), QFontInfo(text->font()).pixelSize() * 1.55, 1.0);
+    // Right to left, at the right edge.
+    const QTextLine firstLine = text->document()->firstBlock().layout()->lineAt(0);
+    EXPECT_GT(firstLine.naturalTextRect().left(), text->document()->textWidth() / 2);
     // A paragraph typed at the end takes the height too.
     text->moveCursor(QTextCursor::End);
     text->textCursor().insertText(u"\nجاڭا"_s);
