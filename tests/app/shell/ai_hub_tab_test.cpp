@@ -57,6 +57,23 @@ protected:
         return made;
     }
 
+    // The home page's AI tab over the fake recorder's voice notes panel and the scripted network.
+    HomePage::Services homeServices()
+    {
+        HomePage::Services services;
+        services.aiVoiceNotes = [this](QWidget *parent) {
+            AiVoiceNotesPanel::Parts parts;
+            parts.clock = &clock;
+            parts.controller = voice.make().release();
+            parts.makePlayer = FakeAudioPlayer::factory(std::make_shared<FakeAudioPlayer::Log>(), &clock);
+            return new AiVoiceNotesPanel(std::move(parts), parent);
+        };
+        const AiHubTabNetwork over = network();
+        services.aiHubTab
+            = [over](HomePage::AiHubTabInputs inputs) { return makeAiHubTabOver(std::move(inputs), over); };
+        return services;
+    }
+
     void settle()
     {
         for (int round = 0; round < 20; ++round) {
@@ -74,21 +91,12 @@ protected:
 
 TEST_F(AiHubTabTest, TheHomePagesAiTabDrawsARecordedNoteInTheChatAndKeepsThePiecesInTheTools)
 {
-    HomePage::Services services;
+    HomePage::Services services = homeServices();
     services.aiTabPieces = [](QWidget *parent) {
         auto *pieces = new QWidget(parent);
         pieces->setObjectName(u"ai-pieces"_s);
         return pieces;
     };
-    services.aiVoiceNotes = [this](QWidget *parent) {
-        AiVoiceNotesPanel::Parts parts;
-        parts.clock = &clock;
-        parts.controller = voice.make().release();
-        parts.makePlayer = FakeAudioPlayer::factory(std::make_shared<FakeAudioPlayer::Log>(), &clock);
-        return new AiVoiceNotesPanel(std::move(parts), parent);
-    };
-    const AiHubTabNetwork over = network();
-    services.aiHubTab = [over](HomePage::AiHubTabInputs inputs) { return makeAiHubTabOver(std::move(inputs), over); };
     HomePage page(clock, services);
     page.resize(480, 900);
     page.show();
@@ -123,16 +131,7 @@ TEST_F(AiHubTabTest, TheHomePagesAiTabDrawsARecordedNoteInTheChatAndKeepsThePiec
 
 TEST_F(AiHubTabTest, AnAttachedAudioFileBecomesANoteOfItsRealLength)
 {
-    HomePage::Services services;
-    services.aiVoiceNotes = [this](QWidget *parent) {
-        AiVoiceNotesPanel::Parts parts;
-        parts.clock = &clock;
-        parts.controller = voice.make().release();
-        parts.makePlayer = FakeAudioPlayer::factory(std::make_shared<FakeAudioPlayer::Log>(), &clock);
-        return new AiVoiceNotesPanel(std::move(parts), parent);
-    };
-    const AiHubTabNetwork over = network();
-    services.aiHubTab = [over](HomePage::AiHubTabInputs inputs) { return makeAiHubTabOver(std::move(inputs), over); };
+    HomePage::Services services = homeServices();
     HomePage page(clock, services);
     page.resize(480, 900);
     page.show();
