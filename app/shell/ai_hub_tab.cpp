@@ -1,20 +1,21 @@
 #include "app/shell/ai_hub_tab.h"
 
-#include "app/controllers/navigation/destinations.h"
+#include "app/config/api_config.h"
 #include "app/controllers/articles/article_reader_bar_actions.h"
+#include "app/controllers/navigation/destinations.h"
 #include "app/platform/desktop_url_opener.h"
 #include "app/platform/qt_file_dialogs.h"
-#include "app/config/api_config.h"
 #include "app/screens/ai_hub/ai_hub_screen.h"
 #include "app/services/account/user_service.h"
 #include "app/services/ai_hub/ai_assistant_service.h"
 #include "app/services/ai_hub/ai_book_translation_service.h"
 #include "app/services/ai_hub/ai_chat_attachment_service.h"
 #include "app/services/ai_hub/ai_image_service.h"
-#include "app/services/images/picture_source_loader.h"
 #include "app/services/downloads/gallery_export_service.h"
+#include "app/services/images/picture_source_loader.h"
 #include "app/services/script_conversion/script_conversion_api_service.h"
 #include "app/services/server_access/routing_http_client.h"
+#include "plugins/zelmora_video_translate_plugin/src/media_tools.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -33,6 +34,15 @@ std::shared_ptr<AiHubServices> hubServices()
     ScriptConversionApiService *scripts = services->scripts.get();
     services->convertToKazakh = [scripts](QString text) { return scripts->convertToKazakh(std::move(text)); };
     return services;
+}
+
+// The length of a picked audio or video file, measured by the dubbing's media tools (the host's probe, the
+// system's ffmpeg where it fails); none when neither can read it.
+QCoro::Task<std::optional<double>> probedDuration(std::shared_ptr<MediaTools> tools, QString path)
+{
+    QCoro::Task<double> probing = tools->probeDurationSeconds(std::move(path));
+    const double seconds = co_await std::move(probing);
+    co_return seconds > 0 ? std::optional<double>(seconds) : std::nullopt;
 }
 
 } // namespace
@@ -63,8 +73,10 @@ QWidget *makeAiHubTabOver(HomePage::AiHubTabInputs inputs, const AiHubTabNetwork
     parts.siteOrigin = ArticleReaderBarActions::siteOrigin(ApiConfig::instance().primaryBaseUrl());
     parts.voiceNotes = inputs.voiceNotes;
     parts.hub.clipboardText = [] { return QGuiApplication::clipboard()->text(); };
-    // The picker's dialogs open over the tab.
-    parts.hub.attachments = std::make_shared<AiChatAttachmentService>(dialogs, inputs.parent);
+    // The picker's dialogs open over the tab; picked media are measured for their notes.
+    const std::shared_ptr<MediaTools> tools = MediaTools::create();
+    parts.hub.attachments = std::make_shared<AiChatAttachmentService>(network.dialogs ? *network.dialogs : dialogs,
+        inputs.parent, [tools](QString path) { return probedDuration(tools, std::move(path)); });
     Destinations *destinations = inputs.destinations;
     parts.hub.openSignIn = [destinations]() -> QCoro::Task<bool> {
         Destinations *opener = destinations; // the closure may go while the page is open

@@ -6,6 +6,7 @@
 #include <memory>
 
 struct AiHubServices;
+class FileDialogs;
 class HttpClient;
 class PictureSourceLoader;
 
@@ -15,6 +16,8 @@ struct AiHubTabNetwork {
     std::function<std::shared_ptr<AiHubServices>()> makeServices;
     HttpClient *imageDownloads = nullptr;
     PictureSourceLoader *pictures = nullptr;
+    // Where attachments are picked; null: the program's file dialogs.
+    FileDialogs *dialogs = nullptr;
 
     // The process's routing clients and shared picture loader.
     static AiHubTabNetwork process();

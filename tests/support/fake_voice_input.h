@@ -170,6 +170,9 @@ public:
     int openLeases = 0;
     int acquisitions = 0;
     AiSecretaryInstalledModel model = voiceTestModel();
+    // Set: a download waits for it.
+    std::shared_ptr<CompletionGate> download;
+    int downloadsHeld = 0;
 
     QCoro::Task<Lease> acquireModel() override
     {
@@ -190,6 +193,13 @@ public:
     {
         onStatus(u"Модель жүктелуде 40%"_s);
         onProgress(0.4);
+        if (const std::shared_ptr<CompletionGate> gate = download) {
+            // The download goes on, reporting as the service does, until the gate opens.
+            ++downloadsHeld;
+            co_await gate->wait();
+            onStatus(u"Модель жүктелуде 80%"_s);
+            onProgress(0.8);
+        }
         if (installFails)
             throw AiSecretaryRuntimeException(u"network"_s);
         installed = true;

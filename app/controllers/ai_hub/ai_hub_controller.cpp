@@ -52,6 +52,17 @@ QString AiHubState::modeKey() const
     return textMode == AiTextMode::Translate ? u"translate"_s : u"article"_s;
 }
 
+std::optional<QString> AiHubState::errorOf(const QString &key) const
+{
+    if (key == u"translate"_s)
+        return translationError;
+    if (key == u"image"_s)
+        return imageError;
+    if (key == u"script"_s)
+        return scriptError;
+    return articleError;
+}
+
 QString AiHubState::chatInput() const
 {
     const QString key = modeKey();
@@ -279,9 +290,9 @@ QList<AiAssistantTranslationLanguage> AiHubController::builtInLanguages()
 
 QString AiHubController::normalizeTargetLanguage(const std::optional<AiAssistantCapability> &capability) const
 {
-    const QList<AiAssistantTranslationLanguage> offered
-        = capability && !capability->translationLanguages.isEmpty() ? capability->translationLanguages
-                                                                     : builtInLanguages();
+    const QList<AiAssistantTranslationLanguage> offered = capability && !capability->translationLanguages.isEmpty()
+        ? capability->translationLanguages
+        : builtInLanguages();
     for (const AiAssistantTranslationLanguage &language : offered) {
         if (language.code == m_state.targetLanguage)
             return m_state.targetLanguage;
@@ -354,14 +365,7 @@ QString AiHubController::chatHint() const
 
 std::optional<QString> AiHubController::chatError() const
 {
-    const QString key = m_state.modeKey();
-    if (key == u"translate"_s)
-        return m_state.translationError;
-    if (key == u"image"_s)
-        return m_state.imageError;
-    if (key == u"script"_s)
-        return m_state.scriptError;
-    return m_state.articleError;
+    return m_state.errorOf(m_state.modeKey());
 }
 
 QString AiHubController::effectiveTier() const

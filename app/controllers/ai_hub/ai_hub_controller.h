@@ -4,6 +4,7 @@
 #include "app/models/ai_hub/ai_assistant_text_job_start_result.h"
 #include "app/platform/clock_timer.h"
 
+#include <QHash>
 #include <QObject>
 #include <QPointer>
 #include <QUrl>
@@ -96,6 +97,8 @@ public:
     };
 
     static constexpr std::chrono::seconds kJobsPollInterval {6};
+    // A running job that the server's lists have left out for this long is no longer polled for (it stays shown).
+    static constexpr std::chrono::minutes kUnlistedJobPollLimit {10};
     static constexpr std::chrono::seconds kImageDownloadTimeout {120};
     static constexpr qint64 kMaxImageBytes = 32LL * 1024 * 1024;
 
@@ -276,6 +279,11 @@ private:
     // The prompt's steps; promptVoiceTranscription keeps the open flag around them.
     QCoro::Task<> askAndTranscribe(QString noteId);
     bool voiceIdle() const;
+    // Notes which running jobs a successful listing left out, and which it listed again.
+    static void noteUnlisted(
+        QHash<QString, qint64> &unlistedSince, const QStringList &running, const QSet<QString> &listed, qint64 nowMs);
+    // Running, and not left out of the server's lists for kUnlistedJobPollLimit.
+    bool worthPolling(const QHash<QString, qint64> &unlistedSince, const QString &key) const;
 
     QCoro::Task<> submitArticle();
     QCoro::Task<> submitTranslation();
@@ -296,4 +304,7 @@ private:
     bool m_autoSaving = false;
     bool m_disposed = false;
     QMetaObject::Connection m_voiceListener;
+    // When a successful listing first left out a running job, by job id (assistant) or job key (books).
+    QHash<QString, qint64> m_assistantUnlistedSince;
+    QHash<QString, qint64> m_bookUnlistedSince;
 };

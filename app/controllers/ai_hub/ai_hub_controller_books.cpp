@@ -100,7 +100,11 @@ void AiHubController::syncBookJobsPolling()
 {
     if (m_disposed)
         return;
-    if (hasRunningBookJobs()) {
+    const bool worthIt = std::ranges::any_of(m_state.bookJobs, [this](const AiBookTranslationJob &job) {
+        const std::optional<QString> key = bookJobKey(job);
+        return job.isRunning() && (!key || worthPolling(m_bookUnlistedSince, *key));
+    });
+    if (worthIt) {
         if (!m_bookPoll.isActive()) {
             // Ticks do not wait for an earlier refresh; the poll goes on while the sheet is closed.
             m_bookPoll = m_clock.periodic(std::chrono::duration_cast<std::chrono::milliseconds>(kBookJobsPollInterval),
@@ -173,6 +177,15 @@ QCoro::Task<> AiHubController::refreshBookJobs(bool silent)
             co_return;
         const QList<AiBookTranslationJob> merged = mergeBookJobs(fetched);
         syncCompletedBookNotifications(merged);
+        QSet<QString> listed;
+        for (const AiBookTranslationJob &job : fetched)
+            if (const std::optional<QString> key = bookJobKey(job))
+                listed.insert(*key);
+        QStringList running;
+        for (const AiBookTranslationJob &job : merged)
+            if (const std::optional<QString> key = bookJobKey(job); key && job.isRunning())
+                running.append(*key);
+        noteUnlisted(m_bookUnlistedSince, running, listed, m_clock.steadyMicros() / 1000);
         updateState([&](AiHubState &state) {
             state.bookJobs = merged;
             state.bookJobsError.reset();
@@ -301,7 +314,8 @@ QCoro::Task<> AiHubController::startBookTranslation()
     QPointer<AiHubController> self = this;
     const std::shared_ptr<AiHubServices> services = m_services;
     try {
-        QCoro::Task<AiBookTranslationJob> starting = services->books->startTranslation(manual, instructions, book, topic);
+        QCoro::Task<AiBookTranslationJob> starting
+            = services->books->startTranslation(manual, instructions, book, topic);
         const AiBookTranslationJob job = co_await std::move(starting);
         if (!self || m_disposed)
             co_return;

@@ -141,9 +141,8 @@ QCoro::Task<> AiHubController::refreshTranslationJobs(bool silent)
         co_return;
     if (failure) {
         if (!silent)
-            updateState([&](AiHubState &state) {
-                state.translationError = formatError(failure, AiHubTexts::jobsReadFailed);
-            });
+            updateState(
+                [&](AiHubState &state) { state.translationError = formatError(failure, AiHubTexts::jobsReadFailed); });
         syncTranslationJobsPolling();
         co_return;
     }
@@ -157,6 +156,9 @@ QCoro::Task<> AiHubController::refreshTranslationJobs(bool silent)
             images.append(job);
     }
     AiHubState &now = m_state;
+    QSet<QString> listed;
+    for (const AiAssistantTextJob &job : fetched)
+        listed.insert(job.id);
     articles = mergeAssistantJobs(articles, now.activeArticleJob, now.articleJobs);
     translations = mergeAssistantJobs(translations, now.activeTranslationJob, now.translationJobs);
     images = mergeAssistantJobs(images, now.activeImageJob, now.imageJobs);
@@ -191,6 +193,16 @@ QCoro::Task<> AiHubController::refreshTranslationJobs(bool silent)
         applyAssistantJobResult(state, state.activeTranslationJob);
         applyAssistantJobResult(state, state.activeImageJob);
     });
+    QStringList running;
+    for (const QList<AiAssistantTextJob> *jobs : {&m_state.articleJobs, &m_state.translationJobs, &m_state.imageJobs})
+        for (const AiAssistantTextJob &job : *jobs)
+            if (job.isRunning())
+                running.append(job.id);
+    for (const std::optional<AiAssistantTextJob> *active :
+        {&m_state.activeArticleJob, &m_state.activeTranslationJob, &m_state.activeImageJob})
+        if (*active && (*active)->isRunning())
+            running.append((*active)->id);
+    noteUnlisted(m_assistantUnlistedSince, running, listed, m_clock.steadyMicros() / 1000);
     syncTranslationJobsPolling();
 }
 
@@ -214,7 +226,8 @@ void AiHubController::autoSaveNewlyCompletedImages(const QList<AiAssistantTextJo
             continue;
         // Marked before the download, so neither a failure nor an overlapping refresh saves it again.
         m_state.autoSavedImageJobIds.insert(job.id);
-        const QString address = job.imageUrl && !job.imageUrl->isEmpty() ? *job.imageUrl : job.resultText.value_or(QString());
+        const QString address
+            = job.imageUrl && !job.imageUrl->isEmpty() ? *job.imageUrl : job.resultText.value_or(QString());
         if (!address.trimmed().isEmpty())
             m_autoSaveQueue.append(address);
     }
@@ -291,6 +304,30 @@ QCoro::Task<bool> AiHubController::downloadAndSaveImage(QString address, QString
     throw UserError(AiHubTexts::saveFailed + (why && !why->isEmpty() ? u": "_s + *why : QString()));
 }
 
+void AiHubController::noteUnlisted(
+    QHash<QString, qint64> &unlistedSince, const QStringList &running, const QSet<QString> &listed, qint64 nowMs)
+{
+    for (auto entry = unlistedSince.begin(); entry != unlistedSince.end();) {
+        if (listed.contains(entry.key()) || !running.contains(entry.key()))
+            entry = unlistedSince.erase(entry);
+        else
+            ++entry;
+    }
+    for (const QString &key : running) {
+        if (!listed.contains(key) && !unlistedSince.contains(key))
+            unlistedSince.insert(key, nowMs);
+    }
+}
+
+bool AiHubController::worthPolling(const QHash<QString, qint64> &unlistedSince, const QString &key) const
+{
+    const auto found = unlistedSince.constFind(key);
+    if (found == unlistedSince.constEnd())
+        return true;
+    const qint64 limitMs = std::chrono::duration_cast<std::chrono::milliseconds>(kUnlistedJobPollLimit).count();
+    return m_clock.steadyMicros() / 1000 - *found < limitMs;
+}
+
 bool AiHubController::hasRunningTranslationJobs() const
 {
     const auto running = [](const std::optional<AiAssistantTextJob> &job) { return job && job->isRunning(); };
@@ -303,7 +340,16 @@ void AiHubController::syncTranslationJobsPolling()
 {
     if (m_disposed)
         return;
-    if (hasRunningTranslationJobs()) {
+    const auto polled = [this](const AiAssistantTextJob &job) {
+        return job.isRunning() && worthPolling(m_assistantUnlistedSince, job.id);
+    };
+    bool worthIt = false;
+    for (const QList<AiAssistantTextJob> *jobs : {&m_state.articleJobs, &m_state.translationJobs, &m_state.imageJobs})
+        worthIt = worthIt || std::any_of(jobs->begin(), jobs->end(), polled);
+    for (const std::optional<AiAssistantTextJob> *active :
+        {&m_state.activeArticleJob, &m_state.activeTranslationJob, &m_state.activeImageJob})
+        worthIt = worthIt || (*active && polled(**active));
+    if (worthIt) {
         if (!m_poll.isActive()) {
             // Polls on whether or not the tab is shown; ticks do not wait for an earlier refresh.
             m_poll = m_clock.periodic(std::chrono::duration_cast<std::chrono::milliseconds>(kJobsPollInterval),

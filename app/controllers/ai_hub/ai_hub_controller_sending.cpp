@@ -41,12 +41,13 @@ QCoro::Task<> AiHubController::sendChatMessage()
     QCoro::Task<> submission = key == u"translate"_s ? submitTranslation()
         : key == u"image"_s                          ? submitImage()
         : key == u"script"_s                         ? submitScriptConversion()
-                                                   : submitArticle();
+                                                     : submitArticle();
     co_await std::move(submission);
     if (!self || m_disposed)
         co_return;
     updateState([&](AiHubState &state) {
-        const std::optional<QString> error = chatError();
+        // The sent mode's own error: another mode may be shown by now.
+        const std::optional<QString> error = state.errorOf(key);
         if (!error) {
             if (key == u"script"_s) {
                 AiChatTurn done = turn;
@@ -57,7 +58,7 @@ QCoro::Task<> AiHubController::sendChatMessage()
             } else {
                 const std::optional<AiAssistantTextJob> &active = key == u"image"_s ? state.activeImageJob
                     : key == u"translate"_s                                         ? state.activeTranslationJob
-                                                                                  : state.activeArticleJob;
+                                                                                    : state.activeArticleJob;
                 if (active)
                     state.promptTurnsByJobId.insert(active->id, turn);
             }
@@ -65,11 +66,14 @@ QCoro::Task<> AiHubController::sendChatMessage()
             QString &input = key == u"translate"_s ? state.translationInput
                 : key == u"image"_s                ? state.imagePrompt
                 : key == u"script"_s               ? state.scriptInput
-                                                 : state.articleInput;
+                                                   : state.articleInput;
             if (input.trimmed() == text)
                 input.clear();
-            if (key == u"image"_s)
-                state.sourceImages.clear();
+            if (key == u"image"_s) {
+                // Only the images that went with the prompt: one added meanwhile stays.
+                state.sourceImages.removeIf(
+                    [&turn](const AiHubSourceImage &image) { return turn.images.contains(image.previewBytes); });
+            }
         }
         state.pendingTurn.reset();
         state.sending = false;
@@ -99,16 +103,15 @@ QCoro::Task<> AiHubController::submitTextJob(bool translation)
 {
     const QString text = (translation ? m_state.translationInput : m_state.articleInput).trimmed();
     const auto setError = [this, translation](std::optional<QString> error) {
-        updateState([&](AiHubState &state) {
-            (translation ? state.translationError : state.articleError) = error;
-        });
+        updateState([&](AiHubState &state) { (translation ? state.translationError : state.articleError) = error; });
     };
     if (text.isEmpty()) {
         setError(translation ? AiHubTexts::translationEmpty : AiHubTexts::articleEmpty);
         co_return;
     }
+    // Characters as the composer counts and limits them: grapheme clusters, not UTF-16 units.
     if (m_state.capability && m_state.capability->limits.textMaxCharacters
-        && text.size() > *m_state.capability->limits.textMaxCharacters) {
+        && graphemeCount(text) > *m_state.capability->limits.textMaxCharacters) {
         setError(AiHubTexts::textTooLong.arg(*m_state.capability->limits.textMaxCharacters));
         co_return;
     }
@@ -128,7 +131,8 @@ QCoro::Task<> AiHubController::submitTextJob(bool translation)
     if (!self || m_disposed)
         co_return;
     if (failure) {
-        setError(formatError(failure, translation ? AiHubTexts::translationStartFailed : AiHubTexts::articleStartFailed));
+        setError(
+            formatError(failure, translation ? AiHubTexts::translationStartFailed : AiHubTexts::articleStartFailed));
         co_return;
     }
     updateState([&](AiHubState &state) {
@@ -165,9 +169,7 @@ QCoro::Task<> AiHubController::submitImage()
     if (!self || m_disposed)
         co_return;
     if (failure) {
-        updateState([&](AiHubState &state) {
-            state.imageError = formatError(failure, AiHubTexts::imageStartFailed);
-        });
+        updateState([&](AiHubState &state) { state.imageError = formatError(failure, AiHubTexts::imageStartFailed); });
         co_return;
     }
     updateState([&](AiHubState &state) {
@@ -308,12 +310,14 @@ QCoro::Task<> AiHubController::attachMedia(QString choice)
         // Both video rows open the one-file picker for video files; the audio row takes audio or video.
         QCoro::Task<std::shared_ptr<AiChatMediaAttachment>> picking = choice == u"audio"
             ? m_deps.attachments->pickMedia(false)
-            : (choice == u"video-file"_s ? m_deps.attachments->pickMediaFile(true) : m_deps.attachments->pickMedia(true));
+            : (choice == u"video-file"_s ? m_deps.attachments->pickMediaFile(true)
+                                         : m_deps.attachments->pickMedia(true));
         const std::shared_ptr<AiChatMediaAttachment> media = co_await std::move(picking);
         if (media) {
             if (self && !m_disposed && m_deps.voice) {
                 try {
-                    co_await m_deps.voice->enqueueFile(media->path, media->isVideo, media->name, media->durationSeconds);
+                    co_await m_deps.voice->enqueueFile(
+                        media->path, media->isVideo, media->name, media->durationSeconds);
                 } catch (...) {
                     failure = std::current_exception();
                 }

@@ -123,4 +123,6 @@ struct AiHubState {
     QString modeKey() const;
     // The input of the mode key.
     QString chatInput() const;
+    // The error of the mode with that key ("article", "translate", "image", "script").
+    std::optional<QString> errorOf(const QString &key) const;
 };

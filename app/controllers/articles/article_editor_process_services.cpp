@@ -1,11 +1,11 @@
 #include "app/config/api_config.h"
 #include "app/controllers/articles/article_editor_state.h"
-#include "app/platform/qt_http_client.h"
 #include "app/services/account/user_service.h"
 #include "app/services/articles/article_service.h"
 #include "app/services/books/book_local_db.h"
 #include "app/services/books/book_service.h"
 #include "app/services/media/image_upload_service.h"
+#include "app/services/media/upload_clients.h"
 #include "app/storage/token_store.h"
 #include "engine/thread_hand_off.h"
 
@@ -57,8 +57,9 @@ QCoro::Task<QByteArray> readWholeFile(QString path)
 ArticleEditorState::Services ArticleEditorState::Services::process()
 {
     const ApiConfig &api = ApiConfig::instance();
-    // The editor's own upload client, closed when the editor goes.
-    auto uploads = std::make_shared<ImageUploadService>(std::make_shared<QtHttpClient>(), api);
+    // The editor's own upload client over the program's chain (restriction codes and revoked sessions act), closed
+    // when the editor goes.
+    auto uploads = std::shared_ptr<ImageUploadService>(UploadClients::make().imageUploads());
     Services services;
     services.getAuthToken = [] { return UserService::instance().getAuthToken(); };
     services.readStoredToken = [] { return readProcessToken(); };

@@ -12,6 +12,7 @@
 #include "app/utils/async/completion_gate.h"
 #include "app/utils/speech_models/ai_secretary_presentation.h"
 
+#include <QPointer>
 #include <QSet>
 #include <algorithm>
 #include <cmath>
@@ -113,6 +114,22 @@ QString firstMessage(const std::exception_ptr &failure, const QString &otherwise
 }
 
 } // namespace
+
+// Counts one step of the controller while it runs, from its first line to its end.
+class AiVoiceInputController::RunningStep {
+public:
+    explicit RunningStep(AiVoiceInputController &owner)
+        : m_owner(owner)
+    {
+        ++owner.m_runningSteps;
+    }
+    ~RunningStep() { m_owner.endStep(); }
+    RunningStep(const RunningStep &) = delete;
+    RunningStep &operator=(const RunningStep &) = delete;
+
+private:
+    AiVoiceInputController &m_owner;
+};
 
 QString aiVoicePhaseName(AiVoicePhase phase)
 {
@@ -251,6 +268,7 @@ QCoro::Task<> AiVoiceInputController::initializeNotes()
 
 QCoro::Task<> AiVoiceInputController::loadNotes()
 {
+    const RunningStep step(*this);
     const std::shared_ptr<CompletionGate> gate = m_notesLoad;
     try {
         const AiVoiceSession session = co_await store().load();
@@ -294,6 +312,7 @@ void AiVoiceInputController::didChangeAppLifecycleState(AppLifecycleState state)
 
 QCoro::Task<> AiVoiceInputController::begin()
 {
+    const RunningStep step(*this);
     if (m_disposed || m_phase != AiVoicePhase::Idle)
         co_return;
     m_transcriptionWork = false;
@@ -323,7 +342,13 @@ QCoro::Task<> AiVoiceInputController::begin()
             if (!m_disposed && m_holding) {
                 const QString path = co_await store().recordingPath();
                 if (!m_disposed && m_holding) {
-                    co_await recorder().start(path, [this](double rms, double seconds) { onLevel(rms, seconds); });
+                    QPointer<AiVoiceInputController> self = this;
+                    // Named: g++ 12 destroys a temporary of an awaited expression twice, its weak reference too.
+                    QCoro::Task<> starting = recorder().start(path, [self](double rms, double seconds) {
+                        if (self)
+                            self->onLevel(rms, seconds);
+                    });
+                    co_await std::move(starting);
                     if (m_disposed || !m_holding) {
                         try {
                             co_await recorder().cancel();
@@ -411,6 +436,7 @@ void AiVoiceInputController::stopTimers()
 
 QCoro::Task<> AiVoiceInputController::release()
 {
+    const RunningStep step(*this);
     m_holding = false;
     if (m_phase == AiVoicePhase::Preparing) {
         m_stopRequested = true;
@@ -496,6 +522,7 @@ QCoro::Task<AiVoiceNote> AiVoiceInputController::retainNote(
 
 QCoro::Task<> AiVoiceInputController::cancel()
 {
+    const RunningStep step(*this);
     if (m_phase == AiVoicePhase::Saving) {
         if (const std::shared_ptr<CompletionGate> gate = m_pendingSave)
             co_await gate->wait();
@@ -545,6 +572,7 @@ QCoro::Task<> AiVoiceInputController::closeLease()
 
 QCoro::Task<bool> AiVoiceInputController::isSpeechModelReady()
 {
+    const RunningStep step(*this);
     if (m_runtime->isPrepared())
         co_return true;
     const std::shared_ptr<AiVoiceModels> models = m_models;
@@ -566,12 +594,14 @@ QCoro::Task<bool> AiVoiceInputController::prepareModel()
         if (!m_runtime->isPrepared()) {
             bool failed = false;
             try {
-                co_await models->ensureInstalled(statusCallback(), [this](double fraction) {
-                    if (stopped())
+                QPointer<AiVoiceInputController> self = this;
+                QCoro::Task<> installing = models->ensureInstalled(statusCallback(), [self](double fraction) {
+                    if (!self || self->stopped())
                         return;
-                    m_progress = fraction;
-                    notifyChanged();
+                    self->m_progress = fraction;
+                    self->notifyChanged();
                 });
+                co_await std::move(installing);
                 if (stopped())
                     co_return false;
                 m_lease = co_await models->acquireModel();
@@ -620,39 +650,43 @@ QCoro::Task<bool> AiVoiceInputController::prepareSpeechModel()
 
 AiVoiceRecogniser::StatusCallback AiVoiceInputController::statusCallback()
 {
-    return [this](const QString &message) {
-        if (stopped())
+    // The model service and the runtime may call it after the controller went: a weak reference.
+    QPointer<AiVoiceInputController> self = this;
+    return [self](const QString &message) {
+        if (!self || self->stopped())
             return;
-        m_statusText = AiSecretaryPresentation::status(message);
-        notifyChanged();
+        self->m_statusText = AiSecretaryPresentation::status(message);
+        self->notifyChanged();
     };
 }
 
 AiVoiceRecogniser::ProgressCallback AiVoiceInputController::queuedProgress()
 {
-    return [this](double processed, double total, const QString &partial) {
-        if (stopped())
+    QPointer<AiVoiceInputController> self = this;
+    return [self](double processed, double total, const QString &partial) {
+        if (!self || self->stopped())
             return;
         if (total > 0)
-            m_progress = std::clamp(processed / total, 0.0, 1.0);
+            self->m_progress = std::clamp(processed / total, 0.0, 1.0);
         else
-            m_progress.reset();
-        m_partialText = partial;
-        notifyChanged();
+            self->m_progress.reset();
+        self->m_partialText = partial;
+        self->notifyChanged();
     };
 }
 
 AiVoiceRecogniser::ProgressCallback AiVoiceInputController::fileProgress()
 {
-    return [this](double processed, double total, const QString &partial) {
-        if (stopped())
+    QPointer<AiVoiceInputController> self = this;
+    return [self](double processed, double total, const QString &partial) {
+        if (!self || self->stopped())
             return;
         if (std::isfinite(processed) && std::isfinite(total) && total > 0)
-            m_progress = std::clamp(processed / total, 0.0, 1.0);
+            self->m_progress = std::clamp(processed / total, 0.0, 1.0);
         else
-            m_progress.reset();
-        m_partialText = partial.trimmed();
-        notifyChanged();
+            self->m_progress.reset();
+        self->m_partialText = partial.trimmed();
+        self->notifyChanged();
     };
 }
 
@@ -661,6 +695,7 @@ AiVoiceRecogniser::ProgressCallback AiVoiceInputController::fileProgress()
 QCoro::Task<> AiVoiceInputController::transcribeQueued(
     std::optional<QStringList> noteIds, std::optional<QString> preparingStatus)
 {
+    const RunningStep step(*this);
     if (m_disposed || m_phase != AiVoicePhase::Idle)
         co_return;
     co_await initializeNotes();
@@ -706,8 +741,9 @@ QCoro::Task<> AiVoiceInputController::transcribeQueued(
                 else
                     context.clipEndSeconds << std::nullopt;
             }
-            const AiSecretaryTranscriptionResult result
-                = co_await m_runtime->transcribeFiles(paths, context, queuedProgress(), statusCallback());
+            QCoro::Task<AiSecretaryTranscriptionResult> transcribing
+                = m_runtime->transcribeFiles(paths, context, queuedProgress(), statusCallback());
+            const AiSecretaryTranscriptionResult result = co_await std::move(transcribing);
             if (!stopped()) {
                 const QString trimmed = result.text.trimmed();
                 if (result.isEmpty || trimmed.isEmpty())
@@ -755,6 +791,7 @@ QCoro::Task<> AiVoiceInputController::transcribeQueued(
 
 QCoro::Task<> AiVoiceInputController::transcribeFile(QString path)
 {
+    const RunningStep step(*this);
     if (m_disposed || m_phase != AiVoicePhase::Idle)
         co_return;
     m_transcriptionWork = true;
@@ -785,8 +822,9 @@ QCoro::Task<> AiVoiceInputController::transcribeFile(QString path)
                     m_phase = AiVoicePhase::Transcribing;
                     m_statusText = u"Файлдағы дыбыс мәтінге айналуда…"_s;
                     notifyChanged();
-                    const AiSecretaryTranscriptionResult result
-                        = co_await m_runtime->transcribeFile(path, fileProgress(), statusCallback());
+                    QCoro::Task<AiSecretaryTranscriptionResult> transcribing
+                        = m_runtime->transcribeFile(path, fileProgress(), statusCallback());
+                    const AiSecretaryTranscriptionResult result = co_await std::move(transcribing);
                     if (!stopped()) {
                         const QString trimmed = result.text.trimmed();
                         if (result.isEmpty || trimmed.isEmpty()) {
@@ -821,6 +859,7 @@ QCoro::Task<> AiVoiceInputController::transcribeFile(QString path)
 
 QCoro::Task<> AiVoiceInputController::enqueueFile(QString path, bool fromVideo, QString name, double seconds)
 {
+    const RunningStep step(*this);
     if (m_disposed || m_phase != AiVoicePhase::Idle)
         throw AiSecretaryStateError(kBusy);
     co_await initializeNotes();
@@ -852,6 +891,7 @@ QCoro::Task<> AiVoiceInputController::enqueueFile(QString path, bool fromVideo, 
 
 QCoro::Task<bool> AiVoiceInputController::exportNotes(QStringList noteIds, ExportAction action)
 {
+    const RunningStep step(*this);
     if (m_disposed || m_phase != AiVoicePhase::Idle)
         co_return false;
     co_await initializeNotes();
@@ -894,6 +934,7 @@ QCoro::Task<bool> AiVoiceInputController::exportNotes(QStringList noteIds, Expor
 
 QCoro::Task<> AiVoiceInputController::removeNote(QString noteId)
 {
+    const RunningStep step(*this);
     if (m_disposed || m_phase != AiVoicePhase::Idle)
         co_return;
     const auto found
@@ -931,6 +972,7 @@ QCoro::Task<> AiVoiceInputController::removeNote(QString noteId)
 
 QCoro::Task<bool> AiVoiceInputController::setTranscribeBehavior(AiVoiceTranscribeBehavior behavior)
 {
+    const RunningStep step(*this);
     if (m_disposed)
         co_return false;
     co_await initializeNotes();
@@ -966,6 +1008,7 @@ QCoro::Task<bool> AiVoiceInputController::setTranscribeBehavior(AiVoiceTranscrib
 
 QCoro::Task<bool> AiVoiceInputController::setTranscriptionContext(QString text)
 {
+    const RunningStep step(*this);
     if (m_disposed)
         co_return false;
     co_await initializeNotes();
@@ -1025,12 +1068,24 @@ void AiVoiceInputController::disposeLater()
 {
     m_deleteWhenDisposed = true;
     dispose();
-    if (m_disposalDone)
+    if (m_runningSteps == 0 && !m_deleteScheduled) {
+        m_deleteScheduled = true;
         deleteLater();
+    }
+}
+
+void AiVoiceInputController::endStep()
+{
+    --m_runningSteps;
+    if (m_runningSteps == 0 && m_deleteWhenDisposed && !m_deleteScheduled) {
+        m_deleteScheduled = true;
+        deleteLater(); // on a later turn: the step that ended here is still returning
+    }
 }
 
 QCoro::Task<> AiVoiceInputController::runDisposal()
 {
+    const RunningStep step(*this);
     try {
         co_await cancel();
     } catch (...) {
@@ -1041,7 +1096,4 @@ QCoro::Task<> AiVoiceInputController::runDisposal()
         } catch (...) {
         }
     }
-    m_disposalDone = true;
-    if (m_deleteWhenDisposed)
-        deleteLater();
 }

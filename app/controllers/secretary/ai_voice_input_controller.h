@@ -123,8 +123,11 @@ public:
     QCoro::Task<bool> isSpeechModelReady();
     void clearError();
     void dispose();
-    // Disposes and deletes the controller once its own disposal has finished, so no step outlives it.
+    // Disposes, and deletes the controller once every step it runs has ended (a model download, a transcription,
+    // an export, a save): a step that resumes after its owner went reads only a live controller.
     void disposeLater();
+    // Steps under way, the disposal's own among them.
+    int runningSteps() const { return m_runningSteps; }
 
     AiVoicePhase phase() const { return m_phase; }
     const QString &contextPrompt() const { return m_contextPrompt; }
@@ -159,6 +162,9 @@ signals:
     void changed();
 
 private:
+    class RunningStep;
+
+    void endStep();
     void notifyChanged();
     void onLevel(double rms, double seconds);
     void onTick();
@@ -222,7 +228,8 @@ private:
     bool m_disposed = false;
     bool m_observingLifecycle = false;
     bool m_deleteWhenDisposed = false;
-    bool m_disposalDone = false;
+    bool m_deleteScheduled = false;
+    int m_runningSteps = 0;
     std::optional<AiVoiceModels::Lease> m_lease;
     QMetaObject::Connection m_lifecycle;
     // The store write now running; opened when it ends.

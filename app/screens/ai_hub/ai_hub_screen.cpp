@@ -1,38 +1,38 @@
 #include "app/screens/ai_hub/ai_hub_screen.h"
-#include "app/widgets/kit/navigator.h"
 
 #include "app/controllers/ai_hub/ai_book_texts.h"
 #include "app/controllers/ai_hub/ai_hub_texts.h"
+#include "app/controllers/navigation/destinations.h"
 #include "app/controllers/secretary/ai_voice_input_controller.h"
 #include "app/models/segments/text_style.h"
+#include "app/platform/haptic_feedback.h"
+#include "app/platform/url_opener.h"
 #include "app/services/error_reporting/global_error_handler.h"
+#include "app/services/secretary/ai_voice_audio_exporter.h"
+#include "app/services/speech_models/ai_secretary_model_service.h"
+#include "app/services/startup/app_lifecycle_listener.h"
+#include "app/theme/display_settings.h"
+#include "app/theme/material_icons.h"
 #include "app/widgets/ai_hub/ai_chat_attachment_sheet.h"
 #include "app/widgets/ai_hub/ai_chat_widgets.h"
 #include "app/widgets/ai_hub/ai_hub_capability_banner.h"
 #include "app/widgets/ai_hub/ai_hub_composer.h"
+#include "app/widgets/ai_hub/ai_hub_icons.h"
+#include "app/widgets/ai_hub/ai_hub_sheets.h"
 #include "app/widgets/ai_hub/ai_hub_timeline.h"
 #include "app/widgets/ai_hub/ai_voice_dialogs.h"
-#include "app/theme/display_settings.h"
-#include "app/controllers/navigation/destinations.h"
-#include "app/platform/url_opener.h"
-#include "app/theme/material_icons.h"
-#include "app/widgets/ai_hub/ai_hub_icons.h"
-#include "app/widgets/kit/app_panel.h"
-#include "app/widgets/kit/material_icon.h"
-#include "app/widgets/support/support_avatar.h"
-#include "app/widgets/ai_hub/ai_hub_sheets.h"
-#include "app/platform/haptic_feedback.h"
-#include "app/services/speech_models/ai_secretary_model_service.h"
-#include "app/widgets/speech_models/ai_secretary_model_panel.h"
 #include "app/widgets/kit/ai_chat_backdrop.h"
+#include "app/widgets/kit/app_panel.h"
 #include "app/widgets/kit/draggable_bottom_sheet.h"
+#include "app/widgets/kit/material_icon.h"
+#include "app/widgets/kit/navigator.h"
 #include "app/widgets/kit/snack_bar_host.h"
-#include "app/widgets/secretary/ai_voice_note_bubble.h"
-#include "app/widgets/secretary/ai_voice_input.h"
-#include "app/widgets/secretary/ai_voice_notes_panel.h"
 #include "app/widgets/secretary/ai_voice_export_actions.h"
-#include "app/services/secretary/ai_voice_audio_exporter.h"
-#include "app/services/startup/app_lifecycle_listener.h"
+#include "app/widgets/secretary/ai_voice_input.h"
+#include "app/widgets/secretary/ai_voice_note_bubble.h"
+#include "app/widgets/secretary/ai_voice_notes_panel.h"
+#include "app/widgets/speech_models/ai_secretary_model_panel.h"
+#include "app/widgets/support/support_avatar.h"
 #include "app/widgets/zaze_text/zaze_text.h"
 
 #include <QApplication>
@@ -41,8 +41,8 @@
 #include <QHideEvent>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QToolButton>
 #include <QStackedLayout>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <qcoro/qcorosignal.h>
 
@@ -72,8 +72,8 @@ QToolButton *headerButton(const QString &name, const QString &tooltip)
 }
 
 // A tappable row of the tools sheet: an icon, a title over a subtitle, and a trailing icon.
-QPushButton *toolRow(const QString &name, char16_t icon, const QString &title, const QString &subtitle,
-    char16_t trailing)
+QPushButton *toolRow(
+    const QString &name, char16_t icon, const QString &title, const QString &subtitle, char16_t trailing)
 {
     auto *row = new QPushButton;
     row->setObjectName(name);
@@ -208,9 +208,8 @@ AiHubScreen::AiHubScreen(Parts parts, bool isActive, int bottomInset, QWidget *p
     history->setIcon(materialIconImage(MaterialIcons::history, 24, AiChatColors::darkText));
     connect(history, &QToolButton::clicked, this, [owner] {
         if (owner)
-            GlobalErrorHandler::startGuarded(owner->openChatSheet(AiHubTexts::historyTitle, [owner]() -> QWidget * {
-                return owner ? buildAiHubHistory(owner->controller()) : new QWidget;
-            }));
+            GlobalErrorHandler::startGuarded(owner->openChatSheet(AiHubTexts::historyTitle,
+                [owner]() -> QWidget * { return owner ? buildAiHubHistory(owner->controller()) : new QWidget; }));
     });
     headerRow->addWidget(history);
     auto *tools = headerButton(u"ai-chat-tools"_s, AiHubTexts::toolsTitle);
@@ -239,7 +238,8 @@ AiHubScreen::AiHubScreen(Parts parts, bool isActive, int bottomInset, QWidget *p
     QPointer<AiHubScreen> sharer = this;
     m_timeline->setVoiceNotes({parts.makeVoicePlayer, [sharer](QStringList ids, QRect anchor) {
                                    if (sharer)
-                                       GlobalErrorHandler::startGuarded(sharer->shareVoiceNotes(std::move(ids), anchor));
+                                       GlobalErrorHandler::startGuarded(
+                                           sharer->shareVoiceNotes(std::move(ids), anchor));
                                }});
     stack->addWidget(m_timeline);
     if (AiVoiceInputController *voice = m_controller->voice()) {
@@ -260,15 +260,14 @@ AiHubScreen::AiHubScreen(Parts parts, bool isActive, int bottomInset, QWidget *p
     actions.openSettings = [self](const QString &title) {
         if (!self)
             return;
-        GlobalErrorHandler::startGuarded(self->openChatSheet(title, [self]() -> QWidget * {
-            return self ? buildAiHubSettings(self->controller()) : new QWidget;
-        }));
+        GlobalErrorHandler::startGuarded(self->openChatSheet(
+            title, [self]() -> QWidget * { return self ? buildAiHubSettings(self->controller()) : new QWidget; }));
     };
     actions.openModelSheet = [self] {
         if (!self)
             return;
-        GlobalErrorHandler::startGuarded(self->openChatSheet(AiHubTexts::voiceInput,
-            [] { return new AiSecretaryModelPanel(&AiSecretaryModelService::instance()); }));
+        GlobalErrorHandler::startGuarded(self->openChatSheet(
+            AiHubTexts::voiceInput, [] { return new AiSecretaryModelPanel(&AiSecretaryModelService::instance()); }));
     };
     actions.openVoiceContext = [self] {
         if (self)
@@ -295,7 +294,24 @@ AiHubScreen::~AiHubScreen()
 {
     // Voice notes, playback and the services end before the widgets go.
     GlobalErrorHandler::startGuarded(AiVoiceNoteBubble::stopPlayback());
+    if (m_runningExports > 0 && m_voiceExporter) {
+        // The merge ends with a failure once the native side has answered; the voice controller waits for it.
+        const auto cancelling
+            = [](std::shared_ptr<AiVoiceAudioExporter> exporter) -> QCoro::Task<> { co_await exporter->cancel(); };
+        GlobalErrorHandler::startGuarded(cancelling(m_voiceExporter));
+    }
+    // Its sheets go with the hub (another user's hub takes its place).
+    for (const QPointer<DraggableBottomSheet> &sheet : std::as_const(m_sheets)) {
+        if (sheet)
+            sheet->dismiss();
+    }
     m_controller->dispose();
+}
+
+void AiHubScreen::keepSheet(DraggableBottomSheet *sheet)
+{
+    m_sheets.removeIf([](const QPointer<DraggableBottomSheet> &kept) { return kept.isNull(); });
+    m_sheets.append(sheet);
 }
 
 void AiHubScreen::start()
@@ -513,6 +529,7 @@ QCoro::Task<> AiHubScreen::openChatSheet(QString title, std::function<QWidget *(
     frame->setMinimumWidth(std::min(AiHubSheetFrame::kMaxWidth, std::max(0, window()->width() - 16)));
     QPointer<DraggableBottomSheet> sheet = new DraggableBottomSheet(window(), holder, {0.3, 0.8, 0.8});
     m_openSheet = sheet;
+    keepSheet(sheet);
     connect(frame, &AiHubSheetFrame::closeRequested, sheet, [sheet] {
         if (sheet)
             sheet->dismiss();
@@ -599,21 +616,25 @@ QCoro::Task<> AiHubScreen::shareVoiceNotes(QStringList ids, QRect anchor)
     if (!self || !voice)
         co_return;
     const std::shared_ptr<AiVoiceAudioExporter> exporter = m_voiceExporter;
-    QCoro::Task<bool> exporting = voice->exportNotes(
-        std::move(ids), [self, exporter, anchor](QList<AiVoiceNote> notes) -> QCoro::Task<> {
-            if (!exporter)
-                throw std::runtime_error("no exporter");
-            const AiVoiceExportFile file = co_await exporter->prepare(std::move(notes));
-            if (self)
-                co_await exporter->share(file, anchor);
-        });
+    ++m_runningExports;
+    QCoro::Task<bool> exporting
+        = voice->exportNotes(std::move(ids), [self, exporter, anchor](QList<AiVoiceNote> notes) -> QCoro::Task<> {
+              if (!exporter)
+                  throw std::runtime_error("no exporter");
+              const AiVoiceExportFile file = co_await exporter->prepare(std::move(notes));
+              if (self)
+                  co_await exporter->share(file, anchor);
+          });
     co_await std::move(exporting);
+    if (self)
+        --m_runningExports;
 }
 
 QCoro::Task<std::optional<QString>> AiHubScreen::chooseAttachment()
 {
     auto *choices = new AiChatAttachmentSheet;
     QPointer<DraggableBottomSheet> sheet = new DraggableBottomSheet(window(), choices, {0.3, 0.4, 0.6});
+    keepSheet(sheet);
     auto choice = std::make_shared<std::optional<QString>>();
     connect(choices, &AiChatAttachmentSheet::chosen, sheet, [sheet, choice](const QString &id) {
         *choice = id;

@@ -12,6 +12,7 @@
 #include <qcoro/qcorotask.h>
 
 class AiHubComposer;
+class DraggableBottomSheet;
 class AiVoiceAudioExporter;
 class AiHubTimeline;
 class PictureSourceLoader;
@@ -103,6 +104,8 @@ protected:
 private:
     void showState();
     void showNotice(const QString &text, bool isError);
+    // Kept so that the hub's end closes it: a sheet is the window's child, not the hub's.
+    void keepSheet(DraggableBottomSheet *sheet);
 
     AiHubController *m_controller;
     bool m_active;
@@ -120,6 +123,9 @@ private:
     QString m_siteOrigin;
     std::function<QCoro::Task<>(QWidget *)> m_openSupportChat;
     QPointer<QWidget> m_openSheet;
+    QList<QPointer<DraggableBottomSheet>> m_sheets;
+    // Voice exports under way from the hub; its end cancels them.
+    int m_runningExports = 0;
     QPointer<DisplaySettings> m_settings;
     QMetaObject::Connection m_settingsConnection;
     std::shared_ptr<AiVoiceAudioExporter> m_voiceExporter;

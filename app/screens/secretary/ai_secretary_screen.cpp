@@ -26,17 +26,21 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QFontInfo>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTextBlock>
+#include <QTextBlockFormat>
+#include <QTextCursor>
+#include <QTextEdit>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -49,6 +53,11 @@ constexpr char16_t kAttachGlyph = 0xe226;
 constexpr char16_t kShortTextGlyph = 0xe261;
 constexpr char16_t kVideoFileGlyph = 0xeb87;
 constexpr int kMouse = 1;
+// The space bar holds the record button as a pointer would.
+constexpr int kKeyboard = 2;
+// Line heights of the Zaze script, as multiples of the font's size.
+constexpr double kZazeTitleLineHeight = 1.45;
+constexpr double kZazeTextLineHeight = 1.55;
 const QColor kRecordingRed(0xFFD32F2F);
 
 QIcon glyphIcon(char16_t glyph, const QColor &color, int size = 20)
@@ -127,12 +136,40 @@ protected:
         if (completed && active && onPressed)
             onPressed();
     }
+    // Space is held like the pointer (a short press taps, a long one holds); Return only taps.
     void keyPressEvent(QKeyEvent *event) override
     {
-        if ((event->key() == Qt::Key_Space || event->key() == Qt::Key_Return) && active && onPressed)
+        if (event->key() == Qt::Key_Space) {
+            if (!event->isAutoRepeat()) {
+                m_keyArmed = active;
+                if (active && onDown)
+                    onDown(kKeyboard);
+            }
+            return;
+        }
+        if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && active && onPressed)
             onPressed();
         else
             QWidget::keyPressEvent(event);
+    }
+    void keyReleaseEvent(QKeyEvent *event) override
+    {
+        if (event->key() != Qt::Key_Space || event->isAutoRepeat()) {
+            QWidget::keyReleaseEvent(event);
+            return;
+        }
+        const bool completed = std::exchange(m_keyArmed, false);
+        if (onUp)
+            onUp(kKeyboard);
+        if (completed && active && onPressed)
+            onPressed();
+    }
+    // Losing the focus while the space bar holds ends the hold, as a cancelled pointer does.
+    void focusOutEvent(QFocusEvent *event) override
+    {
+        QWidget::focusOutEvent(event);
+        if (std::exchange(m_keyArmed, false) && onUp)
+            onUp(kKeyboard);
     }
     void paintEvent(QPaintEvent *) override
     {
@@ -154,6 +191,7 @@ protected:
 
 private:
     bool m_pressArmed = false;
+    bool m_keyArmed = false;
 };
 
 } // namespace
@@ -283,8 +321,8 @@ QWidget *AiSecretaryScreen::buildAppBar()
     m_history->setIcon(glyphIcon(MaterialIcons::history, ink, 24));
     m_history->setIconSize({24, 24});
     m_history->setAutoRaise(true);
-    connect(m_history, &QToolButton::clicked, this,
-        [this] { GlobalErrorHandler::startGuarded(m_state->showHistory()); });
+    connect(
+        m_history, &QToolButton::clicked, this, [this] { GlobalErrorHandler::startGuarded(m_state->showHistory()); });
     row->addWidget(m_newText);
     row->addWidget(m_history);
     return bar;
@@ -408,13 +446,14 @@ QWidget *AiSecretaryScreen::buildEditor()
     connect(m_title, &QLineEdit::textEdited, this, [this](const QString &text) { m_state->editTitle(text); });
     column->addWidget(m_title);
     column->addWidget(new ZazeText(AiSecretaryTexts::textLabel, std::nullopt, inner));
-    m_text = new QPlainTextEdit(inner);
+    m_text = new QTextEdit(inner);
     m_text->setObjectName(u"ai-secretary-text"_s);
+    m_text->setAcceptRichText(false);
     m_text->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     const int line = m_text->fontMetrics().lineSpacing();
     m_text->setMinimumHeight(line * 6 + 16);
     m_text->setMaximumHeight(line * 16 + 16);
-    connect(m_text, &QPlainTextEdit::textChanged, this, [this] {
+    connect(m_text, &QTextEdit::textChanged, this, [this] {
         if (!m_rendering)
             m_state->editText(m_text->toPlainText());
     });
@@ -487,8 +526,8 @@ void AiSecretaryScreen::render()
         // The chosen chip is filled with the accent at 15 %; the other is only outlined.
         const QString fill = chip->isChecked() ? tint.name(QColor::HexArgb) : u"transparent"_s;
         chip->setStyleSheet(u"QPushButton { background: %1; color: %2; border: 1px solid %3; border-radius: 14px; "
-                            u"padding: 6px 12px; }"_s.arg(fill, colors.text().name(QColor::HexArgb),
-                                colors.panelBorder().name(QColor::HexArgb)));
+                            u"padding: 6px 12px; }"_s.arg(
+                                fill, colors.text().name(QColor::HexArgb), colors.panelBorder().name(QColor::HexArgb)));
     }
 
     m_sourceIcon->setColor(s.recording() ? kRecordingRed : colors.accent());
@@ -541,6 +580,7 @@ void AiSecretaryScreen::render()
     }
     if (m_text->toPlainText() != s.text()) {
         m_text->setPlainText(s.text());
+        applyTextBlockFormat();
         m_text->moveCursor(QTextCursor::End);
     }
     m_counter->setText(u"%1/%2"_s.arg(s.text().size()).arg(AiSecretaryScreenState::kMaxTextLength));
@@ -564,7 +604,8 @@ void AiSecretaryScreen::applyScript(bool zaze)
     const Qt::LayoutDirection direction = zaze ? Qt::RightToLeft : layoutDirection();
     m_title->setLayoutDirection(direction);
     m_text->setLayoutDirection(direction);
-    m_title->setAlignment(zaze ? Qt::AlignRight : Qt::AlignLeading);
+    // Absolute: under right to left a plain right alignment is mirrored to the left.
+    m_title->setAlignment(zaze ? Qt::AlignRight | Qt::AlignAbsolute : Qt::AlignLeading);
     QFont titleFont = font();
     QFont textFont = font();
     if (zaze) {
@@ -573,12 +614,39 @@ void AiSecretaryScreen::applyScript(bool zaze)
     }
     m_title->setFont(titleFont);
     m_text->setFont(textFont);
+    // The Zaze script's line heights: 1.45 of the size for the title, 1.55 for the text.
+    const QFontMetrics titleMetrics(titleFont);
+    const int titleExtra = zaze
+        ? std::max(0, qRound(QFontInfo(titleFont).pixelSize() * kZazeTitleLineHeight) - titleMetrics.height())
+        : 0;
+    m_title->setTextMargins(0, titleExtra / 2, 0, titleExtra - titleExtra / 2);
+    applyTextBlockFormat();
     QTextOption option = m_text->document()->defaultTextOption();
     option.setTextDirection(direction);
     option.setAlignment(zaze ? Qt::AlignRight : Qt::AlignLeading);
     m_text->document()->setDefaultTextOption(option);
     m_text->setPlaceholderText(ZazeTextTransformer::transformText(AiSecretaryTexts::textHint, zaze));
     ScriptTexts::refresh(this);
+}
+
+void AiSecretaryScreen::applyTextBlockFormat()
+{
+    // A rich text field takes its paragraphs' direction and alignment from their format, not from the document's
+    // text option: the Zaze script runs right to left at the right edge (a leading alignment, mirrored).
+    const bool zaze = m_shownZaze.value_or(false);
+    QTextBlockFormat format;
+    format.setLayoutDirection(zaze ? Qt::RightToLeft : Qt::LayoutDirectionAuto);
+    format.setAlignment(Qt::AlignLeading);
+    if (zaze)
+        format.setLineHeight(
+            QFontInfo(m_text->font()).pixelSize() * kZazeTextLineHeight, QTextBlockFormat::FixedHeight);
+    else
+        format.setLineHeight(100, QTextBlockFormat::SingleHeight);
+    const bool rendering = std::exchange(m_rendering, true); // a format is no edit
+    QTextCursor all(m_text->document());
+    all.select(QTextCursor::Document);
+    all.mergeBlockFormat(format); // typing goes on in its paragraph's format
+    m_rendering = rendering;
 }
 
 void AiSecretaryScreen::attachSettings()

@@ -11,7 +11,7 @@ class Clock;
 class DisplaySettings;
 class QLabel;
 class QLineEdit;
-class QPlainTextEdit;
+class QTextEdit;
 class QProgressBar;
 class QPushButton;
 class QToolButton;
@@ -27,8 +27,8 @@ public:
     using PickDraft = std::function<QCoro::Task<std::optional<AiSecretaryDraft>>(QWidget *, QList<AiSecretaryDraft>)>;
 
     // modelService: the panel's service and the source of change notices; null draws the panel without one.
-    AiSecretaryScreen(AiSecretaryScreenState::Parts parts, AiSecretaryModelService *modelService,
-        QWidget *parent = nullptr);
+    AiSecretaryScreen(
+        AiSecretaryScreenState::Parts parts, AiSecretaryModelService *modelService, QWidget *parent = nullptr);
     ~AiSecretaryScreen() override;
 
     // The device's screen: the shared model service, a recogniser client over the host (a closed one without it),
@@ -64,6 +64,8 @@ private:
     void attachSettings();
     void render();
     void applyScript(bool zaze);
+    // The text field's direction, alignment and line height of the script shown, on every paragraph.
+    void applyTextBlockFormat();
 
     AiSecretaryScreenState *m_state;
     QPointer<DisplaySettings> m_settings;
@@ -94,7 +96,8 @@ private:
     QProgressBar *m_loading = nullptr;
     QWidget *m_failedRow = nullptr;
     QLineEdit *m_title = nullptr;
-    QPlainTextEdit *m_text = nullptr;
+    // A rich text field holding plain text: the plain one has no line height, which the Zaze script needs.
+    QTextEdit *m_text = nullptr;
     QLabel *m_counter = nullptr;
     QPushButton *m_rewrite = nullptr;
     QPushButton *m_summarize = nullptr;

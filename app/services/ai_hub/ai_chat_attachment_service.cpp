@@ -46,6 +46,12 @@ QCoro::Task<QList<AiChatPickedImage>> AiChatAttachmentService::pickImages(int ma
     const QStringList paths = co_await std::move(opening);
     const QStringList chosen = paths.mid(0, maxCount);
     QCoro::Task<QList<AiChatPickedImage>> reading = threadHandOff::run([chosen] {
+        // Sizes first: a mislabelled huge file is never read into memory.
+        for (const QString &path : chosen) {
+            const QFileInfo file(path);
+            if (file.size() > kMaxImageBytes)
+                throw UserError(file.fileName() + AiChatAttachmentTexts::imageTooLarge);
+        }
         QList<AiChatPickedImage> images;
         for (const QString &path : chosen) {
             QFile file(path);

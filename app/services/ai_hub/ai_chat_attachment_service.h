@@ -27,10 +27,14 @@ public:
     explicit AiChatAttachmentService(
         FileDialogs &dialogs, QWidget *parent = nullptr, MediaDurationProbe probe = nullptr);
 
+    // A picked image larger than this is refused before it is read (a photo is far smaller).
+    static constexpr qint64 kMaxImageBytes = 50LL * 1024 * 1024;
+
     static const QStringList &videoExtensions();
     static const QStringList &audioExtensions();
 
-    // At most maxCount images in the dialog's order, read on a worker; empty (the dialog not opened) below 1.
+    // At most maxCount images in the dialog's order, read on a worker; empty (the dialog not opened) below 1. Fails
+    // with UserError, reading none, when one is larger than kMaxImageBytes.
     QCoro::Task<QList<AiChatPickedImage>> pickImages(int maxCount);
     // One audio or video file copied for the chat; null when the user cancels. Fails with UserError for a file of
     // another kind (any kind but video with videoOnly), one without a local path, or an empty one.

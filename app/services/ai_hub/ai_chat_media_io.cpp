@@ -25,6 +25,8 @@ struct Copied {
 // Runs on a worker: the new folder and the copy in it. Removes the folder again when the copy fails or is empty.
 Copied copyIntoNewFolder(const QString &source, const QString &name)
 {
+    if (QFileInfo(source).size() > kMaxChatMediaBytes)
+        throw UserError(AiChatAttachmentTexts::mediaTooLarge);
     const QString base = privateTempDir();
     if (base.isEmpty())
         throw UserError(AiChatAttachmentTexts::fileNotOpened);

@@ -34,8 +34,12 @@ private:
 // The duration of a media file in seconds; none (or a throw) when it cannot be read.
 using MediaDurationProbe = std::function<QCoro::Task<std::optional<double>>(QString path)>;
 
+// A picked audio or video file larger than this is refused before it is copied (the voice notes copy it again).
+inline constexpr qint64 kMaxChatMediaBytes = 1024LL * 1024 * 1024;
+
 // Copies the file (a path or a "file:" address) into a new private folder under the display name reduced to a safe
 // base name, and measures it; the duration is 0 when the probe cannot read it or there is none. Fails with
-// UserError("Таңдалған файл бос.") for an empty file; a failed copy fails too. Nothing is left behind on failure.
+// UserError("Таңдалған файл бос.") for an empty file and with UserError for one over kMaxChatMediaBytes; a failed
+// copy fails too. Nothing is left behind on failure.
 QCoro::Task<std::shared_ptr<AiChatMediaAttachment>> prepareChatMedia(
     QString path, QString displayName, bool isVideo, MediaDurationProbe probe = nullptr);

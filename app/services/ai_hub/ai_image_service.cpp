@@ -7,6 +7,7 @@
 #include "app/platform/multipart_body.h"
 #include "app/services/account/device_id_service.h"
 #include "app/services/account/user_service.h"
+#include "app/services/ai_hub/ai_assistant_texts.h"
 #include "app/utils/errors/user_error.h"
 
 using namespace Qt::StringLiterals;
@@ -89,9 +90,15 @@ QCoro::Task<AiAssistantTextJobStartResult> AiImageService::startImageJob(
 
     const std::shared_ptr<HttpClient> client = m_client;
     if (!client)
-        throw HttpError(HttpError::Kind::Network, u"the image client is closed"_s);
-    QCoro::Task<HttpResponse> sending = sendWithin(*client, m_context.routing.clock, kRequestTimeout, request);
-    const HttpResponse response = co_await std::move(sending);
+        throw UserError(AiAssistantTexts::unreachable);
+    HttpResponse response;
+    try {
+        QCoro::Task<HttpResponse> sending = sendWithin(*client, m_context.routing.clock, kRequestTimeout, request);
+        response = co_await std::move(sending);
+    } catch (const HttpError &error) {
+        // The transport's own words carry the request's address and are English: the assistant's sentences.
+        throw UserError(error.isTimeout() ? AiAssistantTexts::timedOut : AiAssistantTexts::unreachable);
+    }
     if (!response.isSuccess())
         throw UserError(failureMessage(response.status, response.body));
     const std::optional<ordered_json> root = json::parse(QString::fromUtf8(response.body).trimmed().toStdString());

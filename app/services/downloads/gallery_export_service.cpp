@@ -205,16 +205,24 @@ QCoro::Task<bool> GalleryExportService::saveBytes(QByteArray bytes, QString base
 
 QCoro::Task<bool> GalleryExportService::saveVideoFile(QString path)
 {
+    QCoro::Task<Outcome> copying = copyVideoFile(std::move(path));
+    const Outcome outcome = co_await std::move(copying);
+    co_return outcome.savedPath.has_value();
+}
+
+QCoro::Task<GalleryExportService::Outcome> GalleryExportService::copyVideoFile(QString path)
+{
     const qint64 nowMs = m_clock.nowUtcMs();
     // A folder or a missing path is no video; nothing is made for it.
     if (!QFileInfo(path).isFile()) {
-        finish(Outcome {.savedPath = std::nullopt, .error = DownloadsTexts::videoMissing});
-        co_return false;
+        const Outcome missing {.savedPath = std::nullopt, .error = DownloadsTexts::videoMissing};
+        finish(missing);
+        co_return missing;
     }
     QCoro::Task<Outcome> copying = threadHandOff::run([path, nowMs] { return copyVideo(path, nowMs); });
     const Outcome outcome = co_await copying;
     finish(outcome);
-    co_return outcome.savedPath.has_value();
+    co_return outcome;
 }
 
 QString GalleryExportService::saveSuccessMessage(const QString &message) const

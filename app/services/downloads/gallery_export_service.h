@@ -28,6 +28,9 @@ public:
     QCoro::Task<bool> saveBytes(QByteArray bytes, QString baseName, QString extension);
     // Copies an existing video as its own file name, or "<ms>_<file name>" when that name is taken.
     QCoro::Task<bool> saveVideoFile(QString path);
+    struct Outcome;
+    // The same, answering with this save's own outcome, which another save finishing meanwhile cannot change.
+    QCoro::Task<Outcome> copyVideoFile(QString path);
     // The message, and on a new line the saved file's path when there is one.
     QString saveSuccessMessage(const QString &message) const;
     // Nothing needs granting on this platform.

@@ -66,8 +66,10 @@ QCoro::Task<> DeviceAiVoiceCapture::start(QString path, LevelCallback onLevel)
         throw AiSecretaryStateError(kMicrophoneRefused);
     if (!m_device)
         m_device = m_makeRecorder();
+    // A recorder that does not start (no input device, no sound server) is not a refused permission: the
+    // controller shows its own start-failure text for it.
     if (!m_device->record(path.toStdString(), kMaxSeconds))
-        throw AiSecretaryStateError(kMicrophoneNotStarted);
+        throw UserError(kMicrophoneNotStarted);
     m_path = path;
     m_startedMicros = m_clock.steadyMicros();
     m_levels = m_clock.periodic(100ms, [this, onLevel = std::move(onLevel)] {

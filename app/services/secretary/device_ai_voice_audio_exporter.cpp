@@ -170,11 +170,12 @@ QCoro::Task<> DeviceAiVoiceAudioExporter::share(AiVoiceExportFile file, QRect)
         });
         source = co_await staging;
     }
-    const bool saved = co_await m_downloads.saveVideoFile(source);
-    const std::optional<QString> savedPath = m_downloads.lastSavedPath();
-    if (!saved || !savedPath)
-        throw UserError(m_downloads.lastError().value_or(kExportNotSaved));
-    m_opener.open(QFileInfo(*savedPath).absolutePath());
+    // This save's own outcome: another save finishing meanwhile changes the service's last one.
+    QCoro::Task<GalleryExportService::Outcome> saving = m_downloads.copyVideoFile(source);
+    const GalleryExportService::Outcome outcome = co_await std::move(saving);
+    if (!outcome.savedPath)
+        throw UserError(outcome.error.value_or(kExportNotSaved));
+    m_opener.open(QFileInfo(*outcome.savedPath).absolutePath());
 }
 
 QCoro::Task<> DeviceAiVoiceAudioExporter::cancel()

@@ -398,7 +398,10 @@ QCoro::Task<> AiSecretaryModelService::ensureInstalled(StatusCallback onStatus, 
                   onProgress(m_downloadProgress);
           });
     const auto disconnect = qScopeGuard([progress] { QObject::disconnect(progress); });
-    co_await m_installation.run([this, onStatus] { return install(onStatus); });
+    // Named first: g++ 12 destroys the captures of a lambda made inside a co_await expression twice, and the
+    // callers' callbacks hold weak references.
+    QCoro::Task<> installing = m_installation.run([this, onStatus] { return install(onStatus); });
+    co_await std::move(installing);
 }
 
 QCoro::Task<> AiSecretaryModelService::install(StatusCallback onStatus)

@@ -5,12 +5,13 @@
 #include "app/models/segments/text_style.h"
 #include "app/services/error_reporting/global_error_handler.h"
 #include "app/theme/material_icons.h"
-#include "app/widgets/ai_hub/ai_hub_icons.h"
 #include "app/widgets/ai_hub/ai_chat_widgets.h"
+#include "app/widgets/ai_hub/ai_hub_icons.h"
 #include "app/widgets/kit/material_icon.h"
 #include "app/widgets/zaze_text/zaze_text.h"
 #include "app/widgets/zaze_text/zaze_text_transformer.h"
 
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QFrame>
@@ -20,6 +21,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -201,11 +203,22 @@ AiHubSheetFrame::AiHubSheetFrame(
 
 void AiHubSheetFrame::rebuild()
 {
+    // A press on the body is let finish first: its button must still be there when it is released.
+    if (QApplication::mouseButtons() != Qt::NoButton && m_body && m_body->underMouse()) {
+        if (!m_rebuildAfterPress) {
+            m_rebuildAfterPress = true;
+            qApp->installEventFilter(this);
+        }
+        return;
+    }
     auto *scroll = findChild<QScrollArea *>(u"ai-hub-sheet-scroll"_s);
     QWidget *next = m_makeBody ? m_makeBody() : new QWidget;
     // A body that follows the hub itself (its inputs keep focus while the user types) is made once and kept.
     if (next == m_body)
         return;
+    // The new body takes the old one's scroll place and focus: the job poll rebuilds it every few seconds.
+    const int scrolled = scroll->verticalScrollBar()->value();
+    const QString focused = focusPath(scroll->widget());
     m_body = next;
     auto *holder = new QWidget;
     auto *column = new QVBoxLayout(holder);
@@ -213,9 +226,55 @@ void AiHubSheetFrame::rebuild()
     column->addWidget(m_body);
     column->addStretch(1);
     // The old body may be the sender of this change: it goes later.
-    if (QWidget *old = scroll->takeWidget())
+    if (QWidget *old = scroll->takeWidget()) {
+        old->hide();
         old->deleteLater();
+    }
     scroll->setWidget(holder);
+    if (scrolled > 0) {
+        holder->adjustSize();
+        scroll->verticalScrollBar()->setRange(0, std::max(0, holder->height() - scroll->viewport()->height()));
+        scroll->verticalScrollBar()->setValue(scrolled);
+    }
+    if (QWidget *again = widgetAt(holder, focused))
+        again->setFocus(Qt::OtherFocusReason);
+}
+
+bool AiHubSheetFrame::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::MouseButtonRelease && m_rebuildAfterPress) {
+        m_rebuildAfterPress = false;
+        qApp->removeEventFilter(this);
+        // After the release has reached its button.
+        QMetaObject::invokeMethod(this, &AiHubSheetFrame::rebuild, Qt::QueuedConnection);
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+QString AiHubSheetFrame::focusPath(QWidget *holder)
+{
+    QWidget *focus = QApplication::focusWidget();
+    if (!holder || !focus || !holder->isAncestorOf(focus))
+        return {};
+    QStringList names;
+    for (QWidget *at = focus; at && at != holder; at = at->parentWidget()) {
+        if (!at->objectName().isEmpty())
+            names.prepend(at->objectName());
+    }
+    return names.join(u'/');
+}
+
+QWidget *AiHubSheetFrame::widgetAt(QWidget *holder, const QString &path)
+{
+    if (path.isEmpty())
+        return nullptr;
+    QWidget *at = holder;
+    for (const QString &name : path.split(u'/')) {
+        at = at->findChild<QWidget *>(name);
+        if (!at)
+            return nullptr;
+    }
+    return at;
 }
 
 QWidget *buildAiHubSettings(AiHubController &controller)
@@ -234,8 +293,9 @@ namespace {
 
 QWidget *statusCard(AiHubController &controller, const AiAssistantTextJob &job)
 {
-    const QColor colour = job.isCompleted() ? QColor(0xFF388E3C) : job.isFailed() ? QColor(0xFFD32F2F)
-                                                                                  : AiChatColors::accent;
+    const QColor colour = job.isCompleted() ? QColor(0xFF388E3C)
+        : job.isFailed()                    ? QColor(0xFFD32F2F)
+                                            : AiChatColors::accent;
     auto *card = new QFrame;
     card->setObjectName(u"ai-job-card-"_s + job.id);
     card->setStyleSheet(u"#%1 { background: rgba(%2, %3, %4, 18); border: 1px solid rgba(%2, %3, %4, 90); "
@@ -265,10 +325,12 @@ QWidget *statusCard(AiHubController &controller, const AiAssistantTextJob &job)
         GlobalErrorHandler::startGuarded(hub->refreshTranslationJobs(false));
     });
     row->addWidget(view);
-    const bool processing = job.status == u"processing"_s;
+    // The server's casing varies ("Processing"); the controller compares without it too.
+    const bool processing = job.status.compare(u"processing"_s, Qt::CaseInsensitive) == 0;
     auto *remove = new QToolButton;
     remove->setObjectName(u"ai-job-delete"_s);
-    remove->setIcon(materialIconImage(MaterialIcons::deleteOutline, 18, processing ? QColor(Qt::gray) : QColor(0xFFD95D48)));
+    remove->setIcon(
+        materialIconImage(MaterialIcons::deleteOutline, 18, processing ? QColor(Qt::gray) : QColor(0xFFD95D48)));
     remove->setToolTip(processing ? AiHubTexts::deleteRunning : AiHubTexts::deleteJob);
     remove->setEnabled(!processing);
     remove->setAutoRaise(true);
@@ -284,13 +346,14 @@ QWidget *statusCard(AiHubController &controller, const AiAssistantTextJob &job)
     bar->setValue(int(AiHubController::assistantJobProgress(job) * 1000 + 0.5));
     bar->setTextVisible(false);
     bar->setFixedHeight(4);
-    bar->setStyleSheet(u"QProgressBar { background: rgba(0,0,0,20); border: none; } QProgressBar::chunk { background: %1; }"_s
-                           .arg(colour.name()));
+    bar->setStyleSheet(
+        u"QProgressBar { background: rgba(0,0,0,20); border: none; } QProgressBar::chunk { background: %1; }"_s.arg(
+            colour.name()));
     column->addWidget(bar);
     column->addWidget(new ZazeText(job.currentStep, textStyle(12, 400, AiChatColors::mutedText)));
     if (job.isRunning())
-        column->addWidget(new ZazeText(AiHubTexts::waitNotNeeded + AiHubController::assistantJobShortLabel(job)
-                + AiHubTexts::showsHere,
+        column->addWidget(new ZazeText(
+            AiHubTexts::waitNotNeeded + AiHubController::assistantJobShortLabel(job) + AiHubTexts::showsHere,
             textStyle(12, 400, AiChatColors::mutedText)));
     return card;
 }

@@ -4,21 +4,21 @@
 #include "app/controllers/ai_hub/ai_hub_texts.h"
 #include "app/controllers/secretary/ai_voice_input_controller.h"
 #include "app/models/segments/text_style.h"
+#include "app/platform/qt_audio_player.h"
+#include "app/platform/reduce_motion.h"
 #include "app/services/error_reporting/global_error_handler.h"
 #include "app/theme/app_fonts.h"
 #include "app/theme/display_settings.h"
 #include "app/theme/material_icons.h"
 #include "app/widgets/ai_hub/ai_chat_widgets.h"
 #include "app/widgets/ai_hub/ai_hub_icons.h"
-#include "app/platform/qt_audio_player.h"
-#include "app/platform/reduce_motion.h"
-#include "app/widgets/kit/pull_to_refresh.h"
-#include "app/widgets/secretary/ai_voice_note_bubble.h"
 #include "app/widgets/images/resilient_network_image.h"
 #include "app/widgets/kit/ai_chat_bubble.h"
 #include "app/widgets/kit/flow_layout.h"
 #include "app/widgets/kit/material_icon.h"
+#include "app/widgets/kit/pull_to_refresh.h"
 #include "app/widgets/kit/snack_bar_host.h"
+#include "app/widgets/secretary/ai_voice_note_bubble.h"
 #include "app/widgets/zaze_text/script_texts.h"
 #include "app/widgets/zaze_text/zaze_text.h"
 #include "app/widgets/zaze_text/zaze_text_transformer.h"
@@ -32,10 +32,10 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QPropertyAnimation>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
-#include <QPushButton>
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -177,8 +177,8 @@ int AiHubTimeline::heightAboveView() const
     // From the layout rather than the scroll bar, whose range follows a turn later.
     QLayout *layout = m_scroll->widget()->layout();
     const int width = m_scroll->viewport()->width();
-    const int content = layout->hasHeightForWidth() ? layout->totalHeightForWidth(width)
-                                                    : layout->totalSizeHint().height();
+    const int content
+        = layout->hasHeightForWidth() ? layout->totalHeightForWidth(width) : layout->totalSizeHint().height();
     return content - m_scroll->viewport()->height() - m_offset;
 }
 
@@ -394,10 +394,13 @@ QWidget *AiHubTimeline::buildWelcome()
         {AiHubTexts::welcomeImage, AiHubIcons::palette, u"image"_s}};
     for (const auto &[label, icon, key] : choices) {
         const QString mode = key;
-        auto *chip = new AiChatActionChip(label, icon, [hub, mode] {
-            if (hub)
-                hub->chooseChatMode(mode);
-        }, false);
+        auto *chip = new AiChatActionChip(
+            label, icon,
+            [hub, mode] {
+                if (hub)
+                    hub->chooseChatMode(mode);
+            },
+            false);
         chip->setObjectName(u"ai-chat-welcome-"_s + key);
         flow->addWidget(chip);
     }
@@ -450,8 +453,8 @@ QWidget *AiHubTimeline::buildTurn(const AiChatTurn &turn)
                 QPixmap picture;
                 picture.loadFromData(bytes);
                 if (!picture.isNull())
-                    thumb->setPixmap(
-                        picture.scaled(56, 56, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation).copy(0, 0, 56, 56));
+                    thumb->setPixmap(picture.scaled(56, 56, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation)
+                                         .copy(0, 0, 56, 56));
                 flow->addWidget(thumb);
             }
             inner->addWidget(thumbs);
@@ -461,11 +464,12 @@ QWidget *AiHubTimeline::buildTurn(const AiChatTurn &turn)
         auto *footerRow = new QHBoxLayout(footer);
         footerRow->setContentsMargins(0, 0, 0, 0);
         footerRow->addStretch(1);
-        auto *time = new ZazeText(AiHubController::chatTime(turn.createdAt), textStyleOf(11, 400, AiChatColors::mutedText));
+        auto *time
+            = new ZazeText(AiHubController::chatTime(turn.createdAt), textStyleOf(11, 400, AiChatColors::mutedText));
         time->setPreferredDirection(Qt::LeftToRight);
         footerRow->addWidget(time);
-        footerRow->addWidget(new MaterialIcon(pending ? MaterialIcons::schedule : MaterialIcons::check, 13,
-            AiChatColors::mutedText));
+        footerRow->addWidget(
+            new MaterialIcon(pending ? MaterialIcons::schedule : MaterialIcons::check, 13, AiChatColors::mutedText));
         column->addWidget(new AiChatBubble(content, true, footer));
     }
 
@@ -473,7 +477,7 @@ QWidget *AiHubTimeline::buildTurn(const AiChatTurn &turn)
     auto *inner = new QVBoxLayout(content);
     inner->setContentsMargins(0, 0, 0, 0);
     inner->setSpacing(6);
-    const QString title = job ? AiHubController::assistantJobShortLabel(*job)
+    const QString title = job      ? AiHubController::assistantJobShortLabel(*job)
         : turn.kind == u"voice"_s  ? AiHubTexts::turnTitleVoice
         : turn.kind == u"script"_s ? AiHubTexts::turnTitleScript
                                    : AiHubTexts::headerTitle;
@@ -529,8 +533,9 @@ QWidget *AiHubTimeline::buildTurn(const AiChatTurn &turn)
     auto *footer = new QWidget;
     auto *footerRow = new QHBoxLayout(footer);
     footerRow->setContentsMargins(0, 0, 0, 0);
-    auto *time = new ZazeText(AiHubController::chatTime(job && job->completedAtUtc ? job->completedAtUtc : turn.createdAt),
-        textStyleOf(11, 400, AiChatColors::mutedText));
+    auto *time
+        = new ZazeText(AiHubController::chatTime(job && job->completedAtUtc ? job->completedAtUtc : turn.createdAt),
+            textStyleOf(11, 400, AiChatColors::mutedText));
     time->setPreferredDirection(Qt::LeftToRight);
     footerRow->addWidget(time);
     footerRow->addStretch(1);
@@ -565,9 +570,9 @@ QWidget *AiHubTimeline::buildAssistantBody(const AiChatTurn &turn, const std::op
         body->setObjectName(u"ai-chat-progress-body"_s);
         auto *column = new QVBoxLayout(body);
         column->setContentsMargins(0, 0, 0, 0);
-        column->addWidget(new ZazeText(pending ? AiHubTexts::headerSending
-                                               : AiHubController::describeAssistantJobStatus(*job),
-            textStyleOf(14, 600, AiChatColors::darkText)));
+        column->addWidget(
+            new ZazeText(pending ? AiHubTexts::headerSending : AiHubController::describeAssistantJobStatus(*job),
+                textStyleOf(14, 600, AiChatColors::darkText)));
         auto *bar = new QProgressBar;
         bar->setObjectName(u"ai-chat-turn-progress"_s);
         bar->setTextVisible(false);
@@ -579,13 +584,14 @@ QWidget *AiHubTimeline::buildAssistantBody(const AiChatTurn &turn, const std::op
             bar->setValue(int(AiHubController::assistantJobProgress(*job) * 1000 + 0.5));
         }
         column->addWidget(bar);
-        column->addWidget(new ZazeText(pending ? AiHubTexts::pendingLine
-                                               : job->currentStep + u"\n"_s + AiHubTexts::answerHere,
-            textStyleOf(12, 400, AiChatColors::mutedText)));
+        column->addWidget(
+            new ZazeText(pending ? AiHubTexts::pendingLine : job->currentStep + u"\n"_s + AiHubTexts::answerHere,
+                textStyleOf(12, 400, AiChatColors::mutedText)));
         return body;
     }
     if (job && job->isFailed()) {
-        auto *error = new ZazeText(job->error.value_or(AiHubTexts::jobFailedText), textStyleOf(13, 500, QColor(0xFF8B1E1E)));
+        auto *error
+            = new ZazeText(job->error.value_or(AiHubTexts::jobFailedText), textStyleOf(13, 500, QColor(0xFF8B1E1E)));
         error->setObjectName(u"ai-chat-error-banner"_s);
         return error;
     }
@@ -614,6 +620,9 @@ QWidget *AiHubTimeline::buildImage(const AiAssistantTextJob &job)
     if (m_pictures && address.scheme() == u"https"_s) {
         auto *picture = new ResilientNetworkImage(*m_pictures);
         picture->setMinimumHeight(180);
+        auto *failed = new ZazeText(AiHubTexts::imageLoadFailed, textStyleOf(13, 400, AiChatColors::mutedText));
+        failed->setObjectName(u"ai-chat-image-failed"_s);
+        picture->setPlaceholder(failed);
         picture->setSources({url});
         column->addWidget(picture);
     } else {

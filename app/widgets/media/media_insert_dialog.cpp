@@ -2,13 +2,13 @@
 
 #include "app/config/api_config.h"
 #include "app/platform/qt_file_dialogs.h"
-#include "app/platform/qt_http_client.h"
 #include "app/platform/qt_process_runner.h"
 #include "app/platform/qt_video_player.h"
 #include "app/services/error_reporting/global_error_handler.h"
 #include "app/services/media/desktop_video_preparation.h"
 #include "app/services/media/image_upload_service.h"
 #include "app/services/media/media_upload_service.h"
+#include "app/services/media/upload_clients.h"
 #include "app/widgets/kit/dialog_finished.h"
 #include "app/widgets/media/banner_cropper_dialog.h"
 #include "app/widgets/media/media_video_preview.h"
@@ -580,10 +580,10 @@ QCoro::Task<std::optional<MediaInsertResult>> showDesktopMediaInsertDialog(
     if (!context)
         return noMediaInserted();
     static QtFileDialogs fileDialogs;
-    auto client = std::make_shared<QtHttpClient>();
-    const ApiConfig &api = ApiConfig::instance();
-    MediaInsertController::Dependencies dependencies {fileDialogs, std::make_unique<ImageUploadService>(client, api),
-        std::make_unique<MediaUploadService>(MediaUploadService::Context {client, api, clock}),
+    // The program's chain: restriction codes and revoked sessions act, and the category list carries the token.
+    const UploadClients uploads = UploadClients::make();
+    const ApiConfig &api = *uploads.api;
+    MediaInsertController::Dependencies dependencies {fileDialogs, uploads.imageUploads(), uploads.mediaUploads(clock),
         std::make_unique<DesktopVideoPreparation>(
             DesktopVideoPreparation::Dependencies {std::make_shared<QtProcessRunner>(), clock}),
         [](const QUrl &url) { return std::make_shared<QtVideoPlayer>(url); }, api, clock};

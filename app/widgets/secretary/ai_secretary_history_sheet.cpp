@@ -11,6 +11,7 @@
 #include <QHBoxLayout>
 #include <QPointer>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 #include <qcoro/qcorosignal.h>
 
@@ -50,6 +51,8 @@ QWidget *historyRow(const AiSecretaryDraft &draft, std::function<void()> onPress
 AiSecretaryHistoryList::AiSecretaryHistoryList(
     const QList<AiSecretaryDraft> &drafts, std::function<void(AiSecretaryDraft)> onChosen, QWidget *parent)
     : QWidget(parent)
+    , m_drafts(drafts)
+    , m_onChosen(std::move(onChosen))
 {
     setObjectName(u"ai-secretary-history"_s);
     auto *layout = new QVBoxLayout(this);
@@ -70,18 +73,51 @@ AiSecretaryHistoryList::AiSecretaryHistoryList(
         layout->addStretch(2);
         return;
     }
-    auto *scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll = new QScrollArea(this);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setFrameShape(QFrame::NoFrame);
     auto *list = new QWidget;
-    auto *rows = new QVBoxLayout(list);
-    rows->setContentsMargins(0, 0, 0, 0);
-    rows->setSpacing(4);
-    for (const AiSecretaryDraft &draft : drafts)
-        rows->addWidget(historyRow(draft, [onChosen, draft] { onChosen(draft); }, list));
-    rows->addStretch();
-    scroll->setWidget(list);
-    layout->addWidget(scroll, 1);
+    m_rows = new QVBoxLayout(list);
+    m_rows->setContentsMargins(0, 0, 0, 0);
+    m_rows->setSpacing(4);
+    m_rows->addStretch();
+    m_scroll->setWidget(list);
+    layout->addWidget(m_scroll, 1);
+    buildAhead(kFirstRows);
+    connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { buildAhead(); });
+}
+
+void AiSecretaryHistoryList::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    buildAhead();
+}
+
+void AiSecretaryHistoryList::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    buildAhead();
+}
+
+void AiSecretaryHistoryList::buildAhead(int atLeast)
+{
+    if (!m_scroll)
+        return;
+    QWidget *list = m_scroll->widget();
+    // Enough rows for what is in view and one viewport more, counted at the smallest a row can be (one line of
+    // title and one of text): laying them out to measure would cost what building lazily saves.
+    const int smallestRow = 16 + 2 * fontMetrics().lineSpacing() + m_rows->spacing();
+    const int reach = m_scroll->verticalScrollBar()->value() + 2 * m_scroll->viewport()->height();
+    const int wanted = std::max(atLeast, reach / smallestRow + 1);
+    while (m_built < std::min<qsizetype>(wanted, m_drafts.size())) {
+        const AiSecretaryDraft draft = m_drafts[m_built];
+        const std::function<void(AiSecretaryDraft)> chosen = m_onChosen;
+        // Before the stretch that keeps the rows at the top.
+        m_rows->insertWidget(m_built,
+            historyRow(
+                draft, [chosen, draft] { chosen(draft); }, list));
+        ++m_built;
+    }
 }
 
 QCoro::Task<std::optional<AiSecretaryDraft>> showAiSecretaryHistory(QWidget *host, QList<AiSecretaryDraft> drafts)

@@ -82,6 +82,13 @@ AiVoiceNotesPanel::~AiVoiceNotesPanel()
 {
     QCoro::Task<> stopping = AiVoiceNoteBubble::stopPlayback();
     Q_UNUSED(stopping);
+    if (m_runningExports > 0 && m_exporter) {
+        // A merge under way ends with a failure once the native side has answered.
+        const auto cancelling
+            = [](std::shared_ptr<AiVoiceAudioExporter> exporter) -> QCoro::Task<> { co_await exporter->cancel(); };
+        QCoro::Task<> cancelled = cancelling(m_exporter);
+        Q_UNUSED(cancelled);
+    }
     if (m_controller) {
         disconnect(m_controller, nullptr, this, nullptr);
         m_controller->disposeLater();
@@ -211,27 +218,37 @@ QCoro::Task<bool> AiVoiceNotesPanel::exportNotes(QStringList noteIds, QRect anch
     if (!m_controller)
         co_return false;
     QPointer<AiVoiceInputController> controller = m_controller;
+    QPointer<AiVoiceNotesPanel> self = this;
     co_await AiVoiceNoteBubble::stopPlayback();
-    if (!controller)
+    if (!controller || !self)
         co_return false;
-    QCoro::Task<bool> exporting = controller->exportNotes(
-        noteIds, [this, anchor](QList<AiVoiceNote> notes) { return shareOrMerge(std::move(notes), anchor); });
+    ++m_runningExports;
+    // The controller may run the action after a wait of its own: the panel is looked up again then.
+    QCoro::Task<bool> exporting = controller->exportNotes(noteIds, [self, anchor](QList<AiVoiceNote> notes) {
+        if (!self)
+            throw std::runtime_error("the voice notes closed");
+        return self->shareOrMerge(std::move(notes), anchor);
+    });
     const bool done = co_await std::move(exporting);
+    if (self)
+        --m_runningExports;
     co_return done;
 }
 
 QCoro::Task<> AiVoiceNotesPanel::shareOrMerge(QList<AiVoiceNote> notes, QRect anchor)
 {
+    QPointer<AiVoiceNotesPanel> self = this;
     const std::shared_ptr<AiVoiceAudioExporter> exporter = m_exporter;
     if (!exporter)
         throw std::runtime_error("no exporter");
     QList<AiVoiceNote> ordered = notes;
     if (notes.size() > 1) {
         const std::optional<QList<AiVoiceNote>> chosen = co_await chooseVoiceExportOrder(this, notes);
-        if (!chosen)
+        if (!chosen || !self)
             co_return;
         ordered = *chosen;
     }
     const AiVoiceExportFile file = co_await exporter->prepare(ordered);
-    co_await exporter->share(file, anchor);
+    if (self) // a closed panel shares nothing
+        co_await exporter->share(file, anchor);
 }

@@ -75,6 +75,8 @@ private:
     bool m_viewHandedOver = false;
     QMap<QString, AiVoiceNoteBubble *> m_bubbles;
     QStringList m_selected;
+    // Exports under way from the panel; its end cancels them.
+    int m_runningExports = 0;
     bool m_selectionMode = false;
     QVBoxLayout *m_list;
     AiVoiceSelectionBar *m_bar;

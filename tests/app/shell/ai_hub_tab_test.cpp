@@ -8,15 +8,20 @@
 #include "app/widgets/home/home_root_nav_item.h"
 #include "app/widgets/home/home_root_navigation_bar.h"
 #include "app/widgets/kit/draggable_bottom_sheet.h"
+#include "app/widgets/kit/pressable.h"
 #include "app/widgets/secretary/ai_voice_note_bubble.h"
 #include "app/widgets/secretary/ai_voice_notes_panel.h"
 #include "tests/support/fake_audio_player.h"
+#include "tests/support/fake_file_dialogs.h"
 #include "tests/support/fake_http_client.h"
 #include "tests/support/fake_voice_input.h"
+#include "tests/support/pcm16_wav_fixture.h"
 #include "tests/support/qstring_printer.h"
 #include "tests/support/run_task.h"
 #include "tests/support/session_stand_in.h"
 
+#include <QDir>
+#include <QFile>
 #include <QPointer>
 #include <QTemporaryDir>
 #include <QThreadPool>
@@ -48,7 +53,25 @@ protected:
             return services;
         };
         made.imageDownloads = &wire;
+        made.dialogs = &dialogs;
         return made;
+    }
+
+    // The home page's AI tab over the fake recorder's voice notes panel and the scripted network.
+    HomePage::Services homeServices()
+    {
+        HomePage::Services services;
+        services.aiVoiceNotes = [this](QWidget *parent) {
+            AiVoiceNotesPanel::Parts parts;
+            parts.clock = &clock;
+            parts.controller = voice.make().release();
+            parts.makePlayer = FakeAudioPlayer::factory(std::make_shared<FakeAudioPlayer::Log>(), &clock);
+            return new AiVoiceNotesPanel(std::move(parts), parent);
+        };
+        const AiHubTabNetwork over = network();
+        services.aiHubTab
+            = [over](HomePage::AiHubTabInputs inputs) { return makeAiHubTabOver(std::move(inputs), over); };
+        return services;
     }
 
     void settle()
@@ -63,25 +86,17 @@ protected:
     FakeVoiceInput voice {clock, scratch.filePath(u"ai_voice_notes"_s)};
     FakeHttpClient userWire;
     FakeHttpClient wire;
+    FakeFileDialogs dialogs;
 };
 
 TEST_F(AiHubTabTest, TheHomePagesAiTabDrawsARecordedNoteInTheChatAndKeepsThePiecesInTheTools)
 {
-    HomePage::Services services;
+    HomePage::Services services = homeServices();
     services.aiTabPieces = [](QWidget *parent) {
         auto *pieces = new QWidget(parent);
         pieces->setObjectName(u"ai-pieces"_s);
         return pieces;
     };
-    services.aiVoiceNotes = [this](QWidget *parent) {
-        AiVoiceNotesPanel::Parts parts;
-        parts.clock = &clock;
-        parts.controller = voice.make().release();
-        parts.makePlayer = FakeAudioPlayer::factory(std::make_shared<FakeAudioPlayer::Log>(), &clock);
-        return new AiVoiceNotesPanel(std::move(parts), parent);
-    };
-    const AiHubTabNetwork over = network();
-    services.aiHubTab = [over](HomePage::AiHubTabInputs inputs) { return makeAiHubTabOver(std::move(inputs), over); };
     HomePage page(clock, services);
     page.resize(480, 900);
     page.show();
@@ -112,6 +127,37 @@ TEST_F(AiHubTabTest, TheHomePagesAiTabDrawsARecordedNoteInTheChatAndKeepsThePiec
     EXPECT_TRUE(hub->openSheet()->findChild<QWidget *>(u"ai-pieces"_s));
     static_cast<DraggableBottomSheet *>(hub->openSheet())->dismiss();
     settle();
+}
+
+TEST_F(AiHubTabTest, AnAttachedAudioFileBecomesANoteOfItsRealLength)
+{
+    HomePage::Services services = homeServices();
+    HomePage page(clock, services);
+    page.resize(480, 900);
+    page.show();
+    page.navigationBar()->item(HomeRootTab::Ai)->click();
+    settle();
+    auto *hub = qobject_cast<AiHubScreen *>(page.tabScreen(HomeRootTab::Ai));
+    ASSERT_TRUE(hub);
+    AiVoiceInputController *recorder = hub->controller().voice();
+    runTask(clock, recorder->setTranscribeBehavior(AiVoiceTranscribeBehavior::Later));
+
+    // A file in a folder with Cyrillic letters and spaces.
+    const QString folder = scratch.filePath(u"Жазбалар мен дыбыс"_s);
+    QDir().mkpath(folder);
+    const QString path = folder + u"/кездесу 1.wav"_s;
+    writePcm16Wav(QFile::encodeName(path).toStdString(), pcm16Tone(2.5, 16000), 16000);
+    dialogs.answers.push_back({path});
+    QCoro::Task<> attaching = hub->controller().openChatAttachments();
+    settle();
+    auto *audioRow = page.findChild<Pressable *>(u"ai-chat-attach-audio"_s);
+    ASSERT_TRUE(audioRow) << "the attachment sheet is open";
+    audioRow->press();
+    runTask(clock, std::move(attaching));
+    settle();
+    ASSERT_EQ(recorder->notes().size(), 1);
+    EXPECT_NEAR(recorder->notes().first().seconds, 2.5, 0.05);
+    EXPECT_FALSE(recorder->notes().first().fromVideo);
 }
 
 } // namespace

@@ -11,9 +11,9 @@
 #include "tests/support/run_task.h"
 
 #include <QDialog>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTextEdit>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
@@ -52,7 +52,7 @@ TEST(AiTabPieces, TheSecretaryCardOpensTheScreenWhoseBackGuardAsksBeforeDropping
         runTask(clock, clock.delay(0ms));
     EXPECT_FALSE(screen->state().loadingDrafts());
 
-    screen->findChild<QPlainTextEdit *>(u"ai-secretary-text"_s)->setPlainText(u"сақталмаған мәтін"_s);
+    screen->findChild<QTextEdit *>(u"ai-secretary-text"_s)->setPlainText(u"сақталмаған мәтін"_s);
     EXPECT_TRUE(screen->state().dirty());
     screen->findChild<QToolButton *>(u"ai-secretary-back"_s)->click(); // the back arrow asks the guard too
     runTask(clock, clock.delay(0ms));

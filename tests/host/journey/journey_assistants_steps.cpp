@@ -20,6 +20,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QTemporaryDir>
+#include <QTextEdit>
 #include <algorithm>
 #include <gtest/gtest.h>
 
@@ -256,7 +257,7 @@ void visitAssistants(JourneyDriver &journey, BackendStandIn &backEnd, StandInCat
     const QString title = QStringLiteral("Жиналыс жазбасы");
     const QString text = QStringLiteral("Ертең сағат онда кітапхана жиналысы болады.");
     journey.typeInto(journey.waitForWidget(QStringLiteral("ai-secretary-title")), title);
-    auto *editor = journey.waitFor<QPlainTextEdit>(QStringLiteral("ai-secretary-text"));
+    auto *editor = journey.waitFor<QTextEdit>(QStringLiteral("ai-secretary-text"));
     ASSERT_TRUE(editor);
     editor->setFocus();
     editor->insertPlainText(text);
@@ -290,7 +291,7 @@ void visitAssistants(JourneyDriver &journey, BackendStandIn &backEnd, StandInCat
     journey.click(historyRow(journey, title));
     ASSERT_TRUE(journey.waitUntil(QStringLiteral("the saved text in the editor, the history closed"), [&] {
         const auto *shownTitle = qobject_cast<QLineEdit *>(journey.visible(QStringLiteral("ai-secretary-title")));
-        const auto *shownText = qobject_cast<QPlainTextEdit *>(journey.visible(QStringLiteral("ai-secretary-text")));
+        const auto *shownText = qobject_cast<QTextEdit *>(journey.visible(QStringLiteral("ai-secretary-text")));
         return !historyRow(journey, title) && shownTitle && shownTitle->text() == title && shownText
             && shownText->toPlainText() == text;
     }));

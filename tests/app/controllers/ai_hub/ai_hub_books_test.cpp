@@ -99,14 +99,15 @@ protected:
 TEST_F(AiHubBooksTest, MergingKeepsEveryShownJobAndOrdersByTime)
 {
     hub->updateState([](AiHubState &state) {
-        state.bookJobs = {localJob(u"a"_s, u"running"_s, u"Алғашқы"_s, 10), localJob(u"b"_s, u"queued"_s, u"Екінші"_s, 5)};
+        state.bookJobs
+            = {localJob(u"a"_s, u"running"_s, u"Алғашқы"_s, 10), localJob(u"b"_s, u"queued"_s, u"Екінші"_s, 5)};
     });
     EXPECT_EQ(hub->mergeBookJobs({}), state().bookJobs) << "an empty answer changes nothing";
 
     AiBookTranslationJob keyless;
     keyless.status = u"done"_s;
-    const QList<AiBookTranslationJob> merged = hub->mergeBookJobs({localJob(u"B"_s, u"done"_s, u"Екінші жаңа"_s, 20),
-        localJob(u"c"_s, u"queued"_s, u"Үшінші"_s, 1), keyless});
+    const QList<AiBookTranslationJob> merged = hub->mergeBookJobs(
+        {localJob(u"B"_s, u"done"_s, u"Екінші жаңа"_s, 20), localJob(u"c"_s, u"queued"_s, u"Үшінші"_s, 1), keyless});
     ASSERT_EQ(merged.size(), 3);
     EXPECT_EQ(merged[0].sourceTitle, u"Екінші жаңа"_s) << "the fetched job took the place of its key";
     EXPECT_EQ(merged[1].sourceTitle, u"Алғашқы"_s) << "a job the server stopped listing stays";
@@ -118,9 +119,21 @@ TEST_F(AiHubBooksTest, MergingKeepsEveryShownJobAndOrdersByTime)
         std::optional<QString> key;
     } keys[] = {
         {"id", localJob(u" Ab "_s, u"queued"_s, u"t"_s), u"job:ab"_s},
-        {"translatedBook", [] { AiBookTranslationJob j; j.translatedBookId = u"X"_s; j.sourceTitle = u"s"_s; return j; }(),
+        {"translatedBook",
+            [] {
+                AiBookTranslationJob j;
+                j.translatedBookId = u"X"_s;
+                j.sourceTitle = u"s"_s;
+                return j;
+            }(),
             u"book:x"_s},
-        {"translatedTitleFirst", [] { AiBookTranslationJob j; j.translatedTitle = u"Т"_s; j.sourceTitle = u"s"_s; return j; }(),
+        {"translatedTitleFirst",
+            [] {
+                AiBookTranslationJob j;
+                j.translatedTitle = u"Т"_s;
+                j.sourceTitle = u"s"_s;
+                return j;
+            }(),
             u"title:т"_s},
         {"none", AiBookTranslationJob {}, std::nullopt},
     };
@@ -178,6 +191,21 @@ TEST_F(AiHubBooksTest, ARunningJobKeepsTheEightSecondPollAndNoneStopsIt)
     hub->updateState([](AiHubState &state) { state.user.reset(); });
     run(hub->refreshBookJobs(false));
     EXPECT_EQ(wire.requests("GET", kJobs).size(), stopped) << "a guest refreshes nothing";
+}
+
+TEST_F(AiHubBooksTest, AJobTheListsLeaveOutIsPolledForTenMinutesMore)
+{
+    wire.answer("GET", kJobs, jobsAnswer({job("q", "running", "Кезекте", 1)}));
+    run(hub->refreshBookJobs());
+    ASSERT_TRUE(hub->isPollingBookJobs());
+    wire.answer("GET", kJobs, jobsAnswer({job("other", "completed", "Абай жолы", 2)}));
+    clock.advance(9min);
+    EXPECT_TRUE(hub->isPollingBookJobs());
+    clock.advance(2min);
+    clock.advance(0ms);
+    EXPECT_FALSE(hub->isPollingBookJobs());
+    ASSERT_EQ(state().bookJobs.size(), 2);
+    EXPECT_TRUE(state().bookJobs.last().isRunning()) << "still shown as last known";
 }
 
 TEST_F(AiHubBooksTest, AHubRefreshThatFindsNoUserStopsThePollAndClearsTheMode)

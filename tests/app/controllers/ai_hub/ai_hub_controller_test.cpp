@@ -1,4 +1,5 @@
 #include "app/controllers/ai_hub/ai_hub_controller.h"
+#include "app/platform/http_error.h"
 #include "app/services/account/user_service.h"
 #include "app/services/ai_hub/ai_assistant_service.h"
 #include "app/services/ai_hub/ai_chat_attachment_service.h"
@@ -207,9 +208,9 @@ TEST_F(AiHubControllerTest, TheTargetLanguageIsOneTheServerOffers)
         const char *name;
         ordered_json languages;
         QString target;
-    } rows[] = {{"enAndRuOnly",
-                    ordered_json::array({{{"code", "en"}, {"label", "English"}}, {{"code", "ru"}, {"label", "Ru"}}}),
-                    u"en"_s},
+    } rows[] = {
+        {"enAndRuOnly",
+            ordered_json::array({{{"code", "en"}, {"label", "English"}}, {{"code", "ru"}, {"label", "Ru"}}}), u"en"_s},
         {"noneOffered", ordered_json::array(), u"kk"_s}};
     for (const auto &row : rows) {
         SCOPED_TRACE(row.name);
@@ -472,6 +473,109 @@ TEST_F(AiHubControllerTest, AnImageStartEmptiesThePromptAndImagesAndKeepsTheTurn
     wire.releaseHeld();
     run(std::move(again));
     EXPECT_EQ(c.state().imagePrompt, u"Өзен"_s);
+}
+
+TEST_F(AiHubControllerTest, ASendEndsWithItsOwnModesResultWhateverModeIsShownThen)
+{
+    // An article job of an earlier send is the active one.
+    wire.answer("POST", kArticleJobs, startAnswer(job("a0", "article", "queued", 1)));
+    AiHubController &c = opened();
+    c.setChatInput(u"Абай"_s);
+    run(c.sendChatMessage());
+    ASSERT_EQ(c.state().activeArticleJob->id, u"a0"_s);
+
+    // A failed article start while the translation mode is shown: its prompt stays, nothing goes under "a0".
+    FakeHttpAnswer refused = FakeHttpAnswer::status(429);
+    refused.held = true;
+    wire.answer("POST", kArticleJobs, refused);
+    c.setChatInput(u"Абай туралы"_s);
+    QCoro::Task<> failing = c.sendChatMessage();
+    clock.advance(0ms);
+    c.chooseChatMode(u"translate"_s);
+    wire.releaseHeld();
+    run(std::move(failing));
+    EXPECT_EQ(c.state().articleInput, u"Абай туралы"_s);
+    EXPECT_EQ(c.state().articleError, u"AI сұранысы тым жиі жіберілді. Сәлден кейін қайта көріңіз."_s);
+    EXPECT_EQ(c.state().promptTurnsByJobId.value(u"a0"_s).prompt, u"Абай"_s);
+    EXPECT_FALSE(c.state().translationError);
+
+    // A started image job while the article mode, with its error, is shown: the prompt and its images go with it.
+    FakeHttpAnswer started = startAnswer(job("i1", "image", "queued", 2));
+    started.held = true;
+    wire.answer("POST", kImageJobs, started);
+    c.chooseChatMode(u"image"_s);
+    addImages(c, 2);
+    c.setChatInput(u"Дала"_s);
+    QCoro::Task<> sending = c.sendChatMessage();
+    clock.advance(0ms);
+    c.chooseChatMode(u"article"_s);
+    wire.releaseHeld();
+    run(std::move(sending));
+    EXPECT_TRUE(c.state().imagePrompt.isEmpty());
+    EXPECT_TRUE(c.state().sourceImages.isEmpty());
+    EXPECT_EQ(c.state().promptTurnsByJobId.value(u"i1"_s).prompt, u"Дала"_s);
+    EXPECT_EQ(c.state().articleInput, u"Абай туралы"_s) << "the shown mode's text is not the sent one";
+}
+
+TEST_F(AiHubControllerTest, TheSendCountsCharactersAsTheComposerDoes)
+{
+    wire.answer("POST", kArticleJobs, startAnswer(job("a1", "article", "queued", 1)));
+    AiHubController &c = opened({{"limits", {{"textMaxCharacters", 3}}}});
+    // Three user-perceived characters in seven UTF-16 units.
+    const QString text = u"а👍🏽е\u0301"_s;
+    ASSERT_EQ(c.charactersRemaining(text), 0);
+    c.setChatInput(text);
+    run(c.sendChatMessage());
+    EXPECT_FALSE(c.state().articleError);
+    EXPECT_EQ(wire.requests("POST", kArticleJobs).size(), 1u);
+}
+
+TEST_F(AiHubControllerTest, AnImageStartThatTimesOutOrLosesTheLineReadsAsTheAssistantsSentence)
+{
+    const struct {
+        const char *name;
+        HttpError::Kind kind;
+        QString shown;
+    } rows[] = {
+        {"timeout", HttpError::Kind::Timeout,
+            u"AI сервисінен жауап кешікті. Мәтінді қысқартып немесе сәлден кейін қайта көріңіз."_s},
+        {"network", HttpError::Kind::Network, u"AI сервисіне қосылу мүмкін болмады. Интернетті тексеріңіз."_s},
+    };
+    AiHubController &c = opened();
+    c.chooseChatMode(u"image"_s);
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        wire.answer("POST", kImageJobs, FakeHttpAnswer::error(row.kind));
+        c.setChatInput(u"Дала"_s);
+        run(c.sendChatMessage());
+        EXPECT_EQ(c.chatError(), row.shown);
+        EXPECT_EQ(c.state().imagePrompt, u"Дала"_s);
+    }
+}
+
+TEST_F(AiHubControllerTest, AJobTheServerNoLongerListsStopsThePollAfterTenMinutes)
+{
+    wire.answer("POST", kArticleJobs, startAnswer(job("a1", "article", "processing", 1)));
+    AiHubController &c = opened();
+    c.setChatInput(u"Абай"_s);
+    run(c.sendChatMessage());
+    ASSERT_TRUE(c.isPolling());
+    // The list never names the job again; a failed listing says nothing about it.
+    wire.answer("GET", kJobs, FakeHttpAnswer::status(503));
+    clock.advance(10min);
+    EXPECT_TRUE(c.isPolling()) << "failures are no reason to give up";
+    wire.answer("GET", kJobs, jobsAnswer({}));
+    clock.advance(9min);
+    EXPECT_TRUE(c.isPolling());
+    clock.advance(2min);
+    settle();
+    EXPECT_FALSE(c.isPolling());
+    EXPECT_TRUE(c.state().activeArticleJob->isRunning()) << "still shown as it was last known";
+
+    // Listed again, it is followed again.
+    wire.answer("GET", kJobs, jobsAnswer({job("a1", "article", "processing", 3)}));
+    run(c.refreshTranslationJobs());
+    EXPECT_TRUE(c.isPolling());
 }
 
 TEST_F(AiHubControllerTest, ReferenceImagesStopAtSix)

@@ -3,10 +3,12 @@
 #include "app/services/secretary/ai_voice_note_store.h"
 #include "app/services/speech_models/ai_secretary_runtime_exception.h"
 #include "app/utils/async/completion_gate.h"
+#include "engine/audio/audio_recorder.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/fake_voice_input.h"
 #include "tests/support/qstring_printer.h"
 #include "tests/support/run_task.h"
+#include "tests/support/scripted_microphone_permission.h"
 
 #include <QDir>
 #include <QFile>
@@ -479,6 +481,50 @@ TEST(AiVoiceUnreadableSession, BeginAndEnqueueReportIt)
     EXPECT_THROW(runTask(clock, controller.enqueueFile(scratch.filePath(u"x.wav"_s), false, u"x"_s, 1)), UserError);
     EXPECT_FALSE(runTask(clock, controller.setTranscribeBehavior(AiVoiceTranscribeBehavior::Later)));
     EXPECT_EQ(models->openLeases, 0);
+}
+
+// A recorder that cannot start, as on a machine without an input device or a sound server.
+class SilentRecorder final : public AudioRecorder {
+public:
+    bool record(const std::filesystem::path &, double) override { return false; }
+    float updateMetersAndAveragePower() override { return -160; }
+    double currentTime() const override { return 0; }
+    void stop() override { }
+};
+
+TEST(AiVoiceMicrophone, ARecorderThatCannotStartAndARefusalEachSayWhatHappened)
+{
+    const struct {
+        const char *name;
+        MicrophonePermission::Status permission;
+        QString shown;
+    } rows[] = {
+        {"notStarted", MicrophonePermission::Status::Authorized,
+            u"Дауыс енгізуді бастау сәтсіз. Микрофон рұқсаты мен тану моделін тексеріңіз."_s},
+        {"refused", MicrophonePermission::Status::Denied, u"Микрофонға рұқсат беріп, қайта көріңіз."_s},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        QTemporaryDir scratch;
+        FakeClock clock;
+        ScriptedMicrophonePermission permission;
+        permission.current = row.permission;
+        FakeVoiceInput voice {clock, scratch.filePath(u"ai_voice_notes"_s)};
+        AiVoiceInputController::Parts parts;
+        parts.clock = &clock;
+        parts.models = voice.models;
+        parts.recogniser = std::make_unique<FakeVoiceRecogniser>();
+        parts.makeStore = [&] { return std::make_unique<VoiceTestStore>(clock, voice.folder); };
+        parts.makeCapture = [&]() -> std::unique_ptr<AiVoiceCapture> {
+            return std::make_unique<DeviceAiVoiceCapture>(
+                clock, permission, [] { return std::make_unique<SilentRecorder>(); });
+        };
+        AiVoiceInputController controller(std::move(parts));
+        runTask(clock, controller.begin());
+        EXPECT_EQ(controller.errorMessage(), row.shown);
+        EXPECT_EQ(controller.phase(), AiVoicePhase::Idle);
+        EXPECT_TRUE(controller.notes().isEmpty());
+    }
 }
 
 } // namespace

@@ -1,18 +1,18 @@
-#include "app/screens/ai_hub/ai_hub_screen.h"
 #include "app/platform/url_opener.h"
-#include "app/widgets/kit/draggable_bottom_sheet.h"
-#include "app/widgets/kit/snack_bar.h"
-#include "app/widgets/kit/snack_bar_host.h"
+#include "app/screens/ai_hub/ai_hub_screen.h"
 #include "app/screens/home/home_page.h"
 #include "app/services/account/user_service.h"
 #include "app/services/ai_hub/ai_assistant_service.h"
 #include "app/services/ai_hub/ai_image_service.h"
-#include "app/widgets/home/home_root_nav_item.h"
-#include "app/widgets/home/home_root_navigation_bar.h"
 #include "app/services/secretary/ai_voice_audio_exporter.h"
 #include "app/widgets/ai_hub/ai_hub_composer.h"
 #include "app/widgets/ai_hub/ai_hub_timeline.h"
+#include "app/widgets/home/home_root_nav_item.h"
+#include "app/widgets/home/home_root_navigation_bar.h"
+#include "app/widgets/kit/draggable_bottom_sheet.h"
 #include "app/widgets/kit/pull_to_refresh.h"
+#include "app/widgets/kit/snack_bar.h"
+#include "app/widgets/kit/snack_bar_host.h"
 #include "app/widgets/secretary/ai_voice_input.h"
 #include "app/widgets/secretary/ai_voice_note_bubble.h"
 #include "app/widgets/secretary/ai_voice_notes_panel.h"
@@ -28,10 +28,12 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
-#include <QToolButton>
 #include <QTemporaryDir>
 #include <QThreadPool>
+#include <QTimeZone>
+#include <QToolButton>
 #include <algorithm>
 #include <gtest/gtest.h>
 
@@ -150,8 +152,8 @@ protected:
     QStringList turnsShown() const
     {
         QList<QWidget *> holders;
-        for (QWidget *holder : made->timeline()->scrollArea()->widget()->findChildren<QWidget *>(
-                 QString(), Qt::FindDirectChildrenOnly)) {
+        for (QWidget *holder :
+            made->timeline()->scrollArea()->widget()->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly)) {
             if (holder->objectName().startsWith(u"ai-chat-turn-"_s) && holder->isVisible())
                 holders << holder;
         }
@@ -449,6 +451,78 @@ TEST_F(AiHubScreenTest, PullingPastTheNewestTurnRefreshesAndSheetsOpenWithoutAni
     EXPECT_EQ(height, int(sheet->height() * 0.8));
     clock.advance(1s);
     EXPECT_EQ(sheet->panel()->height(), height);
+}
+
+TEST_F(AiHubScreenTest, TheHistorySheetKeepsItsPlaceAndFocusThroughThePoll)
+{
+    std::unique_ptr<QWidget> owner(makeHub({.clock = &clock}));
+    made->resize(480, 700);
+    made->show();
+    settle();
+    made->controller().updateState([](AiHubState &state) {
+        for (int i = 0; i < 14; ++i) {
+            AiAssistantTextJob job;
+            job.id = u"a"_s + QString::number(i);
+            job.operationType = u"article"_s;
+            job.status = i == 0 ? u"Processing"_s : u"completed"_s;
+            job.createdAtUtc = QDateTime::fromSecsSinceEpoch(1735689600 + 60 * (14 - i), QTimeZone::utc());
+            state.articleJobs << job;
+        }
+    });
+    made->findChild<QToolButton *>(u"ai-chat-history"_s)->click();
+    settle();
+    QWidget *sheet = openSheetOf(made);
+    ASSERT_TRUE(sheet);
+    auto *scroll = sheet->findChild<QScrollArea *>(u"ai-hub-sheet-scroll"_s);
+    ASSERT_GT(scroll->verticalScrollBar()->maximum(), 300) << "the cards are taller than the sheet";
+    scroll->verticalScrollBar()->setValue(300);
+    const auto viewButton
+        = [&] { return sheet->findChild<QWidget *>(u"ai-job-card-a9"_s)->findChild<QToolButton *>(u"ai-job-view"_s); };
+    viewButton()->setFocus();
+    ASSERT_TRUE(viewButton()->hasFocus());
+
+    // The poll's answer changes the hub: the body is made again.
+    QWidget *before = scroll->widget();
+    made->controller().updateState([](AiHubState &state) { state.articleJobs[0].progress = 40; });
+    settle();
+    EXPECT_NE(scroll->widget(), before);
+    EXPECT_EQ(scroll->verticalScrollBar()->value(), 300);
+    EXPECT_TRUE(viewButton()->hasFocus());
+
+    // A job the server spells "Processing" cannot be deleted while it runs.
+    const auto *running
+        = sheet->findChild<QWidget *>(u"ai-job-card-a0"_s)->findChild<QToolButton *>(u"ai-job-delete"_s);
+    EXPECT_FALSE(running->isEnabled());
+    EXPECT_TRUE(
+        sheet->findChild<QWidget *>(u"ai-job-card-a1"_s)->findChild<QToolButton *>(u"ai-job-delete"_s)->isEnabled());
+}
+
+TEST_F(AiHubScreenTest, AnOpenSheetClosesWithTheHubThatAnotherUserReplaces)
+{
+    HomePage::Services services;
+    services.aiVoiceNotes = [this](QWidget *parent) { return voiceNotes(parent); };
+    services.aiHubTab = [this](HomePage::AiHubTabInputs inputs) { return makeHub(inputs); };
+    HomePage page(clock, services);
+    page.resize(480, 800);
+    page.show();
+    page.navigationBar()->item(HomeRootTab::Ai)->click();
+    settle();
+    ASSERT_TRUE(made);
+    QPointer<AiHubScreen> first = made;
+    first->findChild<QToolButton *>(u"ai-chat-history"_s)->click();
+    settle();
+    QPointer<QWidget> sheet = openSheetOf(first);
+    ASSERT_TRUE(sheet);
+
+    UserModel user;
+    user.id = u"42"_s;
+    page.controller().applyCurrentUser(user);
+    settle();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(first) << "another user's hub took its place";
+    EXPECT_TRUE(!sheet || !sheet->isVisible()) << "its sheet went with it";
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(sheet);
 }
 
 } // namespace

@@ -10,10 +10,17 @@
 #include "tests/support/qstring_printer.h"
 #include "tests/support/run_task.h"
 
+#include <QAbstractTextDocumentLayout>
+#include <QFontInfo>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
-#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextLayout>
+#include <QTextEdit>
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
@@ -80,13 +87,13 @@ TEST_F(ScreenFixture, TheRecordButtonHoldsAndReleasesThroughTheStart)
     EXPECT_FALSE(screen->state().recording());
     EXPECT_EQ(fakes.runtime->starts, 1);
     EXPECT_EQ(fakes.runtime->finishes, 1);
-    EXPECT_EQ(find<QPlainTextEdit>("ai-secretary-text")->toPlainText(), u"сәлем әлем."_s);
+    EXPECT_EQ(find<QTextEdit>("ai-secretary-text")->toPlainText(), u"сәлем әлем."_s);
     EXPECT_EQ(fakes.models->openLeases, 0);
 }
 
 TEST_F(ScreenFixture, ZazeFieldsRunRightToLeftAndTypedCyrillicTurnsIntoZaze)
 {
-    auto *text = find<QPlainTextEdit>("ai-secretary-text");
+    auto *text = find<QTextEdit>("ai-secretary-text");
     auto *save = find<QPushButton>("ai-secretary-save");
     text->setPlainText(u"сәлем"_s);
     EXPECT_TRUE(save->isEnabled());
@@ -121,6 +128,87 @@ TEST(AiSecretaryHistoryList, ShowsTheDraftsNewestFirstOrSaysThereIsNone)
     second->press();
     ASSERT_TRUE(chosen);
     EXPECT_EQ(chosen->id, u"1"_s);
+}
+
+// The space bar holds the record button as the pointer does: a long press records while held, a short one taps.
+TEST_F(ScreenFixture, TheSpaceBarHoldsToTalkOrTaps)
+{
+    auto *record = find<QWidget>("ai-secretary-record");
+    const auto key = [record](QEvent::Type type) {
+        QKeyEvent event(type, Qt::Key_Space, Qt::NoModifier, u" "_s);
+        QCoreApplication::sendEvent(record, &event);
+    };
+    key(QEvent::KeyPress);
+    clock.advance(300ms);
+    EXPECT_TRUE(screen->state().recording());
+    key(QEvent::KeyRelease);
+    clock.advance(0ms);
+    EXPECT_FALSE(screen->state().recording());
+    EXPECT_EQ(fakes.runtime->starts, 1);
+    EXPECT_EQ(fakes.runtime->finishes, 1);
+
+    key(QEvent::KeyPress);
+    clock.advance(100ms);
+    key(QEvent::KeyRelease);
+    clock.advance(0ms);
+    EXPECT_TRUE(screen->state().recording()) << "a tap starts a recording that goes on";
+    EXPECT_EQ(fakes.runtime->starts, 2);
+    runTask(clock, screen->state().cancelRecording());
+}
+
+TEST_F(ScreenFixture, ZazeLinesAreOneAndAHalfTimesTheirSizeApart)
+{
+    root.show();
+    auto *text = find<QTextEdit>("ai-secretary-text");
+    text->setPlainText(u"сәлем\nәлем\nқала"_s);
+    // From the top of one paragraph to the top of the next: the line's height.
+    const auto pitchOf = [](QTextEdit *field) {
+        const QAbstractTextDocumentLayout *layout = field->document()->documentLayout();
+        const QTextBlock first = field->document()->firstBlock();
+        return layout->blockBoundingRect(first.next()).top() - layout->blockBoundingRect(first).top();
+    };
+    const auto pitch = [&] { return pitchOf(text); };
+    settings.set(true);
+    EXPECT_NEAR(pitch(), QFontInfo(text->font()).pixelSize() * 1.55, 1.0);
+    // Right to left, at the right edge.
+    const QTextLine firstLine = text->document()->firstBlock().layout()->lineAt(0);
+    EXPECT_GT(firstLine.naturalTextRect().left(), text->document()->textWidth() / 2);
+    // A paragraph typed at the end takes the height too.
+    text->moveCursor(QTextCursor::End);
+    text->textCursor().insertText(u"\nجاڭا"_s);
+    const QTextBlock last = text->document()->lastBlock();
+    const QAbstractTextDocumentLayout *layout = text->document()->documentLayout();
+    EXPECT_NEAR(layout->blockBoundingRect(last).top() - layout->blockBoundingRect(last.previous()).top(),
+        QFontInfo(text->font()).pixelSize() * 1.55, 1.0);
+    settings.set(false);
+    // As a field of the same font and text that was never given a height.
+    QTextEdit plain(&root);
+    plain.setFont(text->font());
+    plain.resize(text->size());
+    plain.setPlainText(text->toPlainText());
+    plain.show();
+    EXPECT_EQ(pitch(), pitchOf(&plain)) << "Cyrillic keeps the font's own line height";
+}
+
+TEST(AiSecretaryHistoryList, ALongHistoryBuildsItsRowsAsTheyComeIntoView)
+{
+    QList<AiSecretaryDraft> drafts;
+    for (int i = 0; i < 300; ++i)
+        drafts.append({QString::number(i), u"Мәтін "_s + QString::number(i), u"жазба"_s, 300 - i});
+    AiSecretaryHistoryList list(drafts, [](AiSecretaryDraft) {});
+    list.resize(420, 600);
+    list.show();
+    const int first = list.builtRows();
+    EXPECT_GE(first, AiSecretaryHistoryList::kFirstRows);
+    EXPECT_LT(first, 100);
+    auto *bar = list.findChild<QScrollArea *>()->verticalScrollBar();
+    for (int step = 0; step < 400 && list.builtRows() < drafts.size(); ++step) {
+        QCoreApplication::processEvents();
+        bar->setValue(bar->maximum());
+    }
+    EXPECT_EQ(list.builtRows(), drafts.size());
+    const QList<QWidget *> rows = list.findChildren<QWidget *>(u"ai-secretary-history-row"_s);
+    ASSERT_EQ(rows.size(), drafts.size());
 }
 
 } // namespace

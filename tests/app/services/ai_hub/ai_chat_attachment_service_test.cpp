@@ -102,7 +102,7 @@ TEST_F(AiChatAttachmentServiceTest, APreparedCopyIsPrivateAndReleasedOnce)
     EXPECT_EQ(attachment->name, u"Дауыс 1.m4a"_s);
     EXPECT_EQ(attachment->sizeBytes, 11);
     EXPECT_FALSE(attachment->isVideo);
-    EXPECT_EQ(attachment->durationSeconds, 0.0) << "no probe reads it yet";
+    EXPECT_EQ(attachment->durationSeconds, 0.0) << "no probe was given";
     const QFileInfo copy(attachment->path);
     EXPECT_TRUE(copy.isFile());
     EXPECT_TRUE(copy.dir().dirName().startsWith(u"chat_audio_"_s));
@@ -123,6 +123,32 @@ TEST_F(AiChatAttachmentServiceTest, APreparedCopyIsPrivateAndReleasedOnce)
     EXPECT_EQ(probed->durationSeconds, 0.0);
     EXPECT_TRUE(probed->isVideo);
     runTask(clock, probed->release());
+}
+
+TEST_F(AiChatAttachmentServiceTest, PicksOverTheirCeilingAreRefusedBeforeTheyAreReadOrCopied)
+{
+    // Sparse files: their size is stated, their bytes are never written.
+    const auto sized = [this](const QString &name, qint64 size) {
+        const QString path = folder.filePath(name);
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        EXPECT_TRUE(file.resize(size));
+        return path;
+    };
+    dialogs.answers.push_back(
+        {write(u"small.jpg"_s, "image"), sized(u"үлкен сурет.jpg"_s, AiChatAttachmentService::kMaxImageBytes + 1)});
+    try {
+        runTask(clock, service.pickImages(6));
+        ADD_FAILURE() << "read";
+    } catch (const UserError &error) {
+        EXPECT_EQ(error.message(), u"үлкен сурет.jpg: сурет тым үлкен, ең көбі 50 МБ болуы керек"_s);
+    }
+    dialogs.answers.push_back({sized(u"at-limit.jpg"_s, AiChatAttachmentService::kMaxImageBytes)});
+    EXPECT_EQ(runTask(clock, service.pickImages(1)).size(), 1);
+
+    dialogs.answers.push_back({sized(u"дәріс.mp4"_s, kMaxChatMediaBytes + 1)});
+    EXPECT_EQ(pick(true), u"Файл тым үлкен: ең көбі 1 ГБ аудио немесе видео қосуға болады."_s);
+    EXPECT_TRUE(copyFolders().isEmpty()) << "nothing was copied";
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "tests/support/fake_clock.h"
 #include "tests/support/qstring_printer.h"
 #include "tests/support/run_task.h"
+#include "tests/support/voice_hosts.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -16,52 +17,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-// The host's end of both recogniser channels: each method answers from its script (success when none), every
-// call is noted, and the event stream's listeners are counted.
-class RecogniserHost {
-public:
-    using Answer = std::function<void(const MethodCall &, MethodResult &)>;
-    std::map<std::string, Answer> answers;
-    QStringList methods;
-    int listens = 0;
-    std::optional<EventSink> sink;
-
-    RecogniserHost()
-        : m_channel(m_hostEnd, DeviceAiSecretaryR4Runtime::kChannelName)
-        , m_events(m_hostEnd, DeviceAiSecretaryR4Runtime::kEventsChannelName)
-    {
-        m_channel.setMethodCallHandler([this](const MethodCall &call, MethodResult result) {
-            methods << QString::fromStdString(call.method);
-            const auto answer = answers.find(call.method);
-            if (answer != answers.end())
-                answer->second(call, result);
-            else if (call.method == "transcribeFile")
-                result.success(EncodableMap {{"text", "сәлем"}, {"duration", 1.0}, {"segments", 1}});
-            else
-                result.success();
-        });
-        m_events.setStreamHandler({[this](const EncodableValue &, EventSink given) -> std::optional<MethodError> {
-                                       ++listens;
-                                       sink = given;
-                                       return std::nullopt;
-                                   },
-            [](const EncodableValue &) -> std::optional<MethodError> { return std::nullopt; }});
-    }
-    ~RecogniserHost() { m_hostEnd.shutdown(); }
-    BinaryMessenger appEnd() const { return m_hostEnd.peer(); }
-
-    // Fails the method with the code and message every time it is called.
-    void fail(const std::string &method, const std::string &code, const std::string &message)
-    {
-        answers[method] = [code, message](const MethodCall &, MethodResult &result) { result.error(code, message); };
-    }
-
-private:
-    BinaryMessenger m_hostEnd;
-    MethodChannel m_channel;
-    EventChannel m_events;
-};
 
 AiSecretaryInstalledModel installedModel(const QString &version)
 {
@@ -76,31 +31,11 @@ AiSecretaryInstalledModel installedModel(const QString &version)
     return AiSecretaryInstalledModel {release, 1};
 }
 
-class ScriptedModels final : public DeviceAiSecretaryR4Runtime::Models {
-public:
-    QString file;
-    std::optional<AiSecretaryInstalledModel> previous;
-    int restores = 0;
-
-    QCoro::Task<std::optional<QString>> modelFilePath(AiSecretaryInstalledModel) override
-    {
-        const QString path = file;
-        co_return path;
-    }
-    QCoro::Task<std::optional<AiSecretaryInstalledModel>> restoreAfterPreparationFailure(
-        AiSecretaryInstalledModel) override
-    {
-        ++restores;
-        const std::optional<AiSecretaryInstalledModel> restored = previous;
-        co_return restored;
-    }
-};
-
 struct RuntimeFixture {
     QTemporaryDir scratch;
     FakeClock clock;
     RecogniserHost host;
-    std::shared_ptr<ScriptedModels> models = std::make_shared<ScriptedModels>();
+    std::shared_ptr<ScriptedRecogniserModels> models = std::make_shared<ScriptedRecogniserModels>();
     DeviceAiSecretaryR4Runtime runtime {host.appEnd(), models};
 
     RuntimeFixture()

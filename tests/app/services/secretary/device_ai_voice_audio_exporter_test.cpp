@@ -7,6 +7,7 @@
 #include "tests/support/fake_desktop_layers.h"
 #include "tests/support/qstring_printer.h"
 #include "tests/support/run_task.h"
+#include "tests/support/voice_hosts.h"
 
 #include <QDir>
 #include <QFile>
@@ -17,34 +18,6 @@ using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
 
 namespace {
-
-// The host's end of the voice audio channel: "mergeAudio" runs the script, every call is noted.
-class VoiceAudioHost {
-public:
-    std::function<void(MethodResult &)> merge;
-    QStringList methods;
-    EncodableValue mergeArguments;
-
-    VoiceAudioHost()
-        : m_channel(m_hostEnd, DeviceAiVoiceAudioExporter::kChannelName)
-    {
-        m_channel.setMethodCallHandler([this](const MethodCall &call, MethodResult result) {
-            methods << QString::fromStdString(call.method);
-            if (call.method == "mergeAudio") {
-                mergeArguments = call.arguments;
-                merge(result);
-            } else {
-                result.success();
-            }
-        });
-    }
-    ~VoiceAudioHost() { m_hostEnd.shutdown(); }
-    BinaryMessenger appEnd() const { return m_hostEnd.peer(); }
-
-private:
-    BinaryMessenger m_hostEnd;
-    MethodChannel m_channel;
-};
 
 struct ExportFixture {
     QTemporaryDir scratch;

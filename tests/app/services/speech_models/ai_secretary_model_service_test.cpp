@@ -233,9 +233,12 @@ TEST_F(AiSecretaryModelServiceTest, EnsureInstalledChecksDownloadsAndReportsProg
     offerLegacy(model);
     QStringList statuses;
     std::vector<double> fractions;
-    run(service->ensureInstalled([&statuses](const QString &status) { statuses.append(status); },
-        [&fractions](double fraction) { fractions.push_back(fraction); }));
+    // The voice controller's callbacks hold a reference; an install once released what they held twice.
+    const auto held = std::make_shared<int>(0);
+    run(service->ensureInstalled([held, &statuses](const QString &status) { statuses.append(status); },
+        [held, &fractions](double fraction) { fractions.push_back(fraction); }));
 
+    EXPECT_EQ(held.use_count(), 1);
     ASSERT_TRUE(service->installed());
     EXPECT_EQ(service->installed()->model, model.installed.model);
     ASSERT_FALSE(statuses.isEmpty());

@@ -1,8 +1,10 @@
 #include "app/controllers/ai_hub/ai_hub_controller.h"
 #include "app/platform/reduce_motion.h"
+#include "app/services/images/picture_source_loader.h"
 #include "app/widgets/ai_hub/ai_hub_timeline.h"
 #include "app/widgets/zaze_text/zaze_text.h"
 #include "tests/support/fake_clock.h"
+#include "tests/support/fake_http_client.h"
 #include "tests/support/qstring_printer.h"
 
 #include <QApplication>
@@ -13,6 +15,7 @@
 #include <QProgressBar>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QThreadPool>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
@@ -117,8 +120,8 @@ TEST_F(AiHubTimelineWidgetTest, TheListStartsAtTheNewestTurnAndBuildsOlderOnesAs
     QList<AiAssistantTextJob> many;
     const QDateTime start = clock.nowUtc().addDays(-1);
     for (int i = 0; i < 45; ++i) {
-        AiAssistantTextJob made = job(u"j%1"_s.arg(i, 2, 10, QChar(u'0')), u"article"_s, u"completed"_s, 100,
-            u"Жауап %1"_s.arg(i));
+        AiAssistantTextJob made
+            = job(u"j%1"_s.arg(i, 2, 10, QChar(u'0')), u"article"_s, u"completed"_s, 100, u"Жауап %1"_s.arg(i));
         made.createdAtUtc = start.addSecs(60 * i);
         many << made;
     }
@@ -204,8 +207,11 @@ TEST_F(AiHubTimelineWidgetTest, BodiesFollowTheJobsState)
 TEST_F(AiHubTimelineWidgetTest, AScriptTurnIsCopiedAsItStands)
 {
     hub->updateState([this](AiHubState &state) {
-        state.localTurns = {{.id = u"local-5"_s, .kind = u"script"_s, .prompt = u"сәлем"_s,
-            .createdAt = clock.nowUtc(), .reply = u"سالەم"_s}};
+        state.localTurns = {{.id = u"local-5"_s,
+            .kind = u"script"_s,
+            .prompt = u"сәлем"_s,
+            .createdAt = clock.nowUtc(),
+            .reply = u"سالەم"_s}};
     });
     auto *copy = turn(u"local-5"_s)->findChild<QToolButton *>(u"ai-chat-copy-local-5"_s);
     ASSERT_TRUE(copy);
@@ -221,6 +227,33 @@ TEST_F(AiHubTimelineWidgetTest, OneImageSaveBlocksASecond)
     QCoro::Task<> second = hub->saveGeneratedImage(u"https://cdn.example/p.png"_s);
     EXPECT_EQ(hub->state().stateRevision, revision);
     EXPECT_TRUE(hub->state().savingImage);
+}
+
+TEST(AiHubTimelinePicture, AFinishedPictureThatCannotBeFetchedSaysSo)
+{
+    FakeClock clock;
+    FakeHttpClient wire;
+    wire.answer("GET", u"https://cdn.example/gone.png"_s, FakeHttpAnswer::status(404));
+    PictureSourceLoader pictures(wire, clock);
+    AiHubController::Dependencies deps;
+    deps.clock = &clock;
+    deps.services = std::make_shared<AiHubServices>();
+    AiHubController hub(std::move(deps));
+    AiHubTimeline timeline(hub, &pictures);
+    timeline.resize(480, 800);
+    timeline.show();
+    AiAssistantTextJob done = job(u"img"_s, u"image"_s, u"completed"_s, 100);
+    done.imageUrl = u"https://cdn.example/gone.png"_s;
+    hub.updateState([&](AiHubState &state) { state.imageJobs = {done}; });
+    for (int round = 0; round < 20; ++round) {
+        QThreadPool::globalInstance()->waitForDone();
+        clock.advance(0ms);
+    }
+    auto *failed = timeline.findChild<ZazeText *>(u"ai-chat-image-failed"_s);
+    ASSERT_TRUE(failed);
+    EXPECT_TRUE(failed->isVisible());
+    EXPECT_EQ(failed->sourceText(), u"Суретті жүктеу мүмкін болмады"_s);
+    clock.runOut();
 }
 
 } // namespace
