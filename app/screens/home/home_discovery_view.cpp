@@ -164,7 +164,9 @@ bool HomeDiscoveryView::isDark() const
 
 QWidget *HomeDiscoveryView::content() const
 {
-    const_cast<HomeDiscoveryView *>(this)->buildIfHeldBack();
+    auto *self = const_cast<HomeDiscoveryView *>(this);
+    self->buildIfHeldBack();
+    self->buildRest(m_content);
     return m_content;
 }
 
@@ -224,28 +226,18 @@ void HomeDiscoveryView::buildContent()
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(0, kTopGap, 0, 0);
     column->setSpacing(kSectionGap);
-
-    const auto add = [&](const QString &key, QWidget *section) {
-        section->setProperty("sectionKey", key);
-        column->addWidget(center(section));
-    };
-    add(u"header"_s, header(dark));
-    add(u"media"_s, mediaSection(dark));
+    addSection(column, u"header"_s, header(dark));
+    addSection(column, u"media"_s, mediaSection(dark));
     if (!m_inputs.continueReading.isEmpty() && m_inputs.ownerId != u"guest"_s)
-        add(u"continue"_s, continueSection(dark));
-    int place = 1;
-    for (const QString &shelf : HomeDiscoverySelection::shelfNames())
-        add(shelf, bookSection(shelf, place++, dark));
-    add(u"articles"_s,
-        textSection(HomeDiscoveryTexts::articles, m_inputs.articles, MaterialIcons::article, kArticleAccent,
-            m_actions.onOpenAllArticles, dark));
-    add(u"stories"_s,
-        textSection(HomeDiscoveryTexts::stories, m_inputs.stories, MaterialIcons::chatBubbleOutline, kStoryAccent,
-            m_actions.onOpenAllStories, dark));
-    auto *footer = new QWidget;
-    footer->setFixedHeight(kFooterHeight);
-    add(u"footer"_s, footer);
-    column->addStretch(1);
+        addSection(column, u"continue"_s, continueSection(dark));
+    // The first frame shows the header and the first sections: the shelves and the rest are built on the turn
+    // after it, unless a stored offset needs the whole height now.
+    m_restPending = true;
+    m_restDark = dark;
+    if (offset > 0)
+        buildRest(content);
+    else
+        content->installEventFilter(this);
 
     m_content = nullptr; // the old content's scroll reset is not the reader's offset
     QWidget *old = m_scroll->takeWidget();
@@ -263,6 +255,56 @@ void HomeDiscoveryView::buildContent()
     content->adjustSize();
     m_scroll->verticalScrollBar()->setValue(offset);
     m_storedOffset = offset;
+}
+
+void HomeDiscoveryView::buildRest(QWidget *content)
+{
+    if (!m_restPending || content == nullptr)
+        return;
+    m_restPending = false;
+    content->removeEventFilter(this);
+    auto *column = static_cast<QVBoxLayout *>(content->layout());
+    const bool dark = m_restDark;
+    int place = 1;
+    for (const QString &shelf : HomeDiscoverySelection::shelfNames())
+        addSection(column, shelf, bookSection(shelf, place++, dark));
+    addSection(column, u"articles"_s,
+        textSection(HomeDiscoveryTexts::articles, m_inputs.articles, MaterialIcons::article, kArticleAccent,
+            m_actions.onOpenAllArticles, dark));
+    addSection(column, u"stories"_s,
+        textSection(HomeDiscoveryTexts::stories, m_inputs.stories, MaterialIcons::chatBubbleOutline, kStoryAccent,
+            m_actions.onOpenAllStories, dark));
+    auto *footer = new QWidget;
+    footer->setFixedHeight(kFooterHeight);
+    addSection(column, u"footer"_s, footer);
+    column->addStretch(1);
+    if (content == m_content) {
+        // Built after the first frame: its texts and height follow the content's.
+        ScriptTexts::refresh(content);
+        content->adjustSize();
+    }
+}
+
+bool HomeDiscoveryView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Paint && watched == m_content && m_restPending) {
+        watched->removeEventFilter(this);
+        // The next turn comes after this frame has reached the window.
+        QMetaObject::invokeMethod(
+            this,
+            [this, content = QPointer<QWidget>(m_content)] {
+                if (content && content == m_content)
+                    buildRest(content);
+            },
+            Qt::QueuedConnection);
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void HomeDiscoveryView::addSection(QVBoxLayout *column, const QString &key, QWidget *section)
+{
+    section->setProperty("sectionKey", key);
+    column->addWidget(center(section));
 }
 
 QWidget *HomeDiscoveryView::header(bool dark)

@@ -94,18 +94,22 @@ public:
     PullToRefresh *pullToRefresh() const { return m_pull; }
     // Rotates the shelves at once, then completes when the page's refresh has.
     QCoro::Task<> refresh();
-    // The content as drawn now (the section widgets in order), for tests; a build held back while hidden is made
-    // first.
+    // The content as drawn now (the section widgets in order), for tests; a build held back while hidden, and the
+    // sections held back until after the first frame, are made first.
     QWidget *content() const;
 
 protected:
     bool event(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     // Builds the content now while the view is shown; while it is hidden, once when it is next polished, shown or
     // asked for its content, so the changes that come while a page is being put together cost one build.
     void rebuild();
     void buildContent();
+    // The shelves and the sections after them, into the content they were held back from.
+    void buildRest(QWidget *content);
+    void addSection(QVBoxLayout *column, const QString &key, QWidget *section);
     void buildIfHeldBack();
     HomeDiscoveryState::Inputs stateInputs() const;
     bool isDark() const;
@@ -131,4 +135,6 @@ private:
     // The scroll offset kept across rebuilds, as the page's storage keeps it under kScrollStorageKey.
     int m_storedOffset = 0;
     bool m_buildHeldBack = false;
+    bool m_restPending = false;
+    bool m_restDark = false;
 };

@@ -21,18 +21,22 @@ void gaussianBlurAlpha(QImage &alpha, double sigma)
 
     const int width = alpha.width();
     const int height = alpha.height();
-    // Rows first into a float plane, then columns back into the image: one rounding only.
+    // Rows first into a float plane, then columns back into the image: one rounding only. Each row is padded with
+    // zeros, so that every output sums all its taps in the same order (a zero adds nothing) and the loops over x
+    // can run in vector lanes.
     std::vector<float> rows(std::size_t(width) * std::size_t(height));
+    std::vector<float> padded(std::size_t(width + 2 * radius), 0.0f);
     for (int y = 0; y < height; ++y) {
         const uchar *line = alpha.constScanLine(y);
+        for (int x = 0; x < width; ++x)
+            padded[std::size_t(x + radius)] = float(line[x]);
         float *out = rows.data() + std::size_t(y) * std::size_t(width);
-        for (int x = 0; x < width; ++x) {
-            const int from = std::max(-radius, -x);
-            const int to = std::min(radius, width - 1 - x);
-            float sum = 0;
-            for (int i = from; i <= to; ++i)
-                sum += kernel[std::size_t(i + radius)] * float(line[x + i]);
-            out[x] = sum;
+        std::fill(out, out + width, 0.0f);
+        for (int i = -radius; i <= radius; ++i) {
+            const float weight = kernel[std::size_t(i + radius)];
+            const float *in = padded.data() + (i + radius);
+            for (int x = 0; x < width; ++x)
+                out[x] += weight * in[x];
         }
     }
     std::vector<float> column(static_cast<std::size_t>(width));

@@ -3,6 +3,7 @@
 #include "app/utils/raster/device_image.h"
 #include "app/utils/raster/pixel_ops.h"
 #include "app/utils/raster/raster_bands.h"
+#include "app/utils/raster/vector_spans.h"
 
 #include <QPaintDevice>
 #include <QPainter>
@@ -72,6 +73,29 @@ Q_ALWAYS_INLINE void put(QRgb &destination, QRgb source)
         destination = screen(source, destination);
 }
 
+// What std::llround gives, without the library call: round half away from zero, exact for |value| below 2^52.
+Q_ALWAYS_INLINE int64_t roundToInt64(double value)
+{
+    const double whole = std::trunc(value);
+    const double rest = value - whole;
+    return int64_t(whole) + (rest >= 0.5 ? 1 : rest <= -0.5 ? -1 : 0);
+}
+
+constexpr vectorSpans::Blend blendOf(Composite mode)
+{
+    switch (mode) {
+    case Composite::SourceOver:
+        return vectorSpans::Blend::SourceOver;
+    case Composite::Source:
+        return vectorSpans::Blend::Source;
+    case Composite::Multiply:
+        return vectorSpans::Blend::Multiply;
+    case Composite::Screen:
+        break;
+    }
+    return vectorSpans::Blend::Screen;
+}
+
 // How the colours of a triangle vary, from the cheapest to draw to the dearest.
 enum class Tint {
     White, // every corner opaque white: a texture shows unchanged
@@ -80,6 +104,14 @@ enum class Tint {
     Alpha, // white at varying alpha (premultiplied: all four channels equal)
     Full,
 };
+
+constexpr vectorSpans::Tone toneOf(Tint tint)
+{
+    return tint == Tint::Uniform ? vectorSpans::Tone::Uniform
+        : tint == Tint::Grey     ? vectorSpans::Tone::Grey
+        : tint == Tint::Alpha    ? vectorSpans::Tone::Alpha
+                                 : vectorSpans::Tone::White;
+}
 
 // a + dx·x + dy·y over device pixels, for one interpolated quantity of a triangle.
 struct Plane {
@@ -194,8 +226,8 @@ bool setUp(Triangle &t, const QPointF (&device)[3], const MeshVertex *const (&co
         const double y = device[i].y();
         if (!(std::abs(x) < kCoordinateLimit && std::abs(y) < kCoordinateLimit))
             return false; // also NaN
-        fx[i] = std::llround(x * kSubpixel);
-        fy[i] = std::llround(y * kSubpixel);
+        fx[i] = roundToInt64(x * kSubpixel);
+        fy[i] = roundToInt64(y * kSubpixel);
     }
     const int64_t area = (fx[1] - fx[0]) * (fy[2] - fy[0]) - (fy[1] - fy[0]) * (fx[2] - fx[0]);
     if (area == 0)
@@ -341,8 +373,8 @@ struct Stepper {
 
     Stepper() = default;
     Stepper(const Plane &plane, int px, int py)
-        : value(std::llround(std::clamp(plane.at(px + 0.5, py + 0.5), -256.0, 512.0) * kFixedOne))
-        , step(std::llround(std::clamp(plane.dx, -65536.0, 65536.0) * kFixedOne))
+        : value(roundToInt64(std::clamp(plane.at(px + 0.5, py + 0.5), -256.0, 512.0) * kFixedOne))
+        , step(roundToInt64(std::clamp(plane.dx, -65536.0, 65536.0) * kFixedOne))
     {
     }
     Q_ALWAYS_INLINE uint32_t next(uint32_t most)
@@ -382,7 +414,22 @@ void shadedSpan(QRgb *line, const Triangle &t, QRgb paintColour, int py, int fro
 {
     Stepper s[4];
     startSteppers<kTint>(s, t, from, py);
-    for (int px = from; px <= to; ++px) {
+    int px = from;
+    if (vectorSpans::enabled()) {
+        // A grey is an opaque colour with three equal channels, a white at some alpha four equal channels.
+        vectorSpans::Colour colour;
+        for (int k = 0; k < 4; ++k) {
+            const Stepper &stepper = kTint == Tint::Full ? s[k] : s[0];
+            colour.channels[k] = {stepper.value, stepper.step};
+        }
+        if constexpr (kTint == Tint::Grey)
+            colour.channels[0] = {int64_t(255) << 16, 0};
+        px = vectorSpans::shaded(blendOf(kMode), line, from, to, colour, paintColour);
+        s[0].value = colour.channels[kTint == Tint::Grey ? 1 : 0].value;
+        for (int k = 1; k < 4; ++k)
+            s[k].value = colour.channels[k].value;
+    }
+    for (; px <= to; ++px) {
         QRgb colour = nextColour<kTint>(s);
         if ((colour >> 24) != 255)
             colour = sourceOver(colour, paintColour);
@@ -434,13 +481,13 @@ void textureSpan(QRgb *line, const Triangle &t, const Texture &texture, int py, 
     const double cx = from + 0.5;
     const double cy = py + 0.5;
     // Texel centres are at half-integers: the sampler counts from the first centre.
-    int64_t u = std::llround((std::clamp(t.u.at(cx, cy), -1e6, 1e6) - 0.5) * kFixedOne);
-    int64_t v = std::llround((std::clamp(t.v.at(cx, cy), -1e6, 1e6) - 0.5) * kFixedOne);
-    const int64_t du = std::llround(std::clamp(t.u.dx, -1e4, 1e4) * kFixedOne);
-    const int64_t dv = std::llround(std::clamp(t.v.dx, -1e4, 1e4) * kFixedOne);
+    int64_t u = roundToInt64((std::clamp(t.u.at(cx, cy), -1e6, 1e6) - 0.5) * kFixedOne);
+    int64_t v = roundToInt64((std::clamp(t.v.at(cx, cy), -1e6, 1e6) - 0.5) * kFixedOne);
+    const int64_t du = roundToInt64(std::clamp(t.u.dx, -1e4, 1e4) * kFixedOne);
+    const int64_t dv = roundToInt64(std::clamp(t.v.dx, -1e4, 1e4) * kFixedOne);
     Stepper s[4];
     startSteppers<kTint>(s, t, from, py);
-    for (int px = from; px <= to; ++px) {
+    const auto pixel = [&](int px) {
         QRgb texel = sampleBilinear<kClamp>(texture, u, v);
         if constexpr (kTint == Tint::Uniform)
             texel = modulate(texel, t.flat);
@@ -453,7 +500,29 @@ void textureSpan(QRgb *line, const Triangle &t, const Texture &texture, int py, 
         put<kMode>(line[px], texel);
         u += du;
         v += dv;
+    };
+    int px = from;
+    if constexpr (kTint != Tint::Full) {
+        if (vectorSpans::enabled()) {
+            // Four pixels at a time where their samples need no clamping; one at a time where they do.
+            vectorSpans::Sampler sampler {texture.bits, texture.stride, texture.width, texture.height, u, v, du, dv};
+            vectorSpans::Level level {s[0].value, s[0].step};
+            while (px <= to) {
+                px = vectorSpans::textured(blendOf(kMode), toneOf(kTint), line, px, to, sampler, level, t.flat);
+                u = sampler.u;
+                v = sampler.v;
+                s[0].value = level.value;
+                for (const int end = std::min(to, px + 3); px <= end; ++px)
+                    pixel(px);
+                sampler.u = u;
+                sampler.v = v;
+                level.value = s[0].value;
+            }
+            return;
+        }
     }
+    for (; px <= to; ++px)
+        pixel(px);
 }
 
 // Whether the sampler's four texels stay inside the texture over the whole span, so it need not clamp.
@@ -506,8 +575,8 @@ void texturedSpan(QRgb *line, const Triangle &t, const Texture &texture, int py,
 // own order, so that a pixel that several triangles cover still sees them in their order, and the target and the
 // texture are read in the order they lie in memory.
 template<Composite kMode>
-void drawRows(QRgb *bits, qsizetype stride, const std::vector<Triangle> &triangles,
-    const std::vector<uint32_t> &byTop, int first, int last, QRgb paintColour, const Texture *texture)
+void drawRows(QRgb *bits, qsizetype stride, const std::vector<Triangle> &triangles, const std::vector<uint32_t> &byTop,
+    int first, int last, QRgb paintColour, const Texture *texture)
 {
     std::vector<std::pair<uint32_t, RowSpans>> active;
     // Triangles that began above the band join at its first row, in their order.
@@ -585,9 +654,8 @@ void drawAll(QImage &target, const QTransform &toDevice, const QRect &clip, std:
 
     QRgb *bits = reinterpret_cast<QRgb *>(target.bits());
     const qsizetype stride = target.bytesPerLine() / qsizetype(sizeof(QRgb));
-    rasterBands::run(first, last, area, [&](int from, int to) {
-        drawRows<kMode>(bits, stride, triangles, byTop, from, to, paintColour, texture);
-    });
+    rasterBands::run(first, last, area,
+        [&](int from, int to) { drawRows<kMode>(bits, stride, triangles, byTop, from, to, paintColour, texture); });
 }
 
 } // namespace

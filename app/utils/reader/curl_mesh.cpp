@@ -88,49 +88,69 @@ CurlFace classify(const CurlVertex &a, const CurlVertex &b, const CurlVertex &c)
     return back ? CurlFace::Back : CurlFace::Front;
 }
 
+namespace {
+
+MeshVertex frontCorner(double pixelRatio, const CurlVertex &vertex)
+{
+    QRgb colour = 0xFFFFFFFF;
+    if (vertex.curled) {
+        const double s = std::sin(vertex.wrap);
+        const double sin4 = (s * s) * (s * s);
+        colour = opaqueGrey(0.7 + 0.3 * std::cos(vertex.wrap) + 0.02 * sin4 + 0.06 * sin4 * sin4 * s);
+    }
+    return {vertex.position, vertex.flat * pixelRatio, colour};
+}
+
+// A back corner of the sheet and the same corner of the ghost.
+struct BackCorner {
+    MeshVertex sheet;
+    MeshVertex ghost;
+};
+
+BackCorner backCorner(const CurlFrame &frame, const CurlPalette &palette, const CurlVertex &vertex)
+{
+    const double r = frame.radius;
+    const double width = frame.size.width();
+    const double s = std::sin(vertex.wrap);
+    const double sin4 = (s * s) * (s * s);
+    const double sin9 = sin4 * sin4 * s;
+    double ripple = 0;
+    if (vertex.overrun != 0) {
+        ripple = std::clamp(std::exp(-vertex.overrun / (2.5 * r))
+                * std::sin(std::clamp(vertex.overrun / (1.85 * r), 0.0, std::numbers::pi)),
+            0.0, 1.0);
+    }
+    double rim = 0;
+    if (frame.depthCue && frame.half > 0.35 && width > 0) {
+        // The back darkens towards the spine late in the turn, where the sheet is about to land.
+        const double x = frame.rightToLeft ? width - vertex.position.x() : vertex.position.x();
+        const double w = std::clamp(x / (0.14 * width), 0.0, 1.0);
+        rim = (1 - w) * (1 - w) * (frame.half - 0.35) / 0.65;
+    }
+    const double light
+        = std::clamp(0.7 - 0.2 * std::cos(vertex.wrap) + 0.02 * sin4 + 0.06 * sin9 + 0.035 * ripple, 0.0, 1.0);
+    const QPointF texture(vertex.flat.x() * palette.backScale.x(), vertex.flat.y() * palette.backScale.y());
+    const double g = std::clamp(-std::cos(vertex.wrap), 0.0, 1.0);
+    const int ghostAlpha = int(std::lround(std::clamp(g * g * (3 - 2 * g), 0.0, 1.0) * 255));
+    return {{vertex.position, texture, shadeBackPaper(palette, frame.paper, light, sin9, ripple, rim)},
+        {vertex.position, texture, qRgba(255, 255, 255, ghostAlpha)}};
+}
+
+} // namespace
+
 void emitFront(CurlMesh &mesh, double pixelRatio, const CurlVertex &a, const CurlVertex &b, const CurlVertex &c)
 {
-    for (const CurlVertex *vertex : {&a, &b, &c}) {
-        QRgb colour = 0xFFFFFFFF;
-        if (vertex->curled) {
-            const double s = std::sin(vertex->wrap);
-            const double sin4 = (s * s) * (s * s);
-            colour = opaqueGrey(0.7 + 0.3 * std::cos(vertex->wrap) + 0.02 * sin4 + 0.06 * sin4 * sin4 * s);
-        }
-        mesh.front.push_back({vertex->position, vertex->flat * pixelRatio, colour});
-    }
+    for (const CurlVertex *vertex : {&a, &b, &c})
+        mesh.front.push_back(frontCorner(pixelRatio, *vertex));
 }
 
 void emitBack(CurlMesh &mesh, const CurlFrame &frame, const CurlPalette &palette, const CurlVertex &a,
     const CurlVertex &b, const CurlVertex &c)
 {
-    const double r = frame.radius;
-    const double width = frame.size.width();
     for (const CurlVertex *vertex : {&a, &b, &c}) {
-        const double s = std::sin(vertex->wrap);
-        const double sin4 = (s * s) * (s * s);
-        const double sin9 = sin4 * sin4 * s;
-        double ripple = 0;
-        if (vertex->overrun != 0) {
-            ripple = std::clamp(std::exp(-vertex->overrun / (2.5 * r))
-                    * std::sin(std::clamp(vertex->overrun / (1.85 * r), 0.0, std::numbers::pi)),
-                0.0, 1.0);
-        }
-        double rim = 0;
-        if (frame.depthCue && frame.half > 0.35 && width > 0) {
-            // The back darkens towards the spine late in the turn, where the sheet is about to land.
-            const double x = frame.rightToLeft ? width - vertex->position.x() : vertex->position.x();
-            const double w = std::clamp(x / (0.14 * width), 0.0, 1.0);
-            rim = (1 - w) * (1 - w) * (frame.half - 0.35) / 0.65;
-        }
-        const double light
-            = std::clamp(0.7 - 0.2 * std::cos(vertex->wrap) + 0.02 * sin4 + 0.06 * sin9 + 0.035 * ripple, 0.0, 1.0);
-        const QPointF texture(vertex->flat.x() * palette.backScale.x(), vertex->flat.y() * palette.backScale.y());
-        mesh.back.push_back(
-            {vertex->position, texture, shadeBackPaper(palette, frame.paper, light, sin9, ripple, rim)});
-        const double g = std::clamp(-std::cos(vertex->wrap), 0.0, 1.0);
-        const int ghostAlpha = int(std::lround(std::clamp(g * g * (3 - 2 * g), 0.0, 1.0) * 255));
-        mesh.ghost.push_back({vertex->position, texture, qRgba(255, 255, 255, ghostAlpha)});
+        const BackCorner corner = backCorner(frame, palette, *vertex);
+        mesh.back.push_back(corner.sheet);
+        mesh.ghost.push_back(corner.ghost);
     }
 }
 
@@ -164,11 +184,28 @@ CurlMesh buildCurlMesh(const CurlFrame &frame, double pixelRatio, QSize backImag
     mesh.back.reserve(3 * backTriangles);
     mesh.ghost.reserve(3 * backTriangles);
     const CurlPalette palette = curlPalette(frame, backImageSize);
+    // Each grid vertex is a corner of up to six triangles: its corners are worked out once.
+    std::vector<MeshVertex> fronts;
+    std::vector<BackCorner> backs;
+    fronts.reserve(mesh.grid.size());
+    backs.resize(mesh.grid.size());
+    for (std::size_t i = 0; i < mesh.grid.size(); ++i) {
+        fronts.push_back(frontCorner(pixelRatio, mesh.grid[i]));
+        if (mesh.grid[i].curled) // only corners that all curled show the back
+            backs[i] = backCorner(frame, palette, mesh.grid[i]);
+    }
     forEachTriangle(mesh.grid, [&](const CurlVertex &a, const CurlVertex &b, const CurlVertex &c) {
-        if (classify(a, b, c) == CurlFace::Back)
-            emitBack(mesh, frame, palette, a, b, c);
-        else
-            emitFront(mesh, pixelRatio, a, b, c);
+        const std::size_t corners[3] = {
+            std::size_t(&a - mesh.grid.data()), std::size_t(&b - mesh.grid.data()), std::size_t(&c - mesh.grid.data())};
+        if (classify(a, b, c) == CurlFace::Back) {
+            for (const std::size_t i : corners) {
+                mesh.back.push_back(backs[i].sheet);
+                mesh.ghost.push_back(backs[i].ghost);
+            }
+        } else {
+            for (const std::size_t i : corners)
+                mesh.front.push_back(fronts[i]);
+        }
     });
     return mesh;
 }

@@ -1,6 +1,7 @@
 #include "app/widgets/reader/curl_painter.h"
 
 #include "app/utils/raster/blurred_shape.h"
+#include "app/utils/raster/long_line.h"
 #include "app/utils/raster/mesh_rasterizer.h"
 #include "app/utils/reader/curl_effects.h"
 #include "app/utils/reader/curl_mesh.h"
@@ -147,5 +148,5 @@ void CurlPainter::strokeLine(QPainter &painter, const CurlStroke &stroke)
         return;
     }
     painter.setPen(pen);
-    painter.drawLine(stroke.line);
+    drawLongLine(painter, stroke.line);
 }
