@@ -1,3 +1,4 @@
+#include "app/platform/media_player_error.h"
 #include "app/platform/qt_video_player.h"
 #include "app/platform/system_clock.h"
 #include "tests/support/run_task.h"
@@ -61,3 +62,27 @@ TEST(QtVideoPlayerTest, AFileWithoutVideoFailsToInitialise)
 }
 
 } // namespace
+
+// A page closed while its video opens disposes or destroys the player mid-wait: the wait ends with a failure and
+// reads nothing of the player after that.
+TEST(QtVideoPlayerTest, AnOpeningEndsWhenThePlayerGoesMidway)
+{
+    if (QStandardPaths::findExecutable(u"ffmpeg"_s).isEmpty())
+        GTEST_SKIP() << "the ffmpeg program is not installed";
+    QTemporaryDir folder;
+    const QString path = folder.filePath(u"one-second.mp4"_s);
+    ASSERT_TRUE(writeOneSecondVideo(path));
+    SystemClock clock;
+    for (const bool destroyed : {false, true}) {
+        SCOPED_TRACE(destroyed ? "destroyed" : "disposed");
+        auto player = std::make_unique<QtVideoPlayer>(QUrl::fromLocalFile(path));
+        QCoro::Task<> opening = player->initialize();
+        if (destroyed)
+            player.reset();
+        else
+            runTask(clock, player->dispose());
+        EXPECT_THROW(runTask(clock, std::move(opening), patientWithTheDecoder()), MediaPlayerError);
+        player.reset();
+        runPendingEvents();
+    }
+}
