@@ -14,9 +14,9 @@
 #include "app/theme/discovery_colors.h"
 #include "app/theme/display_settings.h"
 #include "app/theme/theme_role.h"
+#include "app/widgets/articles/article_exit_dialog.h"
 #include "app/widgets/account/auth_header_content.h"
 #include "app/widgets/account/whatsapp_auth_panel.h"
-#include "app/widgets/articles/article_exit_dialog.h"
 #include "app/widgets/kit/app_panel.h"
 #include "app/widgets/kit/discovery_backdrop.h"
 #include "app/widgets/kit/discovery_glass.h"
@@ -36,6 +36,7 @@
 #include "app/widgets/zaze_text/script_texts.h"
 #include "app/widgets/zaze_text/zaze_text.h"
 #include "app/widgets/zaze_text/zaze_text_transformer.h"
+#include "plugins/zelmora_video_translate_plugin/src/video_dub_entry.h"
 #include "curl_fixture.h"
 #include "gallery_ai_books.h"
 #include "gallery_ai_hub.h"
@@ -45,12 +46,16 @@
 #include "gallery_book_editing.h"
 #include "gallery_book_export.h"
 #include "gallery_books.h"
-#include "gallery_bookshelf.h"
 #include "gallery_courses.h"
+#include "gallery_media_hub.h"
+#include "gallery_watch.h"
+#include "gallery_bookshelf.h"
 #include "gallery_discovery.h"
 #include "gallery_home.h"
 #include "gallery_media.h"
-#include "gallery_media_hub.h"
+#include "gallery_uploads.h"
+#include "gallery_video_dub.h"
+#include "gallery_voice_notes.h"
 #include "gallery_page_turn.h"
 #include "gallery_png.h"
 #include "gallery_profile.h"
@@ -61,12 +66,7 @@
 #include "gallery_segments.h"
 #include "gallery_songs.h"
 #include "gallery_support.h"
-#include "gallery_uploads.h"
-#include "gallery_video_dub.h"
-#include "gallery_voice_notes.h"
-#include "gallery_watch.h"
 #include "picture_folder.h"
-#include "plugins/zelmora_video_translate_plugin/src/video_dub_entry.h"
 #include "tool_command.h"
 
 #include <QApplication>
@@ -77,10 +77,10 @@
 #include <QLineEdit>
 #include <QList>
 #include <QPainter>
+#include <QScopeGuard>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
-#include <QScopeGuard>
 #include <QTabBar>
 #include <QToolBar>
 #include <QToolButton>
@@ -817,12 +817,9 @@ const Item kItems[] = {
             s.page.removeMargins();
             s.page.add(gallerySecretary::screen(gallerySecretary::SecretaryLook::LoadFailed, &s.page));
         }},
-    {"ai-secretary-history-empty", 420, 0,
-        [](const Sample &s) { s.page.add(gallerySecretary::history(false, &s.page)); }},
-    {"ai-secretary-history-filled", 420, 0,
-        [](const Sample &s) { s.page.add(gallerySecretary::history(true, &s.page)); }},
-    {"ai-secretary-discard-dialog", 440, 0,
-        [](const Sample &s) { s.page.add(gallerySecretary::discardDialog(&s.page)); }},
+    {"ai-secretary-history-empty", 420, 0, [](const Sample &s) { s.page.add(gallerySecretary::history(false, &s.page)); }},
+    {"ai-secretary-history-filled", 420, 0, [](const Sample &s) { s.page.add(gallerySecretary::history(true, &s.page)); }},
+    {"ai-secretary-discard-dialog", 440, 0, [](const Sample &s) { s.page.add(gallerySecretary::discardDialog(&s.page)); }},
     {"ai-secretary-entry-card", 420, 0, [](const Sample &s) { s.page.add(gallerySecretary::entryCard()); }},
     {"article-action-bar-0", 420, 0,
         [](const Sample &s) { s.page.add(galleryArticles::actionBar(0, false, false, false)); }},
@@ -891,8 +888,10 @@ const Item kItems[] = {
             s.page.add(reader);
             galleryBookEditing::showEditing(&s.page, reader, galleryBookEditing::Look::Sending);
         }},
-    {"book-edit-exit-dialog", 420, 0, [](const Sample &s) { s.page.add(galleryBookEditing::exitDialog(&s.page)); }},
-    {"book-edit-delete-dialog", 420, 0, [](const Sample &s) { s.page.add(galleryBookEditing::deleteDialog(&s.page)); }},
+    {"book-edit-exit-dialog", 420, 0,
+        [](const Sample &s) { s.page.add(galleryBookEditing::exitDialog(&s.page)); }},
+    {"book-edit-delete-dialog", 420, 0,
+        [](const Sample &s) { s.page.add(galleryBookEditing::deleteDialog(&s.page)); }},
     {"reader-book-pages", 820, 860,
         [](const Sample &s) {
             s.page.removeMargins();
@@ -912,7 +911,8 @@ const Item kItems[] = {
     {"reader-top-bar-pages-contents-open", 560, 0,
         [](const Sample &s) { s.page.add(galleryReader::topBar(&s.page, true, true)); }},
     {"reader-top-bar-pdf", 420, 0, [](const Sample &s) { s.page.add(galleryBookExport::topBar(&s.page, false)); }},
-    {"reader-top-bar-pdf-busy", 420, 0, [](const Sample &s) { s.page.add(galleryBookExport::topBar(&s.page, true)); }},
+    {"reader-top-bar-pdf-busy", 420, 0,
+        [](const Sample &s) { s.page.add(galleryBookExport::topBar(&s.page, true)); }},
     {"reader-top-bar-docx-busy", 420, 0,
         [](const Sample &s) { s.page.add(galleryBookExport::topBarBusy(&s.page, true, false)); }},
     {"reader-top-bar-page-image-busy", 420, 0,
@@ -1115,7 +1115,8 @@ const Item kItems[] = {
     {"songs-artwork-growing", 430, 1900,
         [](const Sample &s) { songsChangePage(s, gallerySongs::Change::ArtworkGrows); }},
     {"songs-tab-moving", 430, 1900, [](const Sample &s) { songsChangePage(s, gallerySongs::Change::TabMoves); }},
-    {"songs-pill-choosing", 430, 1900, [](const Sample &s) { songsChangePage(s, gallerySongs::Change::PillChosen); }},
+    {"songs-pill-choosing", 430, 1900,
+        [](const Sample &s) { songsChangePage(s, gallerySongs::Change::PillChosen); }},
     {"profile-guest", 430, 1000, [](const Sample &s) { profilePage(s, galleryProfile::State::Guest); }},
     {"profile-signed-in", 430, 3000, [](const Sample &s) { profilePage(s, galleryProfile::State::SignedIn); }},
     {"profile-signed-in-update", 430, 3000,
@@ -1215,8 +1216,7 @@ const Item kItems[] = {
     {"ai-hub-chat-bubbles", 430, 360, [](const Sample &s) { screenPicture(s, galleryAiHub::chatBubbles()); }},
     {"ai-hub-screen", 480, 800, [](const Sample &s) { shownScreenPicture(s, galleryAiHub::screen(&s.page)); }},
     {"ai-hub-timeline", 480, 2150, [](const Sample &s) { shownScreenPicture(s, galleryAiHub::timeline()); }},
-    {"ai-hub-composer", 480, 0,
-        [](const Sample &s) { voicePiece(s, galleryAiHub::composer(galleryAiHub::Composer::Normal)); }},
+    {"ai-hub-composer", 480, 0, [](const Sample &s) { voicePiece(s, galleryAiHub::composer(galleryAiHub::Composer::Normal)); }},
     {"ai-hub-composer-compact", 480, 0,
         [](const Sample &s) { voicePiece(s, galleryAiHub::composer(galleryAiHub::Composer::Compact)); }},
     {"ai-hub-composer-selection", 480, 0,
@@ -1238,9 +1238,7 @@ const Item kItems[] = {
     {"ai-hub-book-translation-signed-out", 480, 0,
         [](const Sample &s) { voicePiece(s, galleryAiBooks::bookTranslation(galleryAiBooks::Look::SignedOut)); }},
     {"ai-hub-voice-prompt", 480, 0,
-        [](const Sample &s) {
-            voicePiece(s, galleryAiHub::voiceDialog(galleryAiHub::VoiceDialog::PromptFirstDownload));
-        }},
+        [](const Sample &s) { voicePiece(s, galleryAiHub::voiceDialog(galleryAiHub::VoiceDialog::PromptFirstDownload)); }},
     {"ai-hub-voice-behaviour", 480, 0,
         [](const Sample &s) { voicePiece(s, galleryAiHub::voiceDialog(galleryAiHub::VoiceDialog::Behaviour)); }},
     {"ai-hub-voice-context", 480, 0,
@@ -1323,23 +1321,32 @@ const Item kItems[] = {
     {"course-enroll-dialog-plain", 430, 0,
         [](const Sample &s) { s.page.add(galleryCourses::enrollmentDialog(false)); }},
     {"course-sign-in-prompt", 430, 0, [](const Sample &s) { s.page.add(galleryCourses::signInPrompt()); }},
-    {"lesson-page-loading", 430, 640, [](const Sample &s) { lessonPage(s, galleryCourses::Lesson::Loading); }},
-    {"lesson-player-video", 430, 900, [](const Sample &s) { lessonPage(s, galleryCourses::Lesson::FullVideo); }},
-    {"lesson-player-minimized", 430, 800, [](const Sample &s) { lessonPage(s, galleryCourses::Lesson::Minimized); }},
-    {"lesson-player-error", 430, 800, [](const Sample &s) { lessonPage(s, galleryCourses::Lesson::Error); }},
+    {"lesson-page-loading", 430, 640,
+        [](const Sample &s) { lessonPage(s, galleryCourses::Lesson::Loading); }},
+    {"lesson-player-video", 430, 900,
+        [](const Sample &s) { lessonPage(s, galleryCourses::Lesson::FullVideo); }},
+    {"lesson-player-minimized", 430, 800,
+        [](const Sample &s) { lessonPage(s, galleryCourses::Lesson::Minimized); }},
+    {"lesson-player-error", 430, 800,
+        [](const Sample &s) { lessonPage(s, galleryCourses::Lesson::Error); }},
     {"lesson-access-check-again", 430, 800,
         [](const Sample &s) { lessonPage(s, galleryCourses::Lesson::AccessGranted); }},
     {"lesson-access-enrolled", 430, 800,
         [](const Sample &s) { lessonPage(s, galleryCourses::Lesson::AccessEnrolled); }},
-    {"lesson-access-form", 430, 800, [](const Sample &s) { lessonPage(s, galleryCourses::Lesson::AccessForm); }},
-    {"lesson-access-closed", 430, 800, [](const Sample &s) { lessonPage(s, galleryCourses::Lesson::AccessClosed); }},
-    {"lesson-access-guest", 430, 800, [](const Sample &s) { lessonPage(s, galleryCourses::Lesson::AccessGuest); }},
-    {"lesson-comments-empty", 430, 800, [](const Sample &s) { lessonPage(s, galleryCourses::Lesson::CommentsEmpty); }},
+    {"lesson-access-form", 430, 800,
+        [](const Sample &s) { lessonPage(s, galleryCourses::Lesson::AccessForm); }},
+    {"lesson-access-closed", 430, 800,
+        [](const Sample &s) { lessonPage(s, galleryCourses::Lesson::AccessClosed); }},
+    {"lesson-access-guest", 430, 800,
+        [](const Sample &s) { lessonPage(s, galleryCourses::Lesson::AccessGuest); }},
+    {"lesson-comments-empty", 430, 800,
+        [](const Sample &s) { lessonPage(s, galleryCourses::Lesson::CommentsEmpty); }},
     {"lesson-comments-filled", 430, 800,
         [](const Sample &s) { lessonPage(s, galleryCourses::Lesson::CommentsFilled); }},
     {"lesson-comments-sending", 430, 800,
         [](const Sample &s) { lessonPage(s, galleryCourses::Lesson::CommentsSending); }},
-    {"lesson-comments-guest", 430, 800, [](const Sample &s) { lessonPage(s, galleryCourses::Lesson::CommentsGuest); }},
+    {"lesson-comments-guest", 430, 800,
+        [](const Sample &s) { lessonPage(s, galleryCourses::Lesson::CommentsGuest); }},
     {"lesson-error-details", 560, 0, [](const Sample &s) { s.page.add(galleryCourses::lessonErrorDetails()); }},
     {"reading-reminder-next-book", 430, 0,
         [](const Sample &s) {
@@ -1502,9 +1509,7 @@ const Item kItems[] = {
             galleryMedia::followScript(viewer);
         }},
     {"media-insert-default", 428, 0,
-        [](const Sample &s) {
-            s.page.add(galleryUploads::insertDialog(galleryUploads::InsertState::Default, s.dark));
-        }},
+        [](const Sample &s) { s.page.add(galleryUploads::insertDialog(galleryUploads::InsertState::Default, s.dark)); }},
     {"media-insert-video-frames", 428, 0,
         [](const Sample &s) {
             s.page.add(galleryUploads::insertDialog(galleryUploads::InsertState::VideoFrames, s.dark));
@@ -1525,62 +1530,31 @@ const Item kItems[] = {
         [](const Sample &s) { s.page.add(galleryUploads::cropper(galleryUploads::CropperState::Error)); }},
     {"video-dub-entry", 428, 0, [](const Sample &s) { s.page.add(buildVideoDubEntry({})); }},
     {"video-dub-picked", 428, 0, [](const Sample &s) { s.page.add(s.videoDub(galleryVideoDub::DubState::Picked)); }},
-    {"video-dub-server-failed", 428, 0,
-        [](const Sample &s) { s.page.add(s.videoDub(galleryVideoDub::DubState::ServerFailed)); }},
-    {"video-dub-starting", 428, 0,
-        [](const Sample &s) { s.page.add(s.videoDub(galleryVideoDub::DubState::Starting)); }},
-    {"video-dub-processing", 428, 0,
-        [](const Sample &s) { s.page.add(s.videoDub(galleryVideoDub::DubState::Processing)); }},
+    {"video-dub-server-failed", 428, 0, [](const Sample &s) { s.page.add(s.videoDub(galleryVideoDub::DubState::ServerFailed)); }},
+    {"video-dub-starting", 428, 0, [](const Sample &s) { s.page.add(s.videoDub(galleryVideoDub::DubState::Starting)); }},
+    {"video-dub-processing", 428, 0, [](const Sample &s) { s.page.add(s.videoDub(galleryVideoDub::DubState::Processing)); }},
     {"video-dub-paused", 428, 0, [](const Sample &s) { s.page.add(s.videoDub(galleryVideoDub::DubState::Paused)); }},
-    {"video-dub-pending-assembly", 428, 0,
-        [](const Sample &s) { s.page.add(s.videoDub(galleryVideoDub::DubState::PendingAssembly)); }},
+    {"video-dub-pending-assembly", 428, 0, [](const Sample &s) { s.page.add(s.videoDub(galleryVideoDub::DubState::PendingAssembly)); }},
     {"video-dub-done", 428, 0, [](const Sample &s) { s.page.add(s.videoDub(galleryVideoDub::DubState::Done)); }},
-    {"voice-hold-idle", 428, 0,
-        [](const Sample &s) { voicePiece(s, galleryVoiceNotes::holdControl(galleryVoiceNotes::Phase::Idle)); }},
-    {"voice-hold-microphone-starting", 428, 0,
-        [](const Sample &s) {
-            voicePiece(s, galleryVoiceNotes::holdControl(galleryVoiceNotes::Phase::MicrophoneStarting));
-        }},
-    {"voice-hold-recording", 428, 0,
-        [](const Sample &s) { voicePiece(s, galleryVoiceNotes::holdControl(galleryVoiceNotes::Phase::Recording)); }},
-    {"voice-hold-armed", 428, 0,
-        [](const Sample &s) { voicePiece(s, galleryVoiceNotes::holdControl(galleryVoiceNotes::Phase::Armed)); }},
-    {"voice-hold-saving", 428, 0,
-        [](const Sample &s) { voicePiece(s, galleryVoiceNotes::holdControl(galleryVoiceNotes::Phase::Saving)); }},
-    {"voice-hold-transcribing", 428, 0,
-        [](const Sample &s) { voicePiece(s, galleryVoiceNotes::holdControl(galleryVoiceNotes::Phase::Transcribing)); }},
-    {"voice-hold-cancelling", 428, 0,
-        [](const Sample &s) { voicePiece(s, galleryVoiceNotes::holdControl(galleryVoiceNotes::Phase::Cancelling)); }},
-    {"voice-overlay-recording", 428, 0,
-        [](const Sample &s) { voicePiece(s, galleryVoiceNotes::overlay(galleryVoiceNotes::Phase::Recording)); }},
-    {"voice-overlay-armed", 428, 0,
-        [](const Sample &s) { voicePiece(s, galleryVoiceNotes::overlay(galleryVoiceNotes::Phase::Armed)); }},
-    {"voice-overlay-microphone-starting", 428, 0,
-        [](const Sample &s) {
-            voicePiece(s, galleryVoiceNotes::overlay(galleryVoiceNotes::Phase::MicrophoneStarting));
-        }},
-    {"voice-overlay-transcribing", 428, 0,
-        [](const Sample &s) { voicePiece(s, galleryVoiceNotes::overlay(galleryVoiceNotes::Phase::Transcribing)); }},
-    {"voice-selection-one-of-three", 428, 0,
-        [](const Sample &s) {
-            voicePiece(s, galleryVoiceNotes::selectionBar(galleryVoiceNotes::Selection::OneOfThree));
-        }},
-    {"voice-selection-all", 428, 0,
-        [](const Sample &s) { voicePiece(s, galleryVoiceNotes::selectionBar(galleryVoiceNotes::Selection::All)); }},
-    {"voice-selection-busy", 428, 0,
-        [](const Sample &s) { voicePiece(s, galleryVoiceNotes::selectionBar(galleryVoiceNotes::Selection::Busy)); }},
-    {"voice-bubble-levels", 428, 0,
-        [](const Sample &s) { voicePiece(s, galleryVoiceNotes::bubble(galleryVoiceNotes::Bubble::Levels)); }},
-    {"voice-bubble-placeholder", 428, 0,
-        [](const Sample &s) { voicePiece(s, galleryVoiceNotes::bubble(galleryVoiceNotes::Bubble::Placeholder)); }},
-    {"voice-bubble-video-transcribed", 428, 0,
-        [](const Sample &s) {
-            voicePiece(s, galleryVoiceNotes::bubble(galleryVoiceNotes::Bubble::FromVideoTranscribed));
-        }},
-    {"voice-bubble-playing", 428, 0,
-        [](const Sample &s) { voicePiece(s, galleryVoiceNotes::bubble(galleryVoiceNotes::Bubble::Playing)); }},
-    {"voice-bubble-selected", 428, 0,
-        [](const Sample &s) { voicePiece(s, galleryVoiceNotes::bubble(galleryVoiceNotes::Bubble::Selected)); }},
+    {"voice-hold-idle", 428, 0, [](const Sample &s) { voicePiece(s, galleryVoiceNotes::holdControl(galleryVoiceNotes::Phase::Idle)); }},
+    {"voice-hold-microphone-starting", 428, 0, [](const Sample &s) { voicePiece(s, galleryVoiceNotes::holdControl(galleryVoiceNotes::Phase::MicrophoneStarting)); }},
+    {"voice-hold-recording", 428, 0, [](const Sample &s) { voicePiece(s, galleryVoiceNotes::holdControl(galleryVoiceNotes::Phase::Recording)); }},
+    {"voice-hold-armed", 428, 0, [](const Sample &s) { voicePiece(s, galleryVoiceNotes::holdControl(galleryVoiceNotes::Phase::Armed)); }},
+    {"voice-hold-saving", 428, 0, [](const Sample &s) { voicePiece(s, galleryVoiceNotes::holdControl(galleryVoiceNotes::Phase::Saving)); }},
+    {"voice-hold-transcribing", 428, 0, [](const Sample &s) { voicePiece(s, galleryVoiceNotes::holdControl(galleryVoiceNotes::Phase::Transcribing)); }},
+    {"voice-hold-cancelling", 428, 0, [](const Sample &s) { voicePiece(s, galleryVoiceNotes::holdControl(galleryVoiceNotes::Phase::Cancelling)); }},
+    {"voice-overlay-recording", 428, 0, [](const Sample &s) { voicePiece(s, galleryVoiceNotes::overlay(galleryVoiceNotes::Phase::Recording)); }},
+    {"voice-overlay-armed", 428, 0, [](const Sample &s) { voicePiece(s, galleryVoiceNotes::overlay(galleryVoiceNotes::Phase::Armed)); }},
+    {"voice-overlay-microphone-starting", 428, 0, [](const Sample &s) { voicePiece(s, galleryVoiceNotes::overlay(galleryVoiceNotes::Phase::MicrophoneStarting)); }},
+    {"voice-overlay-transcribing", 428, 0, [](const Sample &s) { voicePiece(s, galleryVoiceNotes::overlay(galleryVoiceNotes::Phase::Transcribing)); }},
+    {"voice-selection-one-of-three", 428, 0, [](const Sample &s) { voicePiece(s, galleryVoiceNotes::selectionBar(galleryVoiceNotes::Selection::OneOfThree)); }},
+    {"voice-selection-all", 428, 0, [](const Sample &s) { voicePiece(s, galleryVoiceNotes::selectionBar(galleryVoiceNotes::Selection::All)); }},
+    {"voice-selection-busy", 428, 0, [](const Sample &s) { voicePiece(s, galleryVoiceNotes::selectionBar(galleryVoiceNotes::Selection::Busy)); }},
+    {"voice-bubble-levels", 428, 0, [](const Sample &s) { voicePiece(s, galleryVoiceNotes::bubble(galleryVoiceNotes::Bubble::Levels)); }},
+    {"voice-bubble-placeholder", 428, 0, [](const Sample &s) { voicePiece(s, galleryVoiceNotes::bubble(galleryVoiceNotes::Bubble::Placeholder)); }},
+    {"voice-bubble-video-transcribed", 428, 0, [](const Sample &s) { voicePiece(s, galleryVoiceNotes::bubble(galleryVoiceNotes::Bubble::FromVideoTranscribed)); }},
+    {"voice-bubble-playing", 428, 0, [](const Sample &s) { voicePiece(s, galleryVoiceNotes::bubble(galleryVoiceNotes::Bubble::Playing)); }},
+    {"voice-bubble-selected", 428, 0, [](const Sample &s) { voicePiece(s, galleryVoiceNotes::bubble(galleryVoiceNotes::Bubble::Selected)); }},
     {"book-images", 428, 0,
         [](const Sample &s) {
             s.page.add(s.body(u"Дала кеңістігі туралы абзац."_s));
