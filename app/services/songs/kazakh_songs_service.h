@@ -169,7 +169,7 @@ private:
     // The skipped song's staged copy goes (its download too), unless it is being saved.
     void discardStagedSong(const KazakhSongItem &song);
     // Drops the oldest saved songs, files and entries, until the folders fit their limit; never the kept key.
-    QCoro::Task<bool> keepWithinFolderLimit(QString keptKey);
+    bool keepWithinFolderLimit(const QString &keptKey);
 
     void pruneExpiredPlayedSongs();
     void readRecommendationState();

@@ -339,8 +339,7 @@ QCoro::Task<std::optional<CachedKazakhSongEntry>> KazakhSongsService::cacheSongO
         entry.fullListenCount = 1;
     }
     m_cacheRegistry[key] = entry;
-    QCoro::Task<bool> fitting = keepWithinFolderLimit(key);
-    co_await std::move(fitting);
+    keepWithinFolderLimit(key);
     co_await persistCacheRegistry();
     co_return entry;
 }
@@ -364,19 +363,16 @@ QCoro::Task<bool> KazakhSongsService::moveIntoSongsFolder(QString staged, QStrin
     co_return moved;
 }
 
-QCoro::Task<bool> KazakhSongsService::keepWithinFolderLimit(QString keptKey)
+bool KazakhSongsService::keepWithinFolderLimit(const QString &keptKey)
 {
-    const QString staging = QDir(m_context.songsFolder).filePath(songFiles::kStagingFolder);
-    QCoro::Task<qint64> measuring = threadHandOff::run([staging] {
-        qint64 bytes = 0;
-        for (const QFileInfo &file : QDir(staging).entryInfoList(QDir::Files | QDir::Hidden))
-            bytes += file.size();
-        return bytes;
-    });
-    qint64 total = co_await std::move(measuring);
+    // A few names and sizes, and a few files removed: no worker needed.
+    qint64 total = 0;
+    const QDir staging(QDir(m_context.songsFolder).filePath(songFiles::kStagingFolder));
+    for (const QFileInfo &file : staging.entryInfoList(QDir::Files | QDir::Hidden))
+        total += file.size();
     for (const auto &[key, entry] : m_cacheRegistry)
         total += std::max<qint64>(0, entry.fileSizeBytes);
-    QStringList evicted;
+    bool evicted = false;
     while (total > m_context.folderLimitBytes) {
         auto oldest = m_cacheRegistry.end();
         for (auto at = m_cacheRegistry.begin(); at != m_cacheRegistry.end(); ++at) {
@@ -387,15 +383,9 @@ QCoro::Task<bool> KazakhSongsService::keepWithinFolderLimit(QString keptKey)
         if (oldest == m_cacheRegistry.end())
             break;
         total -= std::max<qint64>(0, oldest->second.fileSizeBytes);
-        evicted.append(oldest->second.localFilePath);
+        QFile::remove(oldest->second.localFilePath);
         m_cacheRegistry.erase(oldest);
+        evicted = true;
     }
-    if (evicted.isEmpty())
-        co_return false;
-    QCoro::Task<> removing = threadHandOff::run([evicted] {
-        for (const QString &path : evicted)
-            QFile::remove(path);
-    });
-    co_await std::move(removing);
-    co_return true;
+    return evicted;
 }
