@@ -30,7 +30,9 @@ QMediaPlayer &QtAudioEngine::media()
             Report report;
             report.status = status;
             m_sink(report);
-            if (status != QMediaPlayer::LoadingMedia)
+            if (status == QMediaPlayer::LoadingMedia)
+                m_sawLoading = true;
+            else if (m_sawLoading)
                 finishLoad();
         });
         connect(player, &QMediaPlayer::errorOccurred, this, [this](QMediaPlayer::Error error, const QString &text) {
@@ -40,7 +42,8 @@ QMediaPlayer &QtAudioEngine::media()
             report.text = text;
             m_sink(report);
             // The back end may leave a stream it could not open "loading": the failure ends the load.
-            finishLoad();
+            if (m_sawLoading)
+                finishLoad();
         });
         connect(player, &QMediaPlayer::positionChanged, this, [this](qint64 position) {
             Report report;
@@ -67,10 +70,19 @@ QMediaPlayer &QtAudioEngine::media()
 void QtAudioEngine::load(quint64 generation, const QUrl &source)
 {
     finishLoad(); // a load still under way ends with what it has
-    m_loading = generation;
     QMediaPlayer &player = media();
+    // Qt stops the old source first, and the old source's status comes from inside setSource ("loaded", or "at its
+    // end"): only what follows the new source's "loading" belongs to this load. The same source again is not
+    // loaded again, and no source loads nothing.
+    const bool again = player.source() == source;
+    m_loading = generation;
+    m_sawLoading = false;
     player.setSource(source); // may take as long as the stream's server does
-    if (m_loading == generation && player.mediaStatus() != QMediaPlayer::LoadingMedia)
+    if (m_loading != generation)
+        return;
+    if (again || source.isEmpty()
+        || (m_sawLoading
+            && (player.mediaStatus() != QMediaPlayer::LoadingMedia || player.error() != QMediaPlayer::NoError)))
         finishLoad();
 }
 

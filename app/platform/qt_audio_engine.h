@@ -51,5 +51,7 @@ private:
     std::unique_ptr<QAudioOutput> m_output;
     std::unique_ptr<QMediaPlayer> m_player;
     std::optional<quint64> m_loading;
+    // Whether the source of the load under way has said it is loading: statuses before that are the old source's.
+    bool m_sawLoading = false;
     double m_volume = 1;
 };

@@ -13,8 +13,12 @@
 #include "tests/support/qstring_printer.h"
 #include "tests/support/run_task.h"
 
+#include <QAudioDevice>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QHostAddress>
+#include <QMediaDevices>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTcpSocket>
@@ -232,6 +236,48 @@ TEST_F(MediaStreamRelayTest, TheVideoPlayerPlaysAGeneratedMp4ThroughTheRelay)
     runTask(system, player.dispose(), patient);
     relay->close(relayed);
     EXPECT_FALSE(standIn.requests("GET", route).empty());
+}
+
+// After a song played to its end, Qt stops it from inside the next setSource and reports it "loaded" there: the
+// player must wait for the new stream, not play on that word (the songs tab then showed its pause button for ever
+// over a stream that never opened).
+TEST_F(MediaStreamRelayTest, TheAudioPlayerWaitsForTheNextStreamAfterOneThatEnded)
+{
+    if (QMediaDevices::audioOutputs().isEmpty())
+        GTEST_SKIP() << "no sound output: nothing plays to its end";
+    const QUrl source = standIn.url(kRoute);
+    SystemClock system;
+    RunTaskOptions patient;
+    patient.quietLimit = std::chrono::seconds(20);
+    QtAudioPlayer player(&system, std::chrono::seconds(30));
+    const QUrl first = *relay->open(source, playbackHeaders(source));
+    runTask(system, player.setUrl(first), patient);
+    bool ended = false;
+    const Subscription ending = player.onProcessingState([&ended](AudioPlayer::ProcessingState state) {
+        ended = ended || state == AudioPlayer::ProcessingState::Completed;
+    });
+    runTask(system, player.play(), patient);
+    QDeadlineTimer limit(20000);
+    while (!ended && !limit.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_TRUE(ended);
+
+    const auto gate = std::make_shared<StandInGate>();
+    StandInAnswer held;
+    held.body = wav;
+    held.gate = gate;
+    standIn.route("GET", u"/api/mediafile/10/stream"_s, held);
+    const QUrl next = *relay->open(standIn.url(u"/api/mediafile/10/stream"_s), {});
+    QCoro::Task<std::optional<std::chrono::milliseconds>> loading = player.setUrl(next);
+    while (!gate->isReached() && !limit.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    runPendingEvents();
+    EXPECT_FALSE(loading.isReady()) << "the old song's end was taken for the new stream's load";
+    gate->open();
+    const std::optional<std::chrono::milliseconds> length = runTask(system, std::move(loading), patient);
+    ASSERT_TRUE(length);
+    EXPECT_NEAR(double(length->count()), 2000.0, 50.0);
+    runTask(system, player.dispose(), patient);
 }
 
 // What a raw connection to the relay gets for the bytes it sends: the answer's first line, and the socket, still
