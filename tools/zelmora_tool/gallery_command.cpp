@@ -1270,7 +1270,11 @@ const Item kItems[] = {
     {"media-hub-empty", 430, 900,
         [](const Sample &s) { screenPicture(s, galleryMediaHub::hub(galleryMediaHub::Hub::Empty, &s.page)); }},
     {"media-hub-chip-choosing", 860, 1500,
-        [](const Sample &s) { screenPicture(s, galleryMediaHub::hub(galleryMediaHub::Hub::ChipChosen, &s.page)); }},
+        [](const Sample &s) {
+            QWidget *hub = galleryMediaHub::hub(galleryMediaHub::Hub::ChipChosen, &s.page);
+            screenPicture(s, hub);
+            galleryMediaHub::chooseChipHalfway(hub);
+        }},
     {"watch-video-loading", 430, 900,
         [](const Sample &s) { screenPicture(s, galleryWatch::video(galleryWatch::Video::Loading, &s.page)); }},
     {"watch-video-native", 430, 900,

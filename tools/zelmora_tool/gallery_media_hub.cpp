@@ -150,14 +150,16 @@ QWidget *hub(Hub state, QWidget *page)
     screen->start();
     QApplication::processEvents();
     QApplication::processEvents();
-    if (state == Hub::ChipChosen) {
-        const QList<QPushButton *> chips = screen->findChildren<QPushButton *>(
-            QRegularExpression(u"^media-hub-chip-"_s), Qt::FindChildrenRecursively);
-        if (chips.size() > 1)
-            chips[1]->click();
-        holdEasingsHalfway(screen);
-    }
     return screen;
+}
+
+void chooseChipHalfway(QWidget *hub)
+{
+    const QList<QPushButton *> chips
+        = hub->findChildren<QPushButton *>(QRegularExpression(u"^media-hub-chip-"_s), Qt::FindChildrenRecursively);
+    if (chips.size() > 1)
+        chips[1]->click();
+    holdEasingsHalfway(hub);
 }
 
 } // namespace galleryMediaHub

@@ -49,7 +49,8 @@ void MediaHubCategoryChip::fadeFrom(bool wasSelected)
 void MediaHubCategoryChip::paintFill(qreal selectedness)
 {
     const QColor back = mix(m_colors.panel, kSelectedFill, selectedness);
-    const QColor ink = mix(m_colors.text, QColor(Qt::white), selectedness);
+    // The text turns at the middle, so that it stays readable on the fill under it.
+    const QColor ink = selectedness > 0.5 ? QColor(Qt::white) : m_colors.text;
     QColor border = m_colors.border;
     border.setAlphaF(float(border.alphaF() * (1 - selectedness)));
     setStyleSheet(u"QPushButton { background: %1; color: %2; border: 1px solid %3; border-radius: 14px;"
