@@ -17,13 +17,17 @@ MediaHubCardGrid::MediaHubCardGrid(int count, std::function<QWidget *(int index)
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
-    buildAhead();
 }
 
 MediaHubCardGrid::MediaHubCardGrid(QList<QWidget *> cards, QWidget *parent)
     : MediaHubCardGrid(
         int(cards.size()), [cards](int index) { return cards[index]; }, parent)
 {
+    // Made already: they join the grid at once.
+    for (qsizetype i = 0; i < cards.size(); ++i) {
+        m_cards[i] = cards[i];
+        m_cards[i]->setParent(this);
+    }
 }
 
 int MediaHubCardGrid::heightForWidth(int width) const
@@ -64,8 +68,9 @@ QRect MediaHubCardGrid::cardRect(int index) const
 
 void MediaHubCardGrid::buildAhead()
 {
-    // Until the grid is shown in a scrolling page nothing says what is visible: every card is made.
-    int limit = std::numeric_limits<int>::max();
+    // A grid not shown yet makes nothing (the page builds its sections before it shows them); one shown outside a
+    // scrolling page makes every card.
+    int limit = isVisible() ? std::numeric_limits<int>::max() : -1;
     if (m_followed && isVisible() && m_followed->viewport()->height() > 0) {
         QWidget *viewport = m_followed->viewport();
         limit = mapFrom(viewport, QPoint(0, viewport->height())).y() + kBuildAhead;

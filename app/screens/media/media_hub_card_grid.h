@@ -11,8 +11,8 @@
 class QScrollArea;
 
 // A grid of equal cards whose column count and shape follow its width: 4 columns from 1180 px, 3 from 860, else 2.
-// Its height counts every card, but a card is made only once it comes within 600 px of the visible part of the
-// scrolling page (all at once outside one, or before it is shown).
+// Its height counts every card, but a card is made only once the grid is shown and the card comes within 600 px of
+// the visible part of the scrolling page (all at once outside one).
 class MediaHubCardGrid : public QWidget {
 public:
     static constexpr int kBuildAhead = 600;
@@ -27,7 +27,8 @@ public:
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
     QSize sizeHint() const override;
-    // How many of the cards exist so far.
+    // How many cards the grid holds, and how many of them exist so far.
+    int cardCount() const { return int(m_cards.size()); }
     int builtCount() const;
 
 protected:

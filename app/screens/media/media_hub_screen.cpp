@@ -493,6 +493,9 @@ void MediaHubScreen::refresh()
         delete item;
     }
     m_dynamicLayout->addWidget(fresh);
+    // Shown in this turn, not the layout's next one, so that its grids make the cards in sight at once.
+    if (isVisible())
+        fresh->show();
     ScriptTexts::refresh(fresh);
     m_scroll->verticalScrollBar()->setValue(scrolled);
 }
