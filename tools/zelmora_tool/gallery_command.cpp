@@ -1260,19 +1260,21 @@ const Item kItems[] = {
             sheetPicture(s, gallerySupport::panel(gallerySupport::Panel::AdminWithBadge, &s.page));
         }},
     {"media-hub-admin", 1200, 2600,
-        [](const Sample &s) { screenPicture(s, galleryMediaHub::hub(galleryMediaHub::Hub::Administrator, &s.page)); }},
+        [](const Sample &s) {
+            shownScreenPicture(s, galleryMediaHub::hub(galleryMediaHub::Hub::Administrator, &s.page));
+        }},
     {"media-hub-guest", 860, 1500,
-        [](const Sample &s) { screenPicture(s, galleryMediaHub::hub(galleryMediaHub::Hub::Guest, &s.page)); }},
+        [](const Sample &s) { shownScreenPicture(s, galleryMediaHub::hub(galleryMediaHub::Hub::Guest, &s.page)); }},
     {"media-hub-loading", 430, 900,
-        [](const Sample &s) { screenPicture(s, galleryMediaHub::hub(galleryMediaHub::Hub::Loading, &s.page)); }},
+        [](const Sample &s) { shownScreenPicture(s, galleryMediaHub::hub(galleryMediaHub::Hub::Loading, &s.page)); }},
     {"media-hub-error", 430, 900,
-        [](const Sample &s) { screenPicture(s, galleryMediaHub::hub(galleryMediaHub::Hub::Error, &s.page)); }},
+        [](const Sample &s) { shownScreenPicture(s, galleryMediaHub::hub(galleryMediaHub::Hub::Error, &s.page)); }},
     {"media-hub-empty", 430, 900,
-        [](const Sample &s) { screenPicture(s, galleryMediaHub::hub(galleryMediaHub::Hub::Empty, &s.page)); }},
+        [](const Sample &s) { shownScreenPicture(s, galleryMediaHub::hub(galleryMediaHub::Hub::Empty, &s.page)); }},
     {"media-hub-chip-choosing", 860, 1500,
         [](const Sample &s) {
             QWidget *hub = galleryMediaHub::hub(galleryMediaHub::Hub::ChipChosen, &s.page);
-            screenPicture(s, hub);
+            shownScreenPicture(s, hub);
             galleryMediaHub::chooseChipHalfway(hub);
         }},
     {"watch-video-loading", 430, 900,

@@ -68,11 +68,16 @@ QRect MediaHubCardGrid::cardRect(int index) const
 
 void MediaHubCardGrid::buildAhead()
 {
-    // A grid not shown yet makes nothing (the page builds its sections before it shows them); one shown outside a
-    // scrolling page makes every card.
-    int limit = isVisible() ? std::numeric_limits<int>::max() : -1;
-    if (m_followed && isVisible() && m_followed->viewport()->height() > 0) {
-        QWidget *viewport = m_followed->viewport();
+    // The scrolling page the grid sits in; the page builds its sections before they join it.
+    QScrollArea *area = nullptr;
+    for (QWidget *above = parentWidget(); above && !area; above = above->parentWidget())
+        area = qobject_cast<QScrollArea *>(above);
+    follow(area);
+    // Outside a page nothing is made while hidden, and every card once shown; so too in a page whose viewport has
+    // no size yet (drawn unshown into a picture). Otherwise the viewport's place says what is visible.
+    int limit = isVisible() || area ? std::numeric_limits<int>::max() : -1;
+    if (area && area->viewport()->height() > 0) {
+        QWidget *viewport = area->viewport();
         limit = mapFrom(viewport, QPoint(0, viewport->height())).y() + kBuildAhead;
     }
     for (qsizetype i = 0; i < m_cards.size(); ++i) {
@@ -105,10 +110,6 @@ void MediaHubCardGrid::follow(QScrollArea *area)
 void MediaHubCardGrid::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    QScrollArea *area = nullptr;
-    for (QWidget *above = parentWidget(); above && !area; above = above->parentWidget())
-        area = qobject_cast<QScrollArea *>(above);
-    follow(area);
     buildAhead();
 }
 

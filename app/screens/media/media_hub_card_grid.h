@@ -11,8 +11,8 @@
 class QScrollArea;
 
 // A grid of equal cards whose column count and shape follow its width: 4 columns from 1180 px, 3 from 860, else 2.
-// Its height counts every card, but a card is made only once the grid is shown and the card comes within 600 px of
-// the visible part of the scrolling page (all at once outside one).
+// Its height counts every card, but a card is made only once it comes within 600 px of the visible part of the
+// scrolling page the grid sits in (outside one: none while hidden, every card once shown or drawn unshown).
 class MediaHubCardGrid : public QWidget {
 public:
     static constexpr int kBuildAhead = 600;
