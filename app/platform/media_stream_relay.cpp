@@ -2,7 +2,10 @@
 
 #include "app/config/api_settings.h"
 #include "app/platform/http_client.h"
+#include "app/platform/http_error.h"
+#include "app/platform/http_time_limit.h"
 #include "app/platform/qt_http_client.h"
+#include "app/platform/system_clock.h"
 #include "app/utils/async/completion_gate.h"
 #include "app/utils/network/http_reason_phrase.h"
 #include "app/utils/network/openable_media_url.h"
@@ -15,6 +18,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
+#include <algorithm>
 #include <map>
 #include <mutex>
 #include <set>
@@ -42,6 +46,9 @@ struct PlayerConnection {
     CancellationToken cancel;
     std::shared_ptr<CompletionGate> wake = std::make_shared<CompletionGate>();
     bool closing = false;
+    bool headTimedOut = false;
+    // The path's token once the request names a live one.
+    QString token;
 
     void poke()
     {
@@ -67,6 +74,26 @@ QString newToken()
     QRandomGenerator::system()->fillRange(words);
     QByteArray bytes(reinterpret_cast<const char *>(words), sizeof(words));
     return QString::fromLatin1(bytes.toHex());
+}
+
+// The value of the first header of that name in the request's lines, without the surrounding blanks.
+std::optional<QByteArray> headerValue(const QList<QByteArray> &lines, const QByteArray &name)
+{
+    for (const QByteArray &line : lines.mid(1)) {
+        const qsizetype colon = line.indexOf(':');
+        if (colon > 0 && line.left(colon).trimmed().compare(name, Qt::CaseInsensitive) == 0)
+            return line.mid(colon + 1).trimmed();
+    }
+    return std::nullopt;
+}
+
+// "bytes=" and ranges of digits, hyphens, commas and blanks: nothing else goes on to the server.
+bool isPlainRange(const QByteArray &value)
+{
+    if (!value.startsWith("bytes=") || value.size() == 6)
+        return false;
+    return std::all_of(value.begin() + 6, value.end(),
+        [](char c) { return (c >= '0' && c <= '9') || c == '-' || c == ',' || c == ' '; });
 }
 
 void answerPlain(QTcpSocket &socket, int status)
@@ -96,9 +123,11 @@ struct MediaStreamRelay::Shared {
 
 class MediaStreamRelay::Worker {
 public:
-    Worker(std::shared_ptr<Shared> shared, std::function<std::unique_ptr<HttpClient>()> makeClient)
+    Worker(std::shared_ptr<Shared> shared, const Dependencies &dependencies)
         : m_shared(std::move(shared))
-        , m_makeClient(std::move(makeClient))
+        , m_makeClient(dependencies.client)
+        , m_requestHeadLimit(dependencies.requestHeadLimit)
+        , m_answerLimit(dependencies.answerLimit)
     {
         m_thread.setObjectName(u"media-stream-relay"_s);
         m_thread.start();
@@ -186,10 +215,21 @@ private:
 
     QCoro::Task<> answer(std::shared_ptr<PlayerConnection> connection)
     {
+        const std::weak_ptr<PlayerConnection> weak = connection;
+        ClockTimer headLimit = m_clock.singleShot(m_requestHeadLimit, [weak] {
+            if (const std::shared_ptr<PlayerConnection> live = weak.lock()) {
+                live->headTimedOut = true;
+                live->poke();
+            }
+        });
         QByteArray head;
         while (!head.contains("\r\n\r\n")) {
             if (!connection->alive())
                 co_return;
+            if (connection->headTimedOut) {
+                answerPlain(*connection->socket, 408);
+                co_return;
+            }
             head += connection->socket->readAll();
             if (head.size() > kMaxRequestHeadBytes) {
                 answerPlain(*connection->socket, 431);
@@ -198,12 +238,25 @@ private:
             if (!head.contains("\r\n\r\n"))
                 co_await nextEvent(connection);
         }
+        headLimit.cancel();
         QTcpSocket &socket = *connection->socket;
         const QList<QByteArray> lines = head.left(head.indexOf("\r\n\r\n")).split('\n');
         const QList<QByteArray> requestLine = lines.first().trimmed().split(' ');
         const bool loopback = socket.peerAddress().isLoopback();
         if (requestLine.size() != 3 || !loopback) {
             answerPlain(socket, loopback ? 400 : 404);
+            co_return;
+        }
+        // Only a request for this server's own address: a page in a browser that another name leads here is not a
+        // player of ours.
+        const QByteArray ownHost = "127.0.0.1:" + QByteArray::number(m_shared->port);
+        if (headerValue(lines, "Host").value_or(QByteArray()).compare(ownHost, Qt::CaseInsensitive) != 0) {
+            answerPlain(socket, 400);
+            co_return;
+        }
+        const std::optional<QByteArray> range = headerValue(lines, "Range");
+        if (range && !isPlainRange(*range)) {
+            answerPlain(socket, 400);
             co_return;
         }
         const QByteArray method = requestLine[0];
@@ -219,19 +272,22 @@ private:
             co_return;
         }
 
+        connection->token = QString::fromLatin1(path.mid(3));
+
         HttpRequest request(method, stream->source);
         request.headers = stream->headers;
         request.cancellation = connection->cancel;
         // The bytes must pass as the server sent them, or its lengths and ranges would not fit them.
         request.headers.set("Accept-Encoding", "identity");
-        for (const QByteArray &line : lines.mid(1)) {
-            const qsizetype colon = line.indexOf(':');
-            if (colon > 0 && line.left(colon).trimmed().compare("Range", Qt::CaseInsensitive) == 0)
-                request.headers.set("Range", line.mid(colon + 1).trimmed());
-        }
+        if (range)
+            request.headers.set("Range", *range);
         std::unique_ptr<HttpStream> upstream;
         try {
-            upstream = co_await m_client->open(std::move(request));
+            upstream = co_await openWithin(*m_client, m_clock, m_answerLimit, std::move(request));
+        } catch (const HttpError &error) {
+            if (connection->alive())
+                answerPlain(*connection->socket, error.kind() == HttpError::Kind::Timeout ? 504 : 502);
+            co_return;
         } catch (const std::exception &) {
             if (connection->alive())
                 answerPlain(*connection->socket, 502);
@@ -266,8 +322,33 @@ private:
             co_await nextEvent(connection);
     }
 
+public:
+    // Ends the connections on that path: their player is gone, and a server still holding them back must not keep
+    // the player's thread inside its back end.
+    void drop(const QString &token)
+    {
+        threadHandOff::post(m_context, [this, token] {
+            const std::set<std::shared_ptr<PlayerConnection>> live = m_connections;
+            for (const std::shared_ptr<PlayerConnection> &connection : live) {
+                if (connection->token != token)
+                    continue;
+                connection->closing = true;
+                connection->cancel.cancel();
+                if (connection->socket)
+                    connection->socket->abort();
+                connection->poke();
+            }
+        });
+    }
+
+private:
     std::shared_ptr<Shared> m_shared;
     std::function<std::unique_ptr<HttpClient>()> m_makeClient;
+    // A connection that has not sent its whole request by then is closed, so that idle sockets never pile up; a
+    // server that has not answered by then is reported to the player (504), which then gives up.
+    std::chrono::milliseconds m_requestHeadLimit;
+    std::chrono::milliseconds m_answerLimit;
+    SystemClock m_clock; // its timers run on the relay's thread
     QThread m_thread;
     QObject *m_context = nullptr;
     // On the relay's thread only.
@@ -277,15 +358,15 @@ private:
 };
 
 MediaStreamRelay::MediaStreamRelay()
-    : MediaStreamRelay(Dependencies {[] { return std::make_unique<QtHttpClient>(); },
-        ApiSettings::current().regionalHttpBaseUrl})
+    : MediaStreamRelay(
+        Dependencies {[] { return std::make_unique<QtHttpClient>(); }, ApiSettings::current().regionalHttpBaseUrl})
 {
 }
 
 MediaStreamRelay::MediaStreamRelay(Dependencies dependencies)
     : m_shared(std::make_shared<Shared>())
     , m_regionalHttpBase(std::move(dependencies.regionalHttpBase))
-    , m_worker(std::make_unique<Worker>(m_shared, std::move(dependencies.client)))
+    , m_worker(std::make_unique<Worker>(m_shared, dependencies))
 {
 }
 
@@ -329,6 +410,10 @@ void MediaStreamRelay::close(const QUrl &relayUrl)
     const QString path = relayUrl.path();
     if (!path.startsWith(u"/s/"_s))
         return;
-    const std::lock_guard lock(m_shared->mutex);
-    m_shared->streams.erase(path.mid(3));
+    const QString token = path.mid(3);
+    {
+        const std::lock_guard lock(m_shared->mutex);
+        m_shared->streams.erase(token);
+    }
+    m_worker->drop(token);
 }

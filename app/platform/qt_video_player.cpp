@@ -1,7 +1,6 @@
 #include "app/platform/qt_video_player.h"
 
 #include "app/platform/media_player_error.h"
-#include "app/utils/async/next_emission.h"
 
 #include <QAudioDevice>
 #include <QAudioOutput>
@@ -70,6 +69,7 @@ QtVideoPlayer::QtVideoPlayer(QUrl url, SoundOnly soundOnly)
 
 QtVideoPlayer::~QtVideoPlayer()
 {
+    m_waits.endAll();
     // The player goes before the sink and the output it feeds.
     m_player.reset();
     m_sink.reset();
@@ -85,14 +85,14 @@ QCoro::Task<> QtVideoPlayer::initialize()
     while (player->mediaStatus() == QMediaPlayer::LoadingMedia || player->mediaStatus() == QMediaPlayer::NoMedia) {
         if (player->error() != QMediaPlayer::NoError)
             break;
-        QCoro::Task<bool> changing = nextEmission(player, &QMediaPlayer::mediaStatusChanged,
+        QCoro::Task<PlayerWaits::End> changing = m_waits.next(player, &QMediaPlayer::mediaStatusChanged,
             std::chrono::duration_cast<std::chrono::milliseconds>(kOpenLimit));
-        const bool changed = co_await std::move(changing);
-        if (!changed)
-            throw videoError(MediaPlayerError::Kind::TimedOut, QStringLiteral("the video did not open in time"));
-        if (!m_player)
+        const PlayerWaits::End end = co_await std::move(changing);
+        if (end == PlayerWaits::End::Gone) // nothing of the player is read: it may be gone
             throw videoError(
                 MediaPlayerError::Kind::Load, QStringLiteral("the video player was disposed while it opened"));
+        if (end == PlayerWaits::End::Limit)
+            throw videoError(MediaPlayerError::Kind::TimedOut, QStringLiteral("the video did not open in time"));
     }
     if (player->error() != QMediaPlayer::NoError || player->mediaStatus() == QMediaPlayer::InvalidMedia)
         throw videoError(kindOf(player->error()), QStringLiteral("unplayable video: ") + player->errorString());
@@ -125,6 +125,7 @@ void QtVideoPlayer::pause()
 
 QCoro::Task<> QtVideoPlayer::dispose()
 {
+    m_waits.endAll();
     if (m_player) {
         m_player->stop();
         m_player.reset();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/platform/player_waits.h"
 #include "app/platform/video_player.h"
 #include "app/utils/async/broadcast_stream.h"
 
@@ -56,4 +57,5 @@ private:
     QString m_errorText;
     double m_aspectRatio = 16.0 / 9.0;
     BroadcastStream<int> m_changes;
+    PlayerWaits m_waits;
 };

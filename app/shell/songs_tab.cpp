@@ -11,6 +11,7 @@
 #include "app/services/downloads/image_cache_manager.h"
 #include "app/services/error_reporting/global_error_handler.h"
 #include "app/services/images/picture_source_loader.h"
+#include "app/services/recommendations/recommendation_service.h"
 #include "app/services/server_access/network_region_service.h"
 #include "app/services/server_access/routing_http_client.h"
 #include "app/services/songs/kazakh_song_catalogue.h"
@@ -42,14 +43,30 @@ QCoro::Task<std::optional<QString>> accessToken()
     return UserService::instance().getAuthToken();
 }
 
-std::shared_ptr<KazakhSongsService> processSongsService()
+// The song events of the general recommendations (opens, skips, completions), started and not awaited.
+KazakhSongsService::EventHooks recommendationEvents()
+{
+    return {
+        .opened = [](RecommendedSong song) { return RecommendationService::instance().trackSongOpen(std::move(song)); },
+        .skipped =
+            [](RecommendedSong song, qint64 percent, qint64 seconds) {
+                return RecommendationService::instance().trackSongSkipped(std::move(song), percent, seconds);
+            },
+        .completed =
+            [](RecommendedSong song, qint64 seconds) {
+                return RecommendationService::instance().trackSongCompleted(std::move(song), seconds);
+            },
+    };
+}
+
+std::shared_ptr<KazakhSongsService> processSongsService(KazakhSongsService::EventHooks events)
 {
     std::shared_ptr<KvStore> store = KvStoreFactory::instance().store();
     if (!store)
         store = std::make_shared<MemoryStore>();
     KazakhSongsService::Context context {RoutingHttpClient::shared(), ApiConfig::instance(), processClock(), *store,
         &accessToken, processCatalogue(), ApplicationPaths::supportDirectory() + u"/kazakh_songs"_s,
-        &lookupFirstHostAddress, {}};
+        &lookupFirstHostAddress, std::move(events)};
     // The store lives as long as the service that reads it.
     return std::shared_ptr<KazakhSongsService>(
         new KazakhSongsService(std::move(context)), [store](KazakhSongsService *service) { delete service; });
@@ -58,8 +75,7 @@ std::shared_ptr<KazakhSongsService> processSongsService()
 SongCoverSource processCovers()
 {
     auto files = std::make_shared<SongCoverFiles>(SongCoverFiles::Dependencies {RoutingHttpClient::shared(),
-        processClock(), PictureSourceLoader::shared(),
-        [] { return ImageCacheManager::instance().getCacheDirectory(); },
+        processClock(), PictureSourceLoader::shared(), [] { return ImageCacheManager::instance().getCacheDirectory(); },
         [] { GlobalErrorHandler::startGuarded(ImageCacheManager::instance().checkAndCleanCache()); }});
     return [files](QString url, int width) { return files->load(std::move(url), width); };
 }
@@ -68,10 +84,17 @@ SongCoverSource processCovers()
 
 QWidget *makeSongsTab(HomePage::SongsTabInputs inputs)
 {
+    return makeSongsTabOver(std::move(inputs), {});
+}
+
+QWidget *makeSongsTabOver(HomePage::SongsTabInputs inputs, SongsTabParts parts)
+{
     auto region = std::make_shared<NetworkRegionService>();
-    KazakhSongsPlayerController::Dependencies deps {processSongsService(), QtAudioPlayer::factory(),
-        [] { return UserService::instance().getCurrentUser(); },
-        [region] { return region->detectCountryCode(false); }};
+    std::shared_ptr<KazakhSongsService> songs
+        = parts.makeSongs ? parts.makeSongs(recommendationEvents()) : processSongsService(recommendationEvents());
+    KazakhSongsPlayerController::Dependencies deps {std::move(songs),
+        parts.makePlayer ? std::move(parts.makePlayer) : QtAudioPlayer::factory(),
+        [] { return UserService::instance().getCurrentUser(); }, [region] { return region->detectCountryCode(false); }};
     auto controller = std::make_unique<KazakhSongsPlayerController>(std::move(deps), inputs.user, std::nullopt);
     auto *screen = new KazakhSongsPlayerScreen(
         {std::move(controller), inputs.destinations, processCovers(), std::move(inputs.onBookSummaries)},

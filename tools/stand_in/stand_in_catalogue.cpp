@@ -105,7 +105,8 @@ StandInCatalogue::StandInCatalogue(const AssetBundle &assets)
             if (chapter == 0)
                 segments.push_back({{"index", segments.size()}, {"type", "image"}, {"url", picture.toStdString()}});
         }
-        addJson(u"/uploads/"_s + id + u"/book_segments.json"_s, standInJson({{"title", seed.title}, {"segments", segments}}));
+        addJson(u"/uploads/"_s + id + u"/book_segments.json"_s,
+            standInJson({{"title", seed.title}, {"segments", segments}}));
 
         const bool narrated = id == kNarratedBookId;
         if (narrated) {
@@ -235,6 +236,7 @@ void StandInCatalogue::serve(BackendStandIn &backEnd) const
     backEnd.routeNetworkEndpoints(u"KZ"_s);
     for (const auto &[path, answer] : m_gets)
         backEnd.route("GET", path, answer);
+    serveSongs(backEnd);
     // Its jobs live in the routes.
     StandInDubbing().serve(backEnd);
     StandInBookTranslation(m_bookIds, m_bookTitles).serve(backEnd);
@@ -309,8 +311,8 @@ void StandInCatalogue::serve(BackendStandIn &backEnd) const
         const QByteArray token = QByteArray(R"({"alg":"HS256","typ":"JWT"})")
                                      .toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals)
             + '.' + claims.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals) + ".stand-in";
-        return StandInAnswer::json(
-            standInJson({{"accessToken", token.toStdString()}, {"refreshToken", "stand-in-refresh"}, {"user", account}}));
+        return StandInAnswer::json(standInJson(
+            {{"accessToken", token.toStdString()}, {"refreshToken", "stand-in-refresh"}, {"user", account}}));
     });
 }
 

@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <chrono>
 #include <map>
 #include <optional>
 #include <utility>
@@ -53,12 +54,21 @@ public:
     // stand-in.
     void serve(BackendStandIn &backEnd) const;
 
-    // The songs the stand-in plays: their play answers point at short tunes made with sox, most with lyrics.
+    // The songs the stand-in plays: their play answers point at short tunes made with sox, most with lyrics, one
+    // under a file name with Kazakh letters and blanks.
     const QStringList &playableSongIds() const { return m_playableSongIds; }
+    // Where the stand-in serves a playable song's file ("/uploads/songs/..."); empty for another id.
+    static QString songStreamPath(const QString &songId);
+    // A song whose address names a host that does not exist, and one whose server answers only after a minute.
+    static inline const QString kUnreachableSongId = QStringLiteral("POP-0002");
+    static inline const QString kStalledSongId = QStringLiteral("POP-0003");
+    static constexpr std::chrono::seconds kStalledSongDelay {60};
 
 private:
     // The shipped song catalogue's categories, and a few of its songs with audio (none when sox is missing).
     void addSongs(const AssetBundle &assets);
+    // Their play answers, which name the stand-in's own port.
+    void serveSongs(BackendStandIn &backEnd) const;
     void addJson(const QString &path, const QByteArray &body);
     void addFile(const QString &path, QByteArray body, const QByteArray &contentType);
 

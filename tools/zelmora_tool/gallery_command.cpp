@@ -265,6 +265,16 @@ void songsPage(const Sample &s, gallerySongs::State state)
     galleryMedia::followScript(screen);
 }
 
+// A change of the songs tab drawn half done, on the page it happens on.
+void songsChangePage(const Sample &s, gallerySongs::Change change)
+{
+    QWidget *screen = gallerySongs::screen(gallerySongs::before(change));
+    screenPicture(s, screen);
+    galleryMedia::followScript(screen);
+    gallerySongs::changeHalfway(screen, change);
+    galleryMedia::followScript(screen);
+}
+
 // The unified search screen in one of its states.
 void searchPage(const Sample &s, gallerySearch::State state)
 {
@@ -1102,6 +1112,11 @@ const Item kItems[] = {
     {"songs-empty", 430, 1500, [](const Sample &s) { songsPage(s, gallerySongs::State::Empty); }},
     {"songs-offline-empty", 430, 1300, [](const Sample &s) { songsPage(s, gallerySongs::State::OfflineEmpty); }},
     {"songs-loading-more", 430, 1900, [](const Sample &s) { songsPage(s, gallerySongs::State::LoadMore); }},
+    {"songs-artwork-growing", 430, 1900,
+        [](const Sample &s) { songsChangePage(s, gallerySongs::Change::ArtworkGrows); }},
+    {"songs-tab-moving", 430, 1900, [](const Sample &s) { songsChangePage(s, gallerySongs::Change::TabMoves); }},
+    {"songs-pill-choosing", 430, 1900,
+        [](const Sample &s) { songsChangePage(s, gallerySongs::Change::PillChosen); }},
     {"profile-guest", 430, 1000, [](const Sample &s) { profilePage(s, galleryProfile::State::Guest); }},
     {"profile-signed-in", 430, 3000, [](const Sample &s) { profilePage(s, galleryProfile::State::SignedIn); }},
     {"profile-signed-in-update", 430, 3000,
@@ -1245,15 +1260,23 @@ const Item kItems[] = {
             sheetPicture(s, gallerySupport::panel(gallerySupport::Panel::AdminWithBadge, &s.page));
         }},
     {"media-hub-admin", 1200, 2600,
-        [](const Sample &s) { screenPicture(s, galleryMediaHub::hub(galleryMediaHub::Hub::Administrator, &s.page)); }},
+        [](const Sample &s) {
+            shownScreenPicture(s, galleryMediaHub::hub(galleryMediaHub::Hub::Administrator, &s.page));
+        }},
     {"media-hub-guest", 860, 1500,
-        [](const Sample &s) { screenPicture(s, galleryMediaHub::hub(galleryMediaHub::Hub::Guest, &s.page)); }},
+        [](const Sample &s) { shownScreenPicture(s, galleryMediaHub::hub(galleryMediaHub::Hub::Guest, &s.page)); }},
     {"media-hub-loading", 430, 900,
-        [](const Sample &s) { screenPicture(s, galleryMediaHub::hub(galleryMediaHub::Hub::Loading, &s.page)); }},
+        [](const Sample &s) { shownScreenPicture(s, galleryMediaHub::hub(galleryMediaHub::Hub::Loading, &s.page)); }},
     {"media-hub-error", 430, 900,
-        [](const Sample &s) { screenPicture(s, galleryMediaHub::hub(galleryMediaHub::Hub::Error, &s.page)); }},
+        [](const Sample &s) { shownScreenPicture(s, galleryMediaHub::hub(galleryMediaHub::Hub::Error, &s.page)); }},
     {"media-hub-empty", 430, 900,
-        [](const Sample &s) { screenPicture(s, galleryMediaHub::hub(galleryMediaHub::Hub::Empty, &s.page)); }},
+        [](const Sample &s) { shownScreenPicture(s, galleryMediaHub::hub(galleryMediaHub::Hub::Empty, &s.page)); }},
+    {"media-hub-chip-choosing", 860, 1500,
+        [](const Sample &s) {
+            QWidget *hub = galleryMediaHub::hub(galleryMediaHub::Hub::ChipChosen, &s.page);
+            shownScreenPicture(s, hub);
+            galleryMediaHub::chooseChipHalfway(hub);
+        }},
     {"watch-video-loading", 430, 900,
         [](const Sample &s) { screenPicture(s, galleryWatch::video(galleryWatch::Video::Loading, &s.page)); }},
     {"watch-video-native", 430, 900,

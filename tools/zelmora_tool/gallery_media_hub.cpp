@@ -6,10 +6,13 @@
 #include "app/services/media/media_catalogue_cache.h"
 #include "app/storage/memory_store.h"
 #include "app/utils/async/completion_gate.h"
+#include "gallery_motion.h"
 #include "offline_media.h"
 
 #include <QApplication>
 #include <QBuffer>
+#include <QPushButton>
+#include <QRegularExpression>
 
 using namespace Qt::StringLiterals;
 
@@ -86,8 +89,9 @@ QWidget *hub(Hub state, QWidget *page)
 {
     static SystemClock clock;
     auto store = std::make_shared<MemoryStore>();
-    const QList<UploadedMediaItem> uploads = state == Hub::Administrator || state == Hub::Guest ? hubUploads()
-                                                                                                  : QList<UploadedMediaItem>();
+    const QList<UploadedMediaItem> uploads
+        = state == Hub::Administrator || state == Hub::Guest || state == Hub::ChipChosen ? hubUploads()
+                                                                                         : QList<UploadedMediaItem>();
     std::optional<UserModel> user;
     if (state == Hub::Administrator) {
         user = UserModel {};
@@ -139,13 +143,23 @@ QWidget *hub(Hub state, QWidget *page)
             = store->setString(MediaCatalogueCache::kUploadsKey, MediaCatalogueCache::encodeUploads(uploads));
         (void)seeded;
     }
-    auto *screen = new MediaHubScreen(std::move(deps), user, [](QList<MediaBookSummary>) {}, clock, page);
-    screen->setOpeners({.openCourse = [](Course) {}, .openVideoCourse = [](Course) {},
-        .openUpload = [](UploadedMediaItem) {}});
+    auto *screen = new MediaHubScreen(
+        std::move(deps), user, [](QList<MediaBookSummary>) {}, clock, page);
+    screen->setOpeners(
+        {.openCourse = [](Course) {}, .openVideoCourse = [](Course) {}, .openUpload = [](UploadedMediaItem) {}});
     screen->start();
     QApplication::processEvents();
     QApplication::processEvents();
     return screen;
+}
+
+void chooseChipHalfway(QWidget *hub)
+{
+    const QList<QPushButton *> chips
+        = hub->findChildren<QPushButton *>(QRegularExpression(u"^media-hub-chip-"_s), Qt::FindChildrenRecursively);
+    if (chips.size() > 1)
+        chips[1]->click();
+    holdEasingsHalfway(hub);
 }
 
 } // namespace galleryMediaHub

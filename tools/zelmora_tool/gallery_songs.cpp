@@ -8,6 +8,8 @@
 #include "app/services/songs/kazakh_songs_service.h"
 #include "app/storage/memory_store.h"
 #include "app/widgets/songs/kazakh_songs_track_list.h"
+#include "app/widgets/zaze_text/script_texts.h"
+#include "gallery_motion.h"
 #include "offline_media.h"
 
 #include <QTemporaryDir>
@@ -28,8 +30,8 @@ struct SongsFixtures {
 
     std::shared_ptr<KazakhSongsService> service()
     {
-        return std::make_shared<KazakhSongsService>(KazakhSongsService::Context {
-            network, api, clock, preferences, {}, catalogue, folder.path(), {}, {}});
+        return std::make_shared<KazakhSongsService>(
+            KazakhSongsService::Context {network, api, clock, preferences, {}, catalogue, folder.path(), {}, {}});
     }
 };
 
@@ -109,7 +111,8 @@ KazakhSongsPlayerState stateFor(State which)
     case State::Playing: {
         KazakhSongItem current = state.songs.first();
         current.hasLyrics = true;
-        current.lyrics = u"Дала, дала, кең дала,\nАй астында ән салам.\nЖел тербетіп шөптерді,\nКөктем келер бар жаққа."_s;
+        current.lyrics
+            = u"Дала, дала, кең дала,\nАй астында ән салам.\nЖел тербетіп шөптерді,\nКөктем келер бар жаққа."_s;
         state.currentSong = current;
         state.isPlaying = true;
         state.isAutoCaching = true;
@@ -198,6 +201,33 @@ QWidget *screen(State state)
             list->buildRowsUpTo(std::numeric_limits<int>::max());
     }
     return page;
+}
+
+State before(Change change)
+{
+    return change == Change::PillChosen ? State::YearTab : State::PerformerTab;
+}
+
+void changeHalfway(QWidget *screen, Change change)
+{
+    auto *songs = dynamic_cast<KazakhSongsPlayerScreen *>(screen);
+    if (!songs)
+        return;
+    KazakhSongsPlayerState state = songs->controller().state();
+    switch (change) {
+    case Change::ArtworkGrows:
+        state.isPlaying = true;
+        break;
+    case Change::TabMoves:
+        state.dimensionTab = KazakhSongsDimensionTab::year;
+        break;
+    case Change::PillChosen:
+        state.filter.year = state.yearFacets.value(0).value;
+        break;
+    }
+    songs->controller().showForPicture(state);
+    ScriptTexts::refresh(screen);
+    holdEasingsHalfway(screen);
 }
 
 } // namespace gallerySongs

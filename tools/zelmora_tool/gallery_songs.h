@@ -20,4 +20,12 @@ enum class State {
 
 QWidget *screen(State state);
 
+// A change whose easing the gallery draws half done: the artwork growing as a song starts, the tab highlight moving
+// from the genre tab to the year tab, a year pill being chosen.
+enum class Change { ArtworkGrows, TabMoves, PillChosen };
+// The state drawn before the change.
+State before(Change change);
+// Shows the state after the change on a screen made for before(change), its easings held half way.
+void changeHalfway(QWidget *screen, Change change);
+
 } // namespace gallerySongs

@@ -74,10 +74,7 @@ void LessonPlayerController::dispose()
     m_videoControlsReady = false;
     if (std::shared_ptr<AudioPlayer> audio = std::exchange(m_audio, nullptr))
         GlobalErrorHandler::startGuarded(audio->dispose());
-    for (QUrl *relay : {&m_videoRelay, &m_audioRelay}) {
-        if (!relay->isEmpty() && m_sources->closeRelay)
-            m_sources->closeRelay(std::exchange(*relay, QUrl()));
-    }
+    closeRelays();
     if (m_sources->dispose)
         m_sources->dispose();
 }
@@ -137,16 +134,21 @@ void LessonPlayerController::mark(const QString &step)
     qDebug().noquote() << u"⏱️ [Init] "_s + step + u": "_s + QString::number(elapsedMs) + u"ms"_s;
 }
 
+void LessonPlayerController::closeRelays()
+{
+    for (QUrl *relay : {&m_videoRelay, &m_audioRelay}) {
+        if (!relay->isEmpty() && m_sources->closeRelay)
+            m_sources->closeRelay(std::exchange(*relay, QUrl()));
+    }
+}
+
 QCoro::Task<> LessonPlayerController::releasePlayers()
 {
     m_playerSubscriptions.clear();
     m_videoControlsReady = false;
     std::shared_ptr<VideoPlayer> video = std::exchange(m_video, nullptr);
     std::shared_ptr<AudioPlayer> audio = std::exchange(m_audio, nullptr);
-    for (QUrl *relay : {&m_videoRelay, &m_audioRelay}) {
-        if (!relay->isEmpty() && m_sources->closeRelay)
-            m_sources->closeRelay(std::exchange(*relay, QUrl()));
-    }
+    closeRelays();
     try {
         if (video)
             co_await video->dispose();
@@ -244,6 +246,7 @@ QCoro::Task<> LessonPlayerController::initializePlayerInternal()
         m_isLoading = false;
         update();
     } catch (...) {
+        closeRelays(); // a failed run plays nothing
         handleRunFailure(std::current_exception());
     }
 }

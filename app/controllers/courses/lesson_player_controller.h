@@ -209,6 +209,8 @@ private:
     QCoro::Task<> probeRangeSupport(QUrl uri, HttpHeaders headers);
     QCoro::Task<> restorePlaybackPosition();
     QCoro::Task<> releasePlayers();
+    // Lets go of the relay paths of the players, with the session headers they hold.
+    void closeRelays();
     void requireOpenable(const QString &url) const;
     void handleRunFailure(std::exception_ptr error);
     void mark(const QString &step);

@@ -4,9 +4,11 @@
 #include "app/controllers/media/watch_layout_rules.h"
 #include "app/controllers/media/watch_texts.h"
 #include "app/models/media/media_progress_entry.h"
+#include "app/platform/media_player_error.h"
 #include "app/services/media/media_progress_service.h"
 #include "app/services/media/media_stream_access_probe.h"
 #include "app/utils/async/operation_cancelled.h"
+#include "app/utils/errors/user_error.h"
 
 #include <QDebug>
 #include <algorithm>
@@ -57,6 +59,8 @@ void AudioWatchController::dispose()
     *m_alive = false;
     m_subscriptions.clear();
     launch(m_player->dispose());
+    if (m_streamAddress && m_deps.closeStream)
+        m_deps.closeStream(*std::exchange(m_streamAddress, std::nullopt));
     if (m_deps.dispose)
         m_deps.dispose();
 }
@@ -127,7 +131,7 @@ QCoro::Task<> AudioWatchController::prepareAudio()
     const std::shared_ptr<bool> alive = m_alive;
     try {
         const QString address = m_deps.migrateLegacyAppUrl ? m_deps.migrateLegacyAppUrl(m_opening.audioUrl)
-                                                            : m_opening.audioUrl.trimmed();
+                                                           : m_opening.audioUrl.trimmed();
         const QUrl url(address);
         std::optional<QString> token;
         if (m_deps.isAppOrigin && m_deps.isAppOrigin(url)) {
@@ -138,24 +142,36 @@ QCoro::Task<> AudioWatchController::prepareAudio()
         const HttpHeaders headers = co_await std::move(building);
         if (!*alive)
             co_return;
+        // An address the relay refuses is never asked for, by the player or by the probe.
+        const std::optional<QUrl> opened = m_deps.streamAddress(url, headers);
+        if (!opened)
+            throw UserError(WatchTexts::addressCannotBePlayed);
+        const std::function<void(QUrl)> closeStream = m_deps.closeStream;
+        const QUrl streamAt = *opened;
         AudioPlayer *player = m_player.get();
-        std::function<std::optional<QUrl>(QUrl, HttpHeaders)> streamAddress = m_deps.streamAddress;
         // The length the source reports while it loads, before the subscriptions exist.
         auto loadedLength = std::make_shared<std::optional<milliseconds>>();
-        std::function<QCoro::Task<>()> loader
-            = [player, streamAddress, url, headers, loadedLength]() -> QCoro::Task<> {
-            const std::optional<QUrl> opened = streamAddress(url, headers);
-            if (!opened)
-                throw std::runtime_error("This address cannot be played");
+        std::function<QCoro::Task<>()> loader = [player, streamAt, loadedLength]() -> QCoro::Task<> {
             const std::shared_ptr<std::optional<milliseconds>> into = loadedLength;
-            QCoro::Task<std::optional<milliseconds>> setting = player->setUrl(*opened);
+            QCoro::Task<std::optional<milliseconds>> setting = player->setUrl(streamAt);
             *into = co_await std::move(setting);
         };
-        QCoro::Task<> loading = m_deps.probeLoad(url, headers, std::move(loader));
-        co_await std::move(loading);
-        m_subscriptions.clear();
-        if (!*alive)
+        try {
+            QCoro::Task<> loading = m_deps.probeLoad(url, headers, std::move(loader));
+            co_await std::move(loading);
+        } catch (...) {
+            // A failed load lets go of its relay path, with the session headers it holds.
+            if (closeStream)
+                closeStream(streamAt);
+            throw;
+        }
+        if (!*alive) {
+            if (closeStream)
+                closeStream(streamAt); // the controller went while the stream loaded
             co_return;
+        }
+        m_streamAddress = streamAt;
+        m_subscriptions.clear();
         subscribe();
         if (*loadedLength && m_duration <= milliseconds(0))
             m_duration = **loadedLength;
@@ -186,6 +202,16 @@ QCoro::Task<> AudioWatchController::prepareAudio()
             co_return;
         m_isLoading = false;
         m_errorText = error.message();
+    } catch (const UserError &error) {
+        if (!*alive)
+            co_return;
+        m_isLoading = false;
+        m_errorText = error.message();
+    } catch (const MediaPlayerError &) {
+        if (!*alive)
+            co_return;
+        m_isLoading = false;
+        m_errorText = WatchTexts::audioNotOpened; // the player's own words are English and technical
     } catch (const std::exception &error) {
         if (!*alive)
             co_return;
@@ -244,8 +270,8 @@ QCoro::Task<> AudioWatchController::recordCompletion()
 QCoro::Task<bool> AudioWatchController::handleDelete(WatchDeleteFlow::Confirm confirm)
 {
     const QString question = u'"' + m_opening.title + u"\" "_s + WatchTexts::deleteAudioQuestion;
-    QCoro::Task<bool> deleting = m_delete.run(
-        std::move(confirm), WatchTexts::deleteAudioTitle, question, m_alive, [this] { changed(); });
+    QCoro::Task<bool> deleting
+        = m_delete.run(std::move(confirm), WatchTexts::deleteAudioTitle, question, m_alive, [this] { changed(); });
     const bool deleted = co_await std::move(deleting);
     co_return deleted;
 }

@@ -47,6 +47,8 @@ public:
         std::function<QCoro::Task<>(QUrl url, HttpHeaders headers, std::function<QCoro::Task<>()> loader)> probeLoad;
         // The address the player opens for a stream with its headers (the relay's); none when it may not be opened.
         std::function<std::optional<QUrl>(QUrl url, HttpHeaders headers)> streamAddress;
+        // Forgets an address streamAddress gave, once its player is gone or its load failed.
+        std::function<void(QUrl address)> closeStream;
         std::function<QCoro::Task<std::optional<MediaProgressEntry>>(QString courseId, QString contentId)> loadEntry;
         std::function<QCoro::Task<>(MediaProgressUpdate update)> saveProgress;
         // True when the finished listen was reported.
@@ -108,6 +110,8 @@ private:
     std::function<void()> m_onChanged;
     std::vector<QCoro::Task<>> m_started;
     std::vector<Subscription> m_subscriptions;
+    // The relay's address of the stream that plays, closed with the controller.
+    std::optional<QUrl> m_streamAddress;
 
     std::chrono::milliseconds m_position {0};
     std::chrono::milliseconds m_duration {0};

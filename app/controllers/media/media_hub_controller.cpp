@@ -3,9 +3,9 @@
 #include "app/config/installed_sanitizers.h"
 #include "app/controllers/media/media_hub_texts.h"
 #include "app/controllers/media/media_upload_registration.h"
-#include "app/services/home/home_discovery_selection.h"
 #include "app/platform/clock.h"
 #include "app/services/account/auth_required_exception.h"
+#include "app/services/home/home_discovery_selection.h"
 #include "app/services/media/media_catalogue_cache.h"
 #include "app/services/media/uploaded_media_merge.h"
 #include "app/services/recommendations/recommendation_ranking.h"
@@ -72,6 +72,7 @@ MediaHubController::~MediaHubController()
 void MediaHubController::dispose()
 {
     *m_alive = false;
+    m_progressSubscription.cancel();
 }
 
 void MediaHubController::changed()
@@ -96,9 +97,29 @@ QCoro::Task<> MediaHubController::settle()
 
 void MediaHubController::start()
 {
+    if (m_deps.onProgressChanged) {
+        m_progressSubscription = m_deps.onProgressChanged([this] {
+            if (mounted())
+                launch(refreshResumeItems());
+        });
+    }
     launch(loadCurrentUser());
     launch(primeMediaHub());
+    launch(refreshResumeItems());
     launch(loadCountryCode());
+}
+
+QCoro::Task<> MediaHubController::refreshResumeItems()
+{
+    if (!m_deps.loadProgressEntries)
+        co_return;
+    const std::shared_ptr<bool> alive = m_alive;
+    QCoro::Task<QList<MediaProgressEntry>> reading = m_deps.loadProgressEntries(kResumeEntries);
+    QList<MediaProgressEntry> entries = co_await std::move(reading);
+    if (!*alive)
+        co_return;
+    m_resumeEntries = std::move(entries);
+    changed();
 }
 
 void MediaHubController::setUser(std::optional<UserModel> user)
@@ -747,8 +768,8 @@ QList<MediaCatalogEntry> MediaHubController::catalogEntries()
     const bool canDelete = canUploadVideo();
     QList<MediaCatalogEntry> entries;
     for (const UploadedMediaItem &item : visible) {
-        MediaCatalogEntry entry = MediaHubCatalog::uploadEntry(
-            item, m_configuredCategories, m_countryCode, canSeePlatformNames(), now);
+        MediaCatalogEntry entry
+            = MediaHubCatalog::uploadEntry(item, m_configuredCategories, m_countryCode, canSeePlatformNames(), now);
         if (entry.isPlayable && m_openers.openUpload) {
             const std::function<void(UploadedMediaItem)> open = m_openers.openUpload;
             entry.onOpen = [open, item] { open(item); };
@@ -766,9 +787,8 @@ QList<MediaCatalogEntry> MediaHubController::catalogEntries()
 QCoro::Task<> MediaHubController::loadDailyDiscoveryCopy()
 {
     const std::shared_ptr<bool> alive = m_alive;
-    const QString owner = m_currentUser && m_currentUser->id && !m_currentUser->id->isEmpty()
-        ? *m_currentUser->id
-        : u"guest"_s;
+    const QString owner
+        = m_currentUser && m_currentUser->id && !m_currentUser->id->isEmpty() ? *m_currentUser->id : u"guest"_s;
     const QString key = owner + u':' + HomeDiscoverySelection::dayKey(m_dailyDiscoveryDay);
     const QList<MediaCatalogEntry> candidates = courseCatalogEntries() + catalogEntries();
     if (candidates.isEmpty() || key == m_dailyDiscoveryKey || !m_deps.loadDailyReasons)
@@ -776,8 +796,8 @@ QCoro::Task<> MediaHubController::loadDailyDiscoveryCopy()
     m_dailyDiscoveryKey = key;
     QList<DailyDiscoveryCandidate> offered;
     for (qsizetype i = 0; i < candidates.size() && i < kDailyCandidateCount; ++i)
-        offered.append(DailyDiscoveryCandidate {candidates[i].id, candidates[i].title, std::nullopt,
-            candidates[i].description});
+        offered.append(
+            DailyDiscoveryCandidate {candidates[i].id, candidates[i].title, std::nullopt, candidates[i].description});
     QCoro::Task<DailyDiscoveryCopy> loading
         = m_deps.loadDailyReasons(std::move(offered), m_dailyDiscoveryDay, owner, u"media"_s);
     DailyDiscoveryCopy copy = co_await std::move(loading);

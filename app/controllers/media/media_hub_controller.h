@@ -3,19 +3,21 @@
 #include "app/config/api_settings.h"
 #include "app/controllers/media/media_hub_dialogs.h"
 #include "app/controllers/media/media_hub_layout.h"
-#include "app/models/home/daily_discovery_candidate.h"
-#include "app/models/home/daily_discovery_copy.h"
 #include "app/models/account/user_model.h"
 #include "app/models/courses/course.h"
+#include "app/models/home/daily_discovery_candidate.h"
+#include "app/models/home/daily_discovery_copy.h"
 #include "app/models/media/media_book_summary.h"
 #include "app/models/media/media_category_option.h"
+#include "app/models/media/media_progress_entry.h"
 #include "app/models/media/uploaded_media_item.h"
 #include "app/models/recommendations/recommendation_feed_result.h"
 #include "app/platform/http_client.h"
+#include "app/utils/async/subscription.h"
 
 #include <QDateTime>
-#include <QMap>
 #include <QList>
+#include <QMap>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -68,6 +70,9 @@ public:
             loadDailyReasons {};
         // Hosts for new uploads' addresses and covers.
         ApiSettings api = ApiSettings::current();
+        // The listening and watching progress: its newest entries, and a listener of its changes. Empty: none.
+        std::function<QCoro::Task<QList<MediaProgressEntry>>(qsizetype maxItems)> loadProgressEntries {};
+        std::function<Subscription(std::function<void()> onChange)> onProgressChanged {};
     };
 
     // Where the cards open; the screen sets them.
@@ -133,6 +138,10 @@ public:
     const QStringList &recommendedMediaIds() const { return m_recommendedMediaIds; }
     const std::optional<UserModel> &currentUser() const { return m_currentUser; }
     const std::optional<QString> &countryCode() const { return m_countryCode; }
+    // The progress entries the hub resumes from, newest first, read at start and after every change of the store.
+    const QList<MediaProgressEntry> &resumeEntries() const { return m_resumeEntries; }
+    QCoro::Task<> refreshResumeItems();
+    static constexpr qsizetype kResumeEntries = 80;
     bool isLoading() const { return m_isLoading; }
     const std::optional<QString> &loadError() const { return m_loadError; }
     bool canUploadVideo() const;
@@ -172,6 +181,8 @@ private:
 
     QList<Course> m_courses;
     QList<UploadedMediaItem> m_uploadedVideos;
+    QList<MediaProgressEntry> m_resumeEntries;
+    Subscription m_progressSubscription;
     QSet<QString> m_courseContentMediaIds;
     QSet<QString> m_courseContentTitles;
     bool m_isRefreshingCourseContentIds = false;

@@ -87,5 +87,12 @@ MediaHubController::Dependencies processMediaHubDependencies()
               QString id) { return MediaProgressService::instance().clearEntry(std::move(kind), std::move(id)); },
         .siteOrigin = ApiSettings::current().siteOriginUrl(),
         .agedCourseCleanup = ApiSettings::current().mediaCourseCleanup,
+        .loadProgressEntries
+        = [](qsizetype maxItems) { return MediaProgressService::instance().loadEntries(maxItems); },
+        .onProgressChanged =
+            [](std::function<void()> onChange) {
+                return MediaProgressService::instance().changes().listen(
+                    [onChange = std::move(onChange)](const std::monostate &) { onChange(); });
+            },
     };
 }

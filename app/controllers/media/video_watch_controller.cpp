@@ -4,9 +4,11 @@
 #include "app/controllers/media/watch_texts.h"
 #include "app/platform/clock.h"
 #include "app/platform/http_response.h"
+#include "app/platform/media_player_error.h"
 #include "app/platform/video_player.h"
 #include "app/utils/async/next_turn.h"
 #include "app/utils/async/operation_cancelled.h"
+#include "app/utils/errors/user_error.h"
 
 #include <QDebug>
 #include <exception>
@@ -22,6 +24,21 @@ QString failureText(std::exception_ptr failure)
     } catch (...) {
         return u"unknown error"_s;
     }
+}
+
+// What the error box says: the player's own words are English and technical, so a failure of the player reads
+// as a Kazakh sentence; the trail keeps the original text.
+QString shownFailureText(std::exception_ptr failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const UserError &error) {
+        return error.message();
+    } catch (const MediaPlayerError &) {
+        return WatchTexts::videoNotOpened;
+    } catch (...) {
+    }
+    return failureText(failure);
 }
 
 QCoro::Task<> loggingVideoFailures(QCoro::Task<> task)
@@ -147,8 +164,8 @@ void VideoWatchController::selectPlatform(const QString &platform)
 QCoro::Task<bool> VideoWatchController::handleDelete(WatchDeleteFlow::Confirm confirm)
 {
     const QString question = u'"' + m_opening.title + u"\" "_s + WatchTexts::deleteVideoQuestion;
-    QCoro::Task<bool> deleting = m_delete.run(
-        std::move(confirm), WatchTexts::deleteVideoTitle, question, m_alive, [this] { changed(); });
+    QCoro::Task<bool> deleting
+        = m_delete.run(std::move(confirm), WatchTexts::deleteVideoTitle, question, m_alive, [this] { changed(); });
     const bool deleted = co_await std::move(deleting);
     co_return deleted;
 }
@@ -274,7 +291,7 @@ QCoro::Task<> VideoWatchController::loadPlatformSource(
             m_countryCode = countryCode;
             m_activePlatform = shown;
             m_activeUrl = target;
-            m_playerError = error;
+            m_playerError = shownFailureText(std::current_exception());
             m_isLoading = false;
             changed();
         }
@@ -409,7 +426,8 @@ void VideoWatchController::loadWeb(quint64 generation, const std::optional<QStri
         recordDebug(kind + u" dispatched"_s, {{u"platform"_s, platform}});
     } catch (const std::exception &error) {
         m_webTimeoutTimer.cancel();
-        recordDebug(u"webview load failed"_s, {{u"platform"_s, platform}, {u"error"_s, QString::fromUtf8(error.what())}});
+        recordDebug(
+            u"webview load failed"_s, {{u"platform"_s, platform}, {u"error"_s, QString::fromUtf8(error.what())}});
         m_playerError = QString::fromUtf8(error.what());
         m_isPlayerReady = false;
         changed();

@@ -3,6 +3,7 @@
 #include "app/config/installed_sanitizers.h"
 #include "app/controllers/media/audio_watch_controller.h"
 #include "app/controllers/media/video_watch_controller.h"
+#include "app/controllers/media/watch_texts.h"
 #include "app/models/media/media_progress_entry.h"
 #include "app/platform/http_time_limit.h"
 #include "app/platform/loaded_web_view.h"
@@ -15,6 +16,7 @@
 #include "app/services/media/media_stream_access_probe.h"
 #include "app/services/progress/reader_journey_service.h"
 #include "app/services/server_access/network_region_service.h"
+#include "app/utils/errors/user_error.h"
 
 #include <QCoreApplication>
 
@@ -35,11 +37,13 @@ QCoro::Task<T> keepingVideoWatch([[maybe_unused]] std::shared_ptr<VideoWatchOwne
     co_return value;
 }
 
-QCoro::Task<HttpResponse> headWithin(std::shared_ptr<VideoWatchOwned> owned, Clock &clock, QUrl url, HttpHeaders headers)
+QCoro::Task<HttpResponse> headWithin(
+    std::shared_ptr<VideoWatchOwned> owned, Clock &clock, QUrl url, HttpHeaders headers)
 {
     HttpRequest request("HEAD", std::move(url));
     request.headers = std::move(headers);
-    HttpResponse reply = co_await sendWithin(owned->plain, clock, VideoWatchController::kPreflightLimit, std::move(request));
+    HttpResponse reply
+        = co_await sendWithin(owned->plain, clock, VideoWatchController::kPreflightLimit, std::move(request));
     co_return reply;
 }
 
@@ -48,7 +52,7 @@ std::shared_ptr<VideoPlayer> relayedVideoPlayer(const QUrl &url, HttpHeaders hea
 {
     const std::optional<QUrl> relayed = MediaStreamRelay::instance().open(url, std::move(headers));
     if (!relayed)
-        throw std::runtime_error("This video address cannot be played");
+        throw UserError(WatchTexts::addressCannotBePlayed);
     const QUrl address = *relayed;
     return std::shared_ptr<VideoPlayer>(new QtVideoPlayer(address), [address](VideoPlayer *player) {
         MediaStreamRelay::instance().close(address);
@@ -75,13 +79,12 @@ VideoWatchController::Dependencies VideoWatchController::process(Clock &clock)
         .detectCountryCode = [owned] { return keepingVideoWatch(owned, owned->region.detectCountryCode()); },
         .authToken = [&users] { return users.getAuthToken(); },
         .isAppOrigin = [](const QUrl &url) { return ApiConfig::instance().isAppOrigin(url); },
-        .playbackHeaders
-        = [](QUrl url, std::optional<QString> token) {
-              return buildMediaPlaybackHeaders(std::move(url), std::move(token), mediaUserAgents::videoPlayer);
-          },
-        .head = [owned, shared](QUrl url, HttpHeaders headers) {
-            return headWithin(owned, *shared, std::move(url), std::move(headers));
-        },
+        .playbackHeaders =
+            [](QUrl url, std::optional<QString> token) {
+                return buildMediaPlaybackHeaders(std::move(url), std::move(token), mediaUserAgents::videoPlayer);
+            },
+        .head = [owned, shared](QUrl url,
+                    HttpHeaders headers) { return headWithin(owned, *shared, std::move(url), std::move(headers)); },
         .openNativePlayer = [](QUrl url, HttpHeaders headers) { return relayedVideoPlayer(url, std::move(headers)); },
         .webViews = loadedWebView::factory(),
         .hosts = VideoSourceResolver::Hosts::from(ApiSettings::current()),
@@ -97,12 +100,11 @@ AudioWatchController::Dependencies AudioWatchController::process()
         .authToken = [&users] { return users.getAuthToken(); },
         .isAppOrigin = [](const QUrl &url) { return ApiConfig::instance().isAppOrigin(url); },
         .migrateLegacyAppUrl = [](QString url) { return migrateLegacyAppUrl(url); },
-        .playbackHeaders
-        = [](QUrl url, std::optional<QString> token) {
-              return buildMediaPlaybackHeaders(std::move(url), std::move(token), mediaUserAgents::audioPlayer);
-          },
-        .probeLoad =
-            [](QUrl url, HttpHeaders headers, std::function<QCoro::Task<>()> loader) -> QCoro::Task<> {
+        .playbackHeaders =
+            [](QUrl url, std::optional<QString> token) {
+                return buildMediaPlaybackHeaders(std::move(url), std::move(token), mediaUserAgents::audioPlayer);
+            },
+        .probeLoad = [](QUrl url, HttpHeaders headers, std::function<QCoro::Task<>()> loader) -> QCoro::Task<> {
             auto probe = std::make_shared<MediaStreamAccessProbe>();
             try {
                 co_await probe->load<void>(std::move(url), std::move(headers), std::move(loader));
@@ -114,11 +116,13 @@ AudioWatchController::Dependencies AudioWatchController::process()
         },
         .streamAddress
         = [](QUrl url, HttpHeaders headers) { return MediaStreamRelay::instance().open(url, std::move(headers)); },
-        .loadEntry
-        = [](QString courseId, QString contentId) {
-              return MediaProgressService::instance().loadEntry(std::move(courseId), std::move(contentId));
-          },
-        .saveProgress = [](MediaProgressUpdate update) { return MediaProgressService::instance().saveProgress(update); },
+        .closeStream = [](QUrl address) { MediaStreamRelay::instance().close(address); },
+        .loadEntry =
+            [](QString courseId, QString contentId) {
+                return MediaProgressService::instance().loadEntry(std::move(courseId), std::move(contentId));
+            },
+        .saveProgress
+        = [](MediaProgressUpdate update) { return MediaProgressService::instance().saveProgress(update); },
         .reportCompletion = [](QString mediaId, qint64 seconds) { return reportListened(std::move(mediaId), seconds); },
         .dispose = {},
     };

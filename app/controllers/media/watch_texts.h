@@ -40,5 +40,8 @@ inline const QString deleteAudioQuestion = u"аудиосын өшіреміз �
 inline const QString cancel = u"Бас тарту"_s;
 inline const QString confirmDelete = u"Өшіру"_s;
 inline const QString brand = u"Zelmora Video"_s;
+inline const QString addressCannotBePlayed = u"Бұл медианың сілтемесін ашу мүмкін емес."_s;
+inline const QString audioNotOpened = u"Аудио ашылмады. Интернет байланысын тексеріп, қайта көріңіз."_s;
+inline const QString videoNotOpened = u"Видео ашылмады. Интернет байланысын тексеріп, қайта көріңіз."_s;
 
 } // namespace WatchTexts

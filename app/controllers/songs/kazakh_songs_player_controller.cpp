@@ -26,11 +26,13 @@ std::chrono::milliseconds durationOf(const KazakhSongItem &song)
     return std::chrono::milliseconds(std::llround(song.durationSec * 1000));
 }
 
-// Percent-encodes the address as a whole: reserved characters stay, everything else outside ASCII letters and
-// digits is encoded (a "%" too, as the server's addresses are not encoded).
+// The address as it is sent: encoded once. The service's addresses come cleaned and fully encoded already (a space
+// as "%20", a Kazakh letter as its UTF-8 escapes), while a raw one still holds spaces or letters; the tolerant
+// reading encodes what is not yet encoded and keeps the escapes that are, where encoding the text again would turn
+// every "%" into "%25" and name another file.
 QUrl encodedUrl(const QString &address)
 {
-    return QUrl::fromEncoded(QUrl::toPercentEncoding(address, "!#$&'()*+,/:;=?@[]~"), QUrl::StrictMode);
+    return QUrl(address.trimmed(), QUrl::TolerantMode);
 }
 
 } // namespace
@@ -70,9 +72,8 @@ void KazakhSongsPlayerController::initAudioPlayer()
             m_player = m_deps.makePlayer();
         if (!m_player)
             return;
-        m_stateSubscription = m_player->onProcessingState([this](AudioPlayer::ProcessingState state) {
-            onPlayerState(state);
-        });
+        m_stateSubscription
+            = m_player->onProcessingState([this](AudioPlayer::ProcessingState state) { onPlayerState(state); });
         m_playingSubscription = m_player->onPlaying([this](bool playing) {
             if (gone())
                 return;
@@ -217,8 +218,8 @@ QCoro::Task<> KazakhSongsPlayerController::playSong(
         co_return;
 
     QList<KazakhSongItem> queue = customQueue ? *customQueue
-        : !m_state.songs.isEmpty()                 ? m_state.songs
-                                                   : QList<KazakhSongItem> {song};
+        : !m_state.songs.isEmpty()            ? m_state.songs
+                                              : QList<KazakhSongItem> {song};
     int index = 0;
     for (int i = 0; i < queue.size(); ++i) {
         if (queue[i].id == song.id) {
@@ -576,8 +577,10 @@ void KazakhSongsPlayerController::seekToFraction(double fraction, std::chrono::m
     m_state.position = target;
     update();
     if (const std::shared_ptr<AudioPlayer> player = m_player)
-        GlobalErrorHandler::startGuarded([](std::shared_ptr<AudioPlayer> player, std::chrono::milliseconds at)
-                                             -> QCoro::Task<> { co_await player->seek(at); }(player, target));
+        GlobalErrorHandler::startGuarded(
+            [](std::shared_ptr<AudioPlayer> player, std::chrono::milliseconds at) -> QCoro::Task<> {
+                co_await player->seek(at);
+            }(player, target));
 }
 
 void KazakhSongsPlayerController::toggleLyrics()

@@ -160,6 +160,15 @@ bool UploadedMediaItem::hasAnyServerStatus() const
     return !platformResults.isEmpty() || isNonBlank(serverStatus) || isNonBlank(errorMessage);
 }
 
+std::optional<QString> UploadedMediaItem::playableAudioUrl() const
+{
+    if (isOpenable(previewUrl))
+        return previewUrl;
+    if (isOpenable(fallbackMediaUrl))
+        return fallbackMediaUrl;
+    return std::nullopt;
+}
+
 bool UploadedMediaItem::isPlayableForCountry(const std::optional<QString> &countryCode) const
 {
     if (mediaType == u"audio"_s)
@@ -279,8 +288,8 @@ ordered_json UploadedMediaItem::toJson() const
     object["id"] = id.toStdString();
     object["mediaType"] = mediaType.toStdString();
     object["title"] = title.toStdString();
-    object["uploadedAt"] = json::formatIsoWithOffset(uploadedAt.toMSecsSinceEpoch() * 1000, uploadedAt.offsetFromUtc())
-                               .toStdString();
+    object["uploadedAt"]
+        = json::formatIsoWithOffset(uploadedAt.toMSecsSinceEpoch() * 1000, uploadedAt.offsetFromUtc()).toStdString();
     object["topic"] = textOrNull(topic);
     object["introduction"] = textOrNull(introduction);
     object["articleId"] = textOrNull(articleId);

@@ -83,6 +83,8 @@ struct UploadedMediaItem {
     bool hasAnyServerStatus() const;
     // Audio: a preview or the back end's own file. Video: any address, but in China ("CN") only the Tencent
     // address or the back end's own file.
+    // The first address of an audio item a player may open: the preview, else the fallback; none when neither.
+    std::optional<QString> playableAudioUrl() const;
     bool isPlayableForCountry(const std::optional<QString> &countryCode) const;
     bool shouldAppearForCountry(const std::optional<QString> &countryCode) const;
 

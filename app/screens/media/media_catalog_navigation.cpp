@@ -29,7 +29,7 @@ MediaCatalogNavigation::UploadTarget MediaCatalogNavigation::uploadTarget(const 
         AudioWatchOpening audio;
         audio.mediaId = item.id;
         audio.title = item.title;
-        audio.audioUrl = item.previewUrl.value_or(item.fallbackMediaUrl.value_or(QString()));
+        audio.audioUrl = item.playableAudioUrl().value_or(QString()); // a preview that may not be opened is passed over
         audio.subtitle = subtitle;
         audio.introduction = item.introduction;
         audio.thumbnailUrl = item.thumbnailUrl;
@@ -115,7 +115,8 @@ QCoro::Task<> MediaCatalogNavigation::openHubUpload(QWidget *context, Clock &clo
     options.canDelete = canDelete;
     options.onDelete = std::move(onDelete);
     options.allowPlatformOverride = isAdmin;
-    co_await openUpload(context, clock, std::move(item), std::move(countryCode), std::move(subtitle), std::move(options));
+    co_await openUpload(
+        context, clock, std::move(item), std::move(countryCode), std::move(subtitle), std::move(options));
 }
 
 QCoro::Task<> MediaCatalogNavigation::openHubCourse(Destinations &pages, Course course, CourseTracker track)

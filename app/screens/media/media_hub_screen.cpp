@@ -5,6 +5,7 @@
 #include "app/platform/clock.h"
 #include "app/platform/reduce_motion.h"
 #include "app/screens/media/media_catalog_navigation.h"
+#include "app/screens/media/media_hub_category_chip.h"
 #include "app/services/error_reporting/global_error_handler.h"
 #include "app/services/home/daily_discovery_service.h"
 #include "app/services/images/picture_source_loader.h"
@@ -45,7 +46,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr int kHubGridSpacing = 14;
 const QColor kHubVideoAccent(0x2F, 0x65, 0x4B);
 const QColor kHubAudioAccent(0x8A, 0x5A, 0x3B);
 
@@ -80,8 +80,8 @@ QString hubObjectKey(const QString &key)
     return key;
 }
 
-QLabel *hubTextLabel(QWidget *parent, const QString &text, const QColor &color, qreal scale = 1.0, bool bold = false,
-    int maxLines = 0)
+QLabel *hubTextLabel(
+    QWidget *parent, const QString &text, const QColor &color, qreal scale = 1.0, bool bold = false, int maxLines = 0)
 {
     QLabel *label = ScriptTexts::label(parent, text, scale, bold);
     label->setWordWrap(true);
@@ -122,58 +122,6 @@ QWidget *hubCoverPlaceholder(const QString &mediaType)
 }
 
 } // namespace
-
-MediaHubCardGrid::MediaHubCardGrid(QList<QWidget *> cards, QWidget *parent)
-    : QWidget(parent)
-    , m_cards(std::move(cards))
-{
-    setObjectName(u"media-hub-grid"_s);
-    for (QWidget *card : m_cards)
-        card->setParent(this);
-    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-    policy.setHeightForWidth(true);
-    setSizePolicy(policy);
-}
-
-int MediaHubCardGrid::heightForWidth(int width) const
-{
-    if (m_cards.isEmpty())
-        return 0;
-    const int columns = MediaHubLayout::gridColumns(width);
-    const double ratio = MediaHubLayout::gridAspectRatio(width);
-    const int cardWidth = std::max(1, (width - kHubGridSpacing * (columns - 1)) / columns);
-    const int cardHeight = int(cardWidth / ratio);
-    const int rows = int((m_cards.size() + columns - 1) / columns);
-    return rows * cardHeight + (rows - 1) * kHubGridSpacing;
-}
-
-QSize MediaHubCardGrid::sizeHint() const
-{
-    const int width = std::max(this->width(), 600);
-    return {width, heightForWidth(width)};
-}
-
-void MediaHubCardGrid::resizeEvent(QResizeEvent *event)
-{
-    QWidget::resizeEvent(event);
-    const int columns = this->columns();
-    const int cardWidth = std::max(1, (width() - kHubGridSpacing * (columns - 1)) / columns);
-    const int cardHeight = int(cardWidth / aspectRatio());
-    const bool rightToLeft = layoutDirection() == Qt::RightToLeft;
-    for (qsizetype i = 0; i < m_cards.size(); ++i) {
-        const int column = int(i % columns);
-        const int row = int(i / columns);
-        int x = column * (cardWidth + kHubGridSpacing);
-        if (rightToLeft)
-            x = width() - x - cardWidth;
-        m_cards[i]->setGeometry(x, row * (cardHeight + kHubGridSpacing), cardWidth, cardHeight);
-        // The cover keeps 16:9 inside the card's padding.
-        if (auto *cover = m_cards[i]->findChild<QWidget *>(u"media-hub-card-cover"_s))
-            cover->setFixedHeight(std::max(1, (cardWidth - 20) * 9 / 16));
-    }
-    if (height() != heightForWidth(width()))
-        updateGeometry();
-}
 
 MediaHubTabButton::MediaHubTabButton(char16_t icon, const QString &label, QWidget *parent)
     : QPushButton(parent)
@@ -339,8 +287,8 @@ void MediaHubScreen::setOpeners(MediaHubController::Openers openers)
             if (!self)
                 return;
             MediaHubController &hub = self->controller();
-            const MediaCatalogEntry entry = MediaHubCatalog::uploadEntry(item, hub.configuredCategories(),
-                hub.countryCode(), hub.canSeePlatformNames(), clock->nowUtc());
+            const MediaCatalogEntry entry = MediaHubCatalog::uploadEntry(
+                item, hub.configuredCategories(), hub.countryCode(), hub.canSeePlatformNames(), clock->nowUtc());
             MediaHubController *owner = &hub;
             WatchDeleteFlow::DeleteAction onDelete = [self, owner, item]() -> QCoro::Task<bool> {
                 if (!self)
@@ -348,9 +296,11 @@ void MediaHubScreen::setOpeners(MediaHubController::Openers openers)
                 QCoro::Task<bool> deleting = owner->deleteUploadedMedia(item);
                 co_return co_await std::move(deleting);
             };
-            GlobalErrorHandler::startGuarded(MediaCatalogNavigation::openHubUpload(self, *clock, item,
-                hub.countryCode(), entry.metaLine, entry.badges, hub.canUploadVideo(), std::move(onDelete),
-                hub.canSeePlatformNames()));
+            // Every visible badge: the card shows only its first three, the watch screen has room for more.
+            GlobalErrorHandler::startGuarded(
+                MediaCatalogNavigation::openHubUpload(self, *clock, item, hub.countryCode(), entry.metaLine,
+                    MediaHubCatalog::visibleUploadedBadges(item, hub.canSeePlatformNames()), hub.canUploadVideo(),
+                    std::move(onDelete), hub.canSeePlatformNames()));
         };
     m_controller->setOpeners(std::move(openers));
 }
@@ -463,7 +413,8 @@ QWidget *MediaHubScreen::buildHeader()
     const auto metric = [&](char16_t icon, const QString &name) {
         auto *pill = new QWidget(header);
         pill->setAttribute(Qt::WA_StyledBackground);
-        pill->setStyleSheet(u"background: %1; border-radius: 14px;"_s.arg(colors.panelBackground().name(QColor::HexArgb)));
+        pill->setStyleSheet(
+            u"background: %1; border-radius: 14px;"_s.arg(colors.panelBackground().name(QColor::HexArgb)));
         auto *row = new QHBoxLayout(pill);
         row->setContentsMargins(10, 5, 12, 5);
         row->setSpacing(6);
@@ -542,6 +493,9 @@ void MediaHubScreen::refresh()
         delete item;
     }
     m_dynamicLayout->addWidget(fresh);
+    // Shown in this turn, not the layout's next one, so that its grids make the cards in sight at once.
+    if (isVisible())
+        fresh->show();
     ScriptTexts::refresh(fresh);
     m_scroll->verticalScrollBar()->setValue(scrolled);
 }
@@ -574,13 +528,14 @@ QWidget *MediaHubScreen::buildDailyCard(const QList<MediaCatalogEntry> &entries)
     top->addWidget(badge);
     layout->addLayout(top);
     auto *titleRow = new QHBoxLayout;
-    titleRow->addWidget(new MaterialIcon(audio ? MaterialIcons::headphones : MaterialIcons::playArrow, 26,
-        colors.accent(), content));
+    titleRow->addWidget(
+        new MaterialIcon(audio ? MaterialIcons::headphones : MaterialIcons::playArrow, 26, colors.accent(), content));
     QLabel *title = hubTextLabel(content, pick->title, colors.text(), 1.2, true, 2);
     title->setObjectName(u"media-hub-daily-title"_s);
     titleRow->addWidget(title, 1);
     layout->addLayout(titleRow);
-    const QString body = reason ? *reason : pick->description.value_or(u"Бүгінгі таңдауыңызды толықтыратын материал."_s);
+    const QString body
+        = reason ? *reason : pick->description.value_or(u"Бүгінгі таңдауыңызды толықтыратын материал."_s);
     QLabel *text = hubTextLabel(content, body, colors.secondaryText(), 1.0, false, 2);
     text->setObjectName(u"media-hub-daily-text"_s);
     layout->addWidget(text);
@@ -610,19 +565,15 @@ QWidget *MediaHubScreen::buildControlPanel(const MediaHubView &view)
     layout->addWidget(hubTextLabel(content, u"Қызығушылығыңызға сай бөлімді таңдаңыз."_s, colors.secondaryText()));
     auto *chips = new QWidget(content);
     auto *flow = new FlowLayout(8, chips);
+    // The chip chosen and the one left ease over 180 ms; a first drawing shows the choice at once.
+    const std::optional<QString> before = std::exchange(m_lastChosenChip, view.effectiveSelection);
     for (const MediaCategoryChipData &chip : view.chips) {
         const bool selected = chip.key == view.effectiveSelection;
-        auto *button = new QPushButton(chips);
+        auto *button = new MediaHubCategoryChip(
+            {colors.panelBackground(), colors.text(), colors.panelBorder()}, selected, chips);
         button->setObjectName(u"media-hub-chip-"_s + hubObjectKey(chip.key));
-        button->setCheckable(true);
-        button->setChecked(selected);
-        button->setCursor(Qt::PointingHandCursor);
-        button->setStyleSheet(selected
-                ? u"QPushButton { background: #1F2630; color: white; border: none; border-radius: 14px;"
-                  " padding: 6px 12px; }"_s
-                : u"QPushButton { background: %1; color: %2; border: 1px solid %3; border-radius: 14px;"
-                  " padding: 6px 12px; }"_s.arg(colors.panelBackground().name(QColor::HexArgb),
-                      colors.text().name(QColor::HexArgb), colors.panelBorder().name(QColor::HexArgb)));
+        if (before)
+            button->fadeFrom(chip.key == *before);
         ScriptTexts::setText(button, chip.label + u"  "_s + QString::number(chip.count));
         button->setProperty("count", chip.count);
         const QString key = chip.key;
@@ -661,8 +612,8 @@ QWidget *MediaHubScreen::buildMessage(bool failure)
     auto *layout = new QVBoxLayout(content);
     layout->setSpacing(12);
     if (failure) {
-        layout->addWidget(new MaterialIcon(MaterialIcons::errorOutline, 48, QColor(0xFFE57373), content), 0,
-            Qt::AlignHCenter);
+        layout->addWidget(
+            new MaterialIcon(MaterialIcons::errorOutline, 48, QColor(0xFFE57373), content), 0, Qt::AlignHCenter);
         QLabel *text = hubTextLabel(content, m_controller->loadError().value_or(u"Медиа жүктелмеді"_s), colors.text());
         text->setObjectName(u"media-hub-error-text"_s);
         text->setAlignment(Qt::AlignCenter);
@@ -735,11 +686,13 @@ QWidget *MediaHubScreen::buildSection(
     heading->setObjectName(u"media-hub-section-title"_s);
     layout->addWidget(heading);
     layout->addWidget(hubTextLabel(section, line, colors.secondaryText(), 0.92));
-    QList<QWidget *> cards;
-    for (const MediaCatalogEntry &entry : entries)
-        cards.append(buildCard(entry));
     layout->addSpacing(6);
-    layout->addWidget(new MediaHubCardGrid(cards, section));
+    // Cards are made as the page scrolls towards them.
+    QPointer<MediaHubScreen> self = this;
+    layout->addWidget(new MediaHubCardGrid(
+        int(entries.size()),
+        [self, entries](int index) -> QWidget * { return self ? self->buildCard(entries[index]) : new QWidget; },
+        section));
     return section;
 }
 
@@ -781,8 +734,7 @@ QWidget *MediaHubScreen::buildCard(const MediaCatalogEntry &entry)
     for (const QString &badge : entry.badges) {
         const QString text = badge.trimmed();
         if (text.isEmpty() || text.compare(kind, Qt::CaseInsensitive) == 0
-            || text.compare(entry.categoryLabel, Qt::CaseInsensitive) == 0
-            || shown.contains(text, Qt::CaseInsensitive))
+            || text.compare(entry.categoryLabel, Qt::CaseInsensitive) == 0 || shown.contains(text, Qt::CaseInsensitive))
             continue;
         shown.append(text);
         if (shown.size() <= 2)

@@ -2,6 +2,7 @@
 
 #include "app/controllers/media/media_hub_controller.h"
 #include "app/controllers/media/media_hub_layout.h"
+#include "app/screens/media/media_hub_card_grid.h"
 
 #include <QMetaObject>
 #include <QPointer>
@@ -21,23 +22,6 @@ class QScrollArea;
 class QVBoxLayout;
 class QVariantAnimation;
 struct MediaHubOpening;
-
-// A grid of equal cards whose column count and shape follow its width: 4 columns from 1180 px, 3 from 860, else 2.
-class MediaHubCardGrid : public QWidget {
-public:
-    explicit MediaHubCardGrid(QList<QWidget *> cards, QWidget *parent = nullptr);
-    int columns() const { return MediaHubLayout::gridColumns(width()); }
-    double aspectRatio() const { return MediaHubLayout::gridAspectRatio(width()); }
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override;
-    QSize sizeHint() const override;
-
-protected:
-    void resizeEvent(QResizeEvent *event) override;
-
-private:
-    QList<QWidget *> m_cards;
-};
 
 // One of the three primary tabs: filled with the accent when selected, outlined otherwise; the change fades over
 // 180 ms, at once under reduced motion.
@@ -109,8 +93,8 @@ private:
     QWidget *buildDailyCard(const QList<MediaCatalogEntry> &entries);
     QWidget *buildControlPanel(const MediaHubView &view);
     QWidget *buildContent(const MediaHubView &view);
-    QWidget *buildSection(const QString &key, const QString &title, const QString &line,
-        const QList<MediaCatalogEntry> &entries);
+    QWidget *buildSection(
+        const QString &key, const QString &title, const QString &line, const QList<MediaCatalogEntry> &entries);
     QWidget *buildCard(const MediaCatalogEntry &entry);
     QWidget *buildMessage(bool failure);
     void applyScript();
@@ -128,6 +112,8 @@ private:
     QWidget *m_headerHolder = nullptr;
     QLabel *m_totalChip = nullptr;
     QLabel *m_shownChip = nullptr;
+    // The category chip the panel showed chosen last, which a new drawing eases from.
+    std::optional<QString> m_lastChosenChip;
     QList<MediaHubTabButton *> m_tabs;
     QVBoxLayout *m_dynamicLayout = nullptr;
     QWidget *m_dynamic = nullptr;

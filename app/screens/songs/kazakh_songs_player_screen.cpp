@@ -3,8 +3,10 @@
 #include "app/controllers/navigation/destinations.h"
 #include "app/controllers/songs/kazakh_songs_player_controller.h"
 #include "app/controllers/songs/kazakh_songs_player_texts.h"
+#include "app/platform/asset_bundle.h"
 #include "app/services/error_reporting/global_error_handler.h"
 #include "app/theme/display_settings.h"
+#include "app/utils/raster/gaussian_blur.h"
 #include "app/widgets/kit/discovery_script_toggle.h"
 #include "app/widgets/kit/material_icon.h"
 #include "app/widgets/kit/snack_bar_host.h"
@@ -18,14 +20,18 @@
 #include "app/widgets/zaze_text/zaze_text_transformer.h"
 
 #include <QEvent>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPainterPath>
 #include <QRadialGradient>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
+#include <cmath>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 
@@ -35,8 +41,9 @@ constexpr int kSide = 16;
 constexpr int kEndSpace = 96;
 constexpr qreal kCoverOpacity = 0.34;
 constexpr qreal kVeilOpacity = 0.55;
-// The backdrop's blur (sigma 44) is approximated by drawing it this many times smaller and scaling it back.
-constexpr int kBlurShrink = 24;
+constexpr double kBackdropBlur = 44;
+constexpr double kGlassBlur = 24;
+inline const QString kPortraitAsset = u"assets/icon/tarvin_demholtuly.jpg"_s;
 
 QColor withAlpha(QColor color, qreal alpha)
 {
@@ -59,9 +66,8 @@ QImage composeBackdrop(QSize size, const QImage &cover)
     if (!cover.isNull()) {
         painter.setOpacity(kCoverOpacity);
         const QSizeF scaled = QSizeF(cover.size()).scaled(QSizeF(size), Qt::KeepAspectRatioByExpanding);
-        painter.drawImage(QRectF(QPointF((size.width() - scaled.width()) / 2, (size.height() - scaled.height()) / 2),
-                              scaled),
-            cover);
+        painter.drawImage(
+            QRectF(QPointF((size.width() - scaled.width()) / 2, (size.height() - scaled.height()) / 2), scaled), cover);
         painter.setOpacity(1);
     }
     const auto glow = [&painter](QPointF centre, qreal diameter, QColor color) {
@@ -79,12 +85,38 @@ QImage composeBackdrop(QSize size, const QImage &cover)
 
 QImage blurred(const QImage &image)
 {
-    const QSize small(std::max(1, image.width() / kBlurShrink), std::max(1, image.height() / kBlurShrink));
-    QImage out = image.scaled(small, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
-                     .scaled(image.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    QImage out = gaussianBlurred(image, kBackdropBlur);
     QPainter painter(&out);
     painter.fillRect(out.rect(), withAlpha(songsColors::navy, kVeilOpacity));
     return out;
+}
+
+// The banner's portrait cropped to its circle; none when the asset is not there.
+std::optional<QPixmap> portrait(int side)
+{
+    QImage image;
+    try {
+        image.load(AssetBundle::root().filePath(kPortraitAsset));
+    } catch (const std::exception &) {
+        return std::nullopt;
+    }
+    if (image.isNull())
+        return std::nullopt;
+    const qreal ratio = qApp ? qApp->devicePixelRatio() : 1.0;
+    const int pixels = int(std::ceil(side * ratio));
+    QPixmap round(pixels, pixels);
+    round.fill(Qt::transparent);
+    QPainter painter(&round);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    QPainterPath circle;
+    circle.addEllipse(QRectF(0, 0, pixels, pixels));
+    painter.setClipPath(circle);
+    const QImage filled = image.scaled(pixels, pixels, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+    painter.drawImage(QPoint((pixels - filled.width()) / 2, (pixels - filled.height()) / 2), filled);
+    painter.end();
+    round.setDevicePixelRatio(ratio);
+    return round;
 }
 
 } // namespace
@@ -150,8 +182,8 @@ KazakhSongsPlayerScreen::KazakhSongsPlayerScreen(Inputs inputs, QWidget *parent)
         m_tracks->buildRowsUpTo(top.y() + m_scroll->viewport()->height() + 400);
     });
     connect(m_controller.get(), &KazakhSongsPlayerController::changed, this, &KazakhSongsPlayerScreen::refresh);
-    connect(m_controller.get(), &KazakhSongsPlayerController::snackRequested, this,
-        [this](const QString &message, int ms) {
+    connect(
+        m_controller.get(), &KazakhSongsPlayerController::snackRequested, this, [this](const QString &message, int ms) {
             showInfoSnackBar(this, message, std::nullopt, std::chrono::milliseconds(ms));
         });
     refresh();
@@ -200,13 +232,19 @@ QWidget *KazakhSongsPlayerScreen::buildBookSummariesBanner()
     banner->setGradient(QColor(0x1E, 0x3A, 0x8A), QColor(0x0F, 0x76, 0x6E));
     banner->row()->setContentsMargins(14, 14, 14, 14);
     banner->row()->setSpacing(12);
-    // No portrait ships: the avatar shows its voice-over icon.
+    // The portrait asset cropped to its circle; without it, the voice-over icon on a dark fill.
     auto *avatar = new QLabel;
     avatar->setObjectName(u"tarvin-book-summaries-avatar"_s);
     avatar->setFixedSize(56, 56);
-    avatar->setStyleSheet(u"background: #0F172A; border-radius: 28px;"_s);
-    auto *voice = new MaterialIcon(songsIcons::voiceOver, 28, Qt::white, avatar);
-    voice->setGeometry(14, 14, 28, 28);
+    if (const std::optional<QPixmap> picture = portrait(56)) {
+        avatar->setPixmap(*picture);
+        avatar->setStyleSheet(u"background: transparent;"_s);
+    } else {
+        avatar->setStyleSheet(u"background: #0F172A; border-radius: 28px;"_s);
+        auto *voice = new MaterialIcon(songsIcons::voiceOver, 28, Qt::white, avatar);
+        voice->setObjectName(u"tarvin-book-summaries-avatar-icon"_s);
+        voice->setGeometry(14, 14, 28, 28);
+    }
     banner->add(avatar);
     auto *texts = new QWidget;
     auto *textColumn = new QVBoxLayout(texts);
@@ -389,6 +427,8 @@ void KazakhSongsPlayerScreen::paintEvent(QPaintEvent *)
     if (key != m_backdropKey || m_backdrop.isNull()) {
         m_backdropKey = key;
         m_backdrop = blurred(composeBackdrop(size().expandedTo(QSize(1, 1)), m_backdropCover));
+        // What the panels show through their glass: the backdrop under their own blur.
+        m_behindGlass = gaussianBlurred(m_backdrop, kGlassBlur);
     }
     QPainter painter(this);
     painter.fillRect(rect(), songsColors::navy);

@@ -2,6 +2,7 @@
 
 #include "app/models/media/media_book_summary.h"
 #include "app/widgets/songs/song_artwork.h"
+#include "app/widgets/songs/songs_glass.h"
 
 #include <QImage>
 #include <QList>
@@ -19,14 +20,13 @@ class KazakhSongsPlayerController;
 class KazakhSongsTrackList;
 class QLineEdit;
 class QScrollArea;
-class SongsButton;
 class ZazeText;
 
 // The songs tab: one scrolling page over a blurred backdrop that follows the current song's cover, with the top
 // bar, the book summaries banner, the offline notice, the player card, the search bar, the filter panel, and the
 // track list with its heading. Right to left under the Zaze script; the player card stays left to right. The
 // state and its rules are the controller's; the screen redraws on its changes.
-class KazakhSongsPlayerScreen : public QWidget {
+class KazakhSongsPlayerScreen : public QWidget, public SongsBackdropSource {
 public:
     struct Inputs {
         std::unique_ptr<KazakhSongsPlayerController> controller {};
@@ -45,6 +45,9 @@ public:
     void start();
     // Opens the media hub's book summaries and completes when it is closed.
     QCoro::Task<> openBookSummariesScreen();
+
+    const QImage &behindGlass() const override { return m_behindGlass; }
+    QWidget *backdropWidget() override { return this; }
 
 protected:
     bool event(QEvent *event) override;
@@ -85,6 +88,7 @@ private:
     QString m_backdropUrl;
     QImage m_backdropCover;
     QImage m_backdrop;
+    QImage m_behindGlass;
     QString m_backdropKey;
     quint64 m_coverGeneration = 0;
 };

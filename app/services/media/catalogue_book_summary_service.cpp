@@ -139,12 +139,21 @@ QCoro::Task<> CatalogueBookSummaryService::load(OnList onList)
         ordered_json snapshot = MediaCatalogueCache::readSnapshotObject(*store);
         snapshot["updatedAtUtc"] = clock.nowUtc().toString(Qt::ISODateWithMs).toStdString();
         snapshot["courses"] = std::move(list);
-        co_await store->setString(MediaCatalogueCache::kSnapshotKey, QString::fromStdString(snapshot.dump()));
+        // A store that cannot write keeps the old copy; the fresh list is shown all the same.
+        try {
+            co_await store->setString(MediaCatalogueCache::kSnapshotKey, QString::fromStdString(snapshot.dump()));
+        } catch (const std::exception &error) {
+            qDebug().noquote() << "[BookSummaries] catalogue not stored:" << error.what();
+        }
     }
     QList<UploadedMediaItem> uploads = cachedUploads;
     if (freshUploads) {
         uploads = freshUploads->mid(0, MediaCatalogueCache::kMaxUploads);
-        co_await store->setString(MediaCatalogueCache::kUploadsKey, MediaCatalogueCache::encodeUploads(uploads));
+        try {
+            co_await store->setString(MediaCatalogueCache::kUploadsKey, MediaCatalogueCache::encodeUploads(uploads));
+        } catch (const std::exception &error) {
+            qDebug().noquote() << "[BookSummaries] uploads not stored:" << error.what();
+        }
     }
     onList(MediaBookSummary::fromCatalog(courses, uploads));
 }

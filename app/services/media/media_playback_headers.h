@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/platform/http_headers.h"
+#include "app/platform/media_user_agents.h"
 
 #include <QString>
 #include <QUrl>
@@ -10,13 +11,6 @@
 
 class ApiConfig;
 class DeviceIdService;
-
-// The one User-Agent of each kind of media request; the watch screens and the lesson player share them.
-namespace mediaUserAgents {
-inline const QString audioPlayer = QStringLiteral("Zelmora/1.0 (Qt Audio Player)");
-inline const QString videoPlayer = QStringLiteral("Zelmora/1.0 (Qt Video Player)");
-inline const QString videoPreflight = QStringLiteral("Zelmora/1.0 (Qt Video Preflight)");
-} // namespace mediaUserAgents
 
 // What the playback headers are built from.
 struct MediaPlaybackHeaderSources {

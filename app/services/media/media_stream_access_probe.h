@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/platform/http_headers.h"
+#include "app/utils/async/operation_cancelled.h"
 
 #include <QString>
 #include <QUrl>
@@ -85,6 +86,8 @@ public:
             } else {
                 co_return co_await loader();
             }
+        } catch (const OperationCancelled &) {
+            throw; // the caller let go: there is nothing to explain, and no one to tell
         } catch (...) {
             failure = std::current_exception();
         }

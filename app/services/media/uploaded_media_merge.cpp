@@ -160,9 +160,10 @@ UploadedMediaItem mergeServerState(const UploadedMediaItem &item, const ordered_
     const std::optional<QString> local = cleanAsset(object, "localUrl", siteOrigin);
     changes.fallbackMediaUrl = preview ? preview : local ? local : item.fallbackMediaUrl;
     changes.previewUrl = preview ? preview : item.previewUrl;
-    const std::optional<QString> thumbnail = object.contains("thumbnailUrl")
-        ? cleanAsset(object, "thumbnailUrl", siteOrigin)
-        : cleanAsset(object, "vodCoverUrl", siteOrigin);
+    // A blank or null "thumbnailUrl" counts as absent: the cover of the platform's copy stands in.
+    std::optional<QString> thumbnail = cleanAsset(object, "thumbnailUrl", siteOrigin);
+    if (!thumbnail)
+        thumbnail = cleanAsset(object, "vodCoverUrl", siteOrigin);
     changes.thumbnailUrl = thumbnail ? thumbnail : item.thumbnailUrl;
     changes.title = textOf(object, "title").value_or(item.title);
     changes.topic = textOf(object, "topic");

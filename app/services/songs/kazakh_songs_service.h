@@ -11,11 +11,13 @@
 #include "app/models/songs/paged_kazakh_songs_result.h"
 #include "app/platform/http_headers.h"
 #include "app/utils/async/broadcast_stream.h"
+#include "app/utils/async/cancellation.h"
 #include "app/utils/async/single_flight.h"
 
 #include <QHash>
 #include <QList>
 #include <QMap>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <chrono>
@@ -45,6 +47,8 @@ public:
     static constexpr std::chrono::seconds kNextSongTimeout {3};
     static constexpr std::chrono::seconds kEventTimeout {4};
     static constexpr qint64 kMaxSongBytes = qint64(200) << 20;
+    // The songs folder and its staging folder together; the oldest saved songs go first past it.
+    static constexpr qint64 kMaxFolderBytes = qint64(2) << 30;
     static constexpr qint64 kCooldownMs = 43'200'000;
     static constexpr int kHistoryLimit = 30;
     static constexpr int kRecommendationLimit = 5;
@@ -82,6 +86,7 @@ public:
         QString songsFolder;
         HostLookup lookupHost;
         EventHooks events;
+        qint64 folderLimitBytes = kMaxFolderBytes;
     };
 
     explicit KazakhSongsService(Context context);
@@ -144,7 +149,8 @@ public:
 private:
     QCoro::Task<HttpHeaders> buildHeaders(std::optional<QString> countryCode, bool includeJsonContentType);
     QList<KazakhSongItem> allVisibleLocalSongs(const std::optional<QString> &countryCode) const;
-    QCoro::Task<std::optional<HttpResponse>> getQuietly(QString url, HttpHeaders headers, std::chrono::milliseconds limit);
+    QCoro::Task<std::optional<HttpResponse>> getQuietly(
+        QString url, HttpHeaders headers, std::chrono::milliseconds limit);
 
     QList<CachedKazakhSongEntry> sortedCachedEntries(const std::optional<QString> &countryCode) const;
     QCoro::Task<> reloadCacheRegistryFromStorage();
@@ -154,7 +160,16 @@ private:
     QCoro::Task<std::optional<KazakhSongPlaybackInfo>> servedPlayback(
         KazakhSongItem song, std::optional<QString> countryCode);
     QCoro::Task<std::optional<QString>> downloadSongToStaging(KazakhSongItem song);
-    QCoro::Task<bool> downloadCandidate(QString url, QString target);
+    QCoro::Task<bool> downloadCandidate(QString url, QString target, CancellationToken cancel);
+    // Moves a staged file onto the song's file by one rename (copied beside it first when the rename fails).
+    static QCoro::Task<bool> moveIntoSongsFolder(QString staged, QString target);
+    // What a killed or older session left in the folders: staged files and hidden temporaries. At the first load,
+    // before anything is staged.
+    void removeLeftovers();
+    // The skipped song's staged copy goes (its download too), unless it is being saved.
+    void discardStagedSong(const KazakhSongItem &song);
+    // Drops the oldest saved songs, files and entries, until the folders fit their limit; never the kept key.
+    bool keepWithinFolderLimit(const QString &keptKey);
 
     void pruneExpiredPlayedSongs();
     void readRecommendationState();
@@ -173,6 +188,8 @@ private:
     std::map<QString, CachedKazakhSongEntry> m_cacheRegistry;
     bool m_cacheRegistryLoaded = false;
     std::map<QString, SingleFlight<std::optional<QString>>> m_downloads;
+    std::map<QString, CancellationToken> m_stagingCancels;
+    QSet<QString> m_committing;
     QList<CachedKazakhSongEntry> m_cachedSongs;
     BroadcastStream<QList<CachedKazakhSongEntry>> m_cachedSongsChanged;
 

@@ -1,7 +1,5 @@
 // The offline song cache of KazakhSongsService: song files in the songs folder, a registry kept in memory and
 // stored twice (a manifest beside the files and a preference), and downloads staged before they are committed.
-#include "app/services/songs/kazakh_songs_service.h"
-
 #include "app/config/api_config.h"
 #include "app/platform/clock.h"
 #include "app/platform/http_client.h"
@@ -9,6 +7,7 @@
 #include "app/platform/http_time_limit.h"
 #include "app/services/songs/kazakh_song_files.h"
 #include "app/services/songs/kazakh_song_urls.h"
+#include "app/services/songs/kazakh_songs_service.h"
 #include "app/storage/kv_store.h"
 #include "app/utils/files/atomic_file.h"
 #include "app/utils/files/partial_file.h"
@@ -77,7 +76,20 @@ QCoro::Task<> KazakhSongsService::ensureCacheRegistryLoaded()
     if (m_cacheRegistryLoaded)
         co_return;
     m_cacheRegistryLoaded = true;
+    removeLeftovers();
     co_await reloadCacheRegistryFromStorage();
+}
+
+void KazakhSongsService::removeLeftovers()
+{
+    // Nothing is staged yet in this session: every staged file is a leftover, a half one perhaps. In the songs
+    // folder only the hidden temporaries of a move that was cut are. A few names: no worker needed.
+    QDir staging(QDir(m_context.songsFolder).filePath(songFiles::kStagingFolder));
+    for (const QString &name : staging.entryList(QDir::Files | QDir::Hidden | QDir::System))
+        staging.remove(name);
+    QDir songs(m_context.songsFolder);
+    for (const QString &name : songs.entryList({u".zelmora_song_*"_s}, QDir::Files | QDir::Hidden | QDir::System))
+        songs.remove(name);
 }
 
 QCoro::Task<> KazakhSongsService::reloadCacheRegistryFromStorage()
@@ -177,11 +189,20 @@ QCoro::Task<std::optional<QString>> KazakhSongsService::prepareSongStagingDownlo
     if (key.isEmpty())
         co_return std::nullopt;
     // One download per song key: later callers join the one in flight.
-    const std::function<QCoro::Task<std::optional<QString>>()> start = [this, song] {
-        return downloadSongToStaging(song);
-    };
+    const std::function<QCoro::Task<std::optional<QString>>()> start
+        = [this, song] { return downloadSongToStaging(song); };
     std::optional<QString> staged = co_await m_downloads[key].run(start);
     co_return staged;
+}
+
+void KazakhSongsService::discardStagedSong(const KazakhSongItem &song)
+{
+    const QString key = song.key();
+    if (key.isEmpty() || m_committing.contains(key))
+        return;
+    if (const auto running = m_stagingCancels.find(key); running != m_stagingCancels.end())
+        running->second.cancel(); // its temporary file goes with it
+    QFile::remove(stagingFilePath(song.id));
 }
 
 QCoro::Task<std::optional<QString>> KazakhSongsService::downloadSongToStaging(KazakhSongItem song)
@@ -207,26 +228,35 @@ QCoro::Task<std::optional<QString>> KazakhSongsService::downloadSongToStaging(Ka
     }
     if (!QDir().mkpath(QFileInfo(target).absolutePath()))
         co_return std::nullopt;
+    const QString key = song.key();
+    const CancellationToken cancel;
+    m_stagingCancels[key] = cancel;
+    std::optional<QString> staged;
     for (const QString &candidate : candidates) {
-        if (!*alive)
+        if (!*alive || cancel.isCancelled())
             break;
         const std::optional<QString> url = songUrls::safeSongUrl(candidate, m_context.api.settings());
         if (!url)
             continue; // not https: never fetched
-        QCoro::Task<bool> downloading = downloadCandidate(*url, target); // named: see CONTRIBUTING.md
-        if (co_await std::move(downloading))
-            co_return target;
+        QCoro::Task<bool> downloading = downloadCandidate(*url, target, cancel); // named: see CONTRIBUTING.md
+        if (co_await std::move(downloading)) {
+            staged = target;
+            break;
+        }
     }
-    co_return std::nullopt;
+    if (*alive)
+        m_stagingCancels.erase(key); // the flight runs one download per key at a time
+    co_return staged;
 }
 
-QCoro::Task<bool> KazakhSongsService::downloadCandidate(QString url, QString target)
+QCoro::Task<bool> KazakhSongsService::downloadCandidate(QString url, QString target, CancellationToken cancel)
 {
-    // The body streams into a temporary file beside the target, which becomes the ".part" only once complete:
-    // a cut or oversized download never leaves a file that looks valid.
-    auto part = std::make_shared<PartialFile>(target);
+    // The body streams into a hidden temporary file beside the target, which becomes the ".part" only once
+    // complete: a cut, killed or oversized download never leaves a file that looks valid.
+    auto part = std::make_shared<PartialFile>(PartialFile::pathBeside(target));
     try {
         HttpRequest request("GET", QUrl(url, QUrl::TolerantMode));
+        request.cancellation = cancel;
         std::unique_ptr<HttpStream> stream
             = co_await openWithin(m_context.http, m_context.clock, kDownloadTimeout, std::move(request));
         const QByteArray type = stream->headers().value("content-type").value_or(QByteArray()).toLower();
@@ -258,8 +288,7 @@ QCoro::Task<bool> KazakhSongsService::downloadCandidate(QString url, QString tar
     }
 }
 
-QCoro::Task<std::optional<CachedKazakhSongEntry>> KazakhSongsService::cacheSongOnPlaybackCompleted(
-    KazakhSongItem song)
+QCoro::Task<std::optional<CachedKazakhSongEntry>> KazakhSongsService::cacheSongOnPlaybackCompleted(KazakhSongItem song)
 {
     if (!song.offlineDownloadAllowed)
         co_return std::nullopt;
@@ -278,26 +307,30 @@ QCoro::Task<std::optional<CachedKazakhSongEntry>> KazakhSongsService::cacheSongO
     } else {
         const QString target = songFilePath(song.id);
         if (!songFiles::isValidAudioFile(target)) {
+            // The staged file, or the download of it: one download per song key, whoever asks for it (the
+            // player's and a commit's would otherwise write one file at once), and a skip leaves it alone meanwhile.
+            m_committing.insert(key);
             std::optional<QString> staged;
-            SingleFlight<std::optional<QString>> &flight = m_downloads[key];
-            if (flight.isRunning()) {
-                const std::function<QCoro::Task<std::optional<QString>>()> start = [this, song] {
-                    return downloadSongToStaging(song);
-                };
-                staged = co_await flight.run(start);
-            }
-            else if (songFiles::isValidAudioFile(stagingFilePath(song.id)))
-                staged = stagingFilePath(song.id);
-            else
-                staged = co_await downloadSongToStaging(song);
-            if (staged && songFiles::isValidAudioFile(*staged)) {
-                QFile::remove(target); // a short file left there would block the rename
-                if (!QFile::rename(*staged, target)) {
-                    if (!QFile::copy(*staged, target))
-                        throw std::runtime_error("the song file could not be copied into the songs folder");
-                    QFile::remove(*staged);
+            std::exception_ptr failure;
+            try {
+                if (!m_downloads[key].isRunning() && songFiles::isValidAudioFile(stagingFilePath(song.id))) {
+                    staged = stagingFilePath(song.id);
+                } else {
+                    const std::function<QCoro::Task<std::optional<QString>>()> start
+                        = [this, song] { return downloadSongToStaging(song); };
+                    staged = co_await m_downloads[key].run(start);
                 }
+                if (staged && songFiles::isValidAudioFile(*staged)) {
+                    QCoro::Task<bool> moving = moveIntoSongsFolder(*staged, target);
+                    if (!co_await std::move(moving))
+                        throw std::runtime_error("the song file could not be copied into the songs folder");
+                }
+            } catch (...) {
+                failure = std::current_exception();
             }
+            m_committing.remove(key);
+            if (failure)
+                std::rethrow_exception(failure);
         }
         if (!songFiles::isValidAudioFile(target))
             co_return std::nullopt;
@@ -306,6 +339,53 @@ QCoro::Task<std::optional<CachedKazakhSongEntry>> KazakhSongsService::cacheSongO
         entry.fullListenCount = 1;
     }
     m_cacheRegistry[key] = entry;
+    keepWithinFolderLimit(key);
     co_await persistCacheRegistry();
     co_return entry;
+}
+
+QCoro::Task<bool> KazakhSongsService::moveIntoSongsFolder(QString staged, QString target)
+{
+    QCoro::Task<bool> moving = threadHandOff::run([staged, target] {
+        if (PartialFile::commit(staged, target))
+            return true;
+        // Another file system: a copy beside the target, put in place by one rename, so that a cut copy is never
+        // found under the song's name.
+        const QString beside = PartialFile::pathBeside(target);
+        if (!QFile::copy(staged, beside) || !PartialFile::commit(beside, target)) {
+            QFile::remove(beside);
+            return false;
+        }
+        QFile::remove(staged);
+        return true;
+    });
+    const bool moved = co_await std::move(moving);
+    co_return moved;
+}
+
+bool KazakhSongsService::keepWithinFolderLimit(const QString &keptKey)
+{
+    // A few names and sizes, and a few files removed: no worker needed.
+    qint64 total = 0;
+    const QDir staging(QDir(m_context.songsFolder).filePath(songFiles::kStagingFolder));
+    for (const QFileInfo &file : staging.entryInfoList(QDir::Files | QDir::Hidden))
+        total += file.size();
+    for (const auto &[key, entry] : m_cacheRegistry)
+        total += std::max<qint64>(0, entry.fileSizeBytes);
+    bool evicted = false;
+    while (total > m_context.folderLimitBytes) {
+        auto oldest = m_cacheRegistry.end();
+        for (auto at = m_cacheRegistry.begin(); at != m_cacheRegistry.end(); ++at) {
+            if (at->first != keptKey
+                && (oldest == m_cacheRegistry.end() || at->second.cachedAt < oldest->second.cachedAt))
+                oldest = at;
+        }
+        if (oldest == m_cacheRegistry.end())
+            break;
+        total -= std::max<qint64>(0, oldest->second.fileSizeBytes);
+        QFile::remove(oldest->second.localFilePath);
+        m_cacheRegistry.erase(oldest);
+        evicted = true;
+    }
+    return evicted;
 }

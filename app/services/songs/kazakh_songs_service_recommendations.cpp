@@ -1,7 +1,5 @@
 // The listening history of KazakhSongsService and its next-song choice: the server's pick when it may be asked,
 // else the device's scorer over the songs at hand; songs played in the last 12 hours are always held back.
-#include "app/services/songs/kazakh_songs_service.h"
-
 #include "app/config/api_config.h"
 #include "app/platform/clock.h"
 #include "app/platform/http_client.h"
@@ -11,14 +9,15 @@
 #include "app/services/songs/kazakh_song_catalogue.h"
 #include "app/services/songs/kazakh_song_scorer.h"
 #include "app/services/songs/kazakh_songs_local_query.h"
+#include "app/services/songs/kazakh_songs_service.h"
 #include "app/storage/kv_store.h"
 #include "app/utils/json/json.h"
 
 #include <QSet>
-#include <cmath>
-#include <limits>
 #include <QUrl>
 #include <algorithm>
+#include <cmath>
+#include <limits>
 
 using namespace Qt::StringLiterals;
 
@@ -50,8 +49,8 @@ QStringList normalizedKeys(const QStringList &ids)
 std::optional<qint64> stampOf(const ordered_json &value)
 {
     if (value.is_number_integer())
-        return value.is_number_unsigned() ? std::optional<qint64>(qint64(std::min<quint64>(value.get<quint64>(),
-                                                quint64(std::numeric_limits<qint64>::max()))))
+        return value.is_number_unsigned() ? std::optional<qint64>(
+                   qint64(std::min<quint64>(value.get<quint64>(), quint64(std::numeric_limits<qint64>::max()))))
                                           : std::optional<qint64>(value.get<qint64>());
     if (value.is_number_float()) {
         const double number = value.get<double>();
@@ -67,7 +66,6 @@ std::optional<qint64> stampOf(const ordered_json &value)
     }
     return std::nullopt;
 }
-
 
 // The keys one recommendation works with: held back, skipped, and completed (the current song first).
 struct RequestKeys {
@@ -255,7 +253,8 @@ void KazakhSongsService::readRecommendationState()
         const QString played = m_context.preferences.getString(kPlayedKey).value_or(QString());
         if (!played.trimmed().isEmpty()) {
             const QByteArray utf8 = played.toUtf8();
-            const std::optional<ordered_json> root = json::parse(std::string_view(utf8.constData(), size_t(utf8.size())));
+            const std::optional<ordered_json> root
+                = json::parse(std::string_view(utf8.constData(), size_t(utf8.size())));
             if (root && root->is_object()) {
                 for (const auto &[name, value] : root->items()) {
                     const QString key = QString::fromStdString(name).trimmed().toUpper();
@@ -334,6 +333,7 @@ QCoro::Task<> KazakhSongsService::recordSongPlayed(KazakhSongItem song)
 QCoro::Task<> KazakhSongsService::recordSongSkipped(
     KazakhSongItem song, qint64 completionPercent, qint64 listenedSeconds)
 {
+    discardStagedSong(song); // a song skipped is not kept: its copy for offline listening goes
     co_await ensureRecommendationStateLoaded();
     const QString key = song.key();
     if (key.isEmpty())
@@ -437,8 +437,8 @@ QCoro::Task<std::optional<RecommendedKazakhSongItem>> KazakhSongsService::recomm
     std::optional<QList<KazakhSongItem>> candidates, std::optional<QString> countryCode,
     std::optional<KazakhSongItem> currentSong, bool offlineOnly, std::optional<QString> preferredCategory)
 {
-    const KazakhSongRecommendationResult result = co_await recommendSongs(
-        std::move(candidates), std::move(countryCode), std::move(currentSong), offlineOnly, std::move(preferredCategory));
+    const KazakhSongRecommendationResult result = co_await recommendSongs(std::move(candidates), std::move(countryCode),
+        std::move(currentSong), offlineOnly, std::move(preferredCategory));
     const std::optional<RecommendedKazakhSongItem> next = result.nextSong;
     co_return next;
 }

@@ -55,3 +55,64 @@ void gaussianBlurAlpha(QImage &alpha, double sigma)
             line[x] = uchar(std::clamp(int(column[std::size_t(x)] + 0.5f), 0, 255));
     }
 }
+
+namespace {
+
+std::vector<float> gaussianKernel(double sigma, int radius)
+{
+    std::vector<float> kernel(std::size_t(2 * radius + 1));
+    float total = 0;
+    for (int i = -radius; i <= radius; ++i) {
+        kernel[std::size_t(i + radius)] = float(std::exp(-0.5 * double(i) * double(i) / (sigma * sigma)));
+        total += kernel[std::size_t(i + radius)];
+    }
+    for (float &weight : kernel)
+        weight /= total;
+    return kernel;
+}
+
+// One axis of the blur over the four channels of a premultiplied image, edges repeated.
+QImage blurAxis(const QImage &in, const std::vector<float> &kernel, int radius, bool horizontal)
+{
+    QImage out(in.size(), QImage::Format_ARGB32_Premultiplied);
+    const int width = in.width();
+    const int height = in.height();
+    for (int y = 0; y < height; ++y) {
+        QRgb *target = reinterpret_cast<QRgb *>(out.scanLine(y));
+        for (int x = 0; x < width; ++x) {
+            float sum[4] = {0, 0, 0, 0};
+            for (int i = -radius; i <= radius; ++i) {
+                const int sx = horizontal ? std::clamp(x + i, 0, width - 1) : x;
+                const int sy = horizontal ? y : std::clamp(y + i, 0, height - 1);
+                const QRgb pixel = reinterpret_cast<const QRgb *>(in.constScanLine(sy))[sx];
+                const float weight = kernel[std::size_t(i + radius)];
+                sum[0] += weight * float(qAlpha(pixel));
+                sum[1] += weight * float(qRed(pixel));
+                sum[2] += weight * float(qGreen(pixel));
+                sum[3] += weight * float(qBlue(pixel));
+            }
+            const auto channel = [](float value) { return std::clamp(int(value + 0.5f), 0, 255); };
+            target[x] = qRgba(channel(sum[1]), channel(sum[2]), channel(sum[3]), channel(sum[0]));
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+QImage gaussianBlurred(const QImage &image, double sigma)
+{
+    if (image.isNull() || !(sigma > 0))
+        return image;
+    const int shrink = std::max(1, int(sigma / 6));
+    const QSize small(std::max(1, image.width() / shrink), std::max(1, image.height() / shrink));
+    QImage work = image.scaled(small, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                      .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const double scaledSigma = sigma / shrink;
+    const int radius = int(std::ceil(3 * scaledSigma));
+    const std::vector<float> kernel = gaussianKernel(scaledSigma, radius);
+    work = blurAxis(blurAxis(work, kernel, radius, true), kernel, radius, false);
+    if (shrink == 1)
+        return work;
+    return work.scaled(image.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}

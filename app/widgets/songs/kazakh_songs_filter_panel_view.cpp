@@ -19,6 +19,10 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+// The tabs' highlight and the pills' choice ease over these.
+constexpr std::chrono::milliseconds kTabFade {180};
+constexpr std::chrono::milliseconds kPillFade {160};
+
 QString filterKey(const KazakhSongsFilter &filter)
 {
     const auto text = [](const std::optional<QString> &field) { return field.value_or(u"\x1e"_s); };
@@ -112,12 +116,13 @@ QWidget *KazakhSongsFilterPanelView::pill(const KazakhSongsFilterPill &pill, std
         pill.selected ? QColor(Qt::white) : songsColors::white(0.24), 17);
     button->add(songsUi::label(pill.label, 13, 600, pill.selected ? songsColors::ink : QColor(Qt::white)));
     if (pill.count && *pill.count > 0) {
-        QLabel *badge = button->add(songsUi::plain(QString::number(*pill.count), 11,
-            pill.selected ? QColor(Qt::white) : songsColors::ink, true));
+        QLabel *badge = button->add(songsUi::plain(
+            QString::number(*pill.count), 11, pill.selected ? QColor(Qt::white) : songsColors::ink, true));
         badge->setObjectName(u"kazakh-songs-pill-count"_s);
-        badge->setStyleSheet(pill.selected ? u"color: white; background: #0F172A; border-radius: 8px; padding: 1px 6px;"_s
-                                           : u"color: #0F172A; background: rgba(255,255,255,210); border-radius: 8px;"
-                                             " padding: 1px 6px;"_s);
+        badge->setStyleSheet(pill.selected
+                ? u"color: white; background: #0F172A; border-radius: 8px; padding: 1px 6px;"_s
+                : u"color: #0F172A; background: rgba(255,255,255,210); border-radius: 8px;"
+                  " padding: 1px 6px;"_s);
     }
     QObject::connect(button, &QAbstractButton::clicked, button, [button, pill, onTap = std::move(onTap)] {
         button->setChecked(pill.selected);
@@ -134,8 +139,19 @@ QWidget *KazakhSongsFilterPanelView::pillRow(const QList<KazakhSongsFilterPill> 
     layout->setSpacing(8);
     for (const KazakhSongsFilterPill &each : row) {
         const KazakhSongsFilter target = each.target;
-        layout->addWidget(
+        auto *button = static_cast<SongsButton *>(
             pill(each, [this, target] { GlobalErrorHandler::startGuarded(m_controller.applyFilter(target)); }));
+        // A pill whose choice changed since the last drawing eases into its new look.
+        const QString key = each.objectName.isEmpty() ? each.label : each.objectName;
+        if (m_pillsTab == m_controller.state().dimensionTab && m_selectedPills.contains(key) != each.selected) {
+            const SongsButton::Fill before = each.selected
+                ? SongsButton::Fill {songsColors::white(0.12), std::nullopt, songsColors::white(0.24)}
+                : SongsButton::Fill {QColor(Qt::white), std::nullopt, QColor(Qt::white)};
+            button->fadeFrom(before, kPillFade);
+        }
+        if (each.selected)
+            m_nextSelectedPills.insert(key);
+        layout->addWidget(button);
     }
     return songsUi::sideways(content);
 }
@@ -159,14 +175,20 @@ void KazakhSongsFilterPanelView::buildTabs()
     auto *row = new QHBoxLayout(content);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
+    const SongsButton::Fill activeFill {
+        QColor(0x38, 0xBD, 0xF8, 200), QColor(0x22, 0xC5, 0x5E, 200), songsColors::white(0.45)};
+    const SongsButton::Fill restingFill {songsColors::white(0.08), std::nullopt, songsColors::white(0.18)};
+    const std::optional<KazakhSongsDimensionTab> before = std::exchange(m_shownTab, state.dimensionTab);
     for (const KazakhSongsDimensionTabDescriptor &tab : kazakhSongsTabs::descriptors(state.cachedEntries.size())) {
         const bool active = tab.tab == state.dimensionTab;
         auto *button = new SongsButton;
         button->setObjectName(u"kazakh-songs-"_s + tab.keyName);
+        button->setLook(restingFill.fill, active ? activeFill.border : restingFill.border, 17);
         if (active)
-            button->setGradient(QColor(0x38, 0xBD, 0xF8, 200), QColor(0x22, 0xC5, 0x5E, 200));
-        else
-            button->setLook(songsColors::white(0.08), songsColors::white(0.18), 17);
+            button->setGradient(activeFill.fill, *activeFill.gradientEnd);
+        // The highlight moves from the tab left to the tab chosen.
+        if (before && *before != state.dimensionTab && (active || tab.tab == *before))
+            button->fadeFrom(active ? restingFill : activeFill, kTabFade);
         button->add(songsUi::icon(tab.icon, 17, Qt::white));
         button->add(songsUi::label(tab.label, 13, 600, Qt::white));
         const KazakhSongsDimensionTab target = tab.tab;
@@ -247,6 +269,9 @@ void KazakhSongsFilterPanelView::buildSelector()
     }
     layout->addWidget(panel);
     ScriptTexts::refresh(m_selector);
+    // Pills of another tab's panel appear as they are: only a change of choice within one panel eases.
+    m_selectedPills = std::exchange(m_nextSelectedPills, {});
+    m_pillsTab = state.dimensionTab;
 }
 
 void KazakhSongsFilterPanelView::buildSummary()

@@ -2,7 +2,10 @@
 
 #include "app/controllers/songs/kazakh_songs_filter_panel.h"
 
+#include <QSet>
+#include <QString>
 #include <QWidget>
+#include <optional>
 
 class KazakhSongsPlayerController;
 class QBoxLayout;
@@ -46,4 +49,9 @@ private:
     QString m_tabsSignature;
     QString m_selectorSignature;
     QString m_summarySignature;
+    // What the last drawing showed chosen, so that a change eases in.
+    std::optional<KazakhSongsDimensionTab> m_shownTab;
+    QSet<QString> m_selectedPills;
+    QSet<QString> m_nextSelectedPills;
+    std::optional<KazakhSongsDimensionTab> m_pillsTab;
 };

@@ -44,7 +44,7 @@ KazakhSongsPlayerCard::KazakhSongsPlayerCard(
                             .insets = {18, 18, 18, 18},
                             .tint = songsColors::white(0.13),
                             .border = songsColors::white(0.28)},
-          parent)
+        parent)
     , m_controller(controller)
     , m_covers(std::move(covers))
     , m_upper(new QWidget(this))
@@ -66,9 +66,8 @@ KazakhSongsPlayerCard::KazakhSongsPlayerCard(
                             "QSlider::sub-page:horizontal { background: #38BDF8; border-radius: 2px; }"
                             "QSlider::handle:horizontal { background: white; width: 12px; height: 12px;"
                             " margin: -4px 0; border-radius: 6px; }"_s);
-    connect(m_slider, &QSlider::valueChanged, this, [this](int value) {
-        m_controller.seekToFraction(double(value) / kSliderSteps, m_sliderTotal);
-    });
+    connect(m_slider, &QSlider::valueChanged, this,
+        [this](int value) { m_controller.seekToFraction(double(value) / kSliderSteps, m_sliderTotal); });
     column()->addWidget(m_slider);
     auto *times = new QHBoxLayout;
     times->addWidget(m_elapsed);
@@ -125,8 +124,8 @@ void KazakhSongsPlayerCard::buildUpper()
     auto *status = new QWidget;
     auto *statusFlow = new FlowLayout(8, status);
     const kazakhSongsCard::SourceChip source = kazakhSongsCard::sourceChip(state, cached);
-    const bool device = source.kind == kazakhSongsCard::SourceKind::FromDevice
-        || source.kind == kazakhSongsCard::SourceKind::Saved;
+    const bool device
+        = source.kind == kazakhSongsCard::SourceKind::FromDevice || source.kind == kazakhSongsCard::SourceKind::Saved;
     SongsButton *sourceChip = chip(device ? songsIcons::offlinePin : songsIcons::equalizer,
         device ? songsColors::green : songsColors::sky, source.text, source.green);
     sourceChip->setObjectName(u"kazakh-songs-source-chip"_s);
@@ -147,8 +146,8 @@ void KazakhSongsPlayerCard::buildUpper()
             save->add(songsUi::icon(cached ? songsIcons::downloadDone : songsIcons::downloadForOffline, 15,
                 cached ? songsColors::green : QColor(Qt::white)));
         }
-        save->add(songsUi::label(cached ? KazakhSongsTexts::savedForOffline : KazakhSongsTexts::saveForOffline, 12,
-            600, Qt::white));
+        save->add(songsUi::label(
+            cached ? KazakhSongsTexts::savedForOffline : KazakhSongsTexts::saveForOffline, 12, 600, Qt::white));
         const KazakhSongItem target = *song;
         connect(save, &QAbstractButton::clicked, this,
             [this, target] { GlobalErrorHandler::startGuarded(m_controller.saveSongForOffline(target)); });
@@ -170,16 +169,18 @@ void KazakhSongsPlayerCard::buildUpper()
     auto *artwork = new SongArtwork;
     artwork->setObjectName(u"kazakh-songs-artwork"_s);
     const QString cover = state.hasInternet && song ? song->coverUrl.trimmed() : QString();
-    artwork->display(m_covers, cover, song ? song->categoryCode : QString(), state.isPlaying ? 96 : 90);
+    const int side = state.isPlaying ? 96 : 90;
+    artwork->display(m_covers, cover, song ? song->categoryCode : QString(), side, m_artworkSide);
+    m_artworkSide = side;
     identity->addWidget(artwork, 0, Qt::AlignTop);
     auto *names = new QVBoxLayout;
     names->setSpacing(6);
     ZazeText *title = songsUi::text(song ? song->title : KazakhSongsTexts::chooseSong, 19, 700, Qt::white, 2);
     title->setObjectName(u"kazakh-songs-current-title"_s);
     names->addWidget(title);
-    ZazeText *performer = songsUi::text(song && !song->performer.isEmpty() ? song->performer
-                                                                             : KazakhSongsTexts::songArt,
-        14, 500, songsColors::white(0.78), 1);
+    ZazeText *performer
+        = songsUi::text(song && !song->performer.isEmpty() ? song->performer : KazakhSongsTexts::songArt, 14, 500,
+            songsColors::white(0.78), 1);
     performer->setObjectName(u"kazakh-songs-current-performer"_s);
     names->addWidget(performer);
     const QList<kazakhSongsCard::Tag> tags = kazakhSongsCard::tags(state);
@@ -309,7 +310,8 @@ void KazakhSongsPlayerCard::refreshTransport()
         ring->setFixedSize(26, 26);
         m_playPause->row()->setAlignment(ring, Qt::AlignCenter);
     } else {
-        MaterialIcon *icon = m_playPause->add(songsUi::icon(state.isPlaying ? songsIcons::pause : songsIcons::play, 36, songsColors::ink));
+        MaterialIcon *icon = m_playPause->add(
+            songsUi::icon(state.isPlaying ? songsIcons::pause : songsIcons::play, 36, songsColors::ink));
         m_playPause->row()->setAlignment(icon, Qt::AlignCenter);
     }
 }

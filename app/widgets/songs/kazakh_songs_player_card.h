@@ -4,6 +4,7 @@
 #include "app/widgets/songs/songs_glass.h"
 
 #include <QPointer>
+#include <optional>
 
 class KazakhSongsPlayerController;
 class BusyRing;
@@ -41,4 +42,6 @@ private:
     SongsButton *m_repeat = nullptr;
     std::chrono::milliseconds m_sliderTotal {0};
     QString m_transportSignature;
+    // The artwork's side as last drawn, which a new drawing eases from.
+    std::optional<int> m_artworkSide;
 };

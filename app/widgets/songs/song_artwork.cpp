@@ -1,5 +1,6 @@
 #include "app/widgets/songs/song_artwork.h"
 
+#include "app/platform/reduce_motion.h"
 #include "app/services/error_reporting/global_error_handler.h"
 #include "app/theme/app_fonts.h"
 #include "app/widgets/songs/songs_glass.h"
@@ -8,10 +9,13 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
+#include <QVariantAnimation>
+#include <chrono>
 
 namespace {
 
 constexpr qreal kArtworkRadius = 22;
+constexpr std::chrono::milliseconds kResizeDuration {260};
 
 } // namespace
 
@@ -21,9 +25,27 @@ SongArtwork::SongArtwork(QWidget *parent)
     setFixedSize(90, 90);
 }
 
-void SongArtwork::display(SongCoverSource covers, const QString &url, const QString &categoryCode, int side)
+void SongArtwork::display(
+    SongCoverSource covers, const QString &url, const QString &categoryCode, int side, std::optional<int> fromSide)
 {
     setFixedSize(side, side);
+    // The square grows when a song starts playing and shrinks when it stops: from the side it had, over 260 ms.
+    if (fromSide && *fromSide != side && !ReduceMotion::isEnabled()) {
+        if (!m_resize) {
+            m_resize = new QVariantAnimation(this);
+            m_resize->setDuration(int(kResizeDuration.count()));
+            m_resize->setEasingCurve(QEasingCurve::OutCubic);
+            connect(m_resize, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
+                const int now = qRound(value.toReal());
+                setFixedSize(now, now);
+            });
+        }
+        m_resize->stop();
+        m_resize->setStartValue(qreal(*fromSide));
+        m_resize->setEndValue(qreal(side));
+        setFixedSize(*fromSide, *fromSide);
+        m_resize->start();
+    }
     m_code = categoryCode;
     if (url != m_url) {
         m_url = url;

@@ -4,6 +4,8 @@
 #include <QPointer>
 #include <QString>
 #include <QWidget>
+
+class QVariantAnimation;
 #include <functional>
 #include <optional>
 #include <qcoro/qcorotask.h>
@@ -16,8 +18,9 @@ using SongCoverSource = std::function<QCoro::Task<std::optional<QImage>>(QString
 class SongArtwork : public QWidget {
 public:
     explicit SongArtwork(QWidget *parent = nullptr);
-    // url: the cover to show, empty for the fallback.
-    void display(SongCoverSource covers, const QString &url, const QString &categoryCode, int side);
+    // url: the cover to show, empty for the fallback. fromSide: the side the square had, which it eases from.
+    void display(SongCoverSource covers, const QString &url, const QString &categoryCode, int side,
+        std::optional<int> fromSide = std::nullopt);
     bool showsCover() const { return !m_cover.isNull(); }
 
 protected:
@@ -30,4 +33,5 @@ private:
     QString m_code;
     QImage m_cover;
     quint64 m_generation = 0;
+    QVariantAnimation *m_resize = nullptr;
 };

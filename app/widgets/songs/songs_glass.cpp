@@ -1,5 +1,6 @@
 #include "app/widgets/songs/songs_glass.h"
 
+#include "app/platform/reduce_motion.h"
 #include "app/widgets/kit/material_icon.h"
 #include "app/widgets/zaze_text/script_texts.h"
 #include "app/widgets/zaze_text/zaze_text.h"
@@ -12,6 +13,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
 using namespace Qt::StringLiterals;
 
@@ -46,6 +48,21 @@ void SongsFrostedPanel::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    for (QWidget *above = parentWidget(); above; above = above->parentWidget()) {
+        auto *source = dynamic_cast<SongsBackdropSource *>(above);
+        if (!source)
+            continue;
+        const QImage &behind = source->behindGlass();
+        if (!behind.isNull()) {
+            QPainterPath glass;
+            glass.addRoundedRect(box, m_look.radius, m_look.radius);
+            painter.save();
+            painter.setClipPath(glass);
+            painter.drawImage(QPoint(0, 0), behind, QRect(mapTo(source->backdropWidget(), QPoint(0, 0)), size()));
+            painter.restore();
+        }
+        break;
+    }
     painter.setPen(QPen(m_look.border.value_or(songsColors::white(0.20)), 1.0));
     painter.setBrush(m_look.tint.value_or(songsColors::white(0.10)));
     painter.drawRoundedRect(box, m_look.radius, m_look.radius);
@@ -90,23 +107,58 @@ QSize SongsButton::sizeHint() const
     return m_row->sizeHint();
 }
 
+void SongsButton::fadeFrom(Fill from, std::chrono::milliseconds duration)
+{
+    if (ReduceMotion::isEnabled() || duration <= std::chrono::milliseconds(0))
+        return;
+    m_fadingFrom = std::move(from);
+    m_fade = 0;
+    if (!m_fadeAnimation) {
+        m_fadeAnimation = new QVariantAnimation(this);
+        connect(m_fadeAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
+            m_fade = value.toReal();
+            update();
+        });
+        connect(m_fadeAnimation, &QVariantAnimation::finished, this, [this] {
+            m_fadingFrom.reset();
+            m_fade = 1;
+            update();
+        });
+    }
+    m_fadeAnimation->stop();
+    m_fadeAnimation->setStartValue(0.0);
+    m_fadeAnimation->setEndValue(1.0);
+    m_fadeAnimation->setDuration(int(duration.count()));
+    m_fadeAnimation->setEasingCurve(QEasingCurve::InOutCubic);
+    m_fadeAnimation->start();
+}
+
+void SongsButton::paintFill(QPainter &painter, const Fill &look, const QRectF &box) const
+{
+    if (look.gradientEnd) {
+        QLinearGradient gradient(box.topLeft(), box.topRight());
+        gradient.setColorAt(0, look.fill);
+        gradient.setColorAt(1, *look.gradientEnd);
+        painter.setBrush(gradient);
+    } else {
+        painter.setBrush(look.fill);
+    }
+    painter.setPen(QPen(look.border, 1.0));
+    painter.drawRoundedRect(box, m_radius, m_radius);
+}
+
 void SongsButton::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    if (m_gradientEnd) {
-        QLinearGradient gradient(box.topLeft(), box.topRight());
-        gradient.setColorAt(0, m_fill);
-        gradient.setColorAt(1, *m_gradientEnd);
-        painter.setBrush(gradient);
-    } else {
-        painter.setBrush(m_fill);
+    const qreal base = isEnabled() ? 1.0 : 0.6;
+    if (m_fadingFrom && m_fade < 1) {
+        painter.setOpacity(base * (1 - m_fade));
+        paintFill(painter, *m_fadingFrom, box);
     }
-    painter.setPen(QPen(m_border, 1.0));
-    if (!isEnabled())
-        painter.setOpacity(0.6);
-    painter.drawRoundedRect(box, m_radius, m_radius);
+    painter.setOpacity(base * (m_fadingFrom ? m_fade : 1.0));
+    paintFill(painter, Fill {m_fill, m_gradientEnd, m_border}, box);
 }
 
 namespace songsUi {

@@ -2,11 +2,15 @@
 
 #include <QAbstractButton>
 #include <QColor>
+#include <QImage>
 #include <QMargins>
 #include <QWidget>
+#include <chrono>
 #include <optional>
 
 class QBoxLayout;
+class QPainter;
+class QVariantAnimation;
 class QLayout;
 class QLabel;
 class MaterialIcon;
@@ -23,8 +27,19 @@ inline const QColor ink {0x0F, 0x17, 0x2A};
 QColor white(qreal opacity);
 } // namespace songsColors
 
-// The frosted panel every part of the songs tab sits on: a translucent fill with a light border and round corners
-// over the blurred backdrop (the backdrop is blurred once; the panels add no blur of their own).
+// What lies behind the songs tab's panels: the screen's backdrop as seen through their glass, already under the
+// glass's own blur (blurring the blurred backdrop again is the same as one wider blur, so it is made once per
+// backdrop, not per panel and frame). The screen that draws the backdrop gives it.
+class SongsBackdropSource {
+public:
+    virtual ~SongsBackdropSource() = default;
+    virtual const QImage &behindGlass() const = 0;
+    // The widget the backdrop is drawn on, whose coordinates the image has.
+    virtual QWidget *backdropWidget() = 0;
+};
+
+// The frosted panel every part of the songs tab sits on: what lies behind it blurred (sigma 24), clipped to its
+// round corners, under a translucent fill and a light border.
 class SongsFrostedPanel : public QWidget {
 public:
     struct Look {
@@ -55,6 +70,15 @@ public:
     void setLook(QColor fill, QColor border, qreal radius);
     // A gradient fill from the first colour to the second, left to right.
     void setGradient(QColor from, QColor to);
+    struct Fill {
+        QColor fill;
+        std::optional<QColor> gradientEnd;
+        QColor border;
+    };
+    Fill fill() const { return {m_fill, m_gradientEnd, m_border}; }
+    // Eases from the fill it had (a tab or pill whose choice changed, drawn anew) to its own over the duration; at
+    // once under the desktop's reduced motion.
+    void fadeFrom(Fill from, std::chrono::milliseconds duration);
     // A label child that lets the presses through to the button.
     template<typename W>
     W *add(W *child)
@@ -71,11 +95,17 @@ protected:
 private:
     void addToRow(QWidget *child);
 
+    void paintFill(QPainter &painter, const Fill &look, const QRectF &box) const;
+
     QBoxLayout *m_row;
     QColor m_fill;
     std::optional<QColor> m_gradientEnd;
     QColor m_border;
     qreal m_radius = 16;
+    // The look being left, and how far the fade has gone (1: done).
+    std::optional<Fill> m_fadingFrom;
+    qreal m_fade = 1;
+    QVariantAnimation *m_fadeAnimation = nullptr;
 };
 
 namespace songsUi {

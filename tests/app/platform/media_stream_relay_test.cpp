@@ -13,9 +13,15 @@
 #include "tests/support/qstring_printer.h"
 #include "tests/support/run_task.h"
 
+#include <QAudioDevice>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QFile>
+#include <QHostAddress>
+#include <QMediaDevices>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -31,8 +37,9 @@ QByteArray soxWav(const QTemporaryDir &folder)
 {
     const QString path = folder.filePath(u"tone.wav"_s);
     QProcess sox;
-    sox.start(u"sox"_s, {u"-n"_s, u"-r"_s, u"8000"_s, u"-c"_s, u"1"_s, u"-b"_s, u"16"_s, path, u"synth"_s, u"2"_s,
-                            u"sine"_s, u"440"_s});
+    sox.start(u"sox"_s,
+        {u"-n"_s, u"-r"_s, u"8000"_s, u"-c"_s, u"1"_s, u"-b"_s, u"16"_s, path, u"synth"_s, u"2"_s, u"sine"_s,
+            u"440"_s});
     if (!sox.waitForFinished(30000) || sox.exitCode() != 0)
         return {};
     QFile file(path);
@@ -60,10 +67,17 @@ protected:
             answer.acceptRanges = true;
             return answer;
         });
-        const HttpClientOptions options = standIn.clientOptions();
-        relay = std::make_unique<MediaStreamRelay>(MediaStreamRelay::Dependencies {
-            [options] { return std::make_unique<QtHttpClient>(options); }, u"http://203.0.113.10"_s});
+        relay = makeRelay(std::chrono::milliseconds(500), std::chrono::seconds(15));
         ASSERT_GT(relay->port(), 0);
+    }
+
+    std::unique_ptr<MediaStreamRelay> makeRelay(
+        std::chrono::milliseconds headLimit, std::chrono::milliseconds answerLimit)
+    {
+        const HttpClientOptions options = standIn.clientOptions();
+        return std::make_unique<MediaStreamRelay>(
+            MediaStreamRelay::Dependencies {[options] { return std::make_unique<QtHttpClient>(options); },
+                u"http://203.0.113.10"_s, headLimit, answerLimit});
     }
 
     // The headers the audio watch screen builds for a signed-in viewer in Kazakhstan.
@@ -222,6 +236,138 @@ TEST_F(MediaStreamRelayTest, TheVideoPlayerPlaysAGeneratedMp4ThroughTheRelay)
     runTask(system, player.dispose(), patient);
     relay->close(relayed);
     EXPECT_FALSE(standIn.requests("GET", route).empty());
+}
+
+// After a song played to its end, Qt stops it from inside the next setSource and reports it "loaded" there: the
+// player must wait for the new stream, not play on that word (the songs tab then showed its pause button for ever
+// over a stream that never opened).
+TEST_F(MediaStreamRelayTest, TheAudioPlayerWaitsForTheNextStreamAfterOneThatEnded)
+{
+    if (QMediaDevices::audioOutputs().isEmpty())
+        GTEST_SKIP() << "no sound output: nothing plays to its end";
+    const QUrl source = standIn.url(kRoute);
+    SystemClock system;
+    RunTaskOptions patient;
+    patient.quietLimit = std::chrono::seconds(20);
+    QtAudioPlayer player(&system, std::chrono::seconds(30));
+    const QUrl first = *relay->open(source, playbackHeaders(source));
+    runTask(system, player.setUrl(first), patient);
+    bool ended = false;
+    const Subscription ending = player.onProcessingState([&ended](AudioPlayer::ProcessingState state) {
+        ended = ended || state == AudioPlayer::ProcessingState::Completed;
+    });
+    runTask(system, player.play(), patient);
+    QDeadlineTimer limit(20000);
+    while (!ended && !limit.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_TRUE(ended);
+
+    const auto gate = std::make_shared<StandInGate>();
+    StandInAnswer held;
+    held.body = wav;
+    held.gate = gate;
+    standIn.route("GET", u"/api/mediafile/10/stream"_s, held);
+    const QUrl next = *relay->open(standIn.url(u"/api/mediafile/10/stream"_s), {});
+    QCoro::Task<std::optional<std::chrono::milliseconds>> loading = player.setUrl(next);
+    while (!gate->isReached() && !limit.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    runPendingEvents();
+    EXPECT_FALSE(loading.isReady()) << "the old song's end was taken for the new stream's load";
+    gate->open();
+    const std::optional<std::chrono::milliseconds> length = runTask(system, std::move(loading), patient);
+    ASSERT_TRUE(length);
+    EXPECT_NEAR(double(length->count()), 2000.0, 50.0);
+    runTask(system, player.dispose(), patient);
+}
+
+// What a raw connection to the relay gets for the bytes it sends: the answer's first line, and the socket, still
+// open or not. The relay's own thread answers while this one waits.
+struct RawAnswer {
+    QByteArray statusLine;
+    std::unique_ptr<QTcpSocket> socket;
+};
+
+RawAnswer rawAsk(int port, const QByteArray &head)
+{
+    RawAnswer answer {{}, std::make_unique<QTcpSocket>()};
+    answer.socket->connectToHost(QHostAddress::LocalHost, quint16(port));
+    if (!answer.socket->waitForConnected(5000))
+        return answer;
+    answer.socket->write(head);
+    QByteArray got;
+    while (!got.contains("\r\n") && answer.socket->waitForReadyRead(5000))
+        got += answer.socket->readAll();
+    answer.statusLine = got.left(got.indexOf("\r\n"));
+    return answer;
+}
+
+QByteArray requestHead(const QUrl &relayed, const QByteArray &extraLines)
+{
+    return "GET " + relayed.path().toLatin1() + " HTTP/1.1\r\nHost: 127.0.0.1:" + QByteArray::number(relayed.port())
+        + "\r\n" + extraLines + "\r\n";
+}
+
+// Nothing a player could not have sent goes on to the server: another host name, a range that is more than byte
+// ranges, a request that never comes.
+TEST_F(MediaStreamRelayTest, RefusesARequestItMustNotPassOn)
+{
+    const QUrl source = standIn.url(kRoute);
+    const QUrl relayed = *relay->open(source, playbackHeaders(source));
+    const struct {
+        const char *name;
+        QByteArray head;
+        QByteArray statusLine;
+    } rows[] = {
+        {"anotherHost", "GET " + relayed.path().toLatin1() + " HTTP/1.1\r\nHost: media.example:80\r\n\r\n",
+            "HTTP/1.1 400 Bad Request"},
+        {"noHost", "GET " + relayed.path().toLatin1() + " HTTP/1.1\r\n\r\n", "HTTP/1.1 400 Bad Request"},
+        {"aBareReturnInTheRange", requestHead(relayed, "Range: bytes=0-9\rX-Forwarded-For: 10.0.0.1\r\n"),
+            "HTTP/1.1 400 Bad Request"},
+        {"notBytes", requestHead(relayed, "Range: items=0-9\r\n"), "HTTP/1.1 400 Bad Request"},
+        {"silent", QByteArray(), "HTTP/1.1 408 Request Timeout"},
+        {"halfAHead", "GET " + relayed.path().toLatin1() + " HTTP/1.1\r\n", "HTTP/1.1 408 Request Timeout"},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        const RawAnswer answer = rawAsk(relay->port(), row.head);
+        EXPECT_EQ(answer.statusLine, row.statusLine);
+    }
+    EXPECT_TRUE(standIn.requests("GET", kRoute).empty());
+    rawAsk(relay->port(), requestHead(relayed, "Range: bytes=0-9, 20-29\r\n"));
+    const std::vector<StandInRequest> passed = standIn.requests("GET", kRoute);
+    ASSERT_EQ(passed.size(), 1u);
+    EXPECT_EQ(passed[0].headers.value("Range"), "bytes=0-9, 20-29");
+}
+
+// A server that holds its answer back is reported to the player within the relay's limit, and a closed path ends
+// the answer under way at once, so a player let go of is never kept inside its back end by a slow server.
+TEST_F(MediaStreamRelayTest, ASilentServerIsReportedAndAClosedPathEndsWhatItStillAnswers)
+{
+    const auto held = std::make_shared<StandInGate>();
+    const QString silent = u"/api/mediafile/8/stream"_s;
+    StandInAnswer never;
+    never.body = wav;
+    never.gate = held;
+    standIn.route("GET", silent, never);
+    const std::unique_ptr<MediaStreamRelay> brief = makeRelay(std::chrono::seconds(5), std::chrono::milliseconds(300));
+    const QUrl toSilent = *brief->open(standIn.url(silent), {});
+    EXPECT_EQ(rawAsk(brief->port(), requestHead(toSilent, {})).statusLine, "HTTP/1.1 504 Gateway Timeout");
+
+    const auto midway = std::make_shared<StandInGate>();
+    const QString slow = u"/api/mediafile/9/stream"_s;
+    StandInAnswer halves;
+    halves.pieces = {wav.left(4096), wav.mid(4096)};
+    halves.gate = midway;
+    halves.holdAtPiece = 1;
+    standIn.route("GET", slow, halves);
+    const QUrl toSlow = *relay->open(standIn.url(slow), {});
+    const RawAnswer answer = rawAsk(relay->port(), requestHead(toSlow, {}));
+    EXPECT_EQ(answer.statusLine, "HTTP/1.1 200 OK");
+    relay->close(toSlow);
+    EXPECT_TRUE(
+        answer.socket->state() == QAbstractSocket::UnconnectedState || answer.socket->waitForDisconnected(5000));
+    held->open();
+    midway->open();
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "app/platform/qt_audio_player.h"
 #include "app/platform/system_clock.h"
+#include "app/utils/async/operation_cancelled.h"
 #include "tests/support/pcm16_wav_fixture.h"
 #include "tests/support/run_task.h"
 
@@ -46,4 +47,29 @@ TEST(QtAudioPlayer, ASourceReplacedWhileLoadingEndsBothWaitsOnce)
     }
     runTask(clock, player.dispose(), patient);
     runPendingEvents();
+}
+
+// A page closed while its sound loads disposes or destroys its player mid-wait: the wait ends, quietly, and reads
+// nothing of the player after that (AddressSanitizer once caught a read of the freed Qt player here).
+TEST(QtAudioPlayer, AWaitEndsQuietlyWhenThePlayerGoesWhileItsSourceLoads)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString clip = folder.filePath(QStringLiteral("clip.wav"));
+    ASSERT_TRUE(writeToneWav(clip, 400));
+    SystemClock clock;
+    RunTaskOptions patient;
+    patient.quietLimit = std::chrono::seconds(20);
+    for (const bool destroyed : {false, true}) {
+        SCOPED_TRACE(destroyed ? "destroyed" : "disposed");
+        auto player = std::make_unique<QtAudioPlayer>();
+        QCoro::Task<std::optional<std::chrono::milliseconds>> loading = player->setFilePath(clip);
+        if (destroyed)
+            player.reset();
+        else
+            runTask(clock, player->dispose(), patient);
+        EXPECT_THROW(runTask(clock, std::move(loading), patient), OperationCancelled);
+        player.reset();
+        runPendingEvents();
+    }
 }

@@ -1,5 +1,7 @@
+#include "app/platform/media_player_error.h"
 #include "app/platform/qt_video_player.h"
 #include "app/platform/system_clock.h"
+#include "tests/support/one_second_video.h"
 #include "tests/support/run_task.h"
 
 #include <QFile>
@@ -17,17 +19,6 @@ RunTaskOptions patientWithTheDecoder()
     RunTaskOptions options;
     options.quietLimit = std::chrono::seconds(20);
     return options;
-}
-
-// A one-second 320 × 160 video, written by the ffmpeg program with its own MPEG-4 encoder.
-bool writeOneSecondVideo(const QString &path)
-{
-    QProcess ffmpeg;
-    ffmpeg.start(u"ffmpeg"_s,
-        {u"-hide_banner"_s, u"-loglevel"_s, u"error"_s, u"-y"_s, u"-f"_s, u"lavfi"_s, u"-i"_s,
-            u"testsrc=size=320x160:rate=10"_s, u"-t"_s, u"1"_s, u"-c:v"_s, u"mpeg4"_s, u"-pix_fmt"_s, u"yuv420p"_s,
-            path});
-    return ffmpeg.waitForFinished(60000) && ffmpeg.exitStatus() == QProcess::NormalExit && ffmpeg.exitCode() == 0;
 }
 
 TEST(QtVideoPlayerTest, OpensAVideoFileThroughQtMultimedia)
@@ -61,3 +52,27 @@ TEST(QtVideoPlayerTest, AFileWithoutVideoFailsToInitialise)
 }
 
 } // namespace
+
+// A page closed while its video opens disposes or destroys the player mid-wait: the wait ends with a failure and
+// reads nothing of the player after that.
+TEST(QtVideoPlayerTest, AnOpeningEndsWhenThePlayerGoesMidway)
+{
+    if (QStandardPaths::findExecutable(u"ffmpeg"_s).isEmpty())
+        GTEST_SKIP() << "the ffmpeg program is not installed";
+    QTemporaryDir folder;
+    const QString path = folder.filePath(u"one-second.mp4"_s);
+    ASSERT_TRUE(writeOneSecondVideo(path));
+    SystemClock clock;
+    for (const bool destroyed : {false, true}) {
+        SCOPED_TRACE(destroyed ? "destroyed" : "disposed");
+        auto player = std::make_unique<QtVideoPlayer>(QUrl::fromLocalFile(path));
+        QCoro::Task<> opening = player->initialize();
+        if (destroyed)
+            player.reset();
+        else
+            runTask(clock, player->dispose());
+        EXPECT_THROW(runTask(clock, std::move(opening), patientWithTheDecoder()), MediaPlayerError);
+        player.reset();
+        runPendingEvents();
+    }
+}

@@ -90,7 +90,7 @@ void visitSongs(JourneyDriver &journey, BackendStandIn &backEnd, StandInCatalogu
         << journey.visibleNames(QStringLiteral("kazakh-song-tile-")).join(u' ').toStdString();
     const QString lyrics = servedLyrics(catalogue, song);
     const QString playPath = QStringLiteral("/api/songs/") + song + QStringLiteral("/play");
-    const QString streamPath = QStringLiteral("/uploads/songs/") + song + QStringLiteral(".wav");
+    const QString streamPath = StandInCatalogue::songStreamPath(song);
     ASSERT_TRUE(journey.revealAndClick(QStringLiteral("kazakh-song-tile-") + song));
     // The play answer brings the words; the stream itself is the media player's, which cannot always reach the
     // stand-in's test host name: the song is played from the device below.

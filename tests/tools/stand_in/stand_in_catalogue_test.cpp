@@ -159,15 +159,22 @@ TEST_F(StandInCatalogueTest, PlayableSongsResolveAndDownloadThroughTheSongsServi
     QTemporaryDir folder;
     KazakhSongCatalogue songs(KazakhSongCatalogue::assetSource(AssetBundle::root()));
     KazakhSongsService service({client, api, clock, preferences, {}, songs, folder.path(), {}, {}});
-    KazakhSongItem song;
-    song.id = catalogue.playableSongIds().first();
-    const KazakhSongPlaybackInfo playback = runNetworkTask(service.resolvePlayback(song, std::nullopt));
-    ASSERT_TRUE(playback.playUrl.startsWith(u"https://"_qs)) << playback.playUrl.toStdString();
-    song.audioUrl = playback.playUrl;
-    const std::optional<QString> staged = runNetworkTask(service.prepareSongStagingDownload(song));
-    ASSERT_TRUE(staged);
-    QFile file(*staged);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    EXPECT_TRUE(file.read(4) == "RIFF");
-    EXPECT_GT(file.size(), 100000);
+    // Each one, the one whose file name holds Kazakh letters and blanks too; its address names the stand-in's port,
+    // or a program that trusts it would knock on 443.
+    for (const QString &id : catalogue.playableSongIds()) {
+        SCOPED_TRACE(id.toStdString());
+        KazakhSongItem song;
+        song.id = id;
+        const KazakhSongPlaybackInfo playback = runNetworkTask(service.resolvePlayback(song, std::nullopt));
+        ASSERT_TRUE(playback.playUrl.startsWith(u"https://"_qs)) << playback.playUrl.toStdString();
+        EXPECT_EQ(QUrl(playback.playUrl).port(), backEnd.port());
+        song.audioUrl = playback.playUrl;
+        const std::optional<QString> staged = runNetworkTask(service.prepareSongStagingDownload(song));
+        ASSERT_TRUE(staged);
+        QFile file(*staged);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(file.read(4) == "RIFF");
+        EXPECT_GT(file.size(), 100000);
+    }
+    EXPECT_TRUE(StandInCatalogue::songStreamPath(u"POP-0001"_qs).contains(u"Жаңа таң"_qs));
 }

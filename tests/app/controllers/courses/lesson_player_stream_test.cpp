@@ -1,12 +1,15 @@
 #include "app/controllers/courses/lesson_player_controller.h"
 #include "app/platform/media_stream_relay.h"
+#include "app/platform/qt_audio_player.h"
 #include "app/platform/qt_http_client.h"
 #include "app/platform/qt_video_player.h"
 #include "app/platform/system_clock.h"
 #include "app/services/error_reporting/error_reporting_service.h"
 #include "app/services/media/media_playback_headers.h"
+#include "app/services/media/media_stream_access_probe.h"
 #include "tests/support/backend_stand_in.h"
 #include "tests/support/fake_http_client.h"
+#include "tests/support/pcm16_wav_fixture.h"
 #include "tests/support/qstring_printer.h"
 #include "tests/support/run_task.h"
 #include "tests/support/session_stand_in.h"
@@ -181,6 +184,57 @@ TEST_F(LessonPlayerStreamTest, AFailureReportReachesTheErrorLogOncePerFiveMinute
     clock.advance(299s);
     runTask(clock, controller->sendErrorReport(), patient);
     EXPECT_EQ(standIn.requests("POST", kReportRoute).size(), 1u);
+}
+
+// The lesson page closed while its audio loads: the run's waits end, its relay path goes, and nothing reads the
+// player after that (the sanitized build once reported such a read from the audio watch page).
+TEST_F(LessonPlayerStreamTest, LeavingTheLessonWhileItsAudioLoadsEndsTheRunQuietly)
+{
+    QTemporaryDir folder;
+    const std::filesystem::path path = std::filesystem::path(folder.path().toStdString()) / "lesson.wav";
+    writePcm16Wav(path, pcm16Tone(2.0, 22050), 22050);
+    QFile file(QString::fromStdString(path.string()));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray wav = file.readAll();
+    const auto gate = std::make_shared<StandInGate>();
+    StandInAnswer held;
+    held.pieces = {wav.left(44), wav.mid(44)};
+    held.headers.set("Content-Type", "audio/wav");
+    held.gate = gate;
+    held.holdAtPiece = 1;
+    const QString route = u"/uploads/lessons/Кіріспе.wav"_s;
+    standIn.route("GET", route, held);
+    const HttpClientOptions options = standIn.clientOptions();
+    relay = std::make_unique<MediaStreamRelay>(MediaStreamRelay::Dependencies {
+        [options] { return std::make_unique<QtHttpClient>(options); }, u"http://203.0.113.10"_s});
+
+    SystemClock system;
+    LessonPlayerController::Sources made = sources();
+    QStringList closed;
+    made.closeRelay = [this, &closed](QUrl relayed) {
+        closed << relayed.toString();
+        relay->close(relayed);
+    };
+    made.streamProbe = [options, &system] {
+        return std::make_unique<MediaStreamAccessProbe>(std::make_unique<QtHttpClient>(options), system);
+    };
+    made.audioPlayers = QtAudioPlayer::factory(&system, 20s);
+    LessonPlayerOpening opening = lessonWith(std::nullopt);
+    opening.content.contentType = u"Audio"_s;
+    opening.content.contentUrl = standIn.url(route).toString();
+    auto controller = std::make_shared<LessonPlayerController>(made, system, opening);
+    QCoro::Task<> running = controller->initializePlayer();
+    QDeadlineTimer limit(20000);
+    while (!gate->isReached() && !limit.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_TRUE(gate->isReached());
+    controller->dispose(); // the page goes
+    RunTaskOptions patient;
+    patient.quietLimit = 20s;
+    runTask(system, std::move(running), patient);
+    EXPECT_EQ(closed.size(), 1);
+    gate->open();
+    runPendingEvents();
 }
 
 } // namespace

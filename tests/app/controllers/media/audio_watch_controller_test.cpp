@@ -15,6 +15,8 @@ using namespace std::chrono_literals;
 namespace audio_watch_controller_test {
 namespace {
 
+const QString kRelayed = u"http://127.0.0.1:9/s/relayed.mp3"_s;
+
 QCoro::Task<std::optional<QString>> answerToken()
 {
     co_return u"tok"_s;
@@ -72,12 +74,15 @@ protected:
             .isAppOrigin = [](const QUrl &url) { return url.host() == u"zelmora.kz"_s; },
             .migrateLegacyAppUrl = [](QString url) { return url.trimmed(); },
             .playbackHeaders = answerAudioHeaders,
-            .probeLoad = [](QUrl, HttpHeaders, std::function<QCoro::Task<>()> loader) { return refusingProbe(loader); },
-            .streamAddress =
-                [streamOpens](QUrl, HttpHeaders) {
-                    return streamOpens ? std::optional<QUrl>(QUrl(u"http://127.0.0.1:9/s/relayed.mp3"_s))
-                                       : std::nullopt;
+            .probeLoad =
+                [this](QUrl, HttpHeaders, std::function<QCoro::Task<>()> loader) {
+                    ++probes;
+                    return refusingProbe(loader);
                 },
+            .streamAddress
+            = [streamOpens](
+                  QUrl, HttpHeaders) { return streamOpens ? std::optional<QUrl>(QUrl(kRelayed)) : std::nullopt; },
+            .closeStream = [this](QUrl address) { closed << address.toString(); },
             .loadEntry = [savedSeconds](QString, QString) { return answerEntry(savedSeconds); },
             .saveProgress = [this](MediaProgressUpdate update) { return recordUpdate(saved, std::move(update)); },
             .reportCompletion =
@@ -111,6 +116,8 @@ protected:
     FakeAudioPlayer *player = nullptr;
     std::shared_ptr<QList<MediaProgressUpdate>> saved = std::make_shared<QList<MediaProgressUpdate>>();
     int reports = 0;
+    int probes = 0;
+    QStringList closed;
     bool reportSucceeds = true;
     std::unique_ptr<AudioWatchController> controller;
 };
@@ -181,12 +188,42 @@ TEST_F(AudioWatchControllerTest, AFailedCompletionReportIsTriedAgainAtTheNextEnd
     }
 }
 
+// An address the relay refuses is never asked for (the probe would have sent the session to it); a stream the
+// server refuses is explained. Either way the relay path, which holds the session headers, goes with the load.
 TEST_F(AudioWatchControllerTest, ARefusedStreamShowsWhyInsteadOfTheControls)
 {
-    make(std::nullopt, false);
-    EXPECT_FALSE(controller->isLoading());
-    EXPECT_EQ(controller->errorText(), u"Бұл медиаға рұқсат жоқ. Курсқа тіркелу күйін тексеріңіз."_s);
-    EXPECT_FALSE(log->calls.contains(u"play"_s));
+    const struct {
+        const char *name;
+        bool relayOpens;
+        int probes;
+        QString error;
+        QStringList closed;
+    } rows[] = {
+        {"relayRefuses", false, 0, u"Бұл медианың сілтемесін ашу мүмкін емес."_s, {}},
+        {"serverRefuses", true, 1, u"Бұл медиаға рұқсат жоқ. Курсқа тіркелу күйін тексеріңіз."_s, {kRelayed}},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        probes = 0;
+        closed.clear();
+        log->failing = u"setUrl"_s;
+        log->failuresLeft = 1;
+        make(std::nullopt, row.relayOpens);
+        EXPECT_FALSE(controller->isLoading());
+        EXPECT_EQ(controller->errorText(), row.error);
+        EXPECT_EQ(probes, row.probes);
+        EXPECT_EQ(closed, row.closed);
+        EXPECT_FALSE(log->calls.contains(u"play"_s));
+    }
+}
+
+TEST_F(AudioWatchControllerTest, TheRelayPathGoesWithTheScreen)
+{
+    make();
+    EXPECT_TRUE(closed.isEmpty()); // still playing
+    controller->dispose();
+    controller->dispose();
+    EXPECT_EQ(closed, QStringList {kRelayed});
 }
 
 TEST_F(AudioWatchControllerTest, SeekingSavesAtOnceAndDoesNothingBeforeTheLength)

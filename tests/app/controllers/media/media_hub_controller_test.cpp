@@ -1,6 +1,7 @@
 #include "app/controllers/media/media_hub_controller.h"
 #include "app/services/account/auth_required_exception.h"
 #include "app/services/media/media_catalogue_cache.h"
+#include "app/utils/async/broadcast_stream.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/qstring_printer.h"
 #include "tests/support/run_task.h"
@@ -166,6 +167,15 @@ protected:
                     copy.reasons.insert(candidates.first().id, u"Себебі бар"_s);
                 co_return copy;
             },
+            .loadProgressEntries = [this](qsizetype maxItems) -> QCoro::Task<QList<MediaProgressEntry>> {
+                progressAsked.append(maxItems);
+                QList<MediaProgressEntry> entries = progress;
+                co_return entries;
+            },
+            .onProgressChanged =
+                [this](std::function<void()> onChange) {
+                    return progressChanges.listen([onChange](const int &) { onChange(); });
+                },
         };
     }
 
@@ -218,8 +228,40 @@ protected:
     QList<MediaCategoryOption> categories;
     QStringList reasonRequests;
     QList<QStringList> published;
+    QList<MediaProgressEntry> progress;
+    QList<qsizetype> progressAsked;
+    BroadcastStream<int> progressChanges;
     std::unique_ptr<MediaHubController> m_hub;
 };
+
+MediaProgressEntry progressOf(const QString &contentId)
+{
+    MediaProgressEntry entry;
+    entry.courseId = u"uploaded-audio"_s;
+    entry.contentId = contentId;
+    entry.contentType = u"audio"_s;
+    entry.positionSeconds = 30;
+    return entry;
+}
+
+// The hub reads the progress store at start and again after each change of it, until it is disposed.
+TEST_F(MediaHubControllerTest, ResumeEntriesFollowTheProgressStore)
+{
+    progress = {progressOf(u"a1"_s)};
+    startAndSettle();
+    ASSERT_EQ(hub().resumeEntries().size(), 1);
+    EXPECT_EQ(progressAsked, QList<qsizetype> {80});
+    progress.prepend(progressOf(u"a2"_s));
+    progressChanges.add(1);
+    runTask(clock, clock.delay(std::chrono::milliseconds(0)));
+    runTask(clock, hub().settle());
+    ASSERT_EQ(hub().resumeEntries().size(), 2);
+    EXPECT_EQ(hub().resumeEntries().first().contentId, u"a2"_s);
+    hub().dispose();
+    progressChanges.add(2);
+    runTask(clock, clock.delay(std::chrono::milliseconds(0)));
+    EXPECT_EQ(progressAsked.size(), 2);
+}
 
 TEST_F(MediaHubControllerTest, TheSnapshotRestoresReadableCoursesOnly)
 {

@@ -139,7 +139,8 @@ TEST(KazakhSongsPlayer, NextRecordsACompletionFromEightyPercentElseASkip)
         QString event;
     } rows[] = {
         {"fortyOfFifty", 50, 40s, u"\"eventType\":\"complete\",\"listenedSeconds\":40"_s},
-        {"thirtyNineOfFifty", 50, 39'900ms, u"\"eventType\":\"skip\",\"listenedSeconds\":39,\"completionPercent\":78"_s},
+        {"thirtyNineOfFifty", 50, 39'900ms,
+            u"\"eventType\":\"skip\",\"listenedSeconds\":39,\"completionPercent\":78"_s},
         {"noLengthAtAll", 0, 0s, u"\"eventType\":\"skip\",\"listenedSeconds\":0,\"completionPercent\":0"_s},
     };
     for (const auto &row : rows) {
@@ -308,6 +309,50 @@ TEST(KazakhSongsPlayer, AFailingAddressFallsBackOnceThenToTheSavedSongsWhenOffli
     EXPECT_EQ(tab.state().filter, KazakhSongsFilter::offlineFilter());
     ASSERT_EQ(tab.state().songs.size(), 1);
     EXPECT_EQ(tab.state().songs.first().id, u"s4"_s);
+}
+
+// Addresses as servers write them (blanks, Kazakh letters) or already escaped reach the player and the staging
+// download encoded once: encoding the service's cleaned form again made every "%" a "%25", another file.
+TEST(KazakhSongsPlayer, AnAddressIsEncodedOnceForThePlayerAndTheDownload)
+{
+    const struct {
+        const char *name;
+        QString primary;
+        QString fallback;
+        QByteArray played;
+    } rows[] = {
+        {"kazakhLettersAndABlank", u"https://cdn.test/Елім ай.mp3"_s, {},
+            "https://cdn.test/%D0%95%D0%BB%D1%96%D0%BC%20%D0%B0%D0%B9.mp3"},
+        {"alreadyEscaped", u"https://cdn.test/%D0%95%D0%BB%D1%96%D0%BC%20%D0%B0%D0%B9.mp3"_s, {},
+            "https://cdn.test/%D0%95%D0%BB%D1%96%D0%BC%20%D0%B0%D0%B9.mp3"},
+        {"aSignedQuery", u"https://cdn.test/s.mp3?sig=a%2Bb%3D&name=Ән"_s, {},
+            "https://cdn.test/s.mp3?sig=a%2Bb%3D&name=%D3%98%D0%BD"},
+        {"theFallback", u"https://vod.test/missing.m3u8"_s, u"https://cdn.test/Дала кең.mp3"_s,
+            "https://cdn.test/%D0%94%D0%B0%D0%BB%D0%B0%20%D0%BA%D0%B5%D2%A3.mp3"},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        Tab tab;
+        tab.start();
+        KazakhSongItem song = tab.item(u"s1"_s);
+        song.audioUrl = row.fallback.isEmpty() ? row.primary : row.fallback;
+        if (!row.fallback.isEmpty()) {
+            song.vodPlayUrl = row.primary;
+            tab.log->failing = u"setUrl"_s;
+            tab.log->failuresLeft = 1;
+        }
+        tab.f.http.answer("GET", QUrl::fromEncoded(row.played).toString(), audio());
+        tab.run(tab.controller->playSong(song, tab.state().songs));
+        const QStringList urls = tab.log->calls.filter(u"setUrl "_s);
+        ASSERT_FALSE(urls.isEmpty());
+        EXPECT_EQ(QUrl(urls.last().mid(7)).toEncoded(), row.played);
+        EXPECT_EQ(tab.log->calls.last(), u"play"_s);
+        runPendingEvents();
+        const std::vector<HttpRequest> &sent = tab.f.http.requests();
+        EXPECT_TRUE(std::any_of(sent.begin(), sent.end(), [&](const HttpRequest &request) {
+            return request.url.toEncoded() == row.played;
+        })) << "the staging download asks the same address";
+    }
 }
 
 TEST(KazakhSongsPlayer, WithoutAPlayerASongIsNotShownPlayingButIsStillStaged)

@@ -91,6 +91,16 @@ TEST(MediaCatalogNavigationTest, AnUploadOpensOnlyWhereItPlays)
     ASSERT_TRUE(std::holds_alternative<AudioWatchOpening>(listening));
     EXPECT_EQ(std::get<AudioWatchOpening>(listening).audioUrl, *audio.fallbackMediaUrl);
     EXPECT_EQ(std::get<AudioWatchOpening>(listening).mediaId, u"a1"_s);
+    // A preview that may not be opened is passed over for the fallback that may, or the screen could not play.
+    for (const QString &preview : {u"http://cdn.example/a1.mp3"_s, u"file:///tmp/a1.mp3"_s, u" "_s}) {
+        SCOPED_TRACE(preview.toStdString());
+        audio.previewUrl = preview;
+        EXPECT_EQ(std::get<AudioWatchOpening>(MediaCatalogNavigation::uploadTarget(audio, u"KZ"_s, {})).audioUrl,
+            *audio.fallbackMediaUrl);
+    }
+    audio.previewUrl = u"https://zelmora.kz/uploads/media/a1-preview.mp3"_s;
+    EXPECT_EQ(std::get<AudioWatchOpening>(MediaCatalogNavigation::uploadTarget(audio, u"KZ"_s, {})).audioUrl,
+        *audio.previewUrl);
 }
 
 TEST(MediaCatalogNavigationTest, CoursesOpenTheirFirstPlayableLessonOrTheirPage)

@@ -1,3 +1,5 @@
+#include "app/platform/reduce_motion.h"
+#include "app/screens/media/media_hub_category_chip.h"
 #include "app/screens/media/media_hub_screen.h"
 #include "app/services/media/media_catalogue_cache.h"
 #include "tests/support/fake_clock.h"
@@ -7,6 +9,9 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVariantAnimation>
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
@@ -54,8 +59,7 @@ protected:
             },
             .getCourseById = [](QString) -> QCoro::Task<std::optional<Course>> { co_return std::nullopt; },
             .deleteCourse = [](QString) -> QCoro::Task<bool> { co_return true; },
-            .fetchDailyFeed
-            = []() -> QCoro::Task<std::optional<RecommendationFeedResult>> { co_return std::nullopt; },
+            .fetchDailyFeed = []() -> QCoro::Task<std::optional<RecommendationFeedResult>> { co_return std::nullopt; },
             .fetchCategories = [this](QString type) -> QCoro::Task<QList<MediaCategoryOption>> {
                 QList<MediaCategoryOption> found;
                 for (const MediaCategoryOption &option : categories) {
@@ -79,11 +83,15 @@ protected:
     MediaHubScreen &screen()
     {
         if (!m_screen) {
-            runTask(clock, store->setString(MediaCatalogueCache::kUploadsKey, MediaCatalogueCache::encodeUploads(uploads)));
-            m_screen = std::make_unique<MediaHubScreen>(dependencies(), user, [](QList<MediaBookSummary>) {}, clock);
-            m_screen->setOpeners({.openCourse = [](Course) {}, .openVideoCourse = [](Course) {},
+            runTask(
+                clock, store->setString(MediaCatalogueCache::kUploadsKey, MediaCatalogueCache::encodeUploads(uploads)));
+            m_screen = std::make_unique<MediaHubScreen>(
+                dependencies(), user, [](QList<MediaBookSummary>) {}, clock);
+            m_screen->setOpeners({.openCourse = [](Course) {},
+                .openVideoCourse = [](Course) {},
                 .openUpload = [](UploadedMediaItem) {}});
             m_screen->resize(1000, 900);
+            m_screen->show(); // cards are made for a shown page
             m_screen->start();
             runTask(clock, m_screen->controller().settle());
         }
@@ -111,8 +119,8 @@ protected:
     bool coursesFail = false;
     QList<MediaCategoryOption> categories {MediaCategoryOption {1, u"Әдебиет"_s, u"video"_s, u"adebiet"_s, 0},
         MediaCategoryOption {2, u"Ертегі"_s, u"audio"_s, {}, 0}};
-    QList<UploadedMediaItem> uploads {upload(u"v1"_s, u"video"_s, u"Әдебиет"_s),
-        upload(u"a1"_s, u"audio"_s, u"Ертегі"_s)};
+    QList<UploadedMediaItem> uploads {
+        upload(u"v1"_s, u"video"_s, u"Әдебиет"_s), upload(u"a1"_s, u"audio"_s, u"Ертегі"_s)};
     std::unique_ptr<MediaHubScreen> m_screen;
 };
 
@@ -166,11 +174,12 @@ TEST_F(MediaHubScreenTest, UploadButtonsFollowTheRoleAndTheOpenDialog)
 
     user = withRole(u"editor"_s);
     bool bothDisabled = false;
-    screen().setInsertDialog([this, &bothDisabled](QWidget *, QString, auto) -> QCoro::Task<std::optional<MediaInsertResult>> {
-        bothDisabled = !find<QPushButton>(u"media-hub-upload-video"_s)->isEnabled()
-            && !find<QPushButton>(u"media-hub-upload-audio"_s)->isEnabled();
-        co_return std::nullopt;
-    });
+    screen().setInsertDialog(
+        [this, &bothDisabled](QWidget *, QString, auto) -> QCoro::Task<std::optional<MediaInsertResult>> {
+            bothDisabled = !find<QPushButton>(u"media-hub-upload-video"_s)->isEnabled()
+                && !find<QPushButton>(u"media-hub-upload-audio"_s)->isEnabled();
+            co_return std::nullopt;
+        });
     find<QPushButton>(u"media-hub-upload-video"_s)->click();
     runTask(clock, screen().controller().settle());
     EXPECT_TRUE(bothDisabled);
@@ -192,6 +201,56 @@ TEST_F(MediaHubScreenTest, LoadFailureShowsTheErrorPanelAndWidthSetsTheGrid)
     grid.resize(1190, 400);
     EXPECT_EQ(grid.columns(), 4);
     EXPECT_DOUBLE_EQ(grid.aspectRatio(), 0.68);
+}
+
+// A chip chosen and the chip left ease over 180 ms, at once under the desktop's reduced motion.
+TEST_F(MediaHubScreenTest, ChosenChipsEaseUnlessTheDesktopAsksForNoMotion)
+{
+    for (const bool reduced : {false, true}) {
+        SCOPED_TRACE(reduced ? "reduced motion" : "motion");
+        ReduceMotion::setEnabled(reduced);
+        m_screen.reset();
+        find<QPushButton>(u"media-hub-chip-media_category_video_1"_s)->click();
+        QList<int> easing;
+        for (const QString &key : {u"media_category_video_1"_s, u"__all_categories__"_s}) {
+            auto *chip = find<MediaHubCategoryChip>(u"media-hub-chip-"_s + key);
+            ASSERT_NE(chip, nullptr) << key.toStdString();
+            if (chip->animation()->state() == QAbstractAnimation::Running)
+                easing.append(chip->animation()->duration());
+        }
+        EXPECT_EQ(easing, reduced ? QList<int> {} : (QList<int> {180, 180}));
+    }
+    ReduceMotion::setEnabled(false);
+}
+
+// A long section makes its cards as the page nears them: those within 600 px below the visible part at first, the
+// rest once scrolled to (the page builds its sections before it shows them, so a grid that made every card before
+// it was shown would make them all at once).
+TEST_F(MediaHubScreenTest, CardsAreMadeAsThePageNearsThem)
+{
+    uploads.clear();
+    for (int i = 0; i < 40; ++i)
+        uploads.append(upload(u"a"_s + QString::number(i), u"audio"_s, u"Ертегі"_s));
+    screen().resize(1000, 700);
+    find<QPushButton>(u"media-hub-tab-audio"_s)->click();
+    runPendingEvents();
+    // The tallest grid is the long section's.
+    MediaHubCardGrid *grid = nullptr;
+    for (QWidget *found : screen().findChildren<QWidget *>(u"media-hub-grid"_s)) {
+        auto *candidate = dynamic_cast<MediaHubCardGrid *>(found);
+        if (candidate && (!grid || candidate->height() > grid->height()))
+            grid = candidate;
+    }
+    ASSERT_NE(grid, nullptr);
+    ASSERT_GT(grid->height(), 2000);
+    const int made = grid->builtCount();
+    EXPECT_GT(made, 0);
+    EXPECT_LT(made, grid->cardCount()) << "cards far below the window wait";
+
+    QScrollBar *scroll = screen().findChild<QScrollArea *>()->verticalScrollBar();
+    scroll->setValue(scroll->maximum());
+    runPendingEvents();
+    EXPECT_EQ(grid->builtCount(), grid->cardCount());
 }
 
 } // namespace

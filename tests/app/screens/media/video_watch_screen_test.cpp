@@ -1,14 +1,19 @@
+#include "app/platform/qt_video_player.h"
 #include "app/platform/url_opener.h"
 #include "app/screens/media/video_watch_screen.h"
 #include "app/widgets/media/video_watch_surface.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/fake_video_player.h"
 #include "tests/support/fake_web_view.h"
+#include "tests/support/one_second_video.h"
 #include "tests/support/qstring_printer.h"
 #include "tests/support/run_task.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QLabel>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
@@ -49,7 +54,7 @@ struct RecordingOpener : UrlOpener {
 
 class VideoWatchScreenTest : public testing::Test {
 protected:
-    VideoWatchScreen &show(VideoWatchOpening opening)
+    VideoWatchScreen &show(VideoWatchOpening opening, bool settle = true)
     {
         VideoWatchController::Dependencies deps {
             .clock = clock,
@@ -69,7 +74,8 @@ protected:
         openers.urlOpener = &opener;
         screen = std::make_unique<VideoWatchScreen>(std::move(deps), std::move(opening), std::move(openers));
         screen->start();
-        runTask(clock, screen->controller().settle());
+        if (settle)
+            runTask(clock, screen->controller().settle());
         return *screen;
     }
 
@@ -136,6 +142,40 @@ TEST_F(VideoWatchScreenTest, AViewerSeesNoAdministratorControlsAndANoticeWithout
     EXPECT_FALSE(find<QWidget>(u"video-watch-article"_s));
     ASSERT_TRUE(find<QLabel>(u"video-watch-notice"_s));
     EXPECT_EQ(find<QLabel>(u"video-watch-notice"_s)->text(), u"Бұл арнаның сілтемесі әлі дайын емес."_s);
+}
+
+// The back button pressed while the back end's video still opens in a real player: the page and its controller go,
+// the opening ends, and the player goes after it without reading the gone page.
+TEST_F(VideoWatchScreenTest, LeavingThePageWhileItsVideoOpensLetsThePlayerGoQuietly)
+{
+    if (!hasFfmpegProgram())
+        GTEST_SKIP() << "the ffmpeg program is not installed";
+    QTemporaryDir folder;
+    const QString path = folder.filePath(u"summary.mp4"_s);
+    ASSERT_TRUE(writeOneSecondVideo(path));
+    auto opened = std::make_shared<int>(0);
+    auto gone = std::make_shared<bool>(false);
+    players = [path, opened, gone](const QUrl &) -> std::shared_ptr<VideoPlayer> {
+        ++*opened;
+        return std::shared_ptr<VideoPlayer>(new QtVideoPlayer(QUrl::fromLocalFile(path)), [gone](VideoPlayer *player) {
+            delete player;
+            *gone = true;
+        });
+    };
+    const auto waitFor = [](const std::function<bool()> &done) {
+        QDeadlineTimer deadline(20000);
+        while (!done() && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        return done();
+    };
+    VideoWatchOpening opening;
+    opening.title = u"Абай жолы"_s;
+    opening.fallbackUrl = u"https://zelmora.kz/uploads/videos/x.mp4"_s;
+    show(opening, false);
+    ASSERT_TRUE(waitFor([opened] { return *opened == 1; })) << "the native player was asked for";
+    EXPECT_FALSE(screen->controller().isPlayerReady());
+    screen.reset(); // the back button
+    EXPECT_TRUE(waitFor([gone] { return *gone; })) << "the player went once its opening ended";
 }
 
 } // namespace

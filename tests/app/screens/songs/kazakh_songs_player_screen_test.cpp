@@ -1,4 +1,5 @@
 #include "app/controllers/songs/kazakh_songs_player_controller.h"
+#include "app/platform/reduce_motion.h"
 #include "app/screens/songs/kazakh_songs_player_screen.h"
 #include "app/widgets/songs/kazakh_songs_track_list.h"
 #include "app/widgets/zaze_text/zaze_text.h"
@@ -9,6 +10,7 @@
 #include <QAbstractButton>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QVariantAnimation>
 #include <QtEndian>
 #include <gtest/gtest.h>
 
@@ -173,6 +175,69 @@ TEST(KazakhSongsScreen, AFileOnTheDevicePlaysToItsEndAndTheNextSongFollows)
     EXPECT_EQ(s.f.run(s.service->getCachedEntry(u"s1"_s))->fullListenCount, 2);
     // The recommendation picked the other song, which now plays.
     EXPECT_EQ(s.controller_().state().currentSong->id, u"s2"_s);
+}
+
+} // namespace
+} // namespace kazakh_songs_player_screen_test
+
+namespace kazakh_songs_player_screen_test {
+namespace {
+
+// The running easings of the screen: the artwork's resize, and the tabs' and pills' highlights.
+QList<QVariantAnimation *> running(QWidget *screen)
+{
+    QList<QVariantAnimation *> found;
+    for (QVariantAnimation *animation : screen->findChildren<QVariantAnimation *>()) {
+        if (animation->state() == QAbstractAnimation::Running)
+            found.append(animation);
+    }
+    return found;
+}
+
+// The artwork grows over 260 ms when a song plays, the highlight moves to a tab chosen over 180 ms and to a pill
+// over 160 ms; the desktop's reduced motion makes each change at once.
+TEST(KazakhSongsScreen, ArtworkTabsAndPillsEaseUnlessTheDesktopAsksForNoMotion)
+{
+    for (const bool reduced : {false, true}) {
+        SCOPED_TRACE(reduced ? "reduced motion" : "motion");
+        ReduceMotion::setEnabled(reduced);
+        Screen s(3);
+        s.open();
+        s.screen->show();
+        KazakhSongsPlayerState state = s.controller_().state();
+        state.isPlaying = true;
+        s.controller_().showForPicture(state);
+        auto *artwork = s.find(u"kazakh-songs-artwork"_s);
+        ASSERT_NE(artwork, nullptr);
+        const QList<QVariantAnimation *> growing = running(s.screen.get());
+        if (reduced) {
+            EXPECT_TRUE(growing.isEmpty());
+            EXPECT_EQ(artwork->width(), 96);
+        } else {
+            ASSERT_EQ(growing.size(), 1);
+            EXPECT_EQ(growing.first()->duration(), 260);
+            EXPECT_EQ(artwork->width(), 90); // from the side it had
+            growing.first()->setCurrentTime(260);
+            EXPECT_EQ(artwork->width(), 96);
+        }
+
+        state.dimensionTab = KazakhSongsDimensionTab::year;
+        s.controller_().showForPicture(state);
+        QList<int> durations;
+        for (QVariantAnimation *animation : running(s.screen.get()))
+            durations.append(animation->duration());
+        EXPECT_EQ(durations, reduced ? QList<int> {} : (QList<int> {180, 180})) << "the tab left and the tab chosen";
+
+        ASSERT_FALSE(state.yearFacets.isEmpty());
+        state.filter.year = state.yearFacets.first().value;
+        s.controller_().showForPicture(state);
+        durations.clear();
+        for (QVariantAnimation *animation : running(s.screen.get()))
+            if (animation->duration() == 160)
+                durations.append(animation->duration());
+        EXPECT_EQ(durations.size(), reduced ? 0 : 2) << "the year chosen and the \"all years\" pill it leaves";
+    }
+    ReduceMotion::setEnabled(false);
 }
 
 } // namespace

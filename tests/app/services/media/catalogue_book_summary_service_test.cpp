@@ -121,6 +121,23 @@ TEST_F(CatalogueBookSummaryServiceTest, AFreshLoadStoresPublishedCoursesAndTwent
     EXPECT_EQ(json::parse(store->getString(MediaCatalogueCache::kUploadsKey)->toStdString())->size(), 20u);
 }
 
+// A store that fails its writes (a full disk, a locked file) never ends the load: the fresh list is shown all the
+// same.
+TEST_F(CatalogueBookSummaryServiceTest, AStoreThatFailsItsWritesStillGetsTheFreshList)
+{
+    struct FailingStore : ScriptedKvStore {
+        QCoro::Task<bool> setString(QString, QString) override
+        {
+            throw std::runtime_error("disk full");
+            co_return false;
+        }
+    };
+    store = std::make_shared<FailingStore>();
+    serverCourses = QList<Course> {summaryCourse(u"new"_s)};
+    serverUploads = QList<UploadedMediaItem> {summaryUpload(2)};
+    EXPECT_EQ(load(), (QList<QStringList> {{}, {u"course_new"_s, u"upload_u2"_s}}));
+}
+
 TEST_F(CatalogueBookSummaryServiceTest, UnreadableStorageGivesAnEmptyList)
 {
     for (const QString &snapshot : {u"[]"_s, u"{\"courses\":{}}"_s, u"not json"_s}) {

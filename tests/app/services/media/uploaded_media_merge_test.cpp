@@ -43,6 +43,27 @@ TEST(UploadedMediaMerge, PlatformAddressesOnTheSitesOwnMediaKeepTheItemsValue)
     }
 }
 
+// A blank or null thumbnail counts as absent: the platform copy's cover stands in, else the item keeps its own.
+TEST(UploadedMediaMerge, ABlankThumbnailFallsToThePlatformCover)
+{
+    const std::string cover = "https://vod.example/cover.jpg";
+    const struct {
+        const char *name;
+        ordered_json object;
+        std::optional<QString> expected;
+    } rows[] = {
+        {"null", {{"thumbnailUrl", nullptr}, {"vodCoverUrl", cover}}, QString::fromStdString(cover)},
+        {"blank", {{"thumbnailUrl", "  "}, {"vodCoverUrl", cover}}, QString::fromStdString(cover)},
+        {"own", {{"thumbnailUrl", "https://api.zelmora.kz/uploads/t.jpg"}, {"vodCoverUrl", cover}},
+            u"https://api.zelmora.kz/uploads/t.jpg"_s},
+        {"neither", {{"thumbnailUrl", nullptr}}, knownItem().thumbnailUrl},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(UploadedMediaMerge::mergeServerState(knownItem(), row.object, kOrigin).thumbnailUrl, row.expected);
+    }
+}
+
 TEST(UploadedMediaMerge, ArticleLinkIsClearedByNullAndKeptWhenAbsent)
 {
     EXPECT_EQ(UploadedMediaMerge::mergeServerState(knownItem(), {{"articleId", nullptr}}, kOrigin).articleId, u""_s);

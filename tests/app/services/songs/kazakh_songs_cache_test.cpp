@@ -1,9 +1,11 @@
 #include "app/services/songs/kazakh_song_files.h"
+#include "app/utils/files/partial_file.h"
 #include "songs_fixture.h"
 #include "tests/support/qstring_printer.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
@@ -39,9 +41,18 @@ FakeHttpAnswer audio(qsizetype size)
 TEST(KazakhSongsCache, FileNamesDependOnTheIdAlone)
 {
     SongsFixture f;
-    EXPECT_EQ(QFileInfo(f.service->songFilePath(u" abc/12 x "_s)).fileName(), u"zelmora_song_abc_12_x"_s);
-    EXPECT_TRUE(f.service->stagingFilePath(u"abc/12 x"_s).endsWith(u"/staging/zelmora_song_abc_12_x.part"_s));
-    EXPECT_EQ(songFiles::songFileName(u"Ән-1_ok"_s), u"zelmora_song___-1_ok"_s);
+    EXPECT_EQ(QFileInfo(f.service->songFilePath(u" Abc-1_ok "_s)).fileName(), u"zelmora_song_Abc-1_ok"_s);
+    EXPECT_TRUE(f.service->stagingFilePath(u"KUI-0001"_s).endsWith(u"/staging/zelmora_song_KUI-0001.part"_s));
+    // Ids with replaced characters carry a digest of themselves, so that no two share a file (one song's entry
+    // would otherwise play another's audio).
+    const QString replaced = songFiles::songFileName(u" abc/12 x "_s);
+    EXPECT_TRUE(replaced.startsWith(u"zelmora_song_abc_12_x_"_s)) << replaced.toStdString();
+    EXPECT_EQ(replaced.size(), QString(u"zelmora_song_abc_12_x_"_s).size() + 10);
+    EXPECT_EQ(replaced, songFiles::songFileName(u"abc/12 x"_s));
+    const QStringList colliding {songFiles::songFileName(u"a/b"_s), songFiles::songFileName(u"a_b"_s),
+        songFiles::songFileName(u"a b"_s), songFiles::songFileName(u"Елім ай"_s),
+        songFiles::songFileName(u"Әнім ай"_s)};
+    EXPECT_EQ(QSet<QString>(colliding.begin(), colliding.end()).size(), colliding.size());
 
     writeBytes(f.dir.filePath(u"short"_s), 512);
     writeBytes(f.dir.filePath(u"long"_s), 513);
@@ -131,7 +142,8 @@ TEST(KazakhSongsCache, TheManifestWinsOverThePreference)
     file.write(QByteArray::fromStdString(manifest.dump()));
     file.close();
     f.run(f.preferences.setStringList(KazakhSongsService::kCachedEntriesKey,
-        {entryFor(u"both"_s, u"Баптау"_s, both).toEncodedJson(), entryFor(u"pref"_s, u"Тек"_s, prefOnly).toEncodedJson(),
+        {entryFor(u"both"_s, u"Баптау"_s, both).toEncodedJson(),
+            entryFor(u"pref"_s, u"Тек"_s, prefOnly).toEncodedJson(),
             entryFor(u"out"_s, u"Сырт"_s, outside).toEncodedJson(), u"{broken"_s,
             entryFor(u"late"_s, u"Кеш"_s, prefOnly).toEncodedJson()}));
 
@@ -223,6 +235,82 @@ TEST(KazakhSongsCache, RefusedDownloadsLeaveNothing)
     EXPECT_FALSE(locked.run(locked.service->prepareSongStagingDownload(kept)));
     EXPECT_FALSE(locked.run(locked.service->cacheSongOnPlaybackCompleted(kept)));
     EXPECT_TRUE(locked.http.requests().empty());
+}
+
+// A killed session leaves a half-written staged file (an older version wrote the download straight into it) or a
+// hidden temporary: neither is ever taken for a song, and the next start clears both.
+TEST(KazakhSongsCache, LeftoversOfAKilledSessionAreNeverTakenForASong)
+{
+    SongsFixture f;
+    f.http.answer("GET", u"https://cdn.test/s.mp3"_s, audio(2000));
+    const QString halfStaged = f.service->stagingFilePath(u"cut"_s);
+    const QString hiddenStaged = PartialFile::pathBeside(halfStaged);
+    const QString hiddenMove = PartialFile::pathBeside(f.service->songFilePath(u"cut"_s));
+    writeBytes(halfStaged, 700);
+    writeBytes(hiddenStaged, 900);
+    writeBytes(hiddenMove, 800);
+
+    const std::optional<CachedKazakhSongEntry> saved = f.run(f.service->cacheSongOnPlaybackCompleted(songOf(u"cut"_s)));
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->fileSizeBytes, 2000); // downloaded whole, not the 700 bytes left behind
+    EXPECT_EQ(QFileInfo(saved->localFilePath).size(), 2000);
+    EXPECT_EQ(f.http.requests().size(), 1u);
+    EXPECT_FALSE(QFile::exists(hiddenStaged));
+    EXPECT_FALSE(QFile::exists(hiddenMove));
+}
+
+// The player's staging and a save of the same song make one download between them, not two writing one file.
+TEST(KazakhSongsCache, ASaveAndAStagingOfOneSongShareOneDownload)
+{
+    SongsFixture f;
+    FakeHttpAnswer held = audio(1500);
+    held.held = true;
+    f.http.answer("GET", u"https://cdn.test/s.mp3"_s, held);
+    const KazakhSongItem song = songOf(u"both"_s);
+    QCoro::Task<std::optional<CachedKazakhSongEntry>> saving = f.service->cacheSongOnPlaybackCompleted(song);
+    runPendingEvents();
+    QCoro::Task<std::optional<QString>> staging = f.service->prepareSongStagingDownload(song);
+    runPendingEvents();
+    EXPECT_EQ(f.http.heldCount(), 1);
+    EXPECT_FALSE(QFile::exists(f.service->stagingFilePath(u"both"_s))); // nothing under the name until whole
+    f.http.releaseHeld();
+    const std::optional<CachedKazakhSongEntry> saved = f.run(std::move(saving));
+    f.run(std::move(staging));
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(QFileInfo(saved->localFilePath).size(), 1500);
+    EXPECT_EQ(f.http.requests().size(), 1u);
+}
+
+// Staged copies of songs that were never kept go, after a skip and at the next start; saved songs keep within the
+// folders' limit, the oldest going first with their entries.
+TEST(KazakhSongsCache, StagedCopiesGoAndSavedSongsKeepWithinTheLimit)
+{
+    SongsFixture f;
+    f.folderLimit = 5000;
+    f.service = f.makeService();
+    f.http.answer("GET", u"https://cdn.test/s.mp3"_s, audio(2000));
+    const std::optional<QString> staged = f.run(f.service->prepareSongStagingDownload(songOf(u"skipped"_s)));
+    ASSERT_TRUE(staged);
+    f.run(f.service->recordSongSkipped(songOf(u"skipped"_s), 10, 20));
+    EXPECT_FALSE(QFile::exists(*staged));
+    ASSERT_TRUE(f.run(f.service->prepareSongStagingDownload(songOf(u"left"_s))));
+    ASSERT_TRUE(QFile::exists(f.service->stagingFilePath(u"left"_s)));
+    f.service = f.makeService();
+    f.run(f.service->ensureCacheRegistryLoaded());
+    EXPECT_FALSE(QFile::exists(f.service->stagingFilePath(u"left"_s)));
+
+    for (const QString &id : {u"old"_s, u"middle"_s, u"new"_s}) {
+        f.clock.advance(std::chrono::minutes(1));
+        ASSERT_TRUE(f.run(f.service->cacheSongOnPlaybackCompleted(songOf(id))));
+    }
+    QStringList kept;
+    for (const CachedKazakhSongEntry &entry : f.run(f.service->getCachedSongs(std::nullopt)))
+        kept << entry.song.id;
+    EXPECT_EQ(kept, (QStringList {u"new"_s, u"middle"_s}));
+    EXPECT_FALSE(QFile::exists(f.service->songFilePath(u"old"_s)));
+    EXPECT_EQ(f.preferences.getStringList(KazakhSongsService::kCachedEntriesKey)->size(), 2);
+    std::unique_ptr<KazakhSongsService> next = f.makeService();
+    EXPECT_EQ(f.run(next->getCachedSongs(std::nullopt)).size(), 2);
 }
 
 TEST(KazakhSongsCache, ChinaHidesButKeepsRestrictedEntries)

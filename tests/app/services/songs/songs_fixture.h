@@ -48,6 +48,7 @@ struct SongsFixture {
     std::optional<QString> hostAddress;
     int lookups = 0;
     std::optional<QString> token;
+    qint64 folderLimit = KazakhSongsService::kMaxFolderBytes;
     KazakhSongCatalogue catalogue {[this] {
         ++assetReads;
         return asset;
@@ -71,7 +72,7 @@ struct SongsFixture {
                 ++self->lookups;
                 co_return self->hostAddress;
             },
-            {}};
+            {}, folderLimit};
         return std::make_unique<KazakhSongsService>(std::move(context));
     }
 
