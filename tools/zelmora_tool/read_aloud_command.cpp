@@ -7,7 +7,7 @@
 #include "app/platform/system_clock.h"
 #include "app/services/read_aloud/zelmora_tts_archive_model_access.h"
 #include "app/services/read_aloud/zelmora_tts_book_reader.h"
-#include "app/services/read_aloud/zelmora_tts_g2p.h"
+#include "app/services/read_aloud/zelmora_tts_lexicon_lookup.h"
 #include "app/services/read_aloud/zelmora_tts_runtime.h"
 #include "app/services/read_aloud/zelmora_tts_voice_preferences.h"
 #include "app/storage/memory_store.h"
@@ -105,7 +105,7 @@ int runReadAloud(const std::vector<std::string> &args)
             .clock = clock,
             .makePlayer = silent ? SilentAudioPlayer::factory(clock) : QtAudioPlayer::factory(),
             .tempRoot = [] { return privateTempDir(); },
-            .loadEnglishLexicon = [] { return ZelmoraTtsG2p::ensureEnglishLexiconLoaded(); },
+            .loadEnglishLexicon = [] { return ZelmoraTtsLexiconLookup::ensureLoaded(); },
             .processorCount = std::max(1, QThread::idealThreadCount())});
     ZelmoraTtsReaderState last;
     last.phase = ZelmoraTtsPlaybackPhase::error; // the first state always prints

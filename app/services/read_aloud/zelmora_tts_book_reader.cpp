@@ -4,7 +4,8 @@
 #include "app/platform/qt_audio_player.h"
 #include "app/services/account/auth_required_exception.h"
 #include "app/services/read_aloud/zelmora_tts_book_reader_life.h"
-#include "app/services/read_aloud/zelmora_tts_g2p.h"
+#include "app/services/read_aloud/zelmora_tts_chunk_splitter.h"
+#include "app/services/read_aloud/zelmora_tts_lexicon_lookup.h"
 #include "app/services/read_aloud/zelmora_tts_model_access.h"
 #include "app/services/read_aloud/zelmora_tts_reader_texts.h"
 #include "app/services/read_aloud/zelmora_tts_runtime.h"
@@ -42,7 +43,7 @@ ZelmoraTtsBookReader::Dependencies ZelmoraTtsBookReader::Dependencies::process(C
         .clock = clock,
         .makePlayer = QtAudioPlayer::factory(),
         .tempRoot = [] { return privateTempDir(); },
-        .loadEnglishLexicon = [] { return ZelmoraTtsG2p::ensureEnglishLexiconLoaded(); },
+        .loadEnglishLexicon = [] { return ZelmoraTtsLexiconLookup::ensureLoaded(); },
         .processorCount = std::max(1, QThread::idealThreadCount())};
 }
 
@@ -307,7 +308,7 @@ QCoro::Task<> ZelmoraTtsBookReader::prepareSession(quint64 session, int startInd
         recomputePrefetchLimit();
 
         const ZelmoraTtsBookSegment &segment = m_segments[startIndex];
-        QStringList chunks = ZelmoraTtsG2p::splitIntoChunks(segment.text, info->punctuationProsody);
+        QStringList chunks = ZelmoraTtsChunkSplitter::splitIntoChunks(segment.text, info->punctuationProsody);
         if (chunks.isEmpty())
             chunks = QStringList {segment.text};
         setKaraoke(ZelmoraTtsKaraokeState {.segmentPosition = segment.position,

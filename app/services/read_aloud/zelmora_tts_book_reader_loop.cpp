@@ -1,6 +1,7 @@
 #include "app/platform/clock.h"
 #include "app/services/read_aloud/zelmora_tts_book_reader.h"
 #include "app/services/read_aloud/zelmora_tts_book_reader_life.h"
+#include "app/services/read_aloud/zelmora_tts_chunk_splitter.h"
 #include "app/services/read_aloud/zelmora_tts_g2p.h"
 #include "app/services/read_aloud/zelmora_tts_model_access.h"
 #include "app/services/read_aloud/zelmora_tts_reader_texts.h"
@@ -246,7 +247,7 @@ QCoro::Task<> ZelmoraTtsBookReader::runProducer(quint64 session, int startIndex,
                 .punctuationProsody = run->prosody};
             QStringList chunkTexts;
             QList<ZelmoraTtsPhonemized> phonemized;
-            for (const QString &chunk : ZelmoraTtsG2p::splitIntoChunks(segment.text, run->prosody)) {
+            for (const QString &chunk : ZelmoraTtsChunkSplitter::splitIntoChunks(segment.text, run->prosody)) {
                 ZelmoraTtsPhonemized tokens = ZelmoraTtsG2p::phonemize(chunk, options);
                 if (tokens.isEmpty())
                     continue; // nothing to speak: neither synthesised nor counted
