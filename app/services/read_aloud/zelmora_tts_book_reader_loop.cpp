@@ -10,7 +10,6 @@
 #include "app/utils/async/next_turn.h"
 #include "app/utils/async/one_shot_signal.h"
 
-#include <QDir>
 #include <QSet>
 #include <cmath>
 
@@ -139,7 +138,7 @@ QCoro::Task<> ZelmoraTtsBookReader::runReadingLoop(quint64 session, int startInd
         }
         if (!life->alive)
             co_return;
-        tryDeleteFile(chunk.clip.path);
+        m_clips.remove(chunk.clip.path);
         if (playError) {
             failure = playError;
             break;
@@ -210,7 +209,7 @@ QCoro::Task<> ZelmoraTtsBookReader::runReadingLoop(quint64 session, int startInd
     if (!life->alive)
         co_return;
     for (const ZelmoraTtsPreparedChunk &left : run->queue)
-        tryDeleteFile(left.clip.path);
+        m_clips.remove(left.clip.path);
     run->queue.clear();
     signalSlotFreed(session);
 }
@@ -269,7 +268,7 @@ QCoro::Task<> ZelmoraTtsBookReader::runProducer(quint64 session, int startIndex,
                     co_return;
                 if (gone(life, session)) {
                     if (clip)
-                        tryDeleteFile(clip->path);
+                        m_clips.remove(clip->path);
                     break;
                 }
                 if (!clip)
@@ -315,11 +314,7 @@ QCoro::Task<std::optional<ZelmoraTtsSynthesizedClip>> ZelmoraTtsBookReader::synt
     const std::shared_ptr<Life> life = m_life;
     if (gone(life, session) || phonemized.isEmpty())
         co_return std::nullopt;
-    const QString folder = ensureTempDir();
-    ++m_clipCounter;
-    const QString path
-        = QDir(folder).filePath(QStringLiteral("seg_%1_%2_%3.wav").arg(m_readerNumber).arg(session).arg(m_clipCounter));
-    m_tempFiles.insert(path);
+    const QString path = m_clips.newClipPath(session);
     const int seed = 42 + requestNumber;
     auto endRequest = [this, session] {
         if (m_synthesizingSession == session)
@@ -364,7 +359,7 @@ QCoro::Task<std::optional<ZelmoraTtsSynthesizedClip>> ZelmoraTtsBookReader::synt
                     co_return std::nullopt;
                 if (gone(life, session)) {
                     endRequest();
-                    tryDeleteFile(path);
+                    m_clips.remove(path);
                     co_return std::nullopt;
                 }
                 if (prepareError) {
@@ -386,13 +381,13 @@ QCoro::Task<std::optional<ZelmoraTtsSynthesizedClip>> ZelmoraTtsBookReader::synt
     }
     endRequest();
     if (error) {
-        tryDeleteFile(path);
+        m_clips.remove(path);
         if (gone(life, session))
             co_return std::nullopt;
         std::rethrow_exception(error);
     }
     if (!result || gone(life, session)) {
-        tryDeleteFile(path);
+        m_clips.remove(path);
         co_return std::nullopt;
     }
     co_return result;
