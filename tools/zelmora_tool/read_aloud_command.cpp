@@ -9,6 +9,7 @@
 #include "app/services/read_aloud/zelmora_tts_book_reader.h"
 #include "app/services/read_aloud/zelmora_tts_lexicon_lookup.h"
 #include "app/services/read_aloud/zelmora_tts_runtime.h"
+#include "app/services/read_aloud/zelmora_tts_speaker_names.h"
 #include "app/services/read_aloud/zelmora_tts_voice_preferences.h"
 #include "app/storage/memory_store.h"
 #include "engine/private_temp_dir.h"
@@ -49,7 +50,7 @@ void printState(const ZelmoraTtsReaderState &state, ZelmoraTtsReaderState &last)
     if (state.speakers != last.speakers || state.selectedVoiceIndex != last.selectedVoiceIndex) {
         for (qsizetype i = 0; i < state.speakers.size(); ++i)
             std::cout << (i == state.selectedVoiceIndex ? "  * " : "    ") << state.speakers[i].toStdString() << " ("
-                      << ZelmoraTtsBookReader::speakerDisplayName(state.speakers[i]).toStdString() << ")\n";
+                      << ZelmoraTtsSpeakerNames::speakerDisplayName(state.speakers[i]).toStdString() << ")\n";
     }
     if (state.activeChunkText && state.phase == ZelmoraTtsPlaybackPhase::playing
         && (state.activeChunkText != last.activeChunkText || last.phase != state.phase))

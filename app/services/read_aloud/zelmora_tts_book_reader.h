@@ -84,14 +84,6 @@ public:
     // Completes once the disposal's wind-down has released the player.
     QCoro::Task<> disposed();
 
-    // The Kazakh label of a speaker code.
-    static QString speakerDisplayName(const QString &code);
-    static QString humanizeSpeakerSlug(const QString &slug);
-    static int computePrefetchSegmentLimit(
-        int availableMemoryMb, int processorCores, std::optional<double> synthesisRatio, int totalMemoryMb);
-    static std::chrono::milliseconds computePauseDuration(const ZelmoraTtsBookSegment &segment, bool isLastInSegment,
-        const std::optional<ZelmoraTtsBookSegment> &next, const QString &text, double speed);
-
     // The clip files not yet deleted, and the measured synthesis ratio and NFE cap (for tests and the tool).
     QStringList pendingClipFiles() const { return m_clips.pending(); }
     std::optional<double> synthesisRatio() const { return m_synthesisRatio; }

@@ -5,6 +5,7 @@
 #include "app/services/read_aloud/zelmora_tts_g2p.h"
 #include "app/services/read_aloud/zelmora_tts_model_access.h"
 #include "app/services/read_aloud/zelmora_tts_reader_texts.h"
+#include "app/services/read_aloud/zelmora_tts_reading_rules.h"
 #include "app/services/read_aloud/zelmora_tts_runtime.h"
 #include "app/services/speech_models/zelmora_tts_runtime_exception.h"
 #include "app/utils/async/next_turn.h"
@@ -157,7 +158,7 @@ QCoro::Task<> ZelmoraTtsBookReader::runReadingLoop(quint64 session, int startInd
                 std::optional<ZelmoraTtsBookSegment> following;
                 if (chunk.isLastInSegment && chunk.entryIndex + 1 < m_segments.size())
                     following = m_segments[chunk.entryIndex + 1];
-                pause = computePauseDuration(chunk.segment, chunk.isLastInSegment, following,
+                pause = ZelmoraTtsReadingRules::computePauseDuration(chunk.segment, chunk.isLastInSegment, following,
                     chunk.isLastInSegment ? chunk.segment.text : chunk.text, m_state.speed);
             }
             if (pause.count() > 0)
@@ -520,7 +521,7 @@ int ZelmoraTtsBookReader::recomputePrefetchLimit()
     const int cores = m_engineInfo ? m_engineInfo->cpuCores : m_deps.processorCount;
     const int total = m_engineInfo ? m_engineInfo->totalMemoryMb : 0;
     const int available = m_engineInfo ? m_engineInfo->availableMemoryMb : 0;
-    m_prefetchLimit = computePrefetchSegmentLimit(available, cores, m_synthesisRatio, total);
+    m_prefetchLimit = ZelmoraTtsReadingRules::computePrefetchSegmentLimit(available, cores, m_synthesisRatio, total);
     return m_prefetchLimit;
 }
 
