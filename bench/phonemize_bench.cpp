@@ -7,8 +7,10 @@
 // take at most 50 ms) next to the gzip list it is written from, each with the growth of the process's peak resident
 // memory, and the first ensureEnglishLexiconLoaded of the process as the program makes it.
 #include "app/platform/asset_bundle.h"
+#include "app/services/read_aloud/zelmora_tts_chunk_splitter.h"
 #include "app/services/read_aloud/zelmora_tts_english_lexicon.h"
 #include "app/services/read_aloud/zelmora_tts_g2p.h"
+#include "app/services/read_aloud/zelmora_tts_lexicon_lookup.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -59,7 +61,7 @@ QStringList chunksOf(const QString &text)
 {
     QStringList chunks;
     for (const QString &line : text.split(u'\n', Qt::SkipEmptyParts))
-        chunks << ZelmoraTtsG2p::splitIntoChunks(line, false);
+        chunks << ZelmoraTtsChunkSplitter::splitIntoChunks(line, false);
     return chunks;
 }
 
@@ -260,7 +262,7 @@ int main(int argc, char **argv)
     AssetBundle::setRootDir(QStringLiteral(ZELMORA_BUILD_DIR "/Resources"));
     // Then each form once, while the heap is still fresh: repeated loads would reuse memory freed by the last one.
     LexiconFigures &lexicon = lexiconFigures();
-    lexicon.first = measureOnce([] { QCoro::waitFor(ZelmoraTtsG2p::ensureEnglishLexiconLoaded()); });
+    lexicon.first = measureOnce([] { QCoro::waitFor(ZelmoraTtsLexiconLookup::ensureLoaded()); });
     if (QFile::exists(kRuntimeAssets + QStringLiteral("zelmora_tts_en_lexicon.bin"))) {
         lexicon.mapped = measureOnce([&] { lexicon.words = loadMapped()->size(); });
         lexicon.gzip = measureOnce([] { benchmark::DoNotOptimize(loadGzip()); });

@@ -11,7 +11,9 @@
 #include "app/platform/system_clock.h"
 #include "app/services/read_aloud/zelmora_tts_archive_model_access.h"
 #include "app/services/read_aloud/zelmora_tts_book_reader.h"
+#include "app/services/read_aloud/zelmora_tts_chunk_splitter.h"
 #include "app/services/read_aloud/zelmora_tts_g2p.h"
+#include "app/services/read_aloud/zelmora_tts_lexicon_lookup.h"
 #include "app/services/read_aloud/zelmora_tts_runtime.h"
 #include "app/services/read_aloud/zelmora_tts_voice_preferences.h"
 #include "app/storage/memory_store.h"
@@ -98,7 +100,7 @@ public:
                   .makePlayer
                   = [this] { return std::make_unique<WatchedPlayer>(m_clock, [this] { m_played = true; }); },
                   .tempRoot = [path = m_temp.path()] { return path; },
-                  .loadEnglishLexicon = [] { return ZelmoraTtsG2p::ensureEnglishLexiconLoaded(); },
+                  .loadEnglishLexicon = [] { return ZelmoraTtsLexiconLookup::ensureLoaded(); },
                   .processorCount = 8})
     {
         QObject::connect(&m_reader, &ZelmoraTtsBookReader::stateChanged, [this] {
@@ -190,7 +192,7 @@ void BM_FirstChunkSynthesisAlone(benchmark::State &state)
 {
     const ZelmoraTtsEngine engine(archivePath().toStdString(), std::nullopt);
     const bool prosody = engine.config().punctuationProsody.value_or(false);
-    const QString chunk = ZelmoraTtsG2p::splitIntoChunks(kText, prosody).value(0);
+    const QString chunk = ZelmoraTtsChunkSplitter::splitIntoChunks(kText, prosody).value(0);
     const ZelmoraTtsPhonemized phonemized = ZelmoraTtsG2p::phonemize(chunk, {.punctuationProsody = prosody});
     const std::vector<std::int64_t> tokens(phonemized.tokenIds().begin(), phonemized.tokenIds().end());
     const std::vector<std::int64_t> stress(phonemized.stress().begin(), phonemized.stress().end());

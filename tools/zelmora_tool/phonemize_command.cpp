@@ -3,7 +3,9 @@
 // their codes, a TAB and the symbols (a stressed vowel marked *). An empty result, or a line without a chunk,
 // prints an empty line. The English lexicon comes from the bundle beside the program when it is there.
 #include "app/platform/asset_bundle.h"
+#include "app/services/read_aloud/zelmora_tts_chunk_splitter.h"
 #include "app/services/read_aloud/zelmora_tts_g2p.h"
+#include "app/services/read_aloud/zelmora_tts_lexicon_lookup.h"
 #include "app/services/read_aloud/zelmora_tts_symbols.h"
 #include "tool_command.h"
 
@@ -75,14 +77,15 @@ int runPhonemize(const std::vector<std::string> &args)
         options.punctuationProsody = true;
     }
     try {
-        ZelmoraTtsG2p::loadEnglishLexiconFromGzipBytes(
+        ZelmoraTtsLexiconLookup::loadFromGzipBytes(
             AssetBundle::root().load(QStringLiteral("assets/runtime/zelmora_tts_en_lexicon.gz")));
     } catch (const std::exception &error) {
         std::fprintf(stderr, "phonemize: no English lexicon (%s); English goes by the letter rules\n", error.what());
     }
     std::string line;
     while (std::getline(std::cin, line)) {
-        const QStringList chunks = ZelmoraTtsG2p::splitIntoChunks(QString::fromUtf8(line), options.punctuationProsody);
+        const QStringList chunks
+            = ZelmoraTtsChunkSplitter::splitIntoChunks(QString::fromUtf8(line), options.punctuationProsody);
         if (chunks.isEmpty())
             print(ZelmoraTtsPhonemized::empty());
         for (const QString &chunk : chunks)

@@ -7,8 +7,9 @@
 #include "app/platform/system_clock.h"
 #include "app/services/read_aloud/zelmora_tts_archive_model_access.h"
 #include "app/services/read_aloud/zelmora_tts_book_reader.h"
-#include "app/services/read_aloud/zelmora_tts_g2p.h"
+#include "app/services/read_aloud/zelmora_tts_lexicon_lookup.h"
 #include "app/services/read_aloud/zelmora_tts_runtime.h"
+#include "app/services/read_aloud/zelmora_tts_speaker_names.h"
 #include "app/services/read_aloud/zelmora_tts_voice_preferences.h"
 #include "app/storage/memory_store.h"
 #include "engine/private_temp_dir.h"
@@ -49,7 +50,7 @@ void printState(const ZelmoraTtsReaderState &state, ZelmoraTtsReaderState &last)
     if (state.speakers != last.speakers || state.selectedVoiceIndex != last.selectedVoiceIndex) {
         for (qsizetype i = 0; i < state.speakers.size(); ++i)
             std::cout << (i == state.selectedVoiceIndex ? "  * " : "    ") << state.speakers[i].toStdString() << " ("
-                      << ZelmoraTtsBookReader::speakerDisplayName(state.speakers[i]).toStdString() << ")\n";
+                      << ZelmoraTtsSpeakerNames::speakerDisplayName(state.speakers[i]).toStdString() << ")\n";
     }
     if (state.activeChunkText && state.phase == ZelmoraTtsPlaybackPhase::playing
         && (state.activeChunkText != last.activeChunkText || last.phase != state.phase))
@@ -105,7 +106,7 @@ int runReadAloud(const std::vector<std::string> &args)
             .clock = clock,
             .makePlayer = silent ? SilentAudioPlayer::factory(clock) : QtAudioPlayer::factory(),
             .tempRoot = [] { return privateTempDir(); },
-            .loadEnglishLexicon = [] { return ZelmoraTtsG2p::ensureEnglishLexiconLoaded(); },
+            .loadEnglishLexicon = [] { return ZelmoraTtsLexiconLookup::ensureLoaded(); },
             .processorCount = std::max(1, QThread::idealThreadCount())});
     ZelmoraTtsReaderState last;
     last.phase = ZelmoraTtsPlaybackPhase::error; // the first state always prints

@@ -1,6 +1,11 @@
 #include "app/models/articles/article_model.h"
 
+#include "app/models/articles/article_duplicates.h"
+#include "app/models/articles/article_families.h"
 #include "app/models/articles/article_format_error.h"
+#include "app/models/articles/article_media_paths.h"
+#include "app/models/articles/article_picture_urls.h"
+#include "app/models/articles/article_tag_tokens.h"
 #include "app/models/articles/article_texts.h"
 #include "app/models/articles/article_values.h"
 #include "app/models/segments/segment_tag_utils.h"
@@ -40,14 +45,14 @@ QList<ArticleCategorySlimModel> readCategories(const ordered_json &object)
     return categories;
 }
 
-} // namespace
+using Keys = std::initializer_list<const char *>;
 
-std::optional<qint64> ArticleModel::parseInt(const ordered_json &value)
+std::optional<qint64> parseInt(const ordered_json &value)
 {
     return articleValues::truncatedInteger(value);
 }
 
-bool ArticleModel::parseBool(const ordered_json &value, bool fallback)
+bool parseBool(const ordered_json &value, bool fallback)
 {
     if (value.is_boolean())
         return value.get<bool>();
@@ -63,7 +68,7 @@ bool ArticleModel::parseBool(const ordered_json &value, bool fallback)
     return fallback;
 }
 
-std::optional<QString> ArticleModel::pickString(const ordered_json &object, Keys keys)
+std::optional<QString> pickString(const ordered_json &object, Keys keys)
 {
     if (!object.is_object())
         return std::nullopt;
@@ -78,7 +83,7 @@ std::optional<QString> ArticleModel::pickString(const ordered_json &object, Keys
     return std::nullopt;
 }
 
-std::optional<QString> ArticleModel::pickScalarString(const ordered_json &object, Keys keys)
+std::optional<QString> pickScalarString(const ordered_json &object, Keys keys)
 {
     if (!object.is_object())
         return std::nullopt;
@@ -93,7 +98,7 @@ std::optional<QString> ArticleModel::pickScalarString(const ordered_json &object
     return std::nullopt;
 }
 
-std::optional<QString> ArticleModel::pickNestedString(const ordered_json &value, Keys keys)
+std::optional<QString> pickNestedString(const ordered_json &value, Keys keys)
 {
     if (!value.is_object())
         return std::nullopt;
@@ -108,20 +113,25 @@ std::optional<QString> ArticleModel::pickNestedString(const ordered_json &value,
     return std::nullopt;
 }
 
+} // namespace
+
 ArticleModel ArticleModel::fromJson(const ordered_json &object)
 {
-    const std::optional<QString> thumbnailCandidate = normalizeMediaPath(pickMediaString(object,
-        {"thumbnailUrl", "ThumbnailUrl", "thumbnailURL", "thumbnail_url", "thumbnailPath", "ThumbnailPath",
-            "thumbnail_path", "thumbUrl", "thumb_url", "thumbPath", "thumb_path", "thumbnail", "Thumbnail", "imageUrl",
-            "ImageUrl", "image_url", "imagePath", "image_path", "image", "Image"}));
-    const std::optional<QString> coverCandidate = normalizeMediaPath(pickMediaString(object,
-        {"coverImageUrl", "CoverImageUrl", "cover_image_url", "coverImagePath", "cover_image_path", "coverUrl",
-            "CoverUrl", "cover_url", "coverPath", "cover_path", "cover", "Cover", "bannerUrl", "BannerUrl",
-            "banner_url", "bannerPath", "banner_path", "coverMediaUrl", "cover_media_url", "coverMediaPath",
-            "cover_media_path"}));
+    const std::optional<QString> thumbnailCandidate
+        = ArticleMediaPaths::normalizeMediaPath(ArticleMediaPaths::pickMediaString(object,
+            {"thumbnailUrl", "ThumbnailUrl", "thumbnailURL", "thumbnail_url", "thumbnailPath", "ThumbnailPath",
+                "thumbnail_path", "thumbUrl", "thumb_url", "thumbPath", "thumb_path", "thumbnail", "Thumbnail",
+                "imageUrl", "ImageUrl", "image_url", "imagePath", "image_path", "image", "Image"}));
+    const std::optional<QString> coverCandidate
+        = ArticleMediaPaths::normalizeMediaPath(ArticleMediaPaths::pickMediaString(object,
+            {"coverImageUrl", "CoverImageUrl", "cover_image_url", "coverImagePath", "cover_image_path", "coverUrl",
+                "CoverUrl", "cover_url", "coverPath", "cover_path", "cover", "Cover", "bannerUrl", "BannerUrl",
+                "banner_url", "bannerPath", "banner_path", "coverMediaUrl", "cover_media_url", "coverMediaPath",
+                "cover_media_path"}));
     std::optional<QString> contentJson
         = pickString(object, {"contentJson", "ContentJson", "content_json", "content", "Content", "body", "Body"});
-    const std::optional<QString> contentImage = normalizeMediaPath(extractFirstImageFromContent(contentJson));
+    const std::optional<QString> contentImage
+        = ArticleMediaPaths::normalizeMediaPath(ArticleMediaPaths::extractFirstImageFromContent(contentJson));
 
     QList<ArticleCategorySlimModel> categories = readCategories(object);
     const ArticleCategorySlimModel *first = categories.isEmpty() ? nullptr : &categories.front();
@@ -236,4 +246,113 @@ std::optional<QString> ArticleModel::displaySummary() const
         return std::nullopt;
     QString sanitized = SegmentTagUtils::sanitizePreviewText(trimmed);
     return sanitized.isEmpty() ? std::nullopt : std::optional<QString>(std::move(sanitized));
+}
+
+QStringList ArticleModel::normalizedCategories() const
+{
+    std::vector<std::optional<QString>> values {categoryId, categoryName};
+    for (const ArticleCategorySlimModel &category : categories)
+        values.push_back(category.slug);
+    for (const ArticleCategorySlimModel &category : categories)
+        values.push_back(category.name);
+    return ArticleTagTokens::collectUniqueTokens(values);
+}
+
+QStringList ArticleModel::normalizedTags() const
+{
+    return ArticleTagTokens::collectUniqueTokens({contentTags, tags});
+}
+
+QStringList ArticleModel::normalizedTypes() const
+{
+    QStringList tokens = ArticleTagTokens::collectUniqueTokens({articleType});
+    tokens.removeIf([](const QString &token) { return ArticleFamilies::genericArticleTypeTokens().contains(token); });
+    return tokens;
+}
+
+QStringList ArticleModel::articleCategoryFamilyTokens() const
+{
+    return normalizedCategories();
+}
+
+QStringList ArticleModel::articleTypeFamilyTokens() const
+{
+    return ArticleTagTokens::collectUniqueTokens({articleType});
+}
+
+QStringList ArticleModel::articleFamilyTokens() const
+{
+    QStringList tokens = articleTypeFamilyTokens() + articleCategoryFamilyTokens() + normalizedTags();
+    tokens.removeDuplicates();
+    return tokens;
+}
+
+QString ArticleModel::articleFamily() const
+{
+    return ArticleFamilies::resolveArticleFamily(
+        articleCategoryFamilyTokens(), normalizedTags(), articleTypeFamilyTokens());
+}
+
+bool ArticleModel::belongsToArticleFamily(const QString &family) const
+{
+    return articleFamily() == normalizeArticleFamilyKey(family);
+}
+
+bool ArticleModel::isStoryArticle() const
+{
+    return articleFamily() == kStoryFamily;
+}
+
+bool ArticleModel::isGeneralArticle() const
+{
+    return articleFamily() == kGeneralFamily;
+}
+
+bool ArticleModel::isSameArticleFamily(const ArticleModel &other) const
+{
+    return articleFamily() == other.articleFamily();
+}
+
+bool ArticleModel::isSpecialArticle() const
+{
+    return isSpecial || isFeatured
+        || ArticleFamilies::containsAnyToken(normalizedTags(), ArticleFamilies::specialArticleTokens());
+}
+
+QStringList ArticleModel::getThumbnailUrlCandidates() const
+{
+    return ArticlePictureUrls::resolveUrlCandidates(
+        {thumbnailUrl, coverImageUrl, ArticleMediaPaths::extractFirstImageFromContent(contentJson)});
+}
+
+QStringList ArticleModel::getCoverUrlCandidates() const
+{
+    return ArticlePictureUrls::resolveUrlCandidates(
+        {coverImageUrl, thumbnailUrl, ArticleMediaPaths::extractFirstImageFromContent(contentJson)});
+}
+
+QStringList ArticleModel::bundledImageCandidates() const
+{
+    return ArticlePictureUrls::bundledImageCandidates(id);
+}
+
+QString ArticleModel::getValidThumbnailUrl() const
+{
+    for (const QStringList &candidates :
+        {ArticlePictureUrls::resolveUrlCandidates({thumbnailUrl, coverImageUrl}),
+            ArticlePictureUrls::resolveUrlCandidates({ArticleMediaPaths::extractFirstImageFromContent(contentJson)})}) {
+        if (!candidates.isEmpty())
+            return candidates.front();
+    }
+    return {};
+}
+
+QString ArticleModel::normalizeArticleFamilyKey(const QString &text)
+{
+    return ArticleFamilies::normalizeFamilyKey(text);
+}
+
+ArticleModel ArticleModel::mergeDuplicates(const ArticleModel &a, const ArticleModel &b)
+{
+    return ArticleDuplicates::mergeDuplicates(a, b);
 }

@@ -4,12 +4,9 @@
 #include "app/utils/json/json.h"
 
 #include <QList>
-#include <QSet>
 #include <QString>
 #include <QStringList>
-#include <initializer_list>
 #include <optional>
-#include <vector>
 
 // The one record of an article. fromJson reads every back-end and cache form (camelCase, PascalCase and
 // snake_case keys, synonyms, nested objects, pictures found only inside the content); toJson writes the one form
@@ -94,61 +91,4 @@ struct ArticleModel {
     QString getValidThumbnailUrl() const;
 
     bool operator==(const ArticleModel &) const = default;
-
-private:
-    using Keys = std::initializer_list<const char *>;
-
-    // Value readers of the reply.
-    static std::optional<qint64> parseInt(const ordered_json &value);
-    static bool parseBool(const ordered_json &value, bool fallback);
-    static std::optional<QString> pickString(const ordered_json &object, Keys keys);
-    static std::optional<QString> pickScalarString(const ordered_json &object, Keys keys);
-    static std::optional<QString> pickNestedString(const ordered_json &value, Keys keys);
-
-    // Pictures.
-    static std::optional<QString> pickMediaString(const ordered_json &object, Keys keys);
-    static std::optional<QString> extractMediaString(const ordered_json &value, int depth = 0);
-    static std::optional<QString> normalizeMediaPath(const std::optional<QString> &text);
-    static bool looksLikeMediaPath(const QString &text);
-    static std::optional<QString> extractFirstImageFromContent(const std::optional<QString> &text);
-    static std::optional<QString> extractFirstImageFromDynamic(const ordered_json &value, int depth = 0);
-
-    // Duplicates.
-    static int compareDuplicatePriority(const ArticleModel &a, const ArticleModel &b);
-    static std::optional<qint64> explicitUpdatedAtTimestamp(const ArticleModel &article);
-    // UTC epoch microseconds; the epoch when the first time present does not parse.
-    static qint64 duplicateTimestamp(const ArticleModel &article);
-    int mergeRichnessScore() const;
-    ArticleModel mergedWithFallback(const ArticleModel &other) const;
-    static std::optional<QString> preferText(const std::optional<QString> &first, const std::optional<QString> &second);
-    static std::optional<QString> preferMedia(std::initializer_list<std::optional<QString>> paths);
-
-    // Picture addresses.
-    static QStringList resolveUrlCandidates(std::initializer_list<std::optional<QString>> paths);
-    static QStringList buildResolvedCandidates(const QString &path);
-    static QString resolveAgainstBase(const QString &path);
-    static std::optional<QString> extractPotentialMediaId(const QString &path);
-    static QStringList bundledImageCandidatesOf(const ArticleModel &article);
-
-    // Tag tokens.
-    static QStringList collectUniqueTokens(const std::vector<std::optional<QString>> &values);
-    static void collectTagTokensFromText(const QString &text, QStringList &tokens);
-    static void collectTagTokensFromDynamic(const ordered_json &value, QStringList &tokens);
-
-    // Families.
-    static QSet<QString> buildNormalizedTokenSet(std::initializer_list<const char16_t *> words);
-    static const QSet<QString> &generalArticleFamilyTokens();
-    static const QSet<QString> &storyArticleFamilyTokens();
-    static const QSet<QString> &strictCurrentAffairsArticleFamilyTokens();
-    static const QSet<QString> &weakCurrentAffairsArticleFamilyTokens();
-    static const QSet<QString> &genericArticleTypeTokens();
-    static const QSet<QString> &specialArticleTokens();
-    static bool containsAnyToken(const QStringList &tokens, const QSet<QString> &set);
-    static bool hasStoryFamilySignal(const QStringList &tokens);
-    static bool hasGeneralFamilySignal(const QStringList &tokens);
-    static bool hasStrictCurrentAffairsFamilySignal(const QStringList &tokens);
-    static bool hasWeakCurrentAffairsFamilySignal(const QStringList &tokens);
-    static QString resolveArticleFamily(
-        const QStringList &categoryTokens, const QStringList &tagTokens, const QStringList &typeTokens);
-    static std::optional<QString> resolveConflictWithinSource(const QStringList &tokens);
 };

@@ -3,6 +3,7 @@
 #include "app/models/book_editing/book_document_parser.h"
 #include "app/models/segments/segment_tag_utils.h"
 #include "app/utils/reader/reader_display_text.h"
+#include "app/utils/text/bracket_tokens.h"
 
 #include <QRegularExpression>
 #include <QSet>
@@ -445,23 +446,8 @@ std::optional<QString> canonicalizeInlineMarkerToken(const QString &token)
 
 QString normalizeInlineMarkerTokens(const QString &text)
 {
-    if (!text.contains(u'['))
-        return text;
-    QString out;
-    qsizetype i = 0;
-    while (i < text.size()) {
-        if (text.at(i) == u'[') {
-            const qsizetype close = text.indexOf(u']', i + 1);
-            if (close > i && close - i <= 25) {
-                const QString token = text.mid(i, close - i + 1);
-                out += canonicalizeInlineMarkerToken(token).value_or(token);
-                i = close + 1;
-                continue;
-            }
-        }
-        out += text.at(i++);
-    }
-    return out;
+    // At most 24 characters between the brackets.
+    return bracketTokens::rewrite(text, 24, canonicalizeInlineMarkerToken);
 }
 
 QString extractInlineCalloutTags(const QString &text, QList<InlineCalloutEntry> &entries)

@@ -1,6 +1,7 @@
 #include "app/models/segments/html_inline_markers.h"
 
 #include "app/models/segments/segment_tag_utils.h"
+#include "app/utils/text/bracket_tokens.h"
 #include "app/utils/text/content_text.h"
 #include "app/utils/text/ecma_regex.h"
 
@@ -12,13 +13,6 @@ namespace {
 
 // A token holds at most this many characters between its brackets.
 constexpr qsizetype kMaxTokenInside = 25;
-
-bool isBidiControl(QChar c)
-{
-    const char16_t u = c.unicode();
-    return u == 0x061C || (u >= 0x200B && u <= 0x200F) || (u >= 0x202A && u <= 0x202E) || (u >= 0x2066 && u <= 0x2069)
-        || u == 0xFEFF;
-}
 
 const EcmaRegex &linkToken()
 {
@@ -56,13 +50,7 @@ QString withLatinLookAlikes(QString text)
 
 QString HtmlInlineMarkers::stripBidiControls(const QString &text)
 {
-    QString out;
-    out.reserve(text.size());
-    for (QChar c : text) {
-        if (!isBidiControl(c))
-            out += c;
-    }
-    return out;
+    return bracketTokens::stripBidiControls(text);
 }
 
 std::optional<QString> HtmlInlineMarkers::canonicalToken(const QString &token)
@@ -91,28 +79,11 @@ std::optional<QString> HtmlInlineMarkers::canonicalToken(const QString &token)
 
 QString HtmlInlineMarkers::normalizeTokens(const QString &text)
 {
-    if (!text.contains(u'['))
-        return text;
-    QString out;
-    out.reserve(text.size());
-    qsizetype i = 0;
-    while (i < text.size()) {
-        if (text[i] != u'[') {
-            out += text[i++];
-            continue;
-        }
-        const qsizetype close = text.indexOf(u']', i + 1);
-        if (close < 0 || close - i - 1 > kMaxTokenInside) {
-            out += text[i++];
-            continue;
-        }
-        const QString token = text.sliced(i, close - i + 1);
-        i = close + 1;
+    return bracketTokens::rewrite(text, kMaxTokenInside, [](const QString &token) -> std::optional<QString> {
         if (linkToken().test(token) || calloutToken().test(token))
-            continue;
-        out += canonicalToken(token).value_or(token);
-    }
-    return out;
+            return QString();
+        return canonicalToken(token);
+    });
 }
 
 QList<InlineSpan> HtmlInlineMarkers::buildSpans(const QString &rawText, const TextStyle &style)

@@ -2,6 +2,7 @@
 
 #include "app/models/segments/inline_callout_box.h"
 #include "app/models/segments/segment_tag_utils.h"
+#include "app/utils/text/bracket_tokens.h"
 #include "app/utils/text/ecma_regex.h"
 
 #include <QSet>
@@ -15,13 +16,6 @@ constexpr qsizetype kMaxMarkerTokenInside = 25;
 // A leading metadata token ends within this many characters.
 constexpr qsizetype kMaxMetadataTokenEnd = 100;
 constexpr int kMaxMetadataRounds = 8;
-
-bool isBidiControlChar(QChar c)
-{
-    const char16_t u = c.unicode();
-    return u == 0x061C || (u >= 0x200B && u <= 0x200F) || (u >= 0x202A && u <= 0x202E) || (u >= 0x2066 && u <= 0x2069)
-        || u == 0xFEFF;
-}
 
 // JavaScript's \s: the white space that trim() removes.
 bool isJsSpace(QChar c)
@@ -174,13 +168,7 @@ std::optional<QString> InlineMarkerParser::calloutAlias(const QString &name)
 
 QString InlineMarkerParser::stripBidiControls(const QString &text)
 {
-    QString out;
-    out.reserve(text.size());
-    for (QChar c : text) {
-        if (!isBidiControlChar(c))
-            out += c;
-    }
-    return out;
+    return bracketTokens::stripBidiControls(text);
 }
 
 std::optional<MarkdownHeading> InlineMarkerParser::extractMarkdownHeading(const QString &text)
@@ -233,26 +221,7 @@ std::optional<QString> InlineMarkerParser::canonicalizeInlineMarkerToken(const Q
 
 QString InlineMarkerParser::normalizeInlineMarkerTokens(const QString &text)
 {
-    if (!text.contains(u'['))
-        return text;
-    QString out;
-    out.reserve(text.size());
-    qsizetype i = 0;
-    while (i < text.size()) {
-        if (text[i] != u'[') {
-            out += text[i++];
-            continue;
-        }
-        const qsizetype close = text.indexOf(u']', i + 1);
-        if (close < 0 || close - i > kMaxMarkerTokenInside + 1) {
-            out += text[i++];
-            continue;
-        }
-        const QString token = text.sliced(i, close - i + 1);
-        out += canonicalizeInlineMarkerToken(token).value_or(token);
-        i = close + 1;
-    }
-    return out;
+    return bracketTokens::rewrite(text, kMaxMarkerTokenInside, canonicalizeInlineMarkerToken);
 }
 
 QString InlineMarkerParser::transformOutsideMarkers(
@@ -262,30 +231,10 @@ QString InlineMarkerParser::transformOutsideMarkers(
     if (!text.contains(u'[') || text.contains(u"__TAGMK"))
         return transform(text);
     QStringList tokens;
-    QString guarded;
-    guarded.reserve(text.size());
-    qsizetype i = 0;
-    while (i < text.size()) {
-        const qsizetype close = text[i] == u'[' ? text.indexOf(u']', i + 1) : -1;
-        if (close < 0 || close - i > kMaxMarkerTokenInside + 1) {
-            guarded += text[i++];
-            continue;
-        }
-        const std::optional<QString> canonical = canonicalizeInlineMarkerToken(text.sliced(i, close - i + 1));
-        if (!canonical) {
-            guarded += text[i++];
-            continue;
-        }
-        guarded += u"__TAGMK"_s + QString::number(tokens.size()) + u"__"_s;
-        tokens += *canonical;
-        i = close + 1;
-    }
+    const QString guarded = bracketTokens::protect(text, kMaxMarkerTokenInside, canonicalizeInlineMarkerToken, tokens);
     if (tokens.isEmpty())
         return transform(text);
-    QString out = transform(guarded);
-    for (qsizetype n = 0; n < tokens.size(); ++n)
-        out.replace(u"__TAGMK"_s + QString::number(n) + u"__"_s, tokens[n]);
-    return out;
+    return bracketTokens::restore(transform(guarded), tokens);
 }
 
 QString InlineMarkerParser::stripLeadingMetadataMarkers(const QString &input)

@@ -1,5 +1,6 @@
 #include "app/models/segments/segment_tag_utils.h"
 
+#include "app/utils/text/bracket_tokens.h"
 #include "app/utils/text/content_text.h"
 
 #include <algorithm>
@@ -586,35 +587,21 @@ QString SegmentTagUtils::stripDanglingRenderTokens(
         if (!name.isEmpty())
             preserved.insert(name);
     }
-    QString out;
-    out.reserve(text.size());
-    qsizetype i = 0;
-    while (i < text.size()) {
-        if (text[i] != u'[') {
-            out += text[i++];
-            continue;
-        }
-        const qsizetype close = text.indexOf(u']', i + 1);
-        if (close < 0 || close - i > kMaxRenderTokenSpan) {
-            out += text[i++];
-            continue;
-        }
-        const QString token = text.mid(i, close - i + 1);
-        i = close + 1;
+    // The span counts both brackets.
+    return bracketTokens::rewrite(text, kMaxRenderTokenSpan - 1, [&](const QString &token) -> std::optional<QString> {
         if (isLinkToken(trimmed(stripInvisible(token))))
-            continue;
+            return QString();
         if (const auto parsed = parseBracketTagToken(token)) {
             if (parsed->hasBang)
-                continue;
+                return QString();
             const QString &name = parsed->name;
             if (!preserved.contains(name)
                 && (isKnownTag(name) || (inlineFormatting == InlineFormatting::Strip && isInlineFormattingTag(name))
                     || name.startsWith(u"LINK") || name == u"URL"))
-                continue;
+                return QString();
         }
-        out += token;
-    }
-    return out;
+        return std::nullopt;
+    });
 }
 
 QString SegmentTagUtils::sanitizePreviewText(const QString &text)

@@ -4,7 +4,8 @@
 #include "app/platform/qt_audio_player.h"
 #include "app/services/account/auth_required_exception.h"
 #include "app/services/read_aloud/zelmora_tts_book_reader_life.h"
-#include "app/services/read_aloud/zelmora_tts_g2p.h"
+#include "app/services/read_aloud/zelmora_tts_chunk_splitter.h"
+#include "app/services/read_aloud/zelmora_tts_lexicon_lookup.h"
 #include "app/services/read_aloud/zelmora_tts_model_access.h"
 #include "app/services/read_aloud/zelmora_tts_reader_texts.h"
 #include "app/services/read_aloud/zelmora_tts_runtime.h"
@@ -15,12 +16,8 @@
 #include "engine/platform_exception.h"
 #include "engine/private_temp_dir.h"
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QThread>
 #include <algorithm>
-#include <unistd.h>
 
 using Phase = ZelmoraTtsPlaybackPhase;
 namespace Texts = ZelmoraTtsReaderTexts;
@@ -42,7 +39,7 @@ ZelmoraTtsBookReader::Dependencies ZelmoraTtsBookReader::Dependencies::process(C
         .clock = clock,
         .makePlayer = QtAudioPlayer::factory(),
         .tempRoot = [] { return privateTempDir(); },
-        .loadEnglishLexicon = [] { return ZelmoraTtsG2p::ensureEnglishLexiconLoaded(); },
+        .loadEnglishLexicon = [] { return ZelmoraTtsLexiconLookup::ensureLoaded(); },
         .processorCount = std::max(1, QThread::idealThreadCount())};
 }
 
@@ -52,7 +49,7 @@ ZelmoraTtsBookReader::ZelmoraTtsBookReader(Options options, Dependencies depende
     , m_deps(std::move(dependencies))
     , m_player(m_deps.makePlayer())
     , m_life(std::make_shared<Life>())
-    , m_readerNumber(++g_readerCounter)
+    , m_clips(m_deps.tempRoot, ++g_readerCounter)
     , m_windDown(std::make_shared<CompletionGate>())
 {
 }
@@ -182,7 +179,7 @@ QCoro::Task<quint64> ZelmoraTtsBookReader::cancelActiveSession()
         if (!life->alive)
             co_return next;
         if (life->sessionId == next)
-            cleanupTempFiles();
+            m_clips.removeAll();
     }
     co_await releaseLeaseIfHeld(old);
     co_return next;
@@ -258,7 +255,7 @@ QCoro::Task<> ZelmoraTtsBookReader::prepareSession(quint64 session, int startInd
         co_await m_deps.loadEnglishLexicon();
         if (gone(life, session))
             co_return;
-        ensureTempDir(); // an unsafe clip folder fails the start, before any model is leased
+        m_clips.ensure(); // an unsafe clip folder fails the start, before any model is leased
         QCoro::Task<std::optional<ZelmoraTtsEngineInfo>> preparing = prepareWithFallback(session);
         const std::optional<ZelmoraTtsEngineInfo> info = co_await std::move(preparing);
         if (!life->alive)
@@ -307,7 +304,7 @@ QCoro::Task<> ZelmoraTtsBookReader::prepareSession(quint64 session, int startInd
         recomputePrefetchLimit();
 
         const ZelmoraTtsBookSegment &segment = m_segments[startIndex];
-        QStringList chunks = ZelmoraTtsG2p::splitIntoChunks(segment.text, info->punctuationProsody);
+        QStringList chunks = ZelmoraTtsChunkSplitter::splitIntoChunks(segment.text, info->punctuationProsody);
         if (chunks.isEmpty())
             chunks = QStringList {segment.text};
         setKaraoke(ZelmoraTtsKaraokeState {.segmentPosition = segment.position,
@@ -504,40 +501,4 @@ QCoro::Task<> ZelmoraTtsBookReader::disposed()
 {
     const std::shared_ptr<CompletionGate> windDown = m_windDown;
     co_await windDown->wait();
-}
-
-QString ZelmoraTtsBookReader::ensureTempDir()
-{
-    if (!m_tempDir.isEmpty() && QFileInfo(m_tempDir).isDir())
-        return m_tempDir;
-    const QString root = m_deps.tempRoot();
-    if (root.isEmpty())
-        throw ZelmoraTtsRuntimeException(Texts::clipFolderUnsafe);
-    const QString path = QDir(root).filePath(kCacheFolderName);
-    QFileInfo info(path);
-    if (!info.exists() && !info.isSymLink()) {
-        if (!QDir().mkpath(path))
-            throw ZelmoraTtsRuntimeException(Texts::clipFolderUnsafe);
-        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        info.refresh();
-    }
-    // A link or another user's folder could send the clips (and their deletion) elsewhere.
-    if (info.isSymLink() || !info.isDir() || info.ownerId() != ::geteuid())
-        throw ZelmoraTtsRuntimeException(Texts::clipFolderUnsafe);
-    m_tempDir = path;
-    return m_tempDir;
-}
-
-void ZelmoraTtsBookReader::tryDeleteFile(const QString &path)
-{
-    if (QFileInfo::exists(path))
-        QFile::remove(path);
-    m_tempFiles.remove(path);
-}
-
-void ZelmoraTtsBookReader::cleanupTempFiles()
-{
-    const QSet<QString> files = m_tempFiles;
-    for (const QString &path : files)
-        tryDeleteFile(path);
 }

@@ -5,6 +5,7 @@
 #include "app/models/read_aloud/zelmora_tts_reader_state.h"
 #include "app/platform/audio_player.h"
 #include "app/platform/clock_timer.h"
+#include "app/services/read_aloud/zelmora_tts_clip_folder.h"
 #include "app/services/read_aloud/zelmora_tts_engine_info.h"
 #include "app/services/read_aloud/zelmora_tts_prepared_chunk.h"
 
@@ -58,7 +59,6 @@ public:
         static Dependencies process(Clock &clock);
     };
 
-    static inline const QString kCacheFolderName = QStringLiteral("zelmora_tts_cache");
     static constexpr std::chrono::milliseconds kKaraokeTick {33};
 
     explicit ZelmoraTtsBookReader(Options options, Dependencies dependencies, QObject *parent = nullptr);
@@ -84,16 +84,8 @@ public:
     // Completes once the disposal's wind-down has released the player.
     QCoro::Task<> disposed();
 
-    // The Kazakh label of a speaker code.
-    static QString speakerDisplayName(const QString &code);
-    static QString humanizeSpeakerSlug(const QString &slug);
-    static int computePrefetchSegmentLimit(
-        int availableMemoryMb, int processorCores, std::optional<double> synthesisRatio, int totalMemoryMb);
-    static std::chrono::milliseconds computePauseDuration(const ZelmoraTtsBookSegment &segment, bool isLastInSegment,
-        const std::optional<ZelmoraTtsBookSegment> &next, const QString &text, double speed);
-
     // The clip files not yet deleted, and the measured synthesis ratio and NFE cap (for tests and the tool).
-    QStringList pendingClipFiles() const { return QStringList(m_tempFiles.begin(), m_tempFiles.end()); }
+    QStringList pendingClipFiles() const { return m_clips.pending(); }
     std::optional<double> synthesisRatio() const { return m_synthesisRatio; }
 
 signals:
@@ -144,11 +136,6 @@ private:
     void signalSlotFreed(quint64 session);
     void failRun(quint64 session, const QString &message);
 
-    // Clip files.
-    QString ensureTempDir();
-    void tryDeleteFile(const QString &path);
-    void cleanupTempFiles();
-
     static QString errorText(std::exception_ptr error);
 
     Options m_options;
@@ -174,9 +161,6 @@ private:
     ClockTimer m_pauseTimer;
     ClockTimer m_karaokeTimer;
     std::optional<quint64> m_synthesizingSession;
-    QString m_tempDir;
-    QSet<QString> m_tempFiles;
-    int m_readerNumber = 0;
-    int m_clipCounter = 0;
+    ZelmoraTtsClipFolder m_clips;
     std::shared_ptr<class CompletionGate> m_windDown;
 };

@@ -1,15 +1,16 @@
 #include "app/platform/clock.h"
 #include "app/services/read_aloud/zelmora_tts_book_reader.h"
 #include "app/services/read_aloud/zelmora_tts_book_reader_life.h"
+#include "app/services/read_aloud/zelmora_tts_chunk_splitter.h"
 #include "app/services/read_aloud/zelmora_tts_g2p.h"
 #include "app/services/read_aloud/zelmora_tts_model_access.h"
 #include "app/services/read_aloud/zelmora_tts_reader_texts.h"
+#include "app/services/read_aloud/zelmora_tts_reading_rules.h"
 #include "app/services/read_aloud/zelmora_tts_runtime.h"
 #include "app/services/speech_models/zelmora_tts_runtime_exception.h"
 #include "app/utils/async/next_turn.h"
 #include "app/utils/async/one_shot_signal.h"
 
-#include <QDir>
 #include <QSet>
 #include <cmath>
 
@@ -138,7 +139,7 @@ QCoro::Task<> ZelmoraTtsBookReader::runReadingLoop(quint64 session, int startInd
         }
         if (!life->alive)
             co_return;
-        tryDeleteFile(chunk.clip.path);
+        m_clips.remove(chunk.clip.path);
         if (playError) {
             failure = playError;
             break;
@@ -157,7 +158,7 @@ QCoro::Task<> ZelmoraTtsBookReader::runReadingLoop(quint64 session, int startInd
                 std::optional<ZelmoraTtsBookSegment> following;
                 if (chunk.isLastInSegment && chunk.entryIndex + 1 < m_segments.size())
                     following = m_segments[chunk.entryIndex + 1];
-                pause = computePauseDuration(chunk.segment, chunk.isLastInSegment, following,
+                pause = ZelmoraTtsReadingRules::computePauseDuration(chunk.segment, chunk.isLastInSegment, following,
                     chunk.isLastInSegment ? chunk.segment.text : chunk.text, m_state.speed);
             }
             if (pause.count() > 0)
@@ -209,7 +210,7 @@ QCoro::Task<> ZelmoraTtsBookReader::runReadingLoop(quint64 session, int startInd
     if (!life->alive)
         co_return;
     for (const ZelmoraTtsPreparedChunk &left : run->queue)
-        tryDeleteFile(left.clip.path);
+        m_clips.remove(left.clip.path);
     run->queue.clear();
     signalSlotFreed(session);
 }
@@ -246,7 +247,7 @@ QCoro::Task<> ZelmoraTtsBookReader::runProducer(quint64 session, int startIndex,
                 .punctuationProsody = run->prosody};
             QStringList chunkTexts;
             QList<ZelmoraTtsPhonemized> phonemized;
-            for (const QString &chunk : ZelmoraTtsG2p::splitIntoChunks(segment.text, run->prosody)) {
+            for (const QString &chunk : ZelmoraTtsChunkSplitter::splitIntoChunks(segment.text, run->prosody)) {
                 ZelmoraTtsPhonemized tokens = ZelmoraTtsG2p::phonemize(chunk, options);
                 if (tokens.isEmpty())
                     continue; // nothing to speak: neither synthesised nor counted
@@ -268,7 +269,7 @@ QCoro::Task<> ZelmoraTtsBookReader::runProducer(quint64 session, int startIndex,
                     co_return;
                 if (gone(life, session)) {
                     if (clip)
-                        tryDeleteFile(clip->path);
+                        m_clips.remove(clip->path);
                     break;
                 }
                 if (!clip)
@@ -314,11 +315,7 @@ QCoro::Task<std::optional<ZelmoraTtsSynthesizedClip>> ZelmoraTtsBookReader::synt
     const std::shared_ptr<Life> life = m_life;
     if (gone(life, session) || phonemized.isEmpty())
         co_return std::nullopt;
-    const QString folder = ensureTempDir();
-    ++m_clipCounter;
-    const QString path
-        = QDir(folder).filePath(QStringLiteral("seg_%1_%2_%3.wav").arg(m_readerNumber).arg(session).arg(m_clipCounter));
-    m_tempFiles.insert(path);
+    const QString path = m_clips.newClipPath(session);
     const int seed = 42 + requestNumber;
     auto endRequest = [this, session] {
         if (m_synthesizingSession == session)
@@ -363,7 +360,7 @@ QCoro::Task<std::optional<ZelmoraTtsSynthesizedClip>> ZelmoraTtsBookReader::synt
                     co_return std::nullopt;
                 if (gone(life, session)) {
                     endRequest();
-                    tryDeleteFile(path);
+                    m_clips.remove(path);
                     co_return std::nullopt;
                 }
                 if (prepareError) {
@@ -385,13 +382,13 @@ QCoro::Task<std::optional<ZelmoraTtsSynthesizedClip>> ZelmoraTtsBookReader::synt
     }
     endRequest();
     if (error) {
-        tryDeleteFile(path);
+        m_clips.remove(path);
         if (gone(life, session))
             co_return std::nullopt;
         std::rethrow_exception(error);
     }
     if (!result || gone(life, session)) {
-        tryDeleteFile(path);
+        m_clips.remove(path);
         co_return std::nullopt;
     }
     co_return result;
@@ -524,7 +521,7 @@ int ZelmoraTtsBookReader::recomputePrefetchLimit()
     const int cores = m_engineInfo ? m_engineInfo->cpuCores : m_deps.processorCount;
     const int total = m_engineInfo ? m_engineInfo->totalMemoryMb : 0;
     const int available = m_engineInfo ? m_engineInfo->availableMemoryMb : 0;
-    m_prefetchLimit = computePrefetchSegmentLimit(available, cores, m_synthesisRatio, total);
+    m_prefetchLimit = ZelmoraTtsReadingRules::computePrefetchSegmentLimit(available, cores, m_synthesisRatio, total);
     return m_prefetchLimit;
 }
 

@@ -1,4 +1,4 @@
-#include "app/services/read_aloud/zelmora_tts_book_reader.h"
+#include "app/services/read_aloud/zelmora_tts_reading_rules.h"
 
 #include <algorithm>
 #include <cmath>
@@ -66,7 +66,9 @@ int ratioLimit(double ratio)
 
 } // namespace
 
-int ZelmoraTtsBookReader::computePrefetchSegmentLimit(
+namespace ZelmoraTtsReadingRules {
+
+int computePrefetchSegmentLimit(
     int availableMemoryMb, int processorCores, std::optional<double> synthesisRatio, int totalMemoryMb)
 {
     int available = availableMemoryMb;
@@ -80,8 +82,8 @@ int ZelmoraTtsBookReader::computePrefetchSegmentLimit(
     return std::clamp(limit, 2, 10);
 }
 
-std::chrono::milliseconds ZelmoraTtsBookReader::computePauseDuration(const ZelmoraTtsBookSegment &segment,
-    bool isLastInSegment, const std::optional<ZelmoraTtsBookSegment> &next, const QString &text, double speed)
+std::chrono::milliseconds computePauseDuration(const ZelmoraTtsBookSegment &segment, bool isLastInSegment,
+    const std::optional<ZelmoraTtsBookSegment> &next, const QString &text, double speed)
 {
     QString body = text.trimmed();
     while (!body.isEmpty() && isClosingMark(body.back()))
@@ -115,3 +117,5 @@ std::chrono::milliseconds ZelmoraTtsBookReader::computePauseDuration(const Zelmo
     const double scaled = std::round(pause / std::clamp(speed, 0.75, 1.5));
     return std::chrono::milliseconds(std::clamp(static_cast<qint64>(scaled), qint64(30), qint64(400)));
 }
+
+} // namespace ZelmoraTtsReadingRules

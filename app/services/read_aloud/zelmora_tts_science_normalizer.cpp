@@ -1,7 +1,6 @@
 #include "app/services/read_aloud/zelmora_tts_science_normalizer.h"
 
 #include "app/services/read_aloud/zelmora_tts_abbreviations.h"
-#include "app/services/read_aloud/zelmora_tts_g2p.h"
 #include "app/services/read_aloud/zelmora_tts_words.h"
 #include "app/utils/text/ecma_regex.h"
 
@@ -219,7 +218,7 @@ QString ZelmoraTtsScienceNormalizer::spokenNumber(const QString &text)
     const QStringView fraction = QStringView(t).mid(integerEnd + 1);
     if (fraction.size() <= 6) {
         return whole + QStringLiteral(" бүтін ") + ZelmoraTtsWords::decimalDenominator(int(fraction.size())).toString()
-            + u' ' + ZelmoraTtsG2p::intToKazakh(fraction.toLongLong());
+            + u' ' + ZelmoraTtsWords::intToKazakh(fraction.toLongLong());
     }
     return whole + QStringLiteral(" бүтін ") + ZelmoraTtsWords::eachDigit(fraction);
 }
@@ -236,7 +235,7 @@ QString ZelmoraTtsScienceNormalizer::spokenAmount(const QString &text)
     exponent.remove(u'+');
     const qint64 e = exponent.toLongLong(); // at most three digits
     const QString power
-        = e < 0 ? QStringLiteral("минус ") + ZelmoraTtsG2p::ordinalKazakh(-e) : ZelmoraTtsG2p::ordinalKazakh(e);
+        = e < 0 ? QStringLiteral("минус ") + ZelmoraTtsWords::ordinalKazakh(-e) : ZelmoraTtsWords::ordinalKazakh(e);
     const QString phrase = QStringLiteral("онның ") + power + QStringLiteral(" дәрежесі");
     if (!m->hasCaptured(1))
         return phrase;

@@ -1,6 +1,5 @@
 // Chemical formulas and the symbols of mathematics: element names, coefficients and charges; the pH sign,
 // Greek letters, formula variables, fractions, minus signs and operators.
-#include "app/services/read_aloud/zelmora_tts_g2p.h"
 #include "app/services/read_aloud/zelmora_tts_science_normalizer.h"
 #include "app/services/read_aloud/zelmora_tts_words.h"
 #include "app/utils/text/ecma_regex.h"
@@ -271,8 +270,8 @@ QString ZelmoraTtsScienceNormalizer::replaceSymbols(const QString &text)
     t = clauses;
 
     t = fractionRe.replaceAll(t, [](const Match &m) -> QString {
-        return u' ' + ablative(ZelmoraTtsG2p::intToKazakh(m.captured(2).toLongLong())) + u' '
-            + ZelmoraTtsG2p::intToKazakh(m.captured(1).toLongLong()) + u' ';
+        return u' ' + ablative(ZelmoraTtsWords::intToKazakh(m.captured(2).toLongLong())) + u' '
+            + ZelmoraTtsWords::intToKazakh(m.captured(1).toLongLong()) + u' ';
     });
     t = minusRe.replaceAll(t, u"$1минус ");
     for (const auto &[re, words] : operators)

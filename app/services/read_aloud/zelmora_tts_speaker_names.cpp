@@ -1,4 +1,4 @@
-#include "app/services/read_aloud/zelmora_tts_book_reader.h"
+#include "app/services/read_aloud/zelmora_tts_speaker_names.h"
 
 #include <QHash>
 #include <utility>
@@ -42,7 +42,9 @@ const std::pair<const char *, const char *> kPrefixes[] = {
 
 } // namespace
 
-QString ZelmoraTtsBookReader::humanizeSpeakerSlug(const QString &slug)
+namespace ZelmoraTtsSpeakerNames {
+
+QString humanizeSpeakerSlug(const QString &slug)
 {
     QStringList words;
     for (const QString &part : slug.split(QLatin1Char('_'), Qt::SkipEmptyParts)) {
@@ -54,7 +56,7 @@ QString ZelmoraTtsBookReader::humanizeSpeakerSlug(const QString &slug)
     return words.isEmpty() ? slug : words.join(QLatin1Char(' '));
 }
 
-QString ZelmoraTtsBookReader::speakerDisplayName(const QString &code)
+QString speakerDisplayName(const QString &code)
 {
     const QString trimmed = code.trimmed();
     if (trimmed.contains(QLatin1Char(' ')))
@@ -68,3 +70,5 @@ QString ZelmoraTtsBookReader::speakerDisplayName(const QString &code)
     }
     return humanizeSpeakerSlug(trimmed);
 }
+
+} // namespace ZelmoraTtsSpeakerNames

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringView>
+#include <QtGlobal>
 
 // Kazakh number words shared by the read-aloud normalisers, and the JavaScript white-space rules their
 // hand-written scans follow so that they agree with the patterns around them.
@@ -21,6 +22,13 @@ QString withLastWord(const QString &phrase, CaseForm form);
 
 // The ablative of ten to the power `digits` (1 to 6), the denominator of a decimal fraction.
 QStringView decimalDenominator(int digits);
+
+// Cardinal words; above 999 999 999 999 the digits are read one by one.
+QString intToKazakh(qint64 n);
+// Cardinal words with the last word in its ordinal form.
+QString ordinalKazakh(qint64 n);
+// The ordinal of a year as a date reads it: "бір" before the thousands of 1000 to 1999.
+QString calendarYearWords(qint64 year);
 
 // Cardinal words of a run of ASCII digits. A run too long for 64 bits is read digit by digit, so a long
 // number in a book never stops the reading.

@@ -2,6 +2,7 @@
 
 #include "app/models/segments/html_inline_markers.h"
 #include "app/utils/html/html_fragment_text.h"
+#include "app/utils/text/bracket_tokens.h"
 #include "app/utils/text/content_text.h"
 
 #include <algorithm>
@@ -12,8 +13,8 @@ namespace ReaderDisplayText {
 
 namespace {
 
-// A marker's closing bracket is sought this far past its opening one, so at most 33 characters lie between.
-constexpr qsizetype kMarkerReach = 34;
+// At most this many characters lie between a marker's brackets.
+constexpr qsizetype kLongestMarkerInside = 33;
 constexpr qsizetype kSnippetBefore = 45;
 constexpr qsizetype kSnippetAfter = 75;
 constexpr qsizetype kSnippetHead = 140;
@@ -68,41 +69,12 @@ std::optional<QString> canonicalizeInlineMarkerToken(const QString &token)
 
 QString protectInlineMarkers(const QString &text, QStringList &markers)
 {
-    if (!text.contains(u'['))
-        return text;
-    QString out;
-    out.reserve(text.size());
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (text[i] != u'[') {
-            out += text[i];
-            continue;
-        }
-        const qsizetype reach = std::min(text.size(), i + 1 + kMarkerReach);
-        qsizetype close = -1;
-        for (qsizetype j = i + 1; j < reach; ++j) {
-            if (text[j] == u']') {
-                close = j;
-                break;
-            }
-        }
-        if (close >= 0) {
-            if (const std::optional<QString> marker = canonicalizeInlineMarkerToken(text.sliced(i, close - i + 1))) {
-                out += u"__TAGMK"_s + QString::number(markers.size()) + u"__"_s;
-                markers.append(*marker);
-                i = close;
-                continue;
-            }
-        }
-        out += u'[';
-    }
-    return out;
+    return bracketTokens::protect(text, kLongestMarkerInside, canonicalizeInlineMarkerToken, markers);
 }
 
 QString restoreInlineMarkers(QString text, const QStringList &markers)
 {
-    for (qsizetype n = 0; n < markers.size(); ++n)
-        text.replace(u"__TAGMK"_s + QString::number(n) + u"__"_s, markers[n]);
-    return text;
+    return bracketTokens::restore(std::move(text), markers);
 }
 
 bool containsAsciiDigit(QStringView text)
@@ -192,7 +164,7 @@ QString fixRtlMarks(const QString &text)
 
 QString stripBidiControls(const QString &text)
 {
-    return HtmlInlineMarkers::stripBidiControls(text);
+    return bracketTokens::stripBidiControls(text);
 }
 
 QString stripHtml(const QString &html)

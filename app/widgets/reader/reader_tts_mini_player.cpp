@@ -3,6 +3,7 @@
 #include "app/controllers/reader/reader_tts_dock_model.h"
 #include "app/controllers/reader/reader_tts_texts.h"
 #include "app/services/read_aloud/zelmora_tts_book_reader.h"
+#include "app/services/read_aloud/zelmora_tts_speaker_names.h"
 #include "app/theme/material_icons.h"
 #include "app/utils/read_aloud/karaoke_palette.h"
 #include "app/widgets/kit/busy_ring.h"
@@ -109,7 +110,7 @@ void ReaderTtsMiniPlayer::rebuild()
     if (m_body)
         delete m_body;
     setLayoutDirection(m_look.useZaze ? Qt::RightToLeft : Qt::LeftToRight);
-    const Content content = contentFor(m_state, &ZelmoraTtsBookReader::speakerDisplayName);
+    const Content content = contentFor(m_state, &ZelmoraTtsSpeakerNames::speakerDisplayName);
     switch (content.kind) {
     case Kind::Download:
         m_body = buildDownload(this);
@@ -127,7 +128,7 @@ void ReaderTtsMiniPlayer::rebuild()
 
 QWidget *ReaderTtsMiniPlayer::buildDownload(QWidget *parent)
 {
-    const Content content = contentFor(m_state, &ZelmoraTtsBookReader::speakerDisplayName);
+    const Content content = contentFor(m_state, &ZelmoraTtsSpeakerNames::speakerDisplayName);
     const QColor accent = KaraokePalette::forTheme(m_look.background, m_look.dark).accent;
     auto *body = new QWidget(parent);
     body->setObjectName(u"tts-dock-download"_s);
@@ -163,7 +164,7 @@ QWidget *ReaderTtsMiniPlayer::buildDownload(QWidget *parent)
 
 QWidget *ReaderTtsMiniPlayer::buildError(QWidget *parent)
 {
-    const Content content = contentFor(m_state, &ZelmoraTtsBookReader::speakerDisplayName);
+    const Content content = contentFor(m_state, &ZelmoraTtsSpeakerNames::speakerDisplayName);
     const QColor accent = KaraokePalette::forTheme(m_look.background, m_look.dark).accent;
     auto *body = new QWidget(parent);
     body->setObjectName(u"tts-dock-error"_s);
@@ -196,7 +197,7 @@ QWidget *ReaderTtsMiniPlayer::buildError(QWidget *parent)
 
 QWidget *ReaderTtsMiniPlayer::buildPlayer(QWidget *parent)
 {
-    const Content content = contentFor(m_state, &ZelmoraTtsBookReader::speakerDisplayName);
+    const Content content = contentFor(m_state, &ZelmoraTtsSpeakerNames::speakerDisplayName);
     const QColor accent = KaraokePalette::forTheme(m_look.background, m_look.dark).accent;
     auto *body = new QWidget(parent);
     body->setObjectName(u"tts-dock-player"_s);

@@ -3,6 +3,7 @@
 #include "app/controllers/reader/reader_tts_dock_model.h"
 #include "app/controllers/reader/reader_tts_texts.h"
 #include "app/services/read_aloud/zelmora_tts_book_reader.h"
+#include "app/services/read_aloud/zelmora_tts_speaker_names.h"
 #include "app/theme/material_icons.h"
 #include "app/widgets/kit/draggable_bottom_sheet.h"
 #include "app/widgets/kit/material_icon.h"
@@ -147,7 +148,7 @@ void ReaderTtsVoicePicker::setQuery(const QString &query)
 void ReaderTtsVoicePicker::rebuildList()
 {
     const QString query = m_search ? m_search->text() : QString();
-    m_shown = ReaderTtsDockModel::matchingVoices(m_speakers, query, &ZelmoraTtsBookReader::speakerDisplayName);
+    m_shown = ReaderTtsDockModel::matchingVoices(m_speakers, query, &ZelmoraTtsSpeakerNames::speakerDisplayName);
     while (QLayoutItem *item = m_listLayout->takeAt(0)) {
         delete item->widget();
         delete item;
@@ -155,7 +156,7 @@ void ReaderTtsVoicePicker::rebuildList()
     for (const int index : m_shown) {
         const bool selected = index == m_selected;
         QPushButton *row = pickerRow(m_list, selected ? MaterialIcons::check : MaterialIcons::graphicEq,
-            selected ? accent() : m_look.text, shown(ZelmoraTtsBookReader::speakerDisplayName(m_speakers[index])),
+            selected ? accent() : m_look.text, shown(ZelmoraTtsSpeakerNames::speakerDisplayName(m_speakers[index])),
             selected ? accent() : m_look.text, selected ? QFont::Bold : QFont::Medium);
         row->setObjectName(u"tts-voice-%1"_s.arg(index));
         connect(row, &QPushButton::clicked, this, [this, index] { choose({Choice::Kind::Voice, index}); });

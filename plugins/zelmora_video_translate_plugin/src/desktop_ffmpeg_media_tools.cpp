@@ -1,7 +1,7 @@
 #include "plugins/zelmora_video_translate_plugin/src/desktop_ffmpeg_media_tools.h"
 
+#include "app/platform/child_process.h"
 #include "app/utils/text/ecma_regex.h"
-#include "plugins/zelmora_video_translate_plugin/src/ffmpeg_process.h"
 #include "plugins/zelmora_video_translate_plugin/src/video_dub_exceptions.h"
 
 #include <QFile>
@@ -68,7 +68,7 @@ QCoro::Task<std::optional<QString>> DesktopFfmpegMediaTools::findSystemFfmpeg() 
 {
     const QStringList candidates = m_candidates;
     for (const QString &candidate : candidates) {
-        QCoro::Task<ProcessOutcome> asking = runCollectingOutput(candidate, {u"-version"_s});
+        QCoro::Task<ProcessOutcome> asking = runChildProcess(candidate, {u"-version"_s}, ProcessOutput::Collected);
         const ProcessOutcome outcome = co_await std::move(asking);
         if (outcome.succeeded()) {
             const std::optional<QString> found = candidate;
@@ -96,8 +96,8 @@ QCoro::Task<> DesktopFfmpegMediaTools::run(QStringList arguments) const
 {
     if (m_ffmpegPath.isEmpty())
         throw VideoDubToolException(VideoDubTexts::toolNotReady);
-    QCoro::Task<ProcessOutcome> running = runCollectingOutput(
-        m_ffmpegPath, QStringList {u"-y"_s, u"-hide_banner"_s, u"-loglevel"_s, u"error"_s} + arguments);
+    QCoro::Task<ProcessOutcome> running = runChildProcess(m_ffmpegPath,
+        QStringList {u"-y"_s, u"-hide_banner"_s, u"-loglevel"_s, u"error"_s} + arguments, ProcessOutput::Collected);
     const ProcessOutcome outcome = co_await std::move(running);
     if (!outcome.succeeded())
         throw VideoDubToolException(VideoDubTexts::videoProcessingFailed);
@@ -116,7 +116,8 @@ QCoro::Task<double> DesktopFfmpegMediaTools::probeDurationSeconds(QString videoP
 {
     if (m_ffmpegPath.isEmpty())
         co_return 0.0;
-    QCoro::Task<ProcessOutcome> probing = runCollectingOutput(m_ffmpegPath, {u"-hide_banner"_s, u"-i"_s, videoPath});
+    QCoro::Task<ProcessOutcome> probing
+        = runChildProcess(m_ffmpegPath, {u"-hide_banner"_s, u"-i"_s, videoPath}, ProcessOutput::Collected);
     const ProcessOutcome outcome = co_await std::move(probing);
     co_return parseDuration(
         QString::fromUtf8(outcome.standardError) + u'\n' + QString::fromUtf8(outcome.standardOutput));

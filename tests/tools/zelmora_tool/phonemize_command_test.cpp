@@ -1,3 +1,4 @@
+#include "app/services/read_aloud/zelmora_tts_chunk_splitter.h"
 #include "app/services/read_aloud/zelmora_tts_g2p.h"
 #include "tests/support/test_paths.h"
 
@@ -70,7 +71,7 @@ TEST(PhonemizeCommand, LongLinesAreReadWholeChunkByChunk)
 {
     const QByteArray line = QByteArray("сәлем ").repeated(2000); // about 12 KB
     const QList<OutputLine> lines = parse(runPhonemize(line + "\n"));
-    EXPECT_EQ(lines.size(), ZelmoraTtsG2p::splitIntoChunks(QString::fromUtf8(line), false).size());
+    EXPECT_EQ(lines.size(), ZelmoraTtsChunkSplitter::splitIntoChunks(QString::fromUtf8(line), false).size());
     EXPECT_EQ(count(lines, "s"), 2000); // one s a word
     for (const OutputLine &out : lines)
         EXPECT_LE(out.ids, ZelmoraTtsG2p::kLongestModelInput);
@@ -81,7 +82,7 @@ TEST(PhonemizeCommand, LongLinesAreReadWholeChunkByChunk)
 TEST(PhonemizeCommand, ChunksTooLongForTheModelAreHalvedUntilTheyFit)
 {
     const QByteArray line = QByteArray("1234 ").repeated(30).trimmed(); // мың екі жүз отыз төрт, ø only in төрт
-    ASSERT_EQ(ZelmoraTtsG2p::splitIntoChunks(QString::fromUtf8(line), false).size(), 1);
+    ASSERT_EQ(ZelmoraTtsChunkSplitter::splitIntoChunks(QString::fromUtf8(line), false).size(), 1);
     const QList<OutputLine> lines = parse(runPhonemize(line + "\n"));
     EXPECT_GT(lines.size(), 1);
     EXPECT_EQ(count(lines, "ø"), 30);

@@ -1,4 +1,5 @@
 #include "app/services/read_aloud/zelmora_tts_book_reader.h"
+#include "app/services/read_aloud/zelmora_tts_reading_rules.h"
 #include "app/services/read_aloud/zelmora_tts_voice_preferences.h"
 #include "app/storage/memory_store.h"
 #include "app/utils/async/completion_gate.h"
@@ -79,11 +80,13 @@ TEST(ZelmoraTtsReadingRules, PausesFollowTheMarkAndTheSegmentBoundary)
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.name);
-        EXPECT_EQ(Reader::computePauseDuration(row.segment, row.last, row.next, row.text, row.speed).count(), row.ms);
+        EXPECT_EQ(
+            ZelmoraTtsReadingRules::computePauseDuration(row.segment, row.last, row.next, row.text, row.speed).count(),
+            row.ms);
     }
     for (const double speed : {0.01, 0.5, 0.75, 1.0, 1.5, 4.0}) {
         for (const QString &mark : {u"сөз"_s, u"сөз…"_s, u"сөз..."_s, u"сөз!"_s}) {
-            const qint64 ms = Reader::computePauseDuration(text, true, title, mark, speed).count();
+            const qint64 ms = ZelmoraTtsReadingRules::computePauseDuration(text, true, title, mark, speed).count();
             EXPECT_GE(ms, 30);
             EXPECT_LE(ms, 400);
         }
@@ -110,7 +113,8 @@ TEST(ZelmoraTtsReadingRules, PrefetchLimitFollowsMemoryCoresAndRatio)
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.name);
-        EXPECT_EQ(Reader::computePrefetchSegmentLimit(row.available, row.cores, row.ratio, row.total), row.limit);
+        EXPECT_EQ(ZelmoraTtsReadingRules::computePrefetchSegmentLimit(row.available, row.cores, row.ratio, row.total),
+            row.limit);
     }
 }
 

@@ -1,4 +1,4 @@
-#include "app/services/read_aloud/zelmora_tts_g2p.h"
+#include "app/services/read_aloud/zelmora_tts_chunk_splitter.h"
 #include "tests/app/services/read_aloud/zelmora_tts_g2p_phonemizer_testing.h"
 #include "tests/support/qstring_printer.h"
 
@@ -11,7 +11,7 @@ namespace {
 
 QStringList chunks(const QString &text, bool prosody = false)
 {
-    return ZelmoraTtsG2p::splitIntoChunks(text, prosody);
+    return ZelmoraTtsChunkSplitter::splitIntoChunks(text, prosody);
 }
 
 QString repeated(const QString &word, int count, QChar separator = u' ')

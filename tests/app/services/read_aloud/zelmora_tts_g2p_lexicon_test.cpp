@@ -1,6 +1,7 @@
 #include "app/platform/asset_bundle.h"
 #include "app/services/read_aloud/zelmora_tts_english_lexicon.h"
 #include "app/services/read_aloud/zelmora_tts_g2p.h"
+#include "app/services/read_aloud/zelmora_tts_lexicon_lookup.h"
 #include "app/utils/errors/format_error.h"
 #include "tests/app/services/read_aloud/zelmora_tts_g2p_phonemizer_testing.h"
 #include "tests/support/fake_clock.h"
@@ -56,7 +57,7 @@ const QByteArray kEntries = "world\tw!7ld\n"
 
 class ZelmoraTtsG2pLexicon : public ::testing::Test {
 protected:
-    void SetUp() override { ZelmoraTtsG2p::loadEnglishLexiconFromGzipBytes(gzipForTest(kEntries)); }
+    void SetUp() override { ZelmoraTtsLexiconLookup::loadFromGzipBytes(gzipForTest(kEntries)); }
     void TearDown() override
     {
         T::forgetLexicon();
@@ -124,8 +125,8 @@ TEST_F(ZelmoraTtsG2pLexicon, PhonemizerReadsWordsFromTheLexicon)
 
 TEST_F(ZelmoraTtsG2pLexicon, BrokenBytesFailADirectLoad)
 {
-    EXPECT_THROW(ZelmoraTtsG2p::loadEnglishLexiconFromGzipBytes("not gzip"), FormatError);
-    EXPECT_THROW(ZelmoraTtsG2p::loadEnglishLexiconFromGzipBytes(gzipForTest("bad\t\xff\xfe\n")), FormatError);
+    EXPECT_THROW(ZelmoraTtsLexiconLookup::loadFromGzipBytes("not gzip"), FormatError);
+    EXPECT_THROW(ZelmoraTtsLexiconLookup::loadFromGzipBytes(gzipForTest("bad\t\xff\xfe\n")), FormatError);
 }
 
 // The compact table is read when the bundle has a sound one; otherwise the gzip list, otherwise nothing.
@@ -165,8 +166,8 @@ TEST_F(ZelmoraTtsG2pLexicon, LoadingFromTheAssetsEndsEvenWhenTheAssetIsBroken)
         AssetBundle::setRootDir(root.path());
         FakeClock clock;
         // Two callers at once share one load.
-        QCoro::Task<> first = ZelmoraTtsG2p::ensureEnglishLexiconLoaded();
-        QCoro::Task<> second = ZelmoraTtsG2p::ensureEnglishLexiconLoaded();
+        QCoro::Task<> first = ZelmoraTtsLexiconLookup::ensureLoaded();
+        QCoro::Task<> second = ZelmoraTtsLexiconLookup::ensureLoaded();
         EXPECT_NO_THROW(runTask(clock, std::move(first)));
         EXPECT_NO_THROW(runTask(clock, std::move(second)));
         EXPECT_EQ(T::lookup(u"walk"_s).value_or(QString()), QString::fromUtf16(row.walk));

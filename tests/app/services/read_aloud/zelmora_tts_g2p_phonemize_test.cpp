@@ -10,7 +10,7 @@ using Options = ZelmoraTtsG2p::PhonemizeOptions;
 
 namespace {
 
-ZelmoraTtsPhonemized phonemize(const QString &text, Options options = {})
+ZelmoraTtsPhonemized phonemizeText(const QString &text, Options options = {})
 {
     return ZelmoraTtsG2p::phonemize(text, options);
 }
@@ -44,7 +44,7 @@ TEST(ZelmoraTtsG2pSymbols, TableHasTheModelsCodePoints)
 
 TEST_F(ZelmoraTtsG2pPhonemize, GreetingGivesTheModelsIdsAndStress)
 {
-    const ZelmoraTtsPhonemized result = phonemize(u"Сәлем, әлем!"_s);
+    const ZelmoraTtsPhonemized result = phonemizeText(u"Сәлем, әлем!"_s);
     EXPECT_EQ(result.tokenIds(), QList<int>({1, 27, 51, 35, 50, 32, 5, 51, 35, 50, 32, 8, 2}));
     EXPECT_EQ(result.stress(), QList<int>({0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0}));
 }
@@ -80,7 +80,7 @@ TEST_F(ZelmoraTtsG2pPhonemize, TokensWordsAndMarks)
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(QString::fromUtf16(row.text).toStdString());
-        EXPECT_EQ(T::render(phonemize(QString::fromUtf16(row.text), {.punctuationProsody = row.prosody})),
+        EXPECT_EQ(T::render(phonemizeText(QString::fromUtf16(row.text), {.punctuationProsody = row.prosody})),
             QString::fromUtf16(row.tokens));
     }
 }
@@ -89,8 +89,8 @@ TEST_F(ZelmoraTtsG2pPhonemize, NothingToSpeakGivesTheEmptyResult)
 {
     for (const QString &text : {u""_s, u"..."_s, u"  !?  "_s, u"«»"_s, u"日本"_s}) {
         SCOPED_TRACE(text.toStdString());
-        EXPECT_EQ(phonemize(text), ZelmoraTtsPhonemized::empty());
-        EXPECT_EQ(phonemize(text, kProsody), ZelmoraTtsPhonemized::empty());
+        EXPECT_EQ(phonemizeText(text), ZelmoraTtsPhonemized::empty());
+        EXPECT_EQ(phonemizeText(text, kProsody), ZelmoraTtsPhonemized::empty());
     }
 }
 
@@ -115,7 +115,7 @@ TEST_F(ZelmoraTtsG2pPhonemize, UtteranceCodeOnTheFirstToken)
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.name);
-        const ZelmoraTtsPhonemized result = phonemize(QString::fromUtf16(row.text), row.options);
+        const ZelmoraTtsPhonemized result = phonemizeText(QString::fromUtf16(row.text), row.options);
         ASSERT_FALSE(result.isEmpty());
         EXPECT_EQ(result.tokenIds().first(), 1);
         EXPECT_EQ(result.stress().first(), row.code);
@@ -124,9 +124,10 @@ TEST_F(ZelmoraTtsG2pPhonemize, UtteranceCodeOnTheFirstToken)
 
 TEST_F(ZelmoraTtsG2pPhonemize, DialogueDashAndQuotesLeaveNoTokens)
 {
-    EXPECT_EQ(T::render(phonemize(u"— Қайда барасың?"_s, kProsody)), u"<bos> q ɑ j d ɑ* <sp> b ɑ r ɑ* s ɯ ŋ ? <eos>"_s);
+    EXPECT_EQ(
+        T::render(phonemizeText(u"— Қайда барасың?"_s, kProsody)), u"<bos> q ɑ j d ɑ* <sp> b ɑ r ɑ* s ɯ ŋ ? <eos>"_s);
     // The leading apostrophe goes; a later one becomes the double quote; the apostrophe token never appears.
-    const ZelmoraTtsPhonemized quoted = phonemize(u"'Келдім' деді."_s, kProsody);
+    const ZelmoraTtsPhonemized quoted = phonemizeText(u"'Келдім' деді."_s, kProsody);
     EXPECT_EQ(T::render(quoted), u"<bos> k ɛ l d ɪ* m \" d ɛ d ɪ* . <eos>"_s);
     EXPECT_FALSE(quoted.tokenIds().contains(12));
 }
@@ -136,7 +137,7 @@ TEST_F(ZelmoraTtsG2pPhonemize, LongChunkIsCutTo510Ids)
     QStringList words;
     for (int i = 0; i < 200; ++i)
         words << u"ба"_s; // b ɑ and a <sp>: three tokens a word, 600 in all
-    const ZelmoraTtsPhonemized result = phonemize(words.join(u' '));
+    const ZelmoraTtsPhonemized result = phonemizeText(words.join(u' '));
     EXPECT_EQ(result.length(), 510);
     EXPECT_EQ(result.stress().size(), 510);
     EXPECT_EQ(result.tokenIds().last(), 2);
@@ -151,7 +152,7 @@ TEST_F(ZelmoraTtsG2pPhonemize, OddTextStillGivesAWellFormedResult)
     for (const QString &text : texts) {
         for (const bool prosody : {false, true}) {
             SCOPED_TRACE(text.toStdString() + (prosody ? " prosody" : ""));
-            const ZelmoraTtsPhonemized result = phonemize(text, {.punctuationProsody = prosody});
+            const ZelmoraTtsPhonemized result = phonemizeText(text, {.punctuationProsody = prosody});
             ASSERT_EQ(result.tokenIds().size(), result.stress().size());
             if (result.isEmpty())
                 continue;

@@ -1,14 +1,20 @@
 #pragma once
 
-#include "app/services/read_aloud/zelmora_tts_g2p.h"
+#include "app/services/read_aloud/zelmora_tts_chunk_splitter.h"
+#include "app/services/read_aloud/zelmora_tts_english_letters.h"
+#include "app/services/read_aloud/zelmora_tts_kazakh_letters.h"
+#include "app/services/read_aloud/zelmora_tts_lexicon_lookup.h"
+#include "app/services/read_aloud/zelmora_tts_phonemized.h"
+#include "app/services/read_aloud/zelmora_tts_punctuation.h"
+#include "app/services/read_aloud/zelmora_tts_russian_letters.h"
 #include "app/services/read_aloud/zelmora_tts_symbols.h"
 
 #include <QByteArray>
 #include <QStringList>
 
-// Reaches the phonemizer's private letter-to-sound steps and renders units as the readable "b ɑ* r" form.
+// Calls the letter-to-sound steps one by one and renders units as the readable "b ɑ* r" form.
 struct ZelmoraTtsG2pPhonemizerTesting {
-    using Units = ZelmoraTtsG2p::Units;
+    using Units = ZelmoraTtsPhonemeUnits;
 
     static QString render(const Units &units)
     {
@@ -30,24 +36,24 @@ struct ZelmoraTtsG2pPhonemizerTesting {
         return out.join(u' ');
     }
 
-    static QString kazakh(const QString &word) { return render(ZelmoraTtsG2p::kazakhNativeUnits(word)); }
+    static QString kazakh(const QString &word) { return render(ZelmoraTtsKazakhLetters::wordUnits(word)); }
     static QString kazakhUnstressed(const QString &word)
     {
-        return render(ZelmoraTtsG2p::kazakhNativeUnits(word, ZelmoraTtsG2p::KazakhStress::Unstressed));
+        return render(ZelmoraTtsKazakhLetters::wordUnits(word, ZelmoraTtsKazakhLetters::Stress::Unstressed));
     }
     static std::pair<QString, QString> splitSuffix(const QString &word)
     {
-        return ZelmoraTtsG2p::splitHyphenKazakhSuffix(word);
+        return ZelmoraTtsKazakhLetters::splitHyphenSuffix(word);
     }
-    static bool looksRussian(const QString &word) { return ZelmoraTtsG2p::looksRussian(word); }
-    static QString russian(const QString &word) { return render(ZelmoraTtsG2p::russianUnits(word)); }
-    static QString english(const QString &run) { return render(ZelmoraTtsG2p::englishUnits(run)); }
-    static bool spelled(const QString &run) { return ZelmoraTtsG2p::shouldSpellAsEnglishAcronym(run); }
-    static QString decode(const QString &code) { return render(ZelmoraTtsG2p::decodeEnglishLexiconCode(code)); }
-    static std::optional<QString> lookup(const QString &word) { return ZelmoraTtsG2p::lookupEnglishLexiconCode(word); }
-    static void forgetLexicon() { ZelmoraTtsG2p::forgetEnglishLexicon(); }
-    static bool isListMarker(const QString &piece) { return ZelmoraTtsG2p::isStandaloneListMarker(piece); }
-    static QString finished(const QString &text) { return ZelmoraTtsG2p::ensureFinishedPunctuation(text); }
+    static bool looksRussian(const QString &word) { return ZelmoraTtsRussianLetters::looksRussian(word); }
+    static QString russian(const QString &word) { return render(ZelmoraTtsRussianLetters::wordUnits(word)); }
+    static QString english(const QString &run) { return render(ZelmoraTtsEnglishLetters::runUnits(run)); }
+    static bool spelled(const QString &run) { return ZelmoraTtsEnglishLetters::shouldSpellAsAcronym(run); }
+    static QString decode(const QString &code) { return render(ZelmoraTtsLexiconLookup::decodeCode(code)); }
+    static std::optional<QString> lookup(const QString &word) { return ZelmoraTtsLexiconLookup::lookupCode(word); }
+    static void forgetLexicon() { ZelmoraTtsLexiconLookup::forget(); }
+    static bool isListMarker(const QString &piece) { return ZelmoraTtsChunkSplitter::isStandaloneListMarker(piece); }
+    static QString finished(const QString &text) { return ZelmoraTtsPunctuation::ensureFinishedPunctuation(text); }
 };
 
 // A gzip stream of the text, as the lexicon asset is stored.

@@ -1,13 +1,10 @@
 #include "app/services/read_aloud/zelmora_tts_g2p.h"
+#include "app/services/read_aloud/zelmora_tts_ordinals.h"
+#include "app/services/read_aloud/zelmora_tts_words.h"
 
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
-
-struct ZelmoraTtsG2pTesting {
-    static QString ordinalsAndLists(const QString &text) { return ZelmoraTtsG2p::normalizeOrdinalsAndLists(text); }
-    static QString calendarYearWords(qint64 year) { return ZelmoraTtsG2p::calendarYearWords(year); }
-};
 
 namespace {
 
@@ -43,34 +40,34 @@ TEST(ZelmoraTtsG2pNumbers, CardinalsUseMyngWithoutBir)
     };
     for (const NumberRow &row : rows) {
         SCOPED_TRACE(row.n);
-        EXPECT_EQ(ZelmoraTtsG2p::intToKazakh(row.n), QString::fromUtf16(row.words));
+        EXPECT_EQ(ZelmoraTtsWords::intToKazakh(row.n), QString::fromUtf16(row.words));
     }
 }
 
 TEST(ZelmoraTtsG2pNumbers, OrdinalsAndCalendarYears)
 {
-    EXPECT_EQ(ZelmoraTtsG2p::ordinalKazakh(40), u"қырқыншы"_s);
-    EXPECT_EQ(ZelmoraTtsG2p::ordinalKazakh(0), u"нөлінші"_s);
-    EXPECT_EQ(ZelmoraTtsG2p::ordinalKazakh(1000), u"мыңыншы"_s);
-    EXPECT_EQ(ZelmoraTtsG2p::ordinalKazakh(-5), u"минус бесінші"_s);
-    EXPECT_TRUE(ZelmoraTtsG2p::ordinalKazakh(999'999'999'999).endsWith(u" тоғызыншы"_s));
+    EXPECT_EQ(ZelmoraTtsWords::ordinalKazakh(40), u"қырқыншы"_s);
+    EXPECT_EQ(ZelmoraTtsWords::ordinalKazakh(0), u"нөлінші"_s);
+    EXPECT_EQ(ZelmoraTtsWords::ordinalKazakh(1000), u"мыңыншы"_s);
+    EXPECT_EQ(ZelmoraTtsWords::ordinalKazakh(-5), u"минус бесінші"_s);
+    EXPECT_TRUE(ZelmoraTtsWords::ordinalKazakh(999'999'999'999).endsWith(u" тоғызыншы"_s));
     EXPECT_EQ(
-        ZelmoraTtsG2p::ordinalKazakh(1'000'000'000'003), u"бір нөл нөл нөл нөл нөл нөл нөл нөл нөл нөл нөл үшінші"_s);
+        ZelmoraTtsWords::ordinalKazakh(1'000'000'000'003), u"бір нөл нөл нөл нөл нөл нөл нөл нөл нөл нөл нөл үшінші"_s);
 
-    EXPECT_EQ(ZelmoraTtsG2pTesting::calendarYearWords(1991), u"бір мың тоғыз жүз тоқсан бірінші"_s);
-    EXPECT_EQ(ZelmoraTtsG2pTesting::calendarYearWords(1999), u"бір мың тоғыз жүз тоқсан тоғызыншы"_s);
-    EXPECT_EQ(ZelmoraTtsG2pTesting::calendarYearWords(2000), u"екі мыңыншы"_s);
-    EXPECT_EQ(ZelmoraTtsG2pTesting::calendarYearWords(988), u"тоғыз жүз сексен сегізінші"_s);
-    EXPECT_EQ(ZelmoraTtsG2p::intToKazakh(1991), u"мың тоғыз жүз тоқсан бір"_s);
+    EXPECT_EQ(ZelmoraTtsWords::calendarYearWords(1991), u"бір мың тоғыз жүз тоқсан бірінші"_s);
+    EXPECT_EQ(ZelmoraTtsWords::calendarYearWords(1999), u"бір мың тоғыз жүз тоқсан тоғызыншы"_s);
+    EXPECT_EQ(ZelmoraTtsWords::calendarYearWords(2000), u"екі мыңыншы"_s);
+    EXPECT_EQ(ZelmoraTtsWords::calendarYearWords(988), u"тоғыз жүз сексен сегізінші"_s);
+    EXPECT_EQ(ZelmoraTtsWords::intToKazakh(1991), u"мың тоғыз жүз тоқсан бір"_s);
 }
 
 TEST(ZelmoraTtsG2pNumbers, ParseRomanNumeralAcceptsCanonicalCapitalsOnly)
 {
-    EXPECT_EQ(ZelmoraTtsG2p::parseRomanNumeral(u"XIV"_s), 14);
-    EXPECT_EQ(ZelmoraTtsG2p::parseRomanNumeral(u"MMMCMXCIX"_s), 3999);
+    EXPECT_EQ(ZelmoraTtsOrdinals::parseRomanNumeral(u"XIV"_s), 14);
+    EXPECT_EQ(ZelmoraTtsOrdinals::parseRomanNumeral(u"MMMCMXCIX"_s), 3999);
     for (const QString &text : {u""_s, u"IIII"_s, u"IC"_s, u"iv"_s, u"ABC"_s}) {
         SCOPED_TRACE(text.toStdString());
-        EXPECT_FALSE(ZelmoraTtsG2p::parseRomanNumeral(text).has_value());
+        EXPECT_FALSE(ZelmoraTtsOrdinals::parseRomanNumeral(text).has_value());
     }
 }
 
@@ -265,7 +262,7 @@ TEST(ZelmoraTtsG2pOrdinals, RomanAndArabicNumeralsBesideNouns)
             {u"тарау 3а", u"тарау 3а"},
             {u"Тарау\nIII. Қорытынды", u"үшінші тарау. Қорытынды"},
         },
-        ZelmoraTtsG2pTesting::ordinalsAndLists);
+        ZelmoraTtsOrdinals::normalizeOrdinalsAndLists);
 }
 
 TEST(ZelmoraTtsG2pOrdinals, ListMarkersAndLinesHoldingOnlyANumber)
@@ -323,7 +320,7 @@ TEST(ZelmoraTtsG2pOrdinals, ListMarkersAndLinesHoldingOnlyANumber)
             {u"X жыл бұрын", u"оныншы, жыл бұрын"},
             {u"сөз\n2. сөз\nIII", u"сөз\nекінші, сөз\nүшінші"},
         },
-        ZelmoraTtsG2pTesting::ordinalsAndLists);
+        ZelmoraTtsOrdinals::normalizeOrdinalsAndLists);
 }
 
 // The same examples through the whole normalisation: the number steps must not undo the ordinals.

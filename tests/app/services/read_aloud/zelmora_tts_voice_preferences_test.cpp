@@ -1,5 +1,6 @@
 #include "app/platform/qt_http_client.h"
 #include "app/services/read_aloud/zelmora_tts_book_reader.h"
+#include "app/services/read_aloud/zelmora_tts_speaker_names.h"
 #include "app/services/read_aloud/zelmora_tts_voice_preferences.h"
 #include "app/storage/memory_store.h"
 #include "tests/support/backend_stand_in.h"
@@ -58,7 +59,7 @@ TEST(ZelmoraTtsSpeakerNames, CodesPrefixesAndSlugsGetTheirLabels)
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.name);
-        EXPECT_EQ(ZelmoraTtsBookReader::speakerDisplayName(row.code), row.label);
+        EXPECT_EQ(ZelmoraTtsSpeakerNames::speakerDisplayName(row.code), row.label);
     }
 }
 

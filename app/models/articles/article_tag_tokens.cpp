@@ -1,5 +1,5 @@
-// Tag tokens of ArticleModel: categories, tags and types as canonical upper-case tag tokens.
-#include "app/models/articles/article_model.h"
+#include "app/models/articles/article_tag_tokens.h"
+
 #include "app/models/segments/segment_tag_utils.h"
 #include "app/utils/text/content_text.h"
 #include "app/utils/text/ecma_regex.h"
@@ -28,7 +28,9 @@ void appendNormalized(const QString &word, QStringList &tokens)
 
 } // namespace
 
-void ArticleModel::collectTagTokensFromText(const QString &text, QStringList &tokens)
+namespace ArticleTagTokens {
+
+void collectTagTokensFromText(const QString &text, QStringList &tokens)
 {
     if (contentText::isBlank(text))
         return;
@@ -46,7 +48,7 @@ void ArticleModel::collectTagTokensFromText(const QString &text, QStringList &to
         appendNormalized(piece, tokens);
 }
 
-void ArticleModel::collectTagTokensFromDynamic(const ordered_json &value, QStringList &tokens)
+void collectTagTokensFromDynamic(const ordered_json &value, QStringList &tokens)
 {
     if (value.is_string()) {
         collectTagTokensFromText(contentText::string(value), tokens);
@@ -56,7 +58,7 @@ void ArticleModel::collectTagTokensFromDynamic(const ordered_json &value, QStrin
     }
 }
 
-QStringList ArticleModel::collectUniqueTokens(const std::vector<std::optional<QString>> &values)
+QStringList collectUniqueTokens(const std::vector<std::optional<QString>> &values)
 {
     QStringList all;
     for (const std::optional<QString> &value : values) {
@@ -74,24 +76,4 @@ QStringList ArticleModel::collectUniqueTokens(const std::vector<std::optional<QS
     return unique;
 }
 
-QStringList ArticleModel::normalizedCategories() const
-{
-    std::vector<std::optional<QString>> values {categoryId, categoryName};
-    for (const ArticleCategorySlimModel &category : categories)
-        values.push_back(category.slug);
-    for (const ArticleCategorySlimModel &category : categories)
-        values.push_back(category.name);
-    return collectUniqueTokens(values);
-}
-
-QStringList ArticleModel::normalizedTags() const
-{
-    return collectUniqueTokens({contentTags, tags});
-}
-
-QStringList ArticleModel::normalizedTypes() const
-{
-    QStringList tokens = collectUniqueTokens({articleType});
-    tokens.removeIf([](const QString &token) { return genericArticleTypeTokens().contains(token); });
-    return tokens;
-}
+} // namespace ArticleTagTokens

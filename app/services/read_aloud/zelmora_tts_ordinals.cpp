@@ -1,8 +1,10 @@
-// Ordinals and list markers: chapter and section numbers, Roman numerals and list markers read as ordinals.
-#include "app/services/read_aloud/zelmora_tts_g2p.h"
+#include "app/services/read_aloud/zelmora_tts_ordinals.h"
+
+#include "app/services/read_aloud/zelmora_tts_words.h"
 #include "app/utils/text/ecma_regex.h"
 #include "app/utils/text/roman_numerals.h"
 
+#include <QStringList>
 #include <algorithm>
 #include <array>
 #include <optional>
@@ -51,29 +53,7 @@ bool isAsciiDigits(const QString &text)
     return !text.isEmpty() && std::all_of(text.begin(), text.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
 }
 
-// The ordinal of a Roman numeral within a limit, followed by `tail`; the match itself when it breaks the limit.
-QString romanOrdinal(const Match &m, int limit, const QString &tail)
-{
-    const std::optional<int> value = ZelmoraTtsG2p::parseRomanNumeral(m.captured(1));
-    if (!value || *value > limit)
-        return m.captured(0);
-    return ZelmoraTtsG2p::ordinalKazakh(*value) + tail;
-}
-
-QString arabicOrdinal(const Match &m, const QString &tail)
-{
-    return ZelmoraTtsG2p::ordinalKazakh(m.captured(1).toLongLong()) + tail;
-}
-
-} // namespace
-
-std::optional<int> ZelmoraTtsG2p::parseRomanNumeral(const QString &text)
-{
-    const int value = RomanNumerals::toIntValidated(reinterpret_cast<const char16_t *>(text.utf16()), text.size());
-    return value > 0 ? std::optional<int>(value) : std::nullopt;
-}
-
-bool ZelmoraTtsG2p::matchesOrdinalNoun(const QString &word, const QStringList &nouns)
+bool matchesOrdinalNoun(const QString &word, const QStringList &nouns)
 {
     // Stems as they are written before a vowel: тармағы, бабы.
     QString w = word;
@@ -88,7 +68,7 @@ bool ZelmoraTtsG2p::matchesOrdinalNoun(const QString &word, const QStringList &n
     return false;
 }
 
-bool ZelmoraTtsG2p::isAblativeCardinalTrap(const QString &word, QStringView separator, bool followedByTur)
+bool isAblativeCardinalTrap(const QString &word, QStringView separator, bool followedByTur)
 {
     if (!followedByTur)
         return false;
@@ -100,7 +80,31 @@ bool ZelmoraTtsG2p::isAblativeCardinalTrap(const QString &word, QStringView sepa
     return std::any_of(kAblative.begin(), kAblative.end(), [&](QStringView end) { return word.endsWith(end); });
 }
 
-QString ZelmoraTtsG2p::normalizeOrdinalsAndLists(const QString &text)
+// The ordinal of a Roman numeral within a limit, followed by `tail`; the match itself when it breaks the limit.
+QString romanOrdinal(const Match &m, int limit, const QString &tail)
+{
+    const std::optional<int> value = ZelmoraTtsOrdinals::parseRomanNumeral(m.captured(1));
+    if (!value || *value > limit)
+        return m.captured(0);
+    return ZelmoraTtsWords::ordinalKazakh(*value) + tail;
+}
+
+QString arabicOrdinal(const Match &m, const QString &tail)
+{
+    return ZelmoraTtsWords::ordinalKazakh(m.captured(1).toLongLong()) + tail;
+}
+
+} // namespace
+
+namespace ZelmoraTtsOrdinals {
+
+std::optional<int> parseRomanNumeral(const QString &text)
+{
+    const int value = RomanNumerals::toIntValidated(reinterpret_cast<const char16_t *>(text.utf16()), text.size());
+    return value > 0 ? std::optional<int>(value) : std::nullopt;
+}
+
+QString normalizeOrdinalsAndLists(const QString &text)
 {
     static const EcmaRegex romanOrdinalSuffixRe(
         u"(?<![A-Za-z" KAZ "\\d])([IVXLCDM]{1,7})\\s*[" DASH "]\\s*(?:ыншы|інші|ншы|нші|шы|ші)(?![" KAZ "\\w])", u"g");
@@ -138,7 +142,7 @@ QString ZelmoraTtsG2p::normalizeOrdinalsAndLists(const QString &text)
         if (n < 1 || n > 999 || !matchesOrdinalNoun(w, ordinalNouns())
             || isAblativeCardinalTrap(w, m.captured(2), m.hasCaptured(4)))
             return m.captured(0);
-        return ordinalKazakh(n) + u' ' + m.captured(3) + m.captured(4);
+        return ZelmoraTtsWords::ordinalKazakh(n) + u' ' + m.captured(3) + m.captured(4);
     });
     t = nounBeforeNumRe.replaceAll(t, [](const Match &m) -> QString {
         const QString noun = m.captured(1).toLower();
@@ -149,12 +153,12 @@ QString ZelmoraTtsG2p::normalizeOrdinalsAndLists(const QString &text)
                                                               : std::optional<qint64>(parseRomanNumeral(number));
         if (!v || *v < 1 || *v > 100)
             return m.captured(0);
-        return ordinalKazakh(*v) + u' ' + noun;
+        return ZelmoraTtsWords::ordinalKazakh(*v) + u' ' + noun;
     });
     t = multiLevelListRe.replaceAll(t, [](const Match &m) -> QString {
         QStringList ordinals;
         for (const QString &part : m.captured(1).split(u'.'))
-            ordinals << ordinalKazakh(part.toLongLong());
+            ordinals << ZelmoraTtsWords::ordinalKazakh(part.toLongLong());
         return ordinals.join(QStringLiteral(", ")) + QStringLiteral(", ");
     });
     t = romanListDelimRe.replaceAll(t, [](const Match &m) { return romanOrdinal(m, 50, QStringLiteral(", ")); });
@@ -167,3 +171,5 @@ QString ZelmoraTtsG2p::normalizeOrdinalsAndLists(const QString &text)
     t = arabicInlineParenListRe.replaceAll(t, [](const Match &m) { return arabicOrdinal(m, QStringLiteral(", ")); });
     return arabicStandaloneListRe.replaceAll(t, [](const Match &m) { return arabicOrdinal(m, QString()); });
 }
+
+} // namespace ZelmoraTtsOrdinals

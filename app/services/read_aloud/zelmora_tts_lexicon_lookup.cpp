@@ -1,8 +1,7 @@
-// The English pronunciation lexicon: the compact table read in place when the bundle has it, else the
-// word<TAB>code lines of the gzip asset; inflections and compounds are derived from the words it lists.
+#include "app/services/read_aloud/zelmora_tts_lexicon_lookup.h"
+
 #include "app/platform/asset_bundle.h"
 #include "app/services/read_aloud/zelmora_tts_english_lexicon.h"
-#include "app/services/read_aloud/zelmora_tts_g2p.h"
 #include "app/services/read_aloud/zelmora_tts_symbols.h"
 #include "app/utils/async/single_flight.h"
 #include "engine/thread_hand_off.h"
@@ -57,17 +56,19 @@ std::optional<QString> entry(const Lexicon &map, const QString &word)
     return map.code(word);
 }
 
-} // namespace
-
-QCoro::Task<> ZelmoraTtsG2p::ensureEnglishLexiconLoaded()
+QString pluralSuffixCode(QStringView code)
 {
-    if (currentLexicon())
-        co_return;
-    static SingleFlight<> load;
-    co_await load.run([] { return loadEnglishLexiconInternal(); });
+    if (code.isEmpty())
+        return QStringLiteral("s");
+    const QChar last = code.back();
+    if (QStringView(u"szSZCJ").contains(last))
+        return QStringLiteral("9z");
+    if (QStringView(u"ptkfT").contains(last))
+        return QStringLiteral("s");
+    return QStringLiteral("z");
 }
 
-QCoro::Task<> ZelmoraTtsG2p::loadEnglishLexiconInternal()
+QCoro::Task<> loadLexicon()
 {
     // Mapping is quick, but the gzip fallback inflates and parses some hundred thousand lines: off the UI thread.
     QCoro::Task<std::shared_ptr<const Lexicon>> future
@@ -79,17 +80,29 @@ QCoro::Task<> ZelmoraTtsG2p::loadEnglishLexiconInternal()
         setLexicon(Lexicon::empty());
 }
 
-void ZelmoraTtsG2p::loadEnglishLexiconFromGzipBytes(QByteArrayView bytes)
+} // namespace
+
+namespace ZelmoraTtsLexiconLookup {
+
+QCoro::Task<> ensureLoaded()
+{
+    if (currentLexicon())
+        co_return;
+    static SingleFlight<> load;
+    co_await load.run([] { return loadLexicon(); });
+}
+
+void loadFromGzipBytes(QByteArrayView bytes)
 {
     setLexicon(Lexicon::fromGzip(bytes));
 }
 
-void ZelmoraTtsG2p::forgetEnglishLexicon()
+void forget()
 {
     setLexicon(nullptr);
 }
 
-std::optional<QString> ZelmoraTtsG2p::lookupEnglishLexiconCode(const QString &w)
+std::optional<QString> lookupCode(const QString &w)
 {
     const std::shared_ptr<const Lexicon> held = currentLexicon();
     if (!held || held->isEmpty())
@@ -147,21 +160,9 @@ std::optional<QString> ZelmoraTtsG2p::lookupEnglishLexiconCode(const QString &w)
     return std::nullopt;
 }
 
-QString ZelmoraTtsG2p::pluralSuffixCode(QStringView code)
+ZelmoraTtsPhonemeUnits decodeCode(QStringView code)
 {
-    if (code.isEmpty())
-        return QStringLiteral("s");
-    const QChar last = code.back();
-    if (QStringView(u"szSZCJ").contains(last))
-        return QStringLiteral("9z");
-    if (QStringView(u"ptkfT").contains(last))
-        return QStringLiteral("s");
-    return QStringLiteral("z");
-}
-
-ZelmoraTtsG2p::Units ZelmoraTtsG2p::decodeEnglishLexiconCode(QStringView code)
-{
-    Units units;
+    ZelmoraTtsPhonemeUnits units;
     units.reserve(code.size() + 2);
     bool pending = false;
     bool seen = false;
@@ -306,3 +307,5 @@ ZelmoraTtsG2p::Units ZelmoraTtsG2p::decodeEnglishLexiconCode(QStringView code)
     }
     return units;
 }
+
+} // namespace ZelmoraTtsLexiconLookup

@@ -1,7 +1,8 @@
-// Picture addresses of ArticleModel: one stored path becomes the ordered addresses that image views try.
+#include "app/models/articles/article_picture_urls.h"
+
 #include "app/config/api_settings.h"
 #include "app/config/installed_sanitizers.h"
-#include "app/models/articles/article_model.h"
+#include "app/models/articles/article_media_paths.h"
 #include "app/utils/books/book_id.h"
 #include "app/utils/network/upload_path_variants.h"
 #include "app/utils/network/url_origin.h"
@@ -32,23 +33,25 @@ private:
 
 } // namespace
 
-QString ArticleModel::resolveAgainstBase(const QString &path)
+namespace ArticlePictureUrls {
+
+QString resolveAgainstBase(const QString &path)
 {
-    const std::optional<QString> normalized = normalizeMediaPath(path);
+    const std::optional<QString> normalized = ArticleMediaPaths::normalizeMediaPath(path);
     if (!normalized)
         return {};
     return sanitizeNetworkUrl(*normalized, ApiSettings::current().primaryBaseUrl, RelativeUrl::PrependBase)
         .value_or(QString());
 }
 
-std::optional<QString> ArticleModel::extractPotentialMediaId(const QString &path)
+std::optional<QString> extractPotentialMediaId(const QString &path)
 {
     return uploadPaths::mediaIdentifier(path);
 }
 
-QStringList ArticleModel::buildResolvedCandidates(const QString &path)
+QStringList buildResolvedCandidates(const QString &path)
 {
-    const std::optional<QString> normalized = normalizeMediaPath(path);
+    const std::optional<QString> normalized = ArticleMediaPaths::normalizeMediaPath(path);
     if (!normalized)
         return {};
     const QString &value = *normalized;
@@ -90,30 +93,20 @@ QStringList ArticleModel::buildResolvedCandidates(const QString &path)
     return candidates.take();
 }
 
-QStringList ArticleModel::resolveUrlCandidates(std::initializer_list<std::optional<QString>> paths)
+QStringList resolveUrlCandidates(std::initializer_list<std::optional<QString>> paths)
 {
     CandidateList candidates;
     for (const std::optional<QString> &path : paths) {
-        const std::optional<QString> normalized = normalizeMediaPath(path);
+        const std::optional<QString> normalized = ArticleMediaPaths::normalizeMediaPath(path);
         if (normalized)
             candidates.addAll(buildResolvedCandidates(*normalized));
     }
     return candidates.take();
 }
 
-QStringList ArticleModel::getThumbnailUrlCandidates() const
+QStringList bundledImageCandidates(const QString &articleId)
 {
-    return resolveUrlCandidates({thumbnailUrl, coverImageUrl, extractFirstImageFromContent(contentJson)});
-}
-
-QStringList ArticleModel::getCoverUrlCandidates() const
-{
-    return resolveUrlCandidates({coverImageUrl, thumbnailUrl, extractFirstImageFromContent(contentJson)});
-}
-
-QStringList ArticleModel::bundledImageCandidatesOf(const ArticleModel &article)
-{
-    const QString identifier = contentText::trimmed(article.id);
+    const QString identifier = contentText::trimmed(articleId);
     // The identifier comes from the server and becomes part of an asset path: only a plain name may (the rule of
     // book identifiers).
     if (!isValidBookId(identifier))
@@ -122,17 +115,4 @@ QStringList ArticleModel::bundledImageCandidatesOf(const ArticleModel &article)
     return resolveUrlCandidates({stem + u".jpg"_s, stem + u".jpeg"_s, stem + u".png"_s, stem + u".webp"_s});
 }
 
-QStringList ArticleModel::bundledImageCandidates() const
-{
-    return bundledImageCandidatesOf(*this);
-}
-
-QString ArticleModel::getValidThumbnailUrl() const
-{
-    for (const QStringList &candidates : {resolveUrlCandidates({thumbnailUrl, coverImageUrl}),
-             resolveUrlCandidates({extractFirstImageFromContent(contentJson)})}) {
-        if (!candidates.isEmpty())
-            return candidates.front();
-    }
-    return {};
-}
+} // namespace ArticlePictureUrls

@@ -1,9 +1,12 @@
-// Article families of ArticleModel: general articles, stories and current affairs, inferred from the category,
-// type and tag tokens through fixed word sets.
+#include "app/models/articles/article_families.h"
+
 #include "app/models/articles/article_model.h"
+#include "app/models/articles/article_tag_tokens.h"
 #include "app/models/segments/segment_tag_utils.h"
 
-QSet<QString> ArticleModel::buildNormalizedTokenSet(std::initializer_list<const char16_t *> words)
+namespace ArticleFamilies {
+
+QSet<QString> buildNormalizedTokenSet(std::initializer_list<const char16_t *> words)
 {
     QSet<QString> set;
     for (const char16_t *word : words) {
@@ -14,7 +17,7 @@ QSet<QString> ArticleModel::buildNormalizedTokenSet(std::initializer_list<const 
     return set;
 }
 
-const QSet<QString> &ArticleModel::generalArticleFamilyTokens()
+const QSet<QString> &generalArticleFamilyTokens()
 {
     static const QSet<QString> set = buildNormalizedTokenSet({u"GENERAL", u"AUTHOR", u"AUTHORS", u"MAQALA",
         u"MAQALALAR", u"МАҚАЛА", u"МАҚАЛАЛАР", u"IDEA", u"IDEAS", u"ИДЕЯ", u"ИДЕИЯ", u"ИДЕЯЛАР", u"ИДЕИЯЛАР",
@@ -26,34 +29,34 @@ const QSet<QString> &ArticleModel::generalArticleFamilyTokens()
     return set;
 }
 
-const QSet<QString> &ArticleModel::storyArticleFamilyTokens()
+const QSet<QString> &storyArticleFamilyTokens()
 {
     static const QSet<QString> set = buildNormalizedTokenSet({u"STORY", u"STORIES", u"NARRATIVE", u"ANGIME",
         u"ANGIMELER", u"ӘҢГІМЕ", u"ӘҢГІМЕЛЕР", u"АНГИМЕ", u"АНГИМЕЛЕР", u"ХИКАЯ", u"ХИКАЯТ", u"ХИКАЯЛАР"});
     return set;
 }
 
-const QSet<QString> &ArticleModel::strictCurrentAffairsArticleFamilyTokens()
+const QSet<QString> &strictCurrentAffairsArticleFamilyTokens()
 {
     static const QSet<QString> set = buildNormalizedTokenSet({u"CURRENT_AFFAIRS", u"CURRENTAFFAIRS", u"CURRENT_AFFAIR",
         u"CURRENT", u"AGYMDAGY_ISTER", u"АҒЫМДАҒЫ_ІСТЕР", u"АҒЫМДАҒЫ_ІС", u"NEWS_AND_CURRENT_AFFAIRS"});
     return set;
 }
 
-const QSet<QString> &ArticleModel::weakCurrentAffairsArticleFamilyTokens()
+const QSet<QString> &weakCurrentAffairsArticleFamilyTokens()
 {
     static const QSet<QString> set = buildNormalizedTokenSet({u"NEWS"});
     return set;
 }
 
-const QSet<QString> &ArticleModel::genericArticleTypeTokens()
+const QSet<QString> &genericArticleTypeTokens()
 {
     static const QSet<QString> set = buildNormalizedTokenSet({u"ARTICLE", u"POST", u"CONTENT", u"NEWS"});
     return set;
 }
 
 // Compared with the normalised tags as they are.
-const QSet<QString> &ArticleModel::specialArticleTokens()
+const QSet<QString> &specialArticleTokens()
 {
     static const QSet<QString> set {QStringLiteral("SPECIAL"), QStringLiteral("FEATURED"), QStringLiteral("STORY"),
         QStringLiteral("FACT"), QStringLiteral("IMPORTANT"), QStringLiteral("EDITOR_PICK"), QStringLiteral("TOP"),
@@ -61,7 +64,7 @@ const QSet<QString> &ArticleModel::specialArticleTokens()
     return set;
 }
 
-bool ArticleModel::containsAnyToken(const QStringList &tokens, const QSet<QString> &set)
+bool containsAnyToken(const QStringList &tokens, const QSet<QString> &set)
 {
     for (const QString &token : tokens) {
         if (set.contains(token))
@@ -70,43 +73,48 @@ bool ArticleModel::containsAnyToken(const QStringList &tokens, const QSet<QStrin
     return false;
 }
 
-bool ArticleModel::hasStoryFamilySignal(const QStringList &tokens)
+bool hasStoryFamilySignal(const QStringList &tokens)
 {
     return containsAnyToken(tokens, storyArticleFamilyTokens());
 }
 
-bool ArticleModel::hasGeneralFamilySignal(const QStringList &tokens)
+bool hasGeneralFamilySignal(const QStringList &tokens)
 {
     return containsAnyToken(tokens, generalArticleFamilyTokens());
 }
 
-bool ArticleModel::hasStrictCurrentAffairsFamilySignal(const QStringList &tokens)
+bool hasStrictCurrentAffairsFamilySignal(const QStringList &tokens)
 {
     return containsAnyToken(tokens, strictCurrentAffairsArticleFamilyTokens());
 }
 
-bool ArticleModel::hasWeakCurrentAffairsFamilySignal(const QStringList &tokens)
+bool hasWeakCurrentAffairsFamilySignal(const QStringList &tokens)
 {
     return containsAnyToken(tokens, weakCurrentAffairsArticleFamilyTokens());
 }
 
-std::optional<QString> ArticleModel::resolveConflictWithinSource(const QStringList &tokens)
+std::optional<QString> resolveConflictWithinSource(const QStringList &tokens)
 {
     const bool general = hasGeneralFamilySignal(tokens);
     const bool currentAffairs = hasStrictCurrentAffairsFamilySignal(tokens);
     if (general == currentAffairs)
         return std::nullopt;
-    return general ? kGeneralFamily : kCurrentAffairsFamily;
+    return general ? ArticleModel::kGeneralFamily : ArticleModel::kCurrentAffairsFamily;
 }
 
-QString ArticleModel::resolveArticleFamily(
+QString resolveArticleFamily(
     const QStringList &categoryTokens, const QStringList &tagTokens, const QStringList &typeTokens)
 {
     struct Signals {
         bool story, general, currentAffairs;
         int count() const { return int(story) + int(general) + int(currentAffairs); }
         bool any() const { return count() > 0; }
-        QString single() const { return story ? kStoryFamily : general ? kGeneralFamily : kCurrentAffairsFamily; }
+        QString single() const
+        {
+            return story  ? ArticleModel::kStoryFamily
+                : general ? ArticleModel::kGeneralFamily
+                          : ArticleModel::kCurrentAffairsFamily;
+        }
     };
     auto signalsOf = [](const QStringList &tokens) {
         return Signals {
@@ -119,88 +127,43 @@ QString ArticleModel::resolveArticleFamily(
     if (type.count() == 1)
         return type.single();
     if (categories.story || type.story)
-        return kStoryFamily;
+        return ArticleModel::kStoryFamily;
     const Signals tags = signalsOf(tagTokens);
     // Story tags count only while categories and type are silent.
     if (!categories.any() && !type.any() && tags.story)
-        return kStoryFamily;
+        return ArticleModel::kStoryFamily;
 
     const bool general = categories.general || type.general || tags.general;
     const bool currentAffairs = categories.currentAffairs || type.currentAffairs || tags.currentAffairs;
     if (general && !currentAffairs)
-        return kGeneralFamily;
+        return ArticleModel::kGeneralFamily;
     if (currentAffairs && !general)
-        return kCurrentAffairsFamily;
+        return ArticleModel::kCurrentAffairsFamily;
     if (general && currentAffairs) {
         for (const QStringList *source : {&categoryTokens, &typeTokens, &tagTokens}) {
             if (std::optional<QString> resolved = resolveConflictWithinSource(*source))
                 return *resolved;
         }
-        return kCurrentAffairsFamily;
+        return ArticleModel::kCurrentAffairsFamily;
     }
     if (hasWeakCurrentAffairsFamilySignal(categoryTokens) || hasWeakCurrentAffairsFamilySignal(typeTokens)
         || hasWeakCurrentAffairsFamilySignal(tagTokens))
-        return kCurrentAffairsFamily;
-    return kGeneralFamily;
+        return ArticleModel::kCurrentAffairsFamily;
+    return ArticleModel::kGeneralFamily;
 }
 
-QStringList ArticleModel::articleCategoryFamilyTokens() const
+QString normalizeFamilyKey(const QString &text)
 {
-    return normalizedCategories();
-}
-
-QStringList ArticleModel::articleTypeFamilyTokens() const
-{
-    return collectUniqueTokens({articleType});
-}
-
-QStringList ArticleModel::articleFamilyTokens() const
-{
-    QStringList tokens = articleTypeFamilyTokens() + articleCategoryFamilyTokens() + normalizedTags();
-    tokens.removeDuplicates();
-    return tokens;
-}
-
-QString ArticleModel::articleFamily() const
-{
-    return resolveArticleFamily(articleCategoryFamilyTokens(), normalizedTags(), articleTypeFamilyTokens());
-}
-
-QString ArticleModel::normalizeArticleFamilyKey(const QString &text)
-{
-    const QStringList tokens = collectUniqueTokens({text});
+    const QStringList tokens = ArticleTagTokens::collectUniqueTokens({text});
     if (tokens.isEmpty())
-        return kGeneralFamily;
+        return ArticleModel::kGeneralFamily;
     if (hasStoryFamilySignal(tokens))
-        return kStoryFamily;
+        return ArticleModel::kStoryFamily;
     if (hasStrictCurrentAffairsFamilySignal(tokens))
-        return kCurrentAffairsFamily;
+        return ArticleModel::kCurrentAffairsFamily;
     if (!hasGeneralFamilySignal(tokens) && hasWeakCurrentAffairsFamilySignal(tokens))
-        return kCurrentAffairsFamily;
-    return kGeneralFamily;
+        return ArticleModel::kCurrentAffairsFamily;
+    return ArticleModel::kGeneralFamily;
 }
 
-bool ArticleModel::belongsToArticleFamily(const QString &family) const
-{
-    return articleFamily() == normalizeArticleFamilyKey(family);
-}
-
-bool ArticleModel::isStoryArticle() const
-{
-    return articleFamily() == kStoryFamily;
-}
-
-bool ArticleModel::isGeneralArticle() const
-{
-    return articleFamily() == kGeneralFamily;
-}
-
-bool ArticleModel::isSameArticleFamily(const ArticleModel &other) const
-{
-    return articleFamily() == other.articleFamily();
-}
-
-bool ArticleModel::isSpecialArticle() const
-{
-    return isSpecial || isFeatured || containsAnyToken(normalizedTags(), specialArticleTokens());
-}
+} // namespace ArticleFamilies

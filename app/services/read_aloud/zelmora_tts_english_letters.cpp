@@ -1,5 +1,6 @@
-// Russian words in Cyrillic and English words in Latin letters, read with the same phonemes as Kazakh.
-#include "app/services/read_aloud/zelmora_tts_g2p.h"
+#include "app/services/read_aloud/zelmora_tts_english_letters.h"
+
+#include "app/services/read_aloud/zelmora_tts_lexicon_lookup.h"
 #include "app/services/read_aloud/zelmora_tts_symbols.h"
 
 #include <QSet>
@@ -11,11 +12,6 @@ using namespace ZelmoraTtsSymbols;
 namespace {
 
 using Ids = std::initializer_list<quint8>;
-
-bool isRussianVowel(QChar c)
-{
-    return QStringView(u"аеёиоуыэюя").contains(c);
-}
 
 bool isEnglishVowel(QChar c)
 {
@@ -79,12 +75,6 @@ const QSet<QString> &voicedThWords()
         return words;
     }();
     return set;
-}
-
-void append(ZelmoraTtsG2p::Units &units, Ids ids)
-{
-    for (const quint8 id : ids)
-        units.push_back({id, 0});
 }
 
 // What the letter rules know of the whole word.
@@ -180,7 +170,7 @@ const SequenceRule kSequenceRules[] = {
 
 // One letter that no sequence rule took.
 void appendLetter(
-    ZelmoraTtsG2p::Units &units, const QString &w, qsizetype i, bool silentE, bool longVowel, qsizetype groups)
+    ZelmoraTtsPhonemeUnits &units, const QString &w, qsizetype i, bool silentE, bool longVowel, qsizetype groups)
 {
     const QChar c = w[i];
     const QChar next = i + 1 < w.size() ? w[i + 1] : QChar();
@@ -191,77 +181,77 @@ void appendLetter(
     if (longVowel) {
         switch (c.unicode()) {
         case u'a':
-            return append(units, {E, J});
+            return appendUnstressed(units, {E, J});
         case u'e':
-            return append(units, {Ii});
+            return appendUnstressed(units, {Ii});
         case u'i':
-            return append(units, {A, J});
+            return appendUnstressed(units, {A, J});
         case u'o':
-            return append(units, {O, W});
+            return appendUnstressed(units, {O, W});
         case u'u':
-            return append(units, {J, Uu});
+            return appendUnstressed(units, {J, Uu});
         default:
-            return append(units, {A});
+            return appendUnstressed(units, {A});
         }
     }
     const bool softening = next == u'e' || next == u'i' || next == u'y';
     switch (c.unicode()) {
     case u'a':
-        return append(units, {!next.isNull() && !isEnglishVowel(next) ? Ae : A});
+        return appendUnstressed(units, {!next.isNull() && !isEnglishVowel(next) ? Ae : A});
     case u'b':
-        return append(units, {B});
+        return appendUnstressed(units, {B});
     case u'c':
-        return append(units, {softening ? S : K});
+        return appendUnstressed(units, {softening ? S : K});
     case u'd':
-        return append(units, {D});
+        return appendUnstressed(units, {D});
     case u'e':
-        return append(units, {E});
+        return appendUnstressed(units, {E});
     case u'f':
-        return append(units, {F});
+        return appendUnstressed(units, {F});
     case u'g':
-        return softening ? append(units, {D, Zh}) : append(units, {G});
+        return softening ? appendUnstressed(units, {D, Zh}) : appendUnstressed(units, {G});
     case u'h':
-        return append(units, {H});
+        return appendUnstressed(units, {H});
     case u'i':
-        return append(units, {SmallI});
+        return appendUnstressed(units, {SmallI});
     case u'j':
-        return append(units, {D, Zh});
+        return appendUnstressed(units, {D, Zh});
     case u'k':
-        return append(units, {K});
+        return appendUnstressed(units, {K});
     case u'l':
-        return append(units, {L});
+        return appendUnstressed(units, {L});
     case u'm':
-        return append(units, {M});
+        return appendUnstressed(units, {M});
     case u'n':
-        return append(units, {N});
+        return appendUnstressed(units, {N});
     case u'o':
-        return append(units, {O});
+        return appendUnstressed(units, {O});
     case u'p':
-        return append(units, {P});
+        return appendUnstressed(units, {P});
     case u'q':
-        return append(units, {K});
+        return appendUnstressed(units, {K});
     case u'r':
-        return append(units, {R});
+        return appendUnstressed(units, {R});
     case u's':
-        return append(units, {S});
+        return appendUnstressed(units, {S});
     case u't':
-        return append(units, {T});
+        return appendUnstressed(units, {T});
     case u'u':
-        return append(units, {A});
+        return appendUnstressed(units, {A});
     case u'v':
-        return append(units, {V});
+        return appendUnstressed(units, {V});
     case u'w':
-        return append(units, {W});
+        return appendUnstressed(units, {W});
     case u'x':
-        return append(units, {K, S});
+        return appendUnstressed(units, {K, S});
     case u'y':
         if (i == 0)
-            return append(units, {J});
+            return appendUnstressed(units, {J});
         if (i + 1 < w.size())
-            return append(units, {SmallI});
-        return groups > 1 ? append(units, {Ii}) : append(units, {A, J});
+            return appendUnstressed(units, {SmallI});
+        return groups > 1 ? appendUnstressed(units, {Ii}) : appendUnstressed(units, {A, J});
     case u'z':
-        return append(units, {Z});
+        return appendUnstressed(units, {Z});
     default:
         return;
     }
@@ -269,99 +259,19 @@ void appendLetter(
 
 } // namespace
 
-bool ZelmoraTtsG2p::looksRussian(QStringView lowerWord)
-{
-    bool marker = false;
-    for (const QChar c : lowerWord) {
-        if (QStringView(u"әіңғүұқөһ").contains(c))
-            return false;
-        marker = marker || QStringView(u"щёъьц").contains(c);
-    }
-    return marker;
-}
+namespace ZelmoraTtsEnglishLetters {
 
-ZelmoraTtsG2p::Units ZelmoraTtsG2p::russianUnits(QStringView word)
+ZelmoraTtsPhonemeUnits runUnits(QStringView run)
 {
-    QString w = word.toString().toLower();
-    w.remove(u'\'');
-    w.remove(QChar(0x0301));
-    const qsizetype vowels = std::count_if(w.begin(), w.end(), isRussianVowel);
-    qsizetype stressed = vowels >= 2 ? vowels - 2 : 0; // the penultimate vowel, unless ё says otherwise
-    if (const qsizetype yo = w.indexOf(u'ё'); yo >= 0)
-        stressed = std::count_if(w.begin(), w.begin() + yo, isRussianVowel);
-
-    Units units;
-    units.reserve(w.size() + 4);
-    qsizetype vowel = 0;
-    for (qsizetype i = 0; i < w.size(); ++i) {
-        const QChar c = w[i];
-        if (c == u'ь' || c == u'ъ')
-            continue;
-        if (!isRussianVowel(c)) {
-            if (c == u'щ')
-                append(units, {Sh, J});
-            else if (const quint8 id = kazakhConsonantUnit(c.unicode()); id != Unk)
-                append(units, {id});
-            continue;
-        }
-        const bool isStressed = vowel++ == stressed;
-        const bool iotated = i == 0 || isRussianVowel(w[i - 1]) || w[i - 1] == u'ь' || w[i - 1] == u'ъ';
-        quint8 id = Unk;
-        bool withJ = false;
-        switch (c.unicode()) {
-        case u'а':
-            id = A;
-            break;
-        case u'о':
-            id = isStressed ? O : A;
-            break;
-        case u'э':
-            id = isStressed ? E : SmallI;
-            break;
-        case u'у':
-            id = isStressed ? Uu : Upsilon;
-            break;
-        case u'ы':
-            id = BackI;
-            break;
-        case u'и':
-            id = isStressed ? Ii : SmallI;
-            break;
-        case u'е':
-            id = isStressed ? E : SmallI;
-            withJ = iotated;
-            break;
-        case u'я':
-            id = isStressed || i == w.size() - 1 ? A : SmallI;
-            withJ = iotated;
-            break;
-        case u'ю':
-            id = isStressed ? Uu : Upsilon;
-            withJ = iotated;
-            break;
-        case u'ё':
-            id = O;
-            withJ = true;
-            break;
-        }
-        if (withJ)
-            append(units, {J});
-        units.push_back({id, quint8(isStressed || c == u'ё' ? 1 : 0)});
-    }
-    return units;
-}
-
-ZelmoraTtsG2p::Units ZelmoraTtsG2p::englishUnits(QStringView run)
-{
-    if (shouldSpellAsEnglishAcronym(run))
-        return spellEnglishAcronym(run);
+    if (shouldSpellAsAcronym(run))
+        return spellAcronym(run);
     const QString lower = run.toString().toLower();
-    if (const std::optional<QString> code = lookupEnglishLexiconCode(lower))
-        return decodeEnglishLexiconCode(*code);
-    return englishRuleFallbackUnits(lower);
+    if (const std::optional<QString> code = ZelmoraTtsLexiconLookup::lookupCode(lower))
+        return ZelmoraTtsLexiconLookup::decodeCode(*code);
+    return ruleUnits(lower);
 }
 
-bool ZelmoraTtsG2p::shouldSpellAsEnglishAcronym(QStringView run)
+bool shouldSpellAsAcronym(QStringView run)
 {
     if (run.size() < 2 || run.size() > 5 || run.contains(u'\''))
         return false;
@@ -373,16 +283,16 @@ bool ZelmoraTtsG2p::shouldSpellAsEnglishAcronym(QStringView run)
     return std::none_of(text.begin(), text.end(), [](QChar c) { return isEnglishVowel(c.toLower()); });
 }
 
-ZelmoraTtsG2p::Units ZelmoraTtsG2p::spellEnglishAcronym(QStringView run)
+ZelmoraTtsPhonemeUnits spellAcronym(QStringView run)
 {
-    Units units;
+    ZelmoraTtsPhonemeUnits units;
     qsizetype lastNameStart = -1;
     for (const QChar c : run) {
         const char16_t l = c.toLower().unicode();
         if (l < u'a' || l > u'z')
             continue;
         lastNameStart = units.size();
-        append(units, kLetterNames[l - u'a']);
+        appendUnstressed(units, kLetterNames[l - u'a']);
     }
     // The stress falls on the last letter's name.
     for (qsizetype k = std::max<qsizetype>(lastNameStart, 0); lastNameStart >= 0 && k < units.size(); ++k) {
@@ -394,14 +304,14 @@ ZelmoraTtsG2p::Units ZelmoraTtsG2p::spellEnglishAcronym(QStringView run)
     return units;
 }
 
-ZelmoraTtsG2p::Units ZelmoraTtsG2p::englishRuleFallbackUnits(QStringView lowerWord)
+ZelmoraTtsPhonemeUnits ruleUnits(QStringView lowerWord)
 {
     QString w = lowerWord.toString();
     w.remove(u'\'');
     const qsizetype n = w.size();
-    Units units;
+    ZelmoraTtsPhonemeUnits units;
     if (n == 1 && w[0] >= u'a' && w[0] <= u'z') {
-        append(units, kLetterNames[w[0].unicode() - u'a']);
+        appendUnstressed(units, kLetterNames[w[0].unicode() - u'a']);
     } else if (n > 0) {
         EnglishWord word {w, 0, false, -1, voicedThWords().contains(w)};
         for (qsizetype i = 0; i < n; ++i)
@@ -415,7 +325,7 @@ ZelmoraTtsG2p::Units ZelmoraTtsG2p::englishRuleFallbackUnits(QStringView lowerWo
                       return QStringView(w).mid(i).startsWith(r.letters) && r.applies(word, i);
                   });
             if (rule != std::end(kSequenceRules)) {
-                append(units, rule->units);
+                appendUnstressed(units, rule->units);
                 i += rule->letters.size();
             } else {
                 appendLetter(units, w, i, word.silentE && i == n - 1, i == word.longVowel, word.groups);
@@ -423,7 +333,7 @@ ZelmoraTtsG2p::Units ZelmoraTtsG2p::englishRuleFallbackUnits(QStringView lowerWo
             }
         }
     }
-    for (PhonemeUnit &unit : units) {
+    for (ZelmoraTtsPhonemeUnit &unit : units) {
         if (isVowel(unit.id)) {
             unit.code = 1;
             break;
@@ -431,3 +341,5 @@ ZelmoraTtsG2p::Units ZelmoraTtsG2p::englishRuleFallbackUnits(QStringView lowerWo
     }
     return units;
 }
+
+} // namespace ZelmoraTtsEnglishLetters

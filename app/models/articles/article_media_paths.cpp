@@ -1,5 +1,5 @@
-// Picture paths of ArticleModel: media fields in every spelling, and the first image inside the content.
-#include "app/models/articles/article_model.h"
+#include "app/models/articles/article_media_paths.h"
+
 #include "app/models/articles/article_values.h"
 #include "app/utils/text/content_text.h"
 #include "app/utils/text/ecma_regex.h"
@@ -38,7 +38,9 @@ bool containsAny(const std::string &key, std::initializer_list<const char *> par
 
 } // namespace
 
-std::optional<QString> ArticleModel::normalizeMediaPath(const std::optional<QString> &text)
+namespace ArticleMediaPaths {
+
+std::optional<QString> normalizeMediaPath(const std::optional<QString> &text)
 {
     if (!text)
         return std::nullopt;
@@ -61,7 +63,7 @@ std::optional<QString> ArticleModel::normalizeMediaPath(const std::optional<QStr
     return path;
 }
 
-bool ArticleModel::looksLikeMediaPath(const QString &text)
+bool looksLikeMediaPath(const QString &text)
 {
     const QString lower = text.toLower();
     static const char16_t *const prefixes[]
@@ -75,7 +77,7 @@ bool ArticleModel::looksLikeMediaPath(const QString &text)
     return imageExtensionPattern().test(lower);
 }
 
-std::optional<QString> ArticleModel::extractMediaString(const ordered_json &value, int depth)
+std::optional<QString> extractMediaString(const ordered_json &value, int depth)
 {
     if (value.is_null() || depth > kMaxMediaDepth)
         return std::nullopt;
@@ -110,7 +112,7 @@ std::optional<QString> ArticleModel::extractMediaString(const ordered_json &valu
     return std::nullopt;
 }
 
-std::optional<QString> ArticleModel::pickMediaString(const ordered_json &object, Keys keys)
+std::optional<QString> pickMediaString(const ordered_json &object, Keys keys)
 {
     if (!object.is_object())
         return std::nullopt;
@@ -131,7 +133,7 @@ std::optional<QString> ArticleModel::pickMediaString(const ordered_json &object,
     return std::nullopt;
 }
 
-std::optional<QString> ArticleModel::extractFirstImageFromContent(const std::optional<QString> &text)
+std::optional<QString> extractFirstImageFromContent(const std::optional<QString> &text)
 {
     if (!text || contentText::isBlank(*text))
         return std::nullopt;
@@ -155,7 +157,7 @@ std::optional<QString> ArticleModel::extractFirstImageFromContent(const std::opt
     return std::nullopt;
 }
 
-std::optional<QString> ArticleModel::extractFirstImageFromDynamic(const ordered_json &value, int depth)
+std::optional<QString> extractFirstImageFromDynamic(const ordered_json &value, int depth)
 {
     if (value.is_null() || depth > kMaxContentImageDepth)
         return std::nullopt;
@@ -187,3 +189,5 @@ std::optional<QString> ArticleModel::extractFirstImageFromDynamic(const ordered_
     }
     return std::nullopt;
 }
+
+} // namespace ArticleMediaPaths

@@ -1,5 +1,5 @@
-// Kazakh letter-to-sound: contextual vowels, final double consonants, assimilation and the stress position.
-#include "app/services/read_aloud/zelmora_tts_g2p.h"
+#include "app/services/read_aloud/zelmora_tts_kazakh_letters.h"
+
 #include "app/services/read_aloud/zelmora_tts_symbols.h"
 #include "app/services/read_aloud/zelmora_tts_words.h"
 
@@ -160,9 +160,31 @@ quint8 assimilated(quint8 left, quint8 right)
     return left;
 }
 
+// The length of the stem that carries the stress: the word less the ending that takes none.
+qsizetype stressStemLength(QStringView w)
+{
+    const qsizetype n = w.size();
+    const QString word = w.toString();
+    if (lastVowelWords().contains(word))
+        return n;
+    if (imperatives().contains(word))
+        return n - 2;
+    for (const SuffixRow &row : kStressSuffixes) {
+        // The word must be at least two letters longer than the ending.
+        if (row.suffix.size() + 1 >= n || !w.endsWith(row.suffix))
+            continue;
+        const qsizetype s = n - row.strip;
+        if (s > 0 && std::any_of(w.begin(), w.begin() + s, isVowelLetter))
+            return s;
+    }
+    return n;
+}
+
 } // namespace
 
-quint8 ZelmoraTtsG2p::kazakhConsonantUnit(char16_t c)
+namespace ZelmoraTtsKazakhLetters {
+
+quint8 consonantUnit(char16_t c)
 {
     switch (c) {
     case u'б':
@@ -218,14 +240,14 @@ quint8 ZelmoraTtsG2p::kazakhConsonantUnit(char16_t c)
     }
 }
 
-ZelmoraTtsG2p::Units ZelmoraTtsG2p::kazakhNativeUnits(QStringView word, KazakhStress stress)
+ZelmoraTtsPhonemeUnits wordUnits(QStringView word, Stress stress)
 {
     QString w = word.toString().toLower();
     w.remove(u'\'');
     w.remove(QChar(0x0301));
     if (w.isEmpty())
         return {};
-    const qsizetype stem = stress == KazakhStress::Unstressed || particles().contains(w) ? 0 : kazakhStressStemLen(w);
+    const qsizetype stem = stress == Stress::Unstressed || particles().contains(w) ? 0 : stressStemLength(w);
     const bool backI = std::any_of(
         kBackIPrefixes.begin(), kBackIPrefixes.end(), [&](QStringView prefix) { return w.startsWith(prefix); });
 
@@ -281,7 +303,7 @@ ZelmoraTtsG2p::Units ZelmoraTtsG2p::kazakhNativeUnits(QStringView word, KazakhSt
         default:
             if (const quint8 vowel = vowelUnit(c); vowel != Unk)
                 add(vowel, i);
-            else if (const quint8 consonant = kazakhConsonantUnit(c); consonant != Unk)
+            else if (const quint8 consonant = consonantUnit(c); consonant != Unk)
                 add(consonant, i);
             break;
         }
@@ -305,33 +327,14 @@ ZelmoraTtsG2p::Units ZelmoraTtsG2p::kazakhNativeUnits(QStringView word, KazakhSt
             }
         }
     }
-    Units out;
+    ZelmoraTtsPhonemeUnits out;
     out.reserve(units.size());
     for (qsizetype k = 0; k < units.size(); ++k)
-        out << PhonemeUnit {units[k].id, quint8(k == stressed ? 1 : 0)};
+        out << ZelmoraTtsPhonemeUnit {units[k].id, quint8(k == stressed ? 1 : 0)};
     return out;
 }
 
-qsizetype ZelmoraTtsG2p::kazakhStressStemLen(QStringView w)
-{
-    const qsizetype n = w.size();
-    const QString word = w.toString();
-    if (lastVowelWords().contains(word))
-        return n;
-    if (imperatives().contains(word))
-        return n - 2;
-    for (const SuffixRow &row : kStressSuffixes) {
-        // The word must be at least two letters longer than the ending.
-        if (row.suffix.size() + 1 >= n || !w.endsWith(row.suffix))
-            continue;
-        const qsizetype s = n - row.strip;
-        if (s > 0 && std::any_of(w.begin(), w.begin() + s, isVowelLetter))
-            return s;
-    }
-    return n;
-}
-
-std::pair<QString, QString> ZelmoraTtsG2p::splitHyphenKazakhSuffix(const QString &word)
+std::pair<QString, QString> splitHyphenSuffix(const QString &word)
 {
     for (const QChar dash : {QChar(u'-'), QChar(u'–'), QChar(u'—')}) {
         const qsizetype at = word.lastIndexOf(dash);
@@ -344,3 +347,5 @@ std::pair<QString, QString> ZelmoraTtsG2p::splitHyphenKazakhSuffix(const QString
     }
     return {word, QString()};
 }
+
+} // namespace ZelmoraTtsKazakhLetters

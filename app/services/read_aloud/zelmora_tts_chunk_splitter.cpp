@@ -1,6 +1,8 @@
-// Chunk splitting: a segment into pieces the synthesiser speaks one clip at a time, sentences first, then
-// clauses, then runs of words, each ending in a mark the voice can pause on.
-#include "app/services/read_aloud/zelmora_tts_g2p.h"
+#include "app/services/read_aloud/zelmora_tts_chunk_splitter.h"
+
+#include "app/services/read_aloud/zelmora_tts_ordinals.h"
+#include "app/services/read_aloud/zelmora_tts_punctuation.h"
+#include "app/services/read_aloud/zelmora_tts_text_patterns.h"
 #include "app/services/read_aloud/zelmora_tts_words.h"
 #include "app/utils/text/ecma_regex.h"
 
@@ -52,7 +54,7 @@ bool isLowercaseContinuation(QChar c)
     return (u >= u'а' && u <= u'я') || (u >= u'a' && u <= u'z') || QStringView(u"әіңғүұқөһё").contains(c);
 }
 
-bool isClosingMark(QChar c)
+bool isQuoteCloser(QChar c)
 {
     return QStringView(u"\"'”’)]»}）】").contains(c);
 }
@@ -82,7 +84,8 @@ void protect(
 QStringList sentencePieces(const QString &text, bool prosody)
 {
     std::vector<bool> protectedStop(text.size(), false);
-    protect(text, {&ZelmoraTtsG2p::yearAbbreviationRe(), &ZelmoraTtsG2p::dottedAbbreviationRe()}, u'.', protectedStop);
+    protect(text, {&ZelmoraTtsTextPatterns::yearAbbreviationRe(), &ZelmoraTtsTextPatterns::dottedAbbreviationRe()},
+        u'.', protectedStop);
     QStringList pieces;
     qsizetype a = 0;
     for (const EcmaRegex::Match &m : sentenceSplitRe().matchAll(text)) {
@@ -92,7 +95,7 @@ QStringList sentencePieces(const QString &text, bool prosody)
             continue; // 1990 ж. туған
         if (prosody) {
             // A quotation continued in lower case by its attribution, or a dash and a speech verb.
-            if (isClosingMark(text[e - 2]) && e < text.size() && isLowercaseContinuation(text[e]))
+            if (isQuoteCloser(text[e - 2]) && e < text.size() && isLowercaseContinuation(text[e]))
                 continue;
             if (dialogueAttributionRe().match(text, e))
                 continue;
@@ -123,9 +126,45 @@ QStringList joinListMarkers(const QStringList &pieces, bool (*isMarker)(const QS
     return out;
 }
 
+QStringList splitByWords(const QString &text)
+{
+    // Dates, dotted abbreviations and grouped numbers are never cut: 1991 жылы, 12 қаңтар, 1990 ж., т. б.,
+    // 1 000 000 (cut, it would be read as three numbers).
+    std::vector<bool> kept(text.size(), false);
+    protect(text,
+        {&ZelmoraTtsTextPatterns::calendarYearRe(), &ZelmoraTtsTextPatterns::calendarDayRe(),
+            &ZelmoraTtsTextPatterns::yearAbbreviationRe(), &ZelmoraTtsTextPatterns::dottedAbbreviationRe(),
+            &ZelmoraTtsTextPatterns::groupedNumberRe()},
+        u' ', kept);
+    QStringList words;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i <= text.size(); ++i) {
+        if (i < text.size() && (text[i] != u' ' || kept[i]))
+            continue;
+        if (i > start)
+            words << text.mid(start, i - start);
+        start = i + 1;
+    }
+    QStringList chunks;
+    QString acc;
+    for (const QString &word : words) {
+        if (!acc.isEmpty() && acc.size() + 1 + word.size() > kChunkLimit) {
+            chunks << acc;
+            acc = word;
+        } else {
+            acc += acc.isEmpty() ? word : u' ' + word;
+        }
+    }
+    if (!acc.isEmpty())
+        chunks << acc;
+    return chunks;
+}
+
 } // namespace
 
-QStringList ZelmoraTtsG2p::splitIntoChunks(const QString &text, bool punctuationProsody)
+namespace ZelmoraTtsChunkSplitter {
+
+QStringList splitIntoChunks(const QString &text, bool punctuationProsody)
 {
     if (punctuationProsody) {
         const QStringList lines = dialogueLineBreakRe().split(text);
@@ -138,13 +177,14 @@ QStringList ZelmoraTtsG2p::splitIntoChunks(const QString &text, bool punctuation
     }
 
     static const EcmaRegex spacesRe(u"\\s+", u"g");
-    const QString cleaned = ZelmoraTtsWords::trimmed(spacesRe.replaceAll(tagStripRe().replaceAll(text, u" "), u" "));
+    const QString cleaned = ZelmoraTtsWords::trimmed(
+        spacesRe.replaceAll(ZelmoraTtsTextPatterns::tagStripRe().replaceAll(text, u" "), u" "));
     if (cleaned.isEmpty())
         return {};
 
     QStringList chunks;
     const auto addChunk = [&](const QString &chunk) {
-        const QString finished = ensureFinishedPunctuation(chunk);
+        const QString finished = ZelmoraTtsPunctuation::ensureFinishedPunctuation(chunk);
         if (!finished.isEmpty())
             chunks << finished;
     };
@@ -180,45 +220,15 @@ QStringList ZelmoraTtsG2p::splitIntoChunks(const QString &text, bool punctuation
     return chunks;
 }
 
-QStringList ZelmoraTtsG2p::splitByWords(const QString &text)
-{
-    // Dates, dotted abbreviations and grouped numbers are never cut: 1991 жылы, 12 қаңтар, 1990 ж., т. б.,
-    // 1 000 000 (cut, it would be read as three numbers).
-    std::vector<bool> kept(text.size(), false);
-    protect(text,
-        {&calendarYearRe(), &calendarDayRe(), &yearAbbreviationRe(), &dottedAbbreviationRe(), &groupedNumberRe()}, u' ',
-        kept);
-    QStringList words;
-    qsizetype start = 0;
-    for (qsizetype i = 0; i <= text.size(); ++i) {
-        if (i < text.size() && (text[i] != u' ' || kept[i]))
-            continue;
-        if (i > start)
-            words << text.mid(start, i - start);
-        start = i + 1;
-    }
-    QStringList chunks;
-    QString acc;
-    for (const QString &word : words) {
-        if (!acc.isEmpty() && acc.size() + 1 + word.size() > kChunkLimit) {
-            chunks << acc;
-            acc = word;
-        } else {
-            acc += acc.isEmpty() ? word : u' ' + word;
-        }
-    }
-    if (!acc.isEmpty())
-        chunks << acc;
-    return chunks;
-}
-
-bool ZelmoraTtsG2p::isStandaloneListMarker(const QString &piece)
+bool isStandaloneListMarker(const QString &piece)
 {
     if (!standaloneListMarkerRe().test(piece))
         return false;
     const QString number = piece.chopped(1);
     if (number[0].isDigit())
         return true;
-    const std::optional<int> roman = parseRomanNumeral(number);
+    const std::optional<int> roman = ZelmoraTtsOrdinals::parseRomanNumeral(number);
     return roman && *roman <= 50;
 }
+
+} // namespace ZelmoraTtsChunkSplitter

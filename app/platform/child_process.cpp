@@ -1,17 +1,21 @@
-#include "plugins/zelmora_video_translate_plugin/src/ffmpeg_process.h"
+#include "app/platform/child_process.h"
 
 #include "app/utils/async/one_shot_signal.h"
 
 #include <QProcess>
 #include <memory>
 
-QCoro::Task<ProcessOutcome> runCollectingOutput(QString program, QStringList arguments)
+QCoro::Task<ProcessOutcome> runChildProcess(QString program, QStringList arguments, ProcessOutput output)
 {
     // Deleted later: one of its own signal handlers may still be on the stack when the caller resumes.
     const std::shared_ptr<QProcess> process(new QProcess, [](QProcess *p) {
         p->disconnect();
         p->deleteLater();
     });
+    if (output == ProcessOutput::Discarded) {
+        process->setStandardOutputFile(QProcess::nullDevice());
+        process->setStandardErrorFile(QProcess::nullDevice());
+    }
     process->setStandardInputFile(QProcess::nullDevice());
     auto ended = std::make_shared<OneShotSignal>();
     auto failedToStart = std::make_shared<bool>(false);
@@ -30,7 +34,9 @@ QCoro::Task<ProcessOutcome> runCollectingOutput(QString program, QStringList arg
         co_return outcome;
     outcome.started = true;
     outcome.exitCode = process->exitStatus() == QProcess::NormalExit ? process->exitCode() : -1;
-    outcome.standardOutput = process->readAllStandardOutput();
-    outcome.standardError = process->readAllStandardError();
+    if (output == ProcessOutput::Collected) {
+        outcome.standardOutput = process->readAllStandardOutput();
+        outcome.standardError = process->readAllStandardError();
+    }
     co_return outcome;
 }
