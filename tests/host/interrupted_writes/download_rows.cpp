@@ -178,7 +178,7 @@ struct Songs {
 InterruptedWriteRow songRow()
 {
     return {
-        .name = "DISABLED_SongForOffline",
+        .name = "SongForOffline",
         .before =
             [](ChildWorld &world) {
                 Songs songs(world);
