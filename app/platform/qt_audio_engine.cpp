@@ -77,7 +77,7 @@ void QtAudioEngine::load(quint64 generation, const QUrl &source)
     const bool again = player.source() == source;
     m_loading = generation;
     m_sawLoading = false;
-    player.setSource(source); // may take as long as the stream's server does
+    m_source.set(player, source); // may take as long as the stream's server does
     if (m_loading != generation)
         return;
     if (again || source.isEmpty()

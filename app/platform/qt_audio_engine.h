@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/platform/media_player_source.h"
+
 #include <QMediaPlayer>
 #include <QObject>
 #include <QString>
@@ -49,6 +51,7 @@ private:
 
     Sink m_sink;
     std::unique_ptr<QAudioOutput> m_output;
+    MediaPlayerSource m_source;
     std::unique_ptr<QMediaPlayer> m_player;
     std::optional<quint64> m_loading;
     // Whether the source of the load under way has said it is loading: statuses before that are the old source's.

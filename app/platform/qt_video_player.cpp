@@ -81,7 +81,7 @@ QCoro::Task<> QtVideoPlayer::initialize()
     if (!m_player)
         throw videoError(MediaPlayerError::Kind::Load, QStringLiteral("the video player is disposed"));
     QMediaPlayer *player = m_player.get();
-    player->setSource(m_url);
+    m_source.set(*player, m_url);
     while (player->mediaStatus() == QMediaPlayer::LoadingMedia || player->mediaStatus() == QMediaPlayer::NoMedia) {
         if (player->error() != QMediaPlayer::NoError)
             break;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/platform/media_player_source.h"
 #include "app/platform/player_waits.h"
 #include "app/platform/video_player.h"
 #include "app/utils/async/broadcast_stream.h"
@@ -51,6 +52,7 @@ private:
     SoundOnly m_soundOnly;
     std::unique_ptr<QAudioOutput> m_output;
     std::unique_ptr<QVideoSink> m_sink;
+    MediaPlayerSource m_source;
     std::unique_ptr<QMediaPlayer> m_player;
     QImage m_frame;
     QSize m_videoSize;

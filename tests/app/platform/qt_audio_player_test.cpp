@@ -8,6 +8,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 // A mono 16-bit WAV of a quiet tone, the kind of clip read-aloud plays.
@@ -19,6 +21,28 @@ bool writeToneWav(const QString &path, int milliseconds)
 }
 
 } // namespace
+
+// A clip's file name as users give it: Cyrillic with a space, and the characters an address escapes ('%', '#').
+TEST(QtAudioPlayer, LoadsALocalFileWhateverItsName)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    SystemClock clock;
+    RunTaskOptions patient;
+    patient.quietLimit = std::chrono::seconds(20);
+    QtAudioPlayer player;
+    for (const QString &name : {u"clip.wav"_s, u"Абай жолы.wav"_s, u"50% #1.wav"_s}) {
+        SCOPED_TRACE(name.toStdString());
+        const QString path = folder.filePath(name);
+        ASSERT_TRUE(writeToneWav(path, 500));
+        std::optional<std::chrono::milliseconds> duration;
+        EXPECT_NO_THROW(duration = runTask(clock, player.setFilePath(path), patient));
+        ASSERT_TRUE(duration);
+        EXPECT_NEAR(double(duration->count()), 500.0, 30.0);
+    }
+    runTask(clock, player.dispose(), patient);
+    runPendingEvents();
+}
 
 // Read-aloud replaces a clip still loading (a stop, a new speed, the next chunk): the first wait then sees two
 // status changes in one turn, and must be resumed once only, never after its frame is gone.

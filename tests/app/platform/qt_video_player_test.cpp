@@ -38,6 +38,26 @@ TEST(QtVideoPlayerTest, OpensAVideoFileThroughQtMultimedia)
     EXPECT_TRUE(player.currentFrame().isNull());
 }
 
+// A file name as users give it: Cyrillic with a space, and the characters an address escapes ('%', '#').
+TEST(QtVideoPlayerTest, OpensALocalFileWhateverItsName)
+{
+    if (!hasFfmpegProgram())
+        GTEST_SKIP() << "the ffmpeg program is not installed";
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    SystemClock clock;
+    for (const QString &name : {u"summary.mp4"_s, u"Абай жолы.mp4"_s, u"50% #1.mp4"_s}) {
+        SCOPED_TRACE(name.toStdString());
+        const QString path = folder.filePath(name);
+        ASSERT_TRUE(writeOneSecondVideo(path));
+        QtVideoPlayer player(QUrl::fromLocalFile(path));
+        EXPECT_NO_THROW(runTask(clock, player.initialize(), patientWithTheDecoder()));
+        EXPECT_NEAR(player.aspectRatio(), 2.0, 0.01);
+        EXPECT_NEAR(double(player.duration().count()), 1000.0, 150.0);
+        runTask(clock, player.dispose());
+    }
+}
+
 TEST(QtVideoPlayerTest, AFileWithoutVideoFailsToInitialise)
 {
     QTemporaryDir folder;
