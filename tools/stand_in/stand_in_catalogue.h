@@ -59,6 +59,8 @@ public:
     const QStringList &playableSongIds() const { return m_playableSongIds; }
     // Where the stand-in serves a playable song's file ("/uploads/songs/..."); empty for another id.
     static QString songStreamPath(const QString &songId);
+    // The words a playable song's play answer carries; empty for any other song.
+    static QString songLyrics(const QString &songId);
     // A song whose address names a host that does not exist, and one whose server answers only after a minute.
     static inline const QString kUnreachableSongId = QStringLiteral("POP-0002");
     static inline const QString kStalledSongId = QStringLiteral("POP-0003");

@@ -105,6 +105,15 @@ QString StandInCatalogue::songStreamPath(const QString &songId)
     return {};
 }
 
+QString StandInCatalogue::songLyrics(const QString &songId)
+{
+    for (const PlayableSong &song : playableSongs()) {
+        if (songId == QLatin1String(song.id) && song.lyrics)
+            return QString::fromUtf8(song.lyrics);
+    }
+    return {};
+}
+
 void StandInCatalogue::serveSongs(BackendStandIn &backEnd) const
 {
     // Every address carries the port the stand-in listens on: without it the program would ask port 443.

@@ -46,10 +46,7 @@ QString shownTextOf(JourneyDriver &journey, const QString &objectName)
 // The words the stand-in's play answer gives for the song; empty when none.
 QString servedLyrics(const StandInCatalogue &catalogue, const QString &songId)
 {
-    const std::optional<StandInAnswer> answer
-        = catalogue.answerFor(QStringLiteral("/api/songs/") + songId + QStringLiteral("/play"));
-    return answer ? QJsonDocument::fromJson(answer->body).object().value(QStringLiteral("lyrics")).toString()
-                  : QString();
+    return catalogue.playableSongIds().contains(songId) ? StandInCatalogue::songLyrics(songId) : QString();
 }
 
 // The words on a chip: its label's.

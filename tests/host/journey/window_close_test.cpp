@@ -16,6 +16,7 @@
 #include <QPointer>
 #include <QTemporaryDir>
 #include <QTextCursor>
+#include <QTextEdit>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -55,7 +56,9 @@ void clickOnceShown(JourneyDriver &journey, const QString &name)
     poll->start(20);
 }
 
-void insertText(QPlainTextEdit *field, const QString &text)
+// A plain or a rich text field, typed into at its end.
+template<typename Field>
+void insertText(Field *field, const QString &text)
 {
     field->setFocus();
     QTextCursor end = field->textCursor();
@@ -98,7 +101,7 @@ TEST(WindowClose, AsksWhereverWorkIsUnsavedThenTheProgramEndsThroughItsQuit)
     journey.click(journey.waitForWidget(QStringLiteral("home-root-tab-ai")));
     journey.click(journey.waitForWidget(QStringLiteral("ai-chat-tools")));
     ASSERT_TRUE(journey.revealAndClick(QStringLiteral("ai-secretary-entry")));
-    auto *text = journey.waitFor<QPlainTextEdit>(QStringLiteral("ai-secretary-text"));
+    auto *text = journey.waitFor<QTextEdit>(QStringLiteral("ai-secretary-text"));
     ASSERT_TRUE(text);
     insertText(text, QStringLiteral("Ертең кітапханада жиналыс."));
     closeAndStay(journey, QStringLiteral("ai-secretary-discard-dialog"), QStringLiteral("ai-secretary-discard-stay"),
