@@ -167,13 +167,16 @@ void visitMediaHub(JourneyDriver &journey, BackendStandIn &backEnd, StandInCatal
     ASSERT_TRUE(journey.revealAndClick(QStringLiteral("tarvin-book-summaries-banner-btn")));
     ASSERT_TRUE(journey.waitForWidget(QStringLiteral("media-hub-screen")));
     const QString card = QStringLiteral("media-hub-card-upload_") + StandInMediaVideo::kId;
-    // Laid out: the grids take their cards' height a turn after the list is drawn again.
+    // Laid out: the grids take their cards' height a turn after the list is drawn again. The hub makes its cards
+    // as the page nears them, so the person scrolls down to the later ones.
     ASSERT_TRUE(journey.waitUntil(QStringLiteral("the hub to list the server's video and audio uploads"),
         [&] {
             QWidget *video = journey.visible(card);
             QWidget *grid = video ? video->parentWidget() : nullptr;
-            return video && video->height() > 100 && grid->height() > video->geometry().bottom()
-                && journey.visible(QStringLiteral("media-hub-card-upload_stand-in-media-2"));
+            const bool later = journey.visible(QStringLiteral("media-hub-card-upload_stand-in-media-2"));
+            if (video && !later)
+                journey.wheel(journey.visible(QStringLiteral("media-hub-list")), -1);
+            return video && video->height() > 100 && grid->height() > video->geometry().bottom() && later;
         }))
         << journey.visibleNames(QStringLiteral("media-hub-card-")).join(u' ').toStdString()
         << "; media lists asked: " << backEnd.requests("GET", QStringLiteral("/api/media/list")).size();
