@@ -309,11 +309,14 @@ std::optional<StandInAnswer> BackendStandIn::Private::misbehavingAnswerFor(const
         return answer;
     const QByteArray method = bytes(request.method);
     const QString path = fromStd(request.path);
-    const std::optional<StandInFault> fault = misbehaviour->faultFor(method, path, requestCounts[{method, path}]++);
+    const std::optional<StandInMisbehaviour::Fault> fault
+        = misbehaviour->faultFor(method, path, requestCounts[{method, path}]++);
     if (!fault)
         return answer;
-    faults.append(StandInMisbehaviour::name(*fault) + QStringLiteral(": ") + QString::fromLatin1(method) + u' ' + path);
-    return StandInMisbehaviour::apply(*fault, *answer);
+    QString sent;
+    StandInAnswer spoiled = StandInMisbehaviour::apply(*fault, *answer, path, &sent);
+    faults.append(sent + QStringLiteral(": ") + QString::fromLatin1(method) + u' ' + path);
+    return spoiled;
 }
 
 bool BackendStandIn::Private::pause(std::chrono::milliseconds span)
