@@ -238,6 +238,10 @@ QList<BookCategory> BookRemoteApi::readCategories(const HttpResponse &response, 
     const QDateTime readTime = m_context.routing.clock.nowLocal();
     QList<BookCategory> categories;
     for (const ordered_json &item : list) {
+        if (categories.size() >= kMaxCategories) {
+            qWarning().noquote() << "The catalogue's categories past" << kMaxCategories << "are left out";
+            break;
+        }
         if (!item.is_object())
             continue;
         try {
@@ -300,6 +304,10 @@ QCoro::Task<QList<BookModel>> BookRemoteApi::fetchBooksFromUrl(QUrl url, std::ch
     const QDateTime readTime = m_context.routing.clock.nowLocal();
     QList<BookModel> books;
     for (const ordered_json &item : list) {
+        if (books.size() >= kMaxBooks) {
+            qWarning().noquote() << "The catalogue's books past" << kMaxBooks << "are left out";
+            break;
+        }
         if (!item.is_object())
             continue;
         try {

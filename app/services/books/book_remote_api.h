@@ -21,6 +21,10 @@ class TokenStore;
 class BookRemoteApi {
 public:
     static inline const QString kAppId = QStringLiteral("kazakh_cyrillic");
+    // The most books and categories one answer gives: the catalogue holds hundreds, and a server that sends a list of
+    // 100,000 would have the library store and read them again and again.
+    static constexpr qsizetype kMaxBooks = 5000;
+    static constexpr qsizetype kMaxCategories = 500;
 
     struct Context {
         RoutingHttpClient::Context routing;

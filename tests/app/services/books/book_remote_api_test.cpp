@@ -322,6 +322,24 @@ TEST_F(BookRemoteApiTest, BooksAreReadBareOrUnderAListKey)
     }
 }
 
+// A server that lists 100,000 books or categories costs the library no more than the stated most of each.
+TEST_F(BookRemoteApiTest, ListsPastTheirStatedMostAreCut)
+{
+    QByteArray books = "[";
+    QByteArray categories = "[";
+    for (int at = 0; at < 100'000; ++at) {
+        const QByteArray id = '"' + QByteArray::number(at) + '"';
+        books += (at ? "," : "") + QByteArray(R"({"id":)") + id + R"(,"title":"Кітап"})";
+        categories += (at ? "," : "") + QByteArray(R"({"id":)") + id + R"(,"displayOrder":1})";
+    }
+    standIn.route("GET", u"/api/Books"_s, StandInAnswer::json(books + ']'));
+    standIn.route("GET", u"/api/BookCategory"_s, StandInAnswer::json(categories + ']'));
+    const QList<BookModel> read = run(remote->fetchBooks(kTimeout));
+    ASSERT_EQ(read.size(), BookRemoteApi::kMaxBooks);
+    EXPECT_EQ(read.front().id, u"0"_s);
+    EXPECT_EQ(run(remote->fetchCategories(kTimeout)).size(), BookRemoteApi::kMaxCategories);
+}
+
 TEST_F(BookRemoteApiTest, BooksWithoutAListFailWithTheFormatError)
 {
     standIn.route(
