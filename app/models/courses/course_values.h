@@ -34,6 +34,8 @@ std::optional<QString> textOfFirst(const ordered_json &object, std::initializer_
 // A JSON integer as it stands; anything else (absent and null as "0") by its text read as a decimal integer, so
 // "12" gives 12 while 3.0, true or other words give none.
 std::optional<int> number(const ordered_json &object, std::string_view key);
+// A count or a length, as number() reads it; none when negative, which no count is.
+std::optional<int> count(const ordered_json &object, std::string_view key);
 // True only for the JSON value true.
 bool isTrue(const ordered_json &object, std::string_view key);
 // The first present key's text read as ISO-8601; none when absent or unreadable.

@@ -43,9 +43,15 @@ TEST(CourseRecordsTest, ACourseReadsAnyValueLeniently)
         std::optional<int> studentCount;
     } counts[]
         = {{R"({"studentCount":"17"})", 17}, {R"({"studentCount":17})", 17}, {R"({"studentCount":17.0})", std::nullopt},
-            {R"({"studentCount":true})", std::nullopt}, {R"({"studentCount":null})", 0}, {"{}", 0}};
+            {R"({"studentCount":true})", std::nullopt}, {R"({"studentCount":null})", 0}, {"{}", 0},
+            // No count is negative: the card would say "-2 сабақ".
+            {R"({"studentCount":-2})", std::nullopt}, {R"({"studentCount":"-2"})", std::nullopt}};
     for (const auto &row : counts)
         EXPECT_EQ(course(row.json).studentCount, row.studentCount) << row.json;
+    const Course negative = course(R"({"lessonCount":-2,"reviewCount":-1,"duration":-60})");
+    EXPECT_FALSE(negative.lessonCount);
+    EXPECT_FALSE(negative.reviewCount);
+    EXPECT_FALSE(negative.duration);
 
     const Course typed = course(R"({"courseId":42,"title":"Күй","isPublished":"true","isLiked":1,)"
                                 R"("isFavorited":true,"rating":"4.5","level":{"a":1},"sections":{},)"
