@@ -6,6 +6,7 @@
 #include "app/services/home/home_discovery_selection.h"
 #include "app/platform/clock.h"
 #include "app/services/account/auth_required_exception.h"
+#include "app/services/media/catalogue_book_summary_service.h"
 #include "app/services/media/media_catalogue_cache.h"
 #include "app/services/media/uploaded_media_merge.h"
 #include "app/services/recommendations/recommendation_ranking.h"
@@ -497,7 +498,10 @@ QCoro::Task<> MediaHubController::syncUploadedVideoStatuses()
             QHash<QString, ordered_json> objects;
             QList<UploadedMediaItem> serverItems;
             const QDateTime now = clock.nowLocal();
+            qsizetype read = 0;
             for (const ordered_json &element : *root) {
+                if (++read > CatalogueBookSummaryService::kMediaListTake)
+                    break; // no more than were asked for
                 if (!element.is_object())
                     continue;
                 const auto found = element.find("id");

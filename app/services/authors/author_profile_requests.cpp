@@ -328,7 +328,10 @@ QCoro::Task<QList<UploadedMediaItem>> AuthorService::fetchAuthorMedia(AuthorProf
     const AuthorMediaMatcher matcher(profile);
     const QDateTime now = m_context.routing.clock.nowLocal();
     QList<UploadedMediaItem> gathered;
+    qsizetype read = 0;
     for (const ordered_json &element : *root) {
+        if (++read > kMediaTake)
+            break; // no more than were asked for
         if (!element.is_object())
             continue;
         const ordered_json *idValue = json::find(element, "id");

@@ -33,7 +33,10 @@ QCoro::Task<std::optional<QList<UploadedMediaItem>>> fetchSummaryUploads(
         co_return std::nullopt;
     QList<UploadedMediaItem> items;
     const QDateTime now = clock->nowLocal();
+    qsizetype read = 0;
     for (const ordered_json &element : *root) {
+        if (++read > CatalogueBookSummaryService::kMediaListTake)
+            break; // no more than were asked for
         if (element.is_object())
             items.append(UploadedMediaItem::fromServerJson(element, now));
     }

@@ -1,5 +1,6 @@
 #include "app/controllers/media/media_hub_controller.h"
 #include "app/services/account/auth_required_exception.h"
+#include "app/services/media/catalogue_book_summary_service.h"
 #include "app/services/media/media_catalogue_cache.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/qstring_printer.h"
@@ -374,6 +375,21 @@ TEST_F(MediaHubControllerTest, SyncMergesKnownItemsAddsNewOnesAndLeavesAnUnchang
     mediaList = HttpResponse {.status = 500, .headers = {}, .body = "[]", .url = {}};
     runTask(clock, hub().syncUploadedVideoStatuses());
     EXPECT_EQ(idsOf(hub().uploadedVideos()), (QStringList {u"u2"_s, u"u1"_s}));
+}
+
+// A server that lists 100,000 uploads where 50 were asked for has the hub read 50 of them: what stands past them
+// is never looked at, let alone kept, stored and drawn.
+TEST_F(MediaHubControllerTest, AListLongerThanAskedIsReadNoFurther)
+{
+    QByteArray many = "[";
+    for (int at = 0; at < 100'000; ++at) {
+        // The first 50 carry no id, which the hub skips.
+        const QByteArray id = at < CatalogueBookSummaryService::kMediaListTake ? "" : "u" + QByteArray::number(at);
+        many += (at ? ",{\"id\":\"" : "{\"id\":\"") + id + R"(","title":"Кітапбаян"})";
+    }
+    mediaList.body = many + ']';
+    startAndSettle();
+    EXPECT_TRUE(hub().uploadedVideos().isEmpty()) << hub().uploadedVideos().size();
 }
 
 TEST_F(MediaHubControllerTest, LessonMediaOfCoursesIsHidden)
