@@ -165,7 +165,10 @@ QCoro::Task<std::optional<AiSecretaryCatalogResult>> AiSecretaryModelCatalog::un
     if (!revision)
         co_return std::nullopt;
     std::optional<AiSecretaryModelRelease> best;
+    size_t read = 0;
     for (const ordered_json &entry : (*root)["activeModels"]) {
+        if (++read > AiSecretaryModelCatalog::kMaxEntries)
+            break; // a catalogue lists a few releases: the rest of a list of 100,000 is not read
         const std::optional<ordered_json> releaseJson = unifiedReleaseJson(entry);
         if (!releaseJson)
             continue;

@@ -29,6 +29,8 @@ public:
     using HeaderSource = std::function<QCoro::Task<HttpHeaders>()>;
     static constexpr std::chrono::seconds kHeadersLimit {15};
     static constexpr std::chrono::seconds kBodyLimit {15};
+    // The most entries of a catalogue's list that are read.
+    static constexpr size_t kMaxEntries = 64;
 
     AiSecretaryModelCatalog(HttpClient &client, Clock &clock, HeaderSource headers);
 

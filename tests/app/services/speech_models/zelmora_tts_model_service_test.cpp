@@ -203,6 +203,33 @@ TEST_F(ZelmoraTtsModelServiceTest, OnlyAForcedCheckDownloadsForASignedOutUserOrW
     }
 }
 
+// A catalogue of 100,000 entries is read no further than its first 64: a release past them is not taken, one
+// among them is.
+TEST_F(ZelmoraTtsModelServiceTest, ACatalogueIsReadNoFurtherThanItsFirstEntries)
+{
+    const SynthesisFixture offered = synthesis('2', u"1.1.0"_s);
+    serve(offered);
+    ordered_json release = offered.release.toJson();
+    release["family"] = "zelmora-tts";
+    for (const size_t at : {size_t(64), size_t(63)}) {
+        SCOPED_TRACE(at);
+        QDir(file({})).removeRecursively();
+        ordered_json others = ordered_json::array();
+        for (size_t entry = 0; entry < 100'000; ++entry)
+            others.push_back(entry == at ? release : ordered_json {{"family", "zelmora-tts"}, {"id", "x"}});
+        standIn.route("GET", kCommands,
+            StandInAnswer::json(QByteArray::fromStdString(
+                json::compact({{"success", true}, {"catalogRevision", 3}, {"activeModels", others}}))));
+        std::unique_ptr<ZelmoraTtsModelService> service = makeService();
+        try {
+            run(service->ensureInstalled({}, {}));
+        } catch (const std::exception &) {
+            // none offered among the entries read
+        }
+        EXPECT_EQ(service->installed().has_value(), at < 64);
+    }
+}
+
 TEST_F(ZelmoraTtsModelServiceTest, AnInstallReportsItsDownloadAndGivesBackWhatItsCallbacksHold)
 {
     const SynthesisFixture offered = synthesis('2', u"1.1.0"_s);
