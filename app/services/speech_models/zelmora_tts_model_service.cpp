@@ -355,6 +355,8 @@ QCoro::Task<> ZelmoraTtsModelService::followCommands(
     const HttpResponse response = co_await sendWithin(*m_context.client, *m_context.clock, kCommandsLimit, request);
     if (response.status != 200)
         throw ModelStateError("TTS catalog unavailable (" + std::to_string(response.status) + ")");
+    if (response.body.size() > kMaxCommandsBytes)
+        throw FormatError("TTS catalog is too large");
     const std::optional<ordered_json> answer = json::parseBody(response);
     if (!answer)
         throw FormatError("TTS catalog is not JSON");

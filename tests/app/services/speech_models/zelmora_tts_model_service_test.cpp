@@ -203,30 +203,40 @@ TEST_F(ZelmoraTtsModelServiceTest, OnlyAForcedCheckDownloadsForASignedOutUserOrW
     }
 }
 
-// A catalogue of 100,000 entries is read no further than its first 64: a release past them is not taken, one
-// among them is.
+// A catalogue is read no further than its first 64 entries: a release past them is not taken, one among them is;
+// a catalogue of 100,000 entries (20 MB) is not read at all.
 TEST_F(ZelmoraTtsModelServiceTest, ACatalogueIsReadNoFurtherThanItsFirstEntries)
 {
     const SynthesisFixture offered = synthesis('2', u"1.1.0"_s);
     serve(offered);
     ordered_json release = offered.release.toJson();
     release["family"] = "zelmora-tts";
-    for (const size_t at : {size_t(64), size_t(63)}) {
-        SCOPED_TRACE(at);
+    const struct {
+        const char *name;
+        size_t entries;
+        size_t offeredAt;
+        bool installed;
+    } rows[] = {{"offeredLast", 100, 63, true}, {"offeredPastTheFirst64", 100, 64, false},
+        {"hugeCatalogue", 100'000, 0, false}};
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
         QDir(file({})).removeRecursively();
-        ordered_json others = ordered_json::array();
-        for (size_t entry = 0; entry < 100'000; ++entry)
-            others.push_back(entry == at ? release : ordered_json {{"family", "zelmora-tts"}, {"id", "x"}});
+        ordered_json entries = ordered_json::array();
+        for (size_t entry = 0; entry < row.entries; ++entry) {
+            entries.push_back(entry == row.offeredAt
+                    ? release
+                    : ordered_json {{"family", "zelmora-tts"}, {"id", "x"}, {"note", std::string(200, 'x')}});
+        }
         standIn.route("GET", kCommands,
             StandInAnswer::json(QByteArray::fromStdString(
-                json::compact({{"success", true}, {"catalogRevision", 3}, {"activeModels", others}}))));
+                json::compact({{"success", true}, {"catalogRevision", 3}, {"activeModels", entries}}))));
         std::unique_ptr<ZelmoraTtsModelService> service = makeService();
         try {
             run(service->ensureInstalled({}, {}));
         } catch (const std::exception &) {
-            // none offered among the entries read
+            // none offered among what was read
         }
-        EXPECT_EQ(service->installed().has_value(), at < 64);
+        EXPECT_EQ(service->installed().has_value(), row.installed);
     }
 }
 
