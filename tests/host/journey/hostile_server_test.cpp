@@ -198,8 +198,10 @@ public:
         // ZELMORA_HOSTILE_KINDS="NaN" runs the faults whose names hold that text.
         const QString kinds = qEnvironmentVariable("ZELMORA_HOSTILE_KINDS");
         QList<StandInContentFault> order = family.kinds;
-        for (int kind = 0; order.isEmpty() && kind < StandInContentFaults::kFaultCount; ++kind)
-            order.append(StandInContentFault(kind));
+        if (order.isEmpty()) {
+            for (int kind = 0; kind < StandInContentFaults::kFaultCount; ++kind)
+                order.append(StandInContentFault(kind));
+        }
         for (const StandInContentFault fault : order) {
             const int kind = int(fault);
             if (!kinds.isEmpty() && !StandInContentFaults::name(fault).contains(kinds))

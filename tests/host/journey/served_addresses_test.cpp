@@ -11,6 +11,7 @@
 #include "tools/stand_in/backend_stand_in.h"
 #include "tools/stand_in/stand_in_catalogue.h"
 
+#include <QHash>
 #include <QRegularExpression>
 #include <QUrl>
 #include <gtest/gtest.h>
@@ -181,4 +182,65 @@ TEST(ServedAddressesPhase, Books)
         })) << JourneyDriver::shownText(journey.visible(QStringLiteral("audio-watch-error"))).toStdString();
     }
     journey.click(journey.waitForWidget(QStringLiteral("audio-watch-back")));
+}
+
+// A song whose address is encoded once already is encoded again and never plays (the songs issue mends it): the
+// lead enables this once that is merged.
+TEST(ServedAddresses, DISABLED_SongsNamedAsServersNameThemPlay)
+{
+    runPhaseProcess(QStringLiteral("ServedAddressesPhase.Songs"), servedAddresses::kHomeVariable,
+        QStringLiteral("served-addresses-songs"), true);
+}
+
+TEST(ServedAddressesPhase, Songs)
+{
+    using namespace servedAddresses;
+    if (!inPhase())
+        GTEST_SKIP() << "a phase of ServedAddresses.*, which starts it";
+    Phase phase;
+    JourneyDriver &journey = phase.journey;
+    BackendStandIn &backEnd = phase.backEnd;
+    if (phase.catalogue.playableSongIds().size() < 2)
+        GTEST_SKIP() << "no songs to play without sox";
+    // The stand-in's songs named in Cyrillic with a space and in percent escapes, in turn.
+    const QString origin = QStringLiteral("https://%1:%2").arg(BackendStandIn::kDefaultHost).arg(backEnd.port());
+    const QStringList names {QStringLiteral("Жайдарман әні %1.wav"),
+        QStringLiteral("%D0%96%D0%B0%D2%A3%D0%B0%20%D1%82%D0%B0%D2%A3%20%1.wav")};
+    QHash<QString, QString> addresses;
+    for (qsizetype at = 0; at < phase.catalogue.playableSongIds().size(); ++at) {
+        const QString song = phase.catalogue.playableSongIds().at(at);
+        const QString address = QStringLiteral("/uploads/songs/") + names[at % names.size()].arg(at);
+        const std::optional<StandInAnswer> tune
+            = phase.catalogue.answerFor(QStringLiteral("/uploads/songs/") + song + QStringLiteral(".wav"));
+        ASSERT_TRUE(tune) << song.toStdString();
+        backEnd.route("GET", decoded(address), *tune);
+        const nlohmann::ordered_json play {{"songId", song.toStdString()},
+            {"playUrl", (origin + address).toStdString()}, {"fallbackUrl", nullptr}, {"lyrics", nullptr}};
+        backEnd.route("GET", QStringLiteral("/api/songs/") + song + QStringLiteral("/play"),
+            StandInAnswer::json(QByteArray::fromStdString(play.dump())));
+        addresses.insert(song, address);
+    }
+    journey.launch();
+    ASSERT_TRUE(journey.waitForWidget(QStringLiteral("homePage"), 90s));
+    journey.click(journey.waitForWidget(QStringLiteral("home-root-tab-media")));
+    // The songs the list shows, each of them.
+    QStringList shown;
+    journey.waitUntil(QStringLiteral("a song the stand-in plays in the list"), [&] {
+        shown.clear();
+        for (const QString &song : addresses.keys()) {
+            if (journey.visible(QStringLiteral("kazakh-song-tile-") + song))
+                shown.append(song);
+        }
+        return !shown.isEmpty();
+    });
+    for (const QString &song : shown) {
+        const QString path = decoded(addresses.value(song));
+        journey.beginStep(QStringLiteral("the song at ") + addresses.value(song) + QStringLiteral(" plays"));
+        ASSERT_TRUE(journey.revealAndClick(QStringLiteral("kazakh-song-tile-") + song));
+        EXPECT_TRUE(journey.waitUntil(
+            QStringLiteral("the song asked for at ") + path, [&] { return asked(backEnd, path); }, 30s))
+            << "asked: " << askedUnder(backEnd, QStringLiteral("/uploads/songs/")).toStdString();
+        EXPECT_TRUE(journey.waitUntil(QStringLiteral("the song's time to move past a second"),
+            [&] { return shownSeconds(journey.visible(QStringLiteral("kazakh-songs-elapsed"))) >= 1; }));
+    }
 }
