@@ -493,7 +493,9 @@ QCoro::Task<> MediaHubController::syncUploadedVideoStatuses()
         const HttpResponse reply = co_await fetchList(std::move(token));
         if (!*alive)
             co_return;
-        const std::optional<ordered_json> root = json::parseBody(QByteArrayView(reply.body));
+        const std::optional<ordered_json> root = reply.body.size() > CatalogueBookSummaryService::kMaxMediaListBytes
+            ? std::nullopt
+            : json::parseBody(QByteArrayView(reply.body));
         if (reply.status == 200 && root && root->is_array()) {
             QHash<QString, ordered_json> objects;
             QList<UploadedMediaItem> serverItems;

@@ -321,6 +321,8 @@ QCoro::Task<QList<UploadedMediaItem>> AuthorService::fetchAuthorMedia(AuthorProf
     const HttpResponse response = co_await std::move(sending);
     if (response.status != 200)
         throw UserError(AuthorTexts::mediaUnavailable, QString::number(response.status));
+    if (response.body.size() > kMaxMediaListBytes)
+        throw UserError(AuthorTexts::mediaUnreadable);
     const std::optional<ordered_json> root = json::parseBody(response);
     if (!root || !root->is_array())
         throw UserError(AuthorTexts::mediaUnreadable);

@@ -28,6 +28,8 @@ QCoro::Task<std::optional<QList<UploadedMediaItem>>> fetchSummaryUploads(
     const HttpResponse reply = co_await withinTimeLimit(*clock,
         std::chrono::duration_cast<std::chrono::milliseconds>(CatalogueBookSummaryService::kUploadsTimeLimit),
         client->send(std::move(request)));
+    if (reply.body.size() > CatalogueBookSummaryService::kMaxMediaListBytes)
+        co_return std::nullopt;
     const std::optional<ordered_json> root = json::parseBody(QByteArrayView(reply.body));
     if (reply.status != 200 || !root || !root->is_array())
         co_return std::nullopt;

@@ -377,19 +377,26 @@ TEST_F(MediaHubControllerTest, SyncMergesKnownItemsAddsNewOnesAndLeavesAnUnchang
     EXPECT_EQ(idsOf(hub().uploadedVideos()), (QStringList {u"u2"_s, u"u1"_s}));
 }
 
-// A server that lists 100,000 uploads where 50 were asked for has the hub read 50 of them: what stands past them
-// is never looked at, let alone kept, stored and drawn.
+// A server that lists more uploads than the 50 asked for has the hub read 50 of them: what stands past them is
+// never looked at, let alone kept, stored and drawn; a list of 100,000 (megabytes) is not read at all.
 TEST_F(MediaHubControllerTest, AListLongerThanAskedIsReadNoFurther)
 {
-    QByteArray many = "[";
-    for (int at = 0; at < 100'000; ++at) {
-        // The first 50 carry no id, which the hub skips.
-        const QByteArray id = at < CatalogueBookSummaryService::kMediaListTake ? "" : "u" + QByteArray::number(at);
-        many += (at ? ",{\"id\":\"" : "{\"id\":\"") + id + R"(","title":"Кітапбаян"})";
+    const auto list = [](int count) {
+        QByteArray many = "[";
+        for (int at = 0; at < count; ++at) {
+            // The first 50 carry no id, which the hub skips.
+            const QByteArray id = at < CatalogueBookSummaryService::kMediaListTake ? "" : "u" + QByteArray::number(at);
+            many += (at ? ",{\"id\":\"" : "{\"id\":\"") + id + R"(","title":"Кітапбаян"})";
+        }
+        return many + ']';
+    };
+    for (const int count : {60, 100'000}) {
+        SCOPED_TRACE(count);
+        m_hub.reset();
+        mediaList.body = list(count);
+        startAndSettle();
+        EXPECT_TRUE(hub().uploadedVideos().isEmpty()) << hub().uploadedVideos().size();
     }
-    mediaList.body = many + ']';
-    startAndSettle();
-    EXPECT_TRUE(hub().uploadedVideos().isEmpty()) << hub().uploadedVideos().size();
 }
 
 TEST_F(MediaHubControllerTest, LessonMediaOfCoursesIsHidden)
