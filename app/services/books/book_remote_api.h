@@ -25,6 +25,9 @@ public:
     // 100,000 would have the library store and read them again and again.
     static constexpr qsizetype kMaxBooks = 5000;
     static constexpr qsizetype kMaxCategories = 500;
+    // The largest answers read at all: the lists are parsed on the UI thread, and 20 MB of one held it for seconds.
+    static constexpr qsizetype kMaxBookListBytes = 16 * 1024 * 1024;
+    static constexpr qsizetype kMaxCategoryBytes = 1024 * 1024;
 
     struct Context {
         RoutingHttpClient::Context routing;
