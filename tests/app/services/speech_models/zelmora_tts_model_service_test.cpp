@@ -11,7 +11,10 @@
 #include "tests/support/qstring_printer.h"
 #include "tests/support/run_task.h"
 #include "tests/support/test_paths.h"
+#include "tools/stand_in/stand_in_content_fault.h"
 
+#include <QDirIterator>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -237,6 +240,58 @@ TEST_F(ZelmoraTtsModelServiceTest, ACatalogueIsReadNoFurtherThanItsFirstEntries)
             // none offered among what was read
         }
         EXPECT_EQ(service->installed().has_value(), row.installed);
+    }
+}
+
+// A catalogue whose answer arrives whole but lies, in every way a misbehaving server spoils one: the voice on the
+// device stays, or the offered one is installed as offered; what the service says is Kazakh; no file is named from
+// the answer, none grows past what was offered, and the check ends.
+TEST_F(ZelmoraTtsModelServiceTest, ASpoiledCatalogueKeepsTheVoiceOnTheDeviceAndSaysSoInKazakh)
+{
+    const SynthesisFixture builtIn = synthesis('1', u"1.0.0"_s);
+    const SynthesisFixture offered = synthesis('2', u"1.1.0"_s);
+    shipBuiltIn(builtIn);
+    serve(offered);
+    const QByteArray catalogue = commandsAnswer(offered, 4, true, "cmd-1");
+    standIn.route("POST", u"/api/downloads/models/commands/cmd-1/ack"_s, StandInAnswer::json("{}"));
+    static const QRegularExpression kazakh(u"[\\x{0400}-\\x{04FF}]{2,}"_s);
+    for (int kind = 0; kind < StandInContentFaults::kFaultCount; ++kind) {
+        const auto fault = StandInContentFault(kind);
+        for (int form = 0; form < StandInContentFaults::variantCount(fault); ++form) {
+            for (const auto reach : {StandInContentFaults::Reach::one, StandInContentFaults::Reach::every}) {
+                const std::optional<QByteArray> spoiled
+                    = StandInContentFaults::apply(fault, catalogue, quint64(form), kCommands, reach);
+                if (!spoiled)
+                    continue;
+                SCOPED_TRACE(StandInContentFaults::name(fault).toStdString() + " form " + std::to_string(form)
+                    + (reach == StandInContentFaults::Reach::every ? ", everywhere" : ", once"));
+                QDir(file({})).removeRecursively();
+                standIn.clearRequests();
+                standIn.route("GET", kCommands, StandInAnswer::json(*spoiled));
+                std::unique_ptr<ZelmoraTtsModelService> service = makeService();
+
+                run(service->syncOnForeground());
+                run(service->checkForUpdates(true));
+                ASSERT_TRUE(service->installed());
+                EXPECT_TRUE(service->installed()->release == builtIn.release
+                    || service->installed()->release == offered.release)
+                    << service->installed()->release.id.left(80).toStdString();
+                if (const std::optional<QString> &said = service->error()) {
+                    EXPECT_TRUE(kazakh.match(*said).hasMatch()) << said->toStdString();
+                    EXPECT_FALSE(said->contains(StandInContentFaults::kEscapeMarker)) << said->toStdString();
+                }
+                // Two checks, each at most its ranges and then the whole archive.
+                EXPECT_LE(downloads(), 10u);
+                QDirIterator files(support.path(), QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+                while (files.hasNext()) {
+                    const QString path = files.next();
+                    EXPECT_FALSE(path.contains(StandInContentFaults::kEscapeMarker)) << path.toStdString();
+                    EXPECT_TRUE(path.startsWith(support.filePath(u"zelmora_tts_models"_s))) << path.toStdString();
+                    EXPECT_LE(files.fileInfo().size(), offered.archive.size()) << path.toStdString();
+                }
+            }
+        }
     }
 }
 
