@@ -11,7 +11,10 @@
 #include "tests/support/fake_clock.h"
 #include "tests/support/qstring_printer.h"
 #include "tests/support/run_task.h"
+#include "tools/stand_in/stand_in_content_fault.h"
 
+#include <QDirIterator>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -205,6 +208,62 @@ TEST_F(AiSecretaryModelServiceTest, ChecksKeepTheInstalledModelAgainstUnusableOf
         EXPECT_EQ(downloadRequests(), 0u);
         EXPECT_FALSE(service->busy());
     }
+}
+
+// A manifest whose answer arrives whole but lies, in every way a misbehaving server spoils one: the model on the
+// device stays, or the offered one replaces it as offered; what the service says is Kazakh; no file is named from
+// the answer, none grows past what was offered, and the check ends.
+TEST_F(AiSecretaryModelServiceTest, ASpoiledManifestKeepsTheModelOnTheDeviceAndSaysSoInKazakh)
+{
+    const RecognitionFixture installed = recognition('1');
+    const RecognitionFixture offered = recognition('2');
+    offerLegacy(offered);
+    const QByteArray manifest = legacyManifest(offered.installed.model);
+    static const QRegularExpression kazakh(u"[\\x{0400}-\\x{04FF}]{2,}"_s);
+    int replaced = 0;
+    for (int kind = 0; kind < StandInContentFaults::kFaultCount; ++kind) {
+        const auto fault = StandInContentFault(kind);
+        for (int form = 0; form < StandInContentFaults::variantCount(fault); ++form) {
+            for (const auto reach : {StandInContentFaults::Reach::one, StandInContentFaults::Reach::every}) {
+                const std::optional<QByteArray> spoiled
+                    = StandInContentFaults::apply(fault, manifest, quint64(form), kLegacyManifest, reach);
+                if (!spoiled)
+                    continue;
+                SCOPED_TRACE(StandInContentFaults::name(fault).toStdString() + " form " + std::to_string(form)
+                    + (reach == StandInContentFaults::Reach::every ? ", everywhere" : ", once"));
+                QDir(file({})).removeRecursively();
+                putInstalled(installed);
+                standIn.route("GET", kLegacyManifest, StandInAnswer::json(*spoiled));
+                standIn.clearRequests();
+                service = makeService();
+
+                run(service->checkForUpdates());
+                run(service->downloadAvailable());
+                ASSERT_TRUE(service->installed());
+                EXPECT_TRUE(service->installed()->model == installed.installed.model
+                    || service->installed()->model == offered.installed.model)
+                    << service->installed()->model.id.left(80).toStdString();
+                replaced += service->installed()->model == offered.installed.model ? 1 : 0;
+                if (const std::optional<QString> said = service->error()) {
+                    EXPECT_TRUE(kazakh.match(*said).hasMatch()) << said->toStdString();
+                    EXPECT_FALSE(said->contains(StandInContentFaults::kEscapeMarker)) << said->toStdString();
+                }
+                EXPECT_FALSE(service->busy());
+                // A check and a download, each at most its ranges and then the whole archive.
+                EXPECT_LE(downloadRequests(), 5u);
+                QDirIterator files(support.path(), QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+                while (files.hasNext()) {
+                    const QString path = files.next();
+                    EXPECT_FALSE(path.contains(StandInContentFaults::kEscapeMarker)) << path.toStdString();
+                    EXPECT_TRUE(path.startsWith(support.filePath(u"ai_secretary_models"_s))) << path.toStdString();
+                    EXPECT_LE(files.fileInfo().size(), offered.archive.size()) << path.toStdString();
+                }
+            }
+        }
+    }
+    // What a spoiled answer leaves whole is still taken: the rounds reach the download.
+    EXPECT_GT(replaced, 0);
 }
 
 TEST_F(AiSecretaryModelServiceTest, ACutDownloadClearsTheFlagsSetsTheErrorAndKeepsItsParts)

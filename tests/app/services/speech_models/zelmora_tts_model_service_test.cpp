@@ -255,6 +255,7 @@ TEST_F(ZelmoraTtsModelServiceTest, ASpoiledCatalogueKeepsTheVoiceOnTheDeviceAndS
     const QByteArray catalogue = commandsAnswer(offered, 4, true, "cmd-1");
     standIn.route("POST", u"/api/downloads/models/commands/cmd-1/ack"_s, StandInAnswer::json("{}"));
     static const QRegularExpression kazakh(u"[\\x{0400}-\\x{04FF}]{2,}"_s);
+    int replaced = 0;
     for (int kind = 0; kind < StandInContentFaults::kFaultCount; ++kind) {
         const auto fault = StandInContentFault(kind);
         for (int form = 0; form < StandInContentFaults::variantCount(fault); ++form) {
@@ -276,6 +277,7 @@ TEST_F(ZelmoraTtsModelServiceTest, ASpoiledCatalogueKeepsTheVoiceOnTheDeviceAndS
                 EXPECT_TRUE(service->installed()->release == builtIn.release
                     || service->installed()->release == offered.release)
                     << service->installed()->release.id.left(80).toStdString();
+                replaced += service->installed()->release == offered.release ? 1 : 0;
                 if (const std::optional<QString> &said = service->error()) {
                     EXPECT_TRUE(kazakh.match(*said).hasMatch()) << said->toStdString();
                     EXPECT_FALSE(said->contains(StandInContentFaults::kEscapeMarker)) << said->toStdString();
@@ -293,6 +295,8 @@ TEST_F(ZelmoraTtsModelServiceTest, ASpoiledCatalogueKeepsTheVoiceOnTheDeviceAndS
             }
         }
     }
+    // What a spoiled answer leaves whole is still taken: the rounds reach the download.
+    EXPECT_GT(replaced, 0);
 }
 
 TEST_F(ZelmoraTtsModelServiceTest, AnInstallReportsItsDownloadAndGivesBackWhatItsCallbacksHold)
