@@ -248,6 +248,16 @@ std::vector<HostileFamily> assistants()
                 tapIfShown(journey, QStringLiteral("ai-chat-history"));
             },
             {QStringLiteral("ai-chat-turn-"), QStringLiteral("ai-chat-history-body")}},
+        {QStringLiteral("book translation"), {QStringLiteral("/api/ai-assistant/book-")},
+            [](JourneyDriver &journey) {
+                openAiTool(journey, QStringLiteral("ai-chat-books"));
+                QWidget *search = shownWithin(journey, QStringLiteral("ai-book-search"));
+                if (!search)
+                    return;
+                journey.typeInto(search, QStringLiteral("Абай"));
+                tapIfShown(journey, QStringLiteral("ai-book-search-button"));
+            },
+            {QStringLiteral("ai-book-topic-"), QStringLiteral("ai-book-result-"), QStringLiteral("ai-book-job-")}},
         {QStringLiteral("dubbing"), {QStringLiteral("/api/VideoDub")},
             [](JourneyDriver &journey) { openAiTool(journey, QStringLiteral("video-dub-entry")); },
             {QStringLiteral("video-dub-voice")}},

@@ -37,7 +37,7 @@ QStringList addBooks(BackendStandIn &backEnd, const StandInCatalogue &catalogue,
 std::vector<HostileFamily> reading(const QStringList &fresh);
 // Songs, the media hub and courses.
 std::vector<HostileFamily> media();
-// The AI assistant and dubbing.
+// The AI assistant, book translation and dubbing.
 std::vector<HostileFamily> assistants();
 
 // Signs in as the stand-in's reader through the profile page.
