@@ -299,6 +299,33 @@ TEST_F(ZelmoraTtsModelServiceTest, ASpoiledCatalogueKeepsTheVoiceOnTheDeviceAndS
     EXPECT_GT(replaced, 0);
 }
 
+// A release whose addresses are named as servers name them (Cyrillic letters, spaces, percent escapes) installs
+// from the fixed download path, and keeps its addresses as they were sent across a restart.
+TEST_F(ZelmoraTtsModelServiceTest, AReleaseNamedAsServersNameItInstallsAndKeepsItsAddresses)
+{
+    SynthesisFixture offered = synthesis('6', u"1.4.0"_s);
+    offered.release.downloadPath = u"/uploads/models/Сынақ дауысы 1.vspl"_s;
+    offered.release.downloadUrls = {u"https://cdn.zelmora.kz/models/%D0%A1%D1%8B%D0%BD%D0%B0%D2%9B%201.vspl"_s,
+        u"https://cdn.zelmora.kz/models/Сынақ дауысы 1.vspl"_s,
+        u"https://api.zelmora.kz/uploads/models/Сынақ дауысы 1.vspl"_s};
+    serve(offered);
+    standIn.route("GET", kCommands, StandInAnswer::json(commandsAnswer(offered)));
+    std::unique_ptr<ZelmoraTtsModelService> service = makeService();
+
+    run(service->ensureInstalled({}, {}));
+    ASSERT_TRUE(service->installed());
+    EXPECT_EQ(service->installed()->release, offered.release);
+    EXPECT_EQ(readTestFile(service->installed()->archivePath), offered.archive);
+    EXPECT_EQ(standIn.requests("GET", kDownload + offered.release.id).size(), downloads());
+
+    service.reset();
+    standIn.route("GET", kCommands, StandInAnswer::text("offline", 503));
+    service = makeService();
+    run(service->syncOnForeground());
+    ASSERT_TRUE(service->installed());
+    EXPECT_EQ(service->installed()->release, offered.release);
+}
+
 TEST_F(ZelmoraTtsModelServiceTest, AnInstallReportsItsDownloadAndGivesBackWhatItsCallbacksHold)
 {
     const SynthesisFixture offered = synthesis('2', u"1.1.0"_s);
