@@ -7,14 +7,12 @@
 #include "app/services/speech_models/model_state_error.h"
 #include "app/services/speech_models/speech_model_texts.h"
 #include "tests/app/services/speech_models/model_archive_bytes.h"
+#include "tests/app/services/speech_models/spoiled_model_answers.h"
 #include "tests/support/backend_stand_in.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/qstring_printer.h"
 #include "tests/support/run_task.h"
-#include "tools/stand_in/stand_in_content_fault.h"
 
-#include <QDirIterator>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -219,49 +217,27 @@ TEST_F(AiSecretaryModelServiceTest, ASpoiledManifestKeepsTheModelOnTheDeviceAndS
     const RecognitionFixture offered = recognition('2');
     offerLegacy(offered);
     const QByteArray manifest = legacyManifest(offered.installed.model);
-    static const QRegularExpression kazakh(u"[\\x{0400}-\\x{04FF}]{2,}"_s);
     int replaced = 0;
-    for (int kind = 0; kind < StandInContentFaults::kFaultCount; ++kind) {
-        const auto fault = StandInContentFault(kind);
-        for (int form = 0; form < StandInContentFaults::variantCount(fault); ++form) {
-            for (const auto reach : {StandInContentFaults::Reach::one, StandInContentFaults::Reach::every}) {
-                const std::optional<QByteArray> spoiled
-                    = StandInContentFaults::apply(fault, manifest, quint64(form), kLegacyManifest, reach);
-                if (!spoiled)
-                    continue;
-                SCOPED_TRACE(StandInContentFaults::name(fault).toStdString() + " form " + std::to_string(form)
-                    + (reach == StandInContentFaults::Reach::every ? ", everywhere" : ", once"));
-                QDir(file({})).removeRecursively();
-                putInstalled(installed);
-                standIn.route("GET", kLegacyManifest, StandInAnswer::json(*spoiled));
-                standIn.clearRequests();
-                service = makeService();
+    forEachSpoiledAnswer(manifest, kLegacyManifest, [&](const QByteArray &spoiled) {
+        QDir(file({})).removeRecursively();
+        putInstalled(installed);
+        standIn.route("GET", kLegacyManifest, StandInAnswer::json(spoiled));
+        standIn.clearRequests();
+        service = makeService();
 
-                run(service->checkForUpdates());
-                run(service->downloadAvailable());
-                ASSERT_TRUE(service->installed());
-                EXPECT_TRUE(service->installed()->model == installed.installed.model
-                    || service->installed()->model == offered.installed.model)
-                    << service->installed()->model.id.left(80).toStdString();
-                replaced += service->installed()->model == offered.installed.model ? 1 : 0;
-                if (const std::optional<QString> said = service->error()) {
-                    EXPECT_TRUE(kazakh.match(*said).hasMatch()) << said->toStdString();
-                    EXPECT_FALSE(said->contains(StandInContentFaults::kEscapeMarker)) << said->toStdString();
-                }
-                EXPECT_FALSE(service->busy());
-                // A check and a download, each at most its ranges and then the whole archive.
-                EXPECT_LE(downloadRequests(), 5u);
-                QDirIterator files(support.path(), QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
-                while (files.hasNext()) {
-                    const QString path = files.next();
-                    EXPECT_FALSE(path.contains(StandInContentFaults::kEscapeMarker)) << path.toStdString();
-                    EXPECT_TRUE(path.startsWith(support.filePath(u"ai_secretary_models"_s))) << path.toStdString();
-                    EXPECT_LE(files.fileInfo().size(), offered.archive.size()) << path.toStdString();
-                }
-            }
-        }
-    }
+        run(service->checkForUpdates());
+        run(service->downloadAvailable());
+        ASSERT_TRUE(service->installed());
+        EXPECT_TRUE(service->installed()->model == installed.installed.model
+            || service->installed()->model == offered.installed.model)
+            << service->installed()->model.id.left(80).toStdString();
+        replaced += service->installed()->model == offered.installed.model ? 1 : 0;
+        expectKazakhWithoutTheAnswer(service->error());
+        EXPECT_FALSE(service->busy());
+        // A check and a download, each at most its ranges and then the whole archive.
+        EXPECT_LE(downloadRequests(), 5u);
+        expectOnlyOwnFiles(support.path(), support.filePath(u"ai_secretary_models"_s), offered.archive.size());
+    });
     // What a spoiled answer leaves whole is still taken: the rounds reach the download.
     EXPECT_GT(replaced, 0);
 }

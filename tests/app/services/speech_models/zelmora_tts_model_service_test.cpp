@@ -6,15 +6,13 @@
 #include "app/services/speech_models/zelmora_tts_model_storage.h"
 #include "app/services/speech_models/zelmora_tts_runtime_exception.h"
 #include "tests/app/services/speech_models/model_archive_bytes.h"
+#include "tests/app/services/speech_models/spoiled_model_answers.h"
 #include "tests/support/backend_stand_in.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/qstring_printer.h"
 #include "tests/support/run_task.h"
 #include "tests/support/test_paths.h"
-#include "tools/stand_in/stand_in_content_fault.h"
 
-#include <QDirIterator>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -254,47 +252,25 @@ TEST_F(ZelmoraTtsModelServiceTest, ASpoiledCatalogueKeepsTheVoiceOnTheDeviceAndS
     serve(offered);
     const QByteArray catalogue = commandsAnswer(offered, 4, true, "cmd-1");
     standIn.route("POST", u"/api/downloads/models/commands/cmd-1/ack"_s, StandInAnswer::json("{}"));
-    static const QRegularExpression kazakh(u"[\\x{0400}-\\x{04FF}]{2,}"_s);
     int replaced = 0;
-    for (int kind = 0; kind < StandInContentFaults::kFaultCount; ++kind) {
-        const auto fault = StandInContentFault(kind);
-        for (int form = 0; form < StandInContentFaults::variantCount(fault); ++form) {
-            for (const auto reach : {StandInContentFaults::Reach::one, StandInContentFaults::Reach::every}) {
-                const std::optional<QByteArray> spoiled
-                    = StandInContentFaults::apply(fault, catalogue, quint64(form), kCommands, reach);
-                if (!spoiled)
-                    continue;
-                SCOPED_TRACE(StandInContentFaults::name(fault).toStdString() + " form " + std::to_string(form)
-                    + (reach == StandInContentFaults::Reach::every ? ", everywhere" : ", once"));
-                QDir(file({})).removeRecursively();
-                standIn.clearRequests();
-                standIn.route("GET", kCommands, StandInAnswer::json(*spoiled));
-                std::unique_ptr<ZelmoraTtsModelService> service = makeService();
+    forEachSpoiledAnswer(catalogue, kCommands, [&](const QByteArray &spoiled) {
+        QDir(file({})).removeRecursively();
+        standIn.clearRequests();
+        standIn.route("GET", kCommands, StandInAnswer::json(spoiled));
+        std::unique_ptr<ZelmoraTtsModelService> service = makeService();
 
-                run(service->syncOnForeground());
-                run(service->checkForUpdates(true));
-                ASSERT_TRUE(service->installed());
-                EXPECT_TRUE(service->installed()->release == builtIn.release
-                    || service->installed()->release == offered.release)
-                    << service->installed()->release.id.left(80).toStdString();
-                replaced += service->installed()->release == offered.release ? 1 : 0;
-                if (const std::optional<QString> &said = service->error()) {
-                    EXPECT_TRUE(kazakh.match(*said).hasMatch()) << said->toStdString();
-                    EXPECT_FALSE(said->contains(StandInContentFaults::kEscapeMarker)) << said->toStdString();
-                }
-                // Two checks, each at most its ranges and then the whole archive.
-                EXPECT_LE(downloads(), 10u);
-                QDirIterator files(support.path(), QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
-                while (files.hasNext()) {
-                    const QString path = files.next();
-                    EXPECT_FALSE(path.contains(StandInContentFaults::kEscapeMarker)) << path.toStdString();
-                    EXPECT_TRUE(path.startsWith(support.filePath(u"zelmora_tts_models"_s))) << path.toStdString();
-                    EXPECT_LE(files.fileInfo().size(), offered.archive.size()) << path.toStdString();
-                }
-            }
-        }
-    }
+        run(service->syncOnForeground());
+        run(service->checkForUpdates(true));
+        ASSERT_TRUE(service->installed());
+        EXPECT_TRUE(
+            service->installed()->release == builtIn.release || service->installed()->release == offered.release)
+            << service->installed()->release.id.left(80).toStdString();
+        replaced += service->installed()->release == offered.release ? 1 : 0;
+        expectKazakhWithoutTheAnswer(service->error());
+        // Two checks, each at most its ranges and then the whole archive.
+        EXPECT_LE(downloads(), 10u);
+        expectOnlyOwnFiles(support.path(), support.filePath(u"zelmora_tts_models"_s), offered.archive.size());
+    });
     // What a spoiled answer leaves whole is still taken: the rounds reach the download.
     EXPECT_GT(replaced, 0);
 }
