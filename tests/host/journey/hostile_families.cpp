@@ -154,12 +154,14 @@ std::vector<HostileFamily> reading(const QStringList &fresh)
                 if (auto *download = shown->findChild<QWidget *>(QStringLiteral("bookshelf-card-download"));
                     download && download->isVisible())
                     journey.click(download);
-                // Downloaded, the book opens in the reader.
+                // Downloaded, the book opens in the reader, and its contents too.
                 const QDeadlineTimer deadline(10s * JourneyDriver::kPaceFactor);
                 while (!deadline.hasExpired()) {
                     QWidget *now = journey.visible(card);
                     if (now && now->findChild<QWidget *>(QStringLiteral("bookshelf-card-downloaded"))) {
                         journey.click(now);
+                        if (shownWithin(journey, QStringLiteral("wordViewerScreen")))
+                            tapIfShown(journey, QStringLiteral("reader-contents"));
                         return;
                     }
                     journey.settle(100ms);
