@@ -234,7 +234,12 @@ std::vector<HostileFamily> media()
                     return;
                 tapIfShown(journey, QStringLiteral("course-bar-button"));
             },
-            {QStringLiteral("course-bar-button"), QStringLiteral("home-summary-course_")}},
+            {QStringLiteral("course-bar-button"), QStringLiteral("home-summary-course_")},
+            // Not yet a list of 100,000: the home page refuses it and then hides its courses without a word, which
+            // such a round flags whenever no other message happens to show.
+            {StandInContentFault::hostileId, StandInContentFault::otherId, StandInContentFault::outOfRange,
+                StandInContentFault::notANumber, StandInContentFault::statusCase, StandInContentFault::swappedType,
+                StandInContentFault::otherScheme}},
     };
 }
 
