@@ -103,6 +103,7 @@ struct BackendStandIn::Private {
     std::vector<StandInRequest> log;
     std::vector<std::shared_ptr<StandInGate>> gates;
     std::optional<StandInMisbehaviour> misbehaviour;
+    BackendStandIn::Spoiler spoiler;
     std::map<RouteKey, quint64> requestCounts;
     QStringList faults;
 
@@ -216,6 +217,12 @@ StandInAnswer BackendStandIn::geoProbeAnswer(const QString &country)
     return StandInAnswer::json(R"({"ip":"192.0.2.7","country_code":")" + country.toUtf8() + R"("})");
 }
 
+void BackendStandIn::spoil(Spoiler spoiler)
+{
+    const std::lock_guard lock(d->mutex);
+    d->spoiler = std::move(spoiler);
+}
+
 void BackendStandIn::misbehave(std::optional<StandInMisbehaviour> misbehaviour)
 {
     const std::lock_guard lock(d->mutex);
@@ -305,15 +312,22 @@ std::optional<StandInAnswer> BackendStandIn::Private::misbehavingAnswerFor(const
 {
     std::optional<StandInAnswer> answer = answerFor(request);
     const std::lock_guard lock(mutex);
+    if (answer && spoiler) {
+        if (std::optional<StandInAnswer> spoiled = spoiler(logEntry(request), *answer))
+            answer = std::move(spoiled);
+    }
     if (!answer || !misbehaviour)
         return answer;
     const QByteArray method = bytes(request.method);
     const QString path = fromStd(request.path);
-    const std::optional<StandInFault> fault = misbehaviour->faultFor(method, path, requestCounts[{method, path}]++);
+    const std::optional<StandInMisbehaviour::Fault> fault
+        = misbehaviour->faultFor(method, path, requestCounts[{method, path}]++);
     if (!fault)
         return answer;
-    faults.append(StandInMisbehaviour::name(*fault) + QStringLiteral(": ") + QString::fromLatin1(method) + u' ' + path);
-    return StandInMisbehaviour::apply(*fault, *answer);
+    QString sent;
+    StandInAnswer spoiled = StandInMisbehaviour::apply(*fault, *answer, path, &sent);
+    faults.append(sent + QStringLiteral(": ") + QString::fromLatin1(method) + u' ' + path);
+    return spoiled;
 }
 
 bool BackendStandIn::Private::pause(std::chrono::milliseconds span)

@@ -51,6 +51,11 @@ public:
     // A geo-IP service's answer carrying the country, as the outside services write it.
     static StandInAnswer geoProbeAnswer(const QString &country);
 
+    // From now on every routed answer passes through the spoiler, which may send another in its place (none:
+    // answers as routed again). Runs on a server thread with the stand-in's lock held, before any misbehaviour.
+    using Spoiler = std::function<std::optional<StandInAnswer>(const StandInRequest &, const StandInAnswer &)>;
+    void spoil(Spoiler spoiler);
+
     // From now on answers a share of the routed requests with faults (none: behaves again).
     void misbehave(std::optional<StandInMisbehaviour> misbehaviour);
     // The faults answered so far, in order: "503 Retry-After: GET /api/Books".

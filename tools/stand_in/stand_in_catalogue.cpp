@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QUrl>
 #include <memory>
 #include <mutex>
 #include <nlohmann/json.hpp>
@@ -31,14 +32,58 @@ struct SeedBook {
     int category; // index into the two categories
     const char *cover; // a shipped cover drawing
     int firstArticle; // where its chapters start among the shipped declaration's articles
+    // The file names in the book's addresses as servers write them: Cyrillic letters, spaces, percent escapes (all
+    // valid); none: the plain one.
+    const char *coverFile = nullptr;
+    const char *pictureFile = nullptr;
+    const char *contentFile = nullptr;
 };
 
 const SeedBook kBooks[] = {
-    {"stand-in-abai-zholy", "Жол кітабы", "Сервер редакциясы", 0, "zelmora-dala-auenderi", 0},
-    {"stand-in-kok-tobe", "Көктөбе әңгімелері", "Сервер редакциясы", 0, "zelmora-auyl-angimeleri", 4},
-    {"stand-in-uakyt", "Уақыт туралы", "Сервер редакциясы", 1, "zelmora-kun-tartibi", 8},
+    {"stand-in-abai-zholy", "Жол кітабы", "Сервер редакциясы", 0, "zelmora-dala-auenderi", 0, "Жол кітабы.png"},
+    {"stand-in-kok-tobe", "Көктөбе әңгімелері", "Сервер редакциясы", 0, "zelmora-auyl-angimeleri", 4,
+        "%D0%9A%D3%A9%D0%BA%D1%82%D3%A9%D0%B1%D0%B5.png", "%D1%81%D1%83%D1%80%D0%B5%D1%82%201.png",
+        "%D0%BC%D3%99%D1%82%D1%96%D0%BD.json"},
+    {"stand-in-uakyt", "Уақыт туралы", "Сервер редакциясы", 1, "zelmora-kun-tartibi", 8, nullptr, "Сурет бір.png",
+        "Уақыт туралы.json"},
     {"stand-in-kitaphana", "Кітапхана", "Сервер редакциясы", 1, "zelmora-zeyin", 12},
 };
+
+const SeedBook *seedBook(const QString &id)
+{
+    for (const SeedBook &book : kBooks) {
+        if (id == QLatin1String(book.id))
+            return &book;
+    }
+    return nullptr;
+}
+
+QString fileName(const char *given, const QString &plain)
+{
+    return given ? QString::fromUtf8(given) : plain;
+}
+
+// The address a record gives for the book's file, and the path the server answers it at (its escapes decoded).
+QString coverAddress(const SeedBook &book)
+{
+    return u"/uploads/covers/"_s + fileName(book.coverFile, QString::fromLatin1(book.id) + u".png"_s);
+}
+
+QString pictureAddress(const SeedBook &book)
+{
+    return u"/uploads/"_s + QString::fromLatin1(book.id) + u"/images/"_s
+        + fileName(book.pictureFile, u"picture-1.png"_s);
+}
+
+QString contentAddress(const SeedBook &book)
+{
+    return u"/uploads/"_s + QString::fromLatin1(book.id) + u'/' + fileName(book.contentFile, u"book_segments.json"_s);
+}
+
+QString servedAt(const QString &address)
+{
+    return QUrl::fromPercentEncoding(address.toUtf8());
+}
 
 QString text(const std::string &value)
 {
@@ -82,12 +127,12 @@ StandInCatalogue::StandInCatalogue(const AssetBundle &assets)
     ordered_json books = ordered_json::array();
     for (const SeedBook &seed : kBooks) {
         const QString id = QString::fromLatin1(seed.id);
-        const QString cover = u"/uploads/covers/"_s + id + u".png"_s;
+        const QString cover = coverAddress(seed);
         const QByteArray coverBytes
             = assets.load(u"assets/offline/images/books/"_s + QString::fromLatin1(seed.cover) + u".png"_s);
-        addFile(cover, coverBytes, "image/png");
-        const QString picture = u"/uploads/"_s + id + u"/images/picture-1.png"_s;
-        addFile(picture, coverBytes, "image/png");
+        addFile(servedAt(cover), coverBytes, "image/png");
+        const QString picture = pictureAddress(seed);
+        addFile(servedAt(picture), coverBytes, "image/png");
 
         // Chapters of the shipped declaration, a picture after the first one.
         ordered_json segments = ordered_json::array();
@@ -105,8 +150,7 @@ StandInCatalogue::StandInCatalogue(const AssetBundle &assets)
             if (chapter == 0)
                 segments.push_back({{"index", segments.size()}, {"type", "image"}, {"url", picture.toStdString()}});
         }
-        addJson(u"/uploads/"_s + id + u"/book_segments.json"_s,
-            standInJson({{"title", seed.title}, {"segments", segments}}));
+        addJson(segmentsPath(id), standInJson({{"title", seed.title}, {"segments", segments}}));
 
         const bool narrated = id == kNarratedBookId;
         if (narrated) {
@@ -118,8 +162,7 @@ StandInCatalogue::StandInCatalogue(const AssetBundle &assets)
         }
         books.push_back({{"id", seed.id}, {"title", seed.title}, {"author", seed.author},
             {"categoryId", categoryIds[seed.category]}, {"thumbnailUrl", cover.toStdString()},
-            {"coverUrl", cover.toStdString()},
-            {"bookSegmentsPath", (u"/uploads/"_s + id + u"/book_segments.json"_s).toStdString()},
+            {"coverUrl", cover.toStdString()}, {"bookSegmentsPath", contentAddress(seed).toStdString()},
             {"timelineJsonPath", narrated ? (u"/uploads/"_s + id + u"/timeline.json"_s).toStdString() : ""},
             {"audioBookPath", narrated ? (u"/uploads/"_s + id + u"/audio_book.mp3"_s).toStdString() : ""},
             {"imagePaths", ordered_json::array({picture.toStdString()})}, {"isActive", true}, {"deleted", false},
@@ -144,7 +187,7 @@ StandInCatalogue::StandInCatalogue(const AssetBundle &assets)
     for (size_t i = 0; i < 3 && articles.is_array() && i < articles.size(); ++i) {
         ordered_json article = articles[i];
         article["id"] = "stand-in-article-" + std::to_string(i + 1);
-        article["thumbnailUrl"] = "/uploads/covers/stand-in-abai-zholy.png";
+        article["thumbnailUrl"] = coverAddress(kBooks[0]).toStdString();
         {
             // A paragraph that links one of the catalogue's books: the article shows its card.
             ordered_json content = ordered_json::parse(article.value("contentJson", "[]"), nullptr, false);
@@ -181,10 +224,17 @@ StandInCatalogue::StandInCatalogue(const AssetBundle &assets)
             {"youtubeUrl", "https://www.youtube.com/watch?v=zelmoraDemo1"}, {"status", "completed"},
             {"createdAt", "2026-12-01T09:00:00Z"}},
         {{"id", "stand-in-media-2"}, {"mediaType", "audio"}, {"title", "Қан мен тер — кітап баяны"},
-            {"previewUrl", "/uploads/media/stand-in-media-2.mp3"}, {"status", "completed"},
+            {"previewUrl", kAudioUploadAddress.toStdString()}, {"status", "completed"},
             {"createdAt", "2026-12-05T09:00:00Z"}},
     });
     addJson(u"/api/media/list"_s, standInJson(uploads));
+    addFile(servedAt(kAudioUploadAddress), quietWav(), "audio/wav");
+}
+
+QString StandInCatalogue::segmentsPath(const QString &bookId)
+{
+    const SeedBook *seed = seedBook(bookId);
+    return seed ? servedAt(contentAddress(*seed)) : u"/uploads/"_s + bookId + u"/book_segments.json"_s;
 }
 
 std::optional<StandInAnswer> StandInCatalogue::answerFor(const QString &path) const

@@ -35,10 +35,10 @@ public:
 
     // What the catalogue answers to a GET of the path, if anything: a test holds one back behind a gate.
     std::optional<StandInAnswer> answerFor(const QString &path) const;
-    static QString segmentsPath(const QString &bookId)
-    {
-        return QStringLiteral("/uploads/") + bookId + QStringLiteral("/book_segments.json");
-    }
+    // Where the stand-in serves the book's content (the path its record's address names, escapes decoded).
+    static QString segmentsPath(const QString &bookId);
+    // The audio upload's address as the media list gives it, with Cyrillic letters and spaces.
+    static inline const QString kAudioUploadAddress = QStringLiteral("/uploads/media/Қан мен тер баяны.mp3");
 
     // Serves every file under the folder at its path ("uploads/x.png" as "/uploads/x.png"; a ".json" file under
     // "api/" without its extension, "api/Books.json" as "/api/Books"), over the catalogue's own answer.

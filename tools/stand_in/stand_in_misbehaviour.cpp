@@ -1,6 +1,8 @@
 #include "tools/stand_in/stand_in_misbehaviour.h"
 
+#include <QStringList>
 #include <algorithm>
+#include <array>
 
 namespace {
 
@@ -22,15 +24,42 @@ quint64 fnv1a(const QByteArray &bytes, quint64 hash = 0xcbf29ce484222325ULL)
     return hash;
 }
 
+// "/api/songs/DAS-0003/play" belongs to "/api/songs".
+QString familyOf(const QString &path)
+{
+    const QStringList segments = path.split(u'/', Qt::SkipEmptyParts);
+    return u'/' + segments.mid(0, 2).join(u'/');
+}
+
+// The family's own order of the content faults, shuffled by the seed.
+std::array<StandInContentFault, StandInContentFaults::kFaultCount> contentOrder(quint64 seed, const QString &family)
+{
+    std::array<StandInContentFault, StandInContentFaults::kFaultCount> order {};
+    for (int at = 0; at < StandInContentFaults::kFaultCount; ++at)
+        order[size_t(at)] = StandInContentFault(at);
+    quint64 state = mix(seed ^ fnv1a(family.toUtf8()));
+    for (size_t at = order.size() - 1; at > 0; --at) {
+        state = mix(state);
+        std::swap(order[at], order[state % (at + 1)]);
+    }
+    return order;
+}
+
+bool isJson(const StandInAnswer &answer)
+{
+    return answer.headers.value("Content-Type").value_or(QByteArray()).contains("json");
+}
+
 } // namespace
 
-StandInMisbehaviour::StandInMisbehaviour(double share, quint64 seed)
+StandInMisbehaviour::StandInMisbehaviour(double share, quint64 seed, StandInFaultKinds kinds)
     : m_share(std::clamp(share, 0.0, 1.0))
     , m_seed(seed)
+    , m_kinds(kinds)
 {
 }
 
-std::optional<StandInFault> StandInMisbehaviour::faultFor(
+std::optional<StandInMisbehaviour::Fault> StandInMisbehaviour::faultFor(
     const QByteArray &method, const QString &path, quint64 ordinal) const
 {
     const quint64 request = fnv1a(path.toUtf8(), fnv1a(method.toUpper() + ' '));
@@ -38,7 +67,42 @@ std::optional<StandInFault> StandInMisbehaviour::faultFor(
     // The top 53 bits as a fraction in [0, 1); the low bits pick the fault.
     if (double(draw >> 11) / double(1ULL << 53) >= m_share)
         return std::nullopt;
-    return StandInFault(mix(draw) % kFaultCount);
+    const quint64 pick = mix(draw);
+    const bool content = m_kinds == StandInFaultKinds::content || (m_kinds == StandInFaultKinds::both && (pick & 1));
+    if (!content)
+        return Fault {transportFor(pick >> 1), pick};
+    // The route's requests go through the family's order one after another, each route from a place of its own.
+    const auto order = contentOrder(m_seed, familyOf(path));
+    return Fault {order[(ordinal + request) % order.size()], pick >> 1};
+}
+
+StandInFault StandInMisbehaviour::transportFor(quint64 draw)
+{
+    return StandInFault(draw % kFaultCount);
+}
+
+StandInAnswer StandInMisbehaviour::apply(
+    const Fault &fault, const StandInAnswer &answer, const QString &path, QString *sentName)
+{
+    const auto *content = std::get_if<StandInContentFault>(&fault.kind);
+    std::optional<QByteArray> body;
+    if (content && isJson(answer) && answer.status == 200)
+        body = StandInContentFaults::apply(
+            *content, answer.pieces.isEmpty() ? answer.body : answer.pieces.join(), fault.draw, path);
+    if (!body) {
+        const StandInFault transport = content ? transportFor(fault.draw) : std::get<StandInFault>(fault.kind);
+        if (sentName)
+            *sentName = name(transport);
+        return apply(transport, answer);
+    }
+    if (sentName)
+        *sentName = StandInContentFaults::name(*content);
+    StandInAnswer sent = StandInAnswer::json(*body, answer.status);
+    for (const auto &[field, value] : answer.headers.fields()) {
+        if (field.compare("Content-Type", Qt::CaseInsensitive) != 0)
+            sent.headers.set(field, value);
+    }
+    return sent;
 }
 
 StandInAnswer StandInMisbehaviour::apply(StandInFault fault, const StandInAnswer &answer)

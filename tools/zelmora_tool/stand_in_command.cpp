@@ -30,6 +30,7 @@ int runStandIn(const std::vector<std::string> &args)
     QString voice;
     std::optional<double> share;
     quint64 faultSeed = 1;
+    StandInFaultKinds kinds = StandInFaultKinds::both;
     for (size_t i = 0; i < args.size(); ++i) {
         if (args[i] == "--port" && i + 1 < args.size()) {
             bool ok = false;
@@ -54,6 +55,18 @@ int runStandIn(const std::vector<std::string> &args)
             faultSeed = QString::fromStdString(args[++i]).toULongLong(&ok);
             if (!ok) {
                 std::fputs("stand-in: --misbehave-seed takes a whole number\n", stderr);
+                return 2;
+            }
+        } else if (args[i] == "--misbehave-kinds" && i + 1 < args.size()) {
+            const std::string &named = args[++i];
+            if (named == "transport") {
+                kinds = StandInFaultKinds::transport;
+            } else if (named == "content") {
+                kinds = StandInFaultKinds::content;
+            } else if (named == "both") {
+                kinds = StandInFaultKinds::both;
+            } else {
+                std::fputs("stand-in: --misbehave-kinds takes transport, content or both\n", stderr);
                 return 2;
             }
         } else {
@@ -85,10 +98,12 @@ int runStandIn(const std::vector<std::string> &args)
     }
     catalogue.serve(*backEnd);
     if (share) {
-        backEnd->misbehave(StandInMisbehaviour(*share, faultSeed));
-        std::printf("stand-in: answers about %.0f%% of requests with a fault (500, 503, 401, an HTML page, a cut "
-                    "body, a trickle, a reset, a delay past the client's limit), seed %llu\n",
-            *share * 100, static_cast<unsigned long long>(faultSeed));
+        backEnd->misbehave(StandInMisbehaviour(*share, faultSeed, kinds));
+        const char *const named = kinds == StandInFaultKinds::transport ? "of delivery"
+            : kinds == StandInFaultKinds::content                       ? "of content"
+                                                                        : "of delivery or content";
+        std::printf("stand-in: answers about %.0f%% of requests with a fault %s, seed %llu\n", *share * 100, named,
+            static_cast<unsigned long long>(faultSeed));
     }
 
     // The authority is made for this run: the program trusts it only once it is added to the system's store.
@@ -118,7 +133,7 @@ int runStandIn(const std::vector<std::string> &args)
 }
 
 const ToolCommand standInCommand("stand-in",
-    "stand-in [--port N] [--seed DIR] [--voice FILE] [--misbehave SHARE [--misbehave-seed N]]",
+    "stand-in [--port N] [--seed DIR] [--voice FILE] [--misbehave SHARE [--misbehave-seed N] [--misbehave-kinds K]]",
     "Serves the loopback HTTPS back-end stand-in of the tests, seeded with a small catalogue (books with segments, "
     "covers, pictures, a timeline and narration, two categories, articles, a user with a password) and a dubbing "
     "server whose jobs ready a few more passages each time their status is asked, until stopped.",
@@ -129,8 +144,12 @@ const ToolCommand standInCommand("stand-in",
             "read-aloud voice to download"},
         {"--misbehave SHARE",
             "answers that share of requests (0 to 1) with faults: 500, 503 with Retry-After, 401, an HTML page, a "
-            "body cut in the middle, a slow trickle, a reset connection or a delay past the client's time limit"},
-        {"--misbehave-seed N", "which requests fail and how; the same seed repeats the same faults (default 1)"}},
+            "body cut in the middle, a slow trickle, a reset connection or a delay past the client's time limit; "
+            "or a whole answer with spoiled content: identifiers with \"../\", \"%2e%2e\", \"/\", a NUL or 10,000 "
+            "characters, another id than the one asked for, numbers negative, 1e18 or NaN, status words in another "
+            "case, lists of 100,000 items, a string for a number and the reverse, addresses of other schemes"},
+        {"--misbehave-seed N", "which requests fail and how; the same seed repeats the same faults (default 1)"},
+        {"--misbehave-kinds K", "transport (delivery faults only), content (spoiled answers only) or both (default)"}},
     runStandIn);
 
 } // namespace

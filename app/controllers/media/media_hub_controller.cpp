@@ -6,6 +6,7 @@
 #include "app/platform/clock.h"
 #include "app/services/account/auth_required_exception.h"
 #include "app/services/home/home_discovery_selection.h"
+#include "app/services/media/catalogue_book_summary_service.h"
 #include "app/services/media/media_catalogue_cache.h"
 #include "app/services/media/uploaded_media_merge.h"
 #include "app/services/recommendations/recommendation_ranking.h"
@@ -513,12 +514,17 @@ QCoro::Task<> MediaHubController::syncUploadedVideoStatuses()
         const HttpResponse reply = co_await fetchList(std::move(token));
         if (!*alive)
             co_return;
-        const std::optional<ordered_json> root = json::parseBody(QByteArrayView(reply.body));
+        const std::optional<ordered_json> root = reply.body.size() > CatalogueBookSummaryService::kMaxMediaListBytes
+            ? std::nullopt
+            : json::parseBody(QByteArrayView(reply.body));
         if (reply.status == 200 && root && root->is_array()) {
             QHash<QString, ordered_json> objects;
             QList<UploadedMediaItem> serverItems;
             const QDateTime now = clock.nowLocal();
+            qsizetype read = 0;
             for (const ordered_json &element : *root) {
+                if (++read > CatalogueBookSummaryService::kMediaListTake)
+                    break; // no more than were asked for
                 if (!element.is_object())
                     continue;
                 const auto found = element.find("id");

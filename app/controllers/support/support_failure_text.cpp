@@ -2,8 +2,9 @@
 
 #include "app/config/installed_sanitizers.h"
 #include "app/services/account/auth_required_exception.h"
+#include "app/services/support/support_texts.h"
 
-#include <QRegularExpression>
+#include <QDebug>
 
 QString supportFailureText(const std::exception_ptr &failure)
 {
@@ -12,12 +13,12 @@ QString supportFailureText(const std::exception_ptr &failure)
     } catch (const UserError &error) {
         return error.message();
     } catch (const std::exception &error) {
-        static const QRegularExpression typeWord(QStringLiteral("^(?:Exception|FormatException):\\s*"));
-        QString text = QString::fromUtf8(error.what());
-        text.remove(typeWord);
-        return sanitizeUserVisibleError(text);
+        // Anything but a ready sentence is the program's own note on an answer it could not read ("support reply:
+        // not JSON"): the reader gets a Kazakh sentence, the log the note.
+        qWarning().noquote() << "Support:" << sanitizeDiagnosticText(QString::fromUtf8(error.what()));
+        return SupportTexts::unreadableAnswer;
     } catch (...) {
-        return sanitizeUserVisibleError(QString());
+        return SupportTexts::unreadableAnswer;
     }
 }
 

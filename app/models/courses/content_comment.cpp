@@ -17,7 +17,7 @@ ContentComment ContentComment::fromJson(const ordered_json &object, const Clock 
     comment.rating = number(object, "rating");
     comment.createdAt = timeOf(object, {"createdAt"}).value_or(clock.nowLocal());
     comment.updatedAt = timeOf(object, {"updatedAt"});
-    comment.likeCount = number(object, "likeCount");
+    comment.likeCount = count(object, "likeCount");
     comment.isLiked = isTrue(object, "isLiked");
     comment.courseId = text(object, "courseId");
     comment.courseTitle = text(object, "courseTitle");

@@ -62,12 +62,12 @@ Course readCourse(const ordered_json &object)
     course.isPublished = isTrue(object, "isPublished");
     course.categoryId = text(object, "categoryId");
     course.categoryName = text(object, "categoryName");
-    course.studentCount = number(object, "studentCount");
-    course.lessonCount = number(object, "lessonCount");
-    course.duration = number(object, "duration");
+    course.studentCount = count(object, "studentCount");
+    course.lessonCount = count(object, "lessonCount");
+    course.duration = count(object, "duration");
     course.level = text(object, "level");
     course.rating = realOf(object, "rating");
-    course.reviewCount = number(object, "reviewCount");
+    course.reviewCount = count(object, "reviewCount");
     course.isLiked = isTrue(object, "isLiked");
     course.isFavorited = isTrue(object, "isFavorited");
     course.sections = arrayOf<CourseSection>(object, "sections");

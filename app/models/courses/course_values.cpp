@@ -37,6 +37,12 @@ std::optional<int> number(const ordered_json &object, std::string_view key)
     return ok ? std::optional<int>(parsed) : std::nullopt;
 }
 
+std::optional<int> count(const ordered_json &object, std::string_view key)
+{
+    const std::optional<int> read = number(object, key);
+    return read && *read >= 0 ? read : std::nullopt;
+}
+
 bool isTrue(const ordered_json &object, std::string_view key)
 {
     const ordered_json *value = member(object, key);

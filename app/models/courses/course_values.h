@@ -34,6 +34,8 @@ std::optional<QString> textOfFirst(const ordered_json &object, std::initializer_
 // A JSON integer as it stands; anything else (absent and null as "0") by its text read as a decimal integer, so
 // "12" gives 12 while 3.0, true or other words give none.
 std::optional<int> number(const ordered_json &object, std::string_view key);
+// A count or a length, as number() reads it; none when negative, which no count is.
+std::optional<int> count(const ordered_json &object, std::string_view key);
 // True only for the JSON value true.
 bool isTrue(const ordered_json &object, std::string_view key);
 // The first present key's text read as ISO-8601; none when absent or unreadable.
@@ -49,7 +51,12 @@ std::optional<bool> strictBool(const ordered_json &object, std::string_view key)
 // A string in ISO-8601 form; any other value or an unreadable text throws.
 std::optional<QDateTime> strictTime(const ordered_json &object, std::string_view key);
 
-// An array of objects, each read by T::fromJson; none when absent; anything else throws.
+// A course's sections, or a section's lessons, past this many are not read: a course of 100,000 lessons held the
+// UI thread for minutes as its page drew them.
+inline constexpr qsizetype kMaxListItems = 500;
+
+// An array of objects, each read by T::fromJson, its first kMaxListItems only; none when absent; anything else
+// throws.
 template<typename T>
 std::optional<QList<T>> strictList(const ordered_json &object, std::string_view key)
 {
@@ -60,6 +67,8 @@ std::optional<QList<T>> strictList(const ordered_json &object, std::string_view 
         wrongType(key, "an array");
     QList<T> items;
     for (const ordered_json &item : *value) {
+        if (items.size() == kMaxListItems)
+            break;
         if (!item.is_object())
             wrongType(key, "an array of objects");
         items.append(T::fromJson(item));

@@ -9,6 +9,7 @@
 #include <QSet>
 #include <QStringDecoder>
 #include <algorithm>
+#include <span>
 
 using namespace Qt::StringLiterals;
 
@@ -22,6 +23,13 @@ std::optional<QDateTime> jobTime(const AiBookTranslationJob &job)
 QString lowered(const std::optional<QString> &text)
 {
     return text.value_or(QString()).trimmed().toLower();
+}
+
+// The list's first entries, as many as the parsers read.
+std::span<const ordered_json> firstEntries(const ordered_json &list)
+{
+    const auto &items = list.get_ref<const ordered_json::array_t &>();
+    return std::span(items).first(std::min(items.size(), size_t(aiBookAnswers::kMaxListEntries)));
 }
 
 } // namespace
@@ -93,7 +101,8 @@ std::optional<AiBookTranslationJob> parseJob(const ordered_json &value, const QS
 QList<AiBookTranslationJob> parseJobs(const ordered_json &root, const QString &siteOrigin)
 {
     QList<AiBookTranslationJob> jobs;
-    for (const ordered_json &entry : extractList(root)) {
+    const ordered_json list = extractList(root);
+    for (const ordered_json &entry : firstEntries(list)) {
         if (std::optional<AiBookTranslationJob> job = parseJob(entry, siteOrigin))
             jobs.append(std::move(*job));
     }
@@ -104,7 +113,8 @@ QList<AiBookTranslationTopic> parseTopics(const ordered_json &root)
 {
     QList<AiBookTranslationTopic> topics;
     QSet<QString> seen;
-    for (const ordered_json &entry : extractList(root)) {
+    const ordered_json list = extractList(root);
+    for (const ordered_json &entry : firstEntries(list)) {
         std::optional<AiBookTranslationTopic> topic;
         if (entry.is_string()) {
             const QString text = json::toString(entry).value_or(QString());
@@ -127,7 +137,8 @@ QList<AiBookTranslationTopic> parseTopics(const ordered_json &root)
 QList<AiBookSearchResult> parseSearchResults(const ordered_json &root, const QString &siteOrigin)
 {
     QList<AiBookSearchResult> results;
-    for (const ordered_json &entry : extractList(root)) {
+    const ordered_json list = extractList(root);
+    for (const ordered_json &entry : firstEntries(list)) {
         if (entry.is_object())
             results.append(AiBookSearchResult::fromJson(entry, siteOrigin));
     }

@@ -25,10 +25,13 @@ std::optional<ordered_json> decodeJson(const HttpResponse &response);
 ordered_json extractList(const ordered_json &root);
 // The object under data/result/job/task/item laid over the outer object, else the object itself.
 ordered_json extractPrimaryMap(const ordered_json &object);
+// An answer lists a page of jobs, topics or books (40 at most are asked for); past this many entries the rest is
+// not read: lists of 100,000 held the UI thread for over 45 seconds, their topics drawn as that many chips.
+inline constexpr qsizetype kMaxListEntries = 100;
 // A job needs an id, a source title or a translated title.
 std::optional<AiBookTranslationJob> parseJob(const ordered_json &value, const QString &siteOrigin);
 QList<AiBookTranslationJob> parseJobs(const ordered_json &root, const QString &siteOrigin);
-// Without blank labels, the first of each lower-cased id.
+// The parsers read the first kMaxListEntries entries. Topics: without blank labels, the first of each lower-cased id.
 QList<AiBookTranslationTopic> parseTopics(const ordered_json &root);
 QList<AiBookSearchResult> parseSearchResults(const ordered_json &root, const QString &siteOrigin);
 

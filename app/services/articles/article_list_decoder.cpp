@@ -3,6 +3,7 @@
 #include "app/models/articles/article_format_error.h"
 
 #include <QDebug>
+#include <algorithm>
 
 namespace {
 
@@ -52,15 +53,17 @@ std::optional<ordered_json> ArticleListDecoder::parseReply(const QByteArray &bod
     return json::parse(std::string_view(body.constData() + begin, size_t(end - begin)));
 }
 
-QList<ArticleModel> ArticleListDecoder::decode(const QByteArray &body)
+QList<ArticleModel> ArticleListDecoder::decode(const QByteArray &body, qsizetype limit)
 {
     const std::optional<ordered_json> root = parseReply(body);
     const ordered_json *list = root ? articleList(*root) : nullptr;
     QList<ArticleModel> articles;
     if (!list)
         return articles;
-    articles.reserve(qsizetype(list->size()));
+    articles.reserve(std::min(qsizetype(list->size()), std::max<qsizetype>(limit, 0)));
     for (const ordered_json &element : *list) {
+        if (articles.size() >= limit)
+            break;
         if (!element.is_object())
             continue;
         try {

@@ -12,8 +12,10 @@ class ArticleListDecoder {
 public:
     // The list itself, or the first of "items", "data", "result", "articles" that holds one; its objects read in
     // order. An empty body, a body that is not JSON and a reply without a list give an empty list; a record that
-    // cannot be read is logged and skipped, so one bad record does not cost the others.
-    static QList<ArticleModel> decode(const QByteArray &body);
+    // cannot be read is logged and skipped, so one bad record does not cost the others. At most `limit` records are
+    // read: a server that sends more than was asked for (100,000) would keep a worker busy for minutes and the
+    // home page sorting them.
+    static QList<ArticleModel> decode(const QByteArray &body, qsizetype limit);
     // The list of a list reply: the value itself, or the first of "items", "data", "result", "articles" that holds
     // one; null when there is none.
     static const ordered_json *articleList(const ordered_json &root);

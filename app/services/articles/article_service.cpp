@@ -140,9 +140,9 @@ QCoro::Task<QList<ArticleModel>> ArticleService::fetchArticles(int take, ListQue
             throw UserError(
                 ArticleTexts::fetchArticlesFailed + statusText(response.status), statusText(response.status));
 
-        // Decoding and reading 200 articles with content takes longer than a frame.
-        QCoro::Task<QList<ArticleModel>> decoding
-            = threadHandOff::run([body = response.body]() { return ArticleListDecoder::decode(body); });
+        // Decoding and reading 200 articles with content takes longer than a frame; no more are read than asked for.
+        QCoro::Task<QList<ArticleModel>> decoding = threadHandOff::run(
+            [body = response.body, take]() { return ArticleListDecoder::decode(body, std::max(take, 1)); });
         const QList<ArticleModel> articles = co_await decoding;
         co_return articles;
     } catch (const std::exception &error) {

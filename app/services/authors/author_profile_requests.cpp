@@ -321,6 +321,8 @@ QCoro::Task<QList<UploadedMediaItem>> AuthorService::fetchAuthorMedia(AuthorProf
     const HttpResponse response = co_await std::move(sending);
     if (response.status != 200)
         throw UserError(AuthorTexts::mediaUnavailable, QString::number(response.status));
+    if (response.body.size() > kMaxMediaListBytes)
+        throw UserError(AuthorTexts::mediaUnreadable);
     const std::optional<ordered_json> root = json::parseBody(response);
     if (!root || !root->is_array())
         throw UserError(AuthorTexts::mediaUnreadable);
@@ -328,7 +330,10 @@ QCoro::Task<QList<UploadedMediaItem>> AuthorService::fetchAuthorMedia(AuthorProf
     const AuthorMediaMatcher matcher(profile);
     const QDateTime now = m_context.routing.clock.nowLocal();
     QList<UploadedMediaItem> gathered;
+    qsizetype read = 0;
     for (const ordered_json &element : *root) {
+        if (++read > kMediaTake)
+            break; // no more than were asked for
         if (!element.is_object())
             continue;
         const ordered_json *idValue = json::find(element, "id");

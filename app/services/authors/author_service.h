@@ -37,6 +37,8 @@ public:
     static constexpr std::chrono::seconds kEncyclopediaTimeout {7};
     static constexpr std::chrono::seconds kMediaTimeout {12};
     static constexpr int kMediaTake = 50;
+    // The largest media list read: one of 50 is some 50 KB, and parsing 20 MB held the UI thread.
+    static constexpr qsizetype kMaxMediaListBytes = 1024 * 1024;
     static constexpr int kRelatedAuthorCount = 18;
     static inline const QString kProfilePath = QStringLiteral("/api/authors/profile");
     static inline const QString kMediaListPath = QStringLiteral("/api/media/list");

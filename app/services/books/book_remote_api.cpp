@@ -70,8 +70,11 @@ std::string catalogueBodyText(const HttpResponse &response)
 
 // The list of a whole JSON body: the body itself, or the first of "items", "data", "result", "value" that holds
 // one.
-ordered_json extractListPayload(const HttpResponse &response)
+ordered_json extractListPayload(const HttpResponse &response, qsizetype maxBytes)
 {
+    // Read on the UI thread: an answer past its size is refused before it is parsed.
+    if (response.body.size() > maxBytes)
+        throw FormatError("The list is too large");
     std::optional<ordered_json> root = json::parse(catalogueBodyText(response));
     if (!root)
         throw FormatError("The body is not JSON");
@@ -234,10 +237,14 @@ QCoro::Task<bool> BookRemoteApi::checkHealth(std::chrono::milliseconds timeout)
 
 QList<BookCategory> BookRemoteApi::readCategories(const HttpResponse &response, const char *malformedLog) const
 {
-    const ordered_json list = extractListPayload(response);
+    const ordered_json list = extractListPayload(response, kMaxCategoryBytes);
     const QDateTime readTime = m_context.routing.clock.nowLocal();
     QList<BookCategory> categories;
     for (const ordered_json &item : list) {
+        if (categories.size() >= kMaxCategories) {
+            qWarning().noquote() << "The catalogue's categories past" << kMaxCategories << "are left out";
+            break;
+        }
         if (!item.is_object())
             continue;
         try {
@@ -296,10 +303,14 @@ QCoro::Task<QList<BookModel>> BookRemoteApi::fetchBooksFromUrl(QUrl url, std::ch
     const HttpResponse response = co_await std::move(getting);
     if (response.status != 200)
         throw std::runtime_error("Failed to fetch books: HTTP " + std::to_string(response.status));
-    const ordered_json list = extractListPayload(response);
+    const ordered_json list = extractListPayload(response, kMaxBookListBytes);
     const QDateTime readTime = m_context.routing.clock.nowLocal();
     QList<BookModel> books;
     for (const ordered_json &item : list) {
+        if (books.size() >= kMaxBooks) {
+            qWarning().noquote() << "The catalogue's books past" << kMaxBooks << "are left out";
+            break;
+        }
         if (!item.is_object())
             continue;
         try {

@@ -21,6 +21,13 @@ class TokenStore;
 class BookRemoteApi {
 public:
     static inline const QString kAppId = QStringLiteral("kazakh_cyrillic");
+    // The most books and categories one answer gives: the catalogue holds hundreds, and a server that sends a list of
+    // 100,000 would have the library store and read them again and again.
+    static constexpr qsizetype kMaxBooks = 5000;
+    static constexpr qsizetype kMaxCategories = 500;
+    // The largest answers read at all: the lists are parsed on the UI thread, and 20 MB of one held it for seconds.
+    static constexpr qsizetype kMaxBookListBytes = 16 * 1024 * 1024;
+    static constexpr qsizetype kMaxCategoryBytes = 1024 * 1024;
 
     struct Context {
         RoutingHttpClient::Context routing;

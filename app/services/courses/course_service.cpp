@@ -109,7 +109,7 @@ QCoro::Task<HttpResponse> CourseService::sendOnce(QByteArray method, std::option
     co_return response;
 }
 
-QCoro::Task<QList<Course>> CourseService::fetchCoursePage(QUrl url)
+QCoro::Task<QList<Course>> CourseService::fetchCoursePage(QUrl url, int pageSize)
 {
     QCoro::Task<HttpResponse> sending = getWithTimeout(url);
     const HttpResponse response = co_await std::move(sending);
@@ -123,6 +123,8 @@ QCoro::Task<QList<Course>> CourseService::fetchCoursePage(QUrl url)
     const std::optional<QByteArray> type = response.headers.value("content-type");
     if (type && !type->toLower().contains("application/json"))
         CourseApiClient::fail(u"API returned non-JSON response"_s);
+    if (response.body.size() > kMaxCoursePageBytes)
+        CourseApiClient::fail(u"Course list reply is too large"_s);
     const std::optional<ordered_json> root = json::parseBody(response);
     if (!root)
         CourseApiClient::fail(u"API returned non-JSON response"_s);
@@ -135,6 +137,8 @@ QCoro::Task<QList<Course>> CourseService::fetchCoursePage(QUrl url)
     if (!items->is_array())
         CourseApiClient::fail(u"Course list items are not a list"_s);
     for (const ordered_json &item : *items) {
+        if (courses.size() >= pageSize)
+            break; // no more than were asked for
         if (!item.is_object())
             CourseApiClient::fail(u"Course list item is not an object"_s);
         courses.append(Course::fromJson(item));
@@ -159,7 +163,7 @@ QCoro::Task<QList<Course>> CourseService::getCourses(int pageSize, int retryCoun
             co_await std::move(pausing);
         }
         try {
-            QCoro::Task<QList<Course>> fetching = fetchCoursePage(url);
+            QCoro::Task<QList<Course>> fetching = fetchCoursePage(url, pageSize);
             QList<Course> courses = co_await std::move(fetching);
             co_return courses;
         } catch (const std::exception &error) {

@@ -24,6 +24,8 @@ public:
     // The pause before attempt n (n >= 1) of getCourses is n times this.
     static constexpr std::chrono::seconds kRetryPauseStep {1};
     static inline const QString kCoursesPath = QStringLiteral("/api/Course");
+    // The largest page of courses read at all: it is parsed on the UI thread, and 20 MB of one held it for seconds.
+    static constexpr qsizetype kMaxCoursePageBytes = 4 * 1024 * 1024;
     static inline const QString kCoursePath = QStringLiteral("/api/Course/");
     static inline const QString kMyCoursesPath = QStringLiteral("/api/Course/my-courses");
 
@@ -70,7 +72,8 @@ private:
     // POST (no body) or DELETE with the headers and a 30 s limit, never repeated.
     QCoro::Task<HttpResponse> sendOnce(QByteArray method, std::optional<QUrl> url);
     QCoro::Task<HttpHeaders> requestHeaders(std::optional<QString> token);
-    QCoro::Task<QList<Course>> fetchCoursePage(QUrl url);
+    // No more courses than `pageSize` are read of the page.
+    QCoro::Task<QList<Course>> fetchCoursePage(QUrl url, int pageSize);
     QCoro::Task<bool> toggle(QByteArray method, std::optional<QUrl> url, ToggleRule rule);
 
     CourseApiClient m_api;

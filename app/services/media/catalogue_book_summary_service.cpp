@@ -28,12 +28,17 @@ QCoro::Task<std::optional<QList<UploadedMediaItem>>> fetchSummaryUploads(
     const HttpResponse reply = co_await withinTimeLimit(*clock,
         std::chrono::duration_cast<std::chrono::milliseconds>(CatalogueBookSummaryService::kUploadsTimeLimit),
         client->send(std::move(request)));
+    if (reply.body.size() > CatalogueBookSummaryService::kMaxMediaListBytes)
+        co_return std::nullopt;
     const std::optional<ordered_json> root = json::parseBody(QByteArrayView(reply.body));
     if (reply.status != 200 || !root || !root->is_array())
         co_return std::nullopt;
     QList<UploadedMediaItem> items;
     const QDateTime now = clock->nowLocal();
+    qsizetype read = 0;
     for (const ordered_json &element : *root) {
+        if (++read > CatalogueBookSummaryService::kMediaListTake)
+            break; // no more than were asked for
         if (element.is_object())
             items.append(UploadedMediaItem::fromServerJson(element, now));
     }

@@ -16,6 +16,10 @@ class CatalogueBookSummaryService : public MediaBookSummaryService {
 public:
     static constexpr int kCoursePageSize = 80;
     static constexpr std::chrono::seconds kUploadsTimeLimit {12};
+    // The uploads asked for; no more are read of a list however long (100,000 would be stored and drawn whole).
+    static constexpr int kMediaListTake = 50;
+    // A list of 50 is some 50 KB; a larger answer is not read at all (parsing 20 MB of one held the UI thread).
+    static constexpr qsizetype kMaxMediaListBytes = 1024 * 1024;
     static inline const QString kMediaListPath = QStringLiteral("/api/media/list?take=50");
 
     struct Dependencies {

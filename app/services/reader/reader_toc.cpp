@@ -11,7 +11,7 @@ namespace ReaderToc {
 QList<ReaderTocEntry> entries(const QList<Segment> &segments)
 {
     QList<ReaderTocEntry> out;
-    for (int position = 0; position < segments.size(); ++position) {
+    for (int position = 0; position < segments.size() && out.size() < kMaxEntries; ++position) {
         const Segment &segment = segments[position];
         const bool title = segment.hasTag(u"TITLE"_s);
         if (!title && !segment.hasTag(u"SUBHEADING"_s))

@@ -155,7 +155,7 @@ QCoro::Task<std::optional<AiSecretaryCatalogResult>> AiSecretaryModelCatalog::un
             {u"family"_s, u"vospel-asr"_s}});
     QCoro::Task<CatalogAnswer> fetching = fetchCatalog(m_client, m_clock, url, std::move(headers), stop);
     const CatalogAnswer answer = co_await std::move(fetching);
-    if (answer.status != 200)
+    if (answer.status != 200 || answer.body.size() > AiSecretaryModelCatalog::kMaxBytes)
         co_return std::nullopt;
     const std::optional<ordered_json> root = json::parseBody(QByteArrayView(answer.body));
     if (!root || !root->is_object() || !root->contains("success") || (*root)["success"] != true
@@ -165,7 +165,10 @@ QCoro::Task<std::optional<AiSecretaryCatalogResult>> AiSecretaryModelCatalog::un
     if (!revision)
         co_return std::nullopt;
     std::optional<AiSecretaryModelRelease> best;
+    size_t read = 0;
     for (const ordered_json &entry : (*root)["activeModels"]) {
+        if (++read > AiSecretaryModelCatalog::kMaxEntries)
+            break; // a catalogue lists a few releases: the rest of a list of 100,000 is not read
         const std::optional<ordered_json> releaseJson = unifiedReleaseJson(entry);
         if (!releaseJson)
             continue;
@@ -197,6 +200,8 @@ QCoro::Task<std::optional<AiSecretaryCatalogResult>> AiSecretaryModelCatalog::fe
         co_return std::nullopt;
     if (answer.status != 200)
         throw ModelStateError("Model catalog unavailable (" + std::to_string(answer.status) + ")");
+    if (answer.body.size() > AiSecretaryModelCatalog::kMaxBytes)
+        throw FormatError("Unsupported model catalog");
     const std::optional<ordered_json> root = json::parseBody(QByteArrayView(answer.body));
     if (!root || !root->is_object())
         throw FormatError("Unsupported model catalog");

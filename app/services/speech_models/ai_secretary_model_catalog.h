@@ -29,6 +29,10 @@ public:
     using HeaderSource = std::function<QCoro::Task<HttpHeaders>()>;
     static constexpr std::chrono::seconds kHeadersLimit {15};
     static constexpr std::chrono::seconds kBodyLimit {15};
+    // The most entries of a catalogue's list that are read, and the largest catalogue read at all (a few
+    // kilobytes is usual; 20 MB held the UI thread for seconds).
+    static constexpr size_t kMaxEntries = 64;
+    static constexpr qsizetype kMaxBytes = 1024 * 1024;
 
     AiSecretaryModelCatalog(HttpClient &client, Clock &clock, HeaderSource headers);
 

@@ -37,6 +37,9 @@ using namespace Qt::StringLiterals;
 namespace {
 
 const QString kFamily = u"zelmora-tts"_s;
+// A catalogue lists a few releases; past this many entries the rest are not read (100,000 of them held the UI
+// thread for seconds).
+constexpr size_t kMaxCatalogueEntries = 64;
 const char *const kSynthesisChannelName = "com.zelmora.app/zelmora_tts";
 
 struct TtsSelection {
@@ -58,16 +61,26 @@ TtsSelection selectTtsRelease(const ordered_json &answer)
     TtsSelection selection;
     selection.autoUpdate = !(answer.contains("autoUpdateEnabled") && answer["autoUpdateEnabled"] == false);
     std::vector<const ordered_json *> commands;
-    if (answer.contains("commands") && answer["commands"].is_array()) {
-        for (const ordered_json &command : answer["commands"])
-            if (belongsToSynthesis(command))
-                commands.push_back(&command);
-    }
+    // The first entries of a list, at most kMaxCatalogueEntries of them.
+    const auto firstEntries = [&answer](const char *key) {
+        std::vector<const ordered_json *> entries;
+        if (answer.contains(key) && answer[key].is_array()) {
+            for (const ordered_json &entry : answer[key]) {
+                if (entries.size() == kMaxCatalogueEntries)
+                    break;
+                entries.push_back(&entry);
+            }
+        }
+        return entries;
+    };
+    for (const ordered_json *command : firstEntries("commands"))
+        if (belongsToSynthesis(*command))
+            commands.push_back(command);
     std::vector<const ordered_json *> candidates;
     if (answer.contains("activeModels") && answer["activeModels"].is_array()) {
-        for (const ordered_json &model : answer["activeModels"])
-            if (belongsToSynthesis(model))
-                candidates.push_back(&model);
+        for (const ordered_json *model : firstEntries("activeModels"))
+            if (belongsToSynthesis(*model))
+                candidates.push_back(model);
     } else {
         for (const ordered_json *command : commands)
             if (command->contains("release"))
@@ -342,6 +355,8 @@ QCoro::Task<> ZelmoraTtsModelService::followCommands(
     const HttpResponse response = co_await sendWithin(*m_context.client, *m_context.clock, kCommandsLimit, request);
     if (response.status != 200)
         throw ModelStateError("TTS catalog unavailable (" + std::to_string(response.status) + ")");
+    if (response.body.size() > kMaxCommandsBytes)
+        throw FormatError("TTS catalog is too large");
     const std::optional<ordered_json> answer = json::parseBody(response);
     if (!answer)
         throw FormatError("TTS catalog is not JSON");

@@ -28,6 +28,9 @@ class ZelmoraTtsModelService : public QObject {
 public:
     static inline const QString kBundledManifest = QStringLiteral("assets/offline/tts/release.json");
     static constexpr std::chrono::seconds kCommandsLimit {15};
+    // A catalogue is a few kilobytes; a larger answer is refused unread, since reading 20 MB of it holds the UI
+    // thread for seconds.
+    static constexpr qsizetype kMaxCommandsBytes = 1024 * 1024;
     static constexpr std::chrono::seconds kAckLimit {8};
 
     struct Context {

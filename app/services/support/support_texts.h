@@ -12,6 +12,7 @@ inline const QString signInAgain = u"Аккаунтқа қайта кіріңі�
 inline const QString forbidden = u"Бұл хаттарды көруге рұқсатыңыз жоқ."_s;
 inline const QString unavailable = u"Хат қызметі әзірге қолжетімсіз. Кейін қайта көріңіз."_s;
 inline const QString connectFailed = u"Хат қызметіне қосылу сәтсіз. Қайта көріңіз."_s;
+inline const QString unreadableAnswer = u"Хат қызметінің жауабын оқу мүмкін болмады. Кейін қайта көріңіз."_s;
 inline const QString textLength = u"Хат 1–4000 таңба болуы тиіс."_s;
 
 // The support notification.

@@ -1,6 +1,7 @@
 // A restless reader's random walk through the running program, against a back end that answers a share of its
-// requests with faults. The walk runs in a process of its own, so that a crash or a sanitizer's report there is
-// reported here with the seed, the walk's last steps and the window's picture. scripts/monkey runs it for longer.
+// requests with faults of delivery or of content. The walk runs in a process of its own, so that a crash or a
+// sanitizer's report there is reported here with the seed, the walk's last steps and the window's picture.
+// scripts/monkey runs it for longer.
 #include "app/platform/asset_bundle.h"
 #include "tests/host/journey/journey_driver.h"
 #include "tests/host/journey/monkey_walk.h"
@@ -17,8 +18,8 @@
 #include <csignal>
 #include <cstdio>
 #include <execinfo.h>
-#include <unistd.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 using namespace std::chrono_literals;
 
@@ -28,6 +29,7 @@ const char *const kMonkeyHomeVariable = "ZELMORA_MONKEY_HOME";
 const char *const kMonkeySeedVariable = "ZELMORA_MONKEY_SEED";
 const char *const kMonkeySecondsVariable = "ZELMORA_MONKEY_SECONDS";
 const char *const kMonkeyShareVariable = "ZELMORA_MONKEY_FAULT_SHARE";
+const char *const kMonkeyKindsVariable = "ZELMORA_MONKEY_FAULT_KINDS";
 // The suite's walk: one fixed seed, about a minute.
 constexpr quint64 kSuiteSeed = 20261218;
 constexpr int kSuiteSeconds = 60;
@@ -38,6 +40,17 @@ quint64 monkeySeed()
     bool ok = false;
     const quint64 seed = qEnvironmentVariable(kMonkeySeedVariable).toULongLong(&ok);
     return ok ? seed : kSuiteSeed;
+}
+
+// Faults of delivery and of content alike, unless the run names one kind.
+StandInFaultKinds monkeyFaultKinds()
+{
+    const QString kinds = qEnvironmentVariable(kMonkeyKindsVariable);
+    if (kinds == QLatin1String("transport"))
+        return StandInFaultKinds::transport;
+    if (kinds == QLatin1String("content"))
+        return StandInFaultKinds::content;
+    return StandInFaultKinds::both;
 }
 
 int monkeySeconds()
@@ -65,8 +78,9 @@ QStringList lastLines(const QString &path, int count)
 // The part of the walk's output that says what went wrong: from the first report on, else its end.
 QString failureReport(const QString &output)
 {
-    static const char *const markers[] = {"ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime error:",
-        "[monkey] FAILURE", "[monkey] the walk crashed", "[monkey] the UI thread", "[monkey] Qt fatal", "terminate called", "Failure"};
+    static const char *const markers[]
+        = {"ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime error:", "[monkey] FAILURE",
+            "[monkey] the walk crashed", "[monkey] the UI thread", "[monkey] Qt fatal", "terminate called", "Failure"};
     qsizetype first = -1;
     for (const char *marker : markers) {
         const qsizetype at = output.indexOf(QLatin1String(marker));
@@ -130,7 +144,7 @@ TEST(Monkey, ARestlessReaderMeetsAMisbehavingServerWithoutAFault)
     walk.waitForFinished();
     if (finished && walk.exitStatus() == QProcess::NormalExit && walk.exitCode() == 0)
         return;
-    const QString ending = !finished ? QStringLiteral("did not end within %1 s").arg(seconds + 180)
+    const QString ending = !finished               ? QStringLiteral("did not end within %1 s").arg(seconds + 180)
         : walk.exitStatus() == QProcess::CrashExit ? QStringLiteral("crashed")
                                                    : QStringLiteral("failed (exit code %1)").arg(walk.exitCode());
     const QString actions = monkeyFolder() + QStringLiteral("/monkey-actions.log");
@@ -163,7 +177,7 @@ TEST(MonkeyPhase, Walk)
     // Odd seeds walk as a signed-in reader, even ones as a guest; the server behaves until then.
     if (seed % 2 == 1 && !walk.signIn())
         std::printf("[monkey] the sign-in did not get through; the walk goes on as a guest\n");
-    backEnd.misbehave(StandInMisbehaviour(shareSet ? share : kDefaultFaultShare, seed));
+    backEnd.misbehave(StandInMisbehaviour(shareSet ? share : kDefaultFaultShare, seed, monkeyFaultKinds()));
     const QStringList failures = walk.run(std::chrono::seconds(monkeySeconds()));
     for (const QString &failure : failures) {
         std::printf("[monkey] FAILURE: %s\n", qPrintable(failure));

@@ -11,9 +11,11 @@ using namespace std::chrono_literals;
 
 namespace {
 
-std::vector<std::optional<StandInFault>> draws(const StandInMisbehaviour &misbehaviour, int count)
+using Fault = StandInMisbehaviour::Fault;
+
+std::vector<std::optional<Fault>> draws(const StandInMisbehaviour &misbehaviour, int count)
 {
-    std::vector<std::optional<StandInFault>> found;
+    std::vector<std::optional<Fault>> found;
     for (int ordinal = 0; ordinal < count; ++ordinal)
         found.push_back(misbehaviour.faultFor("GET", QStringLiteral("/api/Books"), quint64(ordinal)));
     return found;
@@ -22,27 +24,56 @@ std::vector<std::optional<StandInFault>> draws(const StandInMisbehaviour &misbeh
 } // namespace
 
 // A run is repeated by its seed: the same seed fails the same requests in the same ways, another seed others; the
-// share holds, and every kind of fault turns up.
+// share holds, every kind of fault turns up, and the kinds asked for are the only ones.
 TEST(StandInMisbehaviour, TheSeedDecidesWhichRequestsFailAndHow)
 {
     const StandInMisbehaviour quarter(0.25, 7);
-    const std::vector<std::optional<StandInFault>> first = draws(quarter, 4000);
+    const std::vector<std::optional<Fault>> first = draws(quarter, 4000);
     EXPECT_EQ(first, draws(StandInMisbehaviour(0.25, 7), 4000));
     EXPECT_NE(first, draws(StandInMisbehaviour(0.25, 8), 4000));
-    std::set<StandInFault> kinds;
+    std::set<int> transport;
+    std::set<int> content;
     int failed = 0;
-    for (const std::optional<StandInFault> &fault : first) {
-        if (fault) {
-            ++failed;
-            kinds.insert(*fault);
-        }
+    for (const std::optional<Fault> &fault : first) {
+        if (!fault)
+            continue;
+        ++failed;
+        if (const auto *kind = std::get_if<StandInFault>(&fault->kind))
+            transport.insert(int(*kind));
+        else
+            content.insert(int(std::get<StandInContentFault>(fault->kind)));
     }
     EXPECT_NEAR(failed / 4000.0, 0.25, 0.03);
-    EXPECT_EQ(kinds.size(), size_t(StandInFault::pastTimeLimit) + 1);
-    for (const std::optional<StandInFault> &fault : draws(StandInMisbehaviour(0, 7), 500))
+    EXPECT_EQ(transport.size(), size_t(StandInFault::pastTimeLimit) + 1);
+    EXPECT_EQ(content.size(), size_t(StandInContentFaults::kFaultCount));
+    for (const std::optional<Fault> &fault : draws(StandInMisbehaviour(0, 7), 500))
         EXPECT_FALSE(fault);
-    for (const std::optional<StandInFault> &fault : draws(StandInMisbehaviour(1, 7), 500))
+    for (const std::optional<Fault> &fault : draws(StandInMisbehaviour(1, 7), 500))
         EXPECT_TRUE(fault);
+    for (const auto kinds : {StandInFaultKinds::transport, StandInFaultKinds::content}) {
+        for (const std::optional<Fault> &fault : draws(StandInMisbehaviour(1, 7, kinds), 200))
+            EXPECT_EQ(std::holds_alternative<StandInFault>(fault->kind), kinds == StandInFaultKinds::transport);
+    }
+}
+
+// A family of routes meets every content fault within its first few: each route starts at its own place in the
+// family's order, and the order is the seed's.
+TEST(StandInMisbehaviour, EachFamilyMeetsEveryContentFaultSoon)
+{
+    const StandInMisbehaviour content(1, 11, StandInFaultKinds::content);
+    const auto kindsOf = [](const StandInMisbehaviour &misbehaviour, const QString &path) {
+        std::vector<int> kinds;
+        for (quint64 ordinal = 0; ordinal < quint64(StandInContentFaults::kFaultCount); ++ordinal)
+            kinds.push_back(int(std::get<StandInContentFault>(misbehaviour.faultFor("GET", path, ordinal)->kind)));
+        return kinds;
+    };
+    for (const QString &path : {QStringLiteral("/api/songs/DAS-0003/play"), QStringLiteral("/api/Books")}) {
+        SCOPED_TRACE(path.toStdString());
+        const std::vector<int> kinds = kindsOf(content, path);
+        EXPECT_EQ(std::set<int>(kinds.begin(), kinds.end()).size(), size_t(StandInContentFaults::kFaultCount));
+    }
+    EXPECT_NE(kindsOf(content, QStringLiteral("/api/Books")),
+        kindsOf(StandInMisbehaviour(1, 12, StandInFaultKinds::content), QStringLiteral("/api/Books")));
 }
 
 // What a client meets for each fault, over the wire.
@@ -99,13 +130,15 @@ TEST(StandInMisbehaviour, TheStandInFailsItsRoutesWhileSwitchedOn)
     // A seed that fails the first request with an answer, not a dropped or held connection.
     std::optional<StandInFault> fault;
     quint64 seed = 0;
-    while (!fault || *fault > StandInFault::htmlPage)
-        fault = StandInMisbehaviour(1, ++seed).faultFor("GET", QStringLiteral("/api/Books"), 0);
-    backEnd.misbehave(StandInMisbehaviour(1, seed));
+    while (!fault || *fault > StandInFault::htmlPage) {
+        fault = std::get<StandInFault>(StandInMisbehaviour(1, ++seed, StandInFaultKinds::transport)
+                                           .faultFor("GET", QStringLiteral("/api/Books"), 0)
+                                           ->kind);
+    }
+    backEnd.misbehave(StandInMisbehaviour(1, seed, StandInFaultKinds::transport));
     const HttpResponse failed = runNetworkTask(client.get(backEnd.url(QStringLiteral("/api/Books"))));
     EXPECT_TRUE(failed.status != 200 || failed.body.contains("<html>")) << failed.body.toStdString();
-    EXPECT_EQ(backEnd.faults(),
-        QStringList {StandInMisbehaviour::name(*fault) + QStringLiteral(": GET /api/Books")});
+    EXPECT_EQ(backEnd.faults(), QStringList {StandInMisbehaviour::name(*fault) + QStringLiteral(": GET /api/Books")});
     EXPECT_EQ(backEnd.requests().size(), 1u);
 
     backEnd.misbehave(std::nullopt);

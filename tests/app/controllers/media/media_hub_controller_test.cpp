@@ -1,5 +1,6 @@
 #include "app/controllers/media/media_hub_controller.h"
 #include "app/services/account/auth_required_exception.h"
+#include "app/services/media/catalogue_book_summary_service.h"
 #include "app/services/media/media_catalogue_cache.h"
 #include "app/utils/async/broadcast_stream.h"
 #include "tests/support/fake_clock.h"
@@ -416,6 +417,28 @@ TEST_F(MediaHubControllerTest, SyncMergesKnownItemsAddsNewOnesAndLeavesAnUnchang
     mediaList = HttpResponse {.status = 500, .headers = {}, .body = "[]", .url = {}};
     runTask(clock, hub().syncUploadedVideoStatuses());
     EXPECT_EQ(idsOf(hub().uploadedVideos()), (QStringList {u"u2"_s, u"u1"_s}));
+}
+
+// A server that lists more uploads than the 50 asked for has the hub read 50 of them: what stands past them is
+// never looked at, let alone kept, stored and drawn; a list of 100,000 (megabytes) is not read at all.
+TEST_F(MediaHubControllerTest, AListLongerThanAskedIsReadNoFurther)
+{
+    const auto list = [](int count) {
+        QByteArray many = "[";
+        for (int at = 0; at < count; ++at) {
+            // The first 50 carry no id, which the hub skips.
+            const QByteArray id = at < CatalogueBookSummaryService::kMediaListTake ? "" : "u" + QByteArray::number(at);
+            many += (at ? ",{\"id\":\"" : "{\"id\":\"") + id + R"(","title":"Кітапбаян"})";
+        }
+        return many + ']';
+    };
+    for (const int count : {60, 100'000}) {
+        SCOPED_TRACE(count);
+        m_hub.reset();
+        mediaList.body = list(count);
+        startAndSettle();
+        EXPECT_TRUE(hub().uploadedVideos().isEmpty()) << hub().uploadedVideos().size();
+    }
 }
 
 TEST_F(MediaHubControllerTest, LessonMediaOfCoursesIsHidden)

@@ -225,6 +225,16 @@ TEST_F(SupportChatControllerTest, AnAccountChangeEmptiesTheListAndLoadsTheNewCon
     EXPECT_EQ(controller->readThroughId(), 0);
 }
 
+// An answer the chat cannot read (NaN is no JSON) says so in Kazakh; the program's own note stays in its log.
+TEST_F(SupportChatControllerTest, AnUnreadableAnswerIsToldInKazakh)
+{
+    backEnd.route("GET", kMessagesPath, StandInAnswer::json(R"([{"id":NaN}])"));
+    auto controller = chat();
+    run(controller->refresh());
+    EXPECT_TRUE(controller->state().loadFailed);
+    EXPECT_EQ(controller->state().errorText, SupportTexts::unreadableAnswer);
+}
+
 TEST_F(SupportChatControllerTest, ARejectedSessionAsksForSignInAndEmptiesTheList)
 {
     backEnd.routeSequence(

@@ -3,6 +3,7 @@
 #include "app/models/courses/content_play_model.h"
 #include "app/models/courses/course.h"
 #include "app/models/courses/course_comment.h"
+#include "app/models/courses/course_values.h"
 #include "app/models/courses/enroll_request.h"
 #include "app/models/courses/enrollment_status_response.h"
 #include "tests/support/fake_clock.h"
@@ -43,9 +44,15 @@ TEST(CourseRecordsTest, ACourseReadsAnyValueLeniently)
         std::optional<int> studentCount;
     } counts[]
         = {{R"({"studentCount":"17"})", 17}, {R"({"studentCount":17})", 17}, {R"({"studentCount":17.0})", std::nullopt},
-            {R"({"studentCount":true})", std::nullopt}, {R"({"studentCount":null})", 0}, {"{}", 0}};
+            {R"({"studentCount":true})", std::nullopt}, {R"({"studentCount":null})", 0}, {"{}", 0},
+            // No count is negative: the card would say "-2 сабақ".
+            {R"({"studentCount":-2})", std::nullopt}, {R"({"studentCount":"-2"})", std::nullopt}};
     for (const auto &row : counts)
         EXPECT_EQ(course(row.json).studentCount, row.studentCount) << row.json;
+    const Course negative = course(R"({"lessonCount":-2,"reviewCount":-1,"duration":-60})");
+    EXPECT_FALSE(negative.lessonCount);
+    EXPECT_FALSE(negative.reviewCount);
+    EXPECT_FALSE(negative.duration);
 
     const Course typed = course(R"({"courseId":42,"title":"Күй","isPublished":"true","isLiked":1,)"
                                 R"("isFavorited":true,"rating":"4.5","level":{"a":1},"sections":{},)"
@@ -69,6 +76,20 @@ TEST(CourseRecordsTest, AWrongSectionOrLessonRefusesTheCourse)
         {R"({"sections":[1]})", R"({"sections":[{"orderIndex":"1"}]})", R"({"standaloneContents":[{"title":5}]})",
             R"({"sections":[{"contents":[{"duration":1.5}]}]})", R"({"standaloneContents":[{"isPublished":"true"}]})"})
         EXPECT_THROW(course(json), std::runtime_error) << json;
+}
+
+// A course of a thousand lessons, alone or in one section, is read no further than its first 500 of each.
+TEST(CourseRecordsTest, ACourseReadsNoMoreThanItsFirstFiveHundredLessonsOfEachList)
+{
+    ordered_json lessons = ordered_json::array();
+    for (int at = 0; at < 1'000; ++at)
+        lessons.push_back({{"contentId", "lesson-" + std::to_string(at)}});
+    const Course read = Course::fromJson(
+        ordered_json {{"courseId", "c"}, {"standaloneContents", lessons}, {"sections", {{{"contents", lessons}}}}});
+    ASSERT_TRUE(read.standaloneContents && read.sections && read.sections->size() == 1);
+    EXPECT_EQ(read.standaloneContents->size(), course_values::kMaxListItems);
+    EXPECT_EQ(read.sections->first().contents.value_or(QList<CourseContent>()).size(), course_values::kMaxListItems);
+    EXPECT_EQ(read.standaloneContents->last().contentId, u"lesson-499"_s);
 }
 
 TEST(CourseRecordsTest, ALessonTakesItsDefaultsAndItsProcessingLabel)

@@ -194,6 +194,35 @@ TEST_F(AiBookTranslationServiceTest, TopicsAreDeduplicatedOrFallBackToTheBuiltIn
     EXPECT_EQ(builtIns.last().label, u"Тәрбие/Білім"_s);
 }
 
+// A list is read no further than its first hundred entries: 100,000 topics came back as 100,000 chips, and a
+// job's place past the first hundred does not make it the newest shown.
+TEST_F(AiBookTranslationServiceTest, ListsAreReadNoFurtherThanTheirFirstHundredEntries)
+{
+    ordered_json topics = ordered_json::array();
+    for (int at = 0; at < 1'000; ++at)
+        topics.push_back("Тақырып " + std::to_string(at));
+    wire.answer("GET", u"/api/ai-assistant/book-topics"_s, jsonAnswer({{"items", topics}}));
+    EXPECT_EQ(run(service.fetchTopics()).size(), aiBookAnswers::kMaxListEntries);
+
+    const struct {
+        const char *name;
+        int newestAt;
+        bool newestFirst;
+    } rows[] = {{"withinTheFirst", 99, true}, {"pastThem", 100, false}};
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        ordered_json jobs = ordered_json::array();
+        for (int at = 0; at < 1'000; ++at) {
+            jobs.push_back({{"id", "job-" + std::to_string(at)},
+                {"updatedAt", at == row.newestAt ? "2026-12-01T00:00:00Z" : "2025-01-01T00:00:00Z"}});
+        }
+        wire.answer("GET", kJobsPath, jsonAnswer({{"jobs", jobs}}));
+        const QList<AiBookTranslationJob> listed = run(service.fetchJobs());
+        ASSERT_FALSE(listed.isEmpty());
+        EXPECT_EQ(listed.first().id == u"job-"_s + QString::number(row.newestAt), row.newestFirst);
+    }
+}
+
 TEST_F(AiBookTranslationServiceTest, StartWithNothingChosenSendsNothing)
 {
     EXPECT_EQ(startOutcome(u"  "_s, u"Терминдерді сақта"_s, std::nullopt),

@@ -158,6 +158,12 @@ TEST_F(ArticleServiceStandIn, ListRepliesAreReadInEveryWrapperAndBadRecordsAreSk
         standIn.route("GET", u"/api/Articles"_s, StandInAnswer::json(row.body));
         EXPECT_EQ(idsOf(run(service->fetchArticles(20))), row.ids);
     }
+    // A server that sends far more than was asked for costs no more than was asked: its list is read no further.
+    QByteArray many = "[";
+    for (int at = 0; at < 100'000; ++at)
+        many += (at ? ",{\"id\":\"a" : "{\"id\":\"a") + QByteArray::number(at) + "\"}";
+    standIn.route("GET", u"/api/Articles"_s, StandInAnswer::json(many + ']'));
+    EXPECT_EQ(idsOf(run(service->fetchArticles(3))), (QStringList {u"a0"_s, u"a1"_s, u"a2"_s}));
 
     standIn.route("GET", u"/api/Articles"_s, StandInAnswer::json(R"([])", 500));
     try {

@@ -322,6 +322,35 @@ TEST_F(BookRemoteApiTest, BooksAreReadBareOrUnderAListKey)
     }
 }
 
+// A server that lists 100,000 books or categories costs the library no more than the stated most of each, and a
+// list of megabytes is not read at all (it is parsed on the UI thread).
+TEST_F(BookRemoteApiTest, ListsPastTheirStatedMostAreCut)
+{
+    const auto list = [](int count, const char *member) {
+        QByteArray items = "[";
+        for (int at = 0; at < count; ++at) {
+            items += (at ? "," : "") + QByteArray(R"({"id":")") + QByteArray::number(at) + R"(",)" + member + '}';
+        }
+        return items + ']';
+    };
+    standIn.route("GET", u"/api/Books"_s, StandInAnswer::json(list(100'000, R"("title":"Кітап")")));
+    const QList<BookModel> read = run(remote->fetchBooks(kTimeout));
+    ASSERT_EQ(read.size(), BookRemoteApi::kMaxBooks);
+    EXPECT_EQ(read.front().id, u"0"_s);
+    const struct {
+        const char *name;
+        int listed;
+        qsizetype read;
+    } rows[] = {{"pastTheMost", 600, BookRemoteApi::kMaxCategories}, {"megabytes", 100'000, 0}};
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        const StandInAnswer categories = StandInAnswer::json(list(row.listed, R"("displayOrder":1)"));
+        standIn.route("GET", u"/api/BookCategory"_s, categories);
+        standIn.route("GET", u"/api/Books/Category"_s, categories);
+        EXPECT_EQ(run(remote->fetchCategories(kTimeout)).size(), row.read);
+    }
+}
+
 TEST_F(BookRemoteApiTest, BooksWithoutAListFailWithTheFormatError)
 {
     standIn.route(

@@ -87,6 +87,23 @@ TEST_F(CourseServiceTest, FailsWithoutRetriesAndReadsAReplyWithoutItemsAsEmpty)
     EXPECT_TRUE(run(service->getCourses(200, 0)).isEmpty());
 }
 
+// A page longer than asked is read no further than asked; a page of megabytes (100,000 courses) not at all.
+TEST_F(CourseServiceTest, APageIsReadNoFurtherThanItsSize)
+{
+    const auto page = [](int count) {
+        QByteArray items;
+        for (int at = 0; at < count; ++at)
+            items += (at ? ",{\"courseId\":\"c" : "{\"courseId\":\"c") + QByteArray::number(at)
+                + R"(","title":"Курс","description":"Қазақ әдебиетінің қысқа курсы"})";
+        return StandInAnswer::json(R"({"items":[)" + items + "]}");
+    };
+    const auto service = makeService();
+    backEnd.route("GET", kCoursesPath, page(120));
+    EXPECT_EQ(run(service->getCourses(80, 0)).size(), 80);
+    backEnd.route("GET", kCoursesPath, page(100'000));
+    EXPECT_THROW(run(service->getCourses(80, 0)), std::runtime_error);
+}
+
 TEST_F(CourseServiceTest, ListAttemptsArePausedOneAndTwoSecondsAndTheLastFailureIsThrown)
 {
     const struct {

@@ -34,6 +34,16 @@ TEST(ReaderToc, ListsTitlesAndSubheadingsInOrderWithBlankOnesAsADash)
     EXPECT_EQ(entries[1], (ReaderTocEntry {2, 2, u"—"_s, false})); // no own index: found by its position
 }
 
+TEST(ReaderToc, ListsNoMoreThanItsMostHeadings)
+{
+    QList<Segment> segments;
+    for (int at = 0; at < 1'500; ++at)
+        segments.append(segmentOf(u"heading [!TITLE]"_s, at, u"Тарау"_s));
+    const QList<ReaderTocEntry> entries = ReaderToc::entries(segments);
+    ASSERT_EQ(entries.size(), ReaderToc::kMaxEntries);
+    EXPECT_EQ(entries.last().segmentIndex, ReaderToc::kMaxEntries - 1);
+}
+
 TEST(ReaderToc, TheBoxIs80Empty46ARowAndAtMost260)
 {
     const struct {

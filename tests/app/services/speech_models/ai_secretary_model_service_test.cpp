@@ -7,6 +7,7 @@
 #include "app/services/speech_models/model_state_error.h"
 #include "app/services/speech_models/speech_model_texts.h"
 #include "tests/app/services/speech_models/model_archive_bytes.h"
+#include "tests/app/services/speech_models/spoiled_model_answers.h"
 #include "tests/support/backend_stand_in.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/qstring_printer.h"
@@ -205,6 +206,40 @@ TEST_F(AiSecretaryModelServiceTest, ChecksKeepTheInstalledModelAgainstUnusableOf
         EXPECT_EQ(downloadRequests(), 0u);
         EXPECT_FALSE(service->busy());
     }
+}
+
+// A manifest whose answer arrives whole but lies, in every way a misbehaving server spoils one: the model on the
+// device stays, or the offered one replaces it as offered; what the service says is Kazakh; no file is named from
+// the answer, none grows past what was offered, and the check ends.
+TEST_F(AiSecretaryModelServiceTest, ASpoiledManifestKeepsTheModelOnTheDeviceAndSaysSoInKazakh)
+{
+    const RecognitionFixture installed = recognition('1');
+    const RecognitionFixture offered = recognition('2');
+    offerLegacy(offered);
+    const QByteArray manifest = legacyManifest(offered.installed.model);
+    int replaced = 0;
+    forEachSpoiledAnswer(manifest, kLegacyManifest, [&](const QByteArray &spoiled) {
+        QDir(file({})).removeRecursively();
+        putInstalled(installed);
+        standIn.route("GET", kLegacyManifest, StandInAnswer::json(spoiled));
+        standIn.clearRequests();
+        service = makeService();
+
+        run(service->checkForUpdates());
+        run(service->downloadAvailable());
+        ASSERT_TRUE(service->installed());
+        EXPECT_TRUE(service->installed()->model == installed.installed.model
+            || service->installed()->model == offered.installed.model)
+            << service->installed()->model.id.left(80).toStdString();
+        replaced += service->installed()->model == offered.installed.model ? 1 : 0;
+        expectKazakhWithoutTheAnswer(service->error());
+        EXPECT_FALSE(service->busy());
+        // A check and a download, each at most its ranges and then the whole archive.
+        EXPECT_LE(downloadRequests(), 5u);
+        expectOnlyOwnFiles(support.path(), support.filePath(u"ai_secretary_models"_s), offered.archive.size());
+    });
+    // What a spoiled answer leaves whole is still taken: the rounds reach the download.
+    EXPECT_GT(replaced, 0);
 }
 
 TEST_F(AiSecretaryModelServiceTest, ACutDownloadClearsTheFlagsSetsTheErrorAndKeepsItsParts)

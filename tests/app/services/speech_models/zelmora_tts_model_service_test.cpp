@@ -6,6 +6,7 @@
 #include "app/services/speech_models/zelmora_tts_model_storage.h"
 #include "app/services/speech_models/zelmora_tts_runtime_exception.h"
 #include "tests/app/services/speech_models/model_archive_bytes.h"
+#include "tests/app/services/speech_models/spoiled_model_answers.h"
 #include "tests/support/backend_stand_in.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/qstring_printer.h"
@@ -201,6 +202,104 @@ TEST_F(ZelmoraTtsModelServiceTest, OnlyAForcedCheckDownloadsForASignedOutUserOrW
         EXPECT_EQ(service->installed()->release, offered.release);
         EXPECT_EQ(downloads(), 1u);
     }
+}
+
+// A catalogue is read no further than its first 64 entries: a release past them is not taken, one among them is;
+// a catalogue of 100,000 entries (20 MB) is not read at all.
+TEST_F(ZelmoraTtsModelServiceTest, ACatalogueIsReadNoFurtherThanItsFirstEntries)
+{
+    const SynthesisFixture offered = synthesis('2', u"1.1.0"_s);
+    serve(offered);
+    ordered_json release = offered.release.toJson();
+    release["family"] = "zelmora-tts";
+    const struct {
+        const char *name;
+        size_t entries;
+        size_t offeredAt;
+        bool installed;
+    } rows[] = {{"offeredLast", 100, 63, true}, {"offeredPastTheFirst64", 100, 64, false},
+        {"hugeCatalogue", 100'000, 0, false}};
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        QDir(file({})).removeRecursively();
+        ordered_json entries = ordered_json::array();
+        for (size_t entry = 0; entry < row.entries; ++entry) {
+            entries.push_back(entry == row.offeredAt
+                    ? release
+                    : ordered_json {{"family", "zelmora-tts"}, {"id", "x"}, {"note", std::string(200, 'x')}});
+        }
+        standIn.route("GET", kCommands,
+            StandInAnswer::json(QByteArray::fromStdString(
+                json::compact({{"success", true}, {"catalogRevision", 3}, {"activeModels", entries}}))));
+        std::unique_ptr<ZelmoraTtsModelService> service = makeService();
+        try {
+            run(service->ensureInstalled({}, {}));
+        } catch (const std::exception &) {
+            // none offered among what was read
+        }
+        EXPECT_EQ(service->installed().has_value(), row.installed);
+    }
+}
+
+// A catalogue whose answer arrives whole but lies, in every way a misbehaving server spoils one: the voice on the
+// device stays, or the offered one is installed as offered; what the service says is Kazakh; no file is named from
+// the answer, none grows past what was offered, and the check ends.
+TEST_F(ZelmoraTtsModelServiceTest, ASpoiledCatalogueKeepsTheVoiceOnTheDeviceAndSaysSoInKazakh)
+{
+    const SynthesisFixture builtIn = synthesis('1', u"1.0.0"_s);
+    const SynthesisFixture offered = synthesis('2', u"1.1.0"_s);
+    shipBuiltIn(builtIn);
+    serve(offered);
+    const QByteArray catalogue = commandsAnswer(offered, 4, true, "cmd-1");
+    standIn.route("POST", u"/api/downloads/models/commands/cmd-1/ack"_s, StandInAnswer::json("{}"));
+    int replaced = 0;
+    forEachSpoiledAnswer(catalogue, kCommands, [&](const QByteArray &spoiled) {
+        QDir(file({})).removeRecursively();
+        standIn.clearRequests();
+        standIn.route("GET", kCommands, StandInAnswer::json(spoiled));
+        std::unique_ptr<ZelmoraTtsModelService> service = makeService();
+
+        run(service->syncOnForeground());
+        run(service->checkForUpdates(true));
+        ASSERT_TRUE(service->installed());
+        EXPECT_TRUE(
+            service->installed()->release == builtIn.release || service->installed()->release == offered.release)
+            << service->installed()->release.id.left(80).toStdString();
+        replaced += service->installed()->release == offered.release ? 1 : 0;
+        expectKazakhWithoutTheAnswer(service->error());
+        // Two checks, each at most its ranges and then the whole archive.
+        EXPECT_LE(downloads(), 10u);
+        expectOnlyOwnFiles(support.path(), support.filePath(u"zelmora_tts_models"_s), offered.archive.size());
+    });
+    // What a spoiled answer leaves whole is still taken: the rounds reach the download.
+    EXPECT_GT(replaced, 0);
+}
+
+// A release whose addresses are named as servers name them (Cyrillic letters, spaces, percent escapes) installs
+// from the fixed download path, and keeps its addresses as they were sent across a restart.
+TEST_F(ZelmoraTtsModelServiceTest, AReleaseNamedAsServersNameItInstallsAndKeepsItsAddresses)
+{
+    SynthesisFixture offered = synthesis('6', u"1.4.0"_s);
+    offered.release.downloadPath = u"/uploads/models/Сынақ дауысы 1.vspl"_s;
+    offered.release.downloadUrls = {u"https://cdn.zelmora.kz/models/%D0%A1%D1%8B%D0%BD%D0%B0%D2%9B%201.vspl"_s,
+        u"https://cdn.zelmora.kz/models/Сынақ дауысы 1.vspl"_s,
+        u"https://api.zelmora.kz/uploads/models/Сынақ дауысы 1.vspl"_s};
+    serve(offered);
+    standIn.route("GET", kCommands, StandInAnswer::json(commandsAnswer(offered)));
+    std::unique_ptr<ZelmoraTtsModelService> service = makeService();
+
+    run(service->ensureInstalled({}, {}));
+    ASSERT_TRUE(service->installed());
+    EXPECT_EQ(service->installed()->release, offered.release);
+    EXPECT_EQ(readTestFile(service->installed()->archivePath), offered.archive);
+    EXPECT_EQ(standIn.requests("GET", kDownload + offered.release.id).size(), downloads());
+
+    service.reset();
+    standIn.route("GET", kCommands, StandInAnswer::text("offline", 503));
+    service = makeService();
+    run(service->syncOnForeground());
+    ASSERT_TRUE(service->installed());
+    EXPECT_EQ(service->installed()->release, offered.release);
 }
 
 TEST_F(ZelmoraTtsModelServiceTest, AnInstallReportsItsDownloadAndGivesBackWhatItsCallbacksHold)

@@ -38,6 +38,10 @@ TEST(SupportContactPanel, ShowsTheEntryForTheRoleWithTheUnreadCountOrAChevron)
         {"adminEnabled", true, 0, true, u"Хаттар жәшігі", "admin-support-inbox", false},
         {"userWithReply", false, 1, false, u"Басқарушыға хабарласу", "profile-support-contact", false},
         {"userNothingUnread", false, 0, true, u"Басқарушыға хабарласу", "profile-support-contact", false},
+        // A server's count past two digits, 1e18 among them, reads "99+".
+        {"userHundredUnread", false, 100, true, u"Басқарушыға хабарласу", "profile-support-contact", false},
+        {"userCountOutOfRange", false, 1'000'000'000'000'000'000, true, u"Басқарушыға хабарласу",
+            "profile-support-contact", false},
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.name);
@@ -46,7 +50,8 @@ TEST(SupportContactPanel, ShowsTheEntryForTheRoleWithTheUnreadCountOrAChevron)
         EXPECT_TRUE(has(panel, QString::fromLatin1(row.rowKey)));
         EXPECT_EQ(has(panel, u"support-contact-chevron"_s), row.unread < 1);
         if (row.unread >= 1)
-            EXPECT_EQ(panel.findChild<QLabel *>(u"support-contact-badge"_s)->text(), QString::number(row.unread));
+            EXPECT_EQ(panel.findChild<QLabel *>(u"support-contact-badge"_s)->text(),
+                row.unread > 99 ? u"99+"_s : QString::number(row.unread));
         EXPECT_EQ(has(panel, u"support-enable-notifications"_s), row.enableButton);
     }
 }
