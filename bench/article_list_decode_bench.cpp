@@ -105,7 +105,7 @@ void BM_DecodeArticleList(benchmark::State &state)
     QElapsedTimer timer;
     timer.start();
     for (auto _ : state)
-        benchmark::DoNotOptimize(ArticleListDecoder::decode(reply()));
+        benchmark::DoNotOptimize(ArticleListDecoder::decode(reply(), kArticles));
     figures().decodeMs = double(timer.nsecsElapsed()) / 1e6 / double(state.iterations());
     state.counters["bytes"] = double(reply().size());
 }

@@ -1,7 +1,7 @@
 #include "tests/host/journey/phase_process.h"
 
 #include "tests/host/journey/journey_driver.h"
-#include "tests/host/journey/null_sound_server.h"
+#include "tests/support/null_sound_server.h"
 #include "tests/support/test_paths.h"
 
 #include <QCoreApplication>
