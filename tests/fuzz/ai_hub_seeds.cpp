@@ -43,5 +43,12 @@ int main(int argc, char **argv)
             answer(2, 3, "\xff\xfe not utf-8"), answer(3, 10, R"({"error":"e","message":" Лимит бітті "})"),
             answer(3, 3, R"({"error":" ","code":7})"),
             answer(3, 11, R"({"message":"failed at /app/src/jobs.py","detail":"Мәтін тым ұзын"})"),
-            answer(3, 0, R"({"job":{"id":"i1","operationType":"image"},"quota":{"tier":"pro"}})")});
+            answer(3, 0, R"({"job":{"id":"i1","operationType":"image"},"quota":{"tier":"pro"}})"),
+            answer(0, 0,
+                R"({"id":"x","progress":1e308,"createdAtUtc":"+275760-09-13T00:00:00Z","textDailyLimit":1e18,)"
+                R"("usage":{"textUsedToday":9223372036854775807,"textRemainingToday":-9223372036854775808}})"),
+            answer(1, 0,
+                R"({"jobId":"j","progress":"1e308","total":1e19,"completed":-1e19,)"
+                R"("failedCount":"9223372036854775808"})"),
+            answer(2, 0, R"([{"id":"t","progress":-1e308,"createdAt":"-9999-01-01T00:00:00Z","updatedAt":1e18}])")});
 }

@@ -24,5 +24,9 @@ int main(int argc, char **argv)
             R"({"courseId":" c1 ","contentId":"l1","contentType":"audio","thumbnailUrl":" /t.png ",)"
             R"("progressPercent":95,"positionSeconds":99999999999,"durationSeconds":"60",)"
             R"("updatedAtUtc":"2025-01-01T00:00:00Z","isCompleted":false})",
-            "https://a.test/plain-text-answer", ""});
+            "https://a.test/plain-text-answer", "",
+            R"({"positionSeconds":1e18,"durationSeconds":-9223372036854775808,)"
+            R"("progressPercent":"-9223372036854775807",)"
+            R"("mediaCategoryId":1e18,"sortOrder":9223372036854775807,"id":18446744073709551615,)"
+            R"("uploadedAt":"+275760-09-13T00:00:00Z"})"});
 }

@@ -21,5 +21,8 @@ int main(int argc, char **argv)
             R"("nextSong":{"song":{"id":"n1"},"score":1},"cooldownHours":"6"})",
             R"({"song":{"id":"x","title":"Ән"},"localFilePath":"/tmp/zelmora_song_x.mp3",)"
             R"("cachedAt":"2025-01-01T10:00:00.250Z","fileSizeBytes":"4096","fullListenCount":3})",
-            R"({"audioUrl":"https://a.test/x","fallbackUrl":" ","lyrics":"Сөз","localFilePath":"/s.mp3"})"});
+            R"({"audioUrl":"https://a.test/x","fallbackUrl":" ","lyrics":"Сөз","localFilePath":"/s.mp3"})",
+            R"({"items":[],"totalCount":"9223372036854775807","pageSize":"7","page":"-9223372036854775808",)"
+            R"("totalPages":"0",)"
+            R"("durationSec":1e308,"fileSizeMb":-1e308,"sampleRateHz":9223372036854775807,"index":1e19})"});
 }

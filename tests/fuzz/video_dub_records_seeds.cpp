@@ -20,5 +20,13 @@ int main(int argc, char **argv)
             R"({"segments":{"index":1}})",
             R"({"jobId":"job_1","sourceVideoPath":"/d/s.mp4","displayName":"Бейне","durationSeconds":"12.5",)"
             R"("targetLanguage":"en","voice":"Kore","monitoringPaused":true,"finalizationPending":"true"})",
-            R"({"jobId":"../x","sourceVideoPath":"/s.mp4"})"});
+            R"({"jobId":"../x","sourceVideoPath":"/s.mp4"})",
+            R"({"summary":"шекті","segments":[{"startMs":0,"endMs":9223372036854775807,)"
+            R"("dubbedStartMs":9000000000000000000,)"
+            R"("dubbedEndMs":-9000000000000000000,"dubbedAudioDurationMs":9000000000000000000},)"
+            R"({"startMs":-9223372036854775808,)"
+            R"("endMs":1e18,"dubbedStartMs":-1,"dubbedEndMs":1000000000000000000}]})",
+            R"({"jobId":"j2","totalCount":-1,"readyCount":1e18,"segments":[{"index":-5,"startMs":-9223372036854775808,)"
+            R"("endMs":9223372036854775807,"dubbedStartMs":9223372036854775807,"dubbedEndMs":-1,)"
+            R"("audioDurationMs":9223372036854775807,"sampleRate":9223372036854775807,"ready":1}]})"});
 }
