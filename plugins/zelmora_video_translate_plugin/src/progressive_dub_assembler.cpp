@@ -20,6 +20,8 @@ namespace {
 
 constexpr qint64 kZeroChunk = 64 * 1024;
 constexpr qint64 kCopyChunk = 1024 * 1024;
+// The most sound a WAV header can state, with room to round up to whole samples.
+constexpr qint64 kMaxWavDataBytes = 0xFFFFFFFFLL - 36 - 1;
 
 [[noreturn]] void failFile(const QString &what, const QFileDevice &file)
 {
@@ -193,10 +195,15 @@ QCoro::Task<QString> ProgressiveDubAssembler::finalizeWav(
     if (rate <= 0 || mixed)
         throw FormatError(VideoDubTexts::sampleRatesDiffer.toStdString());
     const VideoDubSegmentArtifact &last = ready.last();
-    const qint64 videoMs = std::max<qint64>(0, qint64(std::ceil(videoDurationSeconds * 1000.0)));
-    const qint64 tail = std::clamp<qint64>(videoMs - last.endMs, 0, videoMs);
-    qint64 total = qint64(std::ceil(double(rate * (last.dubbedEndMs + tail) * 2) / 1000.0));
-    total = std::max<qint64>(0, total);
+    // In doubles: a server's times may be anywhere in 64 bits, and the products of them must not wrap round.
+    const double videoMs
+        = std::isfinite(videoDurationSeconds) ? std::max(0.0, std::ceil(videoDurationSeconds * 1000.0)) : 0.0;
+    const double tail = std::clamp(videoMs - double(last.endMs), 0.0, videoMs);
+    const double bytes = std::ceil(double(rate) * (double(last.dubbedEndMs) + tail) * 2 / 1000.0);
+    // A WAV file's sizes are 32 bits: a longer track cannot be written, and an absurd time must not fill the disk.
+    if (bytes > double(kMaxWavDataBytes))
+        throw FormatError(VideoDubTexts::segmentAudioInvalid.toStdString());
+    qint64 total = std::max<qint64>(0, qint64(bytes));
     if (total % 2 != 0)
         total += 1;
     QCoro::Task<QString> writing = threadHandOff::run(
@@ -209,20 +216,21 @@ QByteArray ProgressiveDubAssembler::wavHeader(qint64 dataBytes, qint64 sampleRat
 {
     QByteArray header(44, '\0');
     char *bytes = header.data();
+    // Unsigned sums: numbers beyond 32 bits wrap round without overflowing 64 bits first.
     const auto put32
-        = [bytes](int at, qint64 value) { qToLittleEndian<quint32>(quint32(value & 0xFFFFFFFF), bytes + at); };
+        = [bytes](int at, quint64 value) { qToLittleEndian<quint32>(quint32(value & 0xFFFFFFFF), bytes + at); };
     const auto put16 = [bytes](int at, quint16 value) { qToLittleEndian<quint16>(value, bytes + at); };
     memcpy(bytes, "RIFF", 4);
-    put32(4, dataBytes + 36);
+    put32(4, quint64(dataBytes) + 36);
     memcpy(bytes + 8, "WAVEfmt ", 8);
     put32(16, 16);
     put16(20, 1);
     put16(22, 1);
-    put32(24, sampleRate);
-    put32(28, sampleRate * 2);
+    put32(24, quint64(sampleRate));
+    put32(28, quint64(sampleRate) * 2);
     put16(32, 2);
     put16(34, 16);
     memcpy(bytes + 36, "data", 4);
-    put32(40, dataBytes);
+    put32(40, quint64(dataBytes));
     return header;
 }

@@ -15,6 +15,7 @@
 #include <QProcess>
 #include <QSaveFile>
 #include <QTemporaryDir>
+#include <QtEndian>
 #include <filesystem>
 #include <gtest/gtest.h>
 
@@ -260,6 +261,16 @@ TEST_F(VideoTranslateChannel, ProbeGivesTheContainerDurationElseTheLongestStream
     garbage.write(QByteArray(4096, '\x5a'));
     garbage.close();
     EXPECT_TRUE(call("probeDurationMs", EncodableMap {{"videoPath", out("garbage.mp4")}}).isError());
+
+    // Sixteen samples at 32 kHz last half a millisecond: no length, not a length of 0.
+    QByteArray wav("RIFF\0\0\0\0WAVEfmt \x10\0\0\0\x01\0\x01\0\0\x7d\0\0\0\xfa\0\0\x02\0\x10\0data\x20\0\0\0", 44);
+    qToLittleEndian<quint32>(quint32(36 + 32), wav.data() + 4);
+    QFile tiny(QString::fromStdString(out("tiny.wav")));
+    ASSERT_TRUE(tiny.open(QIODevice::WriteOnly));
+    tiny.write(wav + QByteArray(32, '\0'));
+    tiny.close();
+    expectError(call("probeDurationMs", EncodableMap {{"videoPath", out("tiny.wav")}}),
+        "Видео ұзақтығын анықтау мүмкін болмады");
 }
 
 TEST_F(VideoTranslateChannel, TrimCutsAtTheLimitAndRefusesLimitsBelowOne)
