@@ -271,6 +271,15 @@ TEST_F(VideoTranslateChannel, ProbeGivesTheContainerDurationElseTheLongestStream
     tiny.close();
     expectError(call("probeDurationMs", EncodableMap {{"videoPath", out("tiny.wav")}}),
         "Видео ұзақтығын анықтау мүмкін болмады");
+
+    // A header claiming nearly two billion samples a second is refused before resampling takes gigabytes.
+    qToLittleEndian<quint32>(1'862'303'488u, wav.data() + 24);
+    QFile fast(QString::fromStdString(out("fast.wav")));
+    ASSERT_TRUE(fast.open(QIODevice::WriteOnly));
+    fast.write(wav + QByteArray(32, '\x10'));
+    fast.close();
+    expectError(call("extractAudio", EncodableMap {{"videoPath", out("fast.wav")}, {"outPath", out("fast.m4a")}}),
+        "Видеоның дыбысын оқу мүмкін болмады.");
 }
 
 TEST_F(VideoTranslateChannel, TrimCutsAtTheLimitAndRefusesLimitsBelowOne)
