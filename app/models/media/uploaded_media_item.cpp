@@ -239,7 +239,8 @@ UploadedMediaItem UploadedMediaItem::fromJson(const ordered_json &object, const 
     if (const QString base64 = rawText(object, "thumbnailBytesBase64").value_or(QString()); !base64.isEmpty()) {
         const QByteArray::FromBase64Result decoded
             = QByteArray::fromBase64Encoding(base64.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
-        if (decoded)
+        // Text that decodes to nothing is no picture, as toJson() writes none for it.
+        if (decoded && !decoded.decoded.isEmpty())
             item.thumbnailBytes = *decoded;
     }
     item.uploadedAt = uploadedAtOf(trimmedText(object, "uploadedAt"), now);

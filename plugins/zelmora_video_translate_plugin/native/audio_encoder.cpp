@@ -1,5 +1,7 @@
 #include "plugins/zelmora_video_translate_plugin/native/audio_encoder.h"
 
+#include "plugins/zelmora_video_translate_plugin/native/video_translate_texts.h"
+
 #include <algorithm>
 #include <string>
 
@@ -13,6 +15,9 @@ extern "C" {
 namespace media {
 
 namespace {
+// Well above any real recording (studio files go to 768 kHz).
+constexpr int kMostSampleRate = 1'536'000;
+
 int aacRate(int wanted)
 {
     static constexpr int kRates[]
@@ -78,6 +83,9 @@ AudioEncoder::~AudioEncoder()
 
 void AudioEncoder::buildFilters(const AVFrame &first)
 {
+    // A file may claim any rate; resampling from billions of samples a second would take gigabytes.
+    if (first.sample_rate <= 0 || first.sample_rate > kMostSampleRate)
+        throw Error(videoTranslateTexts::audioUnreadable);
     m_graph.reset(avfilter_graph_alloc());
     if (!m_graph)
         throw Error(errorText(AVERROR(ENOMEM)));

@@ -43,9 +43,11 @@ std::int64_t probeDurationMs(const std::string &videoPath, const std::atomic<boo
                 seconds = length;
         }
     }
-    if (!(seconds > 0))
+    // Under a millisecond is no length to lay a dub on, and beyond what the milliseconds hold is nonsense.
+    const std::int64_t ms = seconds > 0 && seconds < 9e15 ? millisecondsFromSeconds(seconds) : 0;
+    if (ms <= 0)
         throw media::Error(streamsStatus < 0 ? media::errorText(streamsStatus) : texts::durationUnknown);
-    return millisecondsFromSeconds(seconds);
+    return ms;
 }
 
 bool exportAudioM4A(const std::string &sourcePath, const std::string &outPath, const std::atomic<bool> *stop)

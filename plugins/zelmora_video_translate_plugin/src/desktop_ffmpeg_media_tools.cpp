@@ -223,12 +223,13 @@ QString DesktopFfmpegMediaTools::stretchGraph(const QList<DubSegment> &segments,
         const qint64 start = std::clamp(segment.startMs, cursor, std::max(cursor, durationMs));
         const qint64 end = std::clamp(segment.endMs, start, std::max(start, durationMs));
         addClip(cursor, start, 1.0);
-        qint64 dubbed = 0;
+        // In doubles: a server's times may be anywhere in 64 bits, and their difference must not wrap round.
+        double dubbed = 0;
         if (segment.dubbedAudioDurationMs > 0)
-            dubbed = segment.dubbedAudioDurationMs;
-        else if (segment.dubbedEndMs - segment.dubbedStartMs > 0)
-            dubbed = segment.dubbedEndMs - segment.dubbedStartMs;
-        const double factor = end - start < 1 ? 1.0 : double(dubbed) / double(end - start);
+            dubbed = double(segment.dubbedAudioDurationMs);
+        else if (segment.dubbedEndMs > segment.dubbedStartMs)
+            dubbed = double(segment.dubbedEndMs) - double(segment.dubbedStartMs);
+        const double factor = end - start < 1 ? 1.0 : dubbed / double(end - start);
         addClip(start, end, factor);
         cursor = end;
     }

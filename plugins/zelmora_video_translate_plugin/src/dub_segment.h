@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QString>
+#include <QtNumeric>
 #include <algorithm>
+#include <limits>
 #include <nlohmann/json_fwd.hpp>
 
 // One spoken passage of a dubbing timeline: where it lies in the source video and where its dubbed speech lies on
@@ -25,7 +27,11 @@ struct DubSegment {
     }
     qint64 effectiveDubbedEndMs() const
     {
-        return dubbedAudioDurationMs > 0 ? dubbedStartMs + dubbedAudioDurationMs : std::max(dubbedStartMs, dubbedEndMs);
+        if (dubbedAudioDurationMs <= 0)
+            return std::max(dubbedStartMs, dubbedEndMs);
+        // A server's times past what the type holds end at its largest value instead of wrapping round.
+        qint64 end = 0;
+        return qAddOverflow(dubbedStartMs, dubbedAudioDurationMs, &end) ? std::numeric_limits<qint64>::max() : end;
     }
 
     bool operator==(const DubSegment &) const = default;

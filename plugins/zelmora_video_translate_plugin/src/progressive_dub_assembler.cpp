@@ -42,6 +42,8 @@ std::optional<qint64> byteOffset(qint64 sampleRate, qint64 ms)
     return product / 1000 + (product % 1000 != 0 ? 1 : 0);
 }
 constexpr qint64 kCopyChunk = 1024 * 1024;
+// The most sound a WAV header can state, with room to round up to whole samples.
+constexpr qint64 kMaxWavDataBytes = 0xFFFFFFFFLL - 36 - 1;
 
 [[noreturn]] void failFile(const QString &what, const QFileDevice &file)
 {
@@ -220,9 +222,13 @@ QCoro::Task<QString> ProgressiveDubAssembler::finalizeWav(
     const qint64 latest = latestMs(videoDurationSeconds);
     if (last.dubbedEndMs > latest || last.endMs > latest)
         throw FormatError(VideoDubTexts::segmentAudioInvalid.toStdString());
-    const qint64 videoMs = qint64(std::ceil(std::clamp(videoDurationSeconds, 0.0, 1e9) * 1000.0));
+    const double seconds = std::isfinite(videoDurationSeconds) ? std::clamp(videoDurationSeconds, 0.0, 1e9) : 0.0;
+    const qint64 videoMs = qint64(std::ceil(seconds * 1000.0));
     const qint64 tail = std::clamp<qint64>(videoMs - std::max<qint64>(last.endMs, 0), 0, videoMs);
     qint64 total = byteOffset(rate, std::max<qint64>(0, last.dubbedEndMs + tail)).value_or(0);
+    // A WAV file's sizes are 32 bits: a longer track cannot be written.
+    if (total > kMaxWavDataBytes)
+        throw FormatError(VideoDubTexts::segmentAudioInvalid.toStdString());
     if (total % 2 != 0)
         total += 1;
     QCoro::Task<QString> writing = threadHandOff::run(
@@ -235,20 +241,21 @@ QByteArray ProgressiveDubAssembler::wavHeader(qint64 dataBytes, qint64 sampleRat
 {
     QByteArray header(44, '\0');
     char *bytes = header.data();
+    // Unsigned sums: numbers beyond 32 bits wrap round without overflowing 64 bits first.
     const auto put32
-        = [bytes](int at, qint64 value) { qToLittleEndian<quint32>(quint32(value & 0xFFFFFFFF), bytes + at); };
+        = [bytes](int at, quint64 value) { qToLittleEndian<quint32>(quint32(value & 0xFFFFFFFF), bytes + at); };
     const auto put16 = [bytes](int at, quint16 value) { qToLittleEndian<quint16>(value, bytes + at); };
     memcpy(bytes, "RIFF", 4);
-    put32(4, dataBytes + 36);
+    put32(4, quint64(dataBytes) + 36);
     memcpy(bytes + 8, "WAVEfmt ", 8);
     put32(16, 16);
     put16(20, 1);
     put16(22, 1);
-    put32(24, sampleRate);
-    put32(28, sampleRate * 2);
+    put32(24, quint64(sampleRate));
+    put32(28, quint64(sampleRate) * 2);
     put16(32, 2);
     put16(34, 16);
     memcpy(bytes + 36, "data", 4);
-    put32(40, dataBytes);
+    put32(40, quint64(dataBytes));
     return header;
 }

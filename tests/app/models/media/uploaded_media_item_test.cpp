@@ -139,6 +139,9 @@ TEST(UploadedMediaItem, TheCachedFormRoundTripsAndReadsLeniently)
         kNow);
     EXPECT_EQ(cached.title, u"Жаңа видео"_s);
     EXPECT_FALSE(cached.thumbnailBytes);
+    // Base64 that decodes to no bytes is no picture, so the stored item reads back as itself.
+    EXPECT_FALSE(UploadedMediaItem::fromJson(ordered_json::parse(R"({"id":"x","thumbnailBytesBase64":"i"})"), kNow)
+                     .thumbnailBytes);
     EXPECT_EQ(cached.uploadedAt, kNow);
     const QList<MediaVideoPlatformResult> results {
         {MediaVideoPlatform::Tencent, MediaVideoPublishStatus::Pending, std::nullopt},

@@ -209,9 +209,15 @@ TEST(PagedKazakhSongsResult, PagesFallBackToComputedValues)
     EXPECT_EQ(three.page, 1);
     EXPECT_EQ(three.totalPages, 1);
     EXPECT_EQ(three.items.size(), 3);
-    EXPECT_EQ(PagedKazakhSongsResult::fromJson(ordered_json::parse(R"({"totalCount":"81","pageSize":0})")).totalPages, 1);
-    EXPECT_THROW(PagedKazakhSongsResult::fromJson(ordered_json::parse(R"({"items":{}})")),
-        PagedKazakhSongsResult::FormatError);
+    EXPECT_EQ(
+        PagedKazakhSongsResult::fromJson(ordered_json::parse(R"({"totalCount":"81","pageSize":0})")).totalPages, 1);
+    // The largest count there is rounds up without wrapping round.
+    EXPECT_EQ(
+        PagedKazakhSongsResult::fromJson(ordered_json::parse(R"({"totalCount":"9223372036854775807","pageSize":"7"})"))
+            .totalPages,
+        1317624576693539401);
+    EXPECT_THROW(
+        PagedKazakhSongsResult::fromJson(ordered_json::parse(R"({"items":{}})")), PagedKazakhSongsResult::FormatError);
 }
 
 TEST(SongRecords, CategoryPlaybackEntryAndReplyReaders)

@@ -1,6 +1,8 @@
 #include "plugins/zelmora_video_translate_plugin/native/media_operations.h"
 #include "tests/plugins/zelmora_video_translate_plugin/native/video_translate_clips.h"
 
+#include <QtEndian>
+
 using namespace videoTranslateTest;
 
 TEST_F(VideoTranslateChannel, EveryMethodRefusesArgumentsThatAreNoMapWithTextKeys)
@@ -69,6 +71,25 @@ TEST_F(VideoTranslateChannel, ProbeGivesTheContainerDurationElseTheLongestStream
     garbage.write(QByteArray(4096, '\x5a'));
     garbage.close();
     EXPECT_TRUE(call("probeDurationMs", EncodableMap {{"videoPath", out("garbage.mp4")}}).isError());
+
+    // Sixteen samples at 32 kHz last half a millisecond: no length, not a length of 0.
+    QByteArray wav("RIFF\0\0\0\0WAVEfmt \x10\0\0\0\x01\0\x01\0\0\x7d\0\0\0\xfa\0\0\x02\0\x10\0data\x20\0\0\0", 44);
+    qToLittleEndian<quint32>(quint32(36 + 32), wav.data() + 4);
+    QFile tiny(QString::fromStdString(out("tiny.wav")));
+    ASSERT_TRUE(tiny.open(QIODevice::WriteOnly));
+    tiny.write(wav + QByteArray(32, '\0'));
+    tiny.close();
+    expectError(call("probeDurationMs", EncodableMap {{"videoPath", out("tiny.wav")}}),
+        "Видео ұзақтығын анықтау мүмкін болмады");
+
+    // A header claiming nearly two billion samples a second is refused before resampling takes gigabytes.
+    qToLittleEndian<quint32>(1'862'303'488u, wav.data() + 24);
+    QFile fast(QString::fromStdString(out("fast.wav")));
+    ASSERT_TRUE(fast.open(QIODevice::WriteOnly));
+    fast.write(wav + QByteArray(32, '\x10'));
+    fast.close();
+    expectError(call("extractAudio", EncodableMap {{"videoPath", out("fast.wav")}, {"outPath", out("fast.m4a")}}),
+        "Видеоның дыбысын оқу мүмкін болмады.");
 }
 
 TEST_F(VideoTranslateChannel, TrimCutsAtTheLimitAndRefusesLimitsBelowOne)

@@ -249,6 +249,11 @@ TEST(FfmpegStretchGraph, ClampsOverlapsToTheCursorAndNeedsAClip)
         "[0:v:0]trim=start=4.000:end=5.000,setpts=(PTS-STARTPTS)*1.000000000[v3];"
         "[v0][v1][v2][v3]concat=n=4:v=1:a=0[vout]"_s);
     EXPECT_EQ(DesktopFfmpegMediaTools::stretchGraph({first}, 0), QString());
+    // A server's dubbed span wider than 64 bits stretches by its length, not by a wrapped-round one.
+    const DubSegment wide {0, 1000, -9'000'000'000'000'000'000, 9'000'000'000'000'000'000, 0, {}, {}};
+    EXPECT_EQ(DesktopFfmpegMediaTools::stretchGraph({wide}, 1000),
+        u"[0:v:0]trim=start=0.000:end=1.000,setpts=(PTS-STARTPTS)*18000000000000000.000000000[v0];"
+        "[v0]concat=n=1:v=1:a=0[vout]"_s);
 }
 
 TEST(FfmpegDuration, ReadsHoursMinutesAndFractionalSeconds)

@@ -213,6 +213,9 @@ TEST_F(ProgressiveDubAssemblerTest, FinalisingRefusesWhatCannotMakeOneTrack)
     VideoDubSegmentArtifact second = artifact(22050, 0, 2);
     VideoDubSegmentArtifact notReady = first;
     notReady.ready = false;
+    // A server's time whose track in bytes passes 64 bits and, far before that, what a WAV header states.
+    VideoDubSegmentArtifact endless = first;
+    endless.dubbedEndMs = 300'000'000'000'000;
     const struct {
         const char *name;
         QList<VideoDubSegmentArtifact> entries;
@@ -221,6 +224,7 @@ TEST_F(ProgressiveDubAssemblerTest, FinalisingRefusesWhatCannotMakeOneTrack)
         {"mixedRates", {first, second}, "TTS sample rate мәндері сәйкес емес"},
         {"noneReady", {notReady}, "TTS аудиосы дайын емес"},
         {"noTrack", {first}, "PCM workspace жоқ"},
+        {"pastWhatAWavStates", {endless}, "TTS сегментінің аудио параметрлері жарамсыз"},
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.name);
@@ -231,6 +235,17 @@ TEST_F(ProgressiveDubAssemblerTest, FinalisingRefusesWhatCannotMakeOneTrack)
             EXPECT_STREQ(failure.what(), row.message);
         }
     }
+}
+
+TEST(ProgressiveDubWavHeader, StatesNumbersPastThirtyTwoBitsByTheirLowBits)
+{
+    const qint64 largest = std::numeric_limits<qint64>::max();
+    const QByteArray header = ProgressiveDubAssembler::wavHeader(largest, largest);
+    ASSERT_EQ(header.size(), 44);
+    EXPECT_EQ(qFromLittleEndian<quint32>(header.constData() + 4), 35u); // 0xFFFFFFFF + 36, wrapped
+    EXPECT_EQ(qFromLittleEndian<quint32>(header.constData() + 24), 0xFFFFFFFFu);
+    EXPECT_EQ(qFromLittleEndian<quint32>(header.constData() + 28), 0xFFFFFFFEu);
+    EXPECT_EQ(qFromLittleEndian<quint32>(header.constData() + 40), 0xFFFFFFFFu);
 }
 
 TEST(ProgressiveDubTimeline, KeepsReadyEntriesInSourceOrder)

@@ -8,6 +8,7 @@
 #include "tests/support/qstring_printer.h"
 
 #include <gtest/gtest.h>
+#include <limits>
 
 using namespace Qt::StringLiterals;
 
@@ -80,6 +81,9 @@ TEST(DubSegment, DerivesExpandedTimingAndTheDubbedEnd)
         {"dubbedSpan", {0, 2000, 1000, 2500, 0, {}, {}}, true, 2500},
         {"durationWins", {0, 2000, 1000, 2500, 3000, {}, {}}, true, 4000},
         {"noSourceSpan", {2000, 2000, 1000, 2500, 0, {}, {}}, false, 2500},
+        // A server's times past what the type holds end at its largest value instead of wrapping round.
+        {"endPastTheLargestTime", {0, 2000, 9'000'000'000'000'000'000, 0, 9'000'000'000'000'000'000, {}, {}}, true,
+            std::numeric_limits<qint64>::max()},
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.name);
