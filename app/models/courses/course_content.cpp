@@ -19,7 +19,9 @@ CourseContent CourseContent::fromJson(const ordered_json &object)
     content.thumbnailUrl = Course::cleanUrl(strictText(object, "thumbnailUrl"));
     content.textContent = strictText(object, "textContent");
     content.mediaFileId = strictText(object, "mediaFileId");
-    content.duration = member(object, "duration") ? strictInt(object, "duration") : strictInt(object, "durationSec");
+    const std::optional<int> seconds
+        = member(object, "duration") ? strictInt(object, "duration") : strictInt(object, "durationSec");
+    content.duration = seconds && *seconds >= 0 ? seconds : std::nullopt; // no length is negative
     content.orderIndex = strictInt(object, "orderIndex").value_or(0);
     content.isPublished = strictBool(object, "isPublished").value_or(true);
     content.isCompleted = strictBool(object, "isCompleted");

@@ -98,6 +98,9 @@ TEST(CourseRecordsTest, ALessonTakesItsDefaultsAndItsProcessingLabel)
     EXPECT_EQ(bare.contentType, u"Video"_s);
     EXPECT_TRUE(bare.isPublished);
     EXPECT_EQ(bare.duration, 90);
+    // A lesson is never shown lasting "-2 минут".
+    EXPECT_FALSE(CourseContent::fromJson(ordered_json::parse(R"({"duration":-120})")).duration);
+    EXPECT_FALSE(CourseContent::fromJson(ordered_json::parse(R"({"durationSec":-1})")).duration);
 
     const struct {
         std::optional<QString> upload;
