@@ -213,6 +213,7 @@ QCoro::Task<> KazakhSongsPlayerController::playSong(
     const std::shared_ptr<KazakhSongsService> songs = m_deps.songs;
     QPointer self = this;
     const quint64 generation = ++m_playGeneration;
+    m_sourceFailed = false;
     co_await songs->recordSongPlayed(song);
     if (!self || gone() || generation != m_playGeneration)
         co_return;
@@ -297,6 +298,7 @@ QCoro::Task<> KazakhSongsPlayerController::playSong(
     }
     if (!failed || !self || gone() || generation != m_playGeneration)
         co_return;
+    m_sourceFailed = true;
     const bool online = co_await songs->checkInternetAvailable();
     if (!self || gone())
         co_return;
@@ -417,7 +419,7 @@ QCoro::Task<> KazakhSongsPlayerController::togglePlayPause()
     }
     using State = AudioPlayer::ProcessingState;
     const State state = player->processingState();
-    if (state == State::Idle || state == State::Completed)
+    if (state == State::Idle || state == State::Completed || m_sourceFailed)
         co_await playSong(*m_state.currentSong, m_state.queue);
     else
         co_await player->play();

@@ -140,5 +140,7 @@ private:
     // Newer calls own the result: overlapping filters and plays apply only the newest.
     quint64 m_filterGeneration = 0;
     quint64 m_playGeneration = 0;
+    // The current song's source could not be opened: the player holds none of it, so play opens it again.
+    bool m_sourceFailed = false;
     bool m_disposed = false;
 };

@@ -311,6 +311,24 @@ TEST(KazakhSongsPlayer, AFailingAddressFallsBackOnceThenToTheSavedSongsWhenOffli
     EXPECT_EQ(tab.state().songs.first().id, u"s4"_s);
 }
 
+// After a song that could not be opened, the play button opens it again: playing the player's old source showed
+// the song playing for ever at 00:00 with no sound.
+TEST(KazakhSongsPlayer, PlayAfterASongThatCouldNotBeOpenedOpensItAgain)
+{
+    Tab tab;
+    tab.start();
+    tab.run(tab.controller->playSong(tab.item(u"s1"_s), tab.state().songs));
+    tab.log->failing = u"setUrl"_s;
+    tab.log->failuresLeft = 1; // s2 has no fallback address
+    tab.run(tab.controller->playSong(tab.item(u"s2"_s), tab.state().songs));
+    ASSERT_FALSE(tab.state().isPlaying);
+
+    tab.log->calls.clear();
+    tab.run(tab.controller->togglePlayPause());
+    EXPECT_EQ(tab.log->calls.filter(u"setUrl"_s), QStringList {u"setUrl https://cdn.test/s2.mp3"_s});
+    EXPECT_EQ(tab.log->calls.last(), u"play"_s);
+}
+
 // Addresses as servers write them (blanks, Kazakh letters) or already escaped reach the player and the staging
 // download encoded once: encoding the service's cleaned form again made every "%" a "%25", another file.
 TEST(KazakhSongsPlayer, AnAddressIsEncodedOnceForThePlayerAndTheDownload)
