@@ -1,5 +1,6 @@
 #include "plugins/zelmora_video_translate_plugin/native/audio_encoder.h"
 
+#include "plugins/zelmora_video_translate_plugin/native/encoder_drain.h"
 #include "plugins/zelmora_video_translate_plugin/native/filter_chain.h"
 
 #include <algorithm>
@@ -195,18 +196,7 @@ void AudioEncoder::encodeFiltered()
 
 void AudioEncoder::drainEncoder()
 {
-    while (true) {
-        const int status = avcodec_receive_packet(m_encoder.get(), m_packet.get());
-        if (status == AVERROR(EAGAIN) || status == AVERROR_EOF)
-            return;
-        check(status);
-        m_packet->stream_index = m_stream->index;
-        av_packet_rescale_ts(m_packet.get(), m_encoder->time_base, m_stream->time_base);
-        if (m_packet->pts != AV_NOPTS_VALUE)
-            m_writtenSeconds
-                = std::max(m_writtenSeconds, double(m_packet->pts + m_packet->duration) * av_q2d(m_stream->time_base));
-        m_output.write(*m_packet);
-    }
+    media::drainEncoder(*m_encoder, *m_packet, *m_stream, m_output, m_writtenSeconds);
 }
 
 void AudioEncoder::finish()

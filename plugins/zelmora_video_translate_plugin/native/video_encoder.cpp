@@ -1,5 +1,6 @@
 #include "plugins/zelmora_video_translate_plugin/native/video_encoder.h"
 
+#include "plugins/zelmora_video_translate_plugin/native/encoder_drain.h"
 #include "plugins/zelmora_video_translate_plugin/native/filter_chain.h"
 
 #include <algorithm>
@@ -151,21 +152,12 @@ void VideoEncoder::encode(AVFrame *frame)
 
 void VideoEncoder::drainEncoder()
 {
-    while (true) {
-        const int status = avcodec_receive_packet(m_encoder.get(), m_packet.get());
-        if (status == AVERROR(EAGAIN) || status == AVERROR_EOF)
-            return;
-        check(status);
-        if (const auto found = m_durations.find(m_packet->pts); found != m_durations.end()) {
-            m_packet->duration = found->second;
+    media::drainEncoder(*m_encoder, *m_packet, *m_stream, m_output, m_writtenSeconds, [this](AVPacket &packet) {
+        if (const auto found = m_durations.find(packet.pts); found != m_durations.end()) {
+            packet.duration = found->second;
             m_durations.erase(found);
         }
-        m_packet->stream_index = m_stream->index;
-        av_packet_rescale_ts(m_packet.get(), m_encoder->time_base, m_stream->time_base);
-        m_writtenSeconds
-            = std::max(m_writtenSeconds, double(m_packet->pts + m_packet->duration) * av_q2d(m_stream->time_base));
-        m_output.write(*m_packet);
-    }
+    });
 }
 
 void VideoEncoder::finish()
