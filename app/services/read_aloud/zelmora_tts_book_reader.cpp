@@ -7,10 +7,10 @@
 #include "app/services/read_aloud/zelmora_tts_chunk_splitter.h"
 #include "app/services/read_aloud/zelmora_tts_lexicon_lookup.h"
 #include "app/services/read_aloud/zelmora_tts_model_access.h"
+#include "app/services/read_aloud/zelmora_tts_offered_voices.h"
 #include "app/services/read_aloud/zelmora_tts_reader_texts.h"
 #include "app/services/read_aloud/zelmora_tts_runtime.h"
 #include "app/services/read_aloud/zelmora_tts_voice_preferences.h"
-#include "app/services/speech_models/zelmora_tts_runtime_exception.h"
 #include "app/utils/async/completion_gate.h"
 #include "app/utils/async/one_shot_signal.h"
 #include "engine/platform_exception.h"
@@ -25,9 +25,6 @@ namespace Texts = ZelmoraTtsReaderTexts;
 namespace {
 
 int g_readerCounter = 0;
-
-// The one engine speaker that is never offered.
-const QString kDroppedSpeaker = QStringLiteral("арман (терең дауыс)");
 
 } // namespace
 
@@ -50,6 +47,18 @@ ZelmoraTtsBookReader::ZelmoraTtsBookReader(Options options, Dependencies depende
     , m_player(m_deps.makePlayer())
     , m_life(std::make_shared<Life>())
     , m_clips(m_deps.tempRoot, ++g_readerCounter)
+    , m_leases(m_deps.models, m_deps.runtime)
+    , m_pace(m_deps.processorCount)
+    , m_synthesis({.runtime = m_deps.runtime,
+          .clips = m_clips,
+          .leases = m_leases,
+          .pace = m_pace,
+          .state = m_state,
+          .voiceEngineIndices = m_voiceEngineIndices})
+    , m_playback({.player = *m_player,
+          .clock = m_deps.clock,
+          .paused = m_paused,
+          .showKaraoke = [this](std::optional<ZelmoraTtsKaraokeState> karaoke) { setKaraoke(std::move(karaoke)); }})
     , m_windDown(std::make_shared<CompletionGate>())
 {
 }
@@ -60,7 +69,7 @@ ZelmoraTtsBookReader::~ZelmoraTtsBookReader()
     m_life->alive = false;
     m_life->disposed = true;
     m_pauseTimer.cancel();
-    m_karaokeTimer.cancel();
+    m_playback.stopKaraoke();
 }
 
 bool ZelmoraTtsBookReader::isDisposed() const
@@ -70,7 +79,7 @@ bool ZelmoraTtsBookReader::isDisposed() const
 
 bool ZelmoraTtsBookReader::gone(const std::shared_ptr<Life> &life, quint64 session)
 {
-    return !life->alive || life->disposed || life->sessionId != session;
+    return life->gone(session);
 }
 
 void ZelmoraTtsBookReader::emitState(ZelmoraTtsReaderState next)
@@ -139,18 +148,6 @@ void ZelmoraTtsBookReader::cancelActivePause()
     completeAndClear(m_pauseSignal);
 }
 
-QCoro::Task<> ZelmoraTtsBookReader::releaseLeaseIfHeld(quint64 session)
-{
-    const auto found = m_leases.find(session);
-    if (found == m_leases.end())
-        co_return;
-    m_leases.erase(found);
-    try {
-        co_await m_deps.models.releaseLease();
-    } catch (const std::exception &) {
-    }
-}
-
 QCoro::Task<quint64> ZelmoraTtsBookReader::cancelActiveSession()
 {
     const std::shared_ptr<Life> life = m_life;
@@ -158,16 +155,16 @@ QCoro::Task<quint64> ZelmoraTtsBookReader::cancelActiveSession()
     const quint64 next = ++life->sessionId;
     m_paused = false;
     m_pausedPhase.reset();
-    m_karaokeTimer.cancel();
+    m_playback.stopKaraoke();
     setKaraoke(std::nullopt);
     cancelActivePause();
     completeAndClear(m_resumeSignal);
     completeAndClear(m_slotFreed);
     completeAndClear(m_itemReady);
-    completeAndClear(m_clipDone);
+    m_playback.endClip();
     if (!life->alive)
         co_return next;
-    if (m_synthesizingSession == old)
+    if (m_synthesis.isSynthesizing(old))
         co_await m_deps.runtime.cancel();
     if (!life->alive)
         co_return next;
@@ -181,7 +178,7 @@ QCoro::Task<quint64> ZelmoraTtsBookReader::cancelActiveSession()
         if (life->sessionId == next)
             m_clips.removeAll();
     }
-    co_await releaseLeaseIfHeld(old);
+    co_await m_leases.releaseIfHeld(old);
     co_return next;
 }
 
@@ -256,33 +253,20 @@ QCoro::Task<> ZelmoraTtsBookReader::prepareSession(quint64 session, int startInd
         if (gone(life, session))
             co_return;
         m_clips.ensure(); // an unsafe clip folder fails the start, before any model is leased
-        QCoro::Task<std::optional<ZelmoraTtsEngineInfo>> preparing = prepareWithFallback(session);
+        QCoro::Task<std::optional<ZelmoraTtsEngineInfo>> preparing = m_leases.prepareWithFallback(life, session);
         const std::optional<ZelmoraTtsEngineInfo> info = co_await std::move(preparing);
         if (!life->alive)
             co_return;
         if (!info || gone(life, session)) {
-            co_await releaseLeaseIfHeld(session);
+            co_await m_leases.releaseIfHeld(session);
             co_return;
         }
 
-        QStringList speakers;
-        QList<int> engineIndices;
-        for (qsizetype i = 0; i < info->speakers.size(); ++i) {
-            if (info->speakers[i].trimmed().toLower() == kDroppedSpeaker)
-                continue;
-            speakers.append(info->speakers[i]);
-            engineIndices.append(int(i));
-        }
-        if (speakers.isEmpty())
-            throw ZelmoraTtsRuntimeException(Texts::noSpeaker);
-        m_voiceEngineIndices = engineIndices;
-        const int count = int(speakers.size());
-        const int engineDefault = std::clamp(info->defaultVoiceIndex, 0, std::max(0, int(info->speakers.size()) - 1));
-        const int defaultVoice = int(engineIndices.indexOf(engineDefault));
-
+        const ZelmoraTtsOfferedVoices voices = ZelmoraTtsOfferedVoices::of(*info);
+        m_voiceEngineIndices = voices.engineIndices;
         int selected = 0;
-        if (m_state.speakers == speakers) {
-            selected = std::clamp(m_state.selectedVoiceIndex, 0, count - 1);
+        if (m_state.speakers == voices.speakers) {
+            selected = voices.kept(m_state.selectedVoiceIndex);
         } else {
             std::optional<QString> wanted = m_options.initialVoiceName;
             if (!wanted) {
@@ -291,17 +275,15 @@ QCoro::Task<> ZelmoraTtsBookReader::prepareSession(quint64 session, int startInd
                 if (!life->alive)
                     co_return;
                 if (gone(life, session)) {
-                    co_await releaseLeaseIfHeld(session);
+                    co_await m_leases.releaseIfHeld(session);
                     co_return;
                 }
             }
-            const int place = ZelmoraTtsVoicePreferences::indexIn(speakers, wanted);
-            selected = std::clamp(place >= 0 ? place : defaultVoice, 0, count - 1);
+            selected = voices.chosen(wanted);
         }
 
         m_engineInfo = *info;
-        m_nfeCap.reset();
-        recomputePrefetchLimit();
+        m_pace.engineReady(*info);
 
         const ZelmoraTtsBookSegment &segment = m_segments[startIndex];
         QStringList chunks = ZelmoraTtsChunkSplitter::splitIntoChunks(segment.text, info->punctuationProsody);
@@ -323,9 +305,9 @@ QCoro::Task<> ZelmoraTtsBookReader::prepareSession(quint64 session, int startInd
             .activeChunkText = chunks.first(),
             .currentEntryIndex = startIndex,
             .totalEntries = totalEntries,
-            .speakers = speakers,
+            .speakers = voices.speakers,
             .selectedVoiceIndex = selected,
-            .prefetchSegmentLimit = m_prefetchLimit,
+            .prefetchSegmentLimit = m_pace.prefetchLimit(),
             .bufferedSegmentsCount = 0,
             .completedNaturally = false});
         // Not awaited: the controls return once the first state is out; the loop reports its own end.
@@ -343,7 +325,7 @@ QCoro::Task<> ZelmoraTtsBookReader::prepareSession(quint64 session, int startInd
         authRequired = true;
     } catch (...) {
     }
-    co_await releaseLeaseIfHeld(session);
+    co_await m_leases.releaseIfHeld(session);
     if (!gone(life, session))
         publishError(errorText(failure), authRequired);
 }
@@ -418,10 +400,7 @@ QCoro::Task<> ZelmoraTtsBookReader::resume()
     update({.phase = phase});
     // Woken last: the loop may go on to play a chunk at once, and what it shows then must stand.
     completeAndClear(m_resumeSignal);
-    const AudioPlayer::ProcessingState playerState = m_player->processingState();
-    if (m_clipDone && playerState != AudioPlayer::ProcessingState::Idle
-        && playerState != AudioPlayer::ProcessingState::Completed)
-        co_await playAudio(m_clipDone);
+    co_await m_playback.playOn();
 }
 
 QCoro::Task<> ZelmoraTtsBookReader::skipNext()
@@ -478,7 +457,7 @@ void ZelmoraTtsBookReader::dispose()
     if (m_life->disposed)
         return;
     m_life->disposed = true;
-    m_karaokeTimer.cancel();
+    m_playback.stopKaraoke();
     QCoro::Task<> windingDown = windDownAfterDispose(); // runs on; disposed() waits for it
 }
 

@@ -5,16 +5,19 @@
 #include "app/models/read_aloud/zelmora_tts_reader_state.h"
 #include "app/platform/audio_player.h"
 #include "app/platform/clock_timer.h"
+#include "app/services/read_aloud/zelmora_tts_chunk_synthesis.h"
 #include "app/services/read_aloud/zelmora_tts_clip_folder.h"
+#include "app/services/read_aloud/zelmora_tts_clip_playback.h"
 #include "app/services/read_aloud/zelmora_tts_engine_info.h"
+#include "app/services/read_aloud/zelmora_tts_engine_leases.h"
 #include "app/services/read_aloud/zelmora_tts_prepared_chunk.h"
+#include "app/services/read_aloud/zelmora_tts_synthesis_pace.h"
 
 #include <QList>
 #include <QObject>
 #include <QSet>
 #include <chrono>
 #include <deque>
-#include <map>
 #include <memory>
 #include <optional>
 #include <qcoro/qcorotask.h>
@@ -22,10 +25,9 @@
 class Clock;
 class OneShotSignal;
 class ZelmoraTtsModelAccess;
-class ZelmoraTtsPhonemized;
 class ZelmoraTtsRuntime;
 class ZelmoraTtsVoicePreferences;
-struct ZelmoraTtsInstalledModel;
+struct ZelmoraTtsReaderLife;
 
 // Reads the open book aloud with the on-device synthesiser: makes sure a model is installed, prepares the host's
 // engine, chooses the voice, then runs a session in which a producer synthesises clips ahead of playback and a
@@ -59,8 +61,6 @@ public:
         static Dependencies process(Clock &clock);
     };
 
-    static constexpr std::chrono::milliseconds kKaraokeTick {33};
-
     explicit ZelmoraTtsBookReader(Options options, Dependencies dependencies, QObject *parent = nullptr);
     ~ZelmoraTtsBookReader() override;
 
@@ -86,14 +86,14 @@ public:
 
     // The clip files not yet deleted, and the measured synthesis ratio and NFE cap (for tests and the tool).
     QStringList pendingClipFiles() const { return m_clips.pending(); }
-    std::optional<double> synthesisRatio() const { return m_synthesisRatio; }
+    std::optional<double> synthesisRatio() const { return m_pace.synthesisRatio(); }
 
 signals:
     void stateChanged();
     void karaokeChanged();
 
 private:
-    struct Life;
+    using Life = ZelmoraTtsReaderLife;
     struct LoopRun;
     using Signal = std::shared_ptr<OneShotSignal>;
 
@@ -107,30 +107,15 @@ private:
     QCoro::Task<quint64> cancelActiveSession();
     void cancelActivePause();
     static void completeAndClear(Signal &slot);
-    QCoro::Task<> releaseLeaseIfHeld(quint64 session);
     QCoro::Task<> restartAtCurrentEntry();
     QCoro::Task<> windDownAfterDispose();
     QCoro::Task<> prepareSession(quint64 session, int startIndex);
-
-    // Preparing the host's engine (synthesis channel client side).
-    QCoro::Task<ZelmoraTtsEngineInfo> prepareEngine(ZelmoraTtsInstalledModel model);
-    QCoro::Task<std::optional<ZelmoraTtsEngineInfo>> prepareWithFallback(quint64 session);
 
     // The reading loop.
     QCoro::Task<> runReadingLoop(quint64 session, int startIndex);
     QCoro::Task<> runProducer(quint64 session, int startIndex, std::shared_ptr<LoopRun> run);
     QCoro::Task<> waitWhilePaused(quint64 session);
-    QCoro::Task<std::optional<ZelmoraTtsSynthesizedClip>> synthesizeChunk(
-        quint64 session, ZelmoraTtsPhonemized phonemized, int requestNumber);
-    QCoro::Task<ZelmoraTtsSynthesizedClip> sendSynthesis(ZelmoraTtsPhonemized phonemized, QString path, int seed);
-    QCoro::Task<> playClipUntilDone(quint64 session, ZelmoraTtsPreparedChunk chunk, ZelmoraTtsKaraokeState karaoke);
-    QCoro::Task<> playNativeClipUntilDone(
-        quint64 session, ZelmoraTtsPreparedChunk chunk, ZelmoraTtsKaraokeState karaoke, Signal clipSignal);
-    QCoro::Task<> playAudio(Signal clipSignal);
     QCoro::Task<> waitInterruptiblePause(quint64 session, std::chrono::milliseconds duration);
-    void recordSynthesisSpeed(const ZelmoraTtsSynthesizedClip &clip);
-    int recomputePrefetchLimit();
-    int effectiveNfeForDevice();
     int activeBufferedSegments(const LoopRun &run) const;
     void signalItemReady(quint64 session);
     void signalSlotFreed(quint64 session);
@@ -145,22 +130,19 @@ private:
     ZelmoraTtsReaderState m_state;
     std::optional<ZelmoraTtsKaraokeState> m_karaoke;
     QList<ZelmoraTtsBookSegment> m_segments;
-    std::map<quint64, ZelmoraTtsInstalledModel> m_leases;
     std::optional<ZelmoraTtsEngineInfo> m_engineInfo;
     QList<int> m_voiceEngineIndices;
-    std::optional<double> m_synthesisRatio;
-    std::optional<int> m_nfeCap;
-    int m_prefetchLimit = 2;
     bool m_paused = false;
     std::optional<ZelmoraTtsPlaybackPhase> m_pausedPhase;
     Signal m_resumeSignal;
-    Signal m_clipDone;
     Signal m_slotFreed;
     Signal m_itemReady;
     Signal m_pauseSignal;
     ClockTimer m_pauseTimer;
-    ClockTimer m_karaokeTimer;
-    std::optional<quint64> m_synthesizingSession;
     ZelmoraTtsClipFolder m_clips;
+    ZelmoraTtsEngineLeases m_leases;
+    ZelmoraTtsSynthesisPace m_pace;
+    ZelmoraTtsChunkSynthesis m_synthesis;
+    ZelmoraTtsClipPlayback m_playback;
     std::shared_ptr<class CompletionGate> m_windDown;
 };

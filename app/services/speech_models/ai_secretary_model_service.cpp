@@ -7,15 +7,14 @@
 #include "app/services/speech_models/ai_secretary_model_storage.h"
 #include "app/services/speech_models/ai_secretary_runtime_exception.h"
 #include "app/services/speech_models/encrypted_model_downloader.h"
+#include "app/services/speech_models/model_install_progress.h"
 #include "app/services/speech_models/model_state_error.h"
 #include "app/services/speech_models/speech_model_texts.h"
 #include "app/services/startup/service_registry.h"
 #include "app/storage/content_cache_setup.h"
-#include "app/utils/async/completion_gate.h"
 #include "app/utils/errors/format_error.h"
 #include "app/utils/speech_models/model_version.h"
 
-#include <QScopeGuard>
 #include <cmath>
 
 using namespace Qt::StringLiterals;
@@ -155,16 +154,8 @@ QCoro::Task<> AiSecretaryModelService::initializeOnce()
 
 QCoro::Task<> AiSecretaryModelService::waitUntilIdle()
 {
-    while (!m_disposed && (m_busy || m_switch))
+    while (!m_disposed && (m_busy || m_switch.isRunning()))
         co_await m_nextChange.wait();
-}
-
-QCoro::Task<> AiSecretaryModelService::waitForSwitch()
-{
-    while (m_switch) {
-        const std::shared_ptr<CompletionGate> running = m_switch;
-        co_await running->wait();
-    }
 }
 
 QCoro::Task<> AiSecretaryModelService::checkForUpdates(CancellationToken stop)
@@ -271,15 +262,14 @@ QCoro::Task<> AiSecretaryModelService::applyCatalog(CancellationToken stop)
 
 QCoro::Task<> AiSecretaryModelService::activateWhenIdle(bool duringCheck)
 {
-    if (m_switch) {
-        co_await waitForSwitch();
+    if (m_switch.isRunning()) {
+        co_await m_switch.waitForEnd();
         co_return;
     }
     if (m_disposed || m_activeLeases > 0 || (m_busy && !duringCheck) || !m_updateRequested || !m_pending || !m_available
         || m_pending->model.id != m_available->id)
         co_return;
-    const auto running = std::make_shared<CompletionGate>();
-    m_switch = running;
+    m_switch.begin();
     const AiSecretaryInstalledModel staged = *m_pending;
     bool activated = false;
     try {
@@ -295,14 +285,13 @@ QCoro::Task<> AiSecretaryModelService::activateWhenIdle(bool duringCheck)
     }
     m_pending.reset();
     m_updateRequested = false;
-    m_switch.reset();
-    running->open();
+    m_switch.end();
     notify();
 }
 
 QCoro::Task<> AiSecretaryModelService::downloadAvailable()
 {
-    if (m_busy || m_switch || !m_available || m_disposed)
+    if (m_busy || m_switch.isRunning() || !m_available || m_disposed)
         co_return;
     if (!availableRuntimeSupported()) {
         m_error = SpeechModelTexts::incompatiblePackage;
@@ -387,17 +376,7 @@ QCoro::Task<> AiSecretaryModelService::ensureInstalled(StatusCallback onStatus, 
     co_await initialize();
     if (localRuntimeAvailable())
         co_return;
-    const QMetaObject::Connection progress
-        = connect(this, &AiSecretaryModelService::changed, this, [this, onStatus, onProgress] {
-              if (!m_downloading)
-                  return;
-              const int percent = int(std::lround(m_downloadProgress * 100));
-              if (onStatus)
-                  onStatus(SpeechModelTexts::downloadingFirstTime + QString::number(percent) + u"%"_s);
-              if (onProgress)
-                  onProgress(m_downloadProgress);
-          });
-    const auto disconnect = qScopeGuard([progress] { QObject::disconnect(progress); });
+    const ModelInstallProgress progress(*this, SpeechModelTexts::downloadingFirstTime, onStatus, onProgress);
     // Named first: g++ 12 destroys the captures of a lambda made inside a co_await expression twice, and the
     // callers' callbacks hold weak references.
     QCoro::Task<> installing = m_installation.run([this, onStatus] { return install(onStatus); });
@@ -424,7 +403,7 @@ QCoro::Task<> AiSecretaryModelService::install(StatusCallback onStatus)
 QCoro::Task<AiSecretaryModelLease> AiSecretaryModelService::acquireModel()
 {
     co_await initialize();
-    co_await waitForSwitch();
+    co_await m_switch.waitForEnd();
     if (!localRuntimeAvailable())
         throw ModelStateError(SpeechModelTexts::noUsableModel.toStdString());
     ++m_activeLeases;
@@ -460,11 +439,10 @@ QCoro::Task<std::optional<AiSecretaryInstalledModel>> AiSecretaryModelService::r
     AiSecretaryInstalledModel failed)
 {
     co_await initialize();
-    co_await waitForSwitch();
+    co_await m_switch.waitForEnd();
     if (m_disposed || !m_installed || !m_installed->model.samePackage(failed.model))
         co_return std::nullopt;
-    const auto running = std::make_shared<CompletionGate>();
-    m_switch = running;
+    m_switch.begin();
     std::optional<AiSecretaryInstalledModel> restored;
     std::exception_ptr failure;
     try {
@@ -479,8 +457,7 @@ QCoro::Task<std::optional<AiSecretaryInstalledModel>> AiSecretaryModelService::r
             setAvailable(restored->model, ModelCatalogOrigin::None);
         m_error = SpeechModelTexts::preparationRolledBack;
     }
-    m_switch.reset();
-    running->open();
+    m_switch.end();
     notify();
     if (failure)
         std::rethrow_exception(failure);

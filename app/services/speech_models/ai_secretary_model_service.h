@@ -4,6 +4,7 @@
 #include "app/platform/http_headers.h"
 #include "app/services/speech_models/ai_secretary_model_catalog.h"
 #include "app/services/speech_models/ai_secretary_model_lease.h"
+#include "app/services/speech_models/model_switch.h"
 #include "app/utils/async/next_change.h"
 #include "app/utils/async/single_flight.h"
 #include "engine/binary_messenger.h"
@@ -15,7 +16,6 @@
 #include <optional>
 
 class Clock;
-class CompletionGate;
 class HttpClient;
 class NativeAiSecretaryModelStorage;
 
@@ -77,7 +77,7 @@ public:
     int activeLeases() const { return m_activeLeases; }
     bool isDisposed() const { return m_disposed; }
     // An activation or rollback runs.
-    bool isSwitching() const { return m_switch != nullptr; }
+    bool isSwitching() const { return m_switch.isRunning(); }
 
     static bool isCompatible(const AiSecretaryModelRelease &release);
     bool localRuntimeAvailable() const;
@@ -97,7 +97,6 @@ private:
     QCoro::Task<> initialize();
     QCoro::Task<> initializeOnce();
     QCoro::Task<> waitUntilIdle();
-    QCoro::Task<> waitForSwitch();
     QCoro::Task<> runCheck(CancellationToken stop);
     QCoro::Task<> restorePendingUpdate();
     QCoro::Task<> applyCatalog(CancellationToken stop);
@@ -130,6 +129,6 @@ private:
     SingleFlight<> m_check;
     SingleFlight<> m_installation;
     // The running activation or rollback; opened when it ends.
-    std::shared_ptr<CompletionGate> m_switch;
+    ModelSwitch m_switch;
     NextChange m_nextChange;
 };

@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -137,14 +138,7 @@ QCoro::Task<std::optional<AiSecretaryInstalledModel>> NativeAiSecretaryModelStor
 QCoro::Task<qint64> NativeAiSecretaryModelStorage::readCatalogRevision()
 {
     const ModelPointerFolder models = co_await folder();
-    std::optional<QString> text;
-    try {
-        text = models.readTrimmedText(kCatalogRevision);
-    } catch (const ModelFileError &) {
-    }
-    bool ok = false;
-    const qint64 revision = text ? text->toLongLong(&ok) : 0;
-    co_return ok &&revision > 0 ? revision : 0;
+    co_return std::max<qint64>(models.readNumber(kCatalogRevision), 0);
 }
 
 QCoro::Task<> NativeAiSecretaryModelStorage::writeCatalogRevision(qint64 revision)

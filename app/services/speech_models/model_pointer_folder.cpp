@@ -62,6 +62,18 @@ std::optional<QString> ModelPointerFolder::readTrimmedText(const QString &name) 
     return QString::fromUtf8(*bytes).trimmed();
 }
 
+qint64 ModelPointerFolder::readNumber(const QString &name) const
+{
+    std::optional<QString> text;
+    try {
+        text = readTrimmedText(name);
+    } catch (const ModelFileError &) {
+    }
+    bool ok = false;
+    const qint64 number = text ? text->toLongLong(&ok) : 0;
+    return ok ? number : 0;
+}
+
 void ModelPointerFolder::write(const QString &name, const QByteArray &bytes) const
 {
     QString error;

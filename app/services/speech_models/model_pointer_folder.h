@@ -27,6 +27,8 @@ public:
     std::optional<QByteArray> read(const QString &name) const;
     // The file's text, trimmed; none when there is no such file.
     std::optional<QString> readTrimmedText(const QString &name) const;
+    // The whole number the file holds; 0 when there is no such file, it cannot be read or holds something else.
+    qint64 readNumber(const QString &name) const;
     // Replaces the file's content atomically. Throws ModelFileError.
     void write(const QString &name, const QByteArray &bytes) const;
     void writeJson(const QString &name, const ordered_json &value) const;

@@ -14,13 +14,13 @@
 #include "app/services/speech_models/encrypted_model_downloader.h"
 #include "app/services/speech_models/model_background_download_exception.h"
 #include "app/services/speech_models/model_file_operations.h"
+#include "app/services/speech_models/model_install_progress.h"
 #include "app/services/speech_models/model_state_error.h"
 #include "app/services/speech_models/speech_model_texts.h"
 #include "app/services/speech_models/zelmora_tts_model_storage.h"
 #include "app/services/speech_models/zelmora_tts_runtime_exception.h"
 #include "app/services/startup/service_registry.h"
 #include "app/storage/content_cache_setup.h"
-#include "app/utils/async/completion_gate.h"
 #include "app/utils/errors/format_error.h"
 #include "app/utils/json/json.h"
 #include "app/utils/speech_models/model_version.h"
@@ -28,7 +28,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QScopeGuard>
 #include <QUrlQuery>
 #include <cmath>
 
@@ -500,32 +499,22 @@ QCoro::Task<> ZelmoraTtsModelService::sendAcknowledgement(QString commandId, QSt
     }
 }
 
-QCoro::Task<> ZelmoraTtsModelService::waitForSwitch()
-{
-    while (m_switch) {
-        const std::shared_ptr<CompletionGate> running = m_switch;
-        co_await running->wait();
-    }
-}
-
 QCoro::Task<> ZelmoraTtsModelService::activatePendingIfIdle()
 {
-    if (m_switch) {
-        co_await waitForSwitch();
+    if (m_switch.isRunning()) {
+        co_await m_switch.waitForEnd();
         co_return;
     }
     if (m_activeLeases > 0 || !m_pending || m_disposed)
         co_return;
-    const auto running = std::make_shared<CompletionGate>();
-    m_switch = running;
+    m_switch.begin();
     try {
         co_await activatePending(*m_pending);
     } catch (const std::exception &) {
         if (!m_installed && !m_error)
             m_error = SpeechModelTexts::ttsNotPrepared;
     }
-    m_switch.reset();
-    running->open();
+    m_switch.end();
     notify();
 }
 
@@ -557,17 +546,7 @@ QCoro::Task<> ZelmoraTtsModelService::ensureInstalled(ProgressCallback onProgres
     co_await ensureInitialized();
     if (m_installed)
         co_return;
-    const QMetaObject::Connection progress
-        = connect(this, &ZelmoraTtsModelService::changed, this, [this, onProgress, onStatus] {
-              if (!m_downloading)
-                  return;
-              const int percent = std::clamp(int(std::lround(m_downloadProgress * 100)), 0, 100);
-              if (onStatus)
-                  onStatus(SpeechModelTexts::ttsDownloading + QString::number(percent) + u"%"_s);
-              if (onProgress)
-                  onProgress(m_downloadProgress);
-          });
-    const auto disconnect = qScopeGuard([progress] { QObject::disconnect(progress); });
+    const ModelInstallProgress progress(*this, SpeechModelTexts::ttsDownloading, onStatus, onProgress);
     // Named first: g++ 12 destroys the captures of a lambda made inside a co_await expression twice.
     QCoro::Task<> installing = m_installation.run([this, onStatus] { return install(onStatus); });
     co_await std::move(installing);
@@ -603,7 +582,7 @@ QCoro::Task<bool> ZelmoraTtsModelService::isModelReady()
 QCoro::Task<ZelmoraTtsInstalledModel> ZelmoraTtsModelService::acquireLease()
 {
     co_await ensureInitialized();
-    co_await waitForSwitch();
+    co_await m_switch.waitForEnd();
     if (!m_installed)
         throw ZelmoraTtsRuntimeException(SpeechModelTexts::ttsNotDownloaded, u"model_missing"_s);
     ++m_activeLeases;
@@ -623,11 +602,10 @@ QCoro::Task<> ZelmoraTtsModelService::releaseLease()
 QCoro::Task<bool> ZelmoraTtsModelService::restoreAfterPreparationFailure(ZelmoraTtsInstalledModel failed)
 {
     co_await ensureInitialized();
-    co_await waitForSwitch();
+    co_await m_switch.waitForEnd();
     if (m_disposed || !m_installed || !m_installed->release.samePackage(failed.release))
         co_return false;
-    const auto running = std::make_shared<CompletionGate>();
-    m_switch = running;
+    m_switch.begin();
     bool restored = false;
     std::exception_ptr failure;
     try {
@@ -642,8 +620,7 @@ QCoro::Task<bool> ZelmoraTtsModelService::restoreAfterPreparationFailure(Zelmora
     } catch (const std::exception &) {
         failure = std::current_exception();
     }
-    m_switch.reset();
-    running->open();
+    m_switch.end();
     notify();
     if (failure)
         std::rethrow_exception(failure);

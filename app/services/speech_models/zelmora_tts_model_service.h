@@ -2,6 +2,7 @@
 
 #include "app/models/speech_models/zelmora_tts_installed_model.h"
 #include "app/platform/http_headers.h"
+#include "app/services/speech_models/model_switch.h"
 #include "app/utils/async/cancellation.h"
 #include "app/utils/async/serial_chain.h"
 #include "app/utils/async/single_flight.h"
@@ -14,7 +15,6 @@
 #include <optional>
 
 class Clock;
-class CompletionGate;
 class HttpClient;
 class ZelmoraTtsModelStorage;
 
@@ -94,7 +94,6 @@ private:
     QCoro::Task<> downloadAndStage(HttpHeaders headers, ZelmoraTtsModelRelease release, qint64 revision);
     QCoro::Task<> activatePendingIfIdle();
     QCoro::Task<> activatePending(ZelmoraTtsInstalledModel staged);
-    QCoro::Task<> waitForSwitch();
     QCoro::Task<> install(StatusCallback onStatus);
     QCoro::Task<HttpHeaders> defaultAuthHeaders();
     QString updateStatus(const ZelmoraTtsModelRelease &release) const;
@@ -119,6 +118,6 @@ private:
     SingleFlight<> m_initialization;
     SingleFlight<> m_check;
     SingleFlight<> m_installation;
-    std::shared_ptr<CompletionGate> m_switch;
+    ModelSwitch m_switch;
     SerialChain m_acknowledgements;
 };

@@ -103,14 +103,7 @@ QCoro::Task<ZelmoraTtsInstalledModel> ZelmoraTtsModelStorage::stage(
 QCoro::Task<qint64> ZelmoraTtsModelStorage::readCatalogRevision()
 {
     const ModelPointerFolder models = co_await folder();
-    std::optional<QString> text;
-    try {
-        text = models.readTrimmedText(kTtsCatalogRevision);
-    } catch (const ModelFileError &) {
-    }
-    bool ok = false;
-    const qint64 revision = text ? text->toLongLong(&ok) : 0;
-    co_return ok ? revision : 0;
+    co_return models.readNumber(kTtsCatalogRevision);
 }
 
 QCoro::Task<> ZelmoraTtsModelStorage::writeCatalogRevision(qint64 revision)

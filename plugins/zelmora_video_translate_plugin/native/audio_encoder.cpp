@@ -1,5 +1,7 @@
 #include "plugins/zelmora_video_translate_plugin/native/audio_encoder.h"
 
+#include "plugins/zelmora_video_translate_plugin/native/encoder_drain.h"
+#include "plugins/zelmora_video_translate_plugin/native/filter_chain.h"
 #include "plugins/zelmora_video_translate_plugin/native/video_translate_texts.h"
 
 #include <algorithm>
@@ -47,7 +49,6 @@ AudioEncoder::AudioEncoder(const AVStream &input, Codec decoder, const AudioTarg
     , m_decoder(std::move(decoder))
     , m_target(target)
     , m_output(output)
-    , m_frame(makeFrame())
     , m_filtered(makeFrame())
     , m_packet(makePacket())
 {
@@ -60,10 +61,10 @@ AudioEncoder::AudioEncoder(const AVStream &input, Codec decoder, const AudioTarg
     m_encoder.reset(avcodec_alloc_context3(aac));
     if (!m_encoder)
         fail(AVERROR(ENOMEM));
-    const int sourceChannels = std::max(m_decoder->ch_layout.nb_channels, 1);
+    const int sourceChannels = std::max(m_decoder.context().ch_layout.nb_channels, 1);
     const int channels = m_target.channels > 0 ? m_target.channels : std::min(sourceChannels, 2);
     av_channel_layout_default(&m_encoder->ch_layout, channels);
-    m_encoder->sample_rate = aacRate(m_target.sampleRate > 0 ? m_target.sampleRate : m_decoder->sample_rate);
+    m_encoder->sample_rate = aacRate(m_target.sampleRate > 0 ? m_target.sampleRate : m_decoder.context().sample_rate);
     m_encoder->sample_fmt = AV_SAMPLE_FMT_FLTP;
     m_encoder->bit_rate = m_target.bitRatePerChannel * channels;
     m_encoder->time_base = AVRational {1, m_encoder->sample_rate};
@@ -115,21 +116,7 @@ void AudioEncoder::buildFilters(const AVFrame &first)
         chain += ",aformat=sample_fmts=s16:channel_layouts=" + channels;
     chain += ",aformat=sample_fmts=fltp:sample_rates=" + rate + ":channel_layouts=" + channels;
 
-    InOut outputs(avfilter_inout_alloc());
-    InOut inputs(avfilter_inout_alloc());
-    if (!outputs || !inputs)
-        throw Error(errorText(AVERROR(ENOMEM)));
-    outputs->name = av_strdup("in");
-    outputs->filter_ctx = m_source;
-    inputs->name = av_strdup("out");
-    inputs->filter_ctx = m_sink;
-    AVFilterInOut *in = inputs.release();
-    AVFilterInOut *out = outputs.release();
-    const int parsed = avfilter_graph_parse_ptr(m_graph.get(), chain.c_str(), &in, &out, nullptr);
-    avfilter_inout_free(&in);
-    avfilter_inout_free(&out);
-    check(parsed);
-    check(avfilter_graph_config(m_graph.get(), nullptr));
+    linkFilterChain(*m_graph, m_source, m_sink, chain);
     // The encoder takes whole frames of its own size.
     if (!(m_encoder->codec->capabilities & AV_CODEC_CAP_VARIABLE_FRAME_SIZE))
         av_buffersink_set_frame_size(m_sink, m_encoder->frame_size);
@@ -147,40 +134,23 @@ bool AudioEncoder::fitsFilters(const AVFrame &frame) const
 
 void AudioEncoder::feed(const AVPacket &packet)
 {
-    // A damaged packet is skipped, as players do; only a broken decoder ends the operation.
-    const int status = avcodec_send_packet(m_decoder.get(), &packet);
-    if (status < 0 && status != AVERROR_INVALIDDATA)
-        check(status);
-    receiveDecoded();
+    m_decoder.feed(packet, [this](AVFrame &frame) { takeDecoded(frame); });
 }
 
-void AudioEncoder::receiveDecoded()
+void AudioEncoder::takeDecoded(AVFrame &frame)
 {
-    while (true) {
-        const int status = avcodec_receive_frame(m_decoder.get(), m_frame.get());
-        if (status == AVERROR(EAGAIN) || status == AVERROR_EOF)
-            return;
-        if (status == AVERROR_INVALIDDATA)
-            continue;
-        check(status);
-        if (m_frame->sample_rate <= 0 || m_frame->nb_samples <= 0) {
-            av_frame_unref(m_frame.get()); // nothing to hear, and no length to count
-            continue;
-        }
-        m_frame->pts = m_frame->best_effort_timestamp;
-        if (m_frame->pts == AV_NOPTS_VALUE)
-            m_frame->pts = m_nextPts != AV_NOPTS_VALUE
-                ? m_nextPts
-                : (m_input.start_time != AV_NOPTS_VALUE ? m_input.start_time : 0);
-        m_nextPts
-            = m_frame->pts + av_rescale_q(m_frame->nb_samples, AVRational {1, m_frame->sample_rate}, m_input.time_base);
-        if (m_graph && !fitsFilters(*m_frame))
-            drainFilters();
-        if (!m_graph)
-            buildFilters(*m_frame);
-        pushFiltered(m_frame.get());
-        av_frame_unref(m_frame.get());
-    }
+    if (frame.sample_rate <= 0 || frame.nb_samples <= 0)
+        return; // nothing to hear, and no length to count
+    frame.pts = frame.best_effort_timestamp;
+    if (frame.pts == AV_NOPTS_VALUE)
+        frame.pts
+            = m_nextPts != AV_NOPTS_VALUE ? m_nextPts : (m_input.start_time != AV_NOPTS_VALUE ? m_input.start_time : 0);
+    m_nextPts = frame.pts + av_rescale_q(frame.nb_samples, AVRational {1, frame.sample_rate}, m_input.time_base);
+    if (m_graph && !fitsFilters(frame))
+        drainFilters();
+    if (!m_graph)
+        buildFilters(frame);
+    pushFiltered(&frame);
 }
 
 void AudioEncoder::drainFilters()
@@ -233,26 +203,12 @@ void AudioEncoder::encodeFiltered()
 
 void AudioEncoder::drainEncoder()
 {
-    while (true) {
-        const int status = avcodec_receive_packet(m_encoder.get(), m_packet.get());
-        if (status == AVERROR(EAGAIN) || status == AVERROR_EOF)
-            return;
-        check(status);
-        m_packet->stream_index = m_stream->index;
-        av_packet_rescale_ts(m_packet.get(), m_encoder->time_base, m_stream->time_base);
-        if (m_packet->pts != AV_NOPTS_VALUE)
-            m_writtenSeconds
-                = std::max(m_writtenSeconds, double(m_packet->pts + m_packet->duration) * av_q2d(m_stream->time_base));
-        m_output.write(*m_packet);
-    }
+    media::drainEncoder(*m_encoder, *m_packet, *m_stream, m_output, m_writtenSeconds);
 }
 
 void AudioEncoder::finish()
 {
-    const int status = avcodec_send_packet(m_decoder.get(), nullptr);
-    if (status < 0 && status != AVERROR_EOF)
-        check(status);
-    receiveDecoded();
+    m_decoder.finish([this](AVFrame &frame) { takeDecoded(frame); });
     pushFiltered(nullptr);
     check(avcodec_send_frame(m_encoder.get(), nullptr));
     drainEncoder();

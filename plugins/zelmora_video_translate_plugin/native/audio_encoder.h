@@ -1,6 +1,7 @@
 #pragma once
 
 #include "plugins/zelmora_video_translate_plugin/native/media_io.h"
+#include "plugins/zelmora_video_translate_plugin/native/stream_decoder.h"
 
 #include <optional>
 
@@ -46,10 +47,10 @@ private:
     void pushFiltered(AVFrame *frame);
     void encodeFiltered();
     void drainEncoder();
-    void receiveDecoded();
+    void takeDecoded(AVFrame &frame);
 
     const AVStream &m_input;
-    Codec m_decoder;
+    StreamDecoder m_decoder;
     Codec m_encoder;
     AudioTarget m_target;
     OutputFile &m_output;
@@ -57,7 +58,6 @@ private:
     Graph m_graph;
     AVFilterContext *m_source = nullptr;
     AVFilterContext *m_sink = nullptr;
-    Frame m_frame;
     Frame m_filtered;
     Packet m_packet;
     // What the conversion was built for.

@@ -1,5 +1,8 @@
 #include "plugins/zelmora_video_translate_plugin/native/video_encoder.h"
 
+#include "plugins/zelmora_video_translate_plugin/native/encoder_drain.h"
+#include "plugins/zelmora_video_translate_plugin/native/filter_chain.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -26,7 +29,6 @@ VideoEncoder::VideoEncoder(
     , m_decoder(std::move(decoder))
     , m_retiming(std::move(retiming))
     , m_output(output)
-    , m_frame(makeFrame())
     , m_filtered(makeFrame())
     , m_held(makeFrame())
     , m_packet(makePacket())
@@ -84,7 +86,7 @@ void VideoEncoder::buildFilters()
     const AVCodecParameters &source = *m_input.codecpar;
     const AVRational aspect = source.sample_aspect_ratio.num > 0 ? source.sample_aspect_ratio : AVRational {1, 1};
     const char *format = av_get_pix_fmt_name(
-        m_decoder->pix_fmt != AV_PIX_FMT_NONE ? m_decoder->pix_fmt : AVPixelFormat(source.format));
+        m_decoder.context().pix_fmt != AV_PIX_FMT_NONE ? m_decoder.context().pix_fmt : AVPixelFormat(source.format));
     if (!format)
         throw Error(errorText(AVERROR_INVALIDDATA));
     const std::string sourceArgs = "video_size=" + std::to_string(source.width) + "x" + std::to_string(source.height)
@@ -97,48 +99,22 @@ void VideoEncoder::buildFilters()
     const std::string chain
         = "scale=" + std::to_string(m_encoder->width) + ":" + std::to_string(m_encoder->height) + ",format=yuv420p";
 
-    InOut outputs(avfilter_inout_alloc());
-    InOut inputs(avfilter_inout_alloc());
-    if (!outputs || !inputs)
-        throw Error(errorText(AVERROR(ENOMEM)));
-    outputs->name = av_strdup("in");
-    outputs->filter_ctx = m_source;
-    inputs->name = av_strdup("out");
-    inputs->filter_ctx = m_sink;
-    AVFilterInOut *in = inputs.release();
-    AVFilterInOut *out = outputs.release();
-    const int parsed = avfilter_graph_parse_ptr(m_graph.get(), chain.c_str(), &in, &out, nullptr);
-    avfilter_inout_free(&in);
-    avfilter_inout_free(&out);
-    check(parsed);
-    check(avfilter_graph_config(m_graph.get(), nullptr));
+    linkFilterChain(*m_graph, m_source, m_sink, chain);
 }
 
 void VideoEncoder::feed(const AVPacket &packet)
 {
-    const int status = avcodec_send_packet(m_decoder.get(), &packet);
-    if (status < 0 && status != AVERROR_INVALIDDATA)
-        check(status);
-    receiveDecoded();
+    m_decoder.feed(packet, [this](AVFrame &frame) { takeDecoded(frame); });
 }
 
-void VideoEncoder::receiveDecoded()
+void VideoEncoder::takeDecoded(AVFrame &frame)
 {
-    while (true) {
-        const int status = avcodec_receive_frame(m_decoder.get(), m_frame.get());
-        if (status == AVERROR(EAGAIN) || status == AVERROR_EOF)
-            return;
-        if (status == AVERROR_INVALIDDATA)
-            continue;
-        check(status);
-        m_frame->pts = m_frame->best_effort_timestamp;
-        if (m_frame->pts != AV_NOPTS_VALUE) {
-            // The output time is set before the filters, which only scale and convert.
-            m_frame->pts = m_retiming ? m_retiming(m_frame->pts) : m_frame->pts;
-            pushFiltered(m_frame.get());
-        }
-        av_frame_unref(m_frame.get());
-    }
+    frame.pts = frame.best_effort_timestamp;
+    if (frame.pts == AV_NOPTS_VALUE)
+        return;
+    // The output time is set before the filters, which only scale and convert.
+    frame.pts = m_retiming ? m_retiming(frame.pts) : frame.pts;
+    pushFiltered(&frame);
 }
 
 void VideoEncoder::pushFiltered(AVFrame *frame)
@@ -176,29 +152,17 @@ void VideoEncoder::encode(AVFrame *frame)
 
 void VideoEncoder::drainEncoder()
 {
-    while (true) {
-        const int status = avcodec_receive_packet(m_encoder.get(), m_packet.get());
-        if (status == AVERROR(EAGAIN) || status == AVERROR_EOF)
-            return;
-        check(status);
-        if (const auto found = m_durations.find(m_packet->pts); found != m_durations.end()) {
-            m_packet->duration = found->second;
+    media::drainEncoder(*m_encoder, *m_packet, *m_stream, m_output, m_writtenSeconds, [this](AVPacket &packet) {
+        if (const auto found = m_durations.find(packet.pts); found != m_durations.end()) {
+            packet.duration = found->second;
             m_durations.erase(found);
         }
-        m_packet->stream_index = m_stream->index;
-        av_packet_rescale_ts(m_packet.get(), m_encoder->time_base, m_stream->time_base);
-        m_writtenSeconds
-            = std::max(m_writtenSeconds, double(m_packet->pts + m_packet->duration) * av_q2d(m_stream->time_base));
-        m_output.write(*m_packet);
-    }
+    });
 }
 
 void VideoEncoder::finish()
 {
-    const int status = avcodec_send_packet(m_decoder.get(), nullptr);
-    if (status < 0 && status != AVERROR_EOF)
-        check(status);
-    receiveDecoded();
+    m_decoder.finish([this](AVFrame &frame) { takeDecoded(frame); });
     pushFiltered(nullptr);
     if (m_holding) {
         m_durations[m_held->pts] = std::max<std::int64_t>(m_endPts - m_held->pts, 1);

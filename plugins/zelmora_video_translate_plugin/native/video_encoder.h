@@ -1,6 +1,7 @@
 #pragma once
 
 #include "plugins/zelmora_video_translate_plugin/native/media_io.h"
+#include "plugins/zelmora_video_translate_plugin/native/stream_decoder.h"
 
 #include <functional>
 #include <map>
@@ -25,13 +26,13 @@ public:
 
 private:
     void buildFilters();
-    void receiveDecoded();
+    void takeDecoded(AVFrame &frame);
     void pushFiltered(AVFrame *frame);
     void encode(AVFrame *frame);
     void drainEncoder();
 
     const AVStream &m_input;
-    Codec m_decoder;
+    StreamDecoder m_decoder;
     Codec m_encoder;
     Retiming m_retiming;
     OutputFile &m_output;
@@ -39,7 +40,6 @@ private:
     Graph m_graph;
     AVFilterContext *m_source = nullptr;
     AVFilterContext *m_sink = nullptr;
-    Frame m_frame;
     Frame m_filtered;
     Frame m_held; // the last filtered frame: its duration is known when the next one comes
     bool m_holding = false;
