@@ -389,7 +389,8 @@ QCoro::Task<> ZelmoraTtsModelService::followCommands(
     if (m_pending && m_pending->release.samePackage(release)) {
         co_await activatePendingIfIdle();
         if (!selection.commandId.isEmpty())
-            co_await sendAcknowledgement(selection.commandId, updateStatus(release), release.version);
+            co_await sendAcknowledgement(m_context.client, *m_context.clock, m_context.deviceId, selection.commandId,
+                updateStatus(release), release.version);
         co_return;
     }
     if (!downloadsAllowed || !(forceDownload || selection.autoUpdate))
@@ -460,7 +461,8 @@ void ZelmoraTtsModelService::acknowledge(QString commandId, QString status, QStr
 {
     // Fire and forget, but in order: each acknowledgement waits for the one before it. It never throws.
     m_acknowledgements.run<void>(std::function<QCoro::Task<>()>(
-        [this, commandId, status, version] { return sendAcknowledgement(commandId, status, version); }));
+        [client = m_context.client, clock = m_context.clock, deviceId = m_context.deviceId, commandId, status,
+            version] { return sendAcknowledgement(client, *clock, deviceId, commandId, status, version); }));
 }
 
 QCoro::Task<> ZelmoraTtsModelService::acknowledgementsSent()
@@ -470,12 +472,13 @@ QCoro::Task<> ZelmoraTtsModelService::acknowledgementsSent()
     co_await std::move(tail);
 }
 
-QCoro::Task<> ZelmoraTtsModelService::sendAcknowledgement(QString commandId, QString status, QString version)
+QCoro::Task<> ZelmoraTtsModelService::sendAcknowledgement(std::shared_ptr<HttpClient> client, Clock &clock,
+    std::function<QCoro::Task<QString>()> deviceIdOf, QString commandId, QString status, QString version)
 {
     try {
         QString deviceId;
         try {
-            deviceId = co_await m_context.deviceId();
+            deviceId = co_await deviceIdOf();
         } catch (const std::exception &) {
             deviceId.clear();
         }
@@ -493,7 +496,7 @@ QCoro::Task<> ZelmoraTtsModelService::sendAcknowledgement(QString commandId, QSt
         request.setJsonBody(QByteArray::fromStdString(json::compact(body)));
         request.headers.set("Content-Type", "application/json");
         request.redirects = HttpRequest::Redirects::Return;
-        co_await sendWithin(*m_context.client, *m_context.clock, kAckLimit, request);
+        co_await sendWithin(*client, clock, kAckLimit, request);
     } catch (const std::exception &) {
         // the command service hears again at the next check
     }

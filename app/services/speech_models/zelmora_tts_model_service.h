@@ -98,7 +98,9 @@ private:
     QCoro::Task<HttpHeaders> defaultAuthHeaders();
     QString updateStatus(const ZelmoraTtsModelRelease &release) const;
     void acknowledge(QString commandId, QString status, QString version);
-    QCoro::Task<> sendAcknowledgement(QString commandId, QString status, QString version);
+    // Holds what it sends with rather than the service, which may go while an acknowledgement waits its turn.
+    static QCoro::Task<> sendAcknowledgement(std::shared_ptr<HttpClient> client, Clock &clock,
+        std::function<QCoro::Task<QString>()> deviceId, QString commandId, QString status, QString version);
     void notify();
 
     Context m_context;
