@@ -249,7 +249,7 @@ void ArticleReaderScreen::start()
     if (m_started)
         return;
     m_started = true;
-    followSettings();
+    m_display.follow();
     // The reader asks once for the server's reading preferences; the settings apply them when they come.
     if (auto *settings = qobject_cast<SettingsController *>(DisplaySettings::find(this)))
         GlobalErrorHandler::startGuarded(settings->refreshFromRemotePreferences());
@@ -321,26 +321,15 @@ bool ArticleReaderScreen::event(QEvent *event)
 {
     const bool handled = QWidget::event(event);
     if (event->type() == QEvent::ParentChange || event->type() == QEvent::Show) {
-        followSettings();
+        m_display.follow();
         watchPointers();
     }
     return handled;
 }
 
-void ArticleReaderScreen::followSettings()
+void ArticleReaderScreen::applySettings()
 {
-    DisplaySettings *settings = DisplaySettings::find(this);
-    if (settings == m_followedSettings.data())
-        return;
-    disconnect(m_settingsConnection);
-    m_followedSettings = settings;
-    if (settings) {
-        m_settingsConnection = connect(settings, &DisplaySettings::changed, this, [this] {
-            // Font size, colours, dark mode and the script apply at once.
-            m_shownRevision = ~quint64(0);
-            refresh();
-        });
-    }
+    // Font size, colours, dark mode and the script apply at once.
     m_shownRevision = ~quint64(0);
     refresh();
 }
