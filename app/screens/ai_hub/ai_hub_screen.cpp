@@ -331,6 +331,14 @@ void AiHubScreen::setActive(bool active)
     }
 }
 
+void AiHubScreen::applyScript()
+{
+    // The shown script comes from the settings above the hub once it is in the window; a hub taken out of the
+    // window keeps its script.
+    if (m_display.settings() != nullptr)
+        m_controller->setUseZazeScript(m_display.useZaze());
+}
+
 bool AiHubScreen::event(QEvent *event)
 {
     // The voice stops when the application leaves the foreground: the window's lifecycle, from the application's
@@ -345,18 +353,7 @@ bool AiHubScreen::event(QEvent *event)
             }
         }
     }
-    // The shown script comes from the settings above the hub once it is in the window.
-    if (event->type() == QEvent::ParentChange || event->type() == QEvent::Show) {
-        if (DisplaySettings *settings = DisplaySettings::find(this); settings != m_settings) {
-            disconnect(m_settingsConnection);
-            m_settings = settings;
-            if (settings) {
-                m_settingsConnection = connect(settings, &DisplaySettings::changed, this,
-                    [this] { m_controller->setUseZazeScript(m_settings && m_settings->useZaze()); });
-                m_controller->setUseZazeScript(settings->useZaze());
-            }
-        }
-    }
+    m_display.onEvent(event);
     if (event->type() == QEvent::DynamicPropertyChange
         && static_cast<QDynamicPropertyChangeEvent *>(event)->propertyName() == "active")
         setActive(property("active").toBool());

@@ -2,6 +2,7 @@
 
 #include "app/controllers/ai_hub/ai_hub_controller.h"
 #include "app/platform/audio_player.h"
+#include "app/widgets/kit/display_settings_follower.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -17,7 +18,6 @@ class AiVoiceAudioExporter;
 class AiHubTimeline;
 class PictureSourceLoader;
 class Clock;
-class DisplaySettings;
 class UrlOpener;
 class ZazeText;
 class QProgressBar;
@@ -103,10 +103,12 @@ protected:
 
 private:
     void showState();
+    void applyScript();
     void showNotice(const QString &text, bool isError);
     // Kept so that the hub's end closes it: a sheet is the window's child, not the hub's.
     void keepSheet(DraggableBottomSheet *sheet);
 
+    DisplaySettingsFollower m_display {this, [this] { applyScript(); }};
     AiHubController *m_controller;
     bool m_active;
     int m_bottomInset;
@@ -126,8 +128,6 @@ private:
     QList<QPointer<DraggableBottomSheet>> m_sheets;
     // Voice exports under way from the hub; its end cancels them.
     int m_runningExports = 0;
-    QPointer<DisplaySettings> m_settings;
-    QMetaObject::Connection m_settingsConnection;
     std::shared_ptr<AiVoiceAudioExporter> m_voiceExporter;
     std::function<QCoro::Task<std::optional<QList<AiVoiceNote>>>(QList<AiVoiceNote>)> m_chooseExportOrder;
 };

@@ -571,23 +571,10 @@ void ArticleEditorScreen::showSegmentActions(const Segment &segment, qsizetype p
         auto cache = std::make_shared<ZazeDisplayCache>();
         transform = [cache](const QString &text) { return cache->convert(text); };
     }
-    QPointer self = this;
     m_sheet = openArticleSegmentActions(this, segment, useZaze(), std::move(transform),
-        {.edit =
-                [self, position] {
-                    if (self)
-                        self->m_state->startEditingSegment(position);
-                },
-            .toggleUnderline =
-                [self, position] {
-                    if (self)
-                        self->m_state->toggleUnderlineSegment(position);
-                },
-            .remove =
-                [self, position] {
-                    if (self)
-                        GlobalErrorHandler::startGuarded(self->confirmDeleteSegment(position));
-                }},
+        {.edit = [this, position] { m_state->startEditingSegment(position); },
+            .toggleUnderline = [this, position] { m_state->toggleUnderlineSegment(position); },
+            .remove = [this, position] { GlobalErrorHandler::startGuarded(confirmDeleteSegment(position)); }},
         u"article-editor-segment-actions"_s);
 }
 
@@ -595,17 +582,7 @@ QCoro::Task<> ArticleEditorScreen::confirmDeleteSegment(qsizetype position)
 {
     if (!m_state->document() || position < 0 || position >= m_state->segments().size())
         co_return;
-    QPointer self = this;
-    QCoro::Task<bool> asking = showConfirmDialog(this,
-        {.title = ArticleReaderTexts::deleteSegmentTitle,
-            .text = ArticleReaderTexts::deleteSegmentQuestion,
-            .cancel = ArticleReaderTexts::no,
-            .confirm = ArticleReaderTexts::deleteSegment,
-            .destructive = true});
-    const bool yes = co_await std::move(asking);
-    if (!self || !yes)
-        co_return;
-    m_state->deleteSegment(position);
+    co_await removeArticleSegmentIfConfirmed(this, [this, position] { m_state->deleteSegment(position); });
 }
 
 void ArticleEditorScreen::resizeEvent(QResizeEvent *event)

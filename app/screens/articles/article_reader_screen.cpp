@@ -18,7 +18,6 @@
 #include "app/widgets/articles/article_segment_actions.h"
 #include "app/widgets/articles/editable_segments_list.h"
 #include "app/widgets/kit/busy_ring.h"
-#include "app/widgets/kit/confirm_dialog.h"
 #include "app/widgets/kit/discovery_script_toggle.h"
 #include "app/widgets/kit/draggable_bottom_sheet.h"
 #include "app/widgets/kit/glass_icon_button.h"
@@ -249,7 +248,7 @@ void ArticleReaderScreen::start()
     if (m_started)
         return;
     m_started = true;
-    followSettings();
+    m_display.follow();
     // The reader asks once for the server's reading preferences; the settings apply them when they come.
     if (auto *settings = qobject_cast<SettingsController *>(DisplaySettings::find(this)))
         GlobalErrorHandler::startGuarded(settings->refreshFromRemotePreferences());
@@ -321,26 +320,15 @@ bool ArticleReaderScreen::event(QEvent *event)
 {
     const bool handled = QWidget::event(event);
     if (event->type() == QEvent::ParentChange || event->type() == QEvent::Show) {
-        followSettings();
+        m_display.follow();
         watchPointers();
     }
     return handled;
 }
 
-void ArticleReaderScreen::followSettings()
+void ArticleReaderScreen::applySettings()
 {
-    DisplaySettings *settings = DisplaySettings::find(this);
-    if (settings == m_followedSettings.data())
-        return;
-    disconnect(m_settingsConnection);
-    m_followedSettings = settings;
-    if (settings) {
-        m_settingsConnection = connect(settings, &DisplaySettings::changed, this, [this] {
-            // Font size, colours, dark mode and the script apply at once.
-            m_shownRevision = ~quint64(0);
-            refresh();
-        });
-    }
+    // Font size, colours, dark mode and the script apply at once.
     m_shownRevision = ~quint64(0);
     refresh();
 }
@@ -760,17 +748,7 @@ QCoro::Task<> ArticleReaderScreen::deleteSegment(qsizetype position)
 {
     if (!m_state->canEdit() || position < 0 || position >= m_state->segments().size())
         co_return;
-    QPointer self = this;
-    QCoro::Task<bool> asking = showConfirmDialog(this,
-        {.title = ArticleReaderTexts::deleteSegmentTitle,
-            .text = ArticleReaderTexts::deleteSegmentQuestion,
-            .cancel = ArticleReaderTexts::no,
-            .confirm = ArticleReaderTexts::deleteSegment,
-            .destructive = true});
-    const bool yes = co_await std::move(asking);
-    if (!self || !yes)
-        co_return;
-    m_inline.deleteSegment(position);
+    co_await removeArticleSegmentIfConfirmed(this, [this, position] { m_inline.deleteSegment(position); });
 }
 
 void ArticleReaderScreen::showSegmentActions(const Segment &segment, qsizetype position)
@@ -782,23 +760,10 @@ void ArticleReaderScreen::showSegmentActions(const Segment &segment, qsizetype p
     std::function<QString(const QString &)> transform;
     if (useZaze())
         transform = [this](const QString &text) { return m_zaze.convert(text); };
-    QPointer self = this;
     m_sheet = openArticleSegmentActions(this, segment, useZaze(), std::move(transform),
-        {.edit =
-                [self, position] {
-                    if (self)
-                        self->startEditingSegment(position);
-                },
-            .toggleUnderline =
-                [self, position] {
-                    if (self)
-                        self->toggleUnderlineSegment(position);
-                },
-            .remove =
-                [self, position] {
-                    if (self)
-                        GlobalErrorHandler::startGuarded(self->deleteSegment(position));
-                }},
+        {.edit = [this, position] { startEditingSegment(position); },
+            .toggleUnderline = [this, position] { toggleUnderlineSegment(position); },
+            .remove = [this, position] { GlobalErrorHandler::startGuarded(deleteSegment(position)); }},
         u"article-segment-actions"_s);
 }
 

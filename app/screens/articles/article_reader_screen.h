@@ -4,6 +4,7 @@
 #include "app/controllers/articles/article_reader_media.h"
 #include "app/controllers/articles/article_reader_state.h"
 #include "app/controllers/articles/segment_inline_editing.h"
+#include "app/widgets/kit/display_settings_follower.h"
 #include "app/widgets/segments/segment_media_services.h"
 #include "app/widgets/segments/segment_settings.h"
 #include "app/widgets/segments/shared_segment_options.h"
@@ -108,7 +109,7 @@ protected:
 
 private:
     QWidget *buildHeader();
-    void followSettings();
+    void applySettings();
     void refresh();
     void refreshHeader();
     void rebuildBody();
@@ -129,6 +130,7 @@ private:
     bool swipeLeaves(QPointF delta, QPointF start, std::chrono::milliseconds duration) const;
     void redrawBody();
 
+    DisplaySettingsFollower m_display {this, [this] { applySettings(); }};
     Clock &m_clock;
     ArticleReaderState *m_state;
     AuthorOpener m_openAuthor;
@@ -137,8 +139,6 @@ private:
     SegmentMediaServices m_media;
     std::optional<SegmentSettings> m_readingSettings;
     std::function<bool()> m_backGuard;
-    QPointer<QObject> m_followedSettings;
-    QMetaObject::Connection m_settingsConnection;
 
     QWidget *m_body = nullptr;
     QVBoxLayout *m_bodyLayout = nullptr;

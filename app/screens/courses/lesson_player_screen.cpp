@@ -272,41 +272,28 @@ void LessonPlayerScreen::run(QCoro::Task<> task)
     GlobalErrorHandler::startGuarded(std::move(task));
 }
 
-void LessonPlayerScreen::followSettings()
+void LessonPlayerScreen::applyScript()
 {
-    DisplaySettings *found = DisplaySettings::find(this);
-    if (found == m_settings)
+    const bool zaze = m_display.useZaze();
+    if (zaze == m_zaze)
         return;
-    if (m_settings)
-        disconnect(m_settings, nullptr, this, nullptr);
-    m_settings = found;
-    const auto apply = [this] {
-        const bool zaze = m_settings && m_settings->useZaze();
-        if (zaze == m_zaze)
-            return;
-        m_zaze = zaze;
-        // The book face changes with the script.
-        showIntroduction();
-        m_commentsTab->showScript();
-        showDiscussion();
-    };
-    if (found)
-        connect(found, &DisplaySettings::changed, this, apply);
-    apply();
+    m_zaze = zaze;
+    // The book face changes with the script.
+    showIntroduction();
+    m_commentsTab->showScript();
+    showDiscussion();
 }
 
 bool LessonPlayerScreen::event(QEvent *event)
 {
-    // The settings are on an ancestor, which a page may get after it was made; it looks before it is first drawn.
-    if (event->type() == QEvent::ParentChange || event->type() == QEvent::Polish)
-        followSettings();
+    m_display.onEvent(event);
     return QWidget::event(event);
 }
 
 void LessonPlayerScreen::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    followSettings();
+    m_display.follow();
     if (!m_started) {
         // A hidden or minimised window saves the progress at once.
         if (WindowLifecycleWatcher *watcher = pageStanding::lifecycleWatcherAbove(this)) {

@@ -2,10 +2,10 @@
 
 #include "app/controllers/courses/lesson_player_controller.h"
 #include "app/platform/clock_timer.h"
+#include "app/widgets/kit/display_settings_follower.h"
 #include "app/widgets/read_aloud/floating_tween.h"
 
 #include <QDateTime>
-#include <QPointer>
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -13,7 +13,6 @@
 #include <qcoro/qcorotask.h>
 
 class Clock;
-class DisplaySettings;
 class GlassTabBar;
 class LessonAccessPanel;
 class LessonCommentsTab;
@@ -78,11 +77,13 @@ private:
     void scheduleCommentTimes(const LessonCommentsModel &shown);
     void showIntroduction();
     void placePanel(bool animate);
-    void followSettings();
+    void applyScript();
     void showNotice(const LessonPlayerNotice &notice);
     void replaceWith(LessonPlayerOpening next);
     void run(QCoro::Task<> task);
 
+    // The settings are on an ancestor, which a page may get after it was made; it looks before it is first drawn.
+    DisplaySettingsFollower m_display {this, [this] { applyScript(); }, {QEvent::ParentChange, QEvent::Polish}};
     Clock &m_clock;
     SourcesMaker m_makeSources;
     std::shared_ptr<LessonPlayerController> m_controller;
@@ -97,7 +98,6 @@ private:
     QStackedWidget *m_tabPages = nullptr;
     QScrollArea *m_scroll = nullptr;
     LessonCommentsTab *m_commentsTab;
-    QPointer<DisplaySettings> m_settings;
     bool m_zaze = false;
     FloatingTween m_panelHeight {0};
     ClockTimer m_panelFrames;

@@ -172,19 +172,10 @@ QWidget *HomeDiscoveryView::content() const
 
 bool HomeDiscoveryView::event(QEvent *event)
 {
-    // The settings are found once the view is in the window; it is drawn again whenever they change.
-    if (event->type() == QEvent::ParentChange || event->type() == QEvent::Show || event->type() == QEvent::Polish) {
-        DisplaySettings *settings = DisplaySettings::find(this);
-        if (settings != m_settings) {
-            disconnect(m_settingsConnection);
-            m_settings = settings;
-            if (settings)
-                m_settingsConnection = connect(settings, &DisplaySettings::changed, this, [this] { rebuild(); });
-            rebuild();
-        }
-        if (event->type() != QEvent::ParentChange)
-            buildIfHeldBack();
-    }
+    // The view is drawn again whenever the settings change.
+    m_display.onEvent(event);
+    if (event->type() == QEvent::Show || event->type() == QEvent::Polish)
+        buildIfHeldBack();
     return QWidget::event(event);
 }
 

@@ -7,8 +7,8 @@
 #include "app/models/progress/book_continue_reading_entry.h"
 #include "app/services/home/home_discovery_state.h"
 #include "app/widgets/home/slow_network_hint_card.h"
+#include "app/widgets/kit/display_settings_follower.h"
 
-#include <QPointer>
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -121,6 +121,8 @@ private:
     QWidget *textSection(const QString &title, const QList<ArticleModel> &items, char16_t icon, QColor accent,
         std::function<void()> onAll, bool dark);
 
+    DisplaySettingsFollower m_display {
+        this, [this] { rebuild(); }, {QEvent::ParentChange, QEvent::Show, QEvent::Polish}};
     Clock &m_clock;
     Services m_services;
     Actions m_actions;
@@ -130,8 +132,6 @@ private:
     QWidget *m_content = nullptr;
     PullToRefresh *m_pull;
     QMetaObject::Connection m_interestConnection;
-    QMetaObject::Connection m_settingsConnection;
-    QPointer<QObject> m_settings;
     // The scroll offset kept across rebuilds, as the page's storage keeps it under kScrollStorageKey.
     int m_storedOffset = 0;
     bool m_buildHeldBack = false;

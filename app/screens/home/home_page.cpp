@@ -476,17 +476,7 @@ bool HomePage::eventFilter(QObject *watched, QEvent *event)
 
 bool HomePage::event(QEvent *event)
 {
-    // The settings are found above the page once it is in the window; follow them from then on.
-    if (event->type() == QEvent::ParentChange || event->type() == QEvent::Show) {
-        DisplaySettings *settings = DisplaySettings::find(this);
-        if (settings != m_settings) {
-            disconnect(m_settingsConnection);
-            m_settings = settings;
-            if (settings)
-                m_settingsConnection = connect(settings, &DisplaySettings::changed, this, &HomePage::applyScript);
-            applyScript();
-        }
-    }
+    m_display.onEvent(event);
     return QWidget::event(event);
 }
 

@@ -6,6 +6,7 @@
 #include "app/controllers/profile/profile_controller.h"
 #include "app/controllers/support/support_screen_context.h"
 #include "app/screens/home/desktop_update_launch.h"
+#include "app/widgets/kit/display_settings_follower.h"
 #include "app/widgets/update/update_notification.h"
 
 #include <QPointer>
@@ -20,7 +21,6 @@
 #include <vector>
 
 class Clock;
-class DisplaySettings;
 class Destinations;
 class HomeDiscoveryActions;
 class HomeDiscoveryView;
@@ -179,6 +179,7 @@ private:
     void showHomeExportSnackBar(const QString &message, bool isError);
     void noteUserScroll();
 
+    DisplaySettingsFollower m_display {this, [this] { applyScript(); }};
     Clock &m_clock;
     std::function<ProfileController::Sources()> m_profileSources;
     std::function<ReadingReminderService &()> m_readingReminders;
@@ -206,8 +207,6 @@ private:
     // Which tabs have their screen; the others hold an empty place.
     std::array<bool, 4> m_made {true, false, false, false};
     QString m_aiHubKey;
-    QPointer<DisplaySettings> m_settings;
-    QMetaObject::Connection m_settingsConnection;
     QVariantAnimation m_tabAnimation;
     int m_slideOffset = 0;
     std::vector<std::shared_ptr<OneShotSignal>> m_frameWaiters;

@@ -321,16 +321,7 @@ void MediaHubScreen::showEvent(QShowEvent *event)
 
 bool MediaHubScreen::event(QEvent *event)
 {
-    if (event->type() == QEvent::ParentChange || event->type() == QEvent::Show) {
-        DisplaySettings *settings = DisplaySettings::find(this);
-        if (settings != m_settings) {
-            disconnect(m_settingsConnection);
-            m_settings = settings;
-            if (settings)
-                m_settingsConnection = connect(settings, &DisplaySettings::changed, this, &MediaHubScreen::applyScript);
-            applyScript();
-        }
-    }
+    m_display.onEvent(event);
     return QWidget::event(event);
 }
 
@@ -338,7 +329,7 @@ void MediaHubScreen::applyScript()
 {
     if (!m_headerHolder)
         return;
-    const bool zaze = m_settings && m_settings->useZaze();
+    const bool zaze = m_display.useZaze();
     setLayoutDirection(zaze ? Qt::RightToLeft : Qt::LeftToRight);
     // The header and the tabs take the page's colours again (light or dark).
     if (QLayoutItem *item = m_headerHolder->layout()->takeAt(0)) {

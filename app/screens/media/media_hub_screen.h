@@ -3,9 +3,8 @@
 #include "app/controllers/media/media_hub_controller.h"
 #include "app/controllers/media/media_hub_layout.h"
 #include "app/screens/media/media_hub_card_grid.h"
+#include "app/widgets/kit/display_settings_follower.h"
 
-#include <QMetaObject>
-#include <QPointer>
 #include <QPushButton>
 #include <QWidget>
 #include <functional>
@@ -15,7 +14,6 @@
 
 class Clock;
 class DailyDiscoveryService;
-class DisplaySettings;
 class PullToRefresh;
 class QLabel;
 class QScrollArea;
@@ -99,6 +97,7 @@ private:
     QWidget *buildMessage(bool failure);
     void applyScript();
 
+    DisplaySettingsFollower m_display {this, [this] { applyScript(); }};
     std::shared_ptr<DailyDiscoveryService> m_dailyDiscoveryService;
     std::unique_ptr<MediaHubController> m_controller;
     Clock &m_clock;
@@ -117,6 +116,4 @@ private:
     QList<MediaHubTabButton *> m_tabs;
     QVBoxLayout *m_dynamicLayout = nullptr;
     QWidget *m_dynamic = nullptr;
-    QPointer<DisplaySettings> m_settings;
-    QMetaObject::Connection m_settingsConnection;
 };

@@ -443,24 +443,13 @@ void KazakhSongsPlayerScreen::resizeEvent(QResizeEvent *event)
 
 bool KazakhSongsPlayerScreen::event(QEvent *event)
 {
-    // The settings are found above the screen once it is in the window; follow them from then on.
-    if (event->type() == QEvent::ParentChange || event->type() == QEvent::Show) {
-        DisplaySettings *settings = DisplaySettings::find(this);
-        if (settings != m_settings) {
-            disconnect(m_settingsConnection);
-            m_settings = settings;
-            if (settings)
-                m_settingsConnection
-                    = connect(settings, &DisplaySettings::changed, this, &KazakhSongsPlayerScreen::applyScript);
-            applyScript();
-        }
-    }
+    m_display.onEvent(event);
     return QWidget::event(event);
 }
 
 void KazakhSongsPlayerScreen::applyScript()
 {
-    const bool zaze = m_settings && m_settings->useZaze();
+    const bool zaze = m_display.useZaze();
     setLayoutDirection(zaze ? Qt::RightToLeft : Qt::LeftToRight);
     m_card->rebuild();
     m_panel->rebuild();

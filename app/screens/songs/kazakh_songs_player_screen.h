@@ -1,19 +1,17 @@
 #pragma once
 
 #include "app/models/media/media_book_summary.h"
+#include "app/widgets/kit/display_settings_follower.h"
 #include "app/widgets/songs/song_artwork.h"
 #include "app/widgets/songs/songs_glass.h"
 
 #include <QImage>
 #include <QList>
-#include <QMetaObject>
-#include <QPointer>
 #include <QWidget>
 #include <functional>
 #include <memory>
 
 class Destinations;
-class DisplaySettings;
 class KazakhSongsFilterPanelView;
 class KazakhSongsPlayerCard;
 class KazakhSongsPlayerController;
@@ -66,6 +64,7 @@ private:
     void followCover();
     QCoro::Task<> fetchBackdropCover(QString url);
 
+    DisplaySettingsFollower m_display {this, [this] { applyScript(); }};
     std::unique_ptr<KazakhSongsPlayerController> m_controller;
     Destinations *m_destinations;
     SongCoverSource m_covers;
@@ -82,8 +81,6 @@ private:
     ZazeText *m_heading = nullptr;
     SongsButton *m_playAll = nullptr;
     KazakhSongsTrackList *m_tracks = nullptr;
-    QPointer<DisplaySettings> m_settings;
-    QMetaObject::Connection m_settingsConnection;
     // The backdrop is blurred once per cover and size.
     QString m_backdropUrl;
     QImage m_backdropCover;

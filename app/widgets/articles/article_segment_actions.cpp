@@ -2,6 +2,7 @@
 
 #include "app/controllers/articles/article_reader_texts.h"
 #include "app/controllers/articles/segment_inline_editing.h"
+#include "app/widgets/kit/confirm_dialog.h"
 #include "app/widgets/kit/draggable_bottom_sheet.h"
 #include "app/widgets/reader/reader_segment_action_sheet.h"
 
@@ -9,8 +10,7 @@
 #include <memory>
 
 DraggableBottomSheet *openArticleSegmentActions(QWidget *page, const Segment &segment, bool zaze,
-    std::function<QString(const QString &)> transform, ArticleSegmentActionHandlers handlers,
-    const QString &objectName)
+    std::function<QString(const QString &)> transform, ArticleSegmentActionHandlers handlers, const QString &objectName)
 {
     using A = ReaderSegmentActions::Action;
     QList<ReaderSegmentActions::Item> items;
@@ -20,8 +20,8 @@ DraggableBottomSheet *openArticleSegmentActions(QWidget *page, const Segment &se
         segment.isUnderlined() ? ArticleReaderTexts::removeUnderline : ArticleReaderTexts::underline});
     items.append({A::Delete, ArticleReaderTexts::deleteSegment});
     auto opened = std::make_shared<QPointer<DraggableBottomSheet>>();
-    auto *list = new ReaderSegmentActionSheet(items, zaze, std::move(transform),
-        [opened, handlers = std::move(handlers)](A action) {
+    auto *list = new ReaderSegmentActionSheet(
+        items, zaze, std::move(transform), [opened, alive = QPointer(page), handlers = std::move(handlers)](A action) {
             std::function<void()> chosen; // a copy: closing the sheet may end this list
             switch (action) {
             case A::Edit:
@@ -41,7 +41,7 @@ DraggableBottomSheet *openArticleSegmentActions(QWidget *page, const Segment &se
             }
             if (*opened)
                 (*opened)->dismiss(); // the sheet closes before acting
-            if (chosen)
+            if (chosen && alive)
                 chosen();
         });
     auto *sheet = new DraggableBottomSheet(page->window(), list, {0.2, 0.32, 0.6});
@@ -49,4 +49,18 @@ DraggableBottomSheet *openArticleSegmentActions(QWidget *page, const Segment &se
     *opened = sheet;
     sheet->show();
     return sheet;
+}
+
+QCoro::Task<> removeArticleSegmentIfConfirmed(QWidget *page, std::function<void()> remove)
+{
+    QPointer alive = page;
+    QCoro::Task<bool> asking = showConfirmDialog(page,
+        {.title = ArticleReaderTexts::deleteSegmentTitle,
+            .text = ArticleReaderTexts::deleteSegmentQuestion,
+            .cancel = ArticleReaderTexts::no,
+            .confirm = ArticleReaderTexts::deleteSegment,
+            .destructive = true});
+    const bool yes = co_await std::move(asking);
+    if (alive && yes)
+        remove();
 }

@@ -7,6 +7,7 @@
 #include "app/widgets/zaze_text/zaze_text.h"
 #include "tests/support/fake_ai_secretary_screen.h"
 #include "tests/support/fake_clock.h"
+#include "tests/support/fake_script_settings.h"
 #include "tests/support/qstring_printer.h"
 #include "tests/support/run_task.h"
 
@@ -19,27 +20,14 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTextBlock>
-#include <QTextLayout>
 #include <QTextEdit>
+#include <QTextLayout>
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
 
 namespace {
-
-class ScriptSettings : public DisplaySettings {
-public:
-    bool zaze = false;
-    bool isDarkMode() const override { return false; }
-    bool useZaze() const override { return zaze; }
-    bool isLoaded() const override { return true; }
-    void set(bool on)
-    {
-        zaze = on;
-        emit changed();
-    }
-};
 
 void mouse(QWidget *target, QEvent::Type type)
 {
@@ -52,7 +40,7 @@ void mouse(QWidget *target, QEvent::Type type)
 struct ScreenFixture : ::testing::Test {
     FakeClock clock;
     FakeSecretaryParts fakes {clock};
-    ScriptSettings settings;
+    FakeScriptSettings settings;
     QWidget root;
     AiSecretaryScreen *screen = nullptr;
 

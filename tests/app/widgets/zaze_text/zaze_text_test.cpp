@@ -4,6 +4,7 @@
 #include "app/widgets/rich_text/rich_text_layout.h"
 #include "app/widgets/zaze_text/zaze_text.h"
 #include "app/widgets/zaze_text/zaze_text_transformer.h"
+#include "tests/support/fake_script_settings.h"
 #include "tests/support/qstring_printer.h"
 #include "tests/support/text_style_printer.h"
 
@@ -17,19 +18,6 @@ namespace {
 const QString kLri = QString(QChar(0x2066));
 const QString kPdi = QString(QChar(0x2069));
 const QString kNbsp = QString(QChar(0x00A0));
-
-class ScriptSettings : public DisplaySettings {
-public:
-    bool zaze = false;
-    bool isDarkMode() const override { return false; }
-    bool useZaze() const override { return zaze; }
-    bool isLoaded() const override { return true; }
-    void set(bool on)
-    {
-        zaze = on;
-        emit changed();
-    }
-};
 
 TEST(ZazeTextTransformer, ConvertsCyrillicAndIsolatesNumbersOnlyWithTheSettingOn)
 {
@@ -76,7 +64,7 @@ TEST(ZazeTextTransformer, FollowsTheSettingsAboveTheContextAndNeverSanitises)
     QWidget leaf(&root);
     const QString errorLike = u"Жүктеу сәтсіз аяқталды"_s;
     EXPECT_EQ(ZazeTextTransformer::transform(&leaf, errorLike), errorLike) << "no settings: as the setting off";
-    ScriptSettings settings;
+    FakeScriptSettings settings;
     DisplaySettings::provide(&root, &settings);
     EXPECT_EQ(ZazeTextTransformer::transform(&leaf, errorLike), errorLike);
     settings.zaze = true;
@@ -86,7 +74,7 @@ TEST(ZazeTextTransformer, FollowsTheSettingsAboveTheContextAndNeverSanitises)
 TEST(ZazeText, RebuildsWhenTheSettingChangesWithDirectionAndFont)
 {
     QWidget root;
-    ScriptSettings settings;
+    FakeScriptSettings settings;
     DisplaySettings::provide(&root, &settings);
     ZazeText text(u"Сәлем, әлем"_s, TextStyle {.fontSize = 18}, &root);
     EXPECT_EQ(text.shownText(), u"Сәлем, әлем"_s);
@@ -111,7 +99,7 @@ TEST(ZazeText, RebuildsWhenTheSettingChangesWithDirectionAndFont)
 TEST(ZazeText, FollowsTheSettingsWhenAnAncestorIsMovedUnderOthers)
 {
     const QString source = u"Кітап оқу"_s;
-    ScriptSettings zaze;
+    FakeScriptSettings zaze;
     zaze.zaze = true;
     QWidget withSettings;
     DisplaySettings::provide(&withSettings, &zaze);
@@ -140,7 +128,7 @@ TEST(ZazeText, FollowsTheSettingsWhenAnAncestorIsMovedUnderOthers)
 TEST(ZazeText, ZazeRunsRightToLeftWithNumbersReadLeftToRight)
 {
     QWidget root;
-    ScriptSettings settings;
+    FakeScriptSettings settings;
     settings.zaze = true;
     DisplaySettings::provide(&root, &settings);
     ZazeText text(u"Кітап 2024 жылы шықты, оқырманы 1 234 567"_s, std::nullopt, &root);
