@@ -336,9 +336,10 @@ TEST_F(AiHubScreenTest, TheAdministratorsModelPageOpensOnlyOverHttpsAndAFailureI
         ASSERT_TRUE(entry);
         entry->click();
         EXPECT_EQ(browser.opened.isEmpty(), given.origin.startsWith(u"http:"_s));
-        if (!browser.opened.isEmpty())
+        if (!browser.opened.isEmpty()) {
             EXPECT_EQ(browser.opened.first(),
                 QUrl(u"https://zelmora.example/admin/ai-assistant-settings#secretary-models"_s));
+        }
         const SnackBar *shown = screen->window()->findChild<SnackBar *>();
         EXPECT_EQ(shown != nullptr, !given.opened);
         if (shown) {

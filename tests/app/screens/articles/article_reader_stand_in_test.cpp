@@ -218,12 +218,15 @@ TEST_F(ArticleReaderStandIn, EditsTriedWhileASaveWaitsForTheServerAreNeverLostUn
     ASSERT_FALSE(state.isSaving());
     // The rows waited for the reply; whatever the reader took meanwhile is still there and still unsaved.
     EXPECT_FALSE(rowsTookInput);
-    if (editTaken || underlineTaken)
+    if (editTaken || underlineTaken) {
         EXPECT_TRUE(state.hasPendingChanges());
-    if (editTaken)
+    }
+    if (editTaken) {
         EXPECT_EQ(editedTextAt(state, 1), u"Екінші, түзетілді"_s);
-    if (underlineTaken)
+    }
+    if (underlineTaken) {
         EXPECT_TRUE(state.segments()[2].isUnderlined());
+    }
     EXPECT_EQ(editedTextAt(state, 0), u"Бірінші, түзетілді"_s);
 
     // After the reply the rows take edits again.

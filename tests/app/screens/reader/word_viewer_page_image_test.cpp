@@ -203,8 +203,9 @@ TEST_F(WordViewerPageImageTest, ScrollModeStitchesTheReadersTextFromThePlaceShow
             continue; // below the part taken, or cut by its end
         ++whole;
         EXPECT_NEAR(runs[0].second, 60 * ratio, 2);
-        if (i == 0)
+        if (i == 0) {
             EXPECT_NEAR(runs[0].first, redOnScreen * ratio, 2);
+        }
     }
     EXPECT_GE(whole, 2);
 }
