@@ -1,4 +1,4 @@
-#include "app/services/account/device_id_service.h"
+#include "app/services/server_access/device_id_service.h"
 
 #include "app/platform/clock.h"
 #include "app/platform/platform_words.h"
