@@ -2,10 +2,10 @@
 
 #include "app/controllers/settings_controller.h"
 #include "app/platform/clock.h"
+#include "app/services/books/home_discovery_selection.h"
 #include "app/services/error_reporting/global_error_handler.h"
 #include "app/services/home/daily_discovery_service.h"
 #include "app/services/home/discovery_shelf_layout.h"
-#include "app/services/home/home_discovery_selection.h"
 #include "app/services/home/home_discovery_texts.h"
 #include "app/services/recommendations/home_interest_service.h"
 #include "app/theme/discovery_colors.h"

@@ -1,8 +1,8 @@
 #include "app/services/home/home_discovery_state.h"
 
 #include "app/platform/clock.h"
+#include "app/services/books/home_discovery_selection.h"
 #include "app/services/home/daily_discovery_service.h"
-#include "app/services/home/home_discovery_selection.h"
 #include "app/storage/kv_store.h"
 
 #include <QJsonArray>

@@ -3,7 +3,7 @@
 #include "app/platform/clock.h"
 #include "app/platform/system_clock.h"
 #include "app/services/books/book_local_db.h"
-#include "app/services/home/home_discovery_selection.h"
+#include "app/services/books/home_discovery_selection.h"
 #include "app/services/offline_snapshots/snapshot_codec.h"
 #include "app/services/startup/service_registry.h"
 #include "app/storage/prefs_store.h"
