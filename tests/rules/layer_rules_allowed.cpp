@@ -277,14 +277,6 @@ const std::vector<Allowed> &allowedBreaches()
             kWaitsForBaseLayer, Stay::UntilMoved},
         {Rule::UtilsIncludesAbove, "app/utils/network/country_code.h", "app/platform/http_headers.h", 1,
             kWaitsForBaseLayer, Stay::UntilMoved},
-        {Rule::UtilsIncludesAbove, "app/utils/read_aloud/tts_karaoke_highlighter.h",
-            "app/models/read_aloud/zelmora_tts_karaoke_state.h", 1, kWaitsForBaseLayer, Stay::UntilMoved},
-        {Rule::UtilsIncludesAbove, "app/utils/read_aloud/tts_karaoke_highlighter.h",
-            "app/models/segments/inline_span.h", 1, kWaitsForBaseLayer, Stay::UntilMoved},
-        {Rule::UtilsIncludesAbove, "app/utils/read_aloud/tts_karaoke_highlighter.h", "app/theme/text_style.h", 1,
-            kWaitsForBaseLayer, Stay::UntilMoved},
-        {Rule::UtilsIncludesAbove, "app/utils/reader/reader_display_text.cpp",
-            "app/models/segments/html_inline_markers.h", 1, kWaitsForBaseLayer, Stay::UntilMoved},
     };
     return allowed;
 }
