@@ -269,13 +269,7 @@ const std::vector<Allowed> &allowedBreaches()
             kWaitsForPageMaker, Stay::UntilMoved},
         {Rule::ProcessFactory, "app/widgets/books/book_thumbnail.cpp", "processCoverClock", 1, kWaitsForPageMaker,
             Stay::UntilMoved},
-        {Rule::UtilsIncludesAbove, "app/utils/async/disposable_pauses.cpp", "app/platform/clock.h", 1,
-            kWaitsForBaseLayer, Stay::UntilMoved},
-        {Rule::UtilsIncludesAbove, "app/utils/async/time_limit.h", "app/platform/clock.h", 1, kWaitsForBaseLayer,
-            Stay::UntilMoved},
         {Rule::UtilsIncludesAbove, "app/utils/books/book_id.cpp", "app/security/book_document_security_exception.h", 1,
-            kWaitsForBaseLayer, Stay::UntilMoved},
-        {Rule::UtilsIncludesAbove, "app/utils/network/country_code.h", "app/platform/http_headers.h", 1,
             kWaitsForBaseLayer, Stay::UntilMoved},
     };
     return allowed;

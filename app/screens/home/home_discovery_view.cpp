@@ -1,7 +1,6 @@
 #include "app/screens/home/home_discovery_view.h"
 
 #include "app/controllers/settings_controller.h"
-#include "app/platform/clock.h"
 #include "app/services/books/home_discovery_selection.h"
 #include "app/services/error_reporting/global_error_handler.h"
 #include "app/services/home/daily_discovery_service.h"
@@ -11,6 +10,7 @@
 #include "app/theme/discovery_colors.h"
 #include "app/theme/display_settings.h"
 #include "app/theme/material_icons.h"
+#include "app/utils/async/clock.h"
 #include "app/utils/async/next_turn.h"
 #include "app/widgets/home/discovery_book_card.h"
 #include "app/widgets/home/discovery_card_grid.h"

@@ -2,7 +2,6 @@
 
 #include "app/controllers/media/media_hub_sources.h"
 #include "app/controllers/navigation/destinations.h"
-#include "app/platform/clock.h"
 #include "app/platform/reduce_motion.h"
 #include "app/screens/media/media_catalog_navigation.h"
 #include "app/screens/media/media_hub_category_chip.h"
@@ -13,6 +12,7 @@
 #include "app/theme/discovery_colors.h"
 #include "app/theme/display_settings.h"
 #include "app/theme/material_icons.h"
+#include "app/utils/async/clock.h"
 #include "app/widgets/images/resilient_network_image.h"
 #include "app/widgets/kit/app_panel.h"
 #include "app/widgets/kit/auth_icons.h"

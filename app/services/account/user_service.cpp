@@ -1,7 +1,6 @@
 #include "app/services/account/user_service.h"
 
 #include "app/config/api_config.h"
-#include "app/platform/clock.h"
 #include "app/platform/http_error.h"
 #include "app/platform/http_time_limit.h"
 #include "app/services/account/account_restriction_exception.h"
@@ -10,6 +9,7 @@
 #include "app/storage/kv_store.h"
 #include "app/storage/prefs_store.h"
 #include "app/storage/token_store.h"
+#include "app/utils/async/clock.h"
 #include "app/utils/async/operation_cancelled.h"
 
 #include <QDebug>

@@ -1,12 +1,12 @@
 #include "app/services/offline_snapshots/offline_snapshot_service.h"
 
-#include "app/platform/clock.h"
 #include "app/platform/system_clock.h"
 #include "app/services/books/book_local_db.h"
 #include "app/services/books/home_discovery_selection.h"
 #include "app/services/offline_snapshots/snapshot_codec.h"
 #include "app/services/startup/service_registry.h"
 #include "app/storage/prefs_store.h"
+#include "app/utils/async/clock.h"
 #include "app/utils/books/book_id.h"
 #include "app/utils/text/content_text.h"
 #include "engine/thread_hand_off.h"

@@ -4,10 +4,10 @@
 #include "app/models/read_aloud/zelmora_tts_karaoke_state.h"
 #include "app/models/read_aloud/zelmora_tts_reader_state.h"
 #include "app/platform/audio_player.h"
-#include "app/platform/clock_timer.h"
 #include "app/services/read_aloud/zelmora_tts_clip_folder.h"
 #include "app/services/read_aloud/zelmora_tts_engine_info.h"
 #include "app/services/read_aloud/zelmora_tts_prepared_chunk.h"
+#include "app/utils/async/clock_timer.h"
 
 #include <QList>
 #include <QObject>

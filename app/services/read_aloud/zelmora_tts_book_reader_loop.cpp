@@ -1,4 +1,3 @@
-#include "app/platform/clock.h"
 #include "app/services/read_aloud/zelmora_tts_book_reader.h"
 #include "app/services/read_aloud/zelmora_tts_book_reader_life.h"
 #include "app/services/read_aloud/zelmora_tts_chunk_splitter.h"
@@ -8,6 +7,7 @@
 #include "app/services/read_aloud/zelmora_tts_reading_rules.h"
 #include "app/services/read_aloud/zelmora_tts_runtime.h"
 #include "app/services/speech_models/zelmora_tts_runtime_exception.h"
+#include "app/utils/async/clock.h"
 #include "app/utils/async/next_turn.h"
 #include "app/utils/async/one_shot_signal.h"
 

@@ -1,7 +1,7 @@
 #include "app/widgets/articles/editable_segments_list.h"
 
-#include "app/platform/clock.h"
 #include "app/theme/material_icons.h"
+#include "app/utils/async/clock.h"
 #include "app/widgets/kit/auth_icons.h"
 #include "app/widgets/segments/shared_segment_renderer.h"
 #include "app/widgets/zaze_text/script_texts.h"
