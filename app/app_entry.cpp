@@ -4,8 +4,6 @@
 #include "app/config/api_settings.h"
 #include "app/models/error_reporting/error_report_model.h"
 #include "app/platform/asset_bundle.h"
-#include "app/platform/clock.h"
-#include "app/platform/clock_timer.h"
 #include "app/platform/http_overrides.h"
 #include "app/platform/qt_http_client.h"
 #include "app/platform/startup_probe.h"
@@ -21,6 +19,8 @@
 #include "app/storage/kv_store_factory.h"
 #include "app/storage/legacy_documents_move.h"
 #include "app/theme/font_warm_up.h"
+#include "app/utils/async/clock.h"
+#include "app/utils/async/clock_timer.h"
 #include "app/utils/async/process_shutdown.h"
 
 #include <QCoreApplication>

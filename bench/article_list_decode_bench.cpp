@@ -3,9 +3,9 @@
 // fetchArticles call (its CPU time on the main thread; the target is one frame, 16 ms).
 #include "app/config/api_config.h"
 #include "app/platform/system_clock.h"
-#include "app/services/account/device_id_service.h"
 #include "app/services/articles/article_list_decoder.h"
 #include "app/services/articles/article_service.h"
+#include "app/services/server_access/device_id_service.h"
 #include "app/services/server_access/network_region_state.h"
 #include "app/storage/memory_store.h"
 

@@ -4,9 +4,9 @@
 // write. Every figure is wall-clock time (the library works on its worker thread).
 #include "app/config/api_config.h"
 #include "app/platform/system_clock.h"
-#include "app/services/account/device_id_service.h"
 #include "app/services/books/book_local_db.h"
 #include "app/services/books/book_repository.h"
+#include "app/services/server_access/device_id_service.h"
 #include "app/services/server_access/network_region_state.h"
 #include "app/storage/memory_store.h"
 

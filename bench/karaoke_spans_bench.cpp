@@ -1,7 +1,7 @@
 // Cost of restyling the spoken segment on every published read-aloud progress step: applyKaraokeSpans on a
 // 5,000-character segment of 40 chunks with the last chunk active, next to its floor, one pass that extracts
 // and lower-cases the same visible text. Goal: at most 5x the floor and under 1 ms a call.
-#include "app/utils/read_aloud/tts_karaoke_highlighter.h"
+#include "app/models/read_aloud/tts_karaoke_highlighter.h"
 
 #include <benchmark/benchmark.h>
 

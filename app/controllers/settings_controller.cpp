@@ -2,12 +2,12 @@
 
 #include "app/controllers/settings_value_parsing.h"
 #include "app/controllers/user_preferences_sync.h"
-#include "app/platform/clock.h"
 #include "app/services/read_aloud/zelmora_tts_voice_preferences.h"
 #include "app/services/server_access/network_region_service.h"
 #include "app/storage/kv_store.h"
 #include "app/storage/prefs_store.h"
 #include "app/utils/async/cancellation.h"
+#include "app/utils/async/clock.h"
 #include "app/utils/async/first_result.h"
 #include "app/utils/relative_luminance.h"
 

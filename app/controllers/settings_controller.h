@@ -1,8 +1,8 @@
 #pragma once
 
 #include "app/controllers/preferences_sync.h"
-#include "app/platform/clock_timer.h"
 #include "app/theme/display_settings.h"
+#include "app/utils/async/clock_timer.h"
 #include "app/utils/async/single_flight.h"
 
 #include <QColor>

@@ -1,6 +1,6 @@
 #include "app/platform/dbus_local_notifications.h"
 
-#include "app/platform/clock.h"
+#include "app/utils/async/clock.h"
 #include "app/utils/async/one_shot_signal.h"
 
 #include <QDBusConnectionInterface>

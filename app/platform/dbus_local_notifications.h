@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/platform/clock_timer.h"
 #include "app/platform/local_notifications.h"
+#include "app/utils/async/clock_timer.h"
 
 #include <QDBusConnection>
 #include <QHash>

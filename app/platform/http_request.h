@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/platform/http_headers.h"
 #include "app/utils/async/cancellation.h"
+#include "app/utils/network/http_headers.h"
 
 #include <QUrl>
 #include <chrono>

@@ -1,6 +1,6 @@
 #include "app/platform/http_time_limit.h"
 
-#include "app/platform/clock.h"
+#include "app/utils/async/clock.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
 #include "app/platform/loopback_google_sign_in.h"
 
-#include "app/platform/clock.h"
 #include "app/platform/http_client.h"
 #include "app/platform/http_time_limit.h"
 #include "app/platform/loopback_redirect_listener.h"
 #include "app/platform/url_opener.h"
+#include "app/utils/async/clock.h"
 #include "app/utils/async/time_limit.h"
 #include "app/utils/json/json.h"
 #include "engine/platform_exception.h"

@@ -1,6 +1,6 @@
 #include "app/platform/silent_audio_player.h"
 
-#include "app/platform/clock.h"
+#include "app/utils/async/clock.h"
 
 #include <QFile>
 #include <QFileInfo>

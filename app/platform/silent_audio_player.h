@@ -1,8 +1,8 @@
 #pragma once
 
 #include "app/platform/audio_player.h"
-#include "app/platform/clock_timer.h"
 #include "app/utils/async/broadcast_stream.h"
+#include "app/utils/async/clock_timer.h"
 
 class Clock;
 

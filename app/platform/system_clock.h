@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/platform/clock.h"
+#include "app/utils/async/clock.h"
 
 // The real clock: the system's wall and monotonic time, and Qt timers on the calling thread's event loop.
 class SystemClock : public Clock {

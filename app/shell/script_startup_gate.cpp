@@ -1,7 +1,7 @@
 #include "app/shell/script_startup_gate.h"
 
-#include "app/platform/clock.h"
 #include "app/theme/display_settings.h"
+#include "app/utils/async/clock.h"
 #include "app/widgets/zaze_text/zaze_text.h"
 
 #include <QEvent>

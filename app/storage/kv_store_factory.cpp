@@ -1,11 +1,11 @@
 #include "app/storage/kv_store_factory.h"
 
-#include "app/platform/clock.h"
 #include "app/platform/system_clock.h"
 #include "app/storage/content_cache_setup.h"
 #include "app/storage/indexed_db_store.h"
 #include "app/storage/memory_store.h"
 #include "app/storage/shared_prefs_store.h"
+#include "app/utils/async/clock.h"
 
 #include <QDebug>
 #include <exception>

@@ -1,10 +1,10 @@
 #include "app/storage/token_store.h"
 
-#include "app/platform/clock.h"
 #include "app/platform/keychain_secure_store.h"
 #include "app/platform/system_clock.h"
 #include "app/storage/kv_store.h"
 #include "app/storage/kv_store_factory.h"
+#include "app/utils/async/clock.h"
 
 #include <chrono>
 

@@ -1,7 +1,7 @@
 #include "app/theme/app_fonts.h"
 
-#include "app/models/segments/text_style.h"
 #include "app/platform/asset_bundle.h"
+#include "app/theme/text_style.h"
 
 #include <QDir>
 #include <QFontDatabase>

@@ -1,7 +1,7 @@
 #include "tests/support/account_stand_in.h"
 
 #include "app/platform/qt_http_client.h"
-#include "app/services/account/account_security_client.h"
+#include "app/services/server_access/account_security_client.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

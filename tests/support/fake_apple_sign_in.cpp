@@ -1,6 +1,6 @@
 #include "tests/support/fake_apple_sign_in.h"
 
-#include "app/platform/clock.h"
+#include "app/utils/async/clock.h"
 
 QCoro::Task<bool> FakeAppleSignIn::isAvailable()
 {

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/controllers/articles/article_reader_state.h"
-#include "app/platform/clock.h"
+#include "app/utils/async/clock.h"
 
 #include <chrono>
 #include <memory>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "app/platform/audio_player.h"
-#include "app/platform/clock.h"
 #include "app/utils/async/broadcast_stream.h"
+#include "app/utils/async/clock.h"
 #include "app/utils/async/completion_gate.h"
 
 #include <QString>

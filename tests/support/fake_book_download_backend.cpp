@@ -1,6 +1,6 @@
 #include "tests/support/fake_book_download_backend.h"
 
-#include "app/platform/clock.h"
+#include "app/utils/async/clock.h"
 
 using namespace Qt::StringLiterals;
 

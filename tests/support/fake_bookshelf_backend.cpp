@@ -1,6 +1,6 @@
 #include "tests/support/fake_bookshelf_backend.h"
 
-#include "app/platform/clock.h"
+#include "app/utils/async/clock.h"
 #include "app/utils/books/book_id.h"
 #include "app/utils/errors/user_error.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/platform/clock.h"
+#include "app/utils/async/clock.h"
 
 #include <chrono>
 #include <memory>

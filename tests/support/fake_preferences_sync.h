@@ -2,7 +2,7 @@
 
 #include "app/controllers/preferences_sync.h"
 #include "app/controllers/settings_controller.h"
-#include "app/platform/clock.h"
+#include "app/utils/async/clock.h"
 
 #include <QString>
 #include <chrono>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/platform/clock.h"
 #include "app/services/progress/reading_reminder_notifications.h"
+#include "app/utils/async/clock.h"
 
 #include <chrono>
 

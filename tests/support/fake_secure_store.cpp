@@ -1,6 +1,6 @@
 #include "tests/support/fake_secure_store.h"
 
-#include "app/platform/clock.h"
+#include "app/utils/async/clock.h"
 
 #include <chrono>
 

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "app/config/api_config.h"
-#include "app/services/account/device_id_service.h"
 #include "app/services/account/user_service.h"
+#include "app/services/server_access/device_id_service.h"
 #include "app/services/server_access/network_region_state.h"
 #include "app/storage/memory_store.h"
 #include "app/storage/token_store.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/models/segments/inline_span.h"
-#include "app/models/segments/text_style.h"
+#include "app/theme/text_style.h"
 
 #include <ostream>
 

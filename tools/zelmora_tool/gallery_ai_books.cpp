@@ -2,8 +2,8 @@
 
 #include "app/controllers/ai_hub/ai_hub_controller.h"
 #include "app/platform/system_clock.h"
+#include "app/theme/text_style.h"
 #include "app/widgets/ai_hub/ai_book_translation_mode.h"
-#include "app/models/segments/text_style.h"
 #include "app/widgets/ai_hub/ai_chat_widgets.h"
 #include "app/widgets/zaze_text/zaze_text.h"
 

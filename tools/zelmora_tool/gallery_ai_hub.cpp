@@ -1,13 +1,13 @@
 #include "gallery_ai_hub.h"
-#include "gallery_voice_notes.h"
 
 #include "app/controllers/ai_hub/ai_hub_controller.h"
 #include "app/controllers/secretary/ai_voice_input_controller.h"
-#include "app/models/segments/text_style.h"
+#include "app/platform/no_haptic_feedback.h"
 #include "app/platform/silent_audio_player.h"
 #include "app/platform/system_clock.h"
 #include "app/screens/ai_hub/ai_hub_screen.h"
 #include "app/theme/material_icons.h"
+#include "app/theme/text_style.h"
 #include "app/widgets/ai_hub/ai_chat_attachment_sheet.h"
 #include "app/widgets/ai_hub/ai_chat_widgets.h"
 #include "app/widgets/ai_hub/ai_hub_capability_banner.h"
@@ -15,11 +15,11 @@
 #include "app/widgets/ai_hub/ai_hub_sheets.h"
 #include "app/widgets/ai_hub/ai_hub_timeline.h"
 #include "app/widgets/ai_hub/ai_voice_dialogs.h"
-#include "app/platform/no_haptic_feedback.h"
 #include "app/widgets/kit/ai_chat_backdrop.h"
 #include "app/widgets/kit/ai_chat_bubble.h"
 #include "app/widgets/kit/flow_layout.h"
 #include "app/widgets/zaze_text/zaze_text.h"
+#include "gallery_voice_notes.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>

@@ -2,13 +2,13 @@
 
 #include "app/controllers/bookshelf/bookshelf_backend.h"
 #include "app/controllers/bookshelf/bookshelf_controller.h"
-#include "app/platform/clock.h"
 #include "app/platform/http_client.h"
 #include "app/platform/reduce_motion.h"
 #include "app/screens/bookshelf/bookshelf_screen.h"
 #include "app/services/books/book_cover_source.h"
 #include "app/services/error_reporting/global_error_handler.h"
 #include "app/services/images/picture_source_loader.h"
+#include "app/utils/async/clock.h"
 #include "app/widgets/bookshelf/bookshelf_cache_dialog.h"
 #include "offline_media.h"
 

@@ -3,8 +3,8 @@
 #include "app/platform/system_clock.h"
 #include "app/screens/home/home_discovery_view.h"
 #include "app/services/ai_hub/ai_assistant_service.h"
+#include "app/services/books/home_discovery_selection.h"
 #include "app/services/home/daily_discovery_service.h"
-#include "app/services/home/home_discovery_selection.h"
 #include "app/storage/memory_store.h"
 #include "app/widgets/home/slow_network_hint_card.h"
 

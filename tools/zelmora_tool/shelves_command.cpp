@@ -2,7 +2,7 @@
 // the day-stable order and after the three-hour step of the given time and rotation.
 #include "app/platform/asset_bundle.h"
 #include "app/platform/system_clock.h"
-#include "app/services/home/home_discovery_selection.h"
+#include "app/services/books/home_discovery_selection.h"
 #include "app/services/offline_snapshots/offline_snapshot_service.h"
 #include "app/storage/memory_store.h"
 #include "tool_command.h"

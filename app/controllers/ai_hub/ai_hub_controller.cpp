@@ -2,7 +2,6 @@
 
 #include "app/controllers/ai_hub/ai_hub_texts.h"
 #include "app/controllers/secretary/ai_voice_input_controller.h"
-#include "app/platform/clock.h"
 #include "app/services/account/auth_required_exception.h"
 #include "app/services/account/user_service.h"
 #include "app/services/ai_hub/ai_assistant_service.h"
@@ -10,6 +9,7 @@
 #include "app/services/ai_hub/ai_image_service.h"
 #include "app/services/error_reporting/global_error_handler.h"
 #include "app/services/script_conversion/script_conversion_api_service.h"
+#include "app/utils/async/clock.h"
 #include "app/utils/errors/user_error.h"
 
 #include <QTimeZone>

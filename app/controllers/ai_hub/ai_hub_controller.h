@@ -2,7 +2,7 @@
 
 #include "app/controllers/ai_hub/ai_hub_state.h"
 #include "app/models/ai_hub/ai_assistant_text_job_start_result.h"
-#include "app/platform/clock_timer.h"
+#include "app/utils/async/clock_timer.h"
 
 #include <QHash>
 #include <QObject>

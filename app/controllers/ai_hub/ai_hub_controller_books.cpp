@@ -2,9 +2,9 @@
 // and starting a translation.
 #include "app/controllers/ai_hub/ai_book_texts.h"
 #include "app/controllers/ai_hub/ai_hub_controller.h"
-#include "app/platform/clock.h"
 #include "app/services/ai_hub/ai_book_translation_service.h"
 #include "app/services/error_reporting/global_error_handler.h"
+#include "app/utils/async/clock.h"
 
 #include <QMap>
 #include <algorithm>

@@ -3,12 +3,12 @@
 #include "app/controllers/ai_hub/ai_hub_controller.h"
 #include "app/controllers/ai_hub/ai_hub_texts.h"
 #include "app/controllers/secretary/ai_voice_input_controller.h"
-#include "app/platform/clock.h"
 #include "app/services/ai_hub/ai_assistant_service.h"
 #include "app/services/ai_hub/ai_chat_attachment_service.h"
 #include "app/services/ai_hub/ai_image_service.h"
 #include "app/services/ai_hub/ai_reference_image.h"
 #include "app/services/cyrillic_to_zaze/kz2zaze_service.h"
+#include "app/utils/async/clock.h"
 #include "engine/thread_hand_off.h"
 
 using namespace Qt::StringLiterals;

@@ -2,9 +2,9 @@
 
 #include "app/controllers/ai_hub/ai_hub_texts.h"
 #include "app/controllers/secretary/ai_voice_input_controller.h"
-#include "app/platform/clock.h"
 #include "app/services/cyrillic_to_zaze/kz2zaze_service.h"
 #include "app/services/error_reporting/global_error_handler.h"
+#include "app/utils/async/clock.h"
 
 using namespace Qt::StringLiterals;
 

@@ -5,8 +5,8 @@
 #include "app/controllers/articles/article_editor_texts.h"
 #include "app/models/segments/segment_format_error.h"
 #include "app/models/segments/segment_parser.h"
-#include "app/platform/clock.h"
 #include "app/services/account/auth_required_exception.h"
+#include "app/utils/async/clock.h"
 #include "app/utils/errors/user_error.h"
 #include "app/utils/text/content_text.h"
 

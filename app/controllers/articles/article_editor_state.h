@@ -6,7 +6,7 @@
 #include "app/models/books/book_model.h"
 #include "app/models/segments/editable_segments_document.h"
 #include "app/models/segments/segment_model.h"
-#include "app/platform/clock_timer.h"
+#include "app/utils/async/clock_timer.h"
 
 #include <QByteArray>
 #include <QList>

@@ -3,9 +3,9 @@
 #include "app/controllers/articles/article_display_segments.h"
 #include "app/controllers/articles/article_reader_texts.h"
 #include "app/controllers/articles/segment_inline_editing.h"
-#include "app/platform/clock.h"
 #include "app/services/account/auth_required_exception.h"
 #include "app/services/error_reporting/global_error_handler.h"
+#include "app/utils/async/clock.h"
 
 #include <QDateTime>
 

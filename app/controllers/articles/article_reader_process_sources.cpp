@@ -1,10 +1,10 @@
 #include "app/controllers/articles/article_reader_state.h"
-#include "app/services/account/account_security_client.h"
 #include "app/services/account/user_service.h"
 #include "app/services/articles/article_service.h"
 #include "app/services/offline_snapshots/offline_snapshot_service.h"
 #include "app/services/progress/reader_journey_service.h"
 #include "app/services/recommendations/recommendation_service.h"
+#include "app/services/server_access/account_security_client.h"
 #include "app/storage/prefs_store.h"
 
 namespace {

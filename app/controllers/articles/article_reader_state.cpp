@@ -3,8 +3,8 @@
 #include "app/controllers/articles/article_display_segments.h"
 #include "app/controllers/articles/article_reader_texts.h"
 #include "app/models/segments/article_segments_adapter.h"
-#include "app/platform/clock.h"
 #include "app/services/error_reporting/global_error_handler.h"
+#include "app/utils/async/clock.h"
 
 #include <QDateTime>
 #include <QPointer>

@@ -1,10 +1,10 @@
 #include "app/controllers/articles/article_reading_progress.h"
 
 #include "app/controllers/articles/article_scroll_surface.h"
-#include "app/platform/clock.h"
 #include "app/services/articles/article_reading_measures.h"
 #include "app/services/error_reporting/global_error_handler.h"
 #include "app/services/progress/reader_position_write_queue.h"
+#include "app/utils/async/clock.h"
 #include "app/utils/async/next_turn.h"
 
 #include <QDebug>

@@ -5,9 +5,9 @@
 #include "app/models/articles/article_scroll_metrics.h"
 #include "app/models/articles/saved_article_scroll_position.h"
 #include "app/models/segments/segment_model.h"
-#include "app/platform/clock_timer.h"
 #include "app/services/articles/article_scroll_position_store.h"
 #include "app/services/startup/lifecycle_maintenance.h"
+#include "app/utils/async/clock_timer.h"
 #include "app/utils/json/json.h"
 
 #include <QDateTime>

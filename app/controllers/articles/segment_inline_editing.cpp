@@ -1,7 +1,7 @@
 #include "app/controllers/articles/segment_inline_editing.h"
 
+#include "app/models/reader/reader_display_text.h"
 #include "app/services/cyrillic_to_zaze/kz2zaze_service.h"
-#include "app/utils/reader/reader_display_text.h"
 
 using namespace Qt::StringLiterals;
 

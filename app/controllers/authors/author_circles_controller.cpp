@@ -1,7 +1,7 @@
 #include "app/controllers/authors/author_circles_controller.h"
 
-#include "app/platform/clock.h"
 #include "app/services/error_reporting/global_error_handler.h"
+#include "app/utils/async/clock.h"
 
 #include <QPointer>
 #include <QSet>

@@ -2,8 +2,8 @@
 
 #include "app/models/authors/author_circles_response.h"
 #include "app/models/books/book_model.h"
-#include "app/platform/clock_timer.h"
 #include "app/services/startup/lifecycle_maintenance.h"
+#include "app/utils/async/clock_timer.h"
 
 #include <QList>
 #include <QObject>

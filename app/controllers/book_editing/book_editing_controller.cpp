@@ -3,13 +3,13 @@
 #include "app/controllers/articles/segment_inline_editing.h"
 #include "app/controllers/book_editing/book_export_controller.h"
 #include "app/models/book_editing/book_edit_texts.h"
-#include "app/platform/clock.h"
 #include "app/services/books/book_content_upload_exception.h"
 #include "app/services/books/book_content_upload_texts.h"
 #include "app/services/error_reporting/global_error_handler.h"
 #include "app/services/reader/reader_segment_text.h"
 #include "app/services/reader/reader_segments_file.h"
 #include "app/storage/kv_store.h"
+#include "app/utils/async/clock.h"
 #include "app/utils/files/path_inside.h"
 
 #include <QDebug>

@@ -5,8 +5,8 @@
 #include "app/models/books/book_model.h"
 #include "app/models/media/media_insert_result.h"
 #include "app/models/segments/segment_model.h"
-#include "app/platform/clock_timer.h"
 #include "app/services/reader/reader_editing_state.h"
+#include "app/utils/async/clock_timer.h"
 #include "app/utils/json/json.h"
 
 #include <QByteArray>

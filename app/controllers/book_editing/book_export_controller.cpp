@@ -2,11 +2,11 @@
 
 #include "app/models/book_editing/book_document_parser.h"
 #include "app/models/book_editing/book_editing_texts.h"
-#include "app/platform/clock.h"
 #include "app/platform/file_dialogs.h"
 #include "app/services/book_editing/docx_package.h"
 #include "app/services/downloads/book_image_files.h"
 #include "app/services/downloads/gallery_export_service.h"
+#include "app/utils/async/clock.h"
 #include "app/utils/files/path_inside.h"
 #include "app/utils/json/json.h"
 #include "engine/thread_hand_off.h"

@@ -1,8 +1,8 @@
 #include "app/controllers/book_editing/book_export_controller.h"
 #include "app/controllers/home/home_screenshot_surface.h"
 #include "app/models/book_editing/book_editing_texts.h"
-#include "app/platform/clock.h"
 #include "app/services/downloads/gallery_export_service.h"
+#include "app/utils/async/clock.h"
 
 #include <QBuffer>
 #include <QImage>

@@ -2,8 +2,8 @@
 
 #include "app/controllers/books/book_download_backend.h"
 #include "app/controllers/books/book_download_texts.h"
-#include "app/platform/clock.h"
 #include "app/services/downloads/reader_facing_failure.h"
+#include "app/utils/async/clock.h"
 
 #include <QPointer>
 #include <cmath>

@@ -1,6 +1,6 @@
 #include "app/controllers/books/image_zoom_controller.h"
 
-#include "app/platform/clock.h"
+#include "app/utils/async/clock.h"
 
 #include <QEasingCurve>
 #include <algorithm>

@@ -2,9 +2,9 @@
 
 #include "app/controllers/bookshelf/bookshelf_catalog.h"
 #include "app/controllers/bookshelf/bookshelf_texts.h"
-#include "app/platform/clock.h"
 #include "app/services/downloads/image_downloader.h"
 #include "app/services/error_reporting/global_error_handler.h"
+#include "app/utils/async/clock.h"
 #include "app/utils/async/time_limit.h"
 #include "app/utils/errors/exception_text.h"
 

@@ -2,8 +2,8 @@
 
 #include "app/controllers/bookshelf/bookshelf_backend.h"
 #include "app/controllers/navigation/destinations.h"
-#include "app/platform/clock_timer.h"
 #include "app/services/startup/lifecycle_maintenance.h"
+#include "app/utils/async/clock_timer.h"
 #include "app/utils/async/disposable_pauses.h"
 #include "app/utils/async/subscription.h"
 

@@ -1,7 +1,7 @@
 #include "app/controllers/bookshelf/bookshelf_controller.h"
 #include "app/controllers/bookshelf/bookshelf_texts.h"
 #include "app/controllers/bookshelf/shelf_capture_target.h"
-#include "app/platform/clock.h"
+#include "app/utils/async/clock.h"
 #include "app/utils/errors/user_error.h"
 #include "app/utils/raster/scroll_capture_stitch.h"
 #include "engine/thread_hand_off.h"

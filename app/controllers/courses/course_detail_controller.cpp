@@ -3,8 +3,8 @@
 #include "app/controllers/courses/course_failure_text.h"
 #include "app/controllers/courses/course_formatting.h"
 #include "app/controllers/courses/course_texts.h"
-#include "app/platform/clock.h"
 #include "app/services/error_reporting/global_error_handler.h"
+#include "app/utils/async/clock.h"
 
 #include <QDebug>
 #include <QPointer>

@@ -3,7 +3,7 @@
 #include "app/controllers/courses/course_failure_text.h"
 #include "app/controllers/courses/lesson_access_rules.h"
 #include "app/controllers/courses/lesson_player_texts.h"
-#include "app/platform/clock.h"
+#include "app/utils/async/clock.h"
 
 #include <QDebug>
 #include <QPointer>

@@ -7,9 +7,9 @@
 #include "app/models/courses/enrollment_status_response.h"
 #include "app/models/media/media_progress_entry.h"
 #include "app/platform/audio_player.h"
-#include "app/platform/http_headers.h"
 #include "app/platform/video_player.h"
 #include "app/services/media/media_progress_service.h"
+#include "app/utils/network/http_headers.h"
 
 #include <QObject>
 #include <QString>

@@ -2,12 +2,12 @@
 #include "app/controllers/courses/lesson_playback_failure.h"
 #include "app/controllers/courses/lesson_player_controller.h"
 #include "app/controllers/courses/lesson_player_texts.h"
-#include "app/platform/clock.h"
 #include "app/platform/http_client.h"
 #include "app/platform/media_player_error.h"
 #include "app/services/media/media_playback_headers.h"
 #include "app/services/media/media_stream_access_probe.h"
 #include "app/utils/async/cancellation.h"
+#include "app/utils/async/clock.h"
 #include "app/utils/async/time_limit.h"
 
 #include <QDebug>

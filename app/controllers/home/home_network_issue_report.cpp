@@ -1,7 +1,7 @@
 #include "app/controllers/home/home_network_issue_report.h"
 
-#include "app/platform/clock.h"
 #include "app/services/error_reporting/error_reporting_service.h"
+#include "app/utils/async/clock.h"
 
 #include <QPointer>
 

@@ -4,13 +4,13 @@
 #include "app/controllers/home/home_failure_text.h"
 #include "app/controllers/navigation/destinations.h"
 #include "app/models/error_reporting/error_report_model.h"
-#include "app/platform/clock.h"
+#include "app/services/books/home_discovery_selection.h"
 #include "app/services/error_reporting/global_error_handler.h"
 #include "app/services/home/home_background_queue.h"
 #include "app/services/home/home_book_rows.h"
-#include "app/services/home/home_discovery_selection.h"
 #include "app/services/home/home_texts.h"
 #include "app/services/media/media_book_summary_service.h"
+#include "app/utils/async/clock.h"
 #include "app/utils/errors/exception_text.h"
 
 #include <QDebug>

@@ -2,11 +2,11 @@
 // day's recommendation feed applied to books and articles.
 #include "app/controllers/home/home_failure_text.h"
 #include "app/controllers/home/home_page_controller.h"
-#include "app/platform/clock.h"
 #include "app/services/error_reporting/global_error_handler.h"
 #include "app/services/home/home_article_lists.h"
 #include "app/services/home/home_article_rows.h"
 #include "app/services/home/home_book_rows.h"
+#include "app/utils/async/clock.h"
 #include "app/utils/async/time_limit.h"
 
 #include <QDebug>

@@ -4,12 +4,12 @@
 #include "app/controllers/home/home_failure_text.h"
 #include "app/controllers/home/home_page_controller.h"
 #include "app/controllers/navigation/destinations.h"
-#include "app/platform/clock.h"
 #include "app/services/error_reporting/global_error_handler.h"
 #include "app/services/home/home_article_lists.h"
 #include "app/services/home/home_article_rows.h"
 #include "app/services/home/home_book_rows.h"
 #include "app/services/home/home_texts.h"
+#include "app/utils/async/clock.h"
 
 #include <QDebug>
 #include <QPointer>

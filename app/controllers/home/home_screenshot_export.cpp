@@ -1,9 +1,9 @@
 #include "app/controllers/home/home_screenshot_export.h"
 
 #include "app/controllers/home/home_screenshot_surface.h"
-#include "app/platform/clock.h"
 #include "app/services/downloads/gallery_export_service.h"
 #include "app/services/home/home_discovery_texts.h"
+#include "app/utils/async/clock.h"
 
 #include <QBuffer>
 #include <QImage>

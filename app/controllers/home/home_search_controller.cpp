@@ -1,9 +1,9 @@
 #include "app/controllers/home/home_search_controller.h"
 
 #include "app/config/installed_sanitizers.h"
-#include "app/platform/clock.h"
 #include "app/services/error_reporting/global_error_handler.h"
 #include "app/services/home/home_search_index.h"
+#include "app/utils/async/clock.h"
 #include "app/utils/async/time_limit.h"
 #include "app/utils/errors/exception_type_name.h"
 #include "app/utils/errors/user_error.h"

@@ -5,10 +5,10 @@
 #include "app/models/courses/course.h"
 #include "app/models/offline_snapshots/bookshelf_snapshot_data.h"
 #include "app/models/offline_snapshots/home_snapshot_data.h"
-#include "app/platform/clock_timer.h"
 #include "app/services/home/home_search_catalog.h"
 #include "app/services/home/home_search_index.h"
 #include "app/services/home/home_search_results.h"
+#include "app/utils/async/clock_timer.h"
 
 #include <QObject>
 #include <QSet>

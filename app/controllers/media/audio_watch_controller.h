@@ -2,7 +2,7 @@
 
 #include "app/controllers/media/watch_delete_flow.h"
 #include "app/platform/audio_player.h"
-#include "app/platform/http_headers.h"
+#include "app/utils/network/http_headers.h"
 
 #include <QByteArray>
 #include <QStringList>

@@ -3,14 +3,14 @@
 #include "app/config/installed_sanitizers.h"
 #include "app/controllers/media/media_hub_texts.h"
 #include "app/controllers/media/media_upload_registration.h"
-#include "app/platform/clock.h"
 #include "app/services/account/auth_required_exception.h"
-#include "app/services/home/home_discovery_selection.h"
+#include "app/services/books/home_discovery_selection.h"
 #include "app/services/media/catalogue_book_summary_service.h"
 #include "app/services/media/media_catalogue_cache.h"
 #include "app/services/media/uploaded_media_merge.h"
 #include "app/services/recommendations/recommendation_ranking.h"
 #include "app/storage/kv_store.h"
+#include "app/utils/async/clock.h"
 
 #include <QDebug>
 #include <QHash>

@@ -1,8 +1,8 @@
 #include "app/controllers/media/media_upload_registration.h"
 
 #include "app/config/installed_sanitizers.h"
-#include "app/platform/clock.h"
 #include "app/services/media/uploaded_media_merge.h"
+#include "app/utils/async/clock.h"
 
 #include <QDebug>
 #include <QUrl>

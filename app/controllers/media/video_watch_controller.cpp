@@ -2,10 +2,10 @@
 
 #include "app/controllers/media/watch_layout_rules.h"
 #include "app/controllers/media/watch_texts.h"
-#include "app/platform/clock.h"
 #include "app/platform/http_response.h"
 #include "app/platform/media_player_error.h"
 #include "app/platform/video_player.h"
+#include "app/utils/async/clock.h"
 #include "app/utils/async/next_turn.h"
 #include "app/utils/async/operation_cancelled.h"
 #include "app/utils/errors/user_error.h"

@@ -2,10 +2,10 @@
 
 #include "app/controllers/media/video_source_resolver.h"
 #include "app/controllers/media/watch_delete_flow.h"
-#include "app/platform/clock_timer.h"
-#include "app/platform/http_headers.h"
 #include "app/platform/http_response.h"
 #include "app/platform/web_view.h"
+#include "app/utils/async/clock_timer.h"
+#include "app/utils/network/http_headers.h"
 
 #include <QByteArray>
 #include <QStringList>

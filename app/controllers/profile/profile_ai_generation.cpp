@@ -2,9 +2,9 @@
 
 #include "app/controllers/profile/profile_ai_texts.h"
 #include "app/models/segments/segment_tag_utils.h"
-#include "app/platform/clock.h"
 #include "app/services/account/auth_required_exception.h"
 #include "app/services/error_reporting/global_error_handler.h"
+#include "app/utils/async/clock.h"
 
 #include <QPointer>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/models/ai_hub/article_ai_start_result.h"
-#include "app/platform/clock_timer.h"
+#include "app/utils/async/clock_timer.h"
 
 #include <QDateTime>
 #include <QObject>

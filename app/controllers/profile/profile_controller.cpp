@@ -2,9 +2,9 @@
 
 #include "app/controllers/profile/profile_activity_rules.h"
 #include "app/controllers/profile/profile_media_rules.h"
-#include "app/platform/clock.h"
 #include "app/services/account/profile_texts.h"
 #include "app/services/error_reporting/global_error_handler.h"
+#include "app/utils/async/clock.h"
 #include "app/utils/async/completion_gate.h"
 #include "app/utils/errors/user_error.h"
 

@@ -13,7 +13,7 @@
 #include "app/models/progress/reader_insight.h"
 #include "app/models/progress/reader_leaderboard.h"
 #include "app/models/update/update_info.h"
-#include "app/platform/clock_timer.h"
+#include "app/utils/async/clock_timer.h"
 #include "app/utils/async/subscription.h"
 
 #include <QList>

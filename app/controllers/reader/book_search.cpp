@@ -1,10 +1,10 @@
 #include "app/controllers/reader/book_search.h"
 
 #include "app/controllers/reader/reader_panels.h"
+#include "app/models/reader/reader_display_text.h"
 #include "app/services/reader/reader_zaze_memo.h"
-#include "app/utils/reader/reader_display_text.h"
-#include "app/utils/text/content_text.h"
 #include "app/utils/async/completion_gate.h"
+#include "app/utils/text/content_text.h"
 #include "engine/thread_hand_off.h"
 
 #include <algorithm>

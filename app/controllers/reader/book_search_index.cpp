@@ -1,7 +1,7 @@
 #include "app/controllers/reader/book_search_index.h"
 
+#include "app/models/reader/reader_display_text.h"
 #include "app/services/reader/reader_segment_text.h"
-#include "app/utils/reader/reader_display_text.h"
 #include "app/utils/text/content_text.h"
 
 using namespace Qt::StringLiterals;

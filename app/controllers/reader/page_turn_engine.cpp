@@ -1,9 +1,9 @@
 #include "app/controllers/reader/page_turn_engine.h"
 
 #include "app/controllers/reader/book_page_turn_controller.h"
-#include "app/platform/clock.h"
 #include "app/services/error_reporting/global_error_handler.h"
 #include "app/services/reader/page_turn_sound_service.h"
+#include "app/utils/async/clock.h"
 
 #include <QEasingCurve>
 #include <algorithm>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/platform/audio_player.h"
-#include "app/platform/clock_timer.h"
+#include "app/utils/async/clock_timer.h"
 
 #include <QImage>
 #include <QPointF>

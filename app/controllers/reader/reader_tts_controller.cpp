@@ -5,13 +5,13 @@
 #include "app/controllers/reader/reader_tts_dock_model.h"
 #include "app/controllers/reader/reader_tts_texts.h"
 #include "app/controllers/reader/reading_place_controller.h"
-#include "app/platform/clock.h"
 #include "app/services/error_reporting/global_error_handler.h"
 #include "app/services/progress/book_reading_position_service.h"
 #include "app/services/reader/reader_narration.h"
 #include "app/services/reader/reader_read_aloud.h"
 #include "app/services/reader/reader_segment_text.h"
 #include "app/storage/prefs_store.h"
+#include "app/utils/async/clock.h"
 
 #include <QDebug>
 #include <algorithm>

@@ -2,7 +2,7 @@
 
 #include "app/models/read_aloud/zelmora_tts_book_segment.h"
 #include "app/models/segments/segment_model.h"
-#include "app/platform/clock_timer.h"
+#include "app/utils/async/clock_timer.h"
 
 #include <QList>
 #include <QMarginsF>

@@ -1,7 +1,6 @@
 #include "app/controllers/reader/reading_place_controller.h"
 
 #include "app/controllers/reader/reader_scroll_port.h"
-#include "app/platform/clock.h"
 #include "app/services/error_reporting/global_error_handler.h"
 #include "app/services/progress/book_reading_position_service.h"
 #include "app/services/progress/reader_position_write_queue.h"
@@ -9,6 +8,7 @@
 #include "app/services/reader/reading_place_services.h"
 #include "app/services/reader/reading_session.h"
 #include "app/storage/prefs_store.h"
+#include "app/utils/async/clock.h"
 
 #include <QDebug>
 #include <algorithm>

@@ -2,7 +2,7 @@
 
 #include "app/models/books/book_model.h"
 #include "app/models/segments/segment_model.h"
-#include "app/platform/clock_timer.h"
+#include "app/utils/async/clock_timer.h"
 
 #include <QDateTime>
 #include <QList>

@@ -2,11 +2,11 @@
 // placing of the list after leaving page mode, and the dock's slider.
 #include "app/controllers/reader/reader_scroll_port.h"
 #include "app/controllers/reader/word_viewer_state.h"
-#include "app/platform/clock.h"
 #include "app/services/error_reporting/global_error_handler.h"
 #include "app/services/reader/reader_editing_state.h"
 #include "app/services/reader/reader_read_aloud.h"
 #include "app/storage/kv_store.h"
+#include "app/utils/async/clock.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,6 @@
 // The reader state's page mode and segment marks: pagination through layouts, page turns, the running head's
 // chapter, the bookmark ribbon and the underline toggle.
 #include "app/controllers/reader/word_viewer_state.h"
-#include "app/platform/clock.h"
 #include "app/services/error_reporting/global_error_handler.h"
 #include "app/services/reader/book_page_facts.h"
 #include "app/services/reader/reader_editing_state.h"
@@ -9,6 +8,7 @@
 #include "app/services/reader/reader_segments_file.h"
 #include "app/services/reader/reader_texts.h"
 #include "app/storage/kv_store.h"
+#include "app/utils/async/clock.h"
 
 namespace {
 

@@ -5,7 +5,6 @@
 #include "app/models/account/user_model.h"
 #include "app/platform/asset_bundle.h"
 #include "app/platform/qt_file_dialogs.h"
-#include "app/services/account/account_security_client.h"
 #include "app/services/account/user_service.h"
 #include "app/services/books/book_content_upload_service.h"
 #include "app/services/books/book_repository.h"
@@ -21,6 +20,7 @@
 #include "app/services/reader/process_reading_place_services.h"
 #include "app/services/reader/tts_book_reader_read_aloud.h"
 #include "app/services/reader/word_listener_narration.h"
+#include "app/services/server_access/account_security_client.h"
 #include "app/storage/kv_store_factory.h"
 #include "app/storage/storage_paths.h"
 

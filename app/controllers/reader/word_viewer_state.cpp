@@ -1,7 +1,6 @@
 #include "app/controllers/reader/word_viewer_state.h"
 
 #include "app/controllers/reader/reader_tts_controller.h"
-#include "app/platform/clock.h"
 #include "app/services/error_reporting/global_error_handler.h"
 #include "app/services/progress/book_bookmarks.h"
 #include "app/services/reader/reader_editing_state.h"
@@ -11,6 +10,7 @@
 #include "app/services/reader/reader_texts.h"
 #include "app/services/reader/reader_zaze_memo.h"
 #include "app/services/reader/reading_place_services.h"
+#include "app/utils/async/clock.h"
 
 #include <QDebug>
 

@@ -9,7 +9,6 @@
 #include "app/models/books/book_model.h"
 #include "app/models/progress/bookmark_model.h"
 #include "app/models/segments/segment_model.h"
-#include "app/platform/clock_timer.h"
 #include "app/services/reader/reader_back_swipe.h"
 #include "app/services/reader/reader_content_loader.h"
 #include "app/services/reader/reader_image_preloader.h"
@@ -17,6 +16,7 @@
 #include "app/services/reader/reader_toc.h"
 #include "app/services/reader/reader_underline_saves.h"
 #include "app/services/reader/reading_session.h"
+#include "app/utils/async/clock_timer.h"
 #include "app/utils/async/subscription.h"
 #include "app/utils/json/json.h"
 

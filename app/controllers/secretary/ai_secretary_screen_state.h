@@ -2,7 +2,7 @@
 
 #include "app/controllers/secretary/ai_secretary_screen_runtime.h"
 #include "app/models/secretary/ai_secretary_draft.h"
-#include "app/platform/clock_timer.h"
+#include "app/utils/async/clock_timer.h"
 
 #include <QList>
 #include <QObject>

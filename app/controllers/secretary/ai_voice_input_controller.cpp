@@ -1,6 +1,5 @@
 #include "app/controllers/secretary/ai_voice_input_controller.h"
 
-#include "app/platform/clock.h"
 #include "app/services/secretary/ai_secretary_state_error.h"
 #include "app/services/secretary/ai_transcript_finalizer.h"
 #include "app/services/secretary/ai_voice_capture.h"
@@ -9,6 +8,7 @@
 #include "app/services/speech_models/ai_secretary_runtime_exception.h"
 #include "app/services/startup/window_lifecycle_watcher.h"
 #include "app/storage/content_cache_setup.h"
+#include "app/utils/async/clock.h"
 #include "app/utils/async/completion_gate.h"
 #include "app/utils/speech_models/ai_secretary_presentation.h"
 

@@ -2,9 +2,9 @@
 
 #include "app/models/secretary/ai_voice_note.h"
 #include "app/models/speech_models/ai_secretary_installed_model.h"
-#include "app/platform/clock_timer.h"
 #include "app/services/secretary/device_ai_secretary_r4_runtime.h"
 #include "app/services/startup/lifecycle_maintenance.h"
+#include "app/utils/async/clock_timer.h"
 
 #include <QObject>
 #include <QString>

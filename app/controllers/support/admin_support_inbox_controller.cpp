@@ -1,11 +1,11 @@
 #include "app/controllers/support/admin_support_inbox_controller.h"
 
 #include "app/controllers/support/support_failure_text.h"
-#include "app/platform/clock.h"
 #include "app/services/error_reporting/global_error_handler.h"
 #include "app/services/support/support_message_service.h"
 #include "app/services/support/support_notification_service.h"
 #include "app/services/support/support_texts.h"
+#include "app/utils/async/clock.h"
 
 #include <QMap>
 #include <QPointer>

@@ -2,8 +2,8 @@
 
 #include "app/controllers/support/support_screen_context.h"
 #include "app/models/support/support_thread.h"
-#include "app/platform/clock_timer.h"
 #include "app/services/startup/lifecycle_maintenance.h"
+#include "app/utils/async/clock_timer.h"
 #include "app/utils/async/subscription.h"
 
 #include <QList>

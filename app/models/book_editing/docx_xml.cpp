@@ -1,8 +1,8 @@
 #include "app/models/book_editing/docx_xml.h"
 
 #include "app/models/book_editing/book_document_parser.h"
+#include "app/models/reader/reader_display_text.h"
 #include "app/models/segments/segment_tag_utils.h"
-#include "app/utils/reader/reader_display_text.h"
 #include "app/utils/text/bracket_tokens.h"
 
 #include <QRegularExpression>

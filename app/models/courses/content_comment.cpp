@@ -1,7 +1,7 @@
 #include "app/models/courses/content_comment.h"
 
 #include "app/models/courses/course_values.h"
-#include "app/platform/clock.h"
+#include "app/utils/async/clock.h"
 
 using namespace course_values;
 

@@ -1,7 +1,6 @@
 #include "app/screens/articles/article_reader_progress_feature.h"
 
 #include "app/config/api_config.h"
-#include "app/platform/clock.h"
 #include "app/platform/desktop_file_opener.h"
 #include "app/platform/qt_clipboard.h"
 #include "app/screens/articles/article_reader_screen.h"
@@ -12,6 +11,7 @@
 #include "app/services/startup/app_lifecycle_listener.h"
 #include "app/services/startup/window_lifecycle_watcher.h"
 #include "app/theme/display_settings.h"
+#include "app/utils/async/clock.h"
 #include "app/widgets/articles/article_content_export.h"
 #include "app/widgets/articles/article_scroll_area_surface.h"
 #include "app/widgets/articles/article_share_sheet.h"

@@ -1,6 +1,6 @@
 #include "app/screens/bookshelf/bookshelf_list_capture.h"
 
-#include "app/platform/clock.h"
+#include "app/utils/async/clock.h"
 
 #include <QPainter>
 #include <QScrollBar>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/controllers/courses/lesson_player_controller.h"
-#include "app/platform/clock_timer.h"
+#include "app/utils/async/clock_timer.h"
 #include "app/widgets/kit/display_settings_follower.h"
 #include "app/widgets/read_aloud/floating_tween.h"
 

@@ -1,7 +1,7 @@
 #include "app/screens/home/desktop_update_launch.h"
 
-#include "app/platform/clock.h"
 #include "app/services/update/update_installer.h"
+#include "app/utils/async/clock.h"
 #include "app/widgets/kit/snack_bar_host.h"
 #include "app/widgets/update/update_card_style.h"
 #include "app/widgets/update/update_download_dialog.h"

@@ -2,7 +2,7 @@
 
 #include "app/controllers/media/watch_texts.h"
 #include "app/theme/material_icons.h"
-#include "app/widgets/account/auth_icons.h"
+#include "app/widgets/kit/auth_icons.h"
 #include "app/widgets/kit/busy_ring.h"
 #include "app/widgets/kit/confirm_dialog.h"
 #include "app/widgets/kit/navigator.h"

@@ -2,12 +2,12 @@
 
 #include "app/controllers/navigation/destinations.h"
 #include "app/controllers/profile/profile_ai_texts.h"
-#include "app/platform/clock.h"
 #include "app/services/account/profile_texts.h"
 #include "app/services/error_reporting/global_error_handler.h"
 #include "app/theme/display_settings.h"
 #include "app/theme/material_icons.h"
 #include "app/theme/theme_role.h"
+#include "app/utils/async/clock.h"
 #include "app/utils/errors/user_error.h"
 #include "app/widgets/books/book_thumbnail.h"
 #include "app/widgets/kit/app_panel.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/controllers/reader/word_viewer_state.h"
-#include "app/platform/clock_timer.h"
+#include "app/utils/async/clock_timer.h"
 
 #include <QColor>
 #include <QWidget>

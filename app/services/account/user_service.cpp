@@ -1,15 +1,15 @@
 #include "app/services/account/user_service.h"
 
 #include "app/config/api_config.h"
-#include "app/platform/clock.h"
 #include "app/platform/http_error.h"
 #include "app/platform/http_time_limit.h"
 #include "app/services/account/account_restriction_exception.h"
-#include "app/services/account/device_id_service.h"
 #include "app/services/account/user_service_texts.h"
+#include "app/services/server_access/device_id_service.h"
 #include "app/storage/kv_store.h"
 #include "app/storage/prefs_store.h"
 #include "app/storage/token_store.h"
+#include "app/utils/async/clock.h"
 #include "app/utils/async/operation_cancelled.h"
 
 #include <QDebug>

@@ -2,10 +2,10 @@
 
 #include "app/models/account/user_model.h"
 #include "app/models/account/whatsapp_otp_challenge_info.h"
-#include "app/platform/http_headers.h"
 #include "app/services/account/social_auth_config.h"
 #include "app/services/account/user_session.h"
 #include "app/services/server_access/routing_http_client.h"
+#include "app/utils/network/http_headers.h"
 
 #include <QString>
 #include <chrono>

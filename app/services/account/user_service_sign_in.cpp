@@ -2,9 +2,9 @@
 // name, password or token reaches the log.
 #include "app/platform/http_error.h"
 #include "app/services/account/account_restriction_exception.h"
-#include "app/services/account/device_id_service.h"
 #include "app/services/account/user_service.h"
 #include "app/services/account/user_service_texts.h"
+#include "app/services/server_access/device_id_service.h"
 #include "app/utils/async/operation_cancelled.h"
 
 #include <QDebug>

@@ -1,6 +1,6 @@
 #include "app/services/account/user_session.h"
 
-#include "app/services/account/account_security_client.h"
+#include "app/services/server_access/account_security_client.h"
 
 UserSession &UserSession::process()
 {

@@ -2,14 +2,14 @@
 
 #include "app/config/api_config.h"
 #include "app/config/installed_sanitizers.h"
-#include "app/platform/clock.h"
 #include "app/platform/http_error.h"
 #include "app/platform/http_time_limit.h"
-#include "app/services/account/device_id_service.h"
 #include "app/services/account/user_service.h"
 #include "app/services/ai_hub/ai_book_answers.h"
 #include "app/services/ai_hub/ai_book_translation_texts.h"
 #include "app/services/books/book_remote_api.h"
+#include "app/services/server_access/device_id_service.h"
+#include "app/utils/async/clock.h"
 #include "app/utils/errors/user_error.h"
 
 #include <QDebug>

@@ -5,9 +5,9 @@
 #include "app/platform/http_error.h"
 #include "app/platform/http_time_limit.h"
 #include "app/platform/multipart_body.h"
-#include "app/services/account/device_id_service.h"
 #include "app/services/account/user_service.h"
 #include "app/services/ai_hub/ai_assistant_texts.h"
+#include "app/services/server_access/device_id_service.h"
 #include "app/utils/errors/user_error.h"
 
 using namespace Qt::StringLiterals;

@@ -1,10 +1,10 @@
 #include "app/services/articles/article_offline_cache.h"
 
-#include "app/platform/clock.h"
 #include "app/services/articles/article_cache_entry.h"
 #include "app/services/articles/article_snapshot_source.h"
 #include "app/services/articles/article_thumbnail_eraser.h"
 #include "app/storage/prefs_store.h"
+#include "app/utils/async/clock.h"
 #include "app/utils/text/content_text.h"
 
 #include <QDebug>

@@ -1,8 +1,8 @@
 // The offline side of ArticleService: its copies, progress, cleanup and the background prefetch.
-#include "app/platform/clock.h"
 #include "app/services/articles/article_cache_entry.h"
 #include "app/services/articles/article_prefetch_order.h"
 #include "app/services/articles/article_service.h"
+#include "app/utils/async/clock.h"
 #include "app/utils/text/content_text.h"
 
 #include <QDebug>

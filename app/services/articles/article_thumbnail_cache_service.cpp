@@ -2,10 +2,10 @@
 
 #include "app/config/api_config.h"
 #include "app/config/installed_sanitizers.h"
-#include "app/platform/clock.h"
 #include "app/platform/http_time_limit.h"
 #include "app/services/startup/service_registry.h"
 #include "app/storage/token_store.h"
+#include "app/utils/async/clock.h"
 #include "app/utils/books/book_id.h"
 #include "app/utils/files/atomic_file.h"
 #include "app/utils/files/image_bytes.h"

@@ -1,7 +1,7 @@
 // The circles AuthorService draws from the book catalogue alone.
 #include "app/services/authors/author_service.h"
 #include "app/services/authors/author_texts.h"
-#include "app/services/home/home_discovery_selection.h"
+#include "app/services/books/home_discovery_selection.h"
 #include "app/utils/authors/author_catalog_fallback.h"
 #include "app/utils/random/seeded_random.h"
 

@@ -1,7 +1,6 @@
 // AuthorService's author profiles: the server's, the one built on the device, the encyclopedia article and the
 // author's media.
 #include "app/config/api_config.h"
-#include "app/platform/clock.h"
 #include "app/platform/http_time_limit.h"
 #include "app/services/articles/article_service.h"
 #include "app/services/authors/author_media_matcher.h"
@@ -10,6 +9,7 @@
 #include "app/services/authors/author_texts.h"
 #include "app/services/authors/author_wiki_extract.h"
 #include "app/storage/token_store.h"
+#include "app/utils/async/clock.h"
 #include "app/utils/authors/author_catalog_fallback.h"
 #include "app/utils/json/json.h"
 #include "app/utils/network/url_encoding.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/models/books/book_model.h"
-#include "app/platform/http_headers.h"
+#include "app/utils/network/http_headers.h"
 
 #include <QString>
 #include <QUrl>

@@ -1,10 +1,10 @@
 #include "app/services/books/book_local_db.h"
 
-#include "app/platform/clock.h"
 #include "app/platform/system_clock.h"
 #include "app/storage/db_service.h"
 #include "app/storage/sqlite_database.h"
 #include "app/storage/sqlite_statement.h"
+#include "app/utils/async/clock.h"
 #include "engine/application_paths.h"
 
 #include <QDir>

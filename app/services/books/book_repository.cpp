@@ -1,12 +1,12 @@
 #include "app/services/books/book_repository.h"
 
-#include "app/platform/clock.h"
 #include "app/services/books/book_catalogue_merge.h"
 #include "app/services/books/book_local_db.h"
 #include "app/services/books/book_remote_api.h"
 #include "app/services/books/book_service.h"
 #include "app/services/startup/service_registry.h"
 #include "app/storage/storage_paths.h"
+#include "app/utils/async/clock.h"
 #include "engine/thread_hand_off.h"
 
 #include <QDebug>

@@ -3,12 +3,12 @@
 #include "app/models/books/book_category_model.h"
 #include "app/models/books/book_model.h"
 #include "app/models/books/transfer_job.h"
-#include "app/platform/clock_timer.h"
 #include "app/services/books/book_cover_source.h"
 #include "app/services/books/refresh_result.h"
 #include "app/services/books/transfer_job_recorder.h"
 #include "app/services/server_access/routing_http_client.h"
 #include "app/utils/async/broadcast_stream.h"
+#include "app/utils/async/clock_timer.h"
 #include "app/utils/async/single_flight.h"
 #include "app/utils/async/single_subscription_stream.h"
 

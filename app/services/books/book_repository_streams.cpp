@@ -2,8 +2,8 @@
 #include "app/services/books/book_remote_api.h"
 #include "app/services/books/book_repository.h"
 #include "app/services/books/book_service.h"
+#include "app/services/books/home_discovery_selection.h"
 #include "app/services/error_reporting/global_error_handler.h"
-#include "app/services/home/home_discovery_selection.h"
 
 #include <QDebug>
 

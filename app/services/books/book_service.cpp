@@ -1,7 +1,6 @@
 #include "app/services/books/book_service.h"
 
 #include "app/config/api_config.h"
-#include "app/platform/clock.h"
 #include "app/platform/http_time_limit.h"
 #include "app/services/books/book_api_url.h"
 #include "app/services/books/book_service_texts.h"
@@ -10,6 +9,7 @@
 #include "app/storage/prefs_store.h"
 #include "app/storage/storage_paths.h"
 #include "app/storage/token_store.h"
+#include "app/utils/async/clock.h"
 #include "app/utils/books/book_id.h"
 #include "app/utils/errors/format_error.h"
 #include "app/utils/errors/user_error.h"

@@ -1,9 +1,9 @@
 // The book service's content downloads, per-book device state and deletion.
-#include "app/platform/clock.h"
 #include "app/services/books/book_content_downloader.h"
 #include "app/services/books/book_service.h"
 #include "app/services/books/book_service_texts.h"
 #include "app/storage/prefs_store.h"
+#include "app/utils/async/clock.h"
 #include "app/utils/errors/user_error.h"
 
 #include <QDebug>

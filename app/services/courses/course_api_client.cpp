@@ -2,8 +2,8 @@
 
 #include "app/config/api_config.h"
 #include "app/platform/http_time_limit.h"
-#include "app/services/account/device_id_service.h"
 #include "app/services/account/user_service.h"
+#include "app/services/server_access/device_id_service.h"
 #include "app/storage/token_store.h"
 #include "app/utils/network/url_encoding.h"
 

@@ -1,8 +1,8 @@
 #include "app/services/courses/course_service.h"
 
-#include "app/platform/clock.h"
-#include "app/services/account/account_security_client.h"
 #include "app/services/account/user_service.h"
+#include "app/services/server_access/account_security_client.h"
+#include "app/utils/async/clock.h"
 #include "app/utils/network/url_encoding.h"
 
 #include <QDebug>

@@ -1,8 +1,8 @@
 #include "app/services/downloads/body_streamer.h"
 
-#include "app/platform/clock.h"
 #include "app/platform/http_error.h"
 #include "app/platform/http_stream.h"
+#include "app/utils/async/clock.h"
 #include "app/utils/files/partial_file.h"
 
 QCoro::Task<qint64> BodyStreamer::copy(HttpStream &stream, PartialFile &file, Options options)

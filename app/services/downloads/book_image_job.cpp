@@ -1,9 +1,9 @@
 #include "app/services/downloads/book_image_job.h"
 
-#include "app/platform/clock.h"
 #include "app/services/books/transfer_job_recorder.h"
 #include "app/services/downloads/image_downloader.h"
 #include "app/services/error_reporting/global_error_handler.h"
+#include "app/utils/async/clock.h"
 #include "engine/thread_hand_off.h"
 
 #include <QDebug>

@@ -3,9 +3,9 @@
 #include "app/models/books/book_model.h"
 #include "app/models/downloads/download_progress.h"
 #include "app/models/downloads/download_result.h"
-#include "app/platform/http_headers.h"
 #include "app/services/downloads/book_file_kind.h"
 #include "app/services/downloads/download_client.h"
+#include "app/utils/network/http_headers.h"
 
 #include <QString>
 #include <QStringList>

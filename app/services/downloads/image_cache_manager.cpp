@@ -1,9 +1,9 @@
 #include "app/services/downloads/image_cache_manager.h"
 
-#include "app/platform/clock.h"
 #include "app/platform/system_clock.h"
 #include "app/services/startup/service_registry.h"
 #include "app/storage/storage_paths.h"
+#include "app/utils/async/clock.h"
 #include "engine/thread_hand_off.h"
 
 #include <QDateTime>

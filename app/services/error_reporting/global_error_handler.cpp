@@ -1,8 +1,8 @@
 #include "app/services/error_reporting/global_error_handler.h"
 
-#include "app/platform/clock.h"
 #include "app/services/error_reporting/error_reporting_service.h"
 #include "app/services/server_access/routing_http_client.h"
+#include "app/utils/async/clock.h"
 #include "app/utils/async/process_shutdown.h"
 #include "app/utils/errors/exception_text.h"
 

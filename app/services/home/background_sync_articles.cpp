@@ -1,8 +1,8 @@
 #include "app/services/home/background_sync_articles.h"
 
-#include "app/platform/clock.h"
 #include "app/services/home/background_sync_sources.h"
 #include "app/services/home/home_article_lists.h"
+#include "app/utils/async/clock.h"
 #include "app/utils/async/time_limit.h"
 
 #include <QDebug>

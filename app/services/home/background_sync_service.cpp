@@ -1,6 +1,5 @@
 #include "app/services/home/background_sync_service.h"
 
-#include "app/platform/clock.h"
 #include "app/platform/system_clock.h"
 #include "app/services/articles/article_thumbnail_cache_service.h"
 #include "app/services/books/book_local_db.h"
@@ -16,6 +15,7 @@
 #include "app/services/startup/service_registry.h"
 #include "app/storage/kv_store.h"
 #include "app/storage/prefs_store.h"
+#include "app/utils/async/clock.h"
 
 #include <QDebug>
 #include <exception>

@@ -1,7 +1,7 @@
 #include "app/services/home/daily_discovery_service.h"
 
 #include "app/services/ai_hub/ai_assistant_service.h"
-#include "app/services/home/home_discovery_selection.h"
+#include "app/services/books/home_discovery_selection.h"
 #include "app/storage/kv_store.h"
 #include "app/storage/kv_store_factory.h"
 #include "app/utils/async/completion_gate.h"

@@ -1,9 +1,9 @@
 #include "app/services/home/home_discovery_state.h"
 
-#include "app/platform/clock.h"
+#include "app/services/books/home_discovery_selection.h"
 #include "app/services/home/daily_discovery_service.h"
-#include "app/services/home/home_discovery_selection.h"
 #include "app/storage/kv_store.h"
+#include "app/utils/async/clock.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -5,8 +5,8 @@
 #include "app/models/books/book_model.h"
 #include "app/models/home/daily_discovery_copy.h"
 #include "app/models/media/media_book_summary.h"
-#include "app/platform/clock_timer.h"
 #include "app/services/recommendations/home_interest_service.h"
+#include "app/utils/async/clock_timer.h"
 #include "app/utils/async/serial_chain.h"
 
 #include <QCoro/QCoroTask>

@@ -1,9 +1,9 @@
 #include "app/services/home/home_search_index.h"
 
 #include "app/models/segments/segment_tag_utils.h"
-#include "app/platform/clock.h"
 #include "app/services/home/home_search_texts.h"
 #include "app/services/home/search_text_matcher.h"
+#include "app/utils/async/clock.h"
 #include "app/utils/json/json.h"
 #include "engine/thread_hand_off.h"
 

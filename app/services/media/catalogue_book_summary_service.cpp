@@ -1,7 +1,6 @@
 #include "app/services/media/catalogue_book_summary_service.h"
 
 #include "app/config/api_settings.h"
-#include "app/platform/clock.h"
 #include "app/services/account/user_service.h"
 #include "app/services/courses/course_service.h"
 #include "app/services/media/media_catalogue_cache.h"
@@ -9,6 +8,7 @@
 #include "app/storage/kv_store.h"
 #include "app/storage/kv_store_factory.h"
 #include "app/storage/token_store.h"
+#include "app/utils/async/clock.h"
 #include "app/utils/async/time_limit.h"
 
 #include <QDebug>

@@ -1,7 +1,7 @@
 #include "app/services/media/media_playback_headers.h"
 
 #include "app/config/api_config.h"
-#include "app/services/account/device_id_service.h"
+#include "app/services/server_access/device_id_service.h"
 #include "app/services/server_access/network_region_service.h"
 
 using namespace Qt::StringLiterals;

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/platform/http_headers.h"
 #include "app/platform/media_user_agents.h"
+#include "app/utils/network/http_headers.h"
 
 #include <QString>
 #include <QUrl>

@@ -1,13 +1,13 @@
 #include "app/services/progress/book_continue_reading_service.h"
 
 #include "app/models/books/book_format_error.h"
-#include "app/platform/clock.h"
 #include "app/platform/system_clock.h"
 #include "app/services/books/book_local_db.h"
 #include "app/services/progress/book_content_presence.h"
 #include "app/services/progress/progress_prefs.h"
 #include "app/services/progress/reader_position_write_queue.h"
 #include "app/services/startup/service_registry.h"
+#include "app/utils/async/clock.h"
 #include "app/utils/errors/format_error.h"
 
 #include <QDebug>

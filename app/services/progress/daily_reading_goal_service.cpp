@@ -1,10 +1,10 @@
 #include "app/services/progress/daily_reading_goal_service.h"
 
-#include "app/platform/clock.h"
 #include "app/platform/system_clock.h"
 #include "app/services/progress/progress_prefs.h"
 #include "app/services/startup/service_registry.h"
 #include "app/storage/token_store.h"
+#include "app/utils/async/clock.h"
 #include "app/utils/json/json.h"
 #include "app/utils/text/fnv.h"
 

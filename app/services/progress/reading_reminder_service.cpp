@@ -1,6 +1,5 @@
 #include "app/services/progress/reading_reminder_service.h"
 
-#include "app/platform/clock.h"
 #include "app/platform/system_clock.h"
 #include "app/services/error_reporting/global_error_handler.h"
 #include "app/services/progress/book_continue_reading_service.h"
@@ -11,6 +10,7 @@
 #include "app/services/progress/reading_reminder_texts.h"
 #include "app/services/startup/service_registry.h"
 #include "app/services/support/support_notification_service.h"
+#include "app/utils/async/clock.h"
 #include "app/utils/errors/user_error.h"
 #include "app/utils/json/json.h"
 

@@ -1,6 +1,6 @@
 #include "app/services/read_aloud/word_listener.h"
 
-#include "app/platform/clock.h"
+#include "app/utils/async/clock.h"
 #include "app/utils/books/book_id.h"
 #include "app/utils/errors/user_error.h"
 

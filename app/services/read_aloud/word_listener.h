@@ -3,9 +3,9 @@
 #include "app/models/downloads/download_progress.h"
 #include "app/models/downloads/download_result.h"
 #include "app/platform/audio_player.h"
-#include "app/platform/clock_timer.h"
 #include "app/services/read_aloud/narration_timeline.h"
 #include "app/utils/async/broadcast_stream.h"
+#include "app/utils/async/clock_timer.h"
 #include "app/utils/async/subscription.h"
 
 #include <QHash>

@@ -1,6 +1,5 @@
 #include "app/services/read_aloud/zelmora_tts_book_reader.h"
 
-#include "app/platform/clock.h"
 #include "app/platform/qt_audio_player.h"
 #include "app/services/account/auth_required_exception.h"
 #include "app/services/read_aloud/zelmora_tts_book_reader_life.h"
@@ -11,6 +10,8 @@
 #include "app/services/read_aloud/zelmora_tts_reader_texts.h"
 #include "app/services/read_aloud/zelmora_tts_runtime.h"
 #include "app/services/read_aloud/zelmora_tts_voice_preferences.h"
+#include "app/services/speech_models/zelmora_tts_runtime_exception.h"
+#include "app/utils/async/clock.h"
 #include "app/utils/async/completion_gate.h"
 #include "app/utils/async/one_shot_signal.h"
 #include "engine/platform_exception.h"

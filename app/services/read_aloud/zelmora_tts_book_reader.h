@@ -4,7 +4,6 @@
 #include "app/models/read_aloud/zelmora_tts_karaoke_state.h"
 #include "app/models/read_aloud/zelmora_tts_reader_state.h"
 #include "app/platform/audio_player.h"
-#include "app/platform/clock_timer.h"
 #include "app/services/read_aloud/zelmora_tts_chunk_synthesis.h"
 #include "app/services/read_aloud/zelmora_tts_clip_folder.h"
 #include "app/services/read_aloud/zelmora_tts_clip_playback.h"
@@ -12,6 +11,7 @@
 #include "app/services/read_aloud/zelmora_tts_engine_leases.h"
 #include "app/services/read_aloud/zelmora_tts_prepared_chunk.h"
 #include "app/services/read_aloud/zelmora_tts_synthesis_pace.h"
+#include "app/utils/async/clock_timer.h"
 
 #include <QList>
 #include <QObject>

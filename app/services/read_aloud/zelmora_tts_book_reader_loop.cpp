@@ -1,15 +1,16 @@
-#include "app/platform/clock.h"
 #include "app/services/read_aloud/zelmora_tts_book_reader.h"
 #include "app/services/read_aloud/zelmora_tts_book_reader_life.h"
 #include "app/services/read_aloud/zelmora_tts_chunk_splitter.h"
 #include "app/services/read_aloud/zelmora_tts_g2p.h"
 #include "app/services/read_aloud/zelmora_tts_reader_texts.h"
 #include "app/services/read_aloud/zelmora_tts_reading_rules.h"
+#include "app/services/read_aloud/zelmora_tts_runtime.h"
+#include "app/services/speech_models/zelmora_tts_runtime_exception.h"
+#include "app/utils/async/clock.h"
 #include "app/utils/async/next_turn.h"
 #include "app/utils/async/one_shot_signal.h"
 
 #include <QSet>
-
 
 using Phase = ZelmoraTtsPlaybackPhase;
 namespace Texts = ZelmoraTtsReaderTexts;

@@ -1,9 +1,9 @@
 #include "app/services/read_aloud/zelmora_tts_clip_playback.h"
 
 #include "app/platform/audio_player.h"
-#include "app/platform/clock.h"
 #include "app/services/read_aloud/zelmora_tts_book_reader_life.h"
 #include "app/services/read_aloud/zelmora_tts_reader_texts.h"
+#include "app/utils/async/clock.h"
 #include "app/utils/async/one_shot_signal.h"
 #include "app/utils/errors/user_error.h"
 

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "app/models/read_aloud/zelmora_tts_karaoke_state.h"
-#include "app/platform/clock_timer.h"
 #include "app/services/read_aloud/zelmora_tts_prepared_chunk.h"
+#include "app/utils/async/clock_timer.h"
 
 #include <chrono>
 #include <functional>

@@ -1,7 +1,6 @@
 #include "app/services/read_aloud/zelmora_tts_voice_preferences.h"
 
 #include "app/config/api_config.h"
-#include "app/platform/clock.h"
 #include "app/platform/http_time_limit.h"
 #include "app/platform/system_clock.h"
 #include "app/services/account/user_service.h"
@@ -9,6 +8,7 @@
 #include "app/services/startup/service_registry.h"
 #include "app/storage/kv_store.h"
 #include "app/storage/kv_store_factory.h"
+#include "app/utils/async/clock.h"
 #include "app/utils/async/completion_gate.h"
 #include "app/utils/json/json.h"
 

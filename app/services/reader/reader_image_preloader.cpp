@@ -1,9 +1,9 @@
 #include "app/services/reader/reader_image_preloader.h"
 
-#include "app/platform/clock.h"
 #include "app/services/downloads/book_image_files.h"
 #include "app/services/error_reporting/global_error_handler.h"
 #include "app/services/reader/reader_texts.h"
+#include "app/utils/async/clock.h"
 
 #include <QDebug>
 

@@ -1,7 +1,7 @@
 #include "app/services/reader/reader_zaze_memo.h"
 
+#include "app/models/reader/reader_display_text.h"
 #include "app/services/cyrillic_to_zaze/kz2zaze_service.h"
-#include "app/utils/reader/reader_display_text.h"
 
 QString ReaderZazeMemo::convert(const QString &text)
 {

@@ -1,6 +1,6 @@
 #include "app/services/reader/reading_session.h"
 
-#include "app/platform/clock.h"
+#include "app/utils/async/clock.h"
 
 #include <algorithm>
 

@@ -1,15 +1,15 @@
 #include "app/services/recommendations/recommendation_service.h"
 
 #include "app/config/api_config.h"
-#include "app/platform/clock.h"
 #include "app/platform/http_time_limit.h"
-#include "app/services/account/account_security_client.h"
 #include "app/services/account/user_service.h"
 #include "app/services/progress/progress_prefs.h"
 #include "app/services/recommendations/home_interest_service.h"
 #include "app/services/recommendations/recommendation_ranking.h"
+#include "app/services/server_access/account_security_client.h"
 #include "app/services/startup/service_registry.h"
 #include "app/storage/token_store.h"
+#include "app/utils/async/clock.h"
 #include "app/utils/text/content_text.h"
 #include "app/utils/text/fnv.h"
 

@@ -1,9 +1,9 @@
 #include "app/config/api_config.h"
 #include "app/models/recommendations/recommendation_format_error.h"
-#include "app/platform/clock.h"
 #include "app/services/progress/progress_prefs.h"
 #include "app/services/recommendations/recommendation_feed_reader.h"
 #include "app/services/recommendations/recommendation_service.h"
+#include "app/utils/async/clock.h"
 #include "app/utils/network/url_encoding.h"
 #include "app/utils/text/content_text.h"
 

@@ -1,8 +1,8 @@
 #include "app/services/secretary/ai_secretary_draft_service.h"
 
-#include "app/platform/clock.h"
 #include "app/storage/kv_store.h"
 #include "app/storage/kv_store_factory.h"
+#include "app/utils/async/clock.h"
 #include "app/utils/errors/format_error.h"
 #include "app/utils/json/json.h"
 

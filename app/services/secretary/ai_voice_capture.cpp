@@ -1,7 +1,7 @@
 #include "app/services/secretary/ai_voice_capture.h"
 
-#include "app/platform/clock.h"
 #include "app/services/secretary/ai_secretary_state_error.h"
+#include "app/utils/async/clock.h"
 #include "engine/audio/audio_recorder.h"
 #include "engine/audio/desktop_microphone_permission.h"
 #include "engine/audio/qt_microphone_recorder.h"

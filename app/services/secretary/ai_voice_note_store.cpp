@@ -1,6 +1,6 @@
 #include "app/services/secretary/ai_voice_note_store.h"
 
-#include "app/platform/clock.h"
+#include "app/utils/async/clock.h"
 #include "app/utils/errors/format_error.h"
 #include "app/utils/json/json.h"
 #include "engine/application_paths.h"

@@ -1,9 +1,9 @@
 #include "app/services/secretary/device_ai_voice_audio_exporter.h"
 
-#include "app/platform/clock.h"
 #include "app/platform/file_opener.h"
 #include "app/services/downloads/gallery_export_service.h"
 #include "app/services/secretary/ai_voice_note_store.h"
+#include "app/utils/async/clock.h"
 #include "app/utils/json/json.h"
 #include "engine/method_channel.h"
 #include "engine/private_temp_dir.h"

@@ -1,11 +1,11 @@
 #include "app/services/server_access/network_region_service.h"
 
 #include "app/config/api_config.h"
-#include "app/platform/clock.h"
 #include "app/platform/http_time_limit.h"
 #include "app/platform/qt_http_client.h"
 #include "app/services/server_access/network_region_state.h"
 #include "app/storage/prefs_store.h"
+#include "app/utils/async/clock.h"
 #include "app/utils/async/first_result.h"
 #include "app/utils/json/json.h"
 #include "app/utils/network/country_code.h"

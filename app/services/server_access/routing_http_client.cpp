@@ -4,7 +4,7 @@
 #include "app/platform/http_time_limit.h"
 #include "app/platform/qt_http_client.h"
 #include "app/platform/system_clock.h"
-#include "app/services/account/device_id_service.h"
+#include "app/services/server_access/device_id_service.h"
 #include "app/services/server_access/network_region_state.h"
 #include "app/services/server_access/read_server_rule.h"
 #include "app/utils/network/network_url_sanitizer.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/platform/http_client.h"
-#include "app/services/account/account_security_client.h"
+#include "app/services/server_access/account_security_client.h"
 
 #include <chrono>
 #include <memory>

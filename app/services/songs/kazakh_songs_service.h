@@ -9,10 +9,10 @@
 #include "app/models/songs/kazakh_songs_facets.h"
 #include "app/models/songs/kazakh_songs_filter.h"
 #include "app/models/songs/paged_kazakh_songs_result.h"
-#include "app/platform/http_headers.h"
 #include "app/utils/async/broadcast_stream.h"
 #include "app/utils/async/cancellation.h"
 #include "app/utils/async/single_flight.h"
+#include "app/utils/network/http_headers.h"
 
 #include <QHash>
 #include <QList>

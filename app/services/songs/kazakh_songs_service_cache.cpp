@@ -1,7 +1,6 @@
 // The offline song cache of KazakhSongsService: song files in the songs folder, a registry kept in memory and
 // stored twice (a manifest beside the files and a preference), and downloads staged before they are committed.
 #include "app/config/api_config.h"
-#include "app/platform/clock.h"
 #include "app/platform/http_client.h"
 #include "app/platform/http_stream.h"
 #include "app/platform/http_time_limit.h"
@@ -9,6 +8,7 @@
 #include "app/services/songs/kazakh_song_urls.h"
 #include "app/services/songs/kazakh_songs_service.h"
 #include "app/storage/kv_store.h"
+#include "app/utils/async/clock.h"
 #include "app/utils/files/atomic_file.h"
 #include "app/utils/files/partial_file.h"
 #include "app/utils/json/json.h"

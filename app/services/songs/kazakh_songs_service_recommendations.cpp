@@ -1,7 +1,6 @@
 // The listening history of KazakhSongsService and its next-song choice: the server's pick when it may be asked,
 // else the device's scorer over the songs at hand; songs played in the last 12 hours are always held back.
 #include "app/config/api_config.h"
-#include "app/platform/clock.h"
 #include "app/platform/http_client.h"
 #include "app/platform/http_response.h"
 #include "app/platform/http_time_limit.h"
@@ -11,6 +10,7 @@
 #include "app/services/songs/kazakh_songs_local_query.h"
 #include "app/services/songs/kazakh_songs_service.h"
 #include "app/storage/kv_store.h"
+#include "app/utils/async/clock.h"
 #include "app/utils/json/json.h"
 
 #include <QSet>

@@ -1,6 +1,5 @@
 #include "app/services/speech_models/ai_secretary_model_catalog.h"
 
-#include "app/platform/clock.h"
 #include "app/platform/http_client.h"
 #include "app/platform/http_time_limit.h"
 #include "app/platform/platform_words.h"
@@ -8,6 +7,7 @@
 #include "app/services/speech_models/encrypted_model_access.h"
 #include "app/services/speech_models/model_state_error.h"
 #include "app/services/speech_models/speech_model_texts.h"
+#include "app/utils/async/clock.h"
 #include "app/utils/errors/format_error.h"
 #include "app/utils/json/json.h"
 #include "app/utils/speech_models/model_version.h"

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "app/models/speech_models/ai_secretary_model_release.h"
-#include "app/platform/http_headers.h"
 #include "app/utils/async/cancellation.h"
+#include "app/utils/network/http_headers.h"
 
 #include <functional>
 #include <optional>

@@ -2,8 +2,8 @@
 
 #include "app/platform/qt_http_client.h"
 #include "app/platform/system_clock.h"
-#include "app/services/account/device_id_service.h"
 #include "app/services/account/user_service.h"
+#include "app/services/server_access/device_id_service.h"
 #include "app/services/speech_models/ai_secretary_model_storage.h"
 #include "app/services/speech_models/ai_secretary_runtime_exception.h"
 #include "app/services/speech_models/encrypted_model_downloader.h"

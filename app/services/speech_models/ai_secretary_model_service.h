@@ -1,12 +1,12 @@
 #pragma once
 
 #include "app/models/speech_models/ai_secretary_installed_model.h"
-#include "app/platform/http_headers.h"
 #include "app/services/speech_models/ai_secretary_model_catalog.h"
 #include "app/services/speech_models/ai_secretary_model_lease.h"
 #include "app/services/speech_models/model_switch.h"
 #include "app/utils/async/next_change.h"
 #include "app/utils/async/single_flight.h"
+#include "app/utils/network/http_headers.h"
 #include "engine/binary_messenger.h"
 
 #include <QObject>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/platform/http_headers.h"
+#include "app/utils/network/http_headers.h"
 
 #include <QString>
 #include <QUrl>

@@ -1,11 +1,11 @@
 #pragma once
 
 #include "app/models/speech_models/zelmora_tts_installed_model.h"
-#include "app/platform/http_headers.h"
 #include "app/services/speech_models/model_switch.h"
 #include "app/utils/async/cancellation.h"
 #include "app/utils/async/serial_chain.h"
 #include "app/utils/async/single_flight.h"
+#include "app/utils/network/http_headers.h"
 #include "engine/binary_messenger.h"
 
 #include <QObject>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/platform/clock_timer.h"
 #include "app/services/startup/lifecycle_maintenance.h"
+#include "app/utils/async/clock_timer.h"
 
 #include <QWidget>
 #include <functional>

@@ -1,7 +1,7 @@
 #include "app/services/startup/app_startup.h"
 
-#include "app/platform/clock.h"
 #include "app/services/startup/startup_zone.h"
+#include "app/utils/async/clock.h"
 
 QCoro::Task<> AppStartup::runBody(Body body)
 {

@@ -1,6 +1,6 @@
 #include "app/services/startup/first_frame_watcher.h"
 
-#include "app/platform/clock.h"
+#include "app/utils/async/clock.h"
 
 #include <QEvent>
 #include <QWidget>

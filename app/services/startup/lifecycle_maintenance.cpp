@@ -1,6 +1,6 @@
 #include "app/services/startup/lifecycle_maintenance.h"
 
-#include "app/platform/clock.h"
+#include "app/utils/async/clock.h"
 
 LifecycleMaintenance::LifecycleMaintenance(Clock &clock, Hooks hooks)
     : m_clock(clock)

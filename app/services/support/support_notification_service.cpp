@@ -1,6 +1,5 @@
 #include "app/services/support/support_notification_service.h"
 
-#include "app/platform/clock.h"
 #include "app/platform/dbus_local_notifications.h"
 #include "app/platform/platform_words.h"
 #include "app/platform/unavailable_push_messaging.h"
@@ -10,6 +9,7 @@
 #include "app/services/support/support_message_service.h"
 #include "app/services/support/support_texts.h"
 #include "app/storage/prefs_store.h"
+#include "app/utils/async/clock.h"
 
 #include <QDBusConnection>
 

@@ -2,9 +2,9 @@
 
 #include "app/models/account/user_model.h"
 #include "app/models/support/support_summary.h"
-#include "app/platform/clock_timer.h"
 #include "app/services/startup/lifecycle_maintenance.h"
 #include "app/utils/async/broadcast_stream.h"
+#include "app/utils/async/clock_timer.h"
 #include "app/utils/async/completion_gate.h"
 #include "app/utils/async/subscription.h"
 

@@ -1,9 +1,9 @@
 #include "app/services/zaze_to_cyrillic/zaze2kz_ctc_engine.h"
 
-#include "app/platform/clock.h"
 #include "app/services/zaze_to_cyrillic/zaze2kz_bundle_reader.h"
 #include "app/services/zaze_to_cyrillic/zaze2kz_gunzip_io.h"
 #include "app/services/zaze_to_cyrillic/zaze2kz_pre_normalizer.h"
+#include "app/utils/async/clock.h"
 
 #include <algorithm>
 #include <chrono>

@@ -3,9 +3,9 @@
 #include "app/theme/app_colors.h"
 #include "app/theme/discovery_colors.h"
 #include "app/widgets/account/auth_header_content.h"
-#include "app/widgets/account/auth_icons.h"
 #include "app/widgets/account/auth_texts.h"
 #include "app/widgets/kit/app_panel.h"
+#include "app/widgets/kit/auth_icons.h"
 #include "app/widgets/kit/glass_icon_button.h"
 
 #include <QGridLayout>

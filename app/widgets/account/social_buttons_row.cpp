@@ -2,8 +2,8 @@
 
 #include "app/theme/discovery_colors.h"
 #include "app/theme/theme_role.h"
-#include "app/widgets/account/auth_icons.h"
 #include "app/widgets/account/auth_texts.h"
+#include "app/widgets/kit/auth_icons.h"
 #include "app/widgets/zaze_text/script_texts.h"
 #include "app/widgets/zaze_text/zaze_text_transformer.h"
 

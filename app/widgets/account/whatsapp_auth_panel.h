@@ -2,7 +2,7 @@
 
 #include "app/models/account/user_model.h"
 #include "app/models/account/whatsapp_otp_challenge_info.h"
-#include "app/platform/clock_timer.h"
+#include "app/utils/async/clock_timer.h"
 
 #include <QWidget>
 #include <functional>

@@ -1,7 +1,7 @@
 #include "app/widgets/ai_hub/ai_chat_widgets.h"
 
-#include "app/models/segments/text_style.h"
 #include "app/theme/material_icons.h"
+#include "app/theme/text_style.h"
 #include "app/widgets/kit/material_icon.h"
 #include "app/widgets/zaze_text/zaze_text.h"
 

@@ -1,8 +1,8 @@
 #include "app/widgets/ai_hub/ai_hub_capability_banner.h"
 
 #include "app/controllers/ai_hub/ai_hub_texts.h"
-#include "app/models/segments/text_style.h"
 #include "app/theme/material_icons.h"
+#include "app/theme/text_style.h"
 #include "app/widgets/ai_hub/ai_chat_widgets.h"
 #include "app/widgets/kit/busy_ring.h"
 #include "app/widgets/kit/flow_layout.h"

@@ -2,9 +2,9 @@
 
 #include "app/controllers/ai_hub/ai_hub_controller.h"
 #include "app/controllers/ai_hub/ai_hub_texts.h"
-#include "app/models/segments/text_style.h"
 #include "app/services/error_reporting/global_error_handler.h"
 #include "app/theme/material_icons.h"
+#include "app/theme/text_style.h"
 #include "app/widgets/ai_hub/ai_chat_widgets.h"
 #include "app/widgets/ai_hub/ai_hub_icons.h"
 #include "app/widgets/kit/material_icon.h"

@@ -2,14 +2,14 @@
 
 #include "app/controllers/ai_hub/ai_hub_texts.h"
 #include "app/controllers/secretary/ai_voice_input_controller.h"
-#include "app/models/segments/text_style.h"
+#include "app/services/error_reporting/global_error_handler.h"
 #include "app/theme/app_fonts.h"
 #include "app/theme/material_icons.h"
+#include "app/theme/text_style.h"
 #include "app/widgets/ai_hub/ai_chat_widgets.h"
 #include "app/widgets/kit/dialog_finished.h"
 #include "app/widgets/kit/material_icon.h"
 #include "app/widgets/kit/snack_bar_host.h"
-#include "app/services/error_reporting/global_error_handler.h"
 #include "app/widgets/zaze_text/zaze_text.h"
 #include "app/widgets/zaze_text/zaze_text_transformer.h"
 

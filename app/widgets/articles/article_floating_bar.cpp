@@ -2,8 +2,8 @@
 
 #include "app/controllers/articles/article_reader_texts.h"
 #include "app/theme/material_icons.h"
-#include "app/widgets/account/auth_icons.h"
 #include "app/widgets/articles/article_progress_circle.h"
+#include "app/widgets/kit/auth_icons.h"
 #include "app/widgets/zaze_text/zaze_text_transformer.h"
 
 #include <QHBoxLayout>

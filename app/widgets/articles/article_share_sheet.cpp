@@ -1,8 +1,8 @@
 #include "app/widgets/articles/article_share_sheet.h"
 
 #include "app/controllers/articles/article_share_texts.h"
-#include "app/models/segments/text_style.h"
 #include "app/theme/material_icons.h"
+#include "app/theme/text_style.h"
 #include "app/widgets/kit/draggable_bottom_sheet.h"
 #include "app/widgets/kit/material_icon.h"
 #include "app/widgets/kit/pressable.h"

@@ -1,11 +1,12 @@
 #include "app/widgets/articles/editable_segments_list.h"
 
-#include "app/platform/clock.h"
 #include "app/theme/material_icons.h"
-#include "app/widgets/account/auth_icons.h"
+#include "app/utils/async/clock.h"
+#include "app/widgets/kit/auth_icons.h"
 #include "app/widgets/segments/shared_segment_renderer.h"
 #include "app/widgets/zaze_text/script_texts.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QContextMenuEvent>
 #include <QHBoxLayout>
 #include <QMouseEvent>
@@ -14,10 +15,9 @@
 #include <QPushButton>
 #include <QTextBlockFormat>
 #include <QTextCursor>
-#include <QAbstractTextDocumentLayout>
 #include <QTextDocument>
-#include <cmath>
 #include <QVBoxLayout>
+#include <cmath>
 
 using namespace Qt::StringLiterals;
 

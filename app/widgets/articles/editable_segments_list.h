@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/models/segments/segment_model.h"
-#include "app/platform/clock_timer.h"
+#include "app/utils/async/clock_timer.h"
 #include "app/widgets/segments/segment_media_services.h"
 #include "app/widgets/segments/shared_segment_options.h"
 

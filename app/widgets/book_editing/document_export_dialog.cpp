@@ -1,7 +1,7 @@
 #include "app/widgets/book_editing/document_export_dialog.h"
 
 #include "app/models/book_editing/book_editing_texts.h"
-#include "app/widgets/account/auth_icons.h"
+#include "app/widgets/kit/auth_icons.h"
 #include "app/widgets/kit/dialog_finished.h"
 #include "app/widgets/zaze_text/script_texts.h"
 

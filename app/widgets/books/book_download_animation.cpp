@@ -1,8 +1,8 @@
 #include "app/widgets/books/book_download_animation.h"
 
-#include "app/platform/clock.h"
 #include "app/platform/reduce_motion.h"
 #include "app/theme/material_icons.h"
+#include "app/utils/async/clock.h"
 #include "app/widgets/books/book_glyph.h"
 
 #include <QLinearGradient>

@@ -1,10 +1,10 @@
 #include "app/widgets/books/book_download_waiting_view.h"
 
 #include "app/controllers/books/book_download_texts.h"
-#include "app/platform/clock.h"
 #include "app/platform/reduce_motion.h"
 #include "app/theme/discovery_colors.h"
 #include "app/theme/material_icons.h"
+#include "app/utils/async/clock.h"
 #include "app/widgets/books/download_detail_chip.h"
 #include "app/widgets/books/download_hero.h"
 #include "app/widgets/books/download_progress_bar.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/controllers/books/image_zoom_controller.h"
-#include "app/platform/clock_timer.h"
+#include "app/utils/async/clock_timer.h"
 #include "app/utils/async/completion_gate.h"
 
 #include <QImage>

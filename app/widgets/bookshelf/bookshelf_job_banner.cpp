@@ -3,7 +3,7 @@
 #include "app/controllers/bookshelf/bookshelf_texts.h"
 #include "app/theme/material_icons.h"
 #include "app/theme/theme_role.h"
-#include "app/widgets/account/auth_icons.h"
+#include "app/widgets/kit/auth_icons.h"
 #include "app/widgets/zaze_text/script_texts.h"
 
 #include <QHBoxLayout>

@@ -5,8 +5,8 @@
 #include "app/platform/video_player.h"
 #include "app/services/images/picture_source_loader.h"
 #include "app/theme/material_icons.h"
-#include "app/widgets/account/auth_icons.h"
 #include "app/widgets/images/resilient_network_image.h"
+#include "app/widgets/kit/auth_icons.h"
 #include "app/widgets/kit/busy_ring.h"
 
 #include <QHBoxLayout>

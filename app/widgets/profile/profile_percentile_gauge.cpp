@@ -1,10 +1,10 @@
 #include "app/widgets/profile/profile_percentile_gauge.h"
 
 #include "app/controllers/profile/profile_activity_rules.h"
-#include "app/platform/clock.h"
 #include "app/services/account/profile_texts.h"
 #include "app/theme/app_fonts.h"
 #include "app/theme/material_icons.h"
+#include "app/utils/async/clock.h"
 #include "app/widgets/zaze_text/zaze_text_transformer.h"
 
 #include <QPainter>

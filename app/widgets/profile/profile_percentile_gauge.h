@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/platform/clock_timer.h"
+#include "app/utils/async/clock_timer.h"
 
 #include <QWidget>
 #include <optional>

@@ -1,10 +1,10 @@
 #include "app/widgets/read_aloud/draggable_tts_dock.h"
 
-#include "app/platform/clock.h"
 #include "app/platform/haptic_feedback.h"
 #include "app/platform/reduce_motion.h"
 #include "app/theme/app_colors.h"
 #include "app/theme/discovery_colors.h"
+#include "app/utils/async/clock.h"
 #include "app/widgets/kit/discovery_glass.h"
 #include "app/widgets/kit/kit_painting.h"
 #include "app/widgets/read_aloud/tts_floating_geometry.h"

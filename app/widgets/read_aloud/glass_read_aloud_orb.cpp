@@ -1,9 +1,9 @@
 #include "app/widgets/read_aloud/glass_read_aloud_orb.h"
 
-#include "app/platform/clock.h"
 #include "app/platform/haptic_feedback.h"
 #include "app/platform/reduce_motion.h"
 #include "app/theme/app_fonts.h"
+#include "app/utils/async/clock.h"
 #include "app/widgets/kit/discovery_glass.h"
 #include "app/widgets/read_aloud/read_aloud_glyph_painter.h"
 #include "app/widgets/read_aloud/tts_floating_geometry.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/models/read_aloud/zelmora_tts_reader_state.h"
-#include "app/platform/clock_timer.h"
+#include "app/utils/async/clock_timer.h"
 #include "app/widgets/read_aloud/floating_drag.h"
 #include "app/widgets/read_aloud/floating_tween.h"
 #include "app/widgets/read_aloud/read_aloud_crystal_painter.h"

@@ -3,7 +3,7 @@
 #include "app/services/reader/reader_texts.h"
 #include "app/theme/discovery_colors.h"
 #include "app/theme/material_icons.h"
-#include "app/widgets/account/auth_icons.h"
+#include "app/widgets/kit/auth_icons.h"
 #include "app/widgets/zaze_text/zaze_text.h"
 #include "app/widgets/zaze_text/zaze_text_transformer.h"
 

@@ -6,7 +6,7 @@
 #include "app/theme/material_icons.h"
 #include "app/utils/text/content_text.h"
 #include "app/utils/text/number_isolation.h"
-#include "app/widgets/account/auth_icons.h"
+#include "app/widgets/kit/auth_icons.h"
 #include "app/widgets/reader/reader_search_result_delegate.h"
 #include "app/widgets/reader/reader_search_results_model.h"
 #include "app/widgets/reader/reader_search_texts.h"

@@ -4,7 +4,7 @@
 #include "app/services/reader/reader_texts.h"
 #include "app/theme/discovery_colors.h"
 #include "app/theme/material_icons.h"
-#include "app/widgets/account/auth_icons.h"
+#include "app/widgets/kit/auth_icons.h"
 #include "app/widgets/kit/discovery_script_toggle.h"
 #include "app/widgets/kit/glass_icon_button.h"
 #include "app/widgets/reader/reader_mode_switcher.h"

@@ -2,7 +2,7 @@
 
 #include "app/models/segments/inline_span.h"
 #include "app/models/segments/text_align.h"
-#include "app/models/segments/text_style.h"
+#include "app/theme/text_style.h"
 
 #include <QFont>
 #include <QList>

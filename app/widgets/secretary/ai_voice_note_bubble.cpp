@@ -1,7 +1,7 @@
 #include "app/widgets/secretary/ai_voice_note_bubble.h"
 
-#include "app/platform/clock.h"
 #include "app/theme/material_icons.h"
+#include "app/utils/async/clock.h"
 #include "app/widgets/kit/material_icon.h"
 #include "app/widgets/zaze_text/zaze_text.h"
 

@@ -2,7 +2,7 @@
 
 #include "app/models/secretary/ai_voice_note.h"
 #include "app/platform/audio_player.h"
-#include "app/platform/clock_timer.h"
+#include "app/utils/async/clock_timer.h"
 
 #include <QPointer>
 #include <QWidget>

@@ -1,7 +1,7 @@
 #include "app/widgets/segments/article_book_card.h"
 
-#include "app/platform/clock.h"
 #include "app/theme/material_icons.h"
+#include "app/utils/async/clock.h"
 #include "app/widgets/books/book_thumbnail.h"
 #include "app/widgets/images/resilient_network_image.h"
 #include "app/widgets/kit/kit_painting.h"

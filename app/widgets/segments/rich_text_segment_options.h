@@ -2,7 +2,7 @@
 
 #include "app/models/read_aloud/zelmora_tts_karaoke_state.h"
 #include "app/models/segments/inline_span.h"
-#include "app/models/segments/text_style.h"
+#include "app/theme/text_style.h"
 #include "app/widgets/segments/segment_render_options.h"
 
 #include <QColor>

@@ -3,8 +3,8 @@
 #include "app/models/segments/inline_span.h"
 #include "app/models/segments/tag_callout_style.h"
 #include "app/models/segments/text_align.h"
-#include "app/models/segments/text_style.h"
 #include "app/theme/box_decoration.h"
+#include "app/theme/text_style.h"
 
 #include <QColor>
 #include <QList>

@@ -1,11 +1,11 @@
 #include "app/widgets/segments/rich_text_segment_planner.h"
 
+#include "app/models/read_aloud/tts_karaoke_highlighter.h"
 #include "app/models/segments/html_rich_text_parser.h"
 #include "app/models/segments/segment_tag_utils.h"
 #include "app/models/segments/tag_callout_styles.h"
 #include "app/theme/app_colors.h"
 #include "app/theme/app_fonts.h"
-#include "app/utils/read_aloud/tts_karaoke_highlighter.h"
 #include "app/utils/text/ecma_regex.h"
 
 #include <QDebug>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/models/segments/tag_callout_style.h"
-#include "app/models/segments/text_style.h"
+#include "app/theme/text_style.h"
 #include "app/widgets/segments/segment_render_options.h"
 
 #include <QString>

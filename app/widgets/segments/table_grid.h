@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/models/segments/text_style.h"
+#include "app/theme/text_style.h"
 
 #include <QColor>
 #include <QList>

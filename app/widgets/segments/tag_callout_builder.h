@@ -2,7 +2,7 @@
 
 #include "app/models/segments/callout_layout.h"
 #include "app/models/segments/tag_callout_style.h"
-#include "app/models/segments/text_style.h"
+#include "app/theme/text_style.h"
 #include "app/widgets/segments/segment_ink.h"
 #include "app/widgets/segments/segment_render_options.h"
 

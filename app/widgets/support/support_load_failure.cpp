@@ -2,7 +2,7 @@
 
 #include "app/services/support/support_texts.h"
 #include "app/theme/material_icons.h"
-#include "app/widgets/account/auth_icons.h"
+#include "app/widgets/kit/auth_icons.h"
 #include "app/widgets/kit/material_icon.h"
 #include "app/widgets/zaze_text/script_texts.h"
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/platform/clock_timer.h"
 #include "app/platform/video_player.h"
 #include "app/services/startup/lifecycle_maintenance.h"
+#include "app/utils/async/clock_timer.h"
 #include "plugins/zelmora_video_translate_plugin/src/video_dub_segment_artifact.h"
 #include "plugins/zelmora_video_translate_plugin/src/video_dub_segment_sync.h"
 #include "plugins/zelmora_video_translate_plugin/src/video_dub_timeline.h"

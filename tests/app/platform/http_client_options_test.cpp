@@ -1,5 +1,4 @@
 #include "app/platform/http_client_options.h"
-#include "app/platform/http_headers.h"
 #include "app/platform/http_overrides.h"
 #include "app/platform/multipart_body.h"
 
@@ -15,22 +14,6 @@ TEST(HttpOverrides, GiveClientsMadeAfterwardsThirtySecondConnectionAndIdleTimeou
     EXPECT_EQ(options.idleTimeout, 30s);
     EXPECT_TRUE(options.extraCaCertificatesPem.isEmpty());
     EXPECT_FALSE(options.resolver);
-}
-
-TEST(HttpHeaders, NamesCompareWithoutCase)
-{
-    HttpHeaders headers {{"Content-Type", "text/plain"}, {"Set-Cookie", "a=1"}};
-    headers.add("set-cookie", "b=2");
-    headers.set("content-type", "application/json");
-    headers.setIfAbsent("CONTENT-TYPE", "text/html");
-    headers.setIfAbsent("Accept", "application/json");
-
-    EXPECT_EQ(headers.value("Content-Type"), "application/json");
-    EXPECT_EQ(headers.values("SET-COOKIE"), QList<QByteArray>({"a=1", "b=2"}));
-    EXPECT_EQ(headers.value("accept"), "application/json");
-    headers.remove("Set-Cookie");
-    EXPECT_FALSE(headers.contains("set-cookie"));
-    EXPECT_EQ(headers.value("X-Missing"), std::nullopt);
 }
 
 TEST(MultipartBody, EncodesPartsInOrderAndEscapesQuotedNames)

@@ -1,7 +1,7 @@
 #include "app/controllers/book_editing/book_editing_controller.h"
 #include "app/controllers/book_editing/book_export_controller.h"
 #include "app/controllers/reader/word_viewer_process.h"
-#include "app/services/account/account_security_client.h"
+#include "app/services/server_access/account_security_client.h"
 #include "app/shell/app_services.h"
 #include "tests/support/fake_http_client.h"
 #include "tests/support/run_task.h"

@@ -1,7 +1,7 @@
 #include "app/screens/home/home_discovery_view.h"
 #include "app/services/ai_hub/ai_assistant_service.h"
+#include "app/services/books/home_discovery_selection.h"
 #include "app/services/home/daily_discovery_service.h"
-#include "app/services/home/home_discovery_selection.h"
 #include "app/storage/memory_store.h"
 #include "app/widgets/kit/pressable.h"
 #include "app/widgets/kit/pull_to_refresh.h"

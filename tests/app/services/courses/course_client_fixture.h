@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/platform/clock.h"
 #include "app/services/account/user_service.h"
 #include "app/services/courses/course_api_client.h"
+#include "app/utils/async/clock.h"
 #include "tests/support/account_stand_in.h"
 #include "tests/support/fake_http_client.h"
 

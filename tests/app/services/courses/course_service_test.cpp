@@ -1,6 +1,6 @@
 #include "app/platform/http_error.h"
-#include "app/services/account/account_security_client.h"
 #include "app/services/courses/course_service.h"
+#include "app/services/server_access/account_security_client.h"
 #include "tests/app/services/courses/course_client_fixture.h"
 #include "tests/support/qstring_printer.h"
 

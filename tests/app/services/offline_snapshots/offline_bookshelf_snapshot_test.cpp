@@ -1,4 +1,4 @@
-#include "app/services/home/home_discovery_selection.h"
+#include "app/services/books/home_discovery_selection.h"
 #include "tests/app/services/offline_snapshots/offline_snapshot_test_harness.h"
 #include "tests/support/qstring_printer.h"
 #include "tests/support/test_paths.h"

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "app/platform/clock.h"
 #include "app/services/account/auth_required_exception.h"
 #include "app/services/read_aloud/zelmora_tts_model_access.h"
 #include "app/services/read_aloud/zelmora_tts_runtime.h"
 #include "app/services/speech_models/zelmora_tts_runtime_exception.h"
+#include "app/utils/async/clock.h"
 #include "engine/method_channel.h"
 
 #include <QDir>

@@ -1,6 +1,6 @@
 #include "app/config/api_config.h"
 #include "app/services/account/account_restriction_exception.h"
-#include "app/services/account/account_security_client.h"
+#include "app/services/server_access/account_security_client.h"
 #include "app/storage/memory_store.h"
 #include "app/storage/token_store.h"
 #include "tests/support/fake_clock.h"
@@ -18,7 +18,7 @@ namespace {
 
 const QString kBase = u"https://api.zelmora.test"_s;
 
-ApiSettings testSettings()
+ApiSettings securityTestSettings()
 {
     ApiSettings settings;
     settings.primaryBaseUrl = kBase;
@@ -62,7 +62,7 @@ protected:
     }
 
     FakeClock clock;
-    const ApiConfig api {testSettings()};
+    const ApiConfig api {securityTestSettings()};
     std::shared_ptr<MemoryStore> preferences = std::make_shared<MemoryStore>();
     TokenStore tokens {std::make_shared<FakeSecureStore>(clock), preferences, clock};
     Subscription revocations;

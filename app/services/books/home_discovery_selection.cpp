@@ -1,4 +1,4 @@
-#include "app/services/home/home_discovery_selection.h"
+#include "app/services/books/home_discovery_selection.h"
 
 #include "app/services/cyrillic_to_zaze/kz2zaze_service.h"
 #include "app/utils/text/content_text.h"

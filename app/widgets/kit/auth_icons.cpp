@@ -1,4 +1,4 @@
-#include "app/widgets/account/auth_icons.h"
+#include "app/widgets/kit/auth_icons.h"
 
 #include "app/theme/app_fonts.h"
 

@@ -1,4 +1,4 @@
-#include "app/services/account/device_id_service.h"
+#include "app/services/server_access/device_id_service.h"
 #include "app/storage/memory_store.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/qstring_printer.h"

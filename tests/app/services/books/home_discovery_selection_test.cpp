@@ -1,5 +1,5 @@
+#include "app/services/books/home_discovery_selection.h"
 #include "app/services/cyrillic_to_zaze/kz2zaze_service.h"
-#include "app/services/home/home_discovery_selection.h"
 #include "tests/support/qstring_printer.h"
 
 #include <gtest/gtest.h>

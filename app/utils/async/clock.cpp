@@ -1,4 +1,4 @@
-#include "app/platform/clock.h"
+#include "app/utils/async/clock.h"
 
 #include "app/utils/async/cancellation.h"
 #include "app/utils/async/process_shutdown.h"

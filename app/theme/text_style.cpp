@@ -1,4 +1,4 @@
-#include "app/models/segments/text_style.h"
+#include "app/theme/text_style.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "app/utils/read_aloud/tts_karaoke_highlighter.h"
+#include "app/models/read_aloud/tts_karaoke_highlighter.h"
 
 #include "app/utils/read_aloud/karaoke_palette.h"
 

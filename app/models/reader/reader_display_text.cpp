@@ -1,4 +1,4 @@
-#include "app/utils/reader/reader_display_text.h"
+#include "app/models/reader/reader_display_text.h"
 
 #include "app/models/segments/html_inline_markers.h"
 #include "app/utils/html/html_fragment_text.h"

@@ -1,4 +1,4 @@
-#include "app/platform/http_headers.h"
+#include "app/utils/network/http_headers.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
+#include "app/models/read_aloud/tts_karaoke_highlighter.h"
 #include "app/models/segments/inline_spacer_box.h"
 #include "app/utils/read_aloud/karaoke_palette.h"
-#include "app/utils/read_aloud/tts_karaoke_highlighter.h"
 #include "tests/support/qstring_printer.h"
 #include "tests/support/text_style_printer.h"
 

@@ -1,4 +1,4 @@
-#include "app/utils/reader/reader_display_text.h"
+#include "app/models/reader/reader_display_text.h"
 #include "tests/support/qstring_printer.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "app/services/account/account_security_client.h"
+#include "app/services/server_access/account_security_client.h"
 
 #include "app/config/api_config.h"
 #include "app/platform/buffered_http_stream.h"
