@@ -13,7 +13,10 @@ VideoDubVoice VideoDubVoice::fromJson(const ordered_json &json)
 VideoDubVoices VideoDubVoices::fromJson(const ordered_json &json)
 {
     VideoDubVoices voices {videoDubJson::textOf(json, "defaultVoice", QStringLiteral("Kore")), {}};
-    for (const ordered_json *item : videoDubJson::objectsOf(json, "voices"))
+    for (const ordered_json *item : videoDubJson::objectsOf(json, "voices")) {
+        if (voices.voices.size() == kMostVoices)
+            break;
         voices.voices.append(VideoDubVoice::fromJson(*item));
+    }
     return voices;
 }

@@ -14,6 +14,9 @@ struct VideoDubVoice {
 
 // The server's voices and the one it uses when none is chosen.
 struct VideoDubVoices {
+    // The page offers each voice as a chip: a server that sends 100,000 held the UI thread for seconds.
+    static constexpr qsizetype kMostVoices = 64;
+
     QString defaultVoice = QStringLiteral("Kore");
     QList<VideoDubVoice> voices;
 

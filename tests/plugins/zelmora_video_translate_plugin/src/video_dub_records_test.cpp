@@ -128,6 +128,14 @@ TEST(VideoDubRecords, FillDefaultsAndRefuseAListOfAnotherKind)
     ASSERT_EQ(voices.voices.size(), 2);
     EXPECT_EQ(voices.voices[0].label, u"Puck"_s);
     EXPECT_EQ(voices.voices[1].name, QString());
+    // A list of 100,000 voices is read no further than the page offers.
+    std::string many = R"({"voices":[)";
+    for (int i = 0; i < 100000; ++i)
+        many += (i ? R"(,{"name":"v)" : R"({"name":"v)") + std::to_string(i) + R"("})";
+    many += "]}";
+    const VideoDubVoices offered = VideoDubVoices::fromJson(parsed(many.c_str()));
+    ASSERT_EQ(offered.voices.size(), VideoDubVoices::kMostVoices);
+    EXPECT_EQ(offered.voices.last().name, u"v63"_s);
 
     const VideoDubToolsManifest tools = VideoDubToolsManifest::fromJson(parsed("{}"));
     EXPECT_EQ(tools.version, u"1.0.0"_s);
