@@ -136,21 +136,17 @@ QCoro::Task<> NavigatorDestinations::openSupportInbox()
 
 QCoro::Task<> NavigatorDestinations::openSupportChat(std::optional<QString> ownerId)
 {
-    if (!m_context)
-        co_return;
-    if (!m_support) {
-        QCoro::Task<> pending = openPending(u"SupportChatScreen"_s);
-        co_await std::move(pending);
-        co_return;
-    }
-    Navigator *on = navigator();
-    if (!on)
-        co_return;
-    QCoro::Task<QVariant> shown = show(*on, supportPages::makeChat(*m_support, std::move(ownerId)));
-    co_await std::move(shown);
+    QCoro::Task<> opening = showSupportChat(std::move(ownerId), std::nullopt);
+    co_await std::move(opening);
 }
 
 QCoro::Task<> NavigatorDestinations::openSupportThread(QString ownerId, std::optional<QString> displayName)
+{
+    QCoro::Task<> opening = showSupportChat(std::move(ownerId), std::move(displayName));
+    co_await std::move(opening);
+}
+
+QCoro::Task<> NavigatorDestinations::showSupportChat(std::optional<QString> ownerId, std::optional<QString> displayName)
 {
     if (!m_context)
         co_return;

@@ -55,6 +55,8 @@ private:
     Navigator *navigator() const;
     // Pushes the page, its texts in the reader's script, and completes with what it is popped with.
     static QCoro::Task<QVariant> show(Navigator &navigator, QWidget *page);
+    // The support chat with an owner (a thread of the inbox) or the reader's own.
+    QCoro::Task<> showSupportChat(std::optional<QString> ownerId, std::optional<QString> displayName);
 
     AppServices &m_services;
     QPointer<QWidget> m_context;
