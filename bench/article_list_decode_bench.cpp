@@ -2,7 +2,7 @@
 // records (the worker's share) next to python3's json.load of the same file, and the UI thread's share of a whole
 // fetchArticles call (its CPU time on the main thread; the target is one frame, 16 ms).
 #include "app/config/api_config.h"
-#include "app/platform/system_clock.h"
+#include "app/platform/system/system_clock.h"
 #include "app/services/articles/article_list_decoder.h"
 #include "app/services/articles/article_service.h"
 #include "app/services/server_access/device_id_service.h"

@@ -7,16 +7,15 @@
 // The system's curl fetches the same 200 MiB file from the same stand-in, into a file and into nothing, as the peer
 // of the download and of the floor (target: the client within 1.5 times curl).
 #include "app/config/api_config.h"
-#include "app/platform/qt_http_client.h"
-#include "app/platform/system_clock.h"
+#include "app/platform/http/qt_http_client.h"
+#include "app/platform/system/system_clock.h"
 #include "app/services/downloads/download_manager.h"
 #include "app/services/server_access/device_id_service.h"
 #include "app/services/server_access/network_region_state.h"
 #include "app/services/server_access/routing_http_client.h"
 #include "app/storage/memory_store.h"
-#include "tests/support/backend_stand_in.h"
-
 #include "curl_peer.h"
+#include "tests/support/backend_stand_in.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,7 +1,7 @@
 // The book library with 10,000 books: writing the whole catalogue, loading it, and the shelf queries, each next
 // to its floor measured in the same run (the same statements through the bare SQLite wrapper, without records
 // or the worker thread). The library's work runs on its worker thread, so every figure is wall-clock time.
-#include "app/platform/system_clock.h"
+#include "app/platform/system/system_clock.h"
 #include "app/services/books/book_local_db.h"
 #include "app/storage/sqlite_database.h"
 #include "app/storage/sqlite_statement.h"

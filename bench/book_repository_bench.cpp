@@ -3,7 +3,7 @@
 // and writes only that, so an unchanged catalogue should cost a read, and a changed one little more than the
 // write. Every figure is wall-clock time (the library works on its worker thread).
 #include "app/config/api_config.h"
-#include "app/platform/system_clock.h"
+#include "app/platform/system/system_clock.h"
 #include "app/services/books/book_local_db.h"
 #include "app/services/books/book_repository.h"
 #include "app/services/server_access/device_id_service.h"

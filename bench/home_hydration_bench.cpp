@@ -1,7 +1,7 @@
 // A first start with no server: from the home page's start to its book and article rows filled from the shipped
 // preview, next to reading and decoding that preview alone. The page may add at most 16 ms (one frame) to it.
 #include "app/controllers/home/home_page_controller.h"
-#include "app/platform/system_clock.h"
+#include "app/platform/system/system_clock.h"
 #include "app/services/offline_snapshots/offline_snapshot_service.h"
 #include "app/storage/memory_store.h"
 

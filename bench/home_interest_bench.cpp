@@ -2,7 +2,7 @@
 // one owner over 60 days) against a catalogue of 2,000 books and 500 articles. Each question rebuilds the affinity
 // profile, so the profile alone is the floor; recording an event rewrites the whole log, so the floor of a record
 // is writing the log's JSON text once.
-#include "app/platform/system_clock.h"
+#include "app/platform/system/system_clock.h"
 #include "app/services/recommendations/home_interest_service.h"
 #include "app/storage/memory_store.h"
 

@@ -2,7 +2,7 @@
 // are cut from kk-bench.txt. Reports the index build and, for a Cyrillic, a Zaze and a missing query, one whole
 // search (slices and yields included), each next to its peer: a plain case-insensitive substring scan of the same
 // 15,000 titles. A search must end within the 250 ms debounce.
-#include "app/platform/system_clock.h"
+#include "app/platform/system/system_clock.h"
 #include "app/services/cyrillic_to_zaze/kz2zaze_service.h"
 #include "app/services/home/home_search_index.h"
 #include "bench/bench_times.h"

@@ -3,10 +3,10 @@
 // run, and the process's peak memory after relaying 2 MB and after relaying 200 MB. Targets: the relay adds at most
 // 30 ms to the first byte, keeps at least 0.8 of the direct throughput, and its peak memory does not grow with
 // the stream.
-#include "app/platform/http_client_options.h"
-#include "app/platform/http_stream.h"
-#include "app/platform/media_stream_relay.h"
-#include "app/platform/qt_http_client.h"
+#include "app/platform/http/http_client_options.h"
+#include "app/platform/http/http_stream.h"
+#include "app/platform/http/qt_http_client.h"
+#include "app/platform/players/media_stream_relay.h"
 #include "tests/support/backend_stand_in.h"
 
 #include <QCoreApplication>

@@ -4,8 +4,8 @@
 // peak resident memory of `curl -F` sending the same file to the same server. The stand-in runs in a child process
 // (this program with --serve), so the bodies it receives do not count in the figures.
 #include "app/config/api_config.h"
-#include "app/platform/qt_http_client.h"
-#include "app/platform/system_clock.h"
+#include "app/platform/http/qt_http_client.h"
+#include "app/platform/system/system_clock.h"
 #include "app/services/media/media_upload_service.h"
 #include "tools/stand_in/backend_stand_in.h"
 

@@ -4,16 +4,15 @@
 // and the ratios are printed at the end with their targets (download at most 6 times the copy, check at most 1.5
 // times sha256sum). The system's curl fetches the same archive from the same stand-in into a file, as the peer of
 // the transfer (target: at most 1.5 times curl).
-#include "app/platform/http_client_options.h"
-#include "app/platform/http_stream.h"
-#include "app/platform/qt_http_client.h"
-#include "app/platform/system_clock.h"
+#include "app/platform/http/http_client_options.h"
+#include "app/platform/http/http_stream.h"
+#include "app/platform/http/qt_http_client.h"
+#include "app/platform/system/system_clock.h"
 #include "app/services/speech_models/encrypted_model_archive.h"
 #include "app/services/speech_models/encrypted_model_downloader.h"
+#include "curl_peer.h"
 #include "host/zelmora_tts_bridge.h"
 #include "tests/support/backend_stand_in.h"
-
-#include "curl_peer.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>

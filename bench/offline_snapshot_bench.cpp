@@ -1,6 +1,6 @@
 // A 2 MB offline home snapshot (60 articles with bodies, 60 books): the longest time one save holds the UI thread
 // at a stretch, against a 16 ms frame, and the decoding of the stored text next to a plain nlohmann parse of it.
-#include "app/platform/system_clock.h"
+#include "app/platform/system/system_clock.h"
 #include "app/services/offline_snapshots/offline_snapshot_service.h"
 #include "app/services/offline_snapshots/snapshot_codec.h"
 #include "app/storage/kv_store.h"

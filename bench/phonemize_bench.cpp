@@ -6,7 +6,7 @@
 // Also the English lexicon's load, which the first read-aloud waits for: the compact table mapped in place (meant to
 // take at most 50 ms) next to the gzip list it is written from, each with the growth of the process's peak resident
 // memory, and the first ensureEnglishLexiconLoaded of the process as the program makes it.
-#include "app/platform/asset_bundle.h"
+#include "app/platform/files/asset_bundle.h"
 #include "app/services/read_aloud/zelmora_tts_chunk_splitter.h"
 #include "app/services/read_aloud/zelmora_tts_english_lexicon.h"
 #include "app/services/read_aloud/zelmora_tts_g2p.h"

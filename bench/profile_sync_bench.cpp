@@ -1,7 +1,7 @@
 // The profile's downloaded-book collection over a library of 5,000 books (2,000 with content on disk, 1,000 flagged
 // downloaded without it), next to its floor measured in the same run: BookLocalDb::getBooks of the same library.
 // Reports the ratio of the two and the longest stall of the UI thread's event loop while the collection runs.
-#include "app/platform/system_clock.h"
+#include "app/platform/system/system_clock.h"
 #include "app/services/account/profile_collections.h"
 #include "app/services/books/book_local_db.h"
 #include "app/services/books/book_service.h"

@@ -6,9 +6,9 @@
 //
 // Usage: read_aloud_first_audio_bench [--archive=PATH] [benchmark flags]. The default archive is the build's
 // realistic test archive (tools/make_tts_test_archive.py --realistic); a real voice archive may be given instead.
-#include "app/platform/qt_http_client.h"
-#include "app/platform/silent_audio_player.h"
-#include "app/platform/system_clock.h"
+#include "app/platform/http/qt_http_client.h"
+#include "app/platform/players/silent_audio_player.h"
+#include "app/platform/system/system_clock.h"
 #include "app/services/read_aloud/zelmora_tts_archive_model_access.h"
 #include "app/services/read_aloud/zelmora_tts_book_reader.h"
 #include "app/services/read_aloud/zelmora_tts_chunk_splitter.h"

@@ -1,7 +1,7 @@
 // Transcript formatting with the shipped text assets: 40 and 400 words of the Kazakh benchmark text through
 // AiTranscriptFinalizer::format (the model is rebuilt on every call, on a worker), beside the floor of that
 // rebuild (gunzip and SHA-256 of the model asset alone) and the rebuild itself. Goal: 400 words under 1 s.
-#include "app/platform/asset_bundle.h"
+#include "app/platform/files/asset_bundle.h"
 #include "app/services/secretary/ai_transcript_finalizer.h"
 #include "app/services/secretary/kazakh_transcript_model.h"
 #include "app/services/zaze_to_cyrillic/zaze2kz_gunzip_io.h"

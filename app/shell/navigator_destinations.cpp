@@ -1,7 +1,7 @@
 #include "app/shell/navigator_destinations.h"
 
 #include "app/controllers/settings_controller.h"
-#include "app/platform/qt_file_dialogs.h"
+#include "app/platform/files/qt_file_dialogs.h"
 #include "app/screens/account/auth_screen_dependencies.h"
 #include "app/screens/account/legal_document_screen.h"
 #include "app/screens/account/register_screen.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/platform/audio_player.h"
+#include "app/platform/players/audio_player.h"
 #include "app/screens/home/home_page.h"
 #include "app/services/songs/kazakh_songs_service.h"
 

@@ -1,6 +1,6 @@
 #include "app/storage/kv_store_factory.h"
 
-#include "app/platform/system_clock.h"
+#include "app/platform/system/system_clock.h"
 #include "app/storage/content_cache_setup.h"
 #include "app/storage/indexed_db_store.h"
 #include "app/storage/memory_store.h"

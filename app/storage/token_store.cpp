@@ -1,7 +1,7 @@
 #include "app/storage/token_store.h"
 
-#include "app/platform/keychain_secure_store.h"
-#include "app/platform/system_clock.h"
+#include "app/platform/desktop/keychain_secure_store.h"
+#include "app/platform/system/system_clock.h"
 #include "app/storage/kv_store.h"
 #include "app/storage/kv_store_factory.h"
 #include "app/utils/async/clock.h"

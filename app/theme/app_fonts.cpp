@@ -1,6 +1,6 @@
 #include "app/theme/app_fonts.h"
 
-#include "app/platform/asset_bundle.h"
+#include "app/platform/files/asset_bundle.h"
 #include "app/theme/text_style.h"
 
 #include <QDir>

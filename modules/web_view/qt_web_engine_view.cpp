@@ -1,12 +1,12 @@
 // The web view over QtWebEngine, built as a library of its own that App loads on first use.
 
-#include "app/platform/web_view.h"
+#include "app/platform/desktop/web_view.h"
 
+#include <QPointer>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
 #include <QWebEngineView>
-#include <QPointer>
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "app/models/ai_hub/ai_assistant_text_job_start_result.h"
 #include "app/models/ai_hub/ai_book_translation_job.h"
 #include "app/models/ai_hub/article_ai_job_status.h"
-#include "app/platform/http_response.h"
+#include "app/platform/http/http_response.h"
 #include "app/services/ai_hub/ai_assistant_errors.h"
 #include "app/services/ai_hub/ai_book_answers.h"
 #include "app/services/ai_hub/ai_image_service.h"

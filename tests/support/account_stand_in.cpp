@@ -1,6 +1,6 @@
 #include "tests/support/account_stand_in.h"
 
-#include "app/platform/qt_http_client.h"
+#include "app/platform/http/qt_http_client.h"
 #include "app/services/server_access/account_security_client.h"
 
 #include <QCoreApplication>

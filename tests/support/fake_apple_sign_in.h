@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/platform/apple_sign_in.h"
+#include "app/platform/sign_in/apple_sign_in.h"
 
 #include <chrono>
 #include <exception>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/platform/audio_player.h"
+#include "app/platform/players/audio_player.h"
 #include "app/utils/async/broadcast_stream.h"
 #include "app/utils/async/clock.h"
 #include "app/utils/async/completion_gate.h"

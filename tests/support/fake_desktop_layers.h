@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/platform/clipboard.h"
-#include "app/platform/file_opener.h"
+#include "app/platform/desktop/clipboard.h"
+#include "app/platform/files/file_opener.h"
 
 #include <QStringList>
 

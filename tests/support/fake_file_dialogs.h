@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/platform/file_dialogs.h"
+#include "app/platform/files/file_dialogs.h"
 
 #include <QList>
 #include <deque>

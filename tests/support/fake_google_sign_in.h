@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/platform/google_sign_in.h"
+#include "app/platform/sign_in/google_sign_in.h"
 
 #include <exception>
 #include <vector>

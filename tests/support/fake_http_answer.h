@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/platform/http_error.h"
-#include "app/platform/http_response.h"
+#include "app/platform/http/http_error.h"
+#include "app/platform/http/http_response.h"
 
 #include <QList>
 #include <optional>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/platform/local_notifications.h"
+#include "app/platform/desktop/local_notifications.h"
 
 #include <QList>
 #include <map>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/platform/secure_store.h"
+#include "app/platform/desktop/secure_store.h"
 
 #include <QHash>
 

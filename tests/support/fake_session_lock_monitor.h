@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/platform/session_lock_monitor.h"
+#include "app/platform/desktop/session_lock_monitor.h"
 
 // A session whose lock the test sets.
 class FakeSessionLockMonitor : public SessionLockMonitor {

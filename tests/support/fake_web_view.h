@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/platform/web_view.h"
+#include "app/platform/desktop/web_view.h"
 
 #include <QStringList>
 #include <QWidget>

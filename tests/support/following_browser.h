@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/platform/url_opener.h"
+#include "app/platform/files/url_opener.h"
 
 #include <QList>
 #include <QUrlQuery>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/platform/http_stream.h"
+#include "app/platform/http/http_stream.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/run_task.h"
 

@@ -1,6 +1,6 @@
 #include "tests/support/program_world.h"
 
-#include "app/platform/http_client_options.h"
+#include "app/platform/http/http_client_options.h"
 #include "tools/stand_in/backend_stand_in.h"
 #include "tools/stand_in/test_certificate_authority.h"
 

@@ -2,7 +2,7 @@
 
 #include "app/controllers/support/support_screen_context.h"
 #include "app/models/account/user_model.h"
-#include "app/platform/unavailable_push_messaging.h"
+#include "app/platform/desktop/unavailable_push_messaging.h"
 #include "app/services/support/support_message_service.h"
 #include "app/services/support/support_notification_service.h"
 #include "tests/support/account_stand_in.h"

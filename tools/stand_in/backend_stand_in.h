@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/platform/http_client_options.h"
+#include "app/platform/http/http_client_options.h"
 #include "tools/stand_in/stand_in_answer.h"
 #include "tools/stand_in/stand_in_misbehaviour.h"
 #include "tools/stand_in/stand_in_request.h"

@@ -1,6 +1,6 @@
 #include "tools/stand_in/stand_in_catalogue.h"
 
-#include "app/platform/asset_bundle.h"
+#include "app/platform/files/asset_bundle.h"
 #include "engine/audio/pcm16_wav_header.h"
 #include "tools/stand_in/backend_stand_in.h"
 #include "tools/stand_in/stand_in_assistant.h"

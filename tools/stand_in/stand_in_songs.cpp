@@ -1,6 +1,6 @@
 // The songs side of the stand-in catalogue: the shipped catalogue's categories, and a play answer with a short
 // sox-made tune for a few of its songs, so that a song plays against the stand-in.
-#include "app/platform/asset_bundle.h"
+#include "app/platform/files/asset_bundle.h"
 #include "app/services/songs/kazakh_song_catalogue.h"
 #include "tools/stand_in/backend_stand_in.h"
 #include "tools/stand_in/stand_in_catalogue.h"

@@ -1,7 +1,7 @@
 // zelmora-tool background-sync: runs one shared background sync at once against the configured back end and
 // prints what the offline snapshots and the sync's stamps hold afterwards.
 #include "app/config/api_settings.h"
-#include "app/platform/http_overrides.h"
+#include "app/platform/http/http_overrides.h"
 #include "app/services/home/background_sync_service.h"
 #include "app/services/offline_snapshots/offline_snapshot_service.h"
 #include "app/storage/db_service.h"

@@ -3,7 +3,7 @@
 
 #include "app/controllers/book_editing/book_export_controller.h"
 #include "app/models/book_editing/book_document_parser.h"
-#include "app/platform/asset_bundle.h"
+#include "app/platform/files/asset_bundle.h"
 #include "app/services/reader/reader_zaze_memo.h"
 #include "tool_command.h"
 

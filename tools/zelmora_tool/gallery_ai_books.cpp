@@ -1,7 +1,7 @@
 #include "gallery_ai_books.h"
 
 #include "app/controllers/ai_hub/ai_hub_controller.h"
-#include "app/platform/system_clock.h"
+#include "app/platform/system/system_clock.h"
 #include "app/theme/text_style.h"
 #include "app/widgets/ai_hub/ai_book_translation_mode.h"
 #include "app/widgets/ai_hub/ai_chat_widgets.h"

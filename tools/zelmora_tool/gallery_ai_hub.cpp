@@ -2,9 +2,9 @@
 
 #include "app/controllers/ai_hub/ai_hub_controller.h"
 #include "app/controllers/secretary/ai_voice_input_controller.h"
-#include "app/platform/no_haptic_feedback.h"
-#include "app/platform/silent_audio_player.h"
-#include "app/platform/system_clock.h"
+#include "app/platform/desktop/no_haptic_feedback.h"
+#include "app/platform/players/silent_audio_player.h"
+#include "app/platform/system/system_clock.h"
 #include "app/screens/ai_hub/ai_hub_screen.h"
 #include "app/theme/material_icons.h"
 #include "app/theme/text_style.h"

@@ -1,11 +1,11 @@
 #include "gallery_articles.h"
 
-#include "app/controllers/articles/article_reader_state.h"
-#include "app/platform/http_client.h"
-#include "app/platform/http_error.h"
-#include "app/platform/http_stream.h"
-#include "app/platform/system_clock.h"
 #include "app/controllers/articles/article_editor_content.h"
+#include "app/controllers/articles/article_reader_state.h"
+#include "app/platform/http/http_client.h"
+#include "app/platform/http/http_error.h"
+#include "app/platform/http/http_stream.h"
+#include "app/platform/system/system_clock.h"
 #include "app/screens/articles/article_editor_screen.h"
 #include "app/screens/articles/article_reader_screen.h"
 #include "app/screens/articles/special_articles_screen.h"
@@ -15,19 +15,19 @@
 #include "app/theme/display_settings.h"
 #include "app/widgets/articles/article_content_dialog.h"
 #include "app/widgets/articles/article_floating_bar.h"
-#include "app/widgets/articles/book_picker_dialog.h"
 #include "app/widgets/articles/article_share_sheet.h"
 #include "app/widgets/articles/article_thumbnail.h"
 #include "app/widgets/articles/article_thumbnail_placeholder.h"
+#include "app/widgets/articles/book_picker_dialog.h"
 #include "app/widgets/articles/related_articles_section.h"
 #include "gallery_media.h"
 #include "offline_media.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
+#include <QDialog>
 #include <QDir>
 #include <QGridLayout>
-#include <QDialog>
 #include <QImage>
 #include <QLineEdit>
 #include <QLinearGradient>

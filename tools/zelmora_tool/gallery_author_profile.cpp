@@ -1,6 +1,6 @@
 #include "gallery_author_profile.h"
 
-#include "app/platform/system_clock.h"
+#include "app/platform/system/system_clock.h"
 #include "app/screens/authors/author_profile_screen.h"
 #include "app/utils/async/completion_gate.h"
 #include "gallery_authors.h"

@@ -1,6 +1,6 @@
 #include "gallery_authors.h"
 
-#include "app/platform/system_clock.h"
+#include "app/platform/system/system_clock.h"
 #include "app/utils/async/completion_gate.h"
 #include "app/utils/authors/author_catalog_fallback.h"
 #include "app/widgets/authors/author_circles_section.h"

@@ -1,8 +1,8 @@
 #include "gallery_books.h"
 
-#include "app/platform/http_client.h"
-#include "app/platform/reduce_motion.h"
-#include "app/platform/system_clock.h"
+#include "app/platform/desktop/reduce_motion.h"
+#include "app/platform/http/http_client.h"
+#include "app/platform/system/system_clock.h"
 #include "app/services/books/book_cover_source.h"
 #include "app/services/downloads/book_image_files.h"
 #include "app/services/images/picture_source_loader.h"

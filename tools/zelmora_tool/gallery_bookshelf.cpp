@@ -2,8 +2,8 @@
 
 #include "app/controllers/bookshelf/bookshelf_backend.h"
 #include "app/controllers/bookshelf/bookshelf_controller.h"
-#include "app/platform/http_client.h"
-#include "app/platform/reduce_motion.h"
+#include "app/platform/desktop/reduce_motion.h"
+#include "app/platform/http/http_client.h"
 #include "app/screens/bookshelf/bookshelf_screen.h"
 #include "app/services/books/book_cover_source.h"
 #include "app/services/error_reporting/global_error_handler.h"

@@ -2,7 +2,7 @@
 // theme of Qt's own widgets, the dialogs built on them, and the tag callouts and tables of content into PNG files,
 // in the light, dark and high-contrast looks and in Cyrillic and Zaze, so that they can be looked at side by side.
 #include "app/controllers/settings_controller.h"
-#include "app/platform/system_clock.h"
+#include "app/platform/system/system_clock.h"
 #include "app/screens/account/legal_document_screen.h"
 #include "app/screens/account/login_screen.h"
 #include "app/screens/account/register_screen.h"
@@ -14,9 +14,9 @@
 #include "app/theme/discovery_colors.h"
 #include "app/theme/display_settings.h"
 #include "app/theme/theme_role.h"
-#include "app/widgets/articles/article_exit_dialog.h"
 #include "app/widgets/account/auth_header_content.h"
 #include "app/widgets/account/whatsapp_auth_panel.h"
+#include "app/widgets/articles/article_exit_dialog.h"
 #include "app/widgets/kit/app_panel.h"
 #include "app/widgets/kit/discovery_backdrop.h"
 #include "app/widgets/kit/discovery_glass.h"
@@ -36,7 +36,6 @@
 #include "app/widgets/zaze_text/script_texts.h"
 #include "app/widgets/zaze_text/zaze_text.h"
 #include "app/widgets/zaze_text/zaze_text_transformer.h"
-#include "plugins/zelmora_video_translate_plugin/src/video_dub_entry.h"
 #include "curl_fixture.h"
 #include "gallery_ai_books.h"
 #include "gallery_ai_hub.h"
@@ -46,16 +45,12 @@
 #include "gallery_book_editing.h"
 #include "gallery_book_export.h"
 #include "gallery_books.h"
-#include "gallery_courses.h"
-#include "gallery_media_hub.h"
-#include "gallery_watch.h"
 #include "gallery_bookshelf.h"
+#include "gallery_courses.h"
 #include "gallery_discovery.h"
 #include "gallery_home.h"
 #include "gallery_media.h"
-#include "gallery_uploads.h"
-#include "gallery_video_dub.h"
-#include "gallery_voice_notes.h"
+#include "gallery_media_hub.h"
 #include "gallery_page_turn.h"
 #include "gallery_png.h"
 #include "gallery_profile.h"
@@ -66,7 +61,12 @@
 #include "gallery_segments.h"
 #include "gallery_songs.h"
 #include "gallery_support.h"
+#include "gallery_uploads.h"
+#include "gallery_video_dub.h"
+#include "gallery_voice_notes.h"
+#include "gallery_watch.h"
 #include "picture_folder.h"
+#include "plugins/zelmora_video_translate_plugin/src/video_dub_entry.h"
 #include "tool_command.h"
 
 #include <QApplication>
@@ -77,10 +77,10 @@
 #include <QLineEdit>
 #include <QList>
 #include <QPainter>
-#include <QScopeGuard>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTabBar>
 #include <QToolBar>
 #include <QToolButton>

@@ -1,27 +1,26 @@
 #include "gallery_courses.h"
 
-#include "app/platform/reduce_motion.h"
-#include "app/platform/system_clock.h"
+#include "app/controllers/courses/lesson_playback_failure.h"
+#include "app/platform/desktop/reduce_motion.h"
+#include "app/platform/system/system_clock.h"
 #include "app/screens/courses/course_detail_screen.h"
 #include "app/screens/courses/lesson_player_screen.h"
 #include "app/screens/courses/my_courses_screen.h"
-#include "app/widgets/courses/lesson_error_details_dialog.h"
-#include "app/controllers/courses/lesson_playback_failure.h"
-#include "offline_media.h"
 #include "app/widgets/courses/course_dialogs.h"
+#include "app/widgets/courses/lesson_error_details_dialog.h"
 #include "app/widgets/kit/pressable.h"
+#include "offline_media.h"
 
+#include <QAction>
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QImage>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
-
-#include <QDateTime>
-#include <QTimeZone>
-#include <QImage>
-#include <QBuffer>
-#include <QAction>
-#include <QCoreApplication>
-#include <QPainter>
 #include <QThreadPool>
+#include <QTimeZone>
 #include <qcoro/qcorosignal.h>
 #include <stdexcept>
 

@@ -1,6 +1,6 @@
 #include "gallery_discovery.h"
 
-#include "app/platform/system_clock.h"
+#include "app/platform/system/system_clock.h"
 #include "app/screens/home/home_discovery_view.h"
 #include "app/services/ai_hub/ai_assistant_service.h"
 #include "app/services/books/home_discovery_selection.h"

@@ -1,7 +1,7 @@
 #include "gallery_home.h"
 
-#include "app/platform/reduce_motion.h"
-#include "app/platform/system_clock.h"
+#include "app/platform/desktop/reduce_motion.h"
+#include "app/platform/system/system_clock.h"
 #include "app/screens/home/home_page.h"
 #include "app/screens/home/offline_bundle_prompt.h"
 #include "app/widgets/home/home_root_navigation_bar.h"

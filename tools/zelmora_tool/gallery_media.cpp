@@ -1,6 +1,6 @@
 #include "gallery_media.h"
 
-#include "app/platform/system_clock.h"
+#include "app/platform/system/system_clock.h"
 #include "app/services/articles/article_book_links.h"
 #include "app/services/images/picture_source_loader.h"
 #include "app/widgets/books/full_screen_image_viewer.h"

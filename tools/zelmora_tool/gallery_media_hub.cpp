@@ -1,7 +1,7 @@
 #include "gallery_media_hub.h"
 
-#include "app/platform/http_response.h"
-#include "app/platform/system_clock.h"
+#include "app/platform/http/http_response.h"
+#include "app/platform/system/system_clock.h"
 #include "app/screens/media/media_hub_screen.h"
 #include "app/services/media/media_catalogue_cache.h"
 #include "app/storage/memory_store.h"

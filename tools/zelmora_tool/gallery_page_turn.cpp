@@ -1,10 +1,9 @@
 #include "gallery_page_turn.h"
 
-#include "gallery_png.h"
-
-#include "app/platform/system_clock.h"
+#include "app/platform/system/system_clock.h"
 #include "app/widgets/reader/book_page_turn_view.h"
 #include "curl_fixture.h"
+#include "gallery_png.h"
 
 #include <QDir>
 #include <QPainter>

@@ -1,6 +1,6 @@
 #include "gallery_profile.h"
 
-#include "app/platform/system_clock.h"
+#include "app/platform/system/system_clock.h"
 #include "app/screens/profile/profile_screen.h"
 #include "app/services/progress/reading_reminder_notifications.h"
 #include "app/services/progress/reading_reminder_service.h"

@@ -2,8 +2,8 @@
 
 #include "app/controllers/settings_controller.h"
 #include "app/models/read_aloud/zelmora_tts_reader_state.h"
-#include "app/platform/haptic_feedback.h"
-#include "app/platform/system_clock.h"
+#include "app/platform/desktop/haptic_feedback.h"
+#include "app/platform/system/system_clock.h"
 #include "app/services/reader/reader_read_aloud.h"
 #include "app/utils/read_aloud/karaoke_palette.h"
 #include "app/widgets/read_aloud/draggable_tts_dock.h"

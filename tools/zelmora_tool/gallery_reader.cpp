@@ -1,6 +1,6 @@
 #include "gallery_reader.h"
 
-#include "app/platform/system_clock.h"
+#include "app/platform/system/system_clock.h"
 #include "app/screens/reader/word_viewer_screen.h"
 #include "app/services/downloads/book_image_files.h"
 #include "app/services/error_reporting/global_error_handler.h"

@@ -1,6 +1,6 @@
 #include "gallery_search.h"
 
-#include "app/platform/system_clock.h"
+#include "app/platform/system/system_clock.h"
 #include "app/screens/home/home_search_screen.h"
 #include "app/services/images/picture_source_loader.h"
 

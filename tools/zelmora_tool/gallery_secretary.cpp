@@ -1,8 +1,8 @@
 #include "gallery_secretary.h"
 
 #include "app/controllers/secretary/ai_voice_input_controller.h"
-#include "app/platform/file_dialogs.h"
-#include "app/platform/system_clock.h"
+#include "app/platform/files/file_dialogs.h"
+#include "app/platform/system/system_clock.h"
 #include "app/screens/secretary/ai_secretary_screen.h"
 #include "app/services/error_reporting/global_error_handler.h"
 #include "app/services/secretary/ai_secretary_draft_service.h"

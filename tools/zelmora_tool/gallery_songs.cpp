@@ -2,7 +2,7 @@
 
 #include "app/config/api_config.h"
 #include "app/controllers/songs/kazakh_songs_player_controller.h"
-#include "app/platform/system_clock.h"
+#include "app/platform/system/system_clock.h"
 #include "app/screens/songs/kazakh_songs_player_screen.h"
 #include "app/services/songs/kazakh_song_catalogue.h"
 #include "app/services/songs/kazakh_songs_service.h"

@@ -1,9 +1,9 @@
 #include "gallery_uploads.h"
 
 #include "app/config/api_config.h"
-#include "app/platform/file_dialogs.h"
-#include "app/platform/process_runner.h"
-#include "app/platform/system_clock.h"
+#include "app/platform/files/file_dialogs.h"
+#include "app/platform/system/process_runner.h"
+#include "app/platform/system/system_clock.h"
 #include "app/services/media/image_upload_service.h"
 #include "app/services/media/media_upload_service.h"
 #include "app/utils/async/completion_gate.h"

@@ -1,7 +1,7 @@
 #include "gallery_video_dub.h"
 
-#include "app/platform/file_dialogs.h"
-#include "app/platform/system_clock.h"
+#include "app/platform/files/file_dialogs.h"
+#include "app/platform/system/system_clock.h"
 #include "app/services/error_reporting/global_error_handler.h"
 #include "app/storage/memory_store.h"
 #include "app/utils/async/completion_gate.h"

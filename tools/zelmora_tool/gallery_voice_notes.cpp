@@ -1,8 +1,8 @@
 #include "gallery_voice_notes.h"
 
 #include "app/controllers/secretary/ai_voice_input_controller.h"
-#include "app/platform/haptic_feedback.h"
-#include "app/platform/silent_audio_player.h"
+#include "app/platform/desktop/haptic_feedback.h"
+#include "app/platform/players/silent_audio_player.h"
 #include "app/services/secretary/ai_voice_capture.h"
 #include "app/services/secretary/ai_voice_note_store.h"
 #include "app/utils/async/clock.h"

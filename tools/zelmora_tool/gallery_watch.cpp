@@ -1,14 +1,14 @@
 #include "gallery_watch.h"
 
 #include "app/models/media/media_progress_entry.h"
-#include "app/platform/http_response.h"
+#include "app/platform/http/http_response.h"
+#include "app/platform/system/system_clock.h"
 #include "app/screens/media/audio_watch_screen.h"
 #include "app/screens/media/video_watch_screen.h"
 #include "app/services/media/media_progress_service.h"
 #include "app/services/media/media_stream_access_probe.h"
 #include "app/utils/async/broadcast_stream.h"
 #include "app/utils/async/completion_gate.h"
-#include "app/platform/system_clock.h"
 #include "offline_media.h"
 
 #include <QApplication>

@@ -1,8 +1,8 @@
 // zelmora-tool google-sign-in: the desktop Google sign-in as the program runs it, without the back end.
-#include "app/platform/desktop_url_opener.h"
-#include "app/platform/loopback_google_sign_in.h"
-#include "app/platform/qt_http_client.h"
-#include "app/platform/system_clock.h"
+#include "app/platform/files/desktop_url_opener.h"
+#include "app/platform/http/qt_http_client.h"
+#include "app/platform/sign_in/loopback_google_sign_in.h"
+#include "app/platform/system/system_clock.h"
 #include "engine/platform_exception.h"
 #include "host/app_delegate.h"
 #include "tool_command.h"

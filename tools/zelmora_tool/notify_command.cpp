@@ -1,6 +1,6 @@
 // zelmora-tool notify: shows a desktop notification through the program's own notification layer.
-#include "app/platform/dbus_local_notifications.h"
-#include "app/platform/system_clock.h"
+#include "app/platform/desktop/dbus_local_notifications.h"
+#include "app/platform/system/system_clock.h"
 #include "tool_command.h"
 
 #include <QDBusConnection>

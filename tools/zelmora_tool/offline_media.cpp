@@ -1,7 +1,7 @@
 #include "offline_media.h"
 
-#include "app/platform/http_error.h"
-#include "app/platform/http_stream.h"
+#include "app/platform/http/http_error.h"
+#include "app/platform/http/http_stream.h"
 #include "app/utils/async/completion_gate.h"
 
 #include <QLinearGradient>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/platform/http_client.h"
-#include "app/platform/video_player.h"
+#include "app/platform/http/http_client.h"
+#include "app/platform/players/video_player.h"
 #include "app/services/books/book_cover_source.h"
 
 #include <QHash>

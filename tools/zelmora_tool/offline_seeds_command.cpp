@@ -7,7 +7,7 @@
 #include "app/models/books/book_model.h"
 #include "app/models/home/banner_item.h"
 #include "app/models/segments/segment_parser.h"
-#include "app/platform/asset_bundle.h"
+#include "app/platform/files/asset_bundle.h"
 #include "app/services/offline_snapshots/snapshot_codec.h"
 #include "app/theme/app_fonts.h"
 #include "offline_seed_cover.h"

@@ -1,7 +1,7 @@
 // zelmora-tool offline-snapshot [--preview]: what the offline home and bookshelf snapshot reads answer on this
 // machine (the stored snapshots, else the bundled seeds).
-#include "app/platform/asset_bundle.h"
-#include "app/platform/system_clock.h"
+#include "app/platform/files/asset_bundle.h"
+#include "app/platform/system/system_clock.h"
 #include "app/services/offline_snapshots/offline_snapshot_service.h"
 #include "app/storage/kv_store_factory.h"
 #include "tool_command.h"

@@ -2,7 +2,7 @@
 // into chunks as the reading loop cuts a segment, and each chunk gives one output line: the symbol ids, a TAB,
 // their codes, a TAB and the symbols (a stressed vowel marked *). An empty result, or a line without a chunk,
 // prints an empty line. The English lexicon comes from the bundle beside the program when it is there.
-#include "app/platform/asset_bundle.h"
+#include "app/platform/files/asset_bundle.h"
 #include "app/services/read_aloud/zelmora_tts_chunk_splitter.h"
 #include "app/services/read_aloud/zelmora_tts_g2p.h"
 #include "app/services/read_aloud/zelmora_tts_lexicon_lookup.h"

@@ -1,6 +1,6 @@
 #include "picture_folder.h"
 
-#include "app/platform/asset_bundle.h"
+#include "app/platform/files/asset_bundle.h"
 #include "app/theme/app_fonts.h"
 
 #include <cstdio>

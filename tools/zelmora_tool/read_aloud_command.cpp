@@ -1,10 +1,10 @@
 // zelmora-tool read-aloud: reads a text file aloud as the reader does, with the host's synthesiser in this
 // process: one segment per non-empty line, clips played on the default output. Prints every phase change, the
 // offered voices with their labels and each chunk as it starts.
-#include "app/platform/qt_audio_player.h"
-#include "app/platform/qt_http_client.h"
-#include "app/platform/silent_audio_player.h"
-#include "app/platform/system_clock.h"
+#include "app/platform/http/qt_http_client.h"
+#include "app/platform/players/qt_audio_player.h"
+#include "app/platform/players/silent_audio_player.h"
+#include "app/platform/system/system_clock.h"
 #include "app/services/read_aloud/zelmora_tts_archive_model_access.h"
 #include "app/services/read_aloud/zelmora_tts_book_reader.h"
 #include "app/services/read_aloud/zelmora_tts_lexicon_lookup.h"

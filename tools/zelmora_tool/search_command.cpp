@@ -1,7 +1,7 @@
 // zelmora-tool search QUERY: the unified search's ranked hits over the shipped home snapshot's catalogue (its books
 // and all its articles), section by section, as the search screen lists them.
-#include "app/platform/asset_bundle.h"
-#include "app/platform/system_clock.h"
+#include "app/platform/files/asset_bundle.h"
+#include "app/platform/system/system_clock.h"
 #include "app/services/home/home_search_index.h"
 #include "app/services/offline_snapshots/offline_snapshot_service.h"
 #include "app/storage/memory_store.h"

@@ -1,6 +1,6 @@
 #include "segment_pages.h"
 
-#include "app/platform/system_clock.h"
+#include "app/platform/system/system_clock.h"
 #include "app/services/images/picture_source_loader.h"
 #include "app/shell/widget_snapshot.h"
 #include "app/widgets/segments/shared_segment_renderer.h"

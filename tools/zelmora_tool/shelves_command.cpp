@@ -1,7 +1,7 @@
 // zelmora-tool shelves [--at TIME] [--rotation N]: each home book shelf's picks for the shipped home snapshot, in
 // the day-stable order and after the three-hour step of the given time and rotation.
-#include "app/platform/asset_bundle.h"
-#include "app/platform/system_clock.h"
+#include "app/platform/files/asset_bundle.h"
+#include "app/platform/system/system_clock.h"
 #include "app/services/books/home_discovery_selection.h"
 #include "app/services/offline_snapshots/offline_snapshot_service.h"
 #include "app/storage/memory_store.h"

@@ -1,8 +1,8 @@
 // zelmora-tool songs and songs-next: the songs tab's offline answers over the shipped catalogue, and the device's
 // next-song pick for a listening history, without any network.
 #include "app/config/api_config.h"
-#include "app/platform/asset_bundle.h"
-#include "app/platform/system_clock.h"
+#include "app/platform/files/asset_bundle.h"
+#include "app/platform/system/system_clock.h"
 #include "app/services/songs/kazakh_song_catalogue.h"
 #include "app/services/songs/kazakh_songs_local_query.h"
 #include "app/services/songs/kazakh_songs_service.h"

@@ -1,6 +1,6 @@
 // zelmora-tool stand-in: serves the tests' loopback HTTPS back end with its seeded catalogue, for trying the
 // program by hand.
-#include "app/platform/asset_bundle.h"
+#include "app/platform/files/asset_bundle.h"
 #include "tool_command.h"
 #include "tools/stand_in/backend_stand_in.h"
 #include "tools/stand_in/stand_in_catalogue.h"

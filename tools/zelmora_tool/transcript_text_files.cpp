@@ -1,6 +1,6 @@
 #include "tools/zelmora_tool/transcript_text_files.h"
 
-#include "app/platform/asset_bundle.h"
+#include "app/platform/files/asset_bundle.h"
 
 #include <QFile>
 #include <cstdio>

@@ -1,7 +1,7 @@
 // zelmora-tool voice-notes [--add FILE] [--transcribe]: the voice notes session through the voice input
 // controller, with the recognition bridge in this process.
 #include "app/controllers/secretary/ai_voice_input_controller.h"
-#include "app/platform/system_clock.h"
+#include "app/platform/system/system_clock.h"
 #include "app/services/secretary/ai_voice_capture.h"
 #include "app/services/secretary/ai_voice_note_store.h"
 #include "app/services/speech_models/ai_secretary_model_service.h"

@@ -1,6 +1,6 @@
 #include "tools/zelmora_tool/zaze2kz_engine_loader.h"
 
-#include "app/platform/asset_bundle.h"
+#include "app/platform/files/asset_bundle.h"
 #include "app/services/zaze_to_cyrillic/zaze2kz_ctc_service.h"
 
 #include <QFile>

@@ -1,6 +1,6 @@
 #include "app/controllers/account/social_sign_in_handler.h"
 
-#include "app/platform/apple_sign_in.h"
+#include "app/platform/sign_in/apple_sign_in.h"
 #include "app/services/account/account_restriction_exception.h"
 #include "app/services/account/apple_auth_canceled_exception.h"
 #include "app/services/account/apple_auth_failure_exception.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/models/account/user_model.h"
-#include "app/platform/google_sign_in.h"
+#include "app/platform/sign_in/google_sign_in.h"
 #include "app/services/account/apple_auth_credential_payload.h"
 #include "app/services/account/social_sign_in_setup.h"
 #include "app/services/account/social_sign_in_texts.h"

@@ -1,7 +1,7 @@
 // The hub's assistant jobs: refresh and merge, notices, automatic saves, the poll, deletion and selection.
 #include "app/controllers/ai_hub/ai_hub_controller.h"
 #include "app/controllers/ai_hub/ai_hub_texts.h"
-#include "app/platform/http_client.h"
+#include "app/platform/http/http_client.h"
 #include "app/services/ai_hub/ai_assistant_service.h"
 #include "app/services/downloads/gallery_export_service.h"
 #include "app/services/error_reporting/global_error_handler.h"

@@ -2,7 +2,7 @@
 
 #include "app/controllers/articles/article_reading_progress.h"
 #include "app/controllers/articles/article_share_texts.h"
-#include "app/platform/clipboard.h"
+#include "app/platform/desktop/clipboard.h"
 #include "app/services/error_reporting/global_error_handler.h"
 
 #include <QDebug>

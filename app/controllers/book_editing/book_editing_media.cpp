@@ -1,7 +1,7 @@
 // BookEditingController: replacing a picture, the editors' triple tap and inserting media.
 #include "app/controllers/book_editing/book_editing_controller.h"
 #include "app/models/book_editing/book_edit_texts.h"
-#include "app/platform/file_dialogs.h"
+#include "app/platform/files/file_dialogs.h"
 #include "app/services/downloads/image_downloader.h"
 #include "app/services/error_reporting/global_error_handler.h"
 #include "app/services/images/picture_source_loader.h"

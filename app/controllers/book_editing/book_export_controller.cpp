@@ -2,7 +2,7 @@
 
 #include "app/models/book_editing/book_document_parser.h"
 #include "app/models/book_editing/book_editing_texts.h"
-#include "app/platform/file_dialogs.h"
+#include "app/platform/files/file_dialogs.h"
 #include "app/services/book_editing/docx_package.h"
 #include "app/services/downloads/book_image_files.h"
 #include "app/services/downloads/gallery_export_service.h"

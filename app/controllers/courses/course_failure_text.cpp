@@ -2,7 +2,7 @@
 
 #include "app/config/installed_sanitizers.h"
 #include "app/controllers/courses/course_texts.h"
-#include "app/platform/http_error.h"
+#include "app/platform/http/http_error.h"
 #include "app/utils/errors/user_error.h"
 
 #include <utility>

@@ -1,8 +1,8 @@
 #include "app/controllers/courses/lesson_playback_failure.h"
 
 #include "app/controllers/courses/lesson_player_texts.h"
-#include "app/platform/http_error.h"
-#include "app/platform/media_player_error.h"
+#include "app/platform/http/http_error.h"
+#include "app/platform/players/media_player_error.h"
 #include "app/services/media/media_stream_access_probe.h"
 #include "app/utils/async/time_limit.h"
 

@@ -4,7 +4,7 @@
 #include "app/controllers/courses/course_failure_text.h"
 #include "app/controllers/courses/lesson_playback_failure.h"
 #include "app/controllers/courses/lesson_player_texts.h"
-#include "app/platform/media_player_error.h"
+#include "app/platform/players/media_player_error.h"
 #include "app/services/error_reporting/global_error_handler.h"
 #include "app/services/media/media_playback_headers.h"
 #include "app/services/media/media_stream_access_probe.h"

@@ -6,8 +6,8 @@
 #include "app/models/courses/content_play_model.h"
 #include "app/models/courses/enrollment_status_response.h"
 #include "app/models/media/media_progress_entry.h"
-#include "app/platform/audio_player.h"
-#include "app/platform/video_player.h"
+#include "app/platform/players/audio_player.h"
+#include "app/platform/players/video_player.h"
 #include "app/services/media/media_progress_service.h"
 #include "app/utils/network/http_headers.h"
 

@@ -4,7 +4,7 @@
 #include "app/controllers/media/watch_layout_rules.h"
 #include "app/controllers/media/watch_texts.h"
 #include "app/models/media/media_progress_entry.h"
-#include "app/platform/media_player_error.h"
+#include "app/platform/players/media_player_error.h"
 #include "app/services/media/media_progress_service.h"
 #include "app/services/media/media_stream_access_probe.h"
 #include "app/utils/async/operation_cancelled.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/controllers/media/watch_delete_flow.h"
-#include "app/platform/audio_player.h"
+#include "app/platform/players/audio_player.h"
 #include "app/utils/network/http_headers.h"
 
 #include <QByteArray>

@@ -12,7 +12,7 @@
 #include "app/models/media/media_progress_entry.h"
 #include "app/models/media/uploaded_media_item.h"
 #include "app/models/recommendations/recommendation_feed_result.h"
-#include "app/platform/http_client.h"
+#include "app/platform/http/http_client.h"
 #include "app/utils/async/subscription.h"
 
 #include <QDateTime>

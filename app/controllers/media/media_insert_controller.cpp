@@ -2,7 +2,7 @@
 
 #include "app/config/api_config.h"
 #include "app/config/installed_sanitizers.h"
-#include "app/platform/file_dialogs.h"
+#include "app/platform/files/file_dialogs.h"
 #include "app/services/account/auth_required_exception.h"
 #include "app/services/error_reporting/global_error_handler.h"
 #include "app/services/media/image_upload_service.h"

@@ -3,7 +3,7 @@
 #include "app/models/media/media_category_option.h"
 #include "app/models/media/media_insert_result.h"
 #include "app/models/media/media_video_upload_result.h"
-#include "app/platform/video_player.h"
+#include "app/platform/players/video_player.h"
 #include "app/services/media/desktop_video_preparation.h"
 #include "app/services/media/image_upload_service.h"
 #include "app/services/media/media_upload_service.h"

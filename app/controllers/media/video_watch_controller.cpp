@@ -2,9 +2,9 @@
 
 #include "app/controllers/media/watch_layout_rules.h"
 #include "app/controllers/media/watch_texts.h"
-#include "app/platform/http_response.h"
-#include "app/platform/media_player_error.h"
-#include "app/platform/video_player.h"
+#include "app/platform/http/http_response.h"
+#include "app/platform/players/media_player_error.h"
+#include "app/platform/players/video_player.h"
 #include "app/utils/async/clock.h"
 #include "app/utils/async/next_turn.h"
 #include "app/utils/async/operation_cancelled.h"

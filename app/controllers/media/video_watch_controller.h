@@ -2,8 +2,8 @@
 
 #include "app/controllers/media/video_source_resolver.h"
 #include "app/controllers/media/watch_delete_flow.h"
-#include "app/platform/http_response.h"
-#include "app/platform/web_view.h"
+#include "app/platform/desktop/web_view.h"
+#include "app/platform/http/http_response.h"
 #include "app/utils/async/clock_timer.h"
 #include "app/utils/network/http_headers.h"
 

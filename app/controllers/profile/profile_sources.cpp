@@ -1,6 +1,6 @@
 #include "app/controllers/profile/profile_sources.h"
 
-#include "app/platform/startup_probe.h"
+#include "app/platform/system/startup_probe.h"
 #include "app/services/account/profile_book_removal.h"
 #include "app/services/account/profile_collections.h"
 #include "app/services/account/profile_service.h"

@@ -2,8 +2,8 @@
 
 #include "app/controllers/secretary/ai_secretary_screen_texts.h"
 #include "app/controllers/secretary/ai_voice_input_controller.h"
-#include "app/platform/clipboard.h"
-#include "app/platform/file_dialogs.h"
+#include "app/platform/desktop/clipboard.h"
+#include "app/platform/files/file_dialogs.h"
 #include "app/services/cyrillic_to_zaze/kz2zaze_service.h"
 #include "app/services/error_reporting/global_error_handler.h"
 #include "app/services/secretary/ai_secretary_draft_service.h"

@@ -7,7 +7,7 @@
 #include "app/models/songs/kazakh_song_item.h"
 #include "app/models/songs/kazakh_songs_facets.h"
 #include "app/models/songs/kazakh_songs_filter.h"
-#include "app/platform/audio_player.h"
+#include "app/platform/players/audio_player.h"
 #include "app/utils/async/subscription.h"
 
 #include <QList>

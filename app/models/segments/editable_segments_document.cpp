@@ -1,7 +1,7 @@
 #include "app/models/segments/editable_segments_document.h"
 
 #include "app/models/segments/segment_content_recovery.h"
-#include "app/platform/system_clock.h"
+#include "app/platform/system/system_clock.h"
 #include "app/utils/text/content_text.h"
 
 #include <algorithm>

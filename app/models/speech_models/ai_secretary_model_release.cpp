@@ -1,7 +1,7 @@
 #include "app/models/speech_models/ai_secretary_model_release.h"
 
 #include "app/models/speech_models/model_record_fields.h"
-#include "app/platform/platform_words.h"
+#include "app/platform/system/platform_words.h"
 #include "app/utils/errors/format_error.h"
 
 #include <QStringList>

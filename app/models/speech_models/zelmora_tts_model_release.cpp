@@ -2,7 +2,7 @@
 
 #include "app/config/api_settings.h"
 #include "app/models/speech_models/model_record_fields.h"
-#include "app/platform/platform_words.h"
+#include "app/platform/system/platform_words.h"
 #include "app/utils/errors/format_error.h"
 
 using namespace modelRecordFields;

@@ -1,7 +1,7 @@
 #include "app/screens/account/legal_document_screen.h"
 
 #include "app/config/legal_settings.h"
-#include "app/platform/desktop_url_opener.h"
+#include "app/platform/files/desktop_url_opener.h"
 #include "app/theme/app_theme.h"
 #include "app/theme/discovery_colors.h"
 #include "app/widgets/account/legal_document_texts.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/controllers/ai_hub/ai_hub_controller.h"
-#include "app/platform/audio_player.h"
+#include "app/platform/players/audio_player.h"
 #include "app/widgets/kit/display_settings_follower.h"
 
 #include <QPointer>

@@ -5,7 +5,7 @@
 #include "app/controllers/articles/article_reader_texts.h"
 #include "app/controllers/navigation/destinations.h"
 #include "app/controllers/settings_controller.h"
-#include "app/platform/qt_file_dialogs.h"
+#include "app/platform/files/qt_file_dialogs.h"
 #include "app/screens/articles/article_book_card_opener.h"
 #include "app/screens/articles/article_editor_leaving.h"
 #include "app/services/error_reporting/global_error_handler.h"

@@ -1,8 +1,8 @@
 #include "app/screens/articles/article_reader_progress_feature.h"
 
 #include "app/config/api_config.h"
-#include "app/platform/desktop_file_opener.h"
-#include "app/platform/qt_clipboard.h"
+#include "app/platform/desktop/qt_clipboard.h"
+#include "app/platform/files/desktop_file_opener.h"
 #include "app/screens/articles/article_reader_screen.h"
 #include "app/services/articles/article_scroll_position_store.h"
 #include "app/services/articles/article_service.h"

@@ -3,7 +3,7 @@
 #include "app/controllers/bookshelf/bookshelf_texts.h"
 #include "app/controllers/navigation/destinations.h"
 #include "app/controllers/profile/profile_sources.h"
-#include "app/platform/reduce_motion.h"
+#include "app/platform/desktop/reduce_motion.h"
 #include "app/screens/home/home_search_opener.h"
 #include "app/screens/home/offline_bundle_prompt.h"
 #include "app/services/error_reporting/global_error_handler.h"

@@ -3,7 +3,7 @@
 #include "app/config/api_settings.h"
 #include "app/controllers/media/watch_layout_rules.h"
 #include "app/controllers/media/watch_texts.h"
-#include "app/platform/qt_audio_player.h"
+#include "app/platform/players/qt_audio_player.h"
 #include "app/screens/media/watch_page_bar.h"
 #include "app/services/error_reporting/global_error_handler.h"
 #include "app/services/images/picture_source_loader.h"

@@ -1,6 +1,6 @@
 #include "app/screens/media/media_hub_category_chip.h"
 
-#include "app/platform/reduce_motion.h"
+#include "app/platform/desktop/reduce_motion.h"
 
 #include <QVariantAnimation>
 

@@ -2,7 +2,7 @@
 
 #include "app/controllers/media/media_hub_sources.h"
 #include "app/controllers/navigation/destinations.h"
-#include "app/platform/reduce_motion.h"
+#include "app/platform/desktop/reduce_motion.h"
 #include "app/screens/media/media_catalog_navigation.h"
 #include "app/screens/media/media_hub_category_chip.h"
 #include "app/services/error_reporting/global_error_handler.h"

@@ -3,7 +3,7 @@
 #include "app/controllers/navigation/destinations.h"
 #include "app/controllers/reader/word_viewer_process.h"
 #include "app/controllers/reader/word_viewer_state.h"
-#include "app/platform/haptic_feedback.h"
+#include "app/platform/desktop/haptic_feedback.h"
 #include "app/services/error_reporting/global_error_handler.h"
 #include "app/services/reader/reader_editing_state.h"
 #include "app/services/reader/reader_read_aloud.h"

@@ -4,7 +4,7 @@
 #include "app/controllers/reader/reader_scroll_port.h"
 #include "app/controllers/settings_controller.h"
 #include "app/models/book_editing/book_editing_texts.h"
-#include "app/platform/qt_audio_player.h"
+#include "app/platform/players/qt_audio_player.h"
 #include "app/screens/reader/reader_page_capture_surface.h"
 #include "app/screens/reader/word_viewer_editing.h"
 #include "app/screens/reader/word_viewer_read_aloud.h"

@@ -2,8 +2,8 @@
 
 #include "app/controllers/secretary/ai_secretary_screen_texts.h"
 #include "app/controllers/secretary/ai_voice_input_controller.h"
-#include "app/platform/qt_clipboard.h"
-#include "app/platform/qt_file_dialogs.h"
+#include "app/platform/desktop/qt_clipboard.h"
+#include "app/platform/files/qt_file_dialogs.h"
 #include "app/services/error_reporting/global_error_handler.h"
 #include "app/services/secretary/ai_secretary_draft_service.h"
 #include "app/services/speech_models/ai_secretary_model_service.h"

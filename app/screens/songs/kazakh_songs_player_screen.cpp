@@ -3,7 +3,7 @@
 #include "app/controllers/navigation/destinations.h"
 #include "app/controllers/songs/kazakh_songs_player_controller.h"
 #include "app/controllers/songs/kazakh_songs_player_texts.h"
-#include "app/platform/asset_bundle.h"
+#include "app/platform/files/asset_bundle.h"
 #include "app/services/error_reporting/global_error_handler.h"
 #include "app/theme/display_settings.h"
 #include "app/utils/raster/gaussian_blur.h"

@@ -1,6 +1,6 @@
 #include "app/services/account/apple_auth_flow.h"
 
-#include "app/platform/http_error.h"
+#include "app/platform/http/http_error.h"
 #include "app/services/account/apple_auth_canceled_exception.h"
 #include "app/services/account/apple_auth_failure_exception.h"
 #include "app/services/account/sign_in_failure_text.h"

@@ -1,6 +1,6 @@
 // Apple sign-in of UserService: the identity token exchanged for the application's session within one budget.
 // The "[AppleAuth]" lines carry addresses, statuses, times and booleans, never a token or a personal detail.
-#include "app/platform/http_error.h"
+#include "app/platform/http/http_error.h"
 #include "app/services/account/account_restriction_exception.h"
 #include "app/services/account/user_service.h"
 #include "app/services/account/user_service_texts.h"

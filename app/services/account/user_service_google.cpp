@@ -1,6 +1,6 @@
 // Google sign-in of UserService: Google's tokens exchanged for the application's session. The debug lines name
 // paths and statuses only.
-#include "app/platform/http_error.h"
+#include "app/platform/http/http_error.h"
 #include "app/services/account/account_restriction_exception.h"
 #include "app/services/account/user_service.h"
 #include "app/services/account/user_service_texts.h"

@@ -1,6 +1,6 @@
 // Password sign-in and registration of UserService. The debug lines name paths, statuses and outcomes only: no
 // name, password or token reaches the log.
-#include "app/platform/http_error.h"
+#include "app/platform/http/http_error.h"
 #include "app/services/account/account_restriction_exception.h"
 #include "app/services/account/user_service.h"
 #include "app/services/account/user_service_texts.h"

@@ -1,6 +1,6 @@
 // The social sign-in switchboard and region rule of UserService.
 #include "app/config/api_config.h"
-#include "app/platform/qt_http_client.h"
+#include "app/platform/http/qt_http_client.h"
 #include "app/services/account/account_restriction_exception.h"
 #include "app/services/account/user_service.h"
 #include "app/services/server_access/network_region_service.h"

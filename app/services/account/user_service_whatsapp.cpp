@@ -1,5 +1,5 @@
 // WhatsApp one-time code sign-in of UserService. Numbers and codes stay out of the debug lines.
-#include "app/platform/http_error.h"
+#include "app/platform/http/http_error.h"
 #include "app/services/account/account_restriction_exception.h"
 #include "app/services/account/user_service.h"
 #include "app/services/account/user_service_texts.h"

@@ -1,8 +1,8 @@
 #include "app/services/ai_hub/ai_assistant_service.h"
 
 #include "app/config/api_config.h"
-#include "app/platform/http_error.h"
-#include "app/platform/http_time_limit.h"
+#include "app/platform/http/http_error.h"
+#include "app/platform/http/http_time_limit.h"
 #include "app/services/account/user_service.h"
 #include "app/services/account/user_session.h"
 #include "app/services/ai_hub/ai_assistant_errors.h"

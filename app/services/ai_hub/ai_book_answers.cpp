@@ -2,7 +2,7 @@
 
 #include "app/models/ai_hub/ai_book_fields.h"
 #include "app/models/books/book_model.h"
-#include "app/platform/http_response.h"
+#include "app/platform/http/http_response.h"
 #include "app/services/ai_hub/ai_book_translation_texts.h"
 #include "app/utils/errors/user_error.h"
 

@@ -2,8 +2,8 @@
 
 #include "app/config/api_config.h"
 #include "app/config/installed_sanitizers.h"
-#include "app/platform/http_error.h"
-#include "app/platform/http_time_limit.h"
+#include "app/platform/http/http_error.h"
+#include "app/platform/http/http_time_limit.h"
 #include "app/services/account/user_service.h"
 #include "app/services/ai_hub/ai_book_answers.h"
 #include "app/services/ai_hub/ai_book_translation_texts.h"

@@ -1,6 +1,6 @@
 #include "app/services/ai_hub/ai_chat_attachment_service.h"
 
-#include "app/platform/file_dialogs.h"
+#include "app/platform/files/file_dialogs.h"
 #include "app/services/ai_hub/ai_chat_attachment_texts.h"
 #include "app/utils/errors/user_error.h"
 #include "engine/thread_hand_off.h"

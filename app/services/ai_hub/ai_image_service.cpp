@@ -2,9 +2,9 @@
 
 #include "app/config/api_config.h"
 #include "app/config/installed_sanitizers.h"
-#include "app/platform/http_error.h"
-#include "app/platform/http_time_limit.h"
-#include "app/platform/multipart_body.h"
+#include "app/platform/http/http_error.h"
+#include "app/platform/http/http_time_limit.h"
+#include "app/platform/http/multipart_body.h"
 #include "app/services/account/user_service.h"
 #include "app/services/ai_hub/ai_assistant_texts.h"
 #include "app/services/server_access/device_id_service.h"

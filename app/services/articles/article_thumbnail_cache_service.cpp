@@ -2,7 +2,7 @@
 
 #include "app/config/api_config.h"
 #include "app/config/installed_sanitizers.h"
-#include "app/platform/http_time_limit.h"
+#include "app/platform/http/http_time_limit.h"
 #include "app/services/startup/service_registry.h"
 #include "app/storage/token_store.h"
 #include "app/utils/async/clock.h"

@@ -1,7 +1,7 @@
 // AuthorService's author profiles: the server's, the one built on the device, the encyclopedia article and the
 // author's media.
 #include "app/config/api_config.h"
-#include "app/platform/http_time_limit.h"
+#include "app/platform/http/http_time_limit.h"
 #include "app/services/articles/article_service.h"
 #include "app/services/authors/author_media_matcher.h"
 #include "app/services/authors/author_profile_unavailable_exception.h"

@@ -1,7 +1,7 @@
 #include "app/services/authors/author_service.h"
 
 #include "app/config/api_config.h"
-#include "app/platform/http_time_limit.h"
+#include "app/platform/http/http_time_limit.h"
 #include "app/services/articles/article_service.h"
 #include "app/services/server_access/network_region_service.h"
 #include "app/services/startup/service_registry.h"

@@ -1,8 +1,8 @@
 #include "app/services/books/book_content_upload_service.h"
 
 #include "app/config/api_config.h"
-#include "app/platform/http_client.h"
-#include "app/platform/multipart_body.h"
+#include "app/platform/http/http_client.h"
+#include "app/platform/http/multipart_body.h"
 #include "app/security/secure_app_uri.h"
 #include "app/services/books/book_content_upload_exception.h"
 #include "app/services/books/book_content_upload_texts.h"

@@ -3,9 +3,9 @@
 
 #include "app/config/api_config.h"
 #include "app/config/installed_sanitizers.h"
-#include "app/platform/asset_bundle.h"
-#include "app/platform/http_error.h"
-#include "app/platform/http_stream.h"
+#include "app/platform/files/asset_bundle.h"
+#include "app/platform/http/http_error.h"
+#include "app/platform/http/http_stream.h"
 #include "app/services/books/book_local_db.h"
 #include "app/services/books/book_repository.h"
 #include "app/services/error_reporting/global_error_handler.h"

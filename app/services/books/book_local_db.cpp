@@ -1,6 +1,6 @@
 #include "app/services/books/book_local_db.h"
 
-#include "app/platform/system_clock.h"
+#include "app/platform/system/system_clock.h"
 #include "app/storage/db_service.h"
 #include "app/storage/sqlite_database.h"
 #include "app/storage/sqlite_statement.h"

@@ -1,8 +1,8 @@
 #include "app/services/books/book_remote_api.h"
 
 #include "app/config/api_config.h"
-#include "app/platform/http_client.h"
-#include "app/platform/http_time_limit.h"
+#include "app/platform/http/http_client.h"
+#include "app/platform/http/http_time_limit.h"
 #include "app/services/books/book_preview_stream_parser.h"
 #include "app/storage/token_store.h"
 #include "app/utils/async/clock.h"

@@ -1,7 +1,7 @@
 #include "app/services/books/book_service.h"
 
 #include "app/config/api_config.h"
-#include "app/platform/http_time_limit.h"
+#include "app/platform/http/http_time_limit.h"
 #include "app/services/books/book_api_url.h"
 #include "app/services/books/book_service_texts.h"
 #include "app/services/books/managed_book_content_downloader.h"

@@ -1,7 +1,7 @@
 #include "app/services/courses/course_api_client.h"
 
 #include "app/config/api_config.h"
-#include "app/platform/http_time_limit.h"
+#include "app/platform/http/http_time_limit.h"
 #include "app/services/account/user_service.h"
 #include "app/services/server_access/device_id_service.h"
 #include "app/storage/token_store.h"

@@ -1,7 +1,7 @@
 #include "app/services/downloads/body_streamer.h"
 
-#include "app/platform/http_error.h"
-#include "app/platform/http_stream.h"
+#include "app/platform/http/http_error.h"
+#include "app/platform/http/http_stream.h"
 #include "app/utils/async/clock.h"
 #include "app/utils/files/partial_file.h"
 

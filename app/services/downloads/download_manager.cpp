@@ -1,8 +1,8 @@
 #include "app/services/downloads/download_manager.h"
 
 #include "app/config/api_config.h"
-#include "app/platform/http_client.h"
-#include "app/platform/system_clock.h"
+#include "app/platform/http/http_client.h"
+#include "app/platform/system/system_clock.h"
 #include "app/services/books/book_local_db.h"
 #include "app/services/downloads/body_streamer.h"
 #include "app/services/downloads/download_texts.h"

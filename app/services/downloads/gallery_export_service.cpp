@@ -1,6 +1,6 @@
 #include "app/services/downloads/gallery_export_service.h"
 
-#include "app/platform/system_clock.h"
+#include "app/platform/system/system_clock.h"
 #include "app/services/downloads/downloads_texts.h"
 #include "app/services/startup/service_registry.h"
 #include "engine/thread_hand_off.h"

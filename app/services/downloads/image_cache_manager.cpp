@@ -1,6 +1,6 @@
 #include "app/services/downloads/image_cache_manager.h"
 
-#include "app/platform/system_clock.h"
+#include "app/platform/system/system_clock.h"
 #include "app/services/startup/service_registry.h"
 #include "app/storage/storage_paths.h"
 #include "app/utils/async/clock.h"

@@ -1,9 +1,9 @@
 #include "app/services/downloads/image_downloader.h"
 
 #include "app/config/api_config.h"
-#include "app/platform/http_client.h"
-#include "app/platform/http_time_limit.h"
-#include "app/platform/system_clock.h"
+#include "app/platform/http/http_client.h"
+#include "app/platform/http/http_time_limit.h"
+#include "app/platform/system/system_clock.h"
 #include "app/services/downloads/body_streamer.h"
 #include "app/services/downloads/download_texts.h"
 #include "app/utils/async/single_flight.h"

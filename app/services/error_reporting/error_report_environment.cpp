@@ -1,6 +1,6 @@
 #include "app/services/error_reporting/error_report_environment.h"
 
-#include "app/platform/platform_words.h"
+#include "app/platform/system/platform_words.h"
 
 #include <QCoreApplication>
 #include <QFile>

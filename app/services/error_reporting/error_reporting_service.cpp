@@ -1,8 +1,8 @@
 #include "app/services/error_reporting/error_reporting_service.h"
 
 #include "app/config/api_config.h"
-#include "app/platform/http_client.h"
-#include "app/platform/http_time_limit.h"
+#include "app/platform/http/http_client.h"
+#include "app/platform/http/http_time_limit.h"
 #include "app/services/account/user_service.h"
 #include "app/services/server_access/routing_http_client.h"
 #include "app/utils/async/clock.h"

@@ -1,6 +1,6 @@
 #include "app/services/home/background_sync_service.h"
 
-#include "app/platform/system_clock.h"
+#include "app/platform/system/system_clock.h"
 #include "app/services/articles/article_thumbnail_cache_service.h"
 #include "app/services/books/book_local_db.h"
 #include "app/services/books/book_repository.h"

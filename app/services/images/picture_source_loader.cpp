@@ -2,8 +2,8 @@
 
 #include "app/config/api_settings.h"
 #include "app/config/installed_sanitizers.h"
-#include "app/platform/http_time_limit.h"
-#include "app/platform/system_clock.h"
+#include "app/platform/http/http_time_limit.h"
+#include "app/platform/system/system_clock.h"
 #include "app/services/downloads/image_cache_manager.h"
 #include "app/services/error_reporting/global_error_handler.h"
 #include "app/services/server_access/routing_http_client.h"

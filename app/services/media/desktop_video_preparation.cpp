@@ -1,6 +1,6 @@
 #include "app/services/media/desktop_video_preparation.h"
 
-#include "app/platform/process_runner.h"
+#include "app/platform/system/process_runner.h"
 #include "app/services/media/media_insert_texts.h"
 #include "app/utils/async/clock.h"
 #include "app/utils/errors/user_error.h"

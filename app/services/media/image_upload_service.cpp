@@ -2,7 +2,7 @@
 
 #include "app/config/api_config.h"
 #include "app/config/installed_sanitizers.h"
-#include "app/platform/multipart_body.h"
+#include "app/platform/http/multipart_body.h"
 #include "app/services/account/auth_required_exception.h"
 #include "app/services/media/media_upload_texts.h"
 #include "app/utils/errors/diagnostic_sanitizer.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/platform/http_client.h"
+#include "app/platform/http/http_client.h"
 
 #include <QByteArray>
 #include <QString>

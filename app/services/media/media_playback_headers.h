@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/platform/media_user_agents.h"
+#include "app/platform/players/media_user_agents.h"
 #include "app/utils/network/http_headers.h"
 
 #include <QString>

@@ -1,6 +1,6 @@
 #include "app/services/media/media_stream_access_probe.h"
 
-#include "app/platform/system_clock.h"
+#include "app/platform/system/system_clock.h"
 #include "app/services/server_access/routing_http_client.h"
 #include "app/utils/async/clock.h"
 #include "app/utils/async/time_limit.h"

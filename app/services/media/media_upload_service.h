@@ -2,7 +2,7 @@
 
 #include "app/models/media/media_category_option.h"
 #include "app/models/media/media_video_upload_result.h"
-#include "app/platform/http_client.h"
+#include "app/platform/http/http_client.h"
 #include "app/utils/async/cancellation.h"
 
 #include <QByteArray>

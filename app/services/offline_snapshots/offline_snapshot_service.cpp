@@ -1,6 +1,6 @@
 #include "app/services/offline_snapshots/offline_snapshot_service.h"
 
-#include "app/platform/system_clock.h"
+#include "app/platform/system/system_clock.h"
 #include "app/services/books/book_local_db.h"
 #include "app/services/books/home_discovery_selection.h"
 #include "app/services/offline_snapshots/snapshot_codec.h"

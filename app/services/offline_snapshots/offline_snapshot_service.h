@@ -4,7 +4,7 @@
 #include "app/models/offline_snapshots/bookshelf_snapshot_update.h"
 #include "app/models/offline_snapshots/home_snapshot_data.h"
 #include "app/models/offline_snapshots/home_snapshot_update.h"
-#include "app/platform/asset_bundle.h"
+#include "app/platform/files/asset_bundle.h"
 #include "app/services/articles/article_snapshot_source.h"
 #include "app/utils/async/serial_chain.h"
 #include "app/utils/async/single_flight.h"

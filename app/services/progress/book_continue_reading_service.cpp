@@ -1,7 +1,7 @@
 #include "app/services/progress/book_continue_reading_service.h"
 
 #include "app/models/books/book_format_error.h"
-#include "app/platform/system_clock.h"
+#include "app/platform/system/system_clock.h"
 #include "app/services/books/book_local_db.h"
 #include "app/services/progress/book_content_presence.h"
 #include "app/services/progress/progress_prefs.h"

@@ -1,6 +1,6 @@
 #include "app/services/progress/device_reading_reminder_notifications.h"
 
-#include "app/platform/local_notifications.h"
+#include "app/platform/desktop/local_notifications.h"
 #include "app/services/progress/reading_reminder_planning.h"
 #include "app/services/progress/reading_reminder_texts.h"
 #include "app/services/support/support_notification_service.h"

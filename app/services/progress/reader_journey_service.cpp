@@ -1,8 +1,8 @@
 #include "app/services/progress/reader_journey_service.h"
 
 #include "app/config/api_config.h"
-#include "app/platform/http_error.h"
-#include "app/platform/http_time_limit.h"
+#include "app/platform/http/http_error.h"
+#include "app/platform/http/http_time_limit.h"
 #include "app/services/account/user_service.h"
 #include "app/services/server_access/device_id_service.h"
 #include "app/services/startup/service_registry.h"

@@ -1,6 +1,6 @@
 #include "app/services/progress/reading_reminder_service.h"
 
-#include "app/platform/system_clock.h"
+#include "app/platform/system/system_clock.h"
 #include "app/services/error_reporting/global_error_handler.h"
 #include "app/services/progress/book_continue_reading_service.h"
 #include "app/services/progress/device_reading_reminder_notifications.h"

@@ -2,7 +2,7 @@
 
 #include "app/models/downloads/download_progress.h"
 #include "app/models/downloads/download_result.h"
-#include "app/platform/audio_player.h"
+#include "app/platform/players/audio_player.h"
 #include "app/services/read_aloud/narration_timeline.h"
 #include "app/utils/async/broadcast_stream.h"
 #include "app/utils/async/clock_timer.h"

@@ -1,6 +1,6 @@
 #include "app/services/read_aloud/word_listener_downloads.h"
 
-#include "app/platform/qt_audio_player.h"
+#include "app/platform/players/qt_audio_player.h"
 #include "app/services/downloads/download_manager.h"
 #include "app/storage/storage_paths.h"
 

@@ -1,6 +1,6 @@
 #include "app/services/read_aloud/zelmora_tts_book_reader.h"
 
-#include "app/platform/qt_audio_player.h"
+#include "app/platform/players/qt_audio_player.h"
 #include "app/services/account/auth_required_exception.h"
 #include "app/services/read_aloud/zelmora_tts_book_reader_life.h"
 #include "app/services/read_aloud/zelmora_tts_chunk_splitter.h"

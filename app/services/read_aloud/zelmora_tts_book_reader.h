@@ -3,7 +3,7 @@
 #include "app/models/read_aloud/zelmora_tts_book_segment.h"
 #include "app/models/read_aloud/zelmora_tts_karaoke_state.h"
 #include "app/models/read_aloud/zelmora_tts_reader_state.h"
-#include "app/platform/audio_player.h"
+#include "app/platform/players/audio_player.h"
 #include "app/services/read_aloud/zelmora_tts_chunk_synthesis.h"
 #include "app/services/read_aloud/zelmora_tts_clip_folder.h"
 #include "app/services/read_aloud/zelmora_tts_clip_playback.h"

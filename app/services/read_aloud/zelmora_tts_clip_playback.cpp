@@ -1,6 +1,6 @@
 #include "app/services/read_aloud/zelmora_tts_clip_playback.h"
 
-#include "app/platform/audio_player.h"
+#include "app/platform/players/audio_player.h"
 #include "app/services/read_aloud/zelmora_tts_book_reader_life.h"
 #include "app/services/read_aloud/zelmora_tts_reader_texts.h"
 #include "app/utils/async/clock.h"

@@ -1,6 +1,6 @@
 #include "app/services/read_aloud/zelmora_tts_lexicon_lookup.h"
 
-#include "app/platform/asset_bundle.h"
+#include "app/platform/files/asset_bundle.h"
 #include "app/services/read_aloud/zelmora_tts_english_lexicon.h"
 #include "app/services/read_aloud/zelmora_tts_symbols.h"
 #include "app/utils/async/single_flight.h"

@@ -1,6 +1,6 @@
 #include "app/services/read_aloud/zelmora_tts_runtime.h"
 
-#include "app/platform/system_clock.h"
+#include "app/platform/system/system_clock.h"
 #include "app/services/speech_models/zelmora_tts_runtime_exception.h"
 #include "app/services/startup/service_registry.h"
 #include "app/storage/content_cache_setup.h"

@@ -1,8 +1,8 @@
 #include "app/services/read_aloud/zelmora_tts_voice_preferences.h"
 
 #include "app/config/api_config.h"
-#include "app/platform/http_time_limit.h"
-#include "app/platform/system_clock.h"
+#include "app/platform/http/http_time_limit.h"
+#include "app/platform/system/system_clock.h"
 #include "app/services/account/user_service.h"
 #include "app/services/server_access/routing_http_client.h"
 #include "app/services/startup/service_registry.h"

@@ -1,6 +1,6 @@
 #include "app/services/recommendations/home_interest_service.h"
 
-#include "app/platform/system_clock.h"
+#include "app/platform/system/system_clock.h"
 #include "app/services/progress/progress_prefs.h"
 #include "app/services/startup/service_registry.h"
 #include "app/utils/async/clock.h"

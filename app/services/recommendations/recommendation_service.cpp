@@ -1,7 +1,7 @@
 #include "app/services/recommendations/recommendation_service.h"
 
 #include "app/config/api_config.h"
-#include "app/platform/http_time_limit.h"
+#include "app/platform/http/http_time_limit.h"
 #include "app/services/account/user_service.h"
 #include "app/services/progress/progress_prefs.h"
 #include "app/services/recommendations/home_interest_service.h"

@@ -2,7 +2,7 @@
 
 #include "app/config/api_config.h"
 #include "app/config/installed_sanitizers.h"
-#include "app/platform/http_client.h"
+#include "app/platform/http/http_client.h"
 #include "app/services/account/auth_required_exception.h"
 #include "app/services/script_conversion/script_conversion_texts.h"
 #include "app/services/server_access/routing_http_client.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/platform/http_response.h"
+#include "app/platform/http/http_response.h"
 
 #include <QString>
 #include <functional>

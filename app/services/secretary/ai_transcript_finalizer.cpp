@@ -1,6 +1,6 @@
 #include "app/services/secretary/ai_transcript_finalizer.h"
 
-#include "app/platform/asset_bundle.h"
+#include "app/platform/files/asset_bundle.h"
 #include "app/services/secretary/kazakh_transcript_model.h"
 #include "app/services/secretary/offline_transcript_editor.h"
 #include "app/utils/async/single_flight.h"

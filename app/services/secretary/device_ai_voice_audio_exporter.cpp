@@ -1,6 +1,6 @@
 #include "app/services/secretary/device_ai_voice_audio_exporter.h"
 
-#include "app/platform/file_opener.h"
+#include "app/platform/files/file_opener.h"
 #include "app/services/downloads/gallery_export_service.h"
 #include "app/services/secretary/ai_voice_note_store.h"
 #include "app/utils/async/clock.h"

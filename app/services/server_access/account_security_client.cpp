@@ -1,7 +1,7 @@
 #include "app/services/server_access/account_security_client.h"
 
 #include "app/config/api_config.h"
-#include "app/platform/buffered_http_stream.h"
+#include "app/platform/http/buffered_http_stream.h"
 #include "app/services/account/account_restriction_exception.h"
 #include "app/services/account/account_restriction_texts.h"
 #include "app/storage/prefs_store.h"

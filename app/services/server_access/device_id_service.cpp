@@ -1,7 +1,7 @@
 #include "app/services/server_access/device_id_service.h"
 
-#include "app/platform/platform_words.h"
-#include "app/platform/system_clock.h"
+#include "app/platform/system/platform_words.h"
+#include "app/platform/system/system_clock.h"
 #include "app/storage/kv_store.h"
 #include "app/storage/kv_store_factory.h"
 #include "app/utils/async/clock.h"

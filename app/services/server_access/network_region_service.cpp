@@ -1,8 +1,8 @@
 #include "app/services/server_access/network_region_service.h"
 
 #include "app/config/api_config.h"
-#include "app/platform/http_time_limit.h"
-#include "app/platform/qt_http_client.h"
+#include "app/platform/http/http_time_limit.h"
+#include "app/platform/http/qt_http_client.h"
 #include "app/services/server_access/network_region_state.h"
 #include "app/storage/prefs_store.h"
 #include "app/utils/async/clock.h"

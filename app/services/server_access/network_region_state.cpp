@@ -1,6 +1,6 @@
 #include "app/services/server_access/network_region_state.h"
 
-#include "app/platform/system_clock.h"
+#include "app/platform/system/system_clock.h"
 
 NetworkRegionState::NetworkRegionState(Clock &clock)
     : m_clock(clock)

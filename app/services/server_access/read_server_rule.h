@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/platform/http_request.h"
+#include "app/platform/http/http_request.h"
 
 #include <QStringView>
 #include <QUrl>

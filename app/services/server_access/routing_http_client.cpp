@@ -1,9 +1,9 @@
 #include "app/services/server_access/routing_http_client.h"
 
 #include "app/config/api_config.h"
-#include "app/platform/http_time_limit.h"
-#include "app/platform/qt_http_client.h"
-#include "app/platform/system_clock.h"
+#include "app/platform/http/http_time_limit.h"
+#include "app/platform/http/qt_http_client.h"
+#include "app/platform/system/system_clock.h"
 #include "app/services/server_access/device_id_service.h"
 #include "app/services/server_access/network_region_state.h"
 #include "app/services/server_access/read_server_rule.h"

@@ -1,9 +1,9 @@
 #include "app/services/server_access/server_selector.h"
 
 #include "app/config/api_config.h"
-#include "app/platform/http_time_limit.h"
-#include "app/platform/qt_http_client.h"
-#include "app/platform/system_clock.h"
+#include "app/platform/http/http_time_limit.h"
+#include "app/platform/http/qt_http_client.h"
+#include "app/platform/system/system_clock.h"
 #include "app/services/startup/service_registry.h"
 #include "app/utils/async/first_result.h"
 #include "app/utils/json/json.h"

@@ -1,6 +1,6 @@
 #include "app/services/songs/kazakh_song_catalogue.h"
 
-#include "app/platform/asset_bundle.h"
+#include "app/platform/files/asset_bundle.h"
 #include "app/services/songs/kazakh_songs_local_query.h"
 #include "app/services/zaze_to_cyrillic/zaze2kz_gunzip_io.h"
 #include "app/utils/json/json.h"

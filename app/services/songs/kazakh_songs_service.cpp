@@ -1,9 +1,9 @@
 #include "app/services/songs/kazakh_songs_service.h"
 
 #include "app/config/api_config.h"
-#include "app/platform/http_client.h"
-#include "app/platform/http_response.h"
-#include "app/platform/http_time_limit.h"
+#include "app/platform/http/http_client.h"
+#include "app/platform/http/http_response.h"
+#include "app/platform/http/http_time_limit.h"
 #include "app/services/songs/kazakh_song_catalogue.h"
 #include "app/services/songs/kazakh_song_urls.h"
 #include "app/services/songs/kazakh_songs_local_query.h"

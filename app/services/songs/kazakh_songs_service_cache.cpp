@@ -1,9 +1,9 @@
 // The offline song cache of KazakhSongsService: song files in the songs folder, a registry kept in memory and
 // stored twice (a manifest beside the files and a preference), and downloads staged before they are committed.
 #include "app/config/api_config.h"
-#include "app/platform/http_client.h"
-#include "app/platform/http_stream.h"
-#include "app/platform/http_time_limit.h"
+#include "app/platform/http/http_client.h"
+#include "app/platform/http/http_stream.h"
+#include "app/platform/http/http_time_limit.h"
 #include "app/services/songs/kazakh_song_files.h"
 #include "app/services/songs/kazakh_song_urls.h"
 #include "app/services/songs/kazakh_songs_service.h"

@@ -1,9 +1,9 @@
 // The listening history of KazakhSongsService and its next-song choice: the server's pick when it may be asked,
 // else the device's scorer over the songs at hand; songs played in the last 12 hours are always held back.
 #include "app/config/api_config.h"
-#include "app/platform/http_client.h"
-#include "app/platform/http_response.h"
-#include "app/platform/http_time_limit.h"
+#include "app/platform/http/http_client.h"
+#include "app/platform/http/http_response.h"
+#include "app/platform/http/http_time_limit.h"
 #include "app/services/error_reporting/global_error_handler.h"
 #include "app/services/songs/kazakh_song_catalogue.h"
 #include "app/services/songs/kazakh_song_scorer.h"

@@ -1,7 +1,7 @@
 #include "app/services/songs/song_cover_files.h"
 
-#include "app/platform/http_client.h"
-#include "app/platform/http_time_limit.h"
+#include "app/platform/http/http_client.h"
+#include "app/platform/http/http_time_limit.h"
 #include "app/services/images/picture_source_loader.h"
 #include "app/utils/files/atomic_file.h"
 #include "engine/thread_hand_off.h"

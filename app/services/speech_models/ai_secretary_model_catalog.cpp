@@ -1,8 +1,8 @@
 #include "app/services/speech_models/ai_secretary_model_catalog.h"
 
-#include "app/platform/http_client.h"
-#include "app/platform/http_time_limit.h"
-#include "app/platform/platform_words.h"
+#include "app/platform/http/http_client.h"
+#include "app/platform/http/http_time_limit.h"
+#include "app/platform/system/platform_words.h"
 #include "app/services/speech_models/ai_secretary_runtime_exception.h"
 #include "app/services/speech_models/encrypted_model_access.h"
 #include "app/services/speech_models/model_state_error.h"

@@ -1,7 +1,7 @@
 #include "app/services/speech_models/ai_secretary_model_service.h"
 
-#include "app/platform/qt_http_client.h"
-#include "app/platform/system_clock.h"
+#include "app/platform/http/qt_http_client.h"
+#include "app/platform/system/system_clock.h"
 #include "app/services/account/user_service.h"
 #include "app/services/server_access/device_id_service.h"
 #include "app/services/speech_models/ai_secretary_model_storage.h"

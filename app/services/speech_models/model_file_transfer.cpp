@@ -1,7 +1,7 @@
 #include "app/services/speech_models/model_file_transfer.h"
 
-#include "app/platform/http_client.h"
-#include "app/platform/http_time_limit.h"
+#include "app/platform/http/http_client.h"
+#include "app/platform/http/http_time_limit.h"
 #include "app/services/speech_models/model_background_download_exception.h"
 #include "app/services/speech_models/model_file_error.h"
 #include "app/services/speech_models/model_file_operations.h"

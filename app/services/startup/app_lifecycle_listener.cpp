@@ -1,6 +1,6 @@
 #include "app/services/startup/app_lifecycle_listener.h"
 
-#include "app/platform/session_lock_monitor.h"
+#include "app/platform/desktop/session_lock_monitor.h"
 #include "app/services/startup/window_lifecycle_watcher.h"
 #include "app/utils/async/clock.h"
 

@@ -2,7 +2,7 @@
 
 #include "app/config/api_config.h"
 #include "app/models/support/support_record_fields.h"
-#include "app/platform/http_time_limit.h"
+#include "app/platform/http/http_time_limit.h"
 #include "app/services/account/auth_required_exception.h"
 #include "app/services/account/user_service.h"
 #include "app/services/support/support_texts.h"

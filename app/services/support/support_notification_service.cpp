@@ -1,8 +1,8 @@
 #include "app/services/support/support_notification_service.h"
 
-#include "app/platform/dbus_local_notifications.h"
-#include "app/platform/platform_words.h"
-#include "app/platform/unavailable_push_messaging.h"
+#include "app/platform/desktop/dbus_local_notifications.h"
+#include "app/platform/desktop/unavailable_push_messaging.h"
+#include "app/platform/system/platform_words.h"
 #include "app/services/account/user_service.h"
 #include "app/services/error_reporting/global_error_handler.h"
 #include "app/services/startup/service_registry.h"

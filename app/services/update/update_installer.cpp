@@ -1,8 +1,8 @@
 #include "app/services/update/update_installer.h"
 
 #include "app/config/api_config.h"
-#include "app/platform/http_client.h"
-#include "app/platform/qt_http_client.h"
+#include "app/platform/http/http_client.h"
+#include "app/platform/http/qt_http_client.h"
 #include "app/services/server_access/server_selector.h"
 #include "app/services/startup/service_registry.h"
 #include "app/services/update/linux_update_installer.h"

@@ -1,9 +1,9 @@
 #include "app/services/update/update_service.h"
 
 #include "app/config/api_config.h"
-#include "app/platform/http_client.h"
-#include "app/platform/platform_words.h"
-#include "app/platform/system_clock.h"
+#include "app/platform/http/http_client.h"
+#include "app/platform/system/platform_words.h"
+#include "app/platform/system/system_clock.h"
 #include "app/services/server_access/routing_http_client.h"
 #include "app/services/startup/service_registry.h"
 #include "app/storage/kv_store_factory.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/models/update/update_info.h"
-#include "app/platform/startup_probe.h"
+#include "app/platform/system/startup_probe.h"
 
 #include <QString>
 #include <QUrl>

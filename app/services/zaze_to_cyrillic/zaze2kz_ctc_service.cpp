@@ -1,7 +1,7 @@
 #include "app/services/zaze_to_cyrillic/zaze2kz_ctc_service.h"
 
-#include "app/platform/asset_bundle.h"
-#include "app/platform/system_clock.h"
+#include "app/platform/files/asset_bundle.h"
+#include "app/platform/system/system_clock.h"
 #include "app/services/zaze_to_cyrillic/zaze2kz_lookalike_normalizer.h"
 #include "engine/thread_hand_off.h"
 

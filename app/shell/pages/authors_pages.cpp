@@ -1,7 +1,7 @@
 #include "app/shell/pages/authors_pages.h"
 
 #include "app/controllers/navigation/destinations.h"
-#include "app/platform/desktop_url_opener.h"
+#include "app/platform/files/desktop_url_opener.h"
 #include "app/services/account/user_service.h"
 #include "app/services/authors/author_service.h"
 #include "app/services/books/book_repository.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/controllers/ai_hub/ai_hub_state.h"
-#include "app/platform/audio_player.h"
+#include "app/platform/players/audio_player.h"
 
 #include <QList>
 #include <QRect>

@@ -3,7 +3,7 @@
 #include "app/controllers/articles/article_reader_bar_actions.h"
 #include "app/controllers/articles/article_reading_progress.h"
 #include "app/controllers/articles/article_share_texts.h"
-#include "app/platform/file_opener.h"
+#include "app/platform/files/file_opener.h"
 #include "app/services/downloads/gallery_export_service.h"
 #include "app/utils/errors/user_error.h"
 

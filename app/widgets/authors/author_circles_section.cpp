@@ -1,7 +1,7 @@
 #include "app/widgets/authors/author_circles_section.h"
 
 #include "app/controllers/navigation/destinations.h"
-#include "app/platform/reduce_motion.h"
+#include "app/platform/desktop/reduce_motion.h"
 #include "app/services/authors/author_texts.h"
 #include "app/services/error_reporting/global_error_handler.h"
 #include "app/services/images/picture_source_loader.h"

@@ -1,6 +1,6 @@
 #include "app/widgets/books/book_download_animation.h"
 
-#include "app/platform/reduce_motion.h"
+#include "app/platform/desktop/reduce_motion.h"
 #include "app/theme/material_icons.h"
 #include "app/utils/async/clock.h"
 #include "app/widgets/books/book_glyph.h"

@@ -1,7 +1,7 @@
 #include "app/widgets/books/book_download_waiting_view.h"
 
 #include "app/controllers/books/book_download_texts.h"
-#include "app/platform/reduce_motion.h"
+#include "app/platform/desktop/reduce_motion.h"
 #include "app/theme/discovery_colors.h"
 #include "app/theme/material_icons.h"
 #include "app/utils/async/clock.h"

@@ -1,6 +1,6 @@
 #include "app/widgets/books/book_image.h"
 
-#include "app/platform/reduce_motion.h"
+#include "app/platform/desktop/reduce_motion.h"
 #include "app/services/downloads/book_image_files.h"
 #include "app/services/images/picture_source_loader.h"
 #include "app/utils/async/clock.h"

@@ -1,6 +1,6 @@
 #include "app/widgets/books/book_thumbnail.h"
 
-#include "app/platform/system_clock.h"
+#include "app/platform/system/system_clock.h"
 #include "app/services/books/book_cover_source.h"
 #include "app/services/books/book_repository.h"
 #include "app/services/images/picture_source_loader.h"

@@ -1,7 +1,7 @@
 #include "app/widgets/books/full_screen_image_viewer.h"
 
-#include "app/platform/reduce_motion.h"
-#include "app/platform/system_clock.h"
+#include "app/platform/desktop/reduce_motion.h"
+#include "app/platform/system/system_clock.h"
 #include "app/services/images/picture_source_loader.h"
 #include "app/theme/material_icons.h"
 #include "app/widgets/books/book_image.h"

@@ -1,7 +1,7 @@
 #include "app/widgets/bookshelf/bookshelf_book_card.h"
 
 #include "app/controllers/bookshelf/bookshelf_texts.h"
-#include "app/platform/reduce_motion.h"
+#include "app/platform/desktop/reduce_motion.h"
 #include "app/theme/material_icons.h"
 #include "app/theme/theme_role.h"
 #include "app/utils/authors/author_catalog_fallback.h"

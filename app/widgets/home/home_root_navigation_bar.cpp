@@ -1,6 +1,6 @@
 #include "app/widgets/home/home_root_navigation_bar.h"
 
-#include "app/platform/reduce_motion.h"
+#include "app/platform/desktop/reduce_motion.h"
 #include "app/services/error_reporting/global_error_handler.h"
 #include "app/services/home/home_texts.h"
 #include "app/services/reader/navigation_sound_service.h"

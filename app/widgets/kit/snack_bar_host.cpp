@@ -1,7 +1,7 @@
 #include "app/widgets/kit/snack_bar_host.h"
 
 #include "app/config/installed_sanitizers.h"
-#include "app/platform/system_clock.h"
+#include "app/platform/system/system_clock.h"
 
 #include <QEvent>
 

@@ -1,9 +1,9 @@
 #include "app/widgets/media/media_insert_dialog.h"
 
 #include "app/config/api_config.h"
-#include "app/platform/qt_file_dialogs.h"
-#include "app/platform/qt_process_runner.h"
-#include "app/platform/qt_video_player.h"
+#include "app/platform/files/qt_file_dialogs.h"
+#include "app/platform/players/qt_video_player.h"
+#include "app/platform/system/qt_process_runner.h"
 #include "app/services/error_reporting/global_error_handler.h"
 #include "app/services/media/desktop_video_preparation.h"
 #include "app/services/media/image_upload_service.h"

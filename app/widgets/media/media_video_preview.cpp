@@ -1,6 +1,6 @@
 #include "app/widgets/media/media_video_preview.h"
 
-#include "app/platform/video_player.h"
+#include "app/platform/players/video_player.h"
 
 #include <QPainter>
 #include <QStyle>

@@ -2,7 +2,7 @@
 
 #include "app/controllers/media/watch_layout_rules.h"
 #include "app/controllers/media/watch_texts.h"
-#include "app/platform/video_player.h"
+#include "app/platform/players/video_player.h"
 #include "app/services/images/picture_source_loader.h"
 #include "app/theme/material_icons.h"
 #include "app/widgets/images/resilient_network_image.h"

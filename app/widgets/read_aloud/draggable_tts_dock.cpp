@@ -1,7 +1,7 @@
 #include "app/widgets/read_aloud/draggable_tts_dock.h"
 
-#include "app/platform/haptic_feedback.h"
-#include "app/platform/reduce_motion.h"
+#include "app/platform/desktop/haptic_feedback.h"
+#include "app/platform/desktop/reduce_motion.h"
 #include "app/theme/app_colors.h"
 #include "app/theme/discovery_colors.h"
 #include "app/utils/async/clock.h"

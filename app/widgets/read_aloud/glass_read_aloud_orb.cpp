@@ -1,7 +1,7 @@
 #include "app/widgets/read_aloud/glass_read_aloud_orb.h"
 
-#include "app/platform/haptic_feedback.h"
-#include "app/platform/reduce_motion.h"
+#include "app/platform/desktop/haptic_feedback.h"
+#include "app/platform/desktop/reduce_motion.h"
 #include "app/theme/app_fonts.h"
 #include "app/utils/async/clock.h"
 #include "app/widgets/kit/discovery_glass.h"

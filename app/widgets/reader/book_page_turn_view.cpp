@@ -1,6 +1,6 @@
 #include "app/widgets/reader/book_page_turn_view.h"
 
-#include "app/platform/reduce_motion.h"
+#include "app/platform/desktop/reduce_motion.h"
 #include "app/widgets/reader/book_page_scrolling.h"
 #include "app/widgets/reader/book_page_turn_accessible.h"
 #include "app/widgets/reader/curl_painter.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/platform/audio_player.h"
+#include "app/platform/players/audio_player.h"
 
 #include <QColor>
 #include <QPointer>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/platform/audio_player.h"
+#include "app/platform/players/audio_player.h"
 #include "app/utils/async/subscription.h"
 #include "app/utils/reader/reader_palette.h"
 #include "app/widgets/kit/draggable_bottom_sheet.h"

@@ -1,6 +1,6 @@
 #include "app/widgets/secretary/ai_voice_input.h"
 
-#include "app/platform/haptic_feedback.h"
+#include "app/platform/desktop/haptic_feedback.h"
 #include "app/theme/material_icons.h"
 #include "app/widgets/kit/flow_layout.h"
 #include "app/widgets/zaze_text/script_texts.h"

@@ -1,9 +1,9 @@
 #include "app/widgets/secretary/ai_voice_notes_panel.h"
 
 #include "app/controllers/secretary/ai_voice_input_controller.h"
-#include "app/platform/desktop_file_opener.h"
-#include "app/platform/haptic_feedback.h"
-#include "app/platform/qt_audio_player.h"
+#include "app/platform/desktop/haptic_feedback.h"
+#include "app/platform/files/desktop_file_opener.h"
+#include "app/platform/players/qt_audio_player.h"
 #include "app/services/downloads/gallery_export_service.h"
 #include "app/services/secretary/device_ai_voice_audio_exporter.h"
 #include "app/services/speech_models/ai_secretary_model_service.h"

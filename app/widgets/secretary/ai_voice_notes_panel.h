@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/models/secretary/ai_voice_note.h"
-#include "app/platform/audio_player.h"
+#include "app/platform/players/audio_player.h"
 
 #include <QMap>
 #include <QPointer>

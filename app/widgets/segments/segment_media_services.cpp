@@ -1,8 +1,8 @@
 #include "app/widgets/segments/segment_media_services.h"
 
 #include "app/config/api_settings.h"
-#include "app/platform/qt_video_player.h"
-#include "app/platform/system_clock.h"
+#include "app/platform/players/qt_video_player.h"
+#include "app/platform/system/system_clock.h"
 #include "app/services/images/picture_source_loader.h"
 
 PictureSourceLoader &SegmentMediaServices::pictureLoader() const

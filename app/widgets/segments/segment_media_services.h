@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/platform/video_player.h"
+#include "app/platform/players/video_player.h"
 
 #include <QString>
 

@@ -1,6 +1,6 @@
 #include "app/widgets/settings/reading_mode_tile.h"
 
-#include "app/platform/reduce_motion.h"
+#include "app/platform/desktop/reduce_motion.h"
 #include "app/widgets/kit/material_icon.h"
 #include "app/widgets/settings/settings_style.h"
 #include "app/widgets/zaze_text/zaze_text.h"

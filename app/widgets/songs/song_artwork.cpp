@@ -1,6 +1,6 @@
 #include "app/widgets/songs/song_artwork.h"
 
-#include "app/platform/reduce_motion.h"
+#include "app/platform/desktop/reduce_motion.h"
 #include "app/services/error_reporting/global_error_handler.h"
 #include "app/theme/app_fonts.h"
 #include "app/widgets/songs/songs_glass.h"

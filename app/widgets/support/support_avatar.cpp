@@ -1,6 +1,6 @@
 #include "app/widgets/support/support_avatar.h"
 
-#include "app/platform/asset_bundle.h"
+#include "app/platform/files/asset_bundle.h"
 #include "app/theme/app_fonts.h"
 #include "app/theme/material_icons.h"
 

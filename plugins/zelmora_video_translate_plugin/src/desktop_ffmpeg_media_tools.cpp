@@ -1,6 +1,6 @@
 #include "plugins/zelmora_video_translate_plugin/src/desktop_ffmpeg_media_tools.h"
 
-#include "app/platform/child_process.h"
+#include "app/platform/system/child_process.h"
 #include "app/utils/text/ecma_regex.h"
 #include "plugins/zelmora_video_translate_plugin/src/video_dub_exceptions.h"
 

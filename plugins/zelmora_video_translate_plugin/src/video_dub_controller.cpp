@@ -1,7 +1,7 @@
 #include "plugins/zelmora_video_translate_plugin/src/video_dub_controller.h"
 
 #include "app/config/installed_sanitizers.h"
-#include "app/platform/file_dialogs.h"
+#include "app/platform/files/file_dialogs.h"
 #include "app/services/error_reporting/global_error_handler.h"
 #include "app/utils/async/clock.h"
 #include "engine/thread_hand_off.h"

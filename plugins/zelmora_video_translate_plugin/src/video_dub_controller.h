@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/platform/video_player.h"
+#include "app/platform/players/video_player.h"
 #include "app/services/startup/lifecycle_maintenance.h"
 #include "app/utils/async/clock_timer.h"
 #include "plugins/zelmora_video_translate_plugin/src/video_dub_segment_artifact.h"

@@ -3,7 +3,7 @@
 #include "app/config/api_config.h"
 #include "app/controllers/navigation/destinations.h"
 #include "app/controllers/settings_controller.h"
-#include "app/platform/system_clock.h"
+#include "app/platform/system/system_clock.h"
 #include "app/services/error_reporting/global_error_handler.h"
 #include "app/theme/app_fonts.h"
 #include "app/theme/material_icons.h"

@@ -1,6 +1,6 @@
 #include "plugins/zelmora_video_translate_plugin/src/video_dub_screen.h"
 
-#include "app/platform/qt_video_player.h"
+#include "app/platform/players/qt_video_player.h"
 #include "app/services/error_reporting/global_error_handler.h"
 #include "app/services/startup/window_lifecycle_watcher.h"
 #include "app/storage/kv_store_factory.h"

@@ -1,8 +1,8 @@
 #include "plugins/zelmora_video_translate_plugin/src/video_dub_service.h"
 
-#include "app/platform/http_client.h"
-#include "app/platform/multipart_body.h"
-#include "app/platform/qt_http_client.h"
+#include "app/platform/http/http_client.h"
+#include "app/platform/http/multipart_body.h"
+#include "app/platform/http/qt_http_client.h"
 #include "app/utils/errors/format_error.h"
 #include "app/utils/json/json.h"
 #include "plugins/zelmora_video_translate_plugin/src/video_dub_diagnostics.h"

@@ -1,8 +1,8 @@
 #include "tests/host/interrupted_writes/child_world.h"
 
 #include "app/config/api_settings.h"
-#include "app/platform/asset_bundle.h"
-#include "app/platform/system_clock.h"
+#include "app/platform/files/asset_bundle.h"
+#include "app/platform/system/system_clock.h"
 #include "app/services/books/book_repository.h"
 #include "app/shell/app_services.h"
 #include "engine/application_paths.h"

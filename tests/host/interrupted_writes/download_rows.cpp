@@ -1,9 +1,9 @@
 // Downloads: a book, a song kept for offline listening and a speech model, each from the stand-in.
 #include "app/config/api_config.h"
-#include "app/platform/asset_bundle.h"
-#include "app/platform/host_address_lookup.h"
-#include "app/platform/qt_http_client.h"
-#include "app/platform/system_clock.h"
+#include "app/platform/files/asset_bundle.h"
+#include "app/platform/http/host_address_lookup.h"
+#include "app/platform/http/qt_http_client.h"
+#include "app/platform/system/system_clock.h"
 #include "app/services/books/book_service.h"
 #include "app/services/server_access/routing_http_client.h"
 #include "app/services/songs/kazakh_song_catalogue.h"

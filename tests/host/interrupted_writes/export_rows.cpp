@@ -1,7 +1,7 @@
 // What the program makes for the person: a book exported to PDF and to Word, voice notes joined into one recording,
 // and a dubbed video (through the plug-in, and through the ffmpeg program it falls back to).
 #include "app/controllers/book_editing/book_export_controller.h"
-#include "app/platform/file_opener.h"
+#include "app/platform/files/file_opener.h"
 #include "app/services/downloads/book_image_files.h"
 #include "app/services/downloads/gallery_export_service.h"
 #include "app/services/secretary/device_ai_voice_audio_exporter.h"

@@ -1,6 +1,6 @@
 // The settings and the offline snapshot, as the program stores them.
 #include "app/controllers/settings_controller.h"
-#include "app/platform/system_clock.h"
+#include "app/platform/system/system_clock.h"
 #include "app/services/offline_snapshots/offline_snapshot_service.h"
 #include "app/storage/content_cache_setup.h"
 #include "app/utils/json/json.h"

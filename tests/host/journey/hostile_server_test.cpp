@@ -4,7 +4,7 @@
 // nothing raw (no address, no English failure, no spoiled value), the program wrote nothing outside its own
 // folders and no file or list without bound, its UI thread kept answering, and the books on the device are as
 // they were. Each group of families runs in one process of its own, round after round, not a process per case.
-#include "app/platform/asset_bundle.h"
+#include "app/platform/files/asset_bundle.h"
 #include "app/widgets/kit/snack_bar.h"
 #include "tests/host/journey/hostile_families.h"
 #include "tests/host/journey/journey_driver.h"

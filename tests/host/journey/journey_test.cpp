@@ -3,8 +3,8 @@
 // with one phase), so quitting and starting again is a real restart over the same HOME.
 #include "app/models/read_aloud/zelmora_tts_reader_state.h"
 #include "app/models/segments/inline_span.h"
-#include "app/platform/asset_bundle.h"
-#include "app/platform/keychain_secure_store.h"
+#include "app/platform/desktop/keychain_secure_store.h"
+#include "app/platform/files/asset_bundle.h"
 #include "app/storage/token_store.h"
 #include "app/widgets/articles/article_floating_bar.h"
 #include "app/widgets/reader/book_page_turn_view.h"

@@ -2,7 +2,7 @@
 // requests with faults of delivery or of content. The walk runs in a process of its own, so that a crash or a
 // sanitizer's report there is reported here with the seed, the walk's last steps and the window's picture.
 // scripts/monkey runs it for longer.
-#include "app/platform/asset_bundle.h"
+#include "app/platform/files/asset_bundle.h"
 #include "tests/host/journey/journey_driver.h"
 #include "tests/host/journey/monkey_walk.h"
 #include "tests/support/test_paths.h"

@@ -3,7 +3,7 @@
 // reaches the file it names, encoded once: the cover is asked for, the book downloads and shows its picture, the
 // upload and the songs play. The stand-in answers only the decoded paths, so an address encoded twice or not at
 // all asks for a file that is not there.
-#include "app/platform/asset_bundle.h"
+#include "app/platform/files/asset_bundle.h"
 #include "tests/host/journey/hostile_families.h"
 #include "tests/host/journey/journey_driver.h"
 #include "tests/host/journey/phase_process.h"

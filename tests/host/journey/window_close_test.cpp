@@ -2,7 +2,7 @@
 // work asks the question leaving it asks, staying keeps the window and the work, and once the person lets the work
 // go the program ends through its own quit path. The program runs in this test's process, in its real window,
 // against the back-end stand-in, as the site's editor.
-#include "app/platform/asset_bundle.h"
+#include "app/platform/files/asset_bundle.h"
 #include "app/services/error_reporting/global_error_handler.h"
 #include "app/shell/unsaved_work_closer.h"
 #include "tests/host/journey/journey_driver.h"

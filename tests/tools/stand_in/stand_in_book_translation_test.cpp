@@ -1,4 +1,4 @@
-#include "app/platform/qt_http_client.h"
+#include "app/platform/http/qt_http_client.h"
 #include "app/services/account/user_service.h"
 #include "app/services/ai_hub/ai_book_translation_service.h"
 #include "tests/support/fake_http_client.h"

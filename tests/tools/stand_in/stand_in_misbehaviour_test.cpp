@@ -1,4 +1,4 @@
-#include "app/platform/qt_http_client.h"
+#include "app/platform/http/qt_http_client.h"
 #include "tests/support/network_task.h"
 #include "tools/stand_in/backend_stand_in.h"
 #include "tools/stand_in/stand_in_misbehaviour.h"

@@ -1,4 +1,4 @@
-#include "app/platform/qt_http_client.h"
+#include "app/platform/http/qt_http_client.h"
 #include "tests/support/network_task.h"
 #include "tests/support/test_paths.h"
 #include "tests/tools/zelmora_tool/tool_run.h"

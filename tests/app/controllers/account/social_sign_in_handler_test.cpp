@@ -1,5 +1,5 @@
 #include "app/controllers/account/social_sign_in_handler.h"
-#include "app/platform/unavailable_apple_sign_in.h"
+#include "app/platform/sign_in/unavailable_apple_sign_in.h"
 #include "app/services/account/user_service.h"
 #include "engine/platform_exception.h"
 #include "tests/support/captured_debug_output.h"

@@ -1,5 +1,5 @@
 #include "app/controllers/ai_hub/ai_hub_controller.h"
-#include "app/platform/http_error.h"
+#include "app/platform/http/http_error.h"
 #include "app/services/account/user_service.h"
 #include "app/services/ai_hub/ai_assistant_service.h"
 #include "app/services/ai_hub/ai_chat_attachment_service.h"

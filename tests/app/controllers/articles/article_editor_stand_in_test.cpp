@@ -1,5 +1,5 @@
 #include "app/controllers/articles/article_editor_state.h"
-#include "app/platform/qt_http_client.h"
+#include "app/platform/http/qt_http_client.h"
 #include "app/services/account/user_service.h"
 #include "app/services/articles/article_service.h"
 #include "app/services/media/image_upload_service.h"

@@ -1,6 +1,6 @@
 #include "app/config/api_config.h"
 #include "app/controllers/book_editing/book_editing_controller.h"
-#include "app/platform/qt_http_client.h"
+#include "app/platform/http/qt_http_client.h"
 #include "app/services/books/book_content_upload_service.h"
 #include "app/services/reader/reader_segments_file.h"
 #include "app/services/server_access/device_id_service.h"

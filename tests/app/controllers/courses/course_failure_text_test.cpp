@@ -1,5 +1,5 @@
 #include "app/controllers/courses/course_failure_text.h"
-#include "app/platform/http_error.h"
+#include "app/platform/http/http_error.h"
 #include "app/utils/errors/user_error.h"
 #include "tests/support/qstring_printer.h"
 

@@ -1,7 +1,7 @@
 #include "app/controllers/courses/course_detail_controller.h"
 #include "app/controllers/courses/course_formatting.h"
 #include "app/controllers/courses/my_courses_controller.h"
-#include "app/platform/http_error.h"
+#include "app/platform/http/http_error.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/qstring_printer.h"
 #include "tests/support/run_task.h"

@@ -1,5 +1,5 @@
 #include "app/controllers/media/media_insert_controller.h"
-#include "app/platform/process_runner.h"
+#include "app/platform/system/process_runner.h"
 #include "app/services/media/image_upload_service.h"
 #include "app/services/media/media_upload_service.h"
 #include "app/services/server_access/routing_http_client.h"

@@ -1,6 +1,6 @@
 #include "app/controllers/media/video_watch_controller.h"
 #include "app/controllers/media/watch_layout_rules.h"
-#include "app/platform/http_response.h"
+#include "app/platform/http/http_response.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/fake_video_player.h"
 #include "tests/support/fake_web_view.h"

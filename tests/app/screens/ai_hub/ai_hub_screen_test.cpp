@@ -1,4 +1,4 @@
-#include "app/platform/url_opener.h"
+#include "app/platform/files/url_opener.h"
 #include "app/screens/ai_hub/ai_hub_screen.h"
 #include "app/screens/home/home_page.h"
 #include "app/services/account/user_service.h"

@@ -1,4 +1,4 @@
-#include "app/platform/qt_http_client.h"
+#include "app/platform/http/qt_http_client.h"
 #include "app/screens/articles/article_reader_screen.h"
 #include "app/services/account/user_service.h"
 #include "app/services/articles/article_service.h"

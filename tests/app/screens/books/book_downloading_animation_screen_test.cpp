@@ -1,5 +1,5 @@
 #include "app/controllers/books/book_download_controller.h"
-#include "app/platform/reduce_motion.h"
+#include "app/platform/desktop/reduce_motion.h"
 #include "app/screens/books/book_downloading_animation_screen.h"
 #include "app/widgets/books/book_download_waiting_view.h"
 #include "app/widgets/books/download_detail_chip.h"

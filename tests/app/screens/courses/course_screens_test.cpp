@@ -1,4 +1,4 @@
-#include "app/platform/http_error.h"
+#include "app/platform/http/http_error.h"
 #include "app/screens/courses/course_detail_screen.h"
 #include "app/screens/courses/my_courses_screen.h"
 #include "app/widgets/courses/course_dialogs.h"

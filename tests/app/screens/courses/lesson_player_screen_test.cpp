@@ -1,5 +1,5 @@
 #include "app/controllers/courses/lesson_discussion_controller.h"
-#include "app/platform/reduce_motion.h"
+#include "app/platform/desktop/reduce_motion.h"
 #include "app/screens/courses/lesson_player_screen.h"
 #include "app/services/media/media_stream_access_probe.h"
 #include "app/theme/app_fonts.h"

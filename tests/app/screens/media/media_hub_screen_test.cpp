@@ -1,4 +1,4 @@
-#include "app/platform/reduce_motion.h"
+#include "app/platform/desktop/reduce_motion.h"
 #include "app/screens/media/media_hub_category_chip.h"
 #include "app/screens/media/media_hub_screen.h"
 #include "app/services/media/media_catalogue_cache.h"

@@ -1,5 +1,5 @@
-#include "app/platform/qt_video_player.h"
-#include "app/platform/url_opener.h"
+#include "app/platform/files/url_opener.h"
+#include "app/platform/players/qt_video_player.h"
 #include "app/screens/media/video_watch_screen.h"
 #include "app/widgets/media/video_watch_surface.h"
 #include "tests/support/fake_clock.h"

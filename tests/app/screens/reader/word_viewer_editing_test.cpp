@@ -1,5 +1,5 @@
 #include "app/controllers/book_editing/book_editing_controller.h"
-#include "app/platform/qt_http_client.h"
+#include "app/platform/http/qt_http_client.h"
 #include "app/screens/reader/word_viewer_editing.h"
 #include "app/screens/reader/word_viewer_screen.h"
 #include "app/services/books/book_content_upload_service.h"

@@ -1,5 +1,5 @@
 #include "app/controllers/songs/kazakh_songs_player_controller.h"
-#include "app/platform/reduce_motion.h"
+#include "app/platform/desktop/reduce_motion.h"
 #include "app/screens/songs/kazakh_songs_player_screen.h"
 #include "app/widgets/songs/kazakh_songs_track_list.h"
 #include "app/widgets/zaze_text/zaze_text.h"

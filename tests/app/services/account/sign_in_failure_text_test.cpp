@@ -1,4 +1,4 @@
-#include "app/platform/http_error.h"
+#include "app/platform/http/http_error.h"
 #include "app/services/account/account_restriction_exception.h"
 #include "app/services/account/sign_in_failure_text.h"
 #include "engine/platform_exception.h"

@@ -1,5 +1,5 @@
 #include "app/config/api_config.h"
-#include "app/platform/qt_http_client.h"
+#include "app/platform/http/qt_http_client.h"
 #include "app/services/account/account_restriction_exception.h"
 #include "app/services/account/user_service.h"
 #include "app/services/server_access/device_id_service.h"

@@ -1,4 +1,4 @@
-#include "app/platform/http_error.h"
+#include "app/platform/http/http_error.h"
 #include "app/services/account/auth_required_exception.h"
 #include "app/services/ai_hub/article_ai_service.h"
 #include "tests/support/account_stand_in.h"

@@ -1,4 +1,4 @@
-#include "app/platform/qt_http_client.h"
+#include "app/platform/http/qt_http_client.h"
 #include "app/services/account/auth_required_exception.h"
 #include "app/services/articles/article_service.h"
 #include "app/utils/errors/user_error.h"

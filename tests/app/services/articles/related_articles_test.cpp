@@ -1,4 +1,4 @@
-#include "app/platform/qt_http_client.h"
+#include "app/platform/http/qt_http_client.h"
 #include "app/services/articles/article_service.h"
 #include "app/services/articles/related_articles.h"
 #include "tests/support/backend_stand_in.h"

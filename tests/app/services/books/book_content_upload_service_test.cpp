@@ -1,5 +1,5 @@
 #include "app/config/api_config.h"
-#include "app/platform/qt_http_client.h"
+#include "app/platform/http/qt_http_client.h"
 #include "app/security/book_document_security_exception.h"
 #include "app/services/books/book_content_upload_exception.h"
 #include "app/services/books/book_content_upload_service.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/platform/qt_http_client.h"
+#include "app/platform/http/qt_http_client.h"
 #include "app/services/books/book_local_db.h"
 #include "app/services/books/book_repository.h"
 #include "tests/support/backend_stand_in.h"

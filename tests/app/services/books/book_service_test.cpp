@@ -1,4 +1,4 @@
-#include "app/platform/qt_http_client.h"
+#include "app/platform/http/qt_http_client.h"
 #include "app/services/books/book_api_url.h"
 #include "app/services/books/book_content_downloader.h"
 #include "app/services/books/book_service.h"

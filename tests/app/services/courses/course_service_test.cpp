@@ -1,4 +1,4 @@
-#include "app/platform/http_error.h"
+#include "app/platform/http/http_error.h"
 #include "app/services/courses/course_service.h"
 #include "app/services/server_access/account_security_client.h"
 #include "tests/app/services/courses/course_client_fixture.h"

@@ -2,7 +2,7 @@
 
 #include "app/models/downloads/download_progress.h"
 #include "app/models/downloads/download_result.h"
-#include "app/platform/qt_http_client.h"
+#include "app/platform/http/qt_http_client.h"
 #include "app/services/downloads/download_client.h"
 #include "app/services/server_access/routing_http_client.h"
 #include "tests/support/backend_stand_in.h"

@@ -1,4 +1,4 @@
-#include "app/platform/qt_http_client.h"
+#include "app/platform/http/qt_http_client.h"
 #include "app/services/ai_hub/ai_assistant_service.h"
 #include "app/services/books/home_discovery_selection.h"
 #include "app/services/home/daily_discovery_service.h"

@@ -1,4 +1,4 @@
-#include "app/platform/qt_process_runner.h"
+#include "app/platform/system/qt_process_runner.h"
 #include "app/services/media/desktop_video_preparation.h"
 #include "app/utils/errors/user_error.h"
 #include "engine/private_temp_dir.h"

@@ -1,6 +1,6 @@
 #include "app/config/api_config.h"
-#include "app/platform/qt_http_client.h"
-#include "app/platform/system_clock.h"
+#include "app/platform/http/qt_http_client.h"
+#include "app/platform/system/system_clock.h"
 #include "app/services/media/media_playback_headers.h"
 #include "app/services/media/media_stream_access_probe.h"
 #include "app/services/server_access/device_id_service.h"

@@ -1,5 +1,5 @@
-#include "app/platform/dbus_local_notifications.h"
-#include "app/platform/unavailable_push_messaging.h"
+#include "app/platform/desktop/dbus_local_notifications.h"
+#include "app/platform/desktop/unavailable_push_messaging.h"
 #include "app/services/progress/device_reading_reminder_notifications.h"
 #include "app/services/progress/reading_reminder_planning.h"
 #include "app/services/progress/reading_reminder_service.h"

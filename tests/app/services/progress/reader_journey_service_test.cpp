@@ -1,4 +1,4 @@
-#include "app/platform/qt_http_client.h"
+#include "app/platform/http/qt_http_client.h"
 #include "app/services/progress/reader_journey_service.h"
 #include "tests/support/backend_stand_in.h"
 #include "tests/support/captured_debug_output.h"

@@ -1,4 +1,4 @@
-#include "app/platform/asset_bundle.h"
+#include "app/platform/files/asset_bundle.h"
 #include "app/services/read_aloud/zelmora_tts_english_lexicon.h"
 #include "app/services/read_aloud/zelmora_tts_g2p.h"
 #include "app/services/read_aloud/zelmora_tts_lexicon_lookup.h"

@@ -1,4 +1,4 @@
-#include "app/platform/qt_http_client.h"
+#include "app/platform/http/qt_http_client.h"
 #include "app/services/read_aloud/zelmora_tts_book_reader.h"
 #include "app/services/read_aloud/zelmora_tts_speaker_names.h"
 #include "app/services/read_aloud/zelmora_tts_voice_preferences.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/platform/qt_http_client.h"
+#include "app/platform/http/qt_http_client.h"
 #include "app/services/recommendations/home_interest_service.h"
 #include "app/services/recommendations/recommendation_service.h"
 #include "tests/support/backend_stand_in.h"

@@ -1,5 +1,5 @@
+#include "app/platform/files/asset_bundle.h"
 #include "app/services/secretary/ai_transcript_finalizer.h"
-#include "app/platform/asset_bundle.h"
 #include "app/services/secretary/kazakh_transcript_model.h"
 #include "app/services/secretary/offline_transcript_editor.h"
 #include "app/utils/errors/format_error.h"

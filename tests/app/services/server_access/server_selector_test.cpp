@@ -1,5 +1,5 @@
 #include "app/config/api_config.h"
-#include "app/platform/qt_http_client.h"
+#include "app/platform/http/qt_http_client.h"
 #include "app/services/server_access/server_selector.h"
 #include "tests/support/backend_stand_in.h"
 #include "tests/support/fake_clock.h"

@@ -1,5 +1,5 @@
 #include "app/config/api_settings.h"
-#include "app/platform/qt_http_client.h"
+#include "app/platform/http/qt_http_client.h"
 #include "app/services/speech_models/ai_secretary_model_service.h"
 #include "app/services/speech_models/ai_secretary_model_storage.h"
 #include "app/services/speech_models/ai_secretary_runtime_exception.h"

@@ -1,5 +1,5 @@
 #include "app/config/api_settings.h"
-#include "app/platform/qt_http_client.h"
+#include "app/platform/http/qt_http_client.h"
 #include "app/services/speech_models/encrypted_model_access.h"
 #include "app/services/speech_models/encrypted_model_downloader.h"
 #include "app/services/speech_models/model_background_download_exception.h"

@@ -1,5 +1,5 @@
 #include "app/config/api_settings.h"
-#include "app/platform/qt_http_client.h"
+#include "app/platform/http/qt_http_client.h"
 #include "app/services/account/auth_required_exception.h"
 #include "app/services/speech_models/speech_model_texts.h"
 #include "app/services/speech_models/zelmora_tts_model_service.h"

@@ -1,4 +1,4 @@
-#include "app/platform/unavailable_push_messaging.h"
+#include "app/platform/desktop/unavailable_push_messaging.h"
 #include "app/services/support/support_message_service.h"
 #include "app/services/support/support_notification_service.h"
 #include "app/services/support/support_texts.h"

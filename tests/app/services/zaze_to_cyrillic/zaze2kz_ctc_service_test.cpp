@@ -1,5 +1,5 @@
 #include "app/config/api_config.h"
-#include "app/platform/qt_http_client.h"
+#include "app/platform/http/qt_http_client.h"
 #include "app/services/account/auth_required_exception.h"
 #include "app/services/script_conversion/script_conversion_api_service.h"
 #include "app/services/script_conversion/script_direction.h"

@@ -1,6 +1,6 @@
 // The shipped Zaze-to-Cyrillic bundle: it loads, its tables have the layout the engine relies on, and the engine
 // evaluates its network as the trainer did (rows the trainer wrote next to the bundle).
-#include "app/platform/asset_bundle.h"
+#include "app/platform/files/asset_bundle.h"
 #include "app/services/cyrillic_to_zaze/kz2zaze_service.h"
 #include "app/services/zaze_to_cyrillic/zaze2kz_ctc_engine.h"
 #include "app/services/zaze_to_cyrillic/zaze2kz_ctc_service.h"

@@ -1,5 +1,5 @@
-#include "app/platform/qt_http_client.h"
-#include "app/platform/system_clock.h"
+#include "app/platform/http/qt_http_client.h"
+#include "app/platform/system/system_clock.h"
 #include "app/services/error_reporting/global_error_handler.h"
 #include "app/utils/async/process_shutdown.h"
 #include "tests/support/captured_messages.h"

@@ -1,5 +1,5 @@
 #include "app/controllers/ai_hub/ai_hub_controller.h"
-#include "app/platform/no_haptic_feedback.h"
+#include "app/platform/desktop/no_haptic_feedback.h"
 #include "app/widgets/ai_hub/ai_chat_widgets.h"
 #include "app/widgets/ai_hub/ai_hub_composer.h"
 #include "app/widgets/ai_hub/ai_hub_sheets.h"
@@ -9,11 +9,11 @@
 #include "tests/support/qstring_printer.h"
 #include "tests/support/run_task.h"
 
+#include <QApplication>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QTemporaryDir>
-#include <QApplication>
-#include <QMouseEvent>
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;

@@ -1,5 +1,5 @@
 #include "app/controllers/ai_hub/ai_hub_controller.h"
-#include "app/platform/reduce_motion.h"
+#include "app/platform/desktop/reduce_motion.h"
 #include "app/services/images/picture_source_loader.h"
 #include "app/widgets/ai_hub/ai_hub_timeline.h"
 #include "app/widgets/zaze_text/zaze_text.h"

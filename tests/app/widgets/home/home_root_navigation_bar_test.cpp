@@ -1,4 +1,4 @@
-#include "app/platform/reduce_motion.h"
+#include "app/platform/desktop/reduce_motion.h"
 #include "app/services/reader/navigation_sound_service.h"
 #include "app/theme/display_settings.h"
 #include "app/widgets/home/home_root_nav_item.h"

@@ -1,5 +1,5 @@
 #include "app/config/api_config.h"
-#include "app/platform/process_runner.h"
+#include "app/platform/system/process_runner.h"
 #include "app/services/media/image_upload_service.h"
 #include "app/services/media/media_upload_service.h"
 #include "app/widgets/media/media_insert_dialog.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/platform/haptic_feedback.h"
+#include "app/platform/desktop/haptic_feedback.h"
 
 #include <QApplication>
 #include <QMouseEvent>

@@ -1,5 +1,5 @@
 #include "app/controllers/reader/book_page_turn_controller.h"
-#include "app/platform/reduce_motion.h"
+#include "app/platform/desktop/reduce_motion.h"
 #include "app/widgets/kit/pressable.h"
 #include "app/widgets/reader/book_page_turn_view.h"
 #include "tests/support/fake_audio_player.h"

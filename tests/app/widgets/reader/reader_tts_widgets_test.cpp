@@ -1,4 +1,4 @@
-#include "app/platform/haptic_feedback.h"
+#include "app/platform/desktop/haptic_feedback.h"
 #include "app/services/reader/reader_read_aloud.h"
 #include "app/widgets/read_aloud/draggable_tts_dock.h"
 #include "app/widgets/read_aloud/glass_read_aloud_orb.h"

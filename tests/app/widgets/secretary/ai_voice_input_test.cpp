@@ -1,4 +1,4 @@
-#include "app/platform/haptic_feedback.h"
+#include "app/platform/desktop/haptic_feedback.h"
 #include "app/services/secretary/ai_voice_audio_exporter.h"
 #include "app/theme/display_settings.h"
 #include "app/widgets/secretary/ai_voice_input.h"

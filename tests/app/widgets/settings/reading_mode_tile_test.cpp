@@ -1,4 +1,4 @@
-#include "app/platform/reduce_motion.h"
+#include "app/platform/desktop/reduce_motion.h"
 #include "app/widgets/settings/reading_mode_tile.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,0 @@
-#include "app/platform/file_dialogs.h"
-
-QString FileDialogFilter::nameFilter() const
-{
-    return label + QStringLiteral(" (") + patterns.join(u' ') + u')';
-}

@@ -1,9 +1,0 @@
-#include "app/platform/http_overrides.h"
-
-#include "app/platform/http_client_options.h"
-
-void configureHttpOverrides()
-{
-    using namespace std::chrono_literals;
-    HttpClientOptions::setProcessTimeouts(30s, 30s);
-}

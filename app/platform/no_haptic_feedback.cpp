@@ -1,7 +1,0 @@
-#include "app/platform/no_haptic_feedback.h"
-
-HapticFeedback &HapticFeedback::platform()
-{
-    static NoHapticFeedback none;
-    return none;
-}

@@ -1,9 +1,0 @@
-#pragma once
-
-#include "app/platform/clipboard.h"
-
-// The desktop's clipboard through QClipboard.
-class QtClipboard final : public Clipboard {
-public:
-    bool setText(const QString &text) override;
-};
