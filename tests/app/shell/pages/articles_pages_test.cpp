@@ -8,6 +8,7 @@
 #include "app/services/recommendations/home_interest_service.h"
 #include "app/services/recommendations/recommendation_service.h"
 #include "app/shell/app_services.h"
+#include "app/shell/navigator_destinations.h"
 #include "app/theme/display_settings.h"
 #include "app/widgets/kit/navigator.h"
 #include "tests/support/fake_article_reader_sources.h"
@@ -21,7 +22,7 @@
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
 
-namespace article_reader_wiring_test {
+namespace articles_pages_test {
 namespace {
 
 class PlainSettings : public DisplaySettings {
@@ -36,7 +37,7 @@ QCoro::Task<std::optional<QString>> noToken()
     co_return std::nullopt;
 }
 
-// The article reader as the program opens it, over an owner whose services talk to a fake wire.
+// The article reader as the router opens it from its page maker, over an owner whose services talk to a fake wire.
 class ArticleReaderWiring : public testing::Test, public SessionStandIn {
 protected:
     ArticleReaderWiring()
@@ -94,8 +95,9 @@ protected:
 // Leaving once crashed: the leave snapshot wrote through an article service the reader had already destroyed.
 TEST_F(ArticleReaderWiring, LeavingAfterSixSecondsRecordsTheProgressOnTheOwnersArticleService)
 {
-    QCoro::Task<> reading = ArticleReaderScreen::open(navigator.currentWidget(), clock,
-        {.article = fake_article_reader::article(u"a1"_s, fake_article_reader::paragraphs({u"Бірінші"_s}))});
+    NavigatorDestinations destinations(navigator.currentWidget(), clock);
+    QCoro::Task<> reading = destinations.openArticle(
+        fake_article_reader::article(u"a1"_s, fake_article_reader::paragraphs({u"Бірінші"_s})));
     auto *screen = qobject_cast<ArticleReaderScreen *>(navigator.currentWidget());
     ASSERT_NE(screen, nullptr);
     runTask(clock, clock.delay(6s));
@@ -113,4 +115,4 @@ TEST_F(ArticleReaderWiring, LeavingAfterSixSecondsRecordsTheProgressOnTheOwnersA
 }
 
 } // namespace
-} // namespace article_reader_wiring_test
+} // namespace articles_pages_test
