@@ -1,8 +1,4 @@
 #include "app/screens/account/legal_document_screen.h"
-#include "app/screens/articles/article_editor_screen.h"
-#include "app/screens/articles/article_reader_progress_feature.h"
-#include "app/screens/articles/article_reader_screen.h"
-#include "app/screens/articles/special_articles_screen.h"
 #include "app/screens/courses/course_detail_screen.h"
 #include "app/screens/courses/lesson_player_screen.h"
 #include "app/screens/courses/my_courses_screen.h"
@@ -12,7 +8,6 @@
 #include "app/screens/support/admin_support_inbox_screen.h"
 #include "app/screens/support/support_chat_screen.h"
 #include "app/shell/navigator_destinations.h"
-#include "app/widgets/articles/related_articles_section.h"
 #include "app/widgets/kit/glass_tab_bar.h"
 #include "app/widgets/kit/navigator.h"
 #include "app/widgets/kit/pending_screen_page.h"
@@ -134,29 +129,6 @@ TEST_F(NavigatorDestinationsTest, EachDestinationPushesItsPageAndCompletesWhenIt
             [](QWidget *top) { return qobject_cast<AdminSupportInboxScreen *>(top) != nullptr; }},
         {"chat", true, [](Destinations &to) { return to.openSupportChat(u"u7"_s); },
             [](QWidget *top) { return qobject_cast<SupportChatScreen *>(top) != nullptr; }},
-        // The reader comes with its progress and actions, and the related articles under its segments.
-        {"article", false,
-            [](Destinations &to) {
-                ArticleModel article;
-                article.id = u"a1"_s;
-                article.title = u"Абай жолы"_s;
-                return to.openArticle(article);
-            },
-            [](QWidget *top) {
-                auto *page = qobject_cast<ArticleReaderScreen *>(top);
-                return page && page->findChild<ArticleReaderProgressFeature *>() != nullptr
-                    && page->findChild<RelatedArticlesSection *>() != nullptr;
-            }},
-        {"articleById", false, [](Destinations &to) { return to.openArticleById(u"a2"_s); },
-            [](QWidget *top) { return qobject_cast<ArticleReaderScreen *>(top) != nullptr; }},
-        {"articleEditor", false, [](Destinations &to) { return to.openArticleEditor(); },
-            [](QWidget *top) { return qobject_cast<ArticleEditorScreen *>(top) != nullptr; }},
-        {"specialArticles", false,
-            [](Destinations &to) { return to.openSpecialArticles(ArticleModel::kStoryFamily, {}); },
-            [](QWidget *top) {
-                auto *page = qobject_cast<SpecialArticlesScreen *>(top);
-                return page && page->state().family() == ArticleModel::kStoryFamily;
-            }},
         // An author's media item without a source says it is not available.
         {"mediaItem", false, [video](Destinations &to) { return to.openMediaItem(video, std::nullopt, {}); }, {}},
     };

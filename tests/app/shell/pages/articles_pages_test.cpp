@@ -1,4 +1,6 @@
+#include "app/screens/articles/article_editor_screen.h"
 #include "app/screens/articles/article_reader_screen.h"
+#include "app/screens/articles/special_articles_screen.h"
 #include "app/services/articles/article_offline_cache.h"
 #include "app/services/articles/article_service.h"
 #include "app/services/books/book_service.h"
@@ -10,6 +12,7 @@
 #include "app/shell/app_services.h"
 #include "app/shell/navigator_destinations.h"
 #include "app/theme/display_settings.h"
+#include "app/widgets/articles/related_articles_section.h"
 #include "app/widgets/kit/navigator.h"
 #include "tests/support/fake_article_reader_sources.h"
 #include "tests/support/fake_http_client.h"
@@ -112,6 +115,53 @@ TEST_F(ArticleReaderWiring, LeavingAfterSixSecondsRecordsTheProgressOnTheOwnersA
     const std::optional<ArticleModel> cached = runTask(clock, articles->loadCachedArticle(u"a1"_s));
     ASSERT_TRUE(cached);
     EXPECT_EQ(cached->title, u"Тақырып"_s);
+}
+
+// The router's article pages each open over the owner's services (their lists come off the owner's wire, never a
+// chain of their own) and close back to the page that opened them.
+TEST_F(ArticleReaderWiring, TheArticlePagesOpenOverTheOwnersServicesAndCloseBackToTheOpener)
+{
+    const struct {
+        const char *name;
+        std::function<QCoro::Task<>(Destinations &)> open;
+        std::function<bool(QWidget *)> isPage;
+        // Asks for the article list on opening (the reader's related articles, the family's first page).
+        bool readsList;
+    } rows[] = {
+        {"reader",
+            [](Destinations &to) {
+                return to.openArticle(
+                    fake_article_reader::article(u"a1"_s, fake_article_reader::paragraphs({u"Бірінші"_s})));
+            },
+            [](QWidget *top) {
+                auto *page = qobject_cast<ArticleReaderScreen *>(top);
+                return page && page->findChild<RelatedArticlesSection *>() != nullptr;
+            },
+            true},
+        {"family", [](Destinations &to) { return to.openSpecialArticles(ArticleModel::kStoryFamily, {}); },
+            [](QWidget *top) {
+                auto *page = qobject_cast<SpecialArticlesScreen *>(top);
+                return page && page->state().family() == ArticleModel::kStoryFamily;
+            },
+            true},
+        {"editor", [](Destinations &to) { return to.openArticleEditor(); },
+            [](QWidget *top) { return qobject_cast<ArticleEditorScreen *>(top) != nullptr; }, false},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        const size_t listsBefore = wire.requests("GET", u"/api/Articles"_s).size();
+        NavigatorDestinations destinations(navigator.widget(0), clock);
+        QCoro::Task<> opening = row.open(destinations);
+        runTask(clock, clock.delay(1s));
+        QWidget *top = navigator.currentWidget();
+        EXPECT_TRUE(row.isPage(top));
+        EXPECT_FALSE(opening.isReady()); // the opener waits for the page
+        if (row.readsList)
+            EXPECT_GT(wire.requests("GET", u"/api/Articles"_s).size(), listsBefore);
+        Navigator::closePage(top);
+        runTask(clock, std::move(opening));
+        EXPECT_EQ(navigator.currentWidget(), navigator.widget(0));
+    }
 }
 
 } // namespace
