@@ -39,6 +39,7 @@
 #include "app/services/update/background_update_service.h"
 #include "app/services/update/update_installer.h"
 #include "app/services/update/update_service.h"
+#include "engine/application_paths.h"
 
 #include <atomic>
 
@@ -196,9 +197,22 @@ UserService &UserService::instance()
 
 ArticleService &ArticleService::instance()
 {
-    // Borrows the owner's user service, which therefore ends after it.
-    return ServiceRegistry::current().get<ArticleService>(
-        [] { return std::make_shared<ArticleService>(ArticleService::Context::process(), &UserService::instance()); });
+    // Borrows the owner's user service, which therefore ends after it. The picture files of an evicted copy go with
+    // it; an article with no copy is looked up in the home snapshot.
+    return ServiceRegistry::current().get<ArticleService>([] {
+        return std::make_shared<ArticleService>(
+            ArticleService::Context {RoutingHttpClient::Context::process(), nullptr, nullptr,
+                &OfflineSnapshotService::instance(), &ArticleThumbnailCacheService::instance()},
+            &UserService::instance());
+    });
+}
+
+ArticleThumbnailCacheService &ArticleThumbnailCacheService::instance()
+{
+    return ServiceRegistry::current().get<ArticleThumbnailCacheService>([] {
+        return std::make_shared<ArticleThumbnailCacheService>(ArticleThumbnailCacheService::Context {
+            RoutingHttpClient::Context::process(), nullptr, nullptr, ApplicationPaths::supportDirectory});
+    });
 }
 
 BookService &BookService::instance()

@@ -6,6 +6,7 @@
 #include "app/screens/account/legal_document_screen.h"
 #include "app/screens/account/register_screen.h"
 #include "app/screens/account/sign_in_page.h"
+#include "app/screens/articles/article_editor_leaving.h"
 #include "app/screens/articles/article_editor_screen.h"
 #include "app/screens/articles/article_reader_screen.h"
 #include "app/screens/articles/special_articles_screen.h"
@@ -18,16 +19,18 @@
 #include "app/screens/home/home_search_opener.h"
 #include "app/screens/media/media_catalog_navigation.h"
 #include "app/screens/media/media_hub_screen.h"
-#include "app/screens/reader/word_viewer_opener.h"
+#include "app/screens/reader/word_viewer_screen.h"
 #include "app/screens/secretary/ai_secretary_screen.h"
 #include "app/screens/support/admin_support_inbox_screen.h"
 #include "app/screens/support/support_chat_screen.h"
 #include "app/services/support/support_notification_service.h"
 #include "app/shell/app_services.h"
+#include "app/shell/pages/articles_pages.h"
 #include "app/shell/pages/authors_pages.h"
 #include "app/shell/pages/books_pages.h"
 #include "app/shell/pages/bookshelf_pages.h"
 #include "app/shell/pages/courses_pages.h"
+#include "app/shell/pages/reader_pages.h"
 #include "app/shell/pages/support_pages.h"
 #include "app/storage/storage_paths.h"
 #include "app/theme/display_settings.h"
@@ -41,28 +44,6 @@
 #include <QStandardPaths>
 
 using namespace Qt::StringLiterals;
-
-namespace {
-
-QCoro::Task<> openAuthorPage(QWidget *page, Clock &clock, QString authorName)
-{
-    NavigatorDestinations destinations(page, clock);
-    QCoro::Task<> opened = destinations.openAuthorProfile(std::move(authorName));
-    co_await std::move(opened);
-}
-
-// The article reader on the navigator that holds `context`, its author chip leading to the author's page.
-QCoro::Task<> openArticleReader(QWidget *context, Clock &clock, ArticleReaderState::Opening opening)
-{
-    Clock *authorClock = &clock;
-    ArticleReaderScreen::AuthorOpener openAuthor = [authorClock](QWidget *page, QString authorName) {
-        return openAuthorPage(page, *authorClock, std::move(authorName));
-    };
-    QCoro::Task<> reading = ArticleReaderScreen::open(context, clock, std::move(opening), std::move(openAuthor));
-    co_await std::move(reading);
-}
-
-} // namespace
 
 std::unique_ptr<Destinations> Destinations::on(QWidget *page, Clock &clock, std::optional<SupportScreenContext> support)
 {
@@ -94,7 +75,15 @@ QCoro::Task<> NavigatorDestinations::openBookReader(BookModel book)
 {
     if (!m_context)
         co_return;
-    QCoro::Task<> reading = openWordViewer(m_context, m_clock, std::move(book));
+    QPointer<QWidget> context = m_context;
+    Clock &clock = m_clock;
+    QCoro::Task<WordViewerState::Dependencies> preparing = readerPages::wordViewerDependencies(m_services, clock);
+    WordViewerState::Dependencies dependencies = co_await std::move(preparing);
+    Navigator *on = context ? Navigator::of(context) : nullptr;
+    if (!on)
+        co_return; // closed meanwhile
+    QCoro::Task<QVariant> reading
+        = on->pushForResult(readerPages::makeWordViewer(clock, std::move(book), std::move(dependencies)));
     co_await std::move(reading);
 }
 
@@ -181,10 +170,17 @@ QCoro::Task<> NavigatorDestinations::openSupport(std::optional<QString> ownerId)
 
 QCoro::Task<> NavigatorDestinations::openArticleEditor()
 {
-    if (!m_context)
+    Navigator *on = navigator();
+    if (!on)
         co_return;
-    QCoro::Task<> editing = ArticleEditorScreen::open(m_context, m_clock);
-    co_await std::move(editing);
+    ArticleEditorScreen *page = articlePages::makeArticleEditor(m_services, m_clock);
+    QPointer<ArticleEditorScreen> guarded = page;
+    on->setPopGuard(page, [guarded] { return !guarded || guarded->leaving().allowsBack(); });
+    on->setUnsavedWork(page, Navigator::unsavedWorkOf(page));
+    QCoro::Task<QVariant> showing = on->pushForResult(page);
+    ScriptTexts::refresh(page);
+    page->start();
+    co_await std::move(showing);
 }
 
 QCoro::Task<> NavigatorDestinations::openBookshelf(BookshelfOpening opening)
@@ -198,31 +194,59 @@ QCoro::Task<> NavigatorDestinations::openBookshelf(BookshelfOpening opening)
 
 QCoro::Task<> NavigatorDestinations::openArticle(ArticleModel article)
 {
-    if (!m_context)
-        co_return;
-    QCoro::Task<> reading = openArticleReader(m_context, m_clock, {.article = std::move(article)});
+    QCoro::Task<> reading = showArticleReader({.article = std::move(article)});
     co_await std::move(reading);
 }
 
 QCoro::Task<> NavigatorDestinations::openArticleById(QString articleId)
 {
-    if (!m_context)
-        co_return;
-    QCoro::Task<> reading = openArticleReader(m_context, m_clock, {.articleId = std::move(articleId)});
+    QCoro::Task<> reading = showArticleReader({.articleId = std::move(articleId)});
     co_await std::move(reading);
+}
+
+QCoro::Task<> NavigatorDestinations::showArticleReader(ArticleReaderState::Opening opening)
+{
+    Navigator *on = navigator();
+    if (!on)
+        co_return;
+    Clock *clock = &m_clock;
+    // A related article opens in a new reader over this one; the author chip leads to the author's page.
+    ArticleReaderLinks::OpenArticle openRelated = [clock](QWidget *over, ArticleModel article) {
+        return Destinations::openFrom(over, *clock,
+            [article = std::move(article)](Destinations &destinations) { return destinations.openArticle(article); });
+    };
+    ArticleReaderScreen::AuthorOpener openAuthor = [clock](QWidget *page, QString authorName) {
+        return Destinations::openFrom(page, *clock, [authorName = std::move(authorName)](Destinations &destinations) {
+            return destinations.openAuthorProfile(authorName);
+        });
+    };
+    ArticleReaderScreen *page = articlePages::makeArticleReader(
+        m_services, m_clock, std::move(opening), std::move(openRelated), std::move(openAuthor));
+    QPointer<ArticleReaderScreen> guarded = page;
+    on->setPopGuard(page, [guarded] { return !guarded || guarded->allowsBack(); });
+    on->setUnsavedWork(page, Navigator::unsavedWorkOf(page));
+    QCoro::Task<QVariant> showing = on->pushForResult(page);
+    ScriptTexts::refresh(page);
+    page->start();
+    co_await std::move(showing);
 }
 
 QCoro::Task<> NavigatorDestinations::openSpecialArticles(QString family, QList<ArticleModel> initialArticles)
 {
-    if (!m_context)
+    Navigator *on = navigator();
+    if (!on)
         co_return;
     Clock *clock = &m_clock;
     SpecialArticlesScreen::ArticleOpener openArticle = [clock](QWidget *context, ArticleModel article) {
-        return openArticleReader(context, *clock, {.article = std::move(article)});
+        return Destinations::openFrom(context, *clock,
+            [article = std::move(article)](Destinations &destinations) { return destinations.openArticle(article); });
     };
-    QCoro::Task<> listing = SpecialArticlesScreen::open(
-        m_context, m_clock, std::move(initialArticles), std::move(family), std::move(openArticle));
-    co_await std::move(listing);
+    SpecialArticlesScreen *page = articlePages::makeSpecialArticles(
+        m_services, std::move(initialArticles), std::move(family), std::move(openArticle));
+    QCoro::Task<QVariant> showing = on->pushForResult(page);
+    ScriptTexts::refresh(page);
+    page->start();
+    co_await std::move(showing);
 }
 
 QCoro::Task<> NavigatorDestinations::openAuthorProfile(QString authorName)

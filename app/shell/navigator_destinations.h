@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/controllers/articles/article_reader_state.h"
 #include "app/controllers/navigation/destinations.h"
 #include "app/controllers/support/support_screen_context.h"
 
@@ -55,6 +56,8 @@ private:
     Navigator *navigator() const;
     // Pushes the page, its texts in the reader's script, and completes with what it is popped with.
     static QCoro::Task<QVariant> show(Navigator &navigator, QWidget *page);
+    // The article reader, with its related articles and author pages through the window's destinations.
+    QCoro::Task<> showArticleReader(ArticleReaderState::Opening opening);
     // The support chat with an owner (a thread of the inbox) or the reader's own.
     QCoro::Task<> showSupportChat(std::optional<QString> ownerId, std::optional<QString> displayName);
 

@@ -89,7 +89,7 @@ QWidget *loadedReader(QWidget *page, bool controlsHidden)
         .currentOwnerId = [] { return std::optional<QString>(); },
         .typography = {}};
     auto *screen = new WordViewerScreen(
-        BookModel {.id = u"abai-joly"_s, .title = u"Абай жолы"_s}, clock, std::move(dependencies), page);
+        BookModel {.id = u"abai-joly"_s, .title = u"Абай жолы"_s}, clock, std::move(dependencies), {}, page);
     screen->setMinimumHeight(560);
     screen->start();
     // The content is read on a worker; the picture waits for it (briefly).
@@ -212,7 +212,7 @@ QWidget *fixtureBookReader(QWidget *page, bool pageMode, std::shared_ptr<ReaderE
         return std::make_shared<GalleryImageFiles>(picture);
     };
     auto *screen
-        = new WordViewerScreen(BookModel {.id = id, .title = u"Абай жолы"_s}, clock, std::move(dependencies), page);
+        = new WordViewerScreen(BookModel {.id = id, .title = u"Абай жолы"_s}, clock, std::move(dependencies), {}, page);
     screen->setMinimumHeight(pageMode ? 860 : 1500);
     return screen;
 }

@@ -54,9 +54,6 @@ public:
         QString primaryBaseUrl;
         // Releases what the services own (the upload client).
         std::function<void()> dispose;
-
-        // The application's services.
-        static Services process();
     };
 
     // What the screen shows and opens for the state.

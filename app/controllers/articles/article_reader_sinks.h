@@ -10,8 +10,6 @@
 #include <optional>
 #include <qcoro/qcorotask.h>
 
-class ArticleService;
-
 // Where the article reader's progress and actions go: the reader journey, the daily goal, the interest profile,
 // the recommendation events and the offline copy. Injected, so tests watch every write without a server. Each
 // function only starts its task: it must not be a coroutine reading its own captures after a wait.
@@ -32,8 +30,4 @@ struct ArticleReaderSinks {
     // The state the server reports after the switch, or none.
     std::function<QCoro::Task<std::optional<bool>>(QString articleId, bool value)> toggleLike;
     std::function<QCoro::Task<std::optional<bool>>(QString articleId, bool value)> toggleSave;
-
-    // The process's services; offline progress goes to `articles` (nowhere when it is null, which must outlive
-    // the sinks).
-    static ArticleReaderSinks process(ArticleService *articles);
 };

@@ -72,10 +72,9 @@ public:
         // Closes what the sources own; called once, when the state is disposed of.
         std::function<void()> dispose;
 
-        // The application's article, user, snapshot, journey and recommendation services.
-        static Sources process();
-        // The same over the given article and user services (the article service borrowing the user service),
-        // which the calls keep alive while they run; the reader leaves them open.
+        // Over the given article and user services (the article service borrowing the user service), which the
+        // calls keep alive while they run, and the application's snapshot, journey and recommendation services;
+        // the reader leaves them open.
         static Sources over(std::shared_ptr<ArticleService> articles, std::shared_ptr<UserService> users);
     };
 

@@ -35,8 +35,6 @@ public:
         std::function<QCoro::Task<>(int detailLimit, QList<ArticleModel> seed, int poolSize)> prefetch;
         // Closes what the sources own; called once, when the state is disposed of.
         std::function<void()> dispose;
-
-        static Sources process();
     };
 
     SpecialArticlesState(

@@ -1,26 +1,7 @@
 #include "app/screens/articles/article_book_card_opener.h"
 
-#include "app/controllers/navigation/destinations.h"
 #include "app/services/articles/article_book_links.h"
 #include "app/services/articles/article_reader_link_texts.h"
-#include "app/widgets/kit/snack_bar_host.h"
-
-ArticleBookCardOpener::Openers ArticleBookCardOpener::Openers::process(Clock &clock)
-{
-    Openers openers;
-    openers.openReader = [&clock](QWidget *context, BookModel book) {
-        return Destinations::openFrom(context, clock,
-            [book = std::move(book)](Destinations &destinations) { return destinations.openBookReader(book); });
-    };
-    openers.openDownload = [&clock](QWidget *context, BookModel book) {
-        return Destinations::openFrom(context, clock,
-            [book = std::move(book)](Destinations &destinations) { return destinations.openBookDownload(book); });
-    };
-    openers.showMessage = [](QWidget *context, QString message) {
-        showInfoSnackBar(context, message, std::nullopt, kNotFoundDuration);
-    };
-    return openers;
-}
 
 SharedSegmentOptions::BookTap ArticleBookCardOpener::bookTap(QWidget *context, ArticleBookLinks &links, Openers openers)
 {

@@ -11,7 +11,6 @@
 #include <qcoro/qcorotask.h>
 
 class ArticleBookLinks;
-class Clock;
 
 // Opens the book behind a tapped book card of an article: the reader for a downloaded book, the download page
 // (which opens the reader once the book is in) otherwise, and a short message when neither the library nor the
@@ -24,9 +23,6 @@ public:
         std::function<QCoro::Task<>(QWidget *context, BookModel book)> openReader;
         std::function<QCoro::Task<>(QWidget *context, BookModel book)> openDownload;
         std::function<void(QWidget *context, QString message)> showMessage;
-
-        // The book reader, the download page and a snack bar, on the navigator that holds the context.
-        static Openers process(Clock &clock);
     };
 
     // The card tap for the segment renderer of the screen `context`; `links` must live as long as the screen.

@@ -6,7 +6,6 @@
 #include "app/controllers/navigation/destinations.h"
 #include "app/controllers/settings_controller.h"
 #include "app/platform/files/qt_file_dialogs.h"
-#include "app/screens/articles/article_book_card_opener.h"
 #include "app/screens/articles/article_editor_leaving.h"
 #include "app/services/error_reporting/global_error_handler.h"
 #include "app/services/images/picture_source_loader.h"
@@ -171,21 +170,6 @@ ArticleEditorScreen::~ArticleEditorScreen()
     m_state->dispose();
 }
 
-QCoro::Task<> ArticleEditorScreen::open(QWidget *context, Clock &clock)
-{
-    Navigator *navigator = context ? Navigator::of(context) : nullptr;
-    if (!navigator)
-        co_return;
-    auto *page = new ArticleEditorScreen(clock, ArticleEditorState::Services::process());
-    QPointer<ArticleEditorScreen> guarded = page;
-    navigator->setPopGuard(page, [guarded] { return !guarded || guarded->leaving().allowsBack(); });
-    navigator->setUnsavedWork(page, Navigator::unsavedWorkOf(page));
-    QCoro::Task<QVariant> showing = navigator->pushForResult(page);
-    ScriptTexts::refresh(page);
-    page->start();
-    co_await std::move(showing);
-}
-
 QCoro::Task<bool> ArticleEditorScreen::askBeforeLeaving()
 {
     return showConfirmDialog(this,
@@ -224,9 +208,14 @@ ArticleEditorState::Ui ArticleEditorScreen::screenUi(ArticleEditorState::Ui over
     ui.pickBook = [this](QList<BookModel> books) {
         return showBookPickerDialog(this, std::move(books), ArticleEditorContent::bookMatchesQuery);
     };
-    const ArticleBookCardOpener::Openers openers = ArticleBookCardOpener::Openers::process(m_clock);
-    ui.openReader = [this, open = openers.openReader](BookModel book) { return open(this, std::move(book)); };
-    ui.openDownload = [this, open = openers.openDownload](BookModel book) { return open(this, std::move(book)); };
+    ui.openReader = [this](BookModel book) {
+        return Destinations::openFrom(this, m_clock,
+            [book = std::move(book)](Destinations &destinations) { return destinations.openBookReader(book); });
+    };
+    ui.openDownload = [this](BookModel book) {
+        return Destinations::openFrom(this, m_clock,
+            [book = std::move(book)](Destinations &destinations) { return destinations.openBookDownload(book); });
+    };
 
     const auto take = [](auto &mine, auto &given) {
         if (given)

@@ -29,10 +29,6 @@ public:
         QWidget *parent = nullptr);
     ~ArticleEditorScreen() override;
 
-    // Pushes the editor on the navigator that holds `context`, over the process's services; completes when it
-    // closes.
-    static QCoro::Task<> open(QWidget *context, Clock &clock);
-
     ArticleEditorState &state() const { return *m_state; }
     // The back keys and the back arrow: they ask before a form holding text is dropped.
     ArticleEditorLeaving &leaving() const { return *m_leaving; }

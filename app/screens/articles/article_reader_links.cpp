@@ -1,23 +1,8 @@
 #include "app/screens/articles/article_reader_links.h"
 
-#include "app/services/articles/article_service.h"
 #include "app/services/error_reporting/global_error_handler.h"
-#include "app/services/recommendations/recommendation_service.h"
 #include "app/theme/display_settings.h"
 #include "app/widgets/articles/related_articles_section.h"
-
-ArticleReaderLinks::Parts ArticleReaderLinks::Parts::process(Clock &clock)
-{
-    Parts parts;
-    parts.books = ArticleBookLinks::Sources::process();
-    parts.related = RelatedArticles::Sources::process(
-        std::shared_ptr<ArticleService>(std::shared_ptr<void>(), &ArticleService::instance()));
-    parts.openers = ArticleBookCardOpener::Openers::process(clock);
-    parts.trackOpen = [](const ArticleModel &article, const QString &source) {
-        GlobalErrorHandler::startGuarded(RecommendationService::instance().trackArticleOpen(article, source));
-    };
-    return parts;
-}
 
 ArticleReaderLinks::ArticleReaderLinks(QWidget *screen, OpenArticle openReader, Parts parts)
     : m_screen(screen)

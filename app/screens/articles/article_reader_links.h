@@ -4,15 +4,14 @@
 #include "app/screens/articles/article_book_card_opener.h"
 #include "app/services/articles/article_book_links.h"
 #include "app/services/articles/related_articles.h"
+#include "app/widgets/articles/related_articles_section.h"
 
 #include <QPointer>
 #include <functional>
 #include <memory>
 #include <qcoro/qcorotask.h>
 
-class Clock;
 class QWidget;
-class RelatedArticlesSection;
 
 // The book links and the related articles of one article reader screen: the link step of its display list, the
 // tap of its book cards, and the "Қарайлас мақалалар" section under its segments, searched afresh for every
@@ -30,10 +29,6 @@ public:
         ArticleBookCardOpener::Openers openers;
         // Records the open of a related article with its source; never holds the opening up.
         std::function<void(const ArticleModel &article, const QString &source)> trackOpen;
-
-        // The process's library, catalogue, recommendations, snapshots and navigator, with an article service of
-        // their own.
-        static Parts process(Clock &clock);
     };
 
     ArticleReaderLinks(QWidget *screen, OpenArticle openReader, Parts parts);

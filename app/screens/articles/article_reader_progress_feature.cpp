@@ -5,7 +5,6 @@
 #include "app/platform/files/desktop_file_opener.h"
 #include "app/screens/articles/article_reader_screen.h"
 #include "app/services/articles/article_scroll_position_store.h"
-#include "app/services/articles/article_service.h"
 #include "app/services/downloads/gallery_export_service.h"
 #include "app/services/error_reporting/global_error_handler.h"
 #include "app/services/startup/app_lifecycle_listener.h"
@@ -25,13 +24,7 @@ ArticleReaderProgressFeature::ArticleReaderProgressFeature(Clock &clock, Article
     , m_clock(clock)
     , m_screen(&screen)
 {
-    ArticleReaderSinks sinks;
-    if (platform.sinks) {
-        sinks = std::move(*platform.sinks);
-    } else {
-        // The application's article service: the leave snapshot still writes to it after this reader is gone.
-        sinks = ArticleReaderSinks::process(&ArticleService::instance());
-    }
+    ArticleReaderSinks sinks = std::move(platform.sinks);
     if (!platform.clipboard) {
         m_ownClipboard = std::make_unique<QtClipboard>();
         platform.clipboard = m_ownClipboard.get();
@@ -79,11 +72,6 @@ bool ArticleReaderProgressFeature::eventFilter(QObject *watched, QEvent *event)
         }
     }
     return QObject::eventFilter(watched, event);
-}
-
-ArticleReaderProgressFeature::ArticleReaderProgressFeature(Clock &clock, ArticleReaderScreen &screen)
-    : ArticleReaderProgressFeature(clock, screen, Platform {})
-{
 }
 
 ArticleReaderProgressFeature::~ArticleReaderProgressFeature()

@@ -33,13 +33,11 @@ public:
         std::shared_ptr<KvStore> positions;
         // Empty: the primary base's origin.
         QString siteOrigin;
-        // None: the application's services.
-        std::optional<ArticleReaderSinks> sinks;
+        // Where the progress and the actions go.
+        ArticleReaderSinks sinks;
     };
 
     ArticleReaderProgressFeature(Clock &clock, ArticleReaderScreen &screen, Platform platform);
-    // Over the process's services and the desktop.
-    ArticleReaderProgressFeature(Clock &clock, ArticleReaderScreen &screen);
     ~ArticleReaderProgressFeature() override;
 
     ArticleReadingProgress &progress() { return *m_progress; }

@@ -5,7 +5,6 @@
 #include "app/controllers/settings_controller.h"
 #include "app/screens/articles/article_reader_links.h"
 #include "app/screens/articles/article_reader_progress_feature.h"
-#include "app/services/account/user_service.h"
 #include "app/services/error_reporting/global_error_handler.h"
 #include "app/services/reader/reader_back_swipe.h"
 #include "app/theme/material_icons.h"
@@ -25,7 +24,6 @@
 #include "app/widgets/kit/material_icon.h"
 #include "app/widgets/kit/navigator.h"
 #include "app/widgets/kit/snack_bar_host.h"
-#include "app/widgets/media/media_insert_dialog.h"
 #include "app/widgets/segments/article_segments_view.h"
 #include "app/widgets/settings/settings_dialog.h"
 #include "app/widgets/zaze_text/script_texts.h"
@@ -77,16 +75,6 @@ protected:
 private:
     std::array<QColor, 3> m_colors {Qt::white, Qt::white, Qt::white};
 };
-
-// The signed-in user's token for uploads, trimmed; none when blank.
-QCoro::Task<std::optional<QString>> resolveUploadToken()
-{
-    QCoro::Task<std::optional<QString>> asking = UserService::instance().getAuthToken();
-    const std::optional<QString> token = co_await std::move(asking);
-    if (!token || token->trimmed().isEmpty())
-        co_return std::nullopt;
-    co_return token->trimmed();
-}
 
 QCoro::Task<> openAuthorThrough(ArticleReaderScreen::AuthorOpener opener, QPointer<QWidget> context, QString name)
 {
@@ -214,33 +202,6 @@ ArticleReaderScreen::~ArticleReaderScreen()
     // The progress feature unhooks itself from this page and records the last snapshot: it goes while the page is
     // whole, not among the children QWidget deletes after this page's own part is gone.
     qDeleteAll(findChildren<ArticleReaderProgressFeature *>(Qt::FindDirectChildrenOnly));
-}
-
-QCoro::Task<> ArticleReaderScreen::open(
-    QWidget *context, Clock &clock, ArticleReaderState::Opening opening, AuthorOpener authorOpener)
-{
-    Navigator *navigator = context ? Navigator::of(context) : nullptr;
-    if (!navigator)
-        co_return;
-    auto *page = new ArticleReaderScreen(clock, ArticleReaderState::Sources::process(), std::move(opening));
-    // A related article opens in a new reader over this one, with the same author pages.
-    ArticleReaderLinks::OpenArticle openRelated = [&clock, authorOpener](QWidget *over, ArticleModel article) {
-        return ArticleReaderScreen::open(over, clock, {.article = std::move(article)}, authorOpener);
-    };
-    page->setLinks(
-        std::make_unique<ArticleReaderLinks>(page, std::move(openRelated), ArticleReaderLinks::Parts::process(clock)));
-    page->setAuthorOpener(std::move(authorOpener));
-    new ArticleReaderProgressFeature(clock, *page); // the bar's actions, progress and position; owned by the page
-    QPointer<ArticleReaderScreen> dialogContext = page;
-    page->setMediaDialog(
-        [dialogContext, &clock] { return showDesktopMediaInsertDialog(dialogContext, clock, resolveUploadToken); });
-    QPointer<ArticleReaderScreen> guarded = page;
-    navigator->setPopGuard(page, [guarded] { return !guarded || guarded->allowsBack(); });
-    navigator->setUnsavedWork(page, Navigator::unsavedWorkOf(page));
-    QCoro::Task<QVariant> showing = navigator->pushForResult(page);
-    ScriptTexts::refresh(page);
-    page->start();
-    co_await std::move(showing);
 }
 
 void ArticleReaderScreen::start()

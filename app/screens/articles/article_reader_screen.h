@@ -39,11 +39,6 @@ public:
         QWidget *parent = nullptr);
     ~ArticleReaderScreen() override;
 
-    // Pushes the reader on the navigator that holds `context`, over the process's services; completes when it
-    // closes.
-    static QCoro::Task<> open(
-        QWidget *context, Clock &clock, ArticleReaderState::Opening opening, AuthorOpener authorOpener = {});
-
     ArticleReaderState &state() const { return *m_state; }
     // Starts the state's loads; call once the screen has its place under the settings.
     void start();

@@ -92,20 +92,6 @@ SpecialArticlesScreen::~SpecialArticlesScreen()
     m_state->dispose();
 }
 
-QCoro::Task<> SpecialArticlesScreen::open(
-    QWidget *context, Clock &, QList<ArticleModel> initialArticles, QString family, ArticleOpener openArticle)
-{
-    Navigator *navigator = context ? Navigator::of(context) : nullptr;
-    if (!navigator)
-        co_return;
-    auto *page = new SpecialArticlesScreen(SpecialArticlesState::Sources::process(), std::move(initialArticles),
-        std::move(family), std::move(openArticle));
-    QCoro::Task<QVariant> showing = navigator->pushForResult(page);
-    ScriptTexts::refresh(page);
-    page->start();
-    co_await std::move(showing);
-}
-
 void SpecialArticlesScreen::start()
 {
     if (m_started)

@@ -8,7 +8,6 @@
 #include <qcoro/qcorotask.h>
 
 class ArticleThumbnailCacheService;
-class Clock;
 class PictureSourceLoader;
 class PullToRefresh;
 class QScrollArea;
@@ -28,10 +27,6 @@ public:
     SpecialArticlesScreen(SpecialArticlesState::Sources sources, QList<ArticleModel> initialArticles, QString family,
         ArticleOpener openArticle, QWidget *parent = nullptr);
     ~SpecialArticlesScreen() override;
-
-    // Pushes the list on the navigator that holds `context`, over the process's services; completes when it closes.
-    static QCoro::Task<> open(
-        QWidget *context, Clock &clock, QList<ArticleModel> initialArticles, QString family, ArticleOpener openArticle);
 
     SpecialArticlesState &state() const { return *m_state; }
     void start();

@@ -1,7 +1,6 @@
 #include "app/screens/reader/word_viewer_read_aloud.h"
 
 #include "app/controllers/navigation/destinations.h"
-#include "app/controllers/reader/word_viewer_process.h"
 #include "app/controllers/reader/word_viewer_state.h"
 #include "app/platform/desktop/haptic_feedback.h"
 #include "app/services/error_reporting/global_error_handler.h"
@@ -31,7 +30,8 @@ QCoro::Task<> signInForReadAloud(QPointer<QWidget> screen, Clock &clock)
 
 } // namespace
 
-WordViewerReadAloud::WordViewerReadAloud(QWidget *screen, WordViewerState &state, ReaderReadingArea *area, Clock &clock)
+WordViewerReadAloud::WordViewerReadAloud(
+    QWidget *screen, WordViewerState &state, ReaderReadingArea *area, Clock &clock, WordViewerReadAloudEngines engines)
     : m_screen(screen)
     , m_state(state)
     , m_area(area)
@@ -57,10 +57,8 @@ WordViewerReadAloud::WordViewerReadAloud(QWidget *screen, WordViewerState &state
     hooks.view = this;
     QPointer<QWidget> guarded = screen;
     hooks.openLogin = [guarded, &clock] { return signInForReadAloud(guarded, clock); };
-    hooks.ensureRuntime = [] { ensureProcessTtsRuntime(); };
-    hooks.makeDemoReader = [&clock](QString voice, std::chrono::milliseconds pause) {
-        return processDemoReadAloud(clock, std::move(voice), pause);
-    };
+    hooks.ensureRuntime = std::move(engines.ensureRuntime);
+    hooks.makeDemoReader = std::move(engines.makeDemoReader);
     hooks.showDemoDialog = [guarded](ReaderReadAloud &demo) { return ReaderTtsIntonationDialog::show(guarded, demo); };
     tts.setScreen(hooks);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/controllers/reader/reader_tts_controller.h"
+#include "app/screens/reader/word_viewer_read_aloud_engines.h"
 
 #include <QObject>
 #include <QPointer>
@@ -15,7 +16,8 @@ class WordViewerState;
 // for. The screen owns it, drops it before its state, and calls refresh whenever it rebuilds.
 class WordViewerReadAloud : public QObject, public ReaderTtsView {
 public:
-    WordViewerReadAloud(QWidget *screen, WordViewerState &state, ReaderReadingArea *area, Clock &clock);
+    WordViewerReadAloud(QWidget *screen, WordViewerState &state, ReaderReadingArea *area, Clock &clock,
+        WordViewerReadAloudEngines engines);
     ~WordViewerReadAloud() override;
 
     void refresh();

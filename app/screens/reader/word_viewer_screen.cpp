@@ -117,8 +117,8 @@ private:
     QPointer<QScrollArea> m_area;
 };
 
-WordViewerScreen::WordViewerScreen(
-    BookModel book, Clock &clock, WordViewerState::Dependencies dependencies, QWidget *parent)
+WordViewerScreen::WordViewerScreen(BookModel book, Clock &clock, WordViewerState::Dependencies dependencies,
+    WordViewerReadAloudEngines engines, QWidget *parent)
     : QWidget(parent)
     , m_clock(clock)
     , m_state(std::make_unique<WordViewerState>(book, std::move(dependencies)))
@@ -185,7 +185,7 @@ WordViewerScreen::WordViewerScreen(
     m_dock->raise();
 
     m_scrollPort = std::make_unique<ScrollPort>(m_scroll);
-    m_readAloud = std::make_unique<WordViewerReadAloud>(this, *m_state, m_area, clock);
+    m_readAloud = std::make_unique<WordViewerReadAloud>(this, *m_state, m_area, clock, std::move(engines));
     m_editing = std::make_unique<WordViewerEditing>(this, *m_state, m_area, m_searchPanel, clock);
     m_state->place().setScrollPort(m_scrollPort.get());
     QPointer<WordViewerScreen> self = this;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/controllers/reader/word_viewer_state.h"
+#include "app/screens/reader/word_viewer_read_aloud_engines.h"
 #include "app/utils/async/clock_timer.h"
 
 #include <QColor>
@@ -18,8 +19,8 @@ class ReaderReadingArea;
 class ReaderSearchPanel;
 class ReaderShellBackground;
 class ReaderTopBar;
-class WordViewerEditing;
 class WordViewerReadAloud;
+class WordViewerEditing;
 
 // The reader screen for one book, in layers from the bottom: the shell's gradient and glows, the reading area, the
 // glass top bar and the page dock while the controls show, the read-aloud layer, and the open panel (bookmarks,
@@ -30,8 +31,8 @@ class WordViewerScreen : public QWidget {
     Q_OBJECT
 
 public:
-    WordViewerScreen(
-        BookModel book, Clock &clock, WordViewerState::Dependencies dependencies, QWidget *parent = nullptr);
+    WordViewerScreen(BookModel book, Clock &clock, WordViewerState::Dependencies dependencies,
+        WordViewerReadAloudEngines engines = {}, QWidget *parent = nullptr);
     ~WordViewerScreen() override;
 
     WordViewerState &state() { return *m_state; }

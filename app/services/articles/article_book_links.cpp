@@ -4,8 +4,6 @@
 #include "app/models/segments/segment_tag_utils.h"
 #include "app/services/articles/article_book_link_text.h"
 #include "app/services/articles/book_slug_index.h"
-#include "app/services/books/book_local_db.h"
-#include "app/services/books/book_service.h"
 #include "app/utils/async/single_flight.h"
 #include "app/utils/text/content_text.h"
 #include "engine/thread_hand_off.h"
@@ -54,18 +52,6 @@ QCoro::Task<BookSlugIndex> indexSource(
     co_return index;
 }
 
-QCoro::Task<QList<BookModel>> cachedBooksOf(std::shared_ptr<BookService> service)
-{
-    QList<BookModel> books = co_await service->loadCachedBooks();
-    co_return books;
-}
-
-QCoro::Task<QList<BookModel>> serverBooksOf(std::shared_ptr<BookService> service)
-{
-    QList<BookModel> books = co_await service->getBooks();
-    co_return books;
-}
-
 bool isParagraphLike(const QString &baseType)
 {
     return baseType == "paragraph"_L1 || baseType == "pharagraph"_L1 || baseType == "sentence"_L1;
@@ -83,17 +69,6 @@ QCoro::Task<std::optional<BookModel>> findOnWorker(BookSlugIndex index, QString 
 }
 
 } // namespace
-
-ArticleBookLinks::Sources ArticleBookLinks::Sources::process()
-{
-    auto service = std::shared_ptr<BookService>(std::shared_ptr<void>(), &BookService::instance());
-    Sources sources;
-    sources.libraryBooks = [] { return BookLocalDb::instance().getBooks(BookQuery {.includeInactive = true}); };
-    sources.cachedBooks = [service] { return cachedBooksOf(service); };
-    sources.serverBooks = [service] { return serverBooksOf(service); };
-    sources.libraryBook = [](QString id) { return BookLocalDb::instance().getBookById(std::move(id)); };
-    return sources;
-}
 
 ArticleBookLinks::ArticleBookLinks(Sources sources)
     : m_state(std::make_shared<State>())

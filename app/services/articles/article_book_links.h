@@ -29,12 +29,9 @@ public:
         std::function<QCoro::Task<QList<BookModel>>()> serverBooks;
         // The library's book with that identifier, deleted and inactive ones included.
         std::function<QCoro::Task<std::optional<BookModel>>(QString)> libraryBook;
-
-        // The process's library and a book service of its own.
-        static Sources process();
     };
 
-    explicit ArticleBookLinks(Sources sources = Sources::process());
+    explicit ArticleBookLinks(Sources sources);
     ~ArticleBookLinks();
     ArticleBookLinks(const ArticleBookLinks &) = delete;
     ArticleBookLinks &operator=(const ArticleBookLinks &) = delete;

@@ -5,8 +5,6 @@
 #include "app/services/account/auth_required_exception.h"
 #include "app/services/account/user_service.h"
 #include "app/services/articles/article_list_decoder.h"
-#include "app/services/articles/article_thumbnail_cache_service.h"
-#include "app/services/offline_snapshots/offline_snapshot_service.h"
 #include "app/storage/token_store.h"
 #include "app/utils/errors/diagnostic_sanitizer.h"
 #include "app/utils/errors/user_error.h"
@@ -70,13 +68,6 @@ std::optional<QString> nonBlankToken(const std::optional<QString> &token)
 }
 
 } // namespace
-
-ArticleService::Context ArticleService::Context::process()
-{
-    // The picture files of an evicted copy go with it; an article with no copy is looked up in the home snapshot.
-    return Context {RoutingHttpClient::Context::process(), nullptr, nullptr, &OfflineSnapshotService::instance(),
-        &ArticleThumbnailCacheService::instance()};
-}
 
 ArticleService::ArticleService(Context context, UserService *userService, std::unique_ptr<HttpClient> transport)
     : m_context(std::move(context))

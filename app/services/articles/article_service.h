@@ -71,8 +71,6 @@ public:
         // cache work the service starts without waiting.
         ArticleSnapshotSource *snapshots = nullptr;
         ArticleThumbnailEraser *thumbnails = nullptr;
-
-        static Context process();
     };
 
     using ListQuery = ArticleListQuery;
@@ -81,8 +79,8 @@ public:
 
     // userService: borrowed, the application's one when null. transport: the plain client under the service's
     // routing chain (a new platform client when null).
-    explicit ArticleService(Context context = Context::process(), UserService *userService = nullptr,
-        std::unique_ptr<HttpClient> transport = nullptr);
+    explicit ArticleService(
+        Context context, UserService *userService = nullptr, std::unique_ptr<HttpClient> transport = nullptr);
     // The application's article service.
     static ArticleService &instance();
     ~ArticleService();

@@ -3,7 +3,6 @@
 #include "app/config/api_config.h"
 #include "app/config/installed_sanitizers.h"
 #include "app/platform/http/http_time_limit.h"
-#include "app/services/startup/service_registry.h"
 #include "app/storage/token_store.h"
 #include "app/utils/async/clock.h"
 #include "app/utils/books/book_id.h"
@@ -11,7 +10,6 @@
 #include "app/utils/files/image_bytes.h"
 #include "app/utils/json/json.h"
 #include "app/utils/text/content_text.h"
-#include "engine/application_paths.h"
 
 #include <QDebug>
 #include <QDir>
@@ -27,11 +25,6 @@ constexpr qint64 kSignatureBytes = 64;
 
 } // namespace
 
-ArticleThumbnailCacheService::Context ArticleThumbnailCacheService::Context::process()
-{
-    return Context {RoutingHttpClient::Context::process(), nullptr, nullptr, ApplicationPaths::supportDirectory};
-}
-
 ArticleThumbnailCacheService::ArticleThumbnailCacheService(Context context, std::unique_ptr<HttpClient> transport)
     : m_context(std::move(context))
     , m_client(
@@ -40,12 +33,6 @@ ArticleThumbnailCacheService::ArticleThumbnailCacheService(Context context, std:
 }
 
 ArticleThumbnailCacheService::~ArticleThumbnailCacheService() = default;
-
-ArticleThumbnailCacheService &ArticleThumbnailCacheService::instance()
-{
-    return ServiceRegistry::current().get<ArticleThumbnailCacheService>(
-        [] { return std::make_shared<ArticleThumbnailCacheService>(Context::process()); });
-}
 
 std::optional<QString> ArticleThumbnailCacheService::localThumbnailPath(const QString &articleId) const
 {

@@ -37,16 +37,13 @@ public:
         TokenStore *tokens = nullptr;
         // The application-support folder; empty when the platform gives none.
         std::function<QString()> supportDirectory;
-
-        static Context process();
     };
 
     // transport: the plain client under the service's routing chain (a new platform client when null).
     explicit ArticleThumbnailCacheService(Context context, std::unique_ptr<HttpClient> transport = nullptr);
     ~ArticleThumbnailCacheService() override;
 
-    // The process's service, made on first use (start-up asks for it early) and never destroyed. Tests build
-    // their own.
+    // The owner's service, made on first use (start-up asks for it early). Tests build their own.
     static ArticleThumbnailCacheService &instance();
 
     // The file of the article's copy (whether or not it exists yet); none for an identifier that cannot be a file

@@ -1,9 +1,6 @@
 #include "app/services/articles/related_articles.h"
 
 #include "app/services/articles/article_reader_link_texts.h"
-#include "app/services/articles/article_service.h"
-#include "app/services/offline_snapshots/offline_snapshot_service.h"
-#include "app/services/recommendations/home_interest_service.h"
 #include "app/services/recommendations/recommendation_service.h"
 #include "app/utils/json/json.h"
 #include "app/utils/text/content_text.h"
@@ -48,27 +45,7 @@ QString upperTrimmed(const std::optional<QString> &text)
     return contentText::trimmed(text.value_or(QString())).toUpper();
 }
 
-QCoro::Task<QList<ArticleModel>> articleListOf(std::shared_ptr<ArticleService> service, int take)
-{
-    QList<ArticleModel> articles = co_await service->fetchArticles(take, ArticleListQuery {});
-    co_return articles;
-}
-
 } // namespace
-
-RelatedArticles::Sources RelatedArticles::Sources::process(std::shared_ptr<ArticleService> articles)
-{
-    Sources sources;
-    sources.nextToRead
-        = [](QString articleId) { return RecommendationService::instance().fetchNextToReadArticles(articleId); };
-    sources.articles = [articles](int take) { return articleListOf(articles, take); };
-    sources.loadInterests = [] { return HomeInterestService::instance().ensureLoaded(); };
-    sources.homePreview = [] { return OfflineSnapshotService::instance().readHomePreview(); };
-    sources.preferredIds = [](const QList<ArticleModel> &candidates) {
-        return HomeInterestService::instance().localRecommendedArticleIds(candidates);
-    };
-    return sources;
-}
 
 RelatedArticles::RelatedArticles(Sources sources, std::function<void()> onChanged)
     : m_shared(std::make_shared<Shared>())

@@ -11,8 +11,6 @@
 #include <optional>
 #include <qcoro/qcorotask.h>
 
-class ArticleService;
-
 // What the related section of an article shows.
 struct RelatedArticlesState {
     bool isLoading = false;
@@ -42,9 +40,6 @@ public:
         std::function<QCoro::Task<HomeSnapshotData>()> homePreview;
         // The ids the reader's interests prefer among these articles, best first.
         std::function<QStringList(const QList<ArticleModel> &)> preferredIds;
-
-        // The reader's article service, the process's recommendations, interests and offline snapshots.
-        static Sources process(std::shared_ptr<ArticleService> articles);
     };
 
     // onChanged: called after every change of state() that the owner shows.

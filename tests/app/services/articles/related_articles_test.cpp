@@ -266,7 +266,8 @@ TEST_F(RelatedArticlesOffline, BothListRequestsFailAndTheSnapshotRankedByInteres
         ArticleService::Context {{session.api, session.region, session.deviceIds, session.clock}, session.preferences,
             &session.tokens, nullptr, nullptr},
         nullptr, std::move(wire));
-    RelatedArticles::Sources sources = RelatedArticles::Sources::process(service);
+    RelatedArticles::Sources sources;
+    sources.articles = [service](int take) { return service->fetchArticles(take, ArticleListQuery {}); };
     sources.nextToRead = [](QString) {
         return [](QList<ArticleModel> cached) -> QCoro::Task<QList<ArticleModel>> { co_return cached; }(
                                                   {article(u"r1"_s)});

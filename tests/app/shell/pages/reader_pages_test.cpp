@@ -1,8 +1,8 @@
 #include "app/controllers/book_editing/book_editing_controller.h"
 #include "app/controllers/book_editing/book_export_controller.h"
-#include "app/controllers/reader/word_viewer_process.h"
 #include "app/services/server_access/account_security_client.h"
 #include "app/shell/app_services.h"
+#include "app/shell/pages/reader_pages.h"
 #include "tests/support/fake_http_client.h"
 #include "tests/support/run_task.h"
 #include "tests/support/session_stand_in.h"
@@ -11,10 +11,10 @@
 
 using namespace Qt::StringLiterals;
 
-namespace word_viewer_process_test {
+namespace reader_pages_test {
 namespace {
 
-// The reader's dependencies as the program makes them when it opens a book, over an owner whose user service
+// The reader's dependencies as its page maker makes them when a book opens, over an owner whose user service
 // reads the stored user.
 class ReaderWiring : public testing::Test, public SessionStandIn {
 protected:
@@ -34,7 +34,7 @@ protected:
 TEST_F(ReaderWiring, TheProgramsReaderGetsTheBookEditingToolsWithTheStoredUsersRights)
 {
     runTask(clock, preferences->setString(AccountSecurityClient::kUserDataKey, uR"({"id":"u1","roles":["Editor"]})"_s));
-    WordViewerState::Dependencies dependencies = runTask(clock, processWordViewerDependencies(clock));
+    WordViewerState::Dependencies dependencies = runTask(clock, readerPages::wordViewerDependencies(owner, clock));
     auto *editing = dynamic_cast<BookEditingController *>(dependencies.editing.get());
     ASSERT_TRUE(editing);
     EXPECT_TRUE(editing->canEdit());
@@ -43,4 +43,4 @@ TEST_F(ReaderWiring, TheProgramsReaderGetsTheBookEditingToolsWithTheStoredUsersR
     EXPECT_FALSE(editing->exports()->isAdmin());
 }
 
-} // namespace word_viewer_process_test
+} // namespace reader_pages_test

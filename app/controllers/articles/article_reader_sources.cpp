@@ -31,13 +31,6 @@ QCoro::Task<T> keeping(std::shared_ptr<Service> service, Call call)
 
 } // namespace
 
-ArticleReaderState::Sources ArticleReaderState::Sources::process()
-{
-    // The application's services: they outlive every reader and every step a closed reader leaves running.
-    return over(std::shared_ptr<ArticleService>(std::shared_ptr<void>(), &ArticleService::instance()),
-        std::shared_ptr<UserService>(std::shared_ptr<void>(), &UserService::instance()));
-}
-
 ArticleReaderState::Sources ArticleReaderState::Sources::over(
     std::shared_ptr<ArticleService> articles, std::shared_ptr<UserService> users)
 {

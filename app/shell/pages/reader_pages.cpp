@@ -1,10 +1,11 @@
-#include "app/controllers/reader/word_viewer_process.h"
+#include "app/shell/pages/reader_pages.h"
 
 #include "app/controllers/book_editing/book_editing_controller.h"
 #include "app/controllers/book_editing/book_export_controller.h"
 #include "app/models/account/user_model.h"
 #include "app/platform/files/asset_bundle.h"
 #include "app/platform/files/qt_file_dialogs.h"
+#include "app/screens/reader/word_viewer_screen.h"
 #include "app/services/account/user_service.h"
 #include "app/services/books/book_content_upload_service.h"
 #include "app/services/books/book_repository.h"
@@ -21,6 +22,7 @@
 #include "app/services/reader/tts_book_reader_read_aloud.h"
 #include "app/services/reader/word_listener_narration.h"
 #include "app/services/server_access/account_security_client.h"
+#include "app/shell/app_services.h"
 #include "app/storage/kv_store_factory.h"
 #include "app/storage/storage_paths.h"
 
@@ -32,18 +34,13 @@ QCoro::Task<> refreshPopularVoices()
     co_await std::move(refreshing);
 }
 
-QCoro::Task<> recordDownloaded(QString bookId, QString path)
-{
-    return BookRepository::instance().updateBookLocalState(std::move(bookId), true, std::move(path));
-}
-
-std::unique_ptr<ReaderNarration> processNarration(Clock &clock, QString bookId)
+std::unique_ptr<ReaderNarration> narrationOf(Clock &clock, QString bookId)
 {
     return std::make_unique<WordListenerNarration>(
         std::make_shared<WordListener>(bookId, processWordListenerDependencies(clock)));
 }
 
-std::unique_ptr<ReaderReadAloud> processReadAloud(Clock &clock, QString bookId)
+std::unique_ptr<ReaderReadAloud> readAloudOf(Clock &clock, QString bookId)
 {
     // The voice chosen in this book is remembered under its identifier.
     auto reader = std::make_shared<ZelmoraTtsBookReader>(
@@ -52,7 +49,7 @@ std::unique_ptr<ReaderReadAloud> processReadAloud(Clock &clock, QString bookId)
     return std::make_unique<TtsBookReaderReadAloud>(std::move(reader));
 }
 
-QCoro::Task<std::optional<QString>> processAccessToken(UserService *users)
+QCoro::Task<std::optional<QString>> accessTokenOf(UserService *users)
 {
     QCoro::Task<std::optional<QString>> asking = users->getAuthToken();
     const std::optional<QString> token = co_await std::move(asking);
@@ -68,9 +65,8 @@ QCoro::Task<> uploadWith(std::shared_ptr<BookContentUploadService> service, QStr
     co_await std::move(uploading);
 }
 
-// The editing tools and the administrators' exports of the running program; the reader hands them its book when
-// its screen is built.
-QCoro::Task<std::shared_ptr<BookEditingController>> processBookEditing(
+// The editing tools and the administrators' exports; the reader hands them its book when its screen is built.
+QCoro::Task<std::shared_ptr<BookEditingController>> bookEditingFor(
     Clock &clock, UserService *users, std::shared_ptr<KvStore> store)
 {
     static BookPdfExportService pdf(AssetBundle::root().rootDir());
@@ -92,20 +88,23 @@ QCoro::Task<std::shared_ptr<BookEditingController>> processBookEditing(
             },
         .store = std::move(store),
         .user = std::move(user),
-        .accessToken = [users] { return processAccessToken(users); },
+        .accessToken = [users] { return accessTokenOf(users); },
         .exports = std::move(exports),
     });
 }
 
 } // namespace
 
-QCoro::Task<WordViewerState::Dependencies> processWordViewerDependencies(Clock &clock)
+namespace readerPages {
+
+QCoro::Task<WordViewerState::Dependencies> wordViewerDependencies(AppServices &owner, Clock &clock)
 {
+    // The owner's book and user services; only the reader's own state is made here.
+    AppServices *services = &owner;
+    BookService *books = &owner.books();
+    UserService *users = &owner.users();
     QCoro::Task<std::shared_ptr<KvStore>> opening = createStore();
     std::shared_ptr<KvStore> store = co_await std::move(opening);
-    // The application's book and user services; only the reader's own state is made here.
-    BookService *books = &BookService::instance();
-    UserService *users = &UserService::instance();
     ReaderContentLoader::Dependencies content {
         .bookDirectory = [books](QString bookId) { return books->getBookDirectory(bookId); },
         .downloadBook =
@@ -115,7 +114,10 @@ QCoro::Task<WordViewerState::Dependencies> processWordViewerDependencies(Clock &
             },
         .updateDownloadStatus
         = [books](QString bookId, bool downloaded) { return books->updateDownloadStatus(bookId, downloaded); },
-        .recordDownloaded = recordDownloaded,
+        .recordDownloaded =
+            [services](QString bookId, QString path) {
+                return services->repository().updateBookLocalState(std::move(bookId), true, std::move(path));
+            },
     };
     auto currentOwner = std::make_shared<std::optional<QString>>();
     auto loadOwnerId = [users, currentOwner]() -> QCoro::Task<std::optional<QString>> {
@@ -130,7 +132,7 @@ QCoro::Task<WordViewerState::Dependencies> processWordViewerDependencies(Clock &
         co_return id;
     };
     Clock *processClock = &clock;
-    QCoro::Task<std::shared_ptr<BookEditingController>> makingEditing = processBookEditing(clock, users, store);
+    QCoro::Task<std::shared_ptr<BookEditingController>> makingEditing = bookEditingFor(clock, users, store);
     std::shared_ptr<BookEditingController> editing = co_await std::move(makingEditing);
     co_return WordViewerState::Dependencies {
         .clock = clock,
@@ -144,8 +146,8 @@ QCoro::Task<WordViewerState::Dependencies> processWordViewerDependencies(Clock &
             [] {
                 return std::pair {18.0, 1.6};
             },
-        .makeNarration = [processClock](QString bookId) { return processNarration(*processClock, bookId); },
-        .makeReadAloud = [processClock](QString bookId) { return processReadAloud(*processClock, bookId); },
+        .makeNarration = [processClock](QString bookId) { return narrationOf(*processClock, bookId); },
+        .makeReadAloud = [processClock](QString bookId) { return readAloudOf(*processClock, bookId); },
         .onSessionRevoked =
             [](std::function<void()> listener) {
                 return AccountSecurityClient::sessionRevocations().listen(
@@ -157,15 +159,24 @@ QCoro::Task<WordViewerState::Dependencies> processWordViewerDependencies(Clock &
     };
 }
 
-std::unique_ptr<ReaderReadAloud> processDemoReadAloud(Clock &clock, QString voice, std::chrono::milliseconds pause)
+WordViewerReadAloudEngines readAloudEngines(Clock &clock)
 {
-    auto reader = std::make_shared<ZelmoraTtsBookReader>(
-        ZelmoraTtsBookReader::Options {.initialVoiceName = std::move(voice), .interSegmentPause = pause},
-        ZelmoraTtsBookReader::Dependencies::process(clock));
-    return std::make_unique<TtsBookReaderReadAloud>(std::move(reader));
+    Clock *processClock = &clock;
+    return WordViewerReadAloudEngines {
+        .ensureRuntime = [] { static_cast<void>(ZelmoraTtsRuntime::instance()); },
+        .makeDemoReader
+        = [processClock](QString voice, std::chrono::milliseconds pause) -> std::unique_ptr<ReaderReadAloud> {
+            auto reader = std::make_shared<ZelmoraTtsBookReader>(
+                ZelmoraTtsBookReader::Options {.initialVoiceName = std::move(voice), .interSegmentPause = pause},
+                ZelmoraTtsBookReader::Dependencies::process(*processClock));
+            return std::make_unique<TtsBookReaderReadAloud>(std::move(reader));
+        },
+    };
 }
 
-void ensureProcessTtsRuntime()
+WordViewerScreen *makeWordViewer(Clock &clock, BookModel book, WordViewerState::Dependencies dependencies)
 {
-    static_cast<void>(ZelmoraTtsRuntime::instance());
+    return new WordViewerScreen(std::move(book), clock, std::move(dependencies), readAloudEngines(clock));
 }
+
+} // namespace readerPages

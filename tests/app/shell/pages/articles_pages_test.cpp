@@ -1,4 +1,6 @@
+#include "app/screens/articles/article_editor_screen.h"
 #include "app/screens/articles/article_reader_screen.h"
+#include "app/screens/articles/special_articles_screen.h"
 #include "app/services/articles/article_offline_cache.h"
 #include "app/services/articles/article_service.h"
 #include "app/services/books/book_service.h"
@@ -8,7 +10,9 @@
 #include "app/services/recommendations/home_interest_service.h"
 #include "app/services/recommendations/recommendation_service.h"
 #include "app/shell/app_services.h"
+#include "app/shell/navigator_destinations.h"
 #include "app/theme/display_settings.h"
+#include "app/widgets/articles/related_articles_section.h"
 #include "app/widgets/kit/navigator.h"
 #include "tests/support/fake_article_reader_sources.h"
 #include "tests/support/fake_http_client.h"
@@ -21,7 +25,7 @@
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
 
-namespace article_reader_wiring_test {
+namespace articles_pages_test {
 namespace {
 
 class PlainSettings : public DisplaySettings {
@@ -36,7 +40,7 @@ QCoro::Task<std::optional<QString>> noToken()
     co_return std::nullopt;
 }
 
-// The article reader as the program opens it, over an owner whose services talk to a fake wire.
+// The article reader as the router opens it from its page maker, over an owner whose services talk to a fake wire.
 class ArticleReaderWiring : public testing::Test, public SessionStandIn {
 protected:
     ArticleReaderWiring()
@@ -94,8 +98,9 @@ protected:
 // Leaving once crashed: the leave snapshot wrote through an article service the reader had already destroyed.
 TEST_F(ArticleReaderWiring, LeavingAfterSixSecondsRecordsTheProgressOnTheOwnersArticleService)
 {
-    QCoro::Task<> reading = ArticleReaderScreen::open(navigator.currentWidget(), clock,
-        {.article = fake_article_reader::article(u"a1"_s, fake_article_reader::paragraphs({u"Бірінші"_s}))});
+    NavigatorDestinations destinations(navigator.currentWidget(), clock);
+    QCoro::Task<> reading = destinations.openArticle(
+        fake_article_reader::article(u"a1"_s, fake_article_reader::paragraphs({u"Бірінші"_s})));
     auto *screen = qobject_cast<ArticleReaderScreen *>(navigator.currentWidget());
     ASSERT_NE(screen, nullptr);
     runTask(clock, clock.delay(6s));
@@ -112,5 +117,52 @@ TEST_F(ArticleReaderWiring, LeavingAfterSixSecondsRecordsTheProgressOnTheOwnersA
     EXPECT_EQ(cached->title, u"Тақырып"_s);
 }
 
+// The router's article pages each open over the owner's services (their lists come off the owner's wire, never a
+// chain of their own) and close back to the page that opened them.
+TEST_F(ArticleReaderWiring, TheArticlePagesOpenOverTheOwnersServicesAndCloseBackToTheOpener)
+{
+    const struct {
+        const char *name;
+        std::function<QCoro::Task<>(Destinations &)> open;
+        std::function<bool(QWidget *)> isPage;
+        // Asks for the article list on opening (the reader's related articles, the family's first page).
+        bool readsList;
+    } rows[] = {
+        {"reader",
+            [](Destinations &to) {
+                return to.openArticle(
+                    fake_article_reader::article(u"a1"_s, fake_article_reader::paragraphs({u"Бірінші"_s})));
+            },
+            [](QWidget *top) {
+                auto *page = qobject_cast<ArticleReaderScreen *>(top);
+                return page && page->findChild<RelatedArticlesSection *>() != nullptr;
+            },
+            true},
+        {"family", [](Destinations &to) { return to.openSpecialArticles(ArticleModel::kStoryFamily, {}); },
+            [](QWidget *top) {
+                auto *page = qobject_cast<SpecialArticlesScreen *>(top);
+                return page && page->state().family() == ArticleModel::kStoryFamily;
+            },
+            true},
+        {"editor", [](Destinations &to) { return to.openArticleEditor(); },
+            [](QWidget *top) { return qobject_cast<ArticleEditorScreen *>(top) != nullptr; }, false},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        const size_t listsBefore = wire.requests("GET", u"/api/Articles"_s).size();
+        NavigatorDestinations destinations(navigator.widget(0), clock);
+        QCoro::Task<> opening = row.open(destinations);
+        runTask(clock, clock.delay(1s));
+        QWidget *top = navigator.currentWidget();
+        EXPECT_TRUE(row.isPage(top));
+        EXPECT_FALSE(opening.isReady()); // the opener waits for the page
+        if (row.readsList)
+            EXPECT_GT(wire.requests("GET", u"/api/Articles"_s).size(), listsBefore);
+        Navigator::closePage(top);
+        runTask(clock, std::move(opening));
+        EXPECT_EQ(navigator.currentWidget(), navigator.widget(0));
+    }
+}
+
 } // namespace
-} // namespace article_reader_wiring_test
+} // namespace articles_pages_test
