@@ -1,24 +1,11 @@
 #include "app/controllers/home_update_controller.h"
 
 #include "app/services/error_reporting/global_error_handler.h"
-#include "app/services/update/background_update_service.h"
-#include "app/services/update/update_service.h"
-#include "app/services/update/windows_update_installer.h"
 
 #include <QDebug>
 #include <QPointer>
 
 using namespace Qt::StringLiterals;
-
-HomeUpdateController::Actions HomeUpdateController::Actions::process(
-    BackgroundUpdateService &background, UpdateService &updates)
-{
-    Actions actions;
-    actions.check = [&background](bool force) { return background.checkAndDownload(force); };
-    actions.consumePreviousFailure = [] { return WindowsUpdateInstaller::consumePreviousFailure(); };
-    actions.dismiss = [&updates](UpdateInfo info) { return updates.dismissUpdate(std::move(info)); };
-    return actions;
-}
 
 HomeUpdateController::HomeUpdateController(Actions actions, QObject *parent)
     : QObject(parent)

@@ -7,9 +7,6 @@
 #include <optional>
 #include <qcoro/qcorotask.h>
 
-class BackgroundUpdateService;
-class UpdateService;
-
 // The home page's side of the update offer: runs the page's update check, keeps the update it found and whether
 // its card is shown, and carries out the card's dismiss and update actions. Widget-free; the page draws what it
 // holds and redraws on `changed`.
@@ -26,9 +23,6 @@ public:
         std::function<QCoro::Task<>(UpdateInfo info)> dismiss;
         // Starts the update ("Қазір жаңарту"); none does nothing.
         std::function<void(const UpdateInfo &info)> launch;
-
-        // The process's update services; the launch is left to the page, which runs the desktop update.
-        static Actions process(BackgroundUpdateService &background, UpdateService &updates);
     };
 
     explicit HomeUpdateController(Actions actions, QObject *parent = nullptr);

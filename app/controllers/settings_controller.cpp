@@ -1,9 +1,6 @@
 #include "app/controllers/settings_controller.h"
 
 #include "app/controllers/settings_value_parsing.h"
-#include "app/controllers/user_preferences_sync.h"
-#include "app/services/read_aloud/zelmora_tts_voice_preferences.h"
-#include "app/services/server_access/network_region_service.h"
 #include "app/storage/kv_store.h"
 #include "app/storage/prefs_store.h"
 #include "app/utils/async/cancellation.h"
@@ -73,14 +70,6 @@ const ordered_json *pick(
     return nullptr;
 }
 
-// Keeps the region service alive for as long as its detection runs, even after the controller let go of it.
-QCoro::Task<std::optional<QString>> detectWith(std::shared_ptr<NetworkRegionService> service, bool forceRefresh)
-{
-    QCoro::Task<std::optional<QString>> detection = service->detectCountryCode(forceRefresh);
-    std::optional<QString> country = co_await std::move(detection);
-    co_return country;
-}
-
 using ServerAnswer = std::optional<ordered_json>;
 
 QCoro::Task<std::optional<ServerAnswer>> askServer(std::shared_ptr<PreferencesSync> sync)
@@ -104,26 +93,7 @@ QCoro::Task<std::optional<ServerAnswer>> serverReadLimit(Clock &clock, Cancellat
     co_return std::optional<ServerAnswer>(ServerAnswer {});
 }
 
-// Hands the server's voice to the read-aloud preferences without waiting; only a string can be a voice name.
-void adoptRemoteVoice(const ordered_json &value)
-{
-    std::optional<QString> name;
-    if (value.is_string())
-        name = QString::fromStdString(value.get<std::string>());
-    QCoro::Task<> adopting = ZelmoraTtsVoicePreferences::instance().adoptRemoteChoice(name); // never throws
-}
-
 } // namespace
-
-SettingsController::Dependencies SettingsController::processDependencies(Clock &clock)
-{
-    auto region = std::make_shared<NetworkRegionService>();
-    return Dependencies {.clock = clock,
-        .store = nullptr,
-        .sync = std::make_shared<UserPreferencesSync>(),
-        .detectCountry = [region](bool forceRefresh) { return detectWith(region, forceRefresh); },
-        .adoptRemoteVoice = adoptRemoteVoice};
-}
 
 SettingsController::SettingsController(Dependencies dependencies, QObject *parent)
     : DisplaySettings(parent)

@@ -44,9 +44,6 @@ public:
         std::function<void(const ordered_json &)> adoptRemoteVoice;
     };
 
-    // The process's services: the session's preferences on the server and the region detection.
-    static Dependencies processDependencies(Clock &clock);
-
     // Starts loading at once; loadSettings joins that load.
     explicit SettingsController(Dependencies dependencies, QObject *parent = nullptr);
     ~SettingsController() override;

@@ -1,7 +1,5 @@
 #include "app/shell/app_root.h"
 
-#include "app/controllers/home/home_page_sources.h"
-#include "app/controllers/profile/profile_sources.h"
 #include "app/controllers/settings_controller.h"
 #include "app/platform/desktop/reduce_motion.h"
 #include "app/platform/desktop/reduce_motion_follower.h"
@@ -17,8 +15,6 @@
 #include "app/services/downloads/image_cache_manager.h"
 #include "app/services/home/background_sync_service.h"
 #include "app/services/offline_snapshots/offline_snapshot_service.h"
-#include "app/services/progress/reading_reminder_service.h"
-#include "app/services/reader/navigation_sound_service.h"
 #include "app/services/recommendations/home_interest_service.h"
 #include "app/services/recommendations/interest_owner_binding.h"
 #include "app/services/server_access/server_selector.h"
@@ -30,14 +26,12 @@
 #include "app/services/startup/startup_permission_service.h"
 #include "app/services/startup/startup_zone.h"
 #include "app/services/startup/window_lifecycle_watcher.h"
-#include "app/services/support/official_contact_service.h"
 #include "app/services/support/support_notification_service.h"
-#include "app/services/update/background_update_service.h"
-#include "app/services/update/update_service.h"
 #include "app/shell/ai_hub_tab.h"
 #include "app/shell/ai_tab_pieces.h"
 #include "app/shell/app_services.h"
-#include "app/shell/profile_tab.h"
+#include "app/shell/pages/home_pages.h"
+#include "app/shell/pages/profile_pages.h"
 #include "app/shell/script_startup_gate.h"
 #include "app/shell/songs_tab.h"
 #include "app/shell/startup_failure_view.h"
@@ -79,7 +73,7 @@ MyApp::MyApp(Clock &clock, std::unique_ptr<SettingsController> settings, Lifecyc
               navigator->setObjectName(QStringLiteral("navigator"));
               HomePage::Services services = home;
               if (!services.profileTab)
-                  services.profileTab = makeProfileTab;
+                  services.profileTab = profilePages::makeProfileTab;
               if (!services.aiTabPieces)
                   services.aiTabPieces = [&clock](QWidget *parent) { return makeAiTabPieces(clock, parent); };
               if (!services.songsTab)
@@ -274,7 +268,7 @@ QCoro::Task<> mount(Launch launch)
         run().services = std::make_unique<AppServices>();
     // The one settings controller. It starts loading (its store, the country, the server) while the fonts are
     // still being read on their worker; the root's gate waits for it.
-    auto settings = std::make_unique<SettingsController>(SettingsController::processDependencies(run().clock));
+    auto settings = std::make_unique<SettingsController>(homePages::settingsDependencies(run().clock));
     // The picture files' keeper, made once here and handed out by instance() to cards and the offline cache.
     ArticleThumbnailCacheService::instance();
     // The author service that every author circles section and profile shares.
@@ -298,24 +292,7 @@ QCoro::Task<> mount(Launch launch)
     ReduceMotion::setEnabled(ReduceMotion::readFromPlatform());
     (new ReduceMotionFollower(QCoreApplication::instance()))->listen(); // the desktop may change it later
     auto *root = new MyApp(run().clock, std::move(settings), lifecycleHooks(controller),
-        zone().guard(launch.homeFrameShown),
-        HomePage::Services {.updates
-            = HomeUpdateController::Actions::process(BackgroundUpdateService::instance(), UpdateService::instance()),
-            .desktopUpdate = DesktopUpdateLaunch::Steps::process(),
-            .support = &SupportNotificationService::instance,
-            .officialContact = [] { return std::make_unique<OfficialContactService>(); },
-            .profile = &processProfileSources,
-            .home = &processHomePageDependencies,
-            .navigationSound = [] { return std::make_unique<NavigationSoundService>(QtAudioPlayer::factory()); },
-            .destinations = {},
-            .readingReminders = &ReadingReminderService::instance,
-            .discovery = &HomeDiscoverySources::process,
-            .profileTab = {},
-            .aiTabPieces = {},
-            .songsTab = {},
-            .aiVoiceNotes = {},
-            .aiHubTab = {}},
-        rootArea);
+        zone().guard(launch.homeFrameShown), homePages::rootServices(*run().services), rootArea);
     rootArea->layout()->addWidget(root);
     new FirstFrameWatcher(root, run().clock, zone().guard([]() {
         run().afterFirstFrame = AppStartup::scheduleAfterFirstFrame(run().clock, zone(), deferredSteps());

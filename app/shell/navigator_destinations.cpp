@@ -2,10 +2,9 @@
 
 #include "app/controllers/settings_controller.h"
 #include "app/platform/files/qt_file_dialogs.h"
-#include "app/screens/account/auth_screen_dependencies.h"
 #include "app/screens/account/legal_document_screen.h"
+#include "app/screens/account/login_screen.h"
 #include "app/screens/account/register_screen.h"
-#include "app/screens/account/sign_in_page.h"
 #include "app/screens/articles/article_editor_leaving.h"
 #include "app/screens/articles/article_editor_screen.h"
 #include "app/screens/articles/article_reader_screen.h"
@@ -16,7 +15,7 @@
 #include "app/screens/courses/course_detail_screen.h"
 #include "app/screens/courses/lesson_player_screen.h"
 #include "app/screens/courses/my_courses_screen.h"
-#include "app/screens/home/home_search_opener.h"
+#include "app/screens/home/home_search_screen.h"
 #include "app/screens/media/media_catalog_navigation.h"
 #include "app/screens/media/media_hub_screen.h"
 #include "app/screens/reader/word_viewer_screen.h"
@@ -25,11 +24,13 @@
 #include "app/screens/support/support_chat_screen.h"
 #include "app/services/support/support_notification_service.h"
 #include "app/shell/app_services.h"
+#include "app/shell/pages/account_pages.h"
 #include "app/shell/pages/articles_pages.h"
 #include "app/shell/pages/authors_pages.h"
 #include "app/shell/pages/books_pages.h"
 #include "app/shell/pages/bookshelf_pages.h"
 #include "app/shell/pages/courses_pages.h"
+#include "app/shell/pages/home_pages.h"
 #include "app/shell/pages/reader_pages.h"
 #include "app/shell/pages/support_pages.h"
 #include "app/storage/storage_paths.h"
@@ -326,18 +327,26 @@ QCoro::Task<> NavigatorDestinations::openMediaHub(MediaHubOpening opening)
 
 QCoro::Task<> NavigatorDestinations::openUnifiedSearch(UnifiedSearchOpening opening)
 {
-    if (!m_context)
+    Navigator *on = navigator();
+    if (!on)
         co_return;
-    QCoro::Task<> searching = openHomeSearch(m_context, m_clock, std::move(opening));
-    co_await std::move(searching);
+    HomeSearchScreen *page = homePages::makeHomeSearch(m_services, m_clock, std::move(opening));
+    QCoro::Task<QVariant> showing = on->pushForResult(page);
+    ScriptTexts::refresh(page);
+    page->start();
+    co_await std::move(showing);
 }
 
 QCoro::Task<std::optional<bool>> NavigatorDestinations::openSignIn()
 {
-    if (!m_context)
+    Navigator *on = navigator();
+    if (on == nullptr)
         co_return std::nullopt;
-    QCoro::Task<std::optional<bool>> opening = openSignInPage(m_context);
-    co_return co_await std::move(opening);
+    QCoro::Task<QVariant> pushing = on->pushForResult(accountPages::makeLogin(m_services));
+    const QVariant result = co_await std::move(pushing);
+    if (result.typeId() == QMetaType::Bool && result.toBool())
+        co_return true;
+    co_return std::nullopt;
 }
 
 QCoro::Task<std::optional<bool>> NavigatorDestinations::openRegistration()
@@ -345,7 +354,7 @@ QCoro::Task<std::optional<bool>> NavigatorDestinations::openRegistration()
     Navigator *navigator = m_context ? Navigator::of(m_context) : nullptr;
     if (navigator == nullptr)
         co_return std::nullopt;
-    QCoro::Task<QVariant> pushing = navigator->pushForResult(new RegisterScreen(AuthScreenDependencies::process()));
+    QCoro::Task<QVariant> pushing = navigator->pushForResult(accountPages::makeRegistration(m_services));
     const QVariant result = co_await std::move(pushing);
     if (result.typeId() == QMetaType::Bool)
         co_return result.toBool();
@@ -365,7 +374,7 @@ QCoro::Task<> NavigatorDestinations::openLegalDocument(LegalDocumentType type)
     Navigator *navigator = m_context ? Navigator::of(m_context) : nullptr;
     if (navigator == nullptr)
         co_return;
-    QCoro::Task<QVariant> pushing = navigator->pushForResult(new LegalDocumentScreen(type));
+    QCoro::Task<QVariant> pushing = navigator->pushForResult(accountPages::makeLegalDocument(type));
     co_await std::move(pushing);
 }
 

@@ -7,6 +7,8 @@
 #include "app/screens/account/login_screen.h"
 #include "app/screens/account/register_screen.h"
 #include "app/services/account/user_service.h"
+#include "app/shell/app_services.h"
+#include "app/shell/pages/account_pages.h"
 #include "app/shell/widget_snapshot.h"
 #include "app/storage/memory_store.h"
 #include "app/theme/app_fonts.h"
@@ -668,7 +670,7 @@ void appleUnavailable(const Sample &s, const QString &keyPrefix)
 {
     s.page.removeMargins();
     AuthScreenDependencies dependencies = galleryAuthDependencies();
-    dependencies.socialSignIn = AuthScreenDependencies::process().socialSignIn;
+    dependencies.socialSignIn = accountPages::authDependencies(AppServices::current()).socialSignIn;
     auto *screen = new Screen(dependencies, &s.page);
     screen->applySocialSetup(SocialSignInSetup {.googleEnabled = true, .appleEnabled = true});
     s.page.add(screen);

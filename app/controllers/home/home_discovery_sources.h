@@ -26,8 +26,4 @@ struct HomeDiscoverySources {
     HomeNetworkIssueReport::Sources report;
     // Null: the page offers no screenshot.
     GalleryExportService *gallery = nullptr;
-
-    // The process's: its store, interest log, a book service, an error-reporting and a region service of the
-    // page's own (released with it) and the Downloads saver.
-    static HomeDiscoverySources process();
 };

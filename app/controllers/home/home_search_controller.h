@@ -45,9 +45,6 @@ public:
         std::function<HomeSearchIndex(const HomeSearchCatalog &)> buildIndex;
         // Closes what the sources own; called once, when the controller is disposed of.
         std::function<void()> dispose;
-
-        // Its own services over the process's configuration, and the shared library and snapshot service.
-        static Sources process();
     };
 
     // What the home page hands over.

@@ -1,10 +1,12 @@
 #include "app/screens/account/auth_screen.h"
 
+#include "app/services/account/sign_in_failure_text.h"
 #include "app/services/account/user_service.h"
 #include "app/theme/app_theme.h"
 #include "app/theme/discovery_colors.h"
 #include "app/theme/display_settings.h"
 #include "app/theme/theme_role.h"
+#include "app/utils/async/operation_cancelled.h"
 #include "app/widgets/account/auth_method_selector.h"
 #include "app/widgets/account/auth_screen_layout.h"
 #include "app/widgets/account/auth_texts.h"
@@ -16,6 +18,7 @@
 #include "app/widgets/kit/busy_ring.h"
 #include "app/widgets/kit/gradient_button.h"
 #include "app/widgets/kit/navigator.h"
+#include "app/widgets/kit/snack_bar_host.h"
 #include "app/widgets/zaze_text/script_texts.h"
 #include "app/widgets/zaze_text/zaze_text.h"
 #include "app/widgets/zaze_text/zaze_text_transformer.h"
@@ -24,6 +27,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
 
@@ -320,6 +324,92 @@ QWidget *AuthScreen::linkRow(const QString &question, const QString &linkLabel, 
     row->addWidget(link, 0, Qt::AlignVCenter);
     row->addStretch();
     return holder;
+}
+
+AuthScreen::Form AuthScreen::buildMethodForm(const QString &keyPrefix)
+{
+    auto *form = new QWidget(this);
+    form->setObjectName(keyPrefix + u"-form"_s);
+    auto *column = new QVBoxLayout(form);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(14);
+    m_heading = formHeading(keyPrefix + u"-heading"_s);
+    m_note = formNote(keyPrefix + u"-heading-note"_s);
+    auto *headingBlock = new QVBoxLayout;
+    headingBlock->setSpacing(4);
+    headingBlock->addWidget(m_heading);
+    headingBlock->addWidget(m_note);
+    column->addLayout(headingBlock);
+    column->addWidget(m_selector);
+    m_whatsAppSlot = new QVBoxLayout;
+    m_whatsAppSlot->setSpacing(14);
+    column->addLayout(m_whatsAppSlot);
+
+    m_passwordSection = new QWidget(form);
+    auto *fields = new QVBoxLayout(m_passwordSection);
+    fields->setContentsMargins(0, 0, 0, 0);
+    fields->setSpacing(14);
+    m_passwordSlot = new QVBoxLayout;
+    m_passwordSlot->setSpacing(14);
+    fields->addLayout(m_passwordSlot);
+    column->addWidget(m_passwordSection);
+    return {form, column, fields};
+}
+
+void AuthScreen::addSubmitButton(QVBoxLayout *fields, const QString &key, const QString &label)
+{
+    m_submit = mainButton(key, label, [this] { submitForm(); });
+    fields->addWidget(m_submit.button);
+}
+
+void AuthScreen::endForm(const Form &form)
+{
+    form.column->addWidget(legalLinks());
+    watchTyping(form.widget);
+}
+
+void AuthScreen::refreshForm()
+{
+    arrangeMethods(m_whatsAppSlot, m_passwordSlot);
+    m_passwordSection->setVisible(!(m_setup.whatsappEnabled && m_mode == SignInMode::WhatsApp));
+    showMainButtonBusy(m_submit, [this] { submitForm(); });
+}
+
+void AuthScreen::submitForm()
+{
+    if (m_busy || !validate())
+        return;
+    m_busy = true;
+    refresh();
+    m_action.emplace(answer(m_users, sendForm(m_users)));
+}
+
+// `users` outlives the screen while the request is out.
+QCoro::Task<> AuthScreen::answer(
+    [[maybe_unused]] std::shared_ptr<UserService> users, QCoro::Task<std::optional<UserModel>> request)
+{
+    QPointer self = this;
+    const SignInFailurePlace place = m_kind == AuthScreenKind::Registration ? SignInFailurePlace::RegistrationScreen
+                                                                            : SignInFailurePlace::SignInScreen;
+    std::optional<std::optional<UserModel>> outcome;
+    std::optional<QString> failure;
+    try {
+        outcome = co_await std::move(request);
+    } catch (const OperationCancelled &) {
+        // the screen closed its service
+    } catch (const std::exception &error) {
+        failure = signInFailureText(error, place);
+    }
+    if (!self || !self->stillShown())
+        co_return;
+    if (outcome) {
+        self->onFormAnswered(*outcome);
+        co_return;
+    }
+    if (failure)
+        showErrorSnackBar(self, *failure);
+    self->m_busy = false;
+    self->refresh();
 }
 
 AuthScreenLayout *AuthScreen::wrapInLayout(

@@ -6,33 +6,10 @@
 #include "app/platform/sign_in/host_google_client_id.h"
 #include "app/platform/sign_in/loopback_google_sign_in.h"
 #include "app/platform/sign_in/unavailable_apple_sign_in.h"
-#include "app/screens/account/legal_document_screen.h"
 #include "app/services/account/social_sign_in_texts.h"
-#include "app/services/account/user_service.h"
-#include "app/storage/content_cache_setup.h"
-#include "app/widgets/kit/navigator.h"
 #include "app/widgets/kit/snack_bar_host.h"
 
 namespace {
-
-SocialSignInHandler &processSocialSignIn()
-{
-    static SocialSignInHandler handler(SocialSignInHandler::Platform {
-        .clock = UserService::Context::process().routing.clock,
-        .google = [](GoogleSignInConfig config) -> std::unique_ptr<GoogleSignIn> {
-            return std::make_unique<LoopbackGoogleSignIn>(
-                LoopbackGoogleSignIn::Dependencies {
-                    .clock = UserService::Context::process().routing.clock,
-                    .http = std::make_shared<QtHttpClient>(),
-                    .browser = std::make_shared<DesktopUrlOpener>(),
-                    .applicationClientId = [] { return askHostGoogleClientId(ContentCacheSetup::hostMessenger()); },
-                },
-                std::move(config));
-        },
-        .apple = std::make_shared<UnavailableAppleSignIn>(),
-    });
-    return handler;
-}
 
 // The screen as the handler sees it; the snack bars go to the page while it is open.
 SocialSignInHandler::Screen handlerScreen(const SocialSignInRequest &request)
@@ -76,25 +53,5 @@ std::function<void(SocialSignInRequest request)> AuthScreenDependencies::socialS
         SocialSignInHandler::Screen screen = handlerScreen(request);
         handler.start(request.provider == SocialProvider::Google ? handler.signInWithGoogle(std::move(screen))
                                                                  : handler.signInWithApple(std::move(screen)));
-    };
-}
-
-AuthScreenDependencies AuthScreenDependencies::process()
-{
-    return {
-        .clock = &UserService::Context::process().routing.clock,
-        .makeUserService
-        = [] { return std::shared_ptr<UserService>(std::shared_ptr<void>(), &UserService::instance()); },
-        .loadSocialSetup =
-            [](std::shared_ptr<UserService> users, std::function<bool()> userPickedMode) {
-                return loadSocialSignInSetup(std::move(users), std::move(userPickedMode),
-                    [] { return askHostGoogleClientId(ContentCacheSetup::hostMessenger()); });
-            },
-        .socialSignIn = socialSignInThrough(processSocialSignIn()),
-        .openLegalDocument =
-            [](QWidget *from, LegalDocumentType type) {
-                if (Navigator *navigator = Navigator::of(from))
-                    navigator->push(new LegalDocumentScreen(type));
-            },
     };
 }

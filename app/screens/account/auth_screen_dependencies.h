@@ -46,10 +46,10 @@ struct AuthScreenDependencies {
     std::function<void(SocialSignInRequest request)> socialSignIn;
     // Opens a legal document above `from`.
     std::function<void(QWidget *from, LegalDocumentType type)> openLegalDocument;
+    // Opens the registration page above `from`: true once it signed the reader in, false for an account made
+    // without a session, none when the reader left it.
+    std::function<QCoro::Task<std::optional<bool>>(QWidget *from)> openRegistration;
 
-    // The process's: its clock and services, the real loader, and Google and Apple buttons over the desktop's
-    // Google sign-in and the platform's (absent) Sign in with Apple.
-    static AuthScreenDependencies process();
     // Google and Apple buttons run by the handler, with the snack bars on the page; the handler outlives them.
     static std::function<void(SocialSignInRequest request)> socialSignInThrough(SocialSignInHandler &handler);
 };

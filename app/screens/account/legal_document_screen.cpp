@@ -1,6 +1,5 @@
 #include "app/screens/account/legal_document_screen.h"
 
-#include "app/config/legal_settings.h"
 #include "app/platform/files/desktop_url_opener.h"
 #include "app/theme/app_theme.h"
 #include "app/theme/discovery_colors.h"
@@ -22,12 +21,6 @@
 
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
-
-LegalDocumentScreen::Options LegalDocumentScreen::Options::process()
-{
-    return {[](const QUrl &address) { return DesktopUrlOpener().open(address); },
-        LegalSettings::current().vendorLicenceUrl};
-}
 
 LegalDocumentScreen::LegalDocumentScreen(LegalDocumentType type, Options options, QWidget *parent)
     : QWidget(parent)

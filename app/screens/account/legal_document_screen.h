@@ -16,13 +16,11 @@ public:
     using UriOpener = std::function<bool(const QUrl &address)>;
 
     struct Options {
-        UriOpener openUri; // null: the desktop's default browser
+        UriOpener openUri; // null: no address opens
         QString vendorLicenceUrl; // empty: no licence button
-        static Options process();
     };
 
-    explicit LegalDocumentScreen(
-        LegalDocumentType type, Options options = Options::process(), QWidget *parent = nullptr);
+    LegalDocumentScreen(LegalDocumentType type, Options options, QWidget *parent = nullptr);
 
     const LegalDocumentContent &content() const { return m_content; }
     // Opens an https address outside the program; any other address, or a failed open, says so for 4 s.

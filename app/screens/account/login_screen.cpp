@@ -1,18 +1,13 @@
 #include "app/screens/account/login_screen.h"
 
-#include "app/screens/account/register_screen.h"
-#include "app/services/account/sign_in_failure_text.h"
 #include "app/services/account/user_service.h"
 #include "app/theme/theme_role.h"
 #include "app/utils/account/auth_form_rules.h"
-#include "app/utils/async/operation_cancelled.h"
 #include "app/widgets/account/auth_method_selector.h"
 #include "app/widgets/account/auth_text_field.h"
 #include "app/widgets/account/auth_texts.h"
 #include "app/widgets/kit/app_panel.h"
 #include "app/widgets/kit/auth_icons.h"
-#include "app/widgets/kit/busy_ring.h"
-#include "app/widgets/kit/gradient_button.h"
 #include "app/widgets/kit/navigator.h"
 #include "app/widgets/kit/snack_bar_host.h"
 #include "app/widgets/zaze_text/script_texts.h"
@@ -22,9 +17,19 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
-#include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
+
+namespace {
+
+QCoro::Task<std::optional<UserModel>> signInWith(std::shared_ptr<UserService> users, QString username, QString password)
+{
+    QCoro::Task<UserModel> signingIn = users->login(username, password);
+    UserModel user = co_await std::move(signingIn);
+    co_return user;
+}
+
+} // namespace
 
 LoginScreen::LoginScreen(AuthScreenDependencies dependencies, QWidget *parent)
     : AuthScreen(AuthScreenKind::SignIn, std::move(dependencies), parent)
@@ -52,53 +57,25 @@ LoginScreen::LoginScreen(AuthScreenDependencies dependencies, QWidget *parent)
 
 QWidget *LoginScreen::buildForm()
 {
-    auto *form = new QWidget(this);
-    form->setObjectName(u"login-form"_s);
-    auto *column = new QVBoxLayout(form);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(14);
-    m_heading = formHeading(u"login-heading"_s);
-    m_note = formNote(u"login-heading-note"_s);
-    auto *headingBlock = new QVBoxLayout;
-    headingBlock->setSpacing(4);
-    headingBlock->addWidget(m_heading);
-    headingBlock->addWidget(m_note);
-    column->addLayout(headingBlock);
-    column->addWidget(m_selector);
-    m_whatsAppSlot = new QVBoxLayout;
-    m_whatsAppSlot->setSpacing(14);
-    column->addLayout(m_whatsAppSlot);
-
-    m_passwordSection = new QWidget(form);
-    auto *password = new QVBoxLayout(m_passwordSection);
-    password->setContentsMargins(0, 0, 0, 0);
-    password->setSpacing(14);
-    m_passwordSlot = new QVBoxLayout;
-    m_passwordSlot->setSpacing(14);
-    password->addLayout(m_passwordSlot);
+    const Form form = buildMethodForm(u"login"_s);
     m_username = new AuthTextField(u"login-username-field"_s, AuthTexts::usernameLabel, AuthTexts::usernameHint,
         AuthIcons::person, AuthTextField::Kind::Plain, this);
     connect(m_username->input(), &QLineEdit::returnPressed, this, [this] { m_password->input()->setFocus(); });
-    password->addWidget(m_username);
+    form.fields->addWidget(m_username);
     m_password = new AuthTextField(u"login-password-field"_s, AuthTexts::passwordLabel, AuthTexts::passwordHint,
         AuthIcons::lock, AuthTextField::Kind::Password, this);
-    connect(m_password->input(), &QLineEdit::returnPressed, this, [this] { handleLogin(); });
-    password->addWidget(m_password);
+    connect(m_password->input(), &QLineEdit::returnPressed, this, [this] { submitForm(); });
+    form.fields->addWidget(m_password);
     auto *forgot = new QPushButton;
     ScriptTexts::setText(forgot, AuthTexts::forgotPassword);
     forgot->setObjectName(u"login-forgot-password"_s);
     setThemeRole(forgot, ThemeRole::TextButton);
     connect(forgot, &QPushButton::clicked, this, [this] { showInfoSnackBar(this, AuthTexts::resetUnavailable); });
-    password->addWidget(forgot, 0, Qt::AlignTrailing);
-    const MainButton submit = mainButton(u"login-submit-button"_s, AuthTexts::signInButton, [this] { handleLogin(); });
-    m_submit = submit.button;
-    m_submitFace = submit.face;
-    m_submitRing = submit.ring;
-    password->addWidget(m_submit);
-    column->addWidget(m_passwordSection);
+    form.fields->addWidget(forgot, 0, Qt::AlignTrailing);
+    addSubmitButton(form.fields, u"login-submit-button"_s, AuthTexts::signInButton);
 
-    column->addWidget(linkRow(AuthTexts::noAccount, AuthTexts::registerLink, u"login-register-link"_s, m_registerLink,
-        [this] { openRegisterScreen(); }));
+    form.column->addWidget(linkRow(AuthTexts::noAccount, AuthTexts::registerLink, u"login-register-link"_s,
+        m_registerLink, [this] { openRegisterScreen(); }));
     m_guestButton
         = new QPushButton(AuthIcons::glyphIcon(AuthIcons::explore, palette().color(QPalette::ButtonText)), QString());
     ScriptTexts::setText(m_guestButton, AuthTexts::guestMode);
@@ -106,10 +83,9 @@ QWidget *LoginScreen::buildForm()
     m_guestButton->setMinimumHeight(48);
     setThemeRole(m_guestButton, ThemeRole::OutlinedButton);
     connect(m_guestButton, &QPushButton::clicked, this, [this] { continueAsGuest(); });
-    column->addWidget(m_guestButton);
-    column->addWidget(legalLinks());
-    watchTyping(form);
-    return form;
+    form.column->addWidget(m_guestButton);
+    endForm(form);
+    return form.widget;
 }
 
 QString LoginScreen::methodsChipLabel() const
@@ -133,9 +109,7 @@ void LoginScreen::refresh()
     m_methodsChip->setVisible(others);
     if (QWidget *chips = m_methodsChip->parentWidget())
         chips->updateGeometry();
-    arrangeMethods(m_whatsAppSlot, m_passwordSlot);
-    m_passwordSection->setVisible(!(m_setup.whatsappEnabled && m_mode == SignInMode::WhatsApp));
-    showMainButtonBusy({m_submit, m_submitFace, m_submitRing}, [this] { handleLogin(); });
+    refreshForm();
     m_registerLink->setEnabled(!m_busy);
     m_guestButton->setEnabled(!m_busy);
 }
@@ -147,39 +121,15 @@ bool LoginScreen::validate()
     return !m_username->error() && !m_password->error();
 }
 
-void LoginScreen::handleLogin()
+QCoro::Task<std::optional<UserModel>> LoginScreen::sendForm(std::shared_ptr<UserService> users)
 {
-    if (m_busy || !validate())
-        return;
-    m_busy = true;
-    refresh();
-    m_action.emplace(signIn(m_username->text().trimmed(), m_password->text()));
+    return signInWith(std::move(users), m_username->text().trimmed(), m_password->text());
 }
 
-QCoro::Task<> LoginScreen::signIn(QString username, QString password)
+void LoginScreen::onFormAnswered(const std::optional<UserModel> &user)
 {
-    QPointer self = this;
-    const std::shared_ptr<UserService> users = m_users; // outlives the screen while the request is out
-    std::optional<UserModel> user;
-    std::optional<QString> failure;
-    try {
-        QCoro::Task<UserModel> signingIn = users->login(username, password);
-        user = co_await std::move(signingIn);
-    } catch (const OperationCancelled &) {
-        // the screen closed its service
-    } catch (const std::exception &error) {
-        failure = signInFailureText(error, SignInFailurePlace::SignInScreen);
-    }
-    if (!self || !self->stillShown())
-        co_return;
-    if (user) {
-        self->succeed(*user);
-        co_return;
-    }
-    if (failure)
-        showErrorSnackBar(self, *failure);
-    self->m_busy = false;
-    self->refresh();
+    if (user)
+        succeed(*user);
 }
 
 void LoginScreen::succeed(const UserModel &user)
@@ -209,7 +159,7 @@ void LoginScreen::onSocialSignedIn(SocialProvider provider, const UserModel &use
 
 void LoginScreen::openRegisterScreen()
 {
-    if (m_busy || Navigator::of(this) == nullptr)
+    if (m_busy || Navigator::of(this) == nullptr || !m_dependencies.openRegistration)
         return;
     m_registration.emplace(waitForRegistration());
 }
@@ -217,11 +167,10 @@ void LoginScreen::openRegisterScreen()
 QCoro::Task<> LoginScreen::waitForRegistration()
 {
     QPointer self = this;
-    Navigator *navigator = Navigator::of(this);
-    QCoro::Task<QVariant> pushing = navigator->pushForResult(new RegisterScreen(m_dependencies));
-    const QVariant result = co_await std::move(pushing);
+    QCoro::Task<std::optional<bool>> opening = m_dependencies.openRegistration(this);
+    const std::optional<bool> signedIn = co_await std::move(opening);
     // Only a registration that signed in closes this page too; false asks the reader to sign in here.
-    if (self && self->stillShown() && result.typeId() == QMetaType::Bool && result.toBool())
+    if (self && self->stillShown() && signedIn.value_or(false))
         self->closeWith(true);
 }
 

@@ -4,10 +4,7 @@
 
 class AppInfoChip;
 class AuthTextField;
-class GradientButton;
 class QPushButton;
-class QVBoxLayout;
-class BusyRing;
 
 // The page on which a reader signs in: with a user name and password, a WhatsApp code, Google or Apple as the
 // back end's configuration allows, or goes on as a guest. It closes with true after a sign-in (or a registration
@@ -25,28 +22,20 @@ protected:
     void refresh() override;
     void onWhatsAppSignedIn(const UserModel &user) override;
     void onSocialSignedIn(SocialProvider provider, const UserModel &user) override;
+    bool validate() override;
+    QCoro::Task<std::optional<UserModel>> sendForm(std::shared_ptr<UserService> users) override;
+    void onFormAnswered(const std::optional<UserModel> &user) override;
 
 private:
     QWidget *buildForm();
-    bool validate();
-    void handleLogin();
-    QCoro::Task<> signIn(QString username, QString password);
     void succeed(const UserModel &user);
     void openRegisterScreen();
     QCoro::Task<> waitForRegistration();
     void continueAsGuest();
 
     AppInfoChip *m_methodsChip = nullptr;
-    ZazeText *m_heading = nullptr;
-    ZazeText *m_note = nullptr;
-    QVBoxLayout *m_whatsAppSlot = nullptr;
-    QVBoxLayout *m_passwordSlot = nullptr;
-    QWidget *m_passwordSection = nullptr;
     AuthTextField *m_username = nullptr;
     AuthTextField *m_password = nullptr;
-    GradientButton *m_submit = nullptr;
-    QWidget *m_submitFace = nullptr;
-    BusyRing *m_submitRing = nullptr;
     QPushButton *m_registerLink = nullptr;
     QPushButton *m_guestButton = nullptr;
     std::optional<QCoro::Task<>> m_registration;

@@ -1,23 +1,17 @@
 #include "app/screens/account/register_screen.h"
 
-#include "app/services/account/sign_in_failure_text.h"
 #include "app/services/account/user_service.h"
 #include "app/utils/account/auth_form_rules.h"
-#include "app/utils/async/operation_cancelled.h"
 #include "app/widgets/account/auth_method_selector.h"
 #include "app/widgets/account/auth_text_field.h"
 #include "app/widgets/account/auth_texts.h"
 #include "app/widgets/kit/app_panel.h"
 #include "app/widgets/kit/auth_icons.h"
-#include "app/widgets/kit/busy_ring.h"
-#include "app/widgets/kit/gradient_button.h"
 #include "app/widgets/kit/snack_bar_host.h"
 #include "app/widgets/zaze_text/zaze_text.h"
 
 #include <QLineEdit>
-#include <QPointer>
 #include <QPushButton>
-#include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
 
@@ -46,31 +40,8 @@ RegisterScreen::RegisterScreen(AuthScreenDependencies dependencies, QWidget *par
 
 QWidget *RegisterScreen::buildForm()
 {
-    auto *form = new QWidget(this);
-    form->setObjectName(u"register-form"_s);
-    auto *column = new QVBoxLayout(form);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(14);
-    m_heading = formHeading(u"register-heading"_s);
+    const Form form = buildMethodForm(u"register"_s);
     m_heading->setText(AuthTexts::registerHeading);
-    m_note = formNote(u"register-heading-note"_s);
-    auto *headingBlock = new QVBoxLayout;
-    headingBlock->setSpacing(4);
-    headingBlock->addWidget(m_heading);
-    headingBlock->addWidget(m_note);
-    column->addLayout(headingBlock);
-    column->addWidget(m_selector);
-    m_whatsAppSlot = new QVBoxLayout;
-    m_whatsAppSlot->setSpacing(14);
-    column->addLayout(m_whatsAppSlot);
-
-    m_passwordSection = new QWidget(form);
-    auto *fields = new QVBoxLayout(m_passwordSection);
-    fields->setContentsMargins(0, 0, 0, 0);
-    fields->setSpacing(14);
-    m_passwordSlot = new QVBoxLayout;
-    m_passwordSlot->setSpacing(14);
-    fields->addLayout(m_passwordSlot);
     m_username = new AuthTextField(u"register-username-field"_s, AuthTexts::usernameLabel, AuthTexts::usernameHint,
         AuthIcons::person, AuthTextField::Kind::Plain, this);
     m_email = new AuthTextField(u"register-email-field"_s, AuthTexts::emailLabel, AuthTexts::emailHint,
@@ -84,22 +55,15 @@ QWidget *RegisterScreen::buildForm()
         QLineEdit *next = order[i + 1]->input();
         connect(order[i]->input(), &QLineEdit::returnPressed, this, [next] { next->setFocus(); });
     }
-    connect(m_confirmation->input(), &QLineEdit::returnPressed, this, [this] { handleRegister(); });
+    connect(m_confirmation->input(), &QLineEdit::returnPressed, this, [this] { submitForm(); });
     for (AuthTextField *field : {m_username, m_email, m_password, m_confirmation})
-        fields->addWidget(field);
-    const MainButton submit
-        = mainButton(u"register-submit-button"_s, AuthTexts::registerButton, [this] { handleRegister(); });
-    m_submit = submit.button;
-    m_submitFace = submit.face;
-    m_submitRing = submit.ring;
-    fields->addWidget(m_submit);
-    column->addWidget(m_passwordSection);
+        form.fields->addWidget(field);
+    addSubmitButton(form.fields, u"register-submit-button"_s, AuthTexts::registerButton);
 
-    column->addWidget(linkRow(AuthTexts::haveAccount, AuthTexts::signInLink, u"register-sign-in-link"_s, m_signInLink,
-        [this] { closeWith({}); }));
-    column->addWidget(legalLinks());
-    watchTyping(form);
-    return form;
+    form.column->addWidget(linkRow(AuthTexts::haveAccount, AuthTexts::signInLink, u"register-sign-in-link"_s,
+        m_signInLink, [this] { closeWith({}); }));
+    endForm(form);
+    return form.widget;
 }
 
 void RegisterScreen::refresh()
@@ -108,9 +72,7 @@ void RegisterScreen::refresh()
     m_note->setText(m_setup.whatsappEnabled ? AuthTexts::registerNoteWhatsApp
             : social                        ? AuthTexts::registerNoteSocial
                                             : AuthTexts::registerNotePlain);
-    arrangeMethods(m_whatsAppSlot, m_passwordSlot);
-    m_passwordSection->setVisible(!(m_setup.whatsappEnabled && m_mode == SignInMode::WhatsApp));
-    showMainButtonBusy({m_submit, m_submitFace, m_submitRing}, [this] { handleRegister(); });
+    refreshForm();
     m_signInLink->setEnabled(!m_busy);
 }
 
@@ -123,46 +85,21 @@ bool RegisterScreen::validate()
     return !m_username->error() && !m_email->error() && !m_password->error() && !m_confirmation->error();
 }
 
-void RegisterScreen::handleRegister()
+QCoro::Task<std::optional<UserModel>> RegisterScreen::sendForm(std::shared_ptr<UserService> users)
 {
-    if (m_busy || !validate())
-        return;
-    m_busy = true;
-    refresh();
-    m_action.emplace(registerNow(m_email->text().trimmed(), m_password->text(), m_username->text().trimmed()));
+    return users->registerUser(m_email->text().trimmed(), m_password->text(), m_username->text().trimmed());
 }
 
-QCoro::Task<> RegisterScreen::registerNow(QString email, QString password, QString username)
+void RegisterScreen::onFormAnswered(const std::optional<UserModel> &user)
 {
-    QPointer self = this;
-    const std::shared_ptr<UserService> users = m_users; // outlives the screen while the request is out
-    std::optional<std::optional<UserModel>> outcome;
-    std::optional<QString> failure;
-    try {
-        QCoro::Task<std::optional<UserModel>> registering = users->registerUser(email, password, username);
-        outcome = co_await std::move(registering);
-    } catch (const OperationCancelled &) {
-        // the screen closed its service
-    } catch (const std::exception &error) {
-        failure = signInFailureText(error, SignInFailurePlace::RegistrationScreen);
+    if (user) {
+        showSuccessSnackBar(this, AuthTexts::registered);
+        closeWith(true);
+    } else {
+        // The account exists but no session opened: the reader signs in on the page below.
+        showInfoSnackBar(this, AuthTexts::registeredSignInNow);
+        closeWith(false);
     }
-    if (!self || !self->stillShown())
-        co_return;
-    if (outcome) {
-        if (*outcome) {
-            showSuccessSnackBar(self, AuthTexts::registered);
-            self->closeWith(true);
-        } else {
-            // The account exists but no session opened: the reader signs in on the page below.
-            showInfoSnackBar(self, AuthTexts::registeredSignInNow);
-            self->closeWith(false);
-        }
-        co_return;
-    }
-    if (failure)
-        showErrorSnackBar(self, *failure);
-    self->m_busy = false;
-    self->refresh();
 }
 
 void RegisterScreen::onWhatsAppSignedIn(const UserModel &)

@@ -3,10 +3,7 @@
 #include "app/screens/account/auth_screen.h"
 
 class AuthTextField;
-class GradientButton;
 class QPushButton;
-class QVBoxLayout;
-class BusyRing;
 
 // The page on which a reader opens an account: user name, optional e-mail and password, or the WhatsApp code,
 // Google or Apple as the configuration allows. It closes with true when the reader ends up signed in, false when
@@ -18,29 +15,21 @@ public:
     explicit RegisterScreen(AuthScreenDependencies dependencies, QWidget *parent = nullptr);
 
     // The form's check, showing each field's message (the gallery's pictures use it too).
-    bool validate();
+    bool validate() override;
 
 protected:
     void refresh() override;
     void onWhatsAppSignedIn(const UserModel &user) override;
     void onSocialSignedIn(SocialProvider provider, const UserModel &user) override;
+    QCoro::Task<std::optional<UserModel>> sendForm(std::shared_ptr<UserService> users) override;
+    void onFormAnswered(const std::optional<UserModel> &user) override;
 
 private:
     QWidget *buildForm();
-    void handleRegister();
-    QCoro::Task<> registerNow(QString email, QString password, QString username);
 
-    ZazeText *m_heading = nullptr;
-    ZazeText *m_note = nullptr;
-    QVBoxLayout *m_whatsAppSlot = nullptr;
-    QVBoxLayout *m_passwordSlot = nullptr;
-    QWidget *m_passwordSection = nullptr;
     AuthTextField *m_username = nullptr;
     AuthTextField *m_email = nullptr;
     AuthTextField *m_password = nullptr;
     AuthTextField *m_confirmation = nullptr;
-    GradientButton *m_submit = nullptr;
-    QWidget *m_submitFace = nullptr;
-    BusyRing *m_submitRing = nullptr;
     QPushButton *m_signInLink = nullptr;
 };

@@ -1,6 +1,5 @@
 #include "app/screens/home/desktop_update_launch.h"
 
-#include "app/services/update/update_installer.h"
 #include "app/utils/async/clock.h"
 #include "app/widgets/kit/snack_bar_host.h"
 #include "app/widgets/update/update_card_style.h"
@@ -46,18 +45,6 @@ struct LaunchState {
 };
 
 } // namespace
-
-DesktopUpdateLaunch::Steps DesktopUpdateLaunch::Steps::process()
-{
-    UpdateInstaller &installer = UpdateInstaller::instance();
-    return Steps {
-        [&installer](UpdateInfo info, std::function<void(double)> progress) {
-            return installer.download(std::move(info), std::move(progress));
-        },
-        [&installer] { installer.cancelActiveDownload(); },
-        [&installer](QString file) { return installer.installAndRelaunch(std::move(file)); },
-    };
-}
 
 QCoro::Task<> DesktopUpdateLaunch::run(QWidget *pageWidget, Clock &clock, UpdateInfo info, Steps steps)
 {

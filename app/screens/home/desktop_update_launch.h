@@ -25,9 +25,6 @@ public:
         std::function<void()> cancelDownload;
         // False when the installer did not start.
         std::function<QCoro::Task<bool>(QString file)> installAndRelaunch;
-
-        // The platform's installer.
-        static Steps process();
     };
 
     // Completes when the launch has ended (cancelled, failed, or the installer refused to start); nothing more

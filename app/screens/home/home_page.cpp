@@ -2,9 +2,7 @@
 
 #include "app/controllers/bookshelf/bookshelf_texts.h"
 #include "app/controllers/navigation/destinations.h"
-#include "app/controllers/profile/profile_sources.h"
 #include "app/platform/desktop/reduce_motion.h"
-#include "app/screens/home/home_search_opener.h"
 #include "app/screens/home/offline_bundle_prompt.h"
 #include "app/services/error_reporting/global_error_handler.h"
 #include "app/services/home/home_search_texts.h"
@@ -76,7 +74,7 @@ QWidget *standInTab(const QString &screenName, QWidget *parent)
 HomePage::HomePage(Clock &clock, Services services, QWidget *parent)
     : QWidget(parent)
     , m_clock(clock)
-    , m_profileSources(services.profile ? std::move(services.profile) : &processProfileSources)
+    , m_profileSources(std::move(services.profile))
     , m_stackArea(new QWidget(this))
     , m_tabs(new QStackedWidget(m_stackArea))
     , m_fade(new QGraphicsOpacityEffect(m_tabs))
@@ -301,7 +299,7 @@ QWidget *HomePage::makeTabScreen(HomeRootTab tab)
         return hub;
     }
     case HomeRootTab::Profile: {
-        if (!m_makeProfileTab) {
+        if (!m_makeProfileTab || !m_profileSources) {
             m_profile = standInTab(u"ProfileScreen"_s, m_tabs);
             return m_profile;
         }

@@ -99,7 +99,7 @@ public:
         std::function<SupportNotificationService &()> support;
         // Makes the page's official-contact service, fetched by the start-up's "contacts" task; null: none.
         std::function<std::unique_ptr<OfficialContactService>()> officialContact;
-        // Makes the profile tab's sources when the tab is first opened; null: the process's services.
+        // Makes the profile tab's sources when the tab is first opened; null: a stand-in tab.
         std::function<ProfileController::Sources()> profile;
         // The controller's account, progress and row sources; null: none (nothing is loaded).
         std::function<HomePageController::Dependencies()> home;

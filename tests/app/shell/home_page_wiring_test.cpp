@@ -1,7 +1,6 @@
 #include "app/controllers/home/home_discovery_actions.h"
 #include "app/controllers/home/home_discovery_sources.h"
 #include "app/controllers/home/home_network_issue_report.h"
-#include "app/controllers/home/home_page_sources.h"
 #include "app/screens/books/book_downloading_animation_screen.h"
 #include "app/screens/home/home_page.h"
 #include "app/screens/home/home_search_screen.h"
@@ -20,6 +19,7 @@
 #include "app/services/recommendations/recommendation_service.h"
 #include "app/services/server_access/network_region_state.h"
 #include "app/shell/app_services.h"
+#include "app/shell/pages/home_pages.h"
 #include "app/theme/display_settings.h"
 #include "app/widgets/home/home_search_result_tile.h"
 #include "app/widgets/kit/navigator.h"
@@ -132,12 +132,12 @@ protected:
     HomePage &mount(std::shared_ptr<MediaBookSummaryService> summaries = std::make_shared<NoSummaries>())
     {
         HomePage::Services services;
-        services.home = [summaries] {
-            HomePageController::Dependencies dependencies = processHomePageDependencies();
+        services.home = [this, summaries] {
+            HomePageController::Dependencies dependencies = homePages::homePageDependencies(owner);
             dependencies.rows.mediaBookSummaries = summaries;
             return dependencies;
         };
-        services.discovery = &HomeDiscoverySources::process;
+        services.discovery = [this] { return homePages::discoverySources(owner); };
         auto *page = new HomePage(clock, std::move(services));
         navigator.addWidget(page);
         navigator.resize(480, 900);

@@ -1,4 +1,6 @@
 #include "app/screens/account/legal_document_screen.h"
+#include "app/screens/account/login_screen.h"
+#include "app/screens/account/register_screen.h"
 #include "app/screens/courses/course_detail_screen.h"
 #include "app/screens/courses/lesson_player_screen.h"
 #include "app/screens/courses/my_courses_screen.h"
@@ -16,6 +18,7 @@
 #include "tests/support/support_stand_in.h"
 
 #include <QLabel>
+#include <QPushButton>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
@@ -167,6 +170,46 @@ TEST_F(NavigatorDestinationsTest, TheDubbingPagesBackArrowLeavesIt)
     settle();
     EXPECT_EQ(navigator.currentWidget(), home);
     EXPECT_TRUE(opening.isReady());
+}
+
+// The sign-in page the router makes opens the registration page and the legal documents above it, through the
+// router too, and hands the reader back to it when they close.
+TEST_F(NavigatorDestinationsTest, TheSignInPageOpensRegistrationAndTheLegalDocumentsAboveIt)
+{
+    NavigatorDestinations destinations(home, session.clock);
+    QCoro::Task<std::optional<bool>> signingIn = destinations.openSignIn();
+    settle();
+    auto *login = qobject_cast<LoginScreen *>(navigator.currentWidget());
+    ASSERT_NE(login, nullptr);
+    const struct {
+        const char *name;
+        QString link;
+        std::function<bool(QWidget *top)> isPage;
+    } rows[] = {
+        {"registration", u"login-register-link"_s,
+            [](QWidget *top) { return qobject_cast<RegisterScreen *>(top) != nullptr; }},
+        {"privacyPolicy", u"auth-privacy-link"_s,
+            [](QWidget *top) {
+                auto *page = qobject_cast<LegalDocumentScreen *>(top);
+                return page
+                    && page->content().title == legalDocumentContent(LegalDocumentType::privacyPolicy, {}).title;
+            }},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        auto *link = login->findChild<QPushButton *>(row.link);
+        ASSERT_NE(link, nullptr);
+        link->click();
+        settle();
+        EXPECT_TRUE(row.isPage(navigator.currentWidget()));
+        Navigator::closePage(navigator.currentWidget());
+        settle();
+        EXPECT_EQ(navigator.currentWidget(), login);
+    }
+    EXPECT_FALSE(signingIn.isReady());
+    Navigator::closePage(login);
+    settle();
+    EXPECT_TRUE(signingIn.isReady());
 }
 
 TEST_F(NavigatorDestinationsTest, NothingOpensOnceTheOpeningPageIsGone)

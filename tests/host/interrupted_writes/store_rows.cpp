@@ -2,6 +2,7 @@
 #include "app/controllers/settings_controller.h"
 #include "app/platform/system/system_clock.h"
 #include "app/services/offline_snapshots/offline_snapshot_service.h"
+#include "app/shell/pages/home_pages.h"
 #include "app/storage/content_cache_setup.h"
 #include "app/utils/json/json.h"
 #include "engine/platform_preferences.h"
@@ -26,7 +27,7 @@ struct ShownSettings {
 
 ShownSettings loadSettings(ChildWorld &world)
 {
-    SettingsController settings(SettingsController::processDependencies(ChildWorld::clock()));
+    SettingsController settings(homePages::settingsDependencies(ChildWorld::clock()));
     world.run(settings.loadSettings());
     return {settings.storedFontSize(), settings.useZaze()};
 }
@@ -37,7 +38,7 @@ InterruptedWriteRow settingsRow()
         .name = "SettingsSave",
         .before =
             [](ChildWorld &world) {
-                SettingsController settings(SettingsController::processDependencies(ChildWorld::clock()));
+                SettingsController settings(homePages::settingsDependencies(ChildWorld::clock()));
                 world.run(settings.loadSettings());
                 world.run(settings.setUseZazeScript(true));
                 world.run(settings.setFontSize(22));
@@ -46,7 +47,7 @@ InterruptedWriteRow settingsRow()
         = [](ChildWorld &) { return QFileInfo(PlatformPreferences::defaultFilePath()).path().toUtf8() + '/'; },
         .write =
             [](ChildWorld &world) {
-                SettingsController settings(SettingsController::processDependencies(ChildWorld::clock()));
+                SettingsController settings(homePages::settingsDependencies(ChildWorld::clock()));
                 world.run(settings.loadSettings());
                 world.run(settings.setFontSize(26));
             },

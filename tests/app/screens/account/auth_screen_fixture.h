@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/screens/account/auth_screen_dependencies.h"
+#include "app/screens/account/register_screen.h"
 #include "app/services/account/user_service.h"
 #include "app/theme/display_settings.h"
 #include "app/utils/async/completion_gate.h"
@@ -78,7 +79,18 @@ protected:
                 },
             .socialSignIn = [this](SocialSignInRequest request) { socialRequests.push_back(request); },
             .openLegalDocument = [this](QWidget *, LegalDocumentType type) { legalOpened.push_back(type); },
+            .openRegistration = [this](QWidget *) { return openRegistration(); },
         };
+    }
+
+    // As the router opens it: the registration page over the same fakes, above the page on top.
+    QCoro::Task<std::optional<bool>> openRegistration()
+    {
+        QCoro::Task<QVariant> pushing = navigator.pushForResult(new RegisterScreen(dependencies()));
+        const QVariant result = co_await std::move(pushing);
+        if (result.typeId() == QMetaType::Bool)
+            co_return result.toBool();
+        co_return std::nullopt;
     }
 
     // Pushes the page and keeps the wait for its result.

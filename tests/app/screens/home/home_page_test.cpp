@@ -4,7 +4,7 @@
 #include "app/services/error_reporting/global_error_handler.h"
 #include "app/services/progress/reading_reminder_service.h"
 #include "app/services/support/official_contact_service.h"
-#include "app/shell/profile_tab.h"
+#include "app/shell/pages/profile_pages.h"
 #include "app/theme/display_settings.h"
 #include "app/widgets/home/home_root_nav_item.h"
 #include "app/widgets/home/home_root_navigation_bar.h"
@@ -291,7 +291,7 @@ TEST_F(HomePageTest, TheProfileTabIsBuiltOnItsFirstVisitAndKept)
 {
     int made = 0;
     HomePage::Services services;
-    services.profileTab = makeProfileTab;
+    services.profileTab = profilePages::makeProfileTab;
     services.profile = [&made] {
         ++made;
         return fakeProfileSources({fakeProfileUser()});
@@ -315,7 +315,7 @@ TEST_F(HomePageTest, TheProfileTabIsBuiltOnItsFirstVisitAndKept)
 TEST_F(HomePageTest, AGuestsProfileShowsTheSignInPromptAndTheVersionCard)
 {
     HomePage::Services services;
-    services.profileTab = makeProfileTab;
+    services.profileTab = profilePages::makeProfileTab;
     services.profile = [] { return fakeProfileSources({}); };
     HomePage page(clock, services);
     openTab(page, HomeRootTab::Profile);
@@ -345,7 +345,7 @@ TEST_F(HomePageTest, ASignedInProfileShowsTheReadingReminderPanelBelowTheSupport
     for (const auto &row : rows) {
         SCOPED_TRACE(row.name);
         HomePage::Services services;
-        services.profileTab = makeProfileTab;
+        services.profileTab = profilePages::makeProfileTab;
         services.profile = [&row] { return fakeProfileSources({row.user}); };
         services.readingReminders = [&reminders]() -> ReadingReminderService & { return reminders; };
         HomePage page(clock, services);
@@ -406,7 +406,7 @@ TEST_F(HomePageTest, TheMediaTabIsTheSongsScreenTheShellMakes)
 TEST_F(HomePageTest, TabScreensAreMadeOnTheirFirstVisitAndKept)
 {
     HomePage::Services services;
-    services.profileTab = makeProfileTab;
+    services.profileTab = profilePages::makeProfileTab;
     services.profile = [] { return fakeProfileSources({}); };
     services.aiTabPieces = [](QWidget *parent) {
         auto *pieces = new QWidget(parent);
@@ -573,7 +573,7 @@ TEST_F(HomePageTest, TheBarFollowsTheSoundSwitch)
 TEST_F(HomePageTest, StaffSeeTheEditorButtonOnTheHomeTabAndTheToggleShowsOnAiAndProfile)
 {
     HomePage::Services services;
-    services.profileTab = makeProfileTab;
+    services.profileTab = profilePages::makeProfileTab;
     services.profile = [] { return fakeProfileSources({}); };
     HomePage page(clock, services);
     page.resize(480, 800);

@@ -1,7 +1,7 @@
 #include "app/controllers/settings_controller.h"
 #include "app/screens/home/home_page.h"
 #include "app/screens/profile/profile_screen.h"
-#include "app/shell/profile_tab.h"
+#include "app/shell/pages/profile_pages.h"
 #include "app/storage/memory_store.h"
 #include "app/widgets/home/home_root_nav_item.h"
 #include "app/widgets/home/home_root_navigation_bar.h"
@@ -109,7 +109,7 @@ TEST_F(SettingsDialogTest, EscapeAnOutsideClickAndTheCloseButtonCloseIt)
 TEST_F(SettingsDialogTest, TheProfileMenusSettingsRowOpensItWithoutTheReadingFormat)
 {
     HomePage::Services services;
-    services.profileTab = makeProfileTab;
+    services.profileTab = profilePages::makeProfileTab;
     services.profile = [] { return fakeProfileSources({fakeProfileUser()}); };
     auto *home = new HomePage(clock, services, &window);
     home->navigationBar()->item(HomeRootTab::Profile)->click();

@@ -1,6 +1,7 @@
-#include "app/controllers/profile/profile_sources.h"
+#include "app/shell/pages/profile_pages.h"
 
 #include "app/platform/system/startup_probe.h"
+#include "app/screens/profile/profile_screen.h"
 #include "app/services/account/profile_book_removal.h"
 #include "app/services/account/profile_collections.h"
 #include "app/services/account/profile_service.h"
@@ -13,40 +14,40 @@
 #include "app/services/media/media_progress_service.h"
 #include "app/services/progress/reader_journey_service.h"
 #include "app/services/update/update_service.h"
+#include "app/shell/app_services.h"
+#include "app/shell/pages/kept_while_running.h"
 #include "app/utils/errors/user_error.h"
 
 #include <QDebug>
+#include <QPointer>
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
-// The application's services the profile reads through, and the profile's own overview over them.
+// The owner's services the profile reads through, and the profile's own overview over them.
 struct ProfileOwnedServices {
-    UserService &user = UserService::instance();
-    BookService &books = BookService::instance();
-    CourseService &courses = CourseService::instance();
+    explicit ProfileOwnedServices(AppServices &owner)
+        : user(owner.users())
+        , books(owner.books())
+        , courses(owner.courses())
+        , media(owner.mediaProgress())
+    {
+    }
+
+    UserService &user;
+    BookService &books;
+    CourseService &courses;
+    MediaProgressService &media;
     ArticleAiService &ai = ArticleAiService::instance();
     ProfileService profile;
     ProfileBookRemoval removal {books, BookLocalDb::instance(), &ReaderJourneyService::instance()};
 };
 
-// Keeps the services alive until the task ends, even when the profile goes meanwhile.
-template<typename T>
-QCoro::Task<T> holding([[maybe_unused]] std::shared_ptr<ProfileOwnedServices> services, QCoro::Task<T> task)
-{
-    if constexpr (std::is_void_v<T>) {
-        co_await std::move(task);
-    } else {
-        T value = co_await std::move(task);
-        co_return value;
-    }
-}
-
 QCoro::Task<ProfileLocalStats> loadProfileLocalStats(std::shared_ptr<ProfileOwnedServices> services)
 {
     ReaderJourneyService &journey = ReaderJourneyService::instance();
-    MediaProgressService &media = MediaProgressService::instance();
+    MediaProgressService &media = services->media;
     // All six start before the first wait.
     QCoro::Task<ArticleActionSnapshot> snapshot = journey.loadActionSnapshot();
     QCoro::Task<QList<BookModel>> books
@@ -119,15 +120,18 @@ QCoro::Task<> removeArticle(ArticleList list, QString articleId, QString title, 
 
 } // namespace
 
-ProfileController::Sources processProfileSources()
+namespace profilePages {
+
+ProfileController::Sources profileSources(AppServices &owner)
 {
-    auto services = std::make_shared<ProfileOwnedServices>();
+    auto services = std::make_shared<ProfileOwnedServices>(owner);
     ProfileController::Sources sources;
-    sources.loadLocalUser = [services] { return holding(services, services->user.loadLocalUserData()); };
-    sources.fetchCurrentUser = [services] { return holding(services, services->user.getCurrentUser()); };
+    sources.loadLocalUser = [services] { return keptWhileRunning(services, services->user.loadLocalUserData()); };
+    sources.fetchCurrentUser = [services] { return keptWhileRunning(services, services->user.getCurrentUser()); };
     sources.loadLocalStats = [services] { return loadProfileLocalStats(services); };
-    sources.loadCachedOverview = [services] { return holding(services, services->profile.loadCachedOverview()); };
-    sources.fetchOverview = [services] { return holding(services, services->profile.fetchOverview()); };
+    sources.loadCachedOverview
+        = [services] { return keptWhileRunning(services, services->profile.loadCachedOverview()); };
+    sources.fetchOverview = [services] { return keptWhileRunning(services, services->profile.fetchOverview()); };
     sources.package = [] {
         const StartupProbe::PackageInfo package = StartupProbe::installedPackage();
         return std::pair(package.version, package.buildNumber);
@@ -135,8 +139,8 @@ ProfileController::Sources processProfileSources()
     sources.checkForUpdates = [](bool force) {
         return UpdateService::instance().checkForUpdates({.force = force, .ignoreDismissed = true});
     };
-    sources.logout = [services] { return holding(services, services->user.logout()); };
-    sources.deleteAccount = [services] { return holding(services, services->user.deleteAccount()); };
+    sources.logout = [services] { return keptWhileRunning(services, services->user.logout()); };
+    sources.deleteAccount = [services] { return keptWhileRunning(services, services->user.deleteAccount()); };
     sources.removeLikedArticle = [](LikedArticleEntry entry) {
         return removeArticle(
             ArticleList::Liked, entry.articleId, entry.articleTitle, entry.readPercent, entry.metadata);
@@ -146,28 +150,46 @@ ProfileController::Sources processProfileSources()
             ArticleList::Saved, entry.articleId, entry.articleTitle, entry.readPercent, entry.metadata);
     };
     sources.deleteDownloadedBook = [services](BookModel book) {
-        return holding(services, services->removal.deleteDownloadedBook(std::move(book)));
+        return keptWhileRunning(services, services->removal.deleteDownloadedBook(std::move(book)));
     };
     sources.loadCachedReaderFigures = [] { return loadCachedReaderFigures(); };
     sources.fetchReaderFigures = [] { return fetchReaderFigures(); };
-    sources.watchLocalChanges = [](std::function<void()> listener) {
+    sources.watchLocalChanges = [media = &owner.mediaProgress()](std::function<void()> listener) {
         auto shared = std::make_shared<std::function<void()>>(std::move(listener));
         auto journey = std::make_shared<Subscription>(
             ReaderJourneyService::instance().localActionsChanged().listen([shared](const auto &) { (*shared)(); }));
-        auto media = std::make_shared<Subscription>(
-            MediaProgressService::instance().changes().listen([shared](const auto &) { (*shared)(); }));
-        return Subscription([journey, media] {
+        auto progress
+            = std::make_shared<Subscription>(media->changes().listen([shared](const auto &) { (*shared)(); }));
+        return Subscription([journey, progress] {
             journey->cancel();
-            media->cancel();
+            progress->cancel();
         });
     };
     sources.watchSessionChanges = [services](std::function<void()> listener) {
         return services->user.sessionChanges().listen([listener](const SessionChange &) { listener(); });
     };
-    sources.fetchCourse
-        = [services](QString courseId) { return holding(services, services->courses.getCourseById(courseId)); };
-    sources.ai.start = [services](int count) { return holding(services, services->ai.startGeneration(count)); };
+    sources.fetchCourse = [services](QString courseId) {
+        return keptWhileRunning(services, services->courses.getCourseById(courseId));
+    };
+    sources.ai.start
+        = [services](int count) { return keptWhileRunning(services, services->ai.startGeneration(count)); };
     sources.ai.fetchStatus
-        = [services](QString jobId) { return holding(services, services->ai.fetchJobStatus(jobId)); };
+        = [services](QString jobId) { return keptWhileRunning(services, services->ai.fetchJobStatus(jobId)); };
     return sources;
 }
+
+HomePage::ProfileTab makeProfileTab(HomePage::ProfileTabInputs inputs)
+{
+    auto *screen = new ProfileScreen(*inputs.clock, std::move(inputs.sources), inputs.parent);
+    if (inputs.support)
+        screen->setSupport(*inputs.support);
+    if (inputs.readingReminders)
+        screen->setReadingReminders(inputs.readingReminders);
+    QPointer<ProfileScreen> started = screen;
+    return {screen, [started] {
+                if (started)
+                    started->start();
+            }};
+}
+
+} // namespace profilePages
