@@ -194,6 +194,18 @@ UserService &UserService::instance()
     return ServiceRegistry::current().get<UserService>([] { return std::make_shared<UserService>(); });
 }
 
+UserService::Context UserService::Context::process()
+{
+    return Context {RoutingHttpClient::Context::process(), UserSession::process(), nullptr, nullptr};
+}
+
+UserSession &UserSession::process()
+{
+    // Never destroyed: instances may be disposed of after the application object is gone.
+    static UserSession *session = new UserSession;
+    return *session;
+}
+
 ArticleService &ArticleService::instance()
 {
     // Borrows the owner's user service, which therefore ends after it.
