@@ -245,6 +245,16 @@ AiAssistantService &AiAssistantService::instance()
     return ServiceRegistry::current().get<AiAssistantService>([] { return std::make_shared<AiAssistantService>(); });
 }
 
+BookRepository &BookRepository::instance()
+{
+    return ServiceRegistry::current().get<BookRepository>([] { return std::make_shared<BookRepository>(); });
+}
+
+BookRepository::Context BookRepository::Context::process()
+{
+    return Context {RoutingHttpClient::Context::process()};
+}
+
 BookRemoteApi &BookRemoteApi::instance()
 {
     return ServiceRegistry::current().get<BookRemoteApi>([] { return std::make_shared<BookRemoteApi>(); });

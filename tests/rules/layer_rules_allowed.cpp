@@ -217,8 +217,6 @@ const std::vector<Allowed> &allowedBreaches()
             "BookContentUploadService::Context::process", 1, kWaitsForPageMaker, Stay::UntilMoved},
         {Rule::ProcessFactory, "app/services/books/book_remote_api.cpp", "BookRemoteApi::Context::process", 1,
             kWaitsForPageMaker, Stay::UntilMoved},
-        {Rule::ProcessFactory, "app/services/books/book_repository.cpp", "BookRepository::Context::process", 1,
-            kWaitsForPageMaker, Stay::UntilMoved},
         {Rule::ProcessFactory, "app/services/books/book_service.cpp", "BookService::Context::process", 1,
             kWaitsForPageMaker, Stay::UntilMoved},
         {Rule::ProcessFactory, "app/services/books/managed_book_content_downloader.cpp",
