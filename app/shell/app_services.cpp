@@ -265,6 +265,15 @@ SliderService &SliderService::instance()
     return ServiceRegistry::current().get<SliderService>([] { return std::make_shared<SliderService>(); });
 }
 
+OfflineSnapshotService &OfflineSnapshotService::instance()
+{
+    // On the clock the process's client chains run on.
+    return ServiceRegistry::current().get<OfflineSnapshotService>([] {
+        return std::make_shared<OfflineSnapshotService>(OfflineSnapshotService::Context {
+            .clock = &RoutingHttpClient::Context::process().clock, .preferences = nullptr});
+    });
+}
+
 RoutingHttpClient &RoutingHttpClient::shared()
 {
     return ServiceRegistry::current().get<RoutingHttpClient>(

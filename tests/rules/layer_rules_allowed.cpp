@@ -101,8 +101,6 @@ const std::vector<Allowed> &allowedBreaches()
             Stay::UntilMoved},
         {Rule::SystemClockBuilt, "app/services/media/media_stream_access_probe.cpp", "", 1, kWaitsForOwnersClock,
             Stay::UntilMoved},
-        {Rule::SystemClockBuilt, "app/services/offline_snapshots/offline_snapshot_service.cpp", "", 1,
-            kWaitsForOwnersClock, Stay::UntilMoved},
         {Rule::SystemClockBuilt, "app/services/progress/book_continue_reading_service.cpp", "", 1, kWaitsForOwnersClock,
             Stay::UntilMoved},
         {Rule::SystemClockBuilt, "app/services/progress/daily_reading_goal_service.cpp", "", 1, kWaitsForOwnersClock,
