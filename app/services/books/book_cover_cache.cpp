@@ -10,6 +10,7 @@
 #include "app/platform/http_error.h"
 #include "app/platform/http_stream.h"
 #include "app/services/books/book_local_db.h"
+#include "app/services/books/packed_cover_ids.h"
 #include "app/services/error_reporting/global_error_handler.h"
 #include "app/storage/token_store.h"
 #include "app/utils/async/clock.h"
@@ -64,44 +65,6 @@ void logCover(const BookModel &book, const QString &message)
 QString coverFailureText(const std::exception &error)
 {
     return QString::fromUtf8(error.what());
-}
-
-// The identifier as text, whatever JSON kind the snapshot gives it in.
-QString idText(const ordered_json &value)
-{
-    if (value.is_null())
-        return {};
-    if (value.is_string())
-        return QString::fromStdString(value.get<std::string>());
-    return QString::fromStdString(value.dump());
-}
-
-struct PackedIdsRead {
-    QSet<QString> ids;
-    QString failure;
-};
-
-PackedIdsRead readPackedCoverIds(const QString &assetRoot, const QString &key)
-{
-    PackedIdsRead read;
-    try {
-        const QByteArray text = AssetBundle(assetRoot).load(key);
-        const std::optional<ordered_json> root = json::parse(text.toStdString());
-        if (!root)
-            throw std::runtime_error("The snapshot is not JSON");
-        if (root->is_object() && root->contains("books") && (*root)["books"].is_array()) {
-            for (const ordered_json &book : (*root)["books"]) {
-                if (!book.is_object())
-                    continue;
-                const QString id = idText(book.contains("id") ? book["id"] : ordered_json()).trimmed();
-                if (!id.isEmpty())
-                    read.ids.insert(id);
-            }
-        }
-    } catch (const std::exception &error) {
-        read.failure = coverFailureText(error);
-    }
-    return read;
 }
 
 struct CoverWrite {
@@ -424,9 +387,9 @@ QCoro::Task<QSet<QString>> BookCoverCache::loadBundledCoverIds()
 {
     const std::shared_ptr<bool> alive = m_alive;
     const QString root = m_context.assetRoot.isEmpty() ? AssetBundle::root().rootDir() : m_context.assetRoot;
-    QCoro::Task<PackedIdsRead> reading
-        = threadHandOff::run([root] { return readPackedCoverIds(root, kSnapshotAsset); });
-    PackedIdsRead read = co_await std::move(reading);
+    QCoro::Task<packedCoverIds::Read> reading
+        = threadHandOff::run([root] { return packedCoverIds::read(root, kSnapshotAsset); });
+    packedCoverIds::Read read = co_await std::move(reading);
     if (!read.failure.isEmpty())
         qDebug().noquote() << u"[Cover] failed to load bundled cover id set: "_s + read.failure;
     // Kept after a failure too: the asset is read once.
