@@ -1,5 +1,6 @@
 #include "app/controllers/user_preferences_sync.h"
 
+#include "app/services/account/reading_preferences_client.h"
 #include "app/services/account/user_service.h"
 
 namespace {
@@ -45,12 +46,12 @@ QCoro::Task<bool> UserPreferencesSync::isLoggedIn()
 
 ordered_json UserPreferencesSync::preferencesBody(const Update &update)
 {
-    return UserService::preferencesBody(readingPreferences(update));
+    return ReadingPreferencesClient::preferencesBody(readingPreferences(update));
 }
 
 ordered_json UserPreferencesSync::normalizePreferencesPayload(const ordered_json &payload)
 {
-    return UserService::normalizePreferencesPayload(payload);
+    return ReadingPreferencesClient::normalizePreferencesPayload(payload);
 }
 
 QCoro::Task<std::optional<ordered_json>> UserPreferencesSync::getPreferences()

@@ -195,6 +195,18 @@ UserService &UserService::instance()
     return ServiceRegistry::current().get<UserService>([] { return std::make_shared<UserService>(); });
 }
 
+UserService::Context UserService::Context::process()
+{
+    return Context {RoutingHttpClient::Context::process(), UserSession::process(), nullptr, nullptr};
+}
+
+UserSession &UserSession::process()
+{
+    // Never destroyed: instances may be disposed of after the application object is gone.
+    static UserSession *session = new UserSession;
+    return *session;
+}
+
 ArticleService &ArticleService::instance()
 {
     // Borrows the owner's user service, which therefore ends after it. The picture files of an evicted copy go with
@@ -247,6 +259,16 @@ AiAssistantService &AiAssistantService::instance()
     return ServiceRegistry::current().get<AiAssistantService>([] { return std::make_shared<AiAssistantService>(); });
 }
 
+BookRepository &BookRepository::instance()
+{
+    return ServiceRegistry::current().get<BookRepository>([] { return std::make_shared<BookRepository>(); });
+}
+
+BookRepository::Context BookRepository::Context::process()
+{
+    return Context {RoutingHttpClient::Context::process()};
+}
+
 BookRemoteApi &BookRemoteApi::instance()
 {
     return ServiceRegistry::current().get<BookRemoteApi>([] { return std::make_shared<BookRemoteApi>(); });
@@ -255,6 +277,15 @@ BookRemoteApi &BookRemoteApi::instance()
 SliderService &SliderService::instance()
 {
     return ServiceRegistry::current().get<SliderService>([] { return std::make_shared<SliderService>(); });
+}
+
+OfflineSnapshotService &OfflineSnapshotService::instance()
+{
+    // On the clock the process's client chains run on.
+    return ServiceRegistry::current().get<OfflineSnapshotService>([] {
+        return std::make_shared<OfflineSnapshotService>(OfflineSnapshotService::Context {
+            .clock = &RoutingHttpClient::Context::process().clock, .preferences = nullptr});
+    });
 }
 
 RoutingHttpClient &RoutingHttpClient::shared()

@@ -1,16 +1,20 @@
-// The cover cache of the book repository: one cover file per book in <support>/book_covers, found among the
+// The book cover cache: one cover file per book in <support>/book_covers, found among the
 // server's upload paths, the record's addresses and the covers packed with the application.
+
+#include "app/services/books/book_cover_cache.h"
 
 #include "app/config/api_config.h"
 #include "app/config/installed_sanitizers.h"
 #include "app/platform/files/asset_bundle.h"
+#include "app/platform/http/http_client.h"
 #include "app/platform/http/http_error.h"
 #include "app/platform/http/http_stream.h"
 #include "app/services/books/book_local_db.h"
-#include "app/services/books/book_repository.h"
+#include "app/services/books/packed_cover_ids.h"
 #include "app/services/error_reporting/global_error_handler.h"
 #include "app/storage/token_store.h"
 #include "app/utils/async/clock.h"
+#include "app/utils/async/clock_timer.h"
 #include "app/utils/books/book_id.h"
 #include "app/utils/files/atomic_file.h"
 #include "app/utils/files/image_bytes.h"
@@ -63,44 +67,6 @@ QString coverFailureText(const std::exception &error)
     return QString::fromUtf8(error.what());
 }
 
-// The identifier as text, whatever JSON kind the snapshot gives it in.
-QString idText(const ordered_json &value)
-{
-    if (value.is_null())
-        return {};
-    if (value.is_string())
-        return QString::fromStdString(value.get<std::string>());
-    return QString::fromStdString(value.dump());
-}
-
-struct PackedIdsRead {
-    QSet<QString> ids;
-    QString failure;
-};
-
-PackedIdsRead readPackedCoverIds(const QString &assetRoot, const QString &key)
-{
-    PackedIdsRead read;
-    try {
-        const QByteArray text = AssetBundle(assetRoot).load(key);
-        const std::optional<ordered_json> root = json::parse(text.toStdString());
-        if (!root)
-            throw std::runtime_error("The snapshot is not JSON");
-        if (root->is_object() && root->contains("books") && (*root)["books"].is_array()) {
-            for (const ordered_json &book : (*root)["books"]) {
-                if (!book.is_object())
-                    continue;
-                const QString id = idText(book.contains("id") ? book["id"] : ordered_json()).trimmed();
-                if (!id.isEmpty())
-                    read.ids.insert(id);
-            }
-        }
-    } catch (const std::exception &error) {
-        read.failure = coverFailureText(error);
-    }
-    return read;
-}
-
 struct CoverWrite {
     bool written = false;
     QString failure;
@@ -115,9 +81,21 @@ CoverWrite writeCoverFile(const QString &path, const QByteArray &bytes)
 
 } // namespace
 
+BookCoverCache::BookCoverCache(Context context, std::unique_ptr<HttpClient> client)
+    : m_context(std::move(context))
+    , m_db(m_context.db)
+    , m_client(std::move(client))
+{
+}
+
+BookCoverCache::~BookCoverCache()
+{
+    *m_alive = false;
+}
+
 // ---- order and queue ----
 
-BookRepository::BookList BookRepository::prioritizeCoverWarmBooks(const BookList &books)
+BookCoverCache::BookList BookCoverCache::prioritizeCoverWarmBooks(const BookList &books)
 {
     QStringList order;
     QHash<QString, BookModel> byId;
@@ -153,7 +131,7 @@ BookRepository::BookList BookRepository::prioritizeCoverWarmBooks(const BookList
     return result;
 }
 
-QCoro::Task<> BookRepository::cacheMissingCovers(BookList books, int limit)
+QCoro::Task<> BookCoverCache::cacheMissingCovers(BookList books, int limit)
 {
     if (books.isEmpty())
         co_return;
@@ -169,12 +147,12 @@ QCoro::Task<> BookRepository::cacheMissingCovers(BookList books, int limit)
     }
 }
 
-void BookRepository::drainCoverBackfillQueue()
+void BookCoverCache::drainCoverBackfillQueue()
 {
     GlobalErrorHandler::startGuarded(runCoverDrain());
 }
 
-QCoro::Task<> BookRepository::runCoverDrain()
+QCoro::Task<> BookCoverCache::runCoverDrain()
 {
     const std::shared_ptr<bool> alive = m_alive;
     try {
@@ -187,7 +165,7 @@ QCoro::Task<> BookRepository::runCoverDrain()
             co_await std::move(caching);
             if (!*alive)
                 co_return;
-            QCoro::Task<> pause = m_context.routing.clock.delay(kCoverDrainPause);
+            QCoro::Task<> pause = m_context.clock.delay(kCoverDrainPause);
             co_await std::move(pause);
             if (!*alive)
                 co_return;
@@ -205,7 +183,7 @@ QCoro::Task<> BookRepository::runCoverDrain()
     }
 }
 
-QCoro::Task<int> BookRepository::cacheCoversTogether(BookList books)
+QCoro::Task<int> BookCoverCache::cacheCoversTogether(BookList books)
 {
     std::vector<QCoro::Task<bool>> running;
     running.reserve(size_t(books.size()));
@@ -227,7 +205,7 @@ QCoro::Task<int> BookRepository::cacheCoversTogether(BookList books)
     co_return saved;
 }
 
-QCoro::Task<int> BookRepository::warmCoverCache(BookList books, int limit)
+QCoro::Task<int> BookCoverCache::warmCoverCache(BookList books, int limit)
 {
     if (limit <= 0)
         co_return 0;
@@ -237,7 +215,7 @@ QCoro::Task<int> BookRepository::warmCoverCache(BookList books, int limit)
     for (qsizetype at = 0; at < chosen.size(); at += kCoverBatchSize) {
         QCoro::Task<int> caching = cacheCoversTogether(chosen.mid(at, kCoverBatchSize));
         saved += co_await std::move(caching);
-        QCoro::Task<> pause = m_context.routing.clock.delay(kCoverWarmPause);
+        QCoro::Task<> pause = m_context.clock.delay(kCoverWarmPause);
         co_await std::move(pause);
         if (!*alive)
             co_return saved;
@@ -247,7 +225,7 @@ QCoro::Task<int> BookRepository::warmCoverCache(BookList books, int limit)
 
 // ---- one book ----
 
-QCoro::Task<bool> BookRepository::cacheCoverForBook(BookModel book, bool forceRefresh)
+QCoro::Task<bool> BookCoverCache::cacheCoverForBook(BookModel book, bool forceRefresh)
 {
     const QString id = book.id;
     std::shared_ptr<SingleFlight<bool>> &slot = m_coverInFlight[id];
@@ -275,7 +253,7 @@ QCoro::Task<bool> BookRepository::cacheCoverForBook(BookModel book, bool forceRe
     co_return saved;
 }
 
-QCoro::Task<std::optional<QString>> BookRepository::localCoverPathForBook(QString bookId)
+QCoro::Task<std::optional<QString>> BookCoverCache::localCoverPathForBook(QString bookId)
 {
     QCoro::Task<std::optional<BookModel>> reading = m_db.getBookById(std::move(bookId));
     const std::optional<BookModel> book = co_await std::move(reading);
@@ -285,7 +263,7 @@ QCoro::Task<std::optional<QString>> BookRepository::localCoverPathForBook(QStrin
     co_return path;
 }
 
-QCoro::Task<bool> BookRepository::cacheCoverIfNeeded(BookModel book, bool forceRefresh)
+QCoro::Task<bool> BookCoverCache::cacheCoverIfNeeded(BookModel book, bool forceRefresh)
 {
     const std::shared_ptr<bool> alive = m_alive;
     QCoro::Task<QSet<QString>> loadingIds = ensureBundledCoverIds();
@@ -306,7 +284,7 @@ QCoro::Task<bool> BookRepository::cacheCoverIfNeeded(BookModel book, bool forceR
     const QString current = storedPath.value_or(book.localCoverPath.value_or(QString()));
 
     try {
-        QCoro::Task<QString> locating = supportDirectory();
+        QCoro::Task<QString> locating = m_context.supportDirectory();
         const QString support = co_await std::move(locating);
         if (!*alive)
             co_return false;
@@ -345,7 +323,7 @@ QCoro::Task<bool> BookRepository::cacheCoverIfNeeded(BookModel book, bool forceR
                 co_return saved;
             if (saved) {
                 logCover(book, u"✓ saved to "_s + shortenSource(target));
-                notifyBooksChangedDebounced();
+                m_context.coversChanged();
                 co_return true;
             }
         }
@@ -359,9 +337,9 @@ QCoro::Task<bool> BookRepository::cacheCoverIfNeeded(BookModel book, bool forceR
 
 // ---- sources ----
 
-QStringList BookRepository::coverSourceCandidates(const BookModel &book, const QSet<QString> &packedIds) const
+QStringList BookCoverCache::coverSourceCandidates(const BookModel &book, const QSet<QString> &packedIds) const
 {
-    QString base = m_context.routing.api.primaryBaseUrl();
+    QString base = m_context.api.primaryBaseUrl();
     while (base.endsWith(u'/'))
         base.chop(1);
     QStringList candidates;
@@ -394,7 +372,7 @@ QStringList BookRepository::coverSourceCandidates(const BookModel &book, const Q
     return candidates;
 }
 
-QCoro::Task<QSet<QString>> BookRepository::ensureBundledCoverIds()
+QCoro::Task<QSet<QString>> BookCoverCache::ensureBundledCoverIds()
 {
     if (m_packedCoverIds) {
         QSet<QString> ids = *m_packedCoverIds; // a copy: co_return moves from the name it is given
@@ -405,13 +383,13 @@ QCoro::Task<QSet<QString>> BookRepository::ensureBundledCoverIds()
     co_return ids;
 }
 
-QCoro::Task<QSet<QString>> BookRepository::loadBundledCoverIds()
+QCoro::Task<QSet<QString>> BookCoverCache::loadBundledCoverIds()
 {
     const std::shared_ptr<bool> alive = m_alive;
     const QString root = m_context.assetRoot.isEmpty() ? AssetBundle::root().rootDir() : m_context.assetRoot;
-    QCoro::Task<PackedIdsRead> reading
-        = threadHandOff::run([root] { return readPackedCoverIds(root, kSnapshotAsset); });
-    PackedIdsRead read = co_await std::move(reading);
+    QCoro::Task<packedCoverIds::Read> reading
+        = threadHandOff::run([root] { return packedCoverIds::read(root, kSnapshotAsset); });
+    packedCoverIds::Read read = co_await std::move(reading);
     if (!read.failure.isEmpty())
         qDebug().noquote() << u"[Cover] failed to load bundled cover id set: "_s + read.failure;
     // Kept after a failure too: the asset is read once.
@@ -421,7 +399,7 @@ QCoro::Task<QSet<QString>> BookRepository::loadBundledCoverIds()
     co_return read.ids;
 }
 
-QCoro::Task<bool> BookRepository::cacheCoverFromSource(BookModel book, QString targetPath, QString candidate)
+QCoro::Task<bool> BookCoverCache::cacheCoverFromSource(BookModel book, QString targetPath, QString candidate)
 {
     const QString shortSource = shortenSource(candidate);
     try {
@@ -448,7 +426,7 @@ QCoro::Task<bool> BookRepository::cacheCoverFromSource(BookModel book, QString t
     }
 }
 
-QCoro::Task<bool> BookRepository::downloadCover(BookModel book, QString targetPath, QUrl url, QString shortSource)
+QCoro::Task<bool> BookCoverCache::downloadCover(BookModel book, QString targetPath, QUrl url, QString shortSource)
 {
     const std::shared_ptr<bool> alive = m_alive;
     QCoro::Task<HttpHeaders> building = coverRequestHeaders(url);
@@ -459,14 +437,14 @@ QCoro::Task<bool> BookRepository::downloadCover(BookModel book, QString targetPa
     // One limit for the whole answer, body included: the stream is read under the same cancellation.
     CancellationToken cancellation = request.cancellation;
     auto timedOut = std::make_shared<bool>(false);
-    const ClockTimer limit = m_context.routing.clock.singleShot(kCoverTimeout, [timedOut, cancellation]() mutable {
+    const ClockTimer limit = m_context.clock.singleShot(kCoverTimeout, [timedOut, cancellation]() mutable {
         *timedOut = true;
         cancellation.cancel();
     });
     QByteArray body;
     QByteArray contentType;
     try {
-        QCoro::Task<std::unique_ptr<HttpStream>> opening = m_coverClient->open(std::move(request));
+        QCoro::Task<std::unique_ptr<HttpStream>> opening = m_client->open(std::move(request));
         const std::unique_ptr<HttpStream> stream = co_await std::move(opening);
         if (!stream->isSuccess()) {
             logCover(book, u"HTTP %1 for "_s.arg(stream->status()) + shortSource);
@@ -517,7 +495,7 @@ QCoro::Task<bool> BookRepository::downloadCover(BookModel book, QString targetPa
     co_return recorded;
 }
 
-QCoro::Task<bool> BookRepository::recordCover(QString bookId, QString targetPath, QByteArray bytes)
+QCoro::Task<bool> BookCoverCache::recordCover(QString bookId, QString targetPath, QByteArray bytes)
 {
     QCoro::Task<CoverWrite> writing
         = threadHandOff::run([targetPath, bytes = std::move(bytes)] { return writeCoverFile(targetPath, bytes); });
@@ -531,12 +509,12 @@ QCoro::Task<bool> BookRepository::recordCover(QString bookId, QString targetPath
     co_return true;
 }
 
-QCoro::Task<HttpHeaders> BookRepository::coverRequestHeaders(QUrl url)
+QCoro::Task<HttpHeaders> BookCoverCache::coverRequestHeaders(QUrl url)
 {
     HttpHeaders headers;
     headers.set("Accept", kCoverAccept);
     // The token goes only to the back end's own origins, and only encrypted: isAppOrigin also accepts plain HTTP.
-    if (url.scheme() != u"https" || !m_context.routing.api.isAppOrigin(url))
+    if (url.scheme() != u"https" || !m_context.api.isAppOrigin(url))
         co_return headers;
     try {
         QCoro::Task<QString> reading = TokenStore::trimmedAccessToken(m_context.tokens);
@@ -551,7 +529,7 @@ QCoro::Task<HttpHeaders> BookRepository::coverRequestHeaders(QUrl url)
 
 // ---- file rules ----
 
-QString BookRepository::resolveCoverExtension(const QString &candidate)
+QString BookCoverCache::resolveCoverExtension(const QString &candidate)
 {
     static const QStringList known {u".png"_s, u".jpg"_s, u".jpeg"_s, u".webp"_s, u".gif"_s, u".bmp"_s, u".avif"_s};
     QString path;
@@ -572,7 +550,7 @@ QString BookRepository::resolveCoverExtension(const QString &candidate)
     return known.contains(extension) ? extension : u".jpg"_s;
 }
 
-bool BookRepository::isBookCoverStale(const BookModel &book, const QString &path)
+bool BookCoverCache::isBookCoverStale(const BookModel &book, const QString &path)
 {
     if (book.updatedAt <= 0)
         return false;
@@ -583,7 +561,7 @@ bool BookRepository::isBookCoverStale(const BookModel &book, const QString &path
     return !modified.isValid() || modified.toMSecsSinceEpoch() < book.updatedAt;
 }
 
-bool BookRepository::isCorruptedCoverFile(const QString &path)
+bool BookCoverCache::isCorruptedCoverFile(const QString &path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))

@@ -1,10 +1,10 @@
 #include "app/services/books/book_repository.h"
 
 #include "app/services/books/book_catalogue_merge.h"
+#include "app/services/books/book_cover_cache.h"
 #include "app/services/books/book_local_db.h"
 #include "app/services/books/book_remote_api.h"
 #include "app/services/books/book_service.h"
-#include "app/services/startup/service_registry.h"
 #include "app/storage/storage_paths.h"
 #include "app/utils/async/clock.h"
 #include "engine/thread_hand_off.h"
@@ -71,11 +71,6 @@ void removeTreeWithoutFollowingLinks(const QString &path)
 
 } // namespace
 
-BookRepository::Context BookRepository::Context::process()
-{
-    return Context {RoutingHttpClient::Context::process()};
-}
-
 BookRepository::BookRepository(Context context, Transports transports)
     : m_context(std::move(context))
     , m_db(m_context.db ? *m_context.db : BookLocalDb::instance())
@@ -84,19 +79,17 @@ BookRepository::BookRepository(Context context, Transports transports)
     , m_bookService(std::make_unique<BookService>(BookService::Context {m_context.routing, m_context.preferences,
                                                       m_context.tokens, nullptr, m_context.supportPath},
           std::move(transports.bookService)))
-    , m_coverClient(RoutingHttpClient::create(
-          m_context.routing, std::move(transports.covers), {m_context.preferences, m_context.tokens}))
+    , m_covers(std::make_unique<BookCoverCache>(
+          BookCoverCache::Context {m_context.routing.api, m_context.routing.clock, m_db, m_context.tokens,
+              m_context.assetRoot, [this] { return supportDirectory(); }, [this] { notifyBooksChangedDebounced(); }},
+          RoutingHttpClient::create(
+              m_context.routing, std::move(transports.covers), {m_context.preferences, m_context.tokens})))
 {
 }
 
 BookRepository::~BookRepository()
 {
     *m_alive = false;
-}
-
-BookRepository &BookRepository::instance()
-{
-    return ServiceRegistry::current().get<BookRepository>([] { return std::make_shared<BookRepository>(); });
 }
 
 QCoro::Task<QString> BookRepository::supportDirectory()
@@ -371,7 +364,7 @@ QCoro::Task<> BookRepository::resetOfflineStorage()
     const QString support = co_await std::move(locating);
     if (!support.isEmpty()) {
         QCoro::Task<void> removing = threadHandOff::run([support] {
-            for (const QString &folder : {kCoverFolder, u"article_thumbnails"_s, u"image_cache"_s}) {
+            for (const QString &folder : {BookCoverCache::kCoverFolder, u"article_thumbnails"_s, u"image_cache"_s}) {
                 const QString path = support + u'/' + folder;
                 if (QFileInfo(path).isSymLink() || QFileInfo::exists(path))
                     removeTreeWithoutFollowingLinks(path);
@@ -382,4 +375,31 @@ QCoro::Task<> BookRepository::resetOfflineStorage()
     notifyBooksChanged();
     m_categoriesChanged.add({});
     m_jobsChanged.add({});
+}
+
+// ---- cover cache ----
+
+QCoro::Task<> BookRepository::cacheMissingCovers(BookList books, int limit)
+{
+    return m_covers->cacheMissingCovers(std::move(books), limit);
+}
+
+QCoro::Task<int> BookRepository::warmCoverCache(BookList books, int limit)
+{
+    return m_covers->warmCoverCache(std::move(books), limit);
+}
+
+QCoro::Task<bool> BookRepository::cacheCoverForBook(BookModel book, bool forceRefresh)
+{
+    return m_covers->cacheCoverForBook(std::move(book), forceRefresh);
+}
+
+QCoro::Task<std::optional<QString>> BookRepository::localCoverPathForBook(QString bookId)
+{
+    return m_covers->localCoverPathForBook(std::move(bookId));
+}
+
+QCoro::Task<HttpHeaders> BookRepository::coverRequestHeaders(QUrl url)
+{
+    return m_covers->coverRequestHeaders(std::move(url));
 }

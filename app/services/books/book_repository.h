@@ -25,6 +25,7 @@
 #include <qcoro/qcorotask.h>
 #include <variant>
 
+class BookCoverCache;
 class BookLocalDb;
 class BookRemoteApi;
 class BookService;
@@ -33,9 +34,9 @@ class TokenStore;
 
 // The offline-first front of the book catalogue. Screens watch the library database through its streams; it keeps
 // that database fresh by merging what the back end lists without losing what only the device knows, owns the
-// transfer-job rows, announces every write, resets the offline catalogue, and keeps the cover cache (one file per
-// book in "book_covers"). One for the program; tests build their own. Everything runs on the UI thread; database
-// statements run on the library's worker.
+// transfer-job rows, announces every write, resets the offline catalogue, and owns the cover cache (a BookCoverCache,
+// whose calls it forwards for its callers). One for the program; tests build their own. Everything runs on the UI
+// thread; database statements run on the library's worker.
 class BookRepository final : public TransferJobRecorder, public BookCoverSource {
 public:
     using BookList = QList<BookModel>;
@@ -52,16 +53,6 @@ public:
     static constexpr qint64 kStalledAfterMs = 30000;
     static constexpr int kHomeNewestBooks = 48;
     static constexpr int kHomeBooksPerCategory = 18;
-
-    static constexpr int kCoverBatchSize = 3;
-    static constexpr std::chrono::milliseconds kCoverDrainPause {90};
-    static constexpr std::chrono::milliseconds kCoverWarmPause {70};
-    static constexpr std::chrono::seconds kCoverTimeout {12};
-    // Larger answers are refused like a page that is not a picture.
-    static constexpr qint64 kMaxCoverBytes = 20 * 1024 * 1024;
-    static inline const QString kCoverFolder = QStringLiteral("book_covers");
-    static inline const QString kSnapshotAsset = QStringLiteral("assets/offline/bookshelf_snapshot.json");
-    static inline const QString kPackedCoverPrefix = QStringLiteral("assets/offline/images/books/");
 
     struct Context {
         RoutingHttpClient::Context routing;
@@ -120,24 +111,12 @@ public:
     // Empties the catalogue tables and deletes the cover, article-thumbnail and image caches.
     QCoro::Task<> resetOfflineStorage();
 
-    // ---- cover cache ----
-    // Queues the first `limit` books (newest first) for background download; returns once they are queued.
+    // ---- cover cache: the repository's BookCoverCache ----
+    BookCoverCache &covers() { return *m_covers; }
     QCoro::Task<> cacheMissingCovers(BookList books, int limit);
-    // Downloads the covers of the first `limit` distinct books, 3 at a time; the number of files saved.
     QCoro::Task<int> warmCoverCache(BookList books, int limit);
-    // True when a new cover file was saved and recorded. Calls for one book at the same time share one download.
     QCoro::Task<bool> cacheCoverForBook(BookModel book, bool forceRefresh = false) override;
     QCoro::Task<std::optional<QString>> localCoverPathForBook(QString bookId) override;
-
-    // The order covers are fetched in: one book per trimmed identifier, newest first.
-    static BookList prioritizeCoverWarmBooks(const BookList &books);
-    // The places a book's cover may come from, in order: upload paths, record addresses, packed covers.
-    QStringList coverSourceCandidates(const BookModel &book, const QSet<QString> &packedIds) const;
-    // The cover file's extension for a candidate (".jpg" unless a known picture extension).
-    static QString resolveCoverExtension(const QString &candidate);
-    static bool isBookCoverStale(const BookModel &book, const QString &path);
-    static bool isCorruptedCoverFile(const QString &path);
-    // "Accept" always; "Authorization" with the stored token only for HTTPS on the back end's own origins.
     QCoro::Task<HttpHeaders> coverRequestHeaders(QUrl url) override;
 
 private:
@@ -163,21 +142,11 @@ private:
     QCoro::Task<> runCategoriesEmit(std::weak_ptr<CategoryStream> stream);
     QCoro::Task<> runJobsEmit(std::weak_ptr<JobStream> stream);
 
-    void drainCoverBackfillQueue();
-    QCoro::Task<> runCoverDrain();
-    QCoro::Task<bool> cacheCoverIfNeeded(BookModel book, bool forceRefresh);
-    QCoro::Task<QSet<QString>> ensureBundledCoverIds();
-    QCoro::Task<QSet<QString>> loadBundledCoverIds();
-    QCoro::Task<bool> cacheCoverFromSource(BookModel book, QString targetPath, QString candidate);
-    QCoro::Task<bool> downloadCover(BookModel book, QString targetPath, QUrl url, QString shortSource);
-    QCoro::Task<bool> recordCover(QString bookId, QString targetPath, QByteArray bytes);
-    QCoro::Task<int> cacheCoversTogether(BookList books);
-
     Context m_context;
     BookLocalDb &m_db;
     std::unique_ptr<BookRemoteApi> m_remote;
     std::unique_ptr<BookService> m_bookService;
-    std::unique_ptr<RoutingHttpClient> m_coverClient;
+    std::unique_ptr<BookCoverCache> m_covers;
 
     BroadcastStream<std::monostate> m_booksChanged;
     BroadcastStream<std::monostate> m_categoriesChanged;
@@ -185,13 +154,6 @@ private:
     bool m_refreshRunning = false;
     ClockTimer m_booksChangedTimer;
 
-    // Books waiting for a background cover download, in queue order.
-    QStringList m_coverQueueOrder;
-    QHash<QString, BookModel> m_coverQueue;
-    bool m_coverBackfillRunning = false;
-    std::map<QString, std::shared_ptr<SingleFlight<bool>>> m_coverInFlight;
-    std::optional<QSet<QString>> m_packedCoverIds;
-    SingleFlight<QSet<QString>> m_packedCoverIdsLoading;
     // Cleared when the repository goes, so late continuations of its own background work stop.
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };

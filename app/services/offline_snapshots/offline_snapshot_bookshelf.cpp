@@ -3,6 +3,7 @@
 #include "app/services/books/book_service.h"
 #include "app/services/offline_snapshots/offline_snapshot_service.h"
 #include "app/services/offline_snapshots/seed_book_content.h"
+#include "app/services/offline_snapshots/snapshot_rules.h"
 #include "app/storage/prefs_store.h"
 #include "app/storage/storage_paths.h"
 #include "app/utils/books/book_id.h"
@@ -33,15 +34,6 @@ QList<BookModel> booksWithValidIds(const QList<BookModel> &books)
 
 } // namespace
 
-BookshelfSnapshotData OfflineSnapshotService::parseBookshelfSnapshot(const ordered_json &document)
-{
-    BookshelfSnapshotData data;
-    data.categories = parseCategories(json::findAny(document, {"categories"}));
-    data.books = parseBooks(json::findAny(document, {"books"}));
-    data.recommendedBookIds = parseStringList(json::findAny(document, {"recommendedBookIds"}));
-    return data;
-}
-
 QCoro::Task<BookshelfSnapshotData> OfflineSnapshotService::readBookshelfSnapshot(bool preferBundledAsset)
 {
     QCoro::Task<std::optional<ordered_json>> loading
@@ -49,7 +41,7 @@ QCoro::Task<BookshelfSnapshotData> OfflineSnapshotService::readBookshelfSnapshot
     const std::optional<ordered_json> document = co_await std::move(loading);
     if (!document)
         co_return BookshelfSnapshotData {};
-    co_return parseBookshelfSnapshot(*document);
+    co_return SnapshotRules::parseBookshelfSnapshot(*document);
 }
 
 QCoro::Task<> OfflineSnapshotService::saveBookshelfSnapshot(BookshelfSnapshotUpdate update)
@@ -69,16 +61,17 @@ QCoro::Task<> OfflineSnapshotService::runSaveBookshelfSnapshot(BookshelfSnapshot
             document["schemaVersion"] = 1;
         document["generatedAt"] = nowIso();
         if (update.categories)
-            document["categories"] = jsonList(*update.categories);
+            document["categories"] = SnapshotRules::jsonList(*update.categories);
         if (update.books) {
             const ordered_json *storedBooks = json::findAny(document, {"books"});
-            QCoro::Task<QList<BookModel>> preparing
-                = prepareBooksForPreview(parseCategories(json::findAny(document, {"categories"})),
-                    storedBooks ? *storedBooks : ordered_json(), *update.books);
-            document["books"] = jsonList(co_await std::move(preparing));
+            QCoro::Task<QList<BookModel>> preparing = m_previewBooks.prepareBooksForPreview(
+                SnapshotRules::parseCategories(json::findAny(document, {"categories"})),
+                storedBooks ? *storedBooks : ordered_json(), *update.books);
+            document["books"] = SnapshotRules::jsonList(co_await std::move(preparing));
         }
         if (update.recommendedBookIds)
-            document["recommendedBookIds"] = stringList(dedupeStringList(*update.recommendedBookIds));
+            document["recommendedBookIds"]
+                = SnapshotRules::stringList(SnapshotRules::dedupeStringList(*update.recommendedBookIds));
         auto shared = std::make_shared<const ordered_json>(std::move(document));
         QCoro::Task<QString> encoding = threadHandOff::run([shared] { return json::compactText(*shared); });
         const QString text = co_await encoding;

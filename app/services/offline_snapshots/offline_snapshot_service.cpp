@@ -2,35 +2,24 @@
 
 #include "app/platform/system/system_clock.h"
 #include "app/services/books/book_local_db.h"
-#include "app/services/books/home_discovery_selection.h"
 #include "app/services/offline_snapshots/snapshot_codec.h"
-#include "app/services/startup/service_registry.h"
+#include "app/services/offline_snapshots/snapshot_rules.h"
 #include "app/storage/prefs_store.h"
 #include "app/utils/async/clock.h"
-#include "app/utils/books/book_id.h"
 #include "app/utils/text/content_text.h"
 #include "engine/thread_hand_off.h"
 
 #include <QDebug>
-#include <QFileInfo>
-#include <QHash>
-#include <algorithm>
 
 using namespace Qt::Literals::StringLiterals;
 
 OfflineSnapshotService::OfflineSnapshotService(Context context)
     : m_context(std::move(context))
+    , m_previewBooks(m_context.assets)
 {
 }
 
 OfflineSnapshotService::~OfflineSnapshotService() = default;
-
-OfflineSnapshotService &OfflineSnapshotService::instance()
-{
-    static SystemClock clock;
-    return ServiceRegistry::current().get<OfflineSnapshotService>(
-        [] { return std::make_shared<OfflineSnapshotService>(Context {.clock = &clock, .preferences = nullptr}); });
-}
 
 QCoro::Task<PrefsStore> OfflineSnapshotService::prefs()
 {
@@ -182,211 +171,4 @@ QCoro::Task<std::optional<ordered_json>> OfflineSnapshotService::readBundledSnap
                 + "): " + QString::fromUtf8(error.what());
     }
     co_return std::nullopt;
-}
-
-void OfflineSnapshotService::parseList(const ordered_json *raw, const Builder &build)
-{
-    if (raw == nullptr || !raw->is_array())
-        return;
-    for (const ordered_json &element : *raw) {
-        if (!element.is_object())
-            continue;
-        try {
-            build(element);
-        } catch (const std::exception &) {
-            // A record that cannot be built is skipped; the rest of the list stays.
-        }
-    }
-}
-
-QStringList OfflineSnapshotService::parseStringList(const ordered_json *raw)
-{
-    if (raw == nullptr || !raw->is_array())
-        return {};
-    QStringList texts;
-    for (const ordered_json &element : *raw)
-        texts += element.is_null() ? QString() : contentText::textForm(element);
-    return dedupeStringList(texts);
-}
-
-QStringList OfflineSnapshotService::dedupeStringList(const QStringList &texts)
-{
-    QStringList result;
-    QSet<QString> seen;
-    for (const QString &text : texts) {
-        const QString trimmedText = contentText::trimmed(text);
-        if (trimmedText.isEmpty() || seen.contains(trimmedText))
-            continue;
-        seen.insert(trimmedText);
-        result += trimmedText;
-    }
-    return result;
-}
-
-std::optional<QDateTime> OfflineSnapshotService::parseGeneratedAt(const ordered_json *raw)
-{
-    if (raw == nullptr || raw->is_null())
-        return std::nullopt;
-    const QString text = contentText::trimmed(contentText::textForm(*raw));
-    if (text.isEmpty())
-        return std::nullopt;
-    std::optional<QDateTime> time = json::parseIsoTime(text);
-    if (time)
-        time = time->toUTC();
-    return time;
-}
-
-QList<BookModel> OfflineSnapshotService::parseBooks(const ordered_json *raw)
-{
-    QList<BookModel> books;
-    parseList(raw, [&](const ordered_json &object) { books += BookModel::fromJson(object); });
-    return books;
-}
-
-QList<BookCategory> OfflineSnapshotService::parseCategories(const ordered_json *raw)
-{
-    QList<BookCategory> categories;
-    parseList(raw, [&](const ordered_json &object) { categories += BookCategory::fromJson(object); });
-    return categories;
-}
-
-ordered_json OfflineSnapshotService::jsonList(const QList<BookModel> &books)
-{
-    ordered_json list = ordered_json::array();
-    for (const BookModel &book : books)
-        list.push_back(book.toJson());
-    return list;
-}
-
-ordered_json OfflineSnapshotService::jsonList(const QList<BookCategory> &categories)
-{
-    ordered_json list = ordered_json::array();
-    for (const BookCategory &category : categories)
-        list.push_back(category.toJson());
-    return list;
-}
-
-ordered_json OfflineSnapshotService::stringList(const QStringList &texts)
-{
-    ordered_json list = ordered_json::array();
-    for (const QString &text : texts)
-        list.push_back(text);
-    return list;
-}
-
-qint64 OfflineSnapshotService::bookSortDate(const BookModel &book)
-{
-    return std::max<qint64>(0, book.createdDateMillis());
-}
-
-QList<BookModel> OfflineSnapshotService::limitBooksForPreview(const QList<BookModel> &books, int limit)
-{
-    if (limit < 1)
-        return {};
-    QList<BookModel> sorted;
-    for (const BookModel &book : books) {
-        if (!contentText::isBlank(book.id))
-            sorted += book;
-    }
-    // Stable: books of one date keep their input order, so the same input always saves the same list.
-    std::stable_sort(sorted.begin(), sorted.end(),
-        [](const BookModel &a, const BookModel &b) { return bookSortDate(a) > bookSortDate(b); });
-    QList<BookModel> result;
-    QSet<QString> seen;
-    for (const BookModel &book : sorted) {
-        if (result.size() >= limit)
-            break;
-        const QString id = contentText::trimmed(book.id);
-        if (seen.contains(id))
-            continue;
-        seen.insert(id);
-        result += book;
-    }
-    return result;
-}
-
-bool OfflineSnapshotService::assetExists(const QString &assetPath)
-{
-    const auto known = m_assetExistsCache.constFind(assetPath);
-    if (known != m_assetExistsCache.constEnd())
-        return *known;
-    bool exists = false;
-    try {
-        const QFileInfo file(m_context.assets.filePath(assetPath));
-        exists = file.isFile() && file.isReadable();
-    } catch (const AssetBundle::Error &) {
-        exists = false; // a path that would leave the bundle names no asset
-    }
-    m_assetExistsCache.insert(assetPath, exists);
-    return exists;
-}
-
-std::optional<BookModel> OfflineSnapshotService::normalizeBookForReadyPreview(const BookModel &book)
-{
-    const QString id = contentText::trimmed(book.id);
-    // An identifier that could not name a book folder is refused before it is used in an asset path.
-    if (id.isEmpty() || !isValidBookId(id))
-        return std::nullopt;
-    if (book.localCoverPath && !contentText::isBlank(*book.localCoverPath))
-        return book;
-    QStringList candidates {contentText::trimmed(book.thumbnailUrl.value_or(QString())),
-        contentText::trimmed(book.coverUrl.value_or(QString()))};
-    for (const QString &extension : {u".png"_s, u".jpg"_s, u".jpeg"_s, u".webp"_s})
-        candidates += kBookImagesFolder + id + extension;
-    for (const QString &candidate : candidates) {
-        if (candidate.startsWith(u"assets/") && assetExists(candidate))
-            return book.copyWith({.coverUrl = candidate, .thumbnailUrl = candidate});
-    }
-    return std::nullopt;
-}
-
-QCoro::Task<QList<BookModel>> OfflineSnapshotService::prepareBooksForPreview(
-    QList<BookCategory> categories, ordered_json rawBooks, QList<BookModel> givenBooks)
-{
-    const QList<BookModel> candidates = HomeDiscoverySelection::previewBooks(
-        limitBooksForPreview(givenBooks, int(givenBooks.size())), categories, 180);
-    const QList<BookModel> storedBooks = parseBooks(&rawBooks);
-    QHash<QString, BookModel> storedById;
-    for (const BookModel &book : storedBooks) {
-        const QString id = contentText::trimmed(book.id);
-        if (!id.isEmpty())
-            storedById.insert(id, book);
-    }
-    QList<BookModel> taken;
-    QSet<QString> takenIds;
-    const auto addIfReady = [&](const BookModel &book) {
-        const std::optional<BookModel> ready = normalizeBookForReadyPreview(book);
-        if (!ready)
-            return false;
-        const QString id = contentText::trimmed(ready->id);
-        if (id.isEmpty() || takenIds.contains(id))
-            return false;
-        takenIds.insert(id);
-        taken += *ready;
-        return true;
-    };
-    const auto pick = [](const std::optional<QString> &mine, const std::optional<QString> &stored) {
-        return mine && !contentText::isBlank(*mine) ? mine : stored;
-    };
-    for (const BookModel &candidate : candidates) {
-        if (taken.size() >= kMaxPreviewBooks)
-            break;
-        if (addIfReady(candidate))
-            continue;
-        const auto stored = storedById.constFind(contentText::trimmed(candidate.id));
-        if (stored == storedById.constEnd())
-            continue;
-        // The stored copy's offline cover stands in for the one the fresh record lacks.
-        BookModel merged = candidate;
-        merged.thumbnailUrl = pick(candidate.thumbnailUrl, stored->thumbnailUrl);
-        merged.coverUrl = pick(candidate.coverUrl, stored->coverUrl);
-        merged.localCoverPath = pick(candidate.localCoverPath, stored->localCoverPath);
-        addIfReady(merged);
-    }
-    for (const BookModel &book : storedBooks) {
-        if (taken.size() >= kMaxPreviewBooks)
-            break;
-        addIfReady(book);
-    }
-    co_return taken;
 }

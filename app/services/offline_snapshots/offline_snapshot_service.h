@@ -6,6 +6,7 @@
 #include "app/models/offline_snapshots/home_snapshot_update.h"
 #include "app/platform/files/asset_bundle.h"
 #include "app/services/articles/article_snapshot_source.h"
+#include "app/services/offline_snapshots/preview_book_selection.h"
 #include "app/utils/async/serial_chain.h"
 #include "app/utils/async/single_flight.h"
 #include "app/utils/json/json.h"
@@ -39,7 +40,6 @@ public:
     static inline const QString kHomeSnapshotAsset = QStringLiteral("assets/offline/home_snapshot.json");
     static inline const QString kHomePreviewAsset = QStringLiteral("assets/offline/home_preview.json");
     static inline const QString kBookshelfSnapshotAsset = QStringLiteral("assets/offline/bookshelf_snapshot.json");
-    static inline const QString kBookImagesFolder = QStringLiteral("assets/offline/images/books/");
     // The seed books' content, one folder per book laid out as the books folder holds a download.
     static inline const QString kSeedBooksFolder = QStringLiteral("assets/offline/books/");
     // The seed books whose content has been placed once (or found downloaded): a book deleted from the shelf
@@ -47,8 +47,6 @@ public:
     static inline const QString kSeedBooksPlacedKey = QStringLiteral("offline.seed_books_placed.v1");
     // Longer texts are decoded on a worker: decoding them would hold up a frame.
     static constexpr qsizetype kForegroundDecodeLimit = 65536;
-    static constexpr int kMaxPreviewBooks = 60;
-    static constexpr int kMaxPreviewArticles = 60;
 
     struct Context {
         const Clock *clock = nullptr;
@@ -92,7 +90,6 @@ public:
 private:
     friend struct OfflineSnapshotServiceTesting;
 
-    using Builder = std::function<void(const ordered_json &)>;
     using ArticleIndex = QHash<QString, ordered_json>;
     enum class SnapshotSlot { None, Home, Bookshelf };
     struct CachedSnapshot {
@@ -113,33 +110,6 @@ private:
     static SnapshotSlot slotOf(const QString &key);
     QString nowIso() const;
 
-    // Parsing rules shared by both snapshots.
-    static void parseList(const ordered_json *raw, const Builder &build);
-    static QStringList parseStringList(const ordered_json *raw);
-    static QStringList dedupeStringList(const QStringList &texts);
-    static std::optional<QDateTime> parseGeneratedAt(const ordered_json *raw);
-    static qint64 parseSortDate(const ordered_json *value);
-    static qint64 rawSortDate(const ordered_json &object);
-    static QString rawArticleId(const ordered_json &object);
-    static bool rawArticleHasContent(const ordered_json &object);
-    static bool isBlankField(const ordered_json &object, const char *key);
-    static QString rawArticleFamily(const ordered_json &object);
-    static HomeSnapshotData parseHomeSnapshot(const ordered_json &document);
-    static BookshelfSnapshotData parseBookshelfSnapshot(const ordered_json &document);
-    static QList<BookModel> parseBooks(const ordered_json *raw);
-    static QList<BookCategory> parseCategories(const ordered_json *raw);
-    static ordered_json jsonList(const QList<BookModel> &books);
-    static ordered_json jsonList(const QList<BookCategory> &categories);
-    static ordered_json stringList(const QStringList &texts);
-
-    // Preview books.
-    QCoro::Task<QList<BookModel>> prepareBooksForPreview(
-        QList<BookCategory> categories, ordered_json rawBooks, QList<BookModel> givenBooks);
-    std::optional<BookModel> normalizeBookForReadyPreview(const BookModel &book);
-    bool assetExists(const QString &assetPath);
-    static QList<BookModel> limitBooksForPreview(const QList<BookModel> &books, int limit);
-    static qint64 bookSortDate(const BookModel &book);
-
     // Bookshelf and bootstrap.
     QCoro::Task<> runSaveBookshelfSnapshot(BookshelfSnapshotUpdate update);
     QCoro::Task<> runBootstrapBookData();
@@ -152,19 +122,13 @@ private:
 
     // Home.
     QCoro::Task<> runSaveHomeSnapshot(HomeSnapshotUpdate update);
-    // The article lists and identifiers of a save, applied to the loaded document; pure, so it runs on a worker.
-    static void applyHomeLists(ordered_json &document, const HomeSnapshotUpdate &update);
-    static ordered_json mergeHomeArticles(const QSet<QString> &excluded, const ordered_json *stored,
-        const QString &family, const QList<ArticleModel> &given);
-    static ordered_json evictRawArticlesByIdOrFamily(
-        const QSet<QString> &excluded, const ordered_json *stored, const QString &family);
-    static ordered_json limitRawArticlesForPreview(const ordered_json &articles);
     QCoro::Task<std::optional<ordered_json>> decodeStoredHomePreview();
     QCoro::Task<std::optional<ordered_json>> decodeStoredFullAsPreview();
     QCoro::Task<ArticleIndex> loadHomeArticleRawIndex();
     void forgetHomeArticleIndex();
 
     Context m_context;
+    PreviewBookSelection m_previewBooks;
     SingleFlight<> m_bootstrapRun;
     bool m_bootstrapStarted = false;
     SerialChain m_homeWriteChain;
@@ -173,6 +137,5 @@ private:
     quint64 m_homeIndexGeneration = 0;
     CachedSnapshot m_homeSnapshot;
     CachedSnapshot m_bookshelfSnapshot;
-    QHash<QString, bool> m_assetExistsCache;
     int m_decodeCount = 0;
 };

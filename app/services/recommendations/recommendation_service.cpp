@@ -2,6 +2,7 @@
 
 #include "app/config/api_config.h"
 #include "app/platform/http/http_time_limit.h"
+#include "app/services/account/auth_reply_reader.h"
 #include "app/services/account/user_service.h"
 #include "app/services/progress/progress_prefs.h"
 #include "app/services/recommendations/home_interest_service.h"
@@ -157,7 +158,7 @@ QCoro::Task<std::optional<QString>> RecommendationService::cacheSubject()
         const QString token = stored ? contentText::trimmed(*stored) : QString();
         if (token.isEmpty())
             co_return std::nullopt;
-        if (const std::optional<ordered_json> claims = UserService::decodeJwtPayload(token);
+        if (const std::optional<ordered_json> claims = AuthReplyReader::decodeJwtPayload(token);
             claims && claims->is_object()) {
             const std::string nameIdentifier = kNameIdentifierClaim.toStdString();
             for (const char *key : {"sub", "userId", nameIdentifier.c_str()}) {

@@ -5,8 +5,10 @@
 #include "app/platform/http/http_response.h"
 #include "app/platform/http/http_time_limit.h"
 #include "app/services/songs/kazakh_song_catalogue.h"
+#include "app/services/songs/kazakh_song_recommender.h"
 #include "app/services/songs/kazakh_song_urls.h"
 #include "app/services/songs/kazakh_songs_local_query.h"
+#include "app/services/songs/kazakh_songs_offline_cache.h"
 #include "app/utils/async/clock.h"
 #include "app/utils/async/time_limit.h"
 #include "app/utils/json/json.h"
@@ -82,14 +84,12 @@ std::optional<KazakhSongPlaybackInfo> serverPlayback(const HttpResponse &respons
 
 KazakhSongsService::KazakhSongsService(Context context)
     : m_context(std::move(context))
-    , m_alive(std::make_shared<bool>(true))
+    , m_offlineCache(std::make_unique<KazakhSongsOfflineCache>(*this))
+    , m_recommender(std::make_unique<KazakhSongRecommender>(*this))
 {
 }
 
-KazakhSongsService::~KazakhSongsService()
-{
-    *m_alive = false;
-}
+KazakhSongsService::~KazakhSongsService() = default;
 
 QCoro::Task<HttpHeaders> KazakhSongsService::buildHeaders(
     std::optional<QString> countryCode, bool includeJsonContentType)
@@ -237,8 +237,8 @@ QCoro::Task<bool> KazakhSongsService::checkInternetAvailable()
     const QString host = QUrl(m_context.api.primaryBaseUrl()).host();
     try {
         QCoro::Task<std::optional<QString>> lookup = m_context.lookupHost(host);
-        const std::optional<QString> address = co_await withinTimeLimit(
-            m_context.clock, std::chrono::milliseconds(kLookupTimeout), std::move(lookup));
+        const std::optional<QString> address
+            = co_await withinTimeLimit(m_context.clock, std::chrono::milliseconds(kLookupTimeout), std::move(lookup));
         co_return address && !address->isEmpty();
     } catch (...) {
         co_return false;
@@ -298,4 +298,113 @@ RecommendedSong KazakhSongsService::eventSong(const KazakhSongItem &song)
     if (const std::optional<int> year = song.parsedNumericYear())
         out.year = *year;
     return out;
+}
+
+// ---- the offline cache and the recommender ----
+
+QCoro::Task<> KazakhSongsService::ensureCacheRegistryLoaded()
+{
+    return m_offlineCache->ensureCacheRegistryLoaded();
+}
+
+QCoro::Task<QList<CachedKazakhSongEntry>> KazakhSongsService::getCachedSongs(std::optional<QString> countryCode)
+{
+    return m_offlineCache->getCachedSongs(std::move(countryCode));
+}
+
+QCoro::Task<std::optional<CachedKazakhSongEntry>> KazakhSongsService::getCachedEntry(QString songId)
+{
+    return m_offlineCache->getCachedEntry(std::move(songId));
+}
+
+bool KazakhSongsService::isSongCachedSync(const QString &songId) const
+{
+    return m_offlineCache->isSongCachedSync(songId);
+}
+
+QCoro::Task<std::optional<QString>> KazakhSongsService::prepareSongStagingDownload(KazakhSongItem song)
+{
+    return m_offlineCache->prepareSongStagingDownload(std::move(song));
+}
+
+QCoro::Task<std::optional<CachedKazakhSongEntry>> KazakhSongsService::cacheSongOnPlaybackCompleted(KazakhSongItem song)
+{
+    return m_offlineCache->cacheSongOnPlaybackCompleted(std::move(song));
+}
+
+const QList<CachedKazakhSongEntry> &KazakhSongsService::cachedSongs() const
+{
+    return m_offlineCache->cachedSongs();
+}
+
+BroadcastStream<QList<CachedKazakhSongEntry>> &KazakhSongsService::cachedSongsNotifier()
+{
+    return m_offlineCache->cachedSongsNotifier();
+}
+
+QString KazakhSongsService::songFilePath(const QString &songId) const
+{
+    return m_offlineCache->songFilePath(songId);
+}
+
+QString KazakhSongsService::stagingFilePath(const QString &songId) const
+{
+    return m_offlineCache->stagingFilePath(songId);
+}
+
+QCoro::Task<> KazakhSongsService::ensureRecommendationStateLoaded()
+{
+    return m_recommender->ensureRecommendationStateLoaded();
+}
+
+QCoro::Task<> KazakhSongsService::recordSongPlayed(KazakhSongItem song)
+{
+    return m_recommender->recordSongPlayed(std::move(song));
+}
+
+QCoro::Task<> KazakhSongsService::recordSongSkipped(
+    KazakhSongItem song, qint64 completionPercent, qint64 listenedSeconds)
+{
+    return m_recommender->recordSongSkipped(std::move(song), completionPercent, listenedSeconds);
+}
+
+QCoro::Task<> KazakhSongsService::recordSongCompleted(KazakhSongItem song, qint64 listenedSeconds)
+{
+    return m_recommender->recordSongCompleted(std::move(song), listenedSeconds);
+}
+
+QStringList KazakhSongsService::getExcludedSongIdsWithinCooldown()
+{
+    return m_recommender->getExcludedSongIdsWithinCooldown();
+}
+
+QCoro::Task<KazakhSongRecommendationResult> KazakhSongsService::recommendSongs(
+    std::optional<QList<KazakhSongItem>> candidates, std::optional<QString> countryCode,
+    std::optional<KazakhSongItem> currentSong, bool offlineOnly, std::optional<QString> preferredCategory)
+{
+    return m_recommender->recommendSongs(std::move(candidates), std::move(countryCode), std::move(currentSong),
+        offlineOnly, std::move(preferredCategory));
+}
+
+QCoro::Task<std::optional<RecommendedKazakhSongItem>> KazakhSongsService::recommendNextSong(
+    std::optional<QList<KazakhSongItem>> candidates, std::optional<QString> countryCode,
+    std::optional<KazakhSongItem> currentSong, bool offlineOnly, std::optional<QString> preferredCategory)
+{
+    return m_recommender->recommendNextSong(std::move(candidates), std::move(countryCode), std::move(currentSong),
+        offlineOnly, std::move(preferredCategory));
+}
+
+const QMap<QString, qint64> &KazakhSongsService::playedAtBySongId() const
+{
+    return m_recommender->playedAtBySongId();
+}
+
+const QStringList &KazakhSongsService::completedSongIds() const
+{
+    return m_recommender->completedSongIds();
+}
+
+const QStringList &KazakhSongsService::skippedSongIds() const
+{
+    return m_recommender->skippedSongIds();
 }

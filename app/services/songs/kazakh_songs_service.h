@@ -31,12 +31,15 @@ class ApiConfig;
 class Clock;
 class HttpClient;
 class KazakhSongCatalogue;
+class KazakhSongRecommender;
+class KazakhSongsOfflineCache;
 class KvStore;
 struct HttpResponse;
 
 // The songs tab's gateway: the catalogue from the server with a complete fallback to the shipped catalogue, the
-// offline song cache on the device, and the listening history with the next-song choice. One instance per songs
-// tab; the shipped catalogue is shared. Server failures are never shown: each operation falls back. UI thread only.
+// offline song cache on the device (a KazakhSongsOfflineCache), and the listening history with the next-song choice
+// (a KazakhSongRecommender); it owns both and forwards their calls. One instance per songs tab; the shipped
+// catalogue is shared. Server failures are never shown: each operation falls back. UI thread only.
 class KazakhSongsService {
 public:
     static constexpr std::chrono::seconds kListTimeout {4};
@@ -111,22 +114,21 @@ public:
     // 200, not an HTML content type, and a body that begins with "{" or "[".
     static bool isJsonResponse(const HttpResponse &response);
 
-    // --- offline cache ---
+    // --- offline cache: the service's KazakhSongsOfflineCache ---
+    KazakhSongsOfflineCache &offlineCache() { return *m_offlineCache; }
     QCoro::Task<> ensureCacheRegistryLoaded();
     QCoro::Task<QList<CachedKazakhSongEntry>> getCachedSongs(std::optional<QString> countryCode);
     QCoro::Task<std::optional<CachedKazakhSongEntry>> getCachedEntry(QString songId);
     bool isSongCachedSync(const QString &songId) const;
-    // The cached file, or the staged download; none when the song may not be kept or cannot be fetched.
     QCoro::Task<std::optional<QString>> prepareSongStagingDownload(KazakhSongItem song);
     QCoro::Task<std::optional<CachedKazakhSongEntry>> cacheSongOnPlaybackCompleted(KazakhSongItem song);
     static QString resolveLocalPlaybackStreamUrl(const QString &path) { return path; }
-    // Every cached entry, newest first; replaced after every reload and write of the registry.
-    const QList<CachedKazakhSongEntry> &cachedSongs() const { return m_cachedSongs; }
-    BroadcastStream<QList<CachedKazakhSongEntry>> &cachedSongsNotifier() { return m_cachedSongsChanged; }
+    const QList<CachedKazakhSongEntry> &cachedSongs() const;
+    BroadcastStream<QList<CachedKazakhSongEntry>> &cachedSongsNotifier();
     QString songFilePath(const QString &songId) const;
     QString stagingFilePath(const QString &songId) const;
 
-    // --- listening history and recommendations ---
+    // --- listening history and recommendations: the service's KazakhSongRecommender ---
     QCoro::Task<> ensureRecommendationStateLoaded();
     QCoro::Task<> recordSongPlayed(KazakhSongItem song);
     QCoro::Task<> recordSongSkipped(KazakhSongItem song, qint64 completionPercent, qint64 listenedSeconds);
@@ -138,66 +140,26 @@ public:
     QCoro::Task<std::optional<RecommendedKazakhSongItem>> recommendNextSong(
         std::optional<QList<KazakhSongItem>> candidates, std::optional<QString> countryCode,
         std::optional<KazakhSongItem> currentSong, bool offlineOnly, std::optional<QString> preferredCategory);
-
-    const QMap<QString, qint64> &playedAtBySongId() const { return m_playedAtBySongId; }
-    const QStringList &completedSongIds() const { return m_completedSongIds; }
-    const QStringList &skippedSongIds() const { return m_skippedSongIds; }
+    const QMap<QString, qint64> &playedAtBySongId() const;
+    const QStringList &completedSongIds() const;
+    const QStringList &skippedSongIds() const;
 
     // What the general song events send of a song.
     static RecommendedSong eventSong(const KazakhSongItem &song);
 
-private:
+    // For the cache and the recommender.
+    Context &context() { return m_context; }
     QCoro::Task<HttpHeaders> buildHeaders(std::optional<QString> countryCode, bool includeJsonContentType);
+    // The server's play answer for the song, its addresses cleaned; none when it gives no playable one.
+    QCoro::Task<std::optional<KazakhSongPlaybackInfo>> servedPlayback(
+        KazakhSongItem song, std::optional<QString> countryCode);
+
+private:
     QList<KazakhSongItem> allVisibleLocalSongs(const std::optional<QString> &countryCode) const;
     QCoro::Task<std::optional<HttpResponse>> getQuietly(
         QString url, HttpHeaders headers, std::chrono::milliseconds limit);
 
-    QList<CachedKazakhSongEntry> sortedCachedEntries(const std::optional<QString> &countryCode) const;
-    QCoro::Task<> reloadCacheRegistryFromStorage();
-    QCoro::Task<> persistCacheRegistry();
-    void notifyCachedSongsChanged();
-    // The server's play answer for the song, its addresses cleaned; none when it gives no playable one.
-    QCoro::Task<std::optional<KazakhSongPlaybackInfo>> servedPlayback(
-        KazakhSongItem song, std::optional<QString> countryCode);
-    QCoro::Task<std::optional<QString>> downloadSongToStaging(KazakhSongItem song);
-    QCoro::Task<bool> downloadCandidate(QString url, QString target, CancellationToken cancel);
-    // Moves a staged file onto the song's file by one rename (copied beside it first when the rename fails).
-    static QCoro::Task<bool> moveIntoSongsFolder(QString staged, QString target);
-    // What a killed or older session left in the folders: staged files and hidden temporaries. At the first load,
-    // before anything is staged.
-    void removeLeftovers();
-    // The skipped song's staged copy goes (its download too), unless it is being saved.
-    void discardStagedSong(const KazakhSongItem &song);
-    // Drops the oldest saved songs, files and entries, until the folders fit their limit; never the kept key.
-    bool keepWithinFolderLimit(const QString &keptKey);
-
-    void pruneExpiredPlayedSongs();
-    void readRecommendationState();
-    QString playedMapText() const;
-    QCoro::Task<> persistRecommendationState();
-    void startEvent(QCoro::Task<> task);
-    QCoro::Task<> postSongRecommendationEvent(
-        qint64 completionPercent, QString eventType, qint64 listenedSeconds, QString songId);
-    QCoro::Task<std::optional<KazakhSongRecommendationResult>> askServerForNext(
-        const std::optional<KazakhSongItem> &currentSong, const QStringList &completed, const QStringList &skipped,
-        const QStringList &excluded, const std::optional<QString> &preferredCategory,
-        const std::optional<QString> &countryCode);
-
     Context m_context;
-
-    std::map<QString, CachedKazakhSongEntry> m_cacheRegistry;
-    bool m_cacheRegistryLoaded = false;
-    std::map<QString, SingleFlight<std::optional<QString>>> m_downloads;
-    std::map<QString, CancellationToken> m_stagingCancels;
-    QSet<QString> m_committing;
-    QList<CachedKazakhSongEntry> m_cachedSongs;
-    BroadcastStream<QList<CachedKazakhSongEntry>> m_cachedSongsChanged;
-
-    QMap<QString, qint64> m_playedAtBySongId;
-    QStringList m_completedSongIds;
-    QStringList m_skippedSongIds;
-    bool m_recommendationStateLoaded = false;
-
-    // Lets event tasks still running after the service has gone see that it has.
-    std::shared_ptr<bool> m_alive;
+    std::unique_ptr<KazakhSongsOfflineCache> m_offlineCache;
+    std::unique_ptr<KazakhSongRecommender> m_recommender;
 };

@@ -3,6 +3,7 @@
 #include "app/platform/desktop/dbus_local_notifications.h"
 #include "app/platform/desktop/unavailable_push_messaging.h"
 #include "app/platform/system/platform_words.h"
+#include "app/services/account/auth_reply_reader.h"
 #include "app/services/account/user_service.h"
 #include "app/services/error_reporting/global_error_handler.h"
 #include "app/services/startup/service_registry.h"
@@ -104,7 +105,7 @@ QCoro::Task<> SupportNotificationService::handleSessionChange()
 
 std::optional<QString> SupportNotificationService::tokenSubject(const QString &token)
 {
-    const std::optional<ordered_json> claims = UserService::decodeJwtPayload(token);
+    const std::optional<ordered_json> claims = AuthReplyReader::decodeJwtPayload(token);
     if (!claims || !claims->is_object())
         return std::nullopt;
     for (const char *key : {"sub", "nameid", kNameIdentifierClaim}) {

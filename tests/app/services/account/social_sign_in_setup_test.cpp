@@ -1,4 +1,5 @@
 #include "app/services/account/account_restriction_exception.h"
+#include "app/services/account/social_auth_settings.h"
 #include "app/services/account/social_sign_in_setup.h"
 #include "app/services/account/user_service.h"
 #include "tests/support/account_stand_in.h"
@@ -141,7 +142,7 @@ TEST(SocialSignInSwitches, ReadsSwitchesAndClientIds)
     };
     for (const auto &row : switches) {
         SCOPED_TRACE(row.name);
-        EXPECT_EQ(UserService::toBool(row.value ? &*row.value : nullptr, row.fallback), row.expected);
+        EXPECT_EQ(SocialAuthSettings::toBool(row.value ? &*row.value : nullptr, row.fallback), row.expected);
     }
 
     const struct {

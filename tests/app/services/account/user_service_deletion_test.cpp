@@ -1,3 +1,4 @@
+#include "app/services/account/server_error_text.h"
 #include "app/services/account/user_service.h"
 #include "app/utils/errors/user_error.h"
 #include "tests/support/account_stand_in.h"
@@ -181,7 +182,7 @@ TEST(UserServiceErrorText, ReadsTheServersMessageElseTheStatus)
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.name);
-        EXPECT_EQ(UserService::parseErrorMessage(row.body, row.status), row.text);
+        EXPECT_EQ(ServerErrorText::parseErrorMessage(row.body, row.status), row.text);
     }
 }
 

@@ -1,6 +1,7 @@
 #include "app/config/api_config.h"
 #include "app/platform/http/qt_http_client.h"
 #include "app/services/account/account_restriction_exception.h"
+#include "app/services/account/auth_reply_reader.h"
 #include "app/services/account/user_service.h"
 #include "app/services/server_access/device_id_service.h"
 #include "app/services/server_access/network_region_state.h"
@@ -78,7 +79,7 @@ TEST_F(UserServiceTest, NormalizesTokenValues)
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.value.value_or(u"<none>"_s).toStdString());
-        EXPECT_EQ(UserService::normalizeToken(row.value), row.normalized);
+        EXPECT_EQ(AuthReplyReader::normalizeToken(row.value), row.normalized);
     }
 }
 
@@ -107,25 +108,25 @@ TEST_F(UserServiceTest, FindsTokensInRepliesUpToSixLevelsDeep)
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.name);
-        EXPECT_EQ(UserService::extractTokenFromResponse(row.body), row.access);
+        EXPECT_EQ(AuthReplyReader::extractTokenFromResponse(row.body), row.access);
     }
-    EXPECT_EQ(
-        UserService::extractRefreshTokenFromResponse(ordered_json::parse(R"({"auth":{"refreshJWT":"r"}})")), u"r"_s);
-    EXPECT_EQ(UserService::extractRefreshTokenFromHeaders({{"X-Refresh-Token", "Bearer r9"}}), u"r9"_s);
+    EXPECT_EQ(AuthReplyReader::extractRefreshTokenFromResponse(ordered_json::parse(R"({"auth":{"refreshJWT":"r"}})")),
+        u"r"_s);
+    EXPECT_EQ(AuthReplyReader::extractRefreshTokenFromHeaders({{"X-Refresh-Token", "Bearer r9"}}), u"r9"_s);
 }
 
 TEST_F(UserServiceTest, ReadsUsersAndRolesFromTokenClaims)
 {
     const QString full = unsignedJwt({{"sub", "42"}, {"unique_name", "asel"}, {"email", "a@b.kz"},
         {"http://schemas.microsoft.com/ws/2008/06/identity/claims/role", {"Admin", "editor"}}, {"role", "admin"}});
-    const std::optional<UserModel> user = UserService::buildUserFromToken(full);
+    const std::optional<UserModel> user = AuthReplyReader::buildUserFromToken(full);
     ASSERT_TRUE(user);
     EXPECT_EQ(user->id, u"42"_s);
     EXPECT_EQ(user->username, u"asel"_s);
     EXPECT_EQ(user->email, u"a@b.kz"_s);
     EXPECT_EQ(user->roles, (QStringList {u"admin"_s, u"editor"_s})); // "role" first; repeats by letter case dropped
-    EXPECT_EQ(UserService::buildUserFromToken(unsignedJwt({{"iat", 1}})), std::nullopt);
-    EXPECT_EQ(UserService::buildUserFromToken(u"not-a-token"_s), std::nullopt);
+    EXPECT_EQ(AuthReplyReader::buildUserFromToken(unsignedJwt({{"iat", 1}})), std::nullopt);
+    EXPECT_EQ(AuthReplyReader::buildUserFromToken(u"not-a-token"_s), std::nullopt);
 }
 
 TEST_F(UserServiceTest, UsesAFreshTokenAndRefreshesOneAboutToRunOut)

@@ -1,3 +1,4 @@
+#include "app/services/books/book_cover_cache.h"
 #include "app/services/books/book_repository.h"
 #include "tests/app/services/books/book_repository_fixture.h"
 #include "tests/support/captured_messages.h"
@@ -45,7 +46,7 @@ protected:
     size_t uploadRequests(const QString &id) const { return sentTo(u"/uploads/"_s + id + u"/cover.png"_s).size(); }
     void writeSnapshot(const QByteArray &json)
     {
-        writeBytes(assets.path() + u"/"_s + BookRepository::kSnapshotAsset, json);
+        writeBytes(assets.path() + u"/"_s + BookCoverCache::kSnapshotAsset, json);
     }
 };
 
@@ -112,7 +113,7 @@ TEST_F(BookCoverCacheTest, AnAnswerIsKeptWhenItsTypeOrItsBytesSayPicture)
         {"htmlTypeWithPngBytes", picture("text/html", pngBytes()), true},
         {"octetStreamJunk", picture("application/octet-stream", QByteArray(300, 'j')), false},
         {"htmlPage", picture("text/html", "<html><body>login</body></html>"), false},
-        {"overTwentyMegabytes", picture("image/jpeg", QByteArray(BookRepository::kMaxCoverBytes + 1, 'j')), false},
+        {"overTwentyMegabytes", picture("image/jpeg", QByteArray(BookCoverCache::kMaxCoverBytes + 1, 'j')), false},
         {"emptyBody", picture("image/png", {}), false},
     };
     for (const auto &row : rows) {
@@ -141,7 +142,7 @@ TEST_F(BookCoverCacheTest, APackedWebpCoverIsCopiedUnderItsOwnExtension)
     QFile file(coverFolder() + u"/p1.webp"_s);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), QByteArray("RIFF....WEBPVP8 packed"));
-    const QStringList candidates = repository->coverSourceCandidates(book(u"7"_s), {u"7"_s});
+    const QStringList candidates = repository->covers().coverSourceCandidates(book(u"7"_s), {u"7"_s});
     EXPECT_TRUE(candidates.contains(u"assets/offline/images/books/7.png"_s));
 }
 
@@ -161,7 +162,7 @@ TEST_F(BookCoverCacheTest, TheCoverExtensionComesFromTheSourcePathAndIsAlwaysAPi
     for (const auto &row : rows) {
         SCOPED_TRACE(row.source);
         EXPECT_EQ(
-            BookRepository::resolveCoverExtension(QString::fromLatin1(row.source)), QString::fromLatin1(row.extension));
+            BookCoverCache::resolveCoverExtension(QString::fromLatin1(row.source)), QString::fromLatin1(row.extension));
     }
 }
 
@@ -237,10 +238,10 @@ TEST_F(BookCoverCacheTest, CandidatesPutRelativePathsOnTheApiBaseAndDropPlacehol
     placeholders.coverUrl = u"-"_s;
     placeholders.thumbnailUrl = u"null"_s;
 
-    EXPECT_EQ(repository->coverSourceCandidates(b42, {}),
+    EXPECT_EQ(repository->covers().coverSourceCandidates(b42, {}),
         (QStringList {
             base + u"/uploads/b42/cover.png"_s, base + u"/uploads/b42/cover.jpg"_s, base + u"/uploads/b42/c.jpg"_s}));
-    EXPECT_TRUE(repository->coverSourceCandidates(placeholders, {}).isEmpty());
+    EXPECT_TRUE(repository->covers().coverSourceCandidates(placeholders, {}).isEmpty());
 }
 
 TEST_F(BookCoverCacheTest, TheTokenGoesOnlyToTheApplicationsHttpsOrigins)

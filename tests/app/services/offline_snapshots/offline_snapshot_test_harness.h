@@ -2,6 +2,7 @@
 
 #include "app/services/books/book_local_db.h"
 #include "app/services/offline_snapshots/offline_snapshot_service.h"
+#include "app/services/offline_snapshots/snapshot_rules.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/run_task.h"
 #include "tests/support/scripted_kv_store.h"
@@ -23,24 +24,25 @@ struct OfflineSnapshotServiceTesting {
     }
     static void parseList(const ordered_json &raw, const std::function<void(const ordered_json &)> &build)
     {
-        Service::parseList(&raw, build);
+        SnapshotRules::parseList(&raw, build);
     }
-    static QStringList parseStringList(const ordered_json &raw) { return Service::parseStringList(&raw); }
+    static QStringList parseStringList(const ordered_json &raw) { return SnapshotRules::parseStringList(&raw); }
     static std::optional<QDateTime> parseGeneratedAt(const ordered_json &raw)
     {
-        return Service::parseGeneratedAt(&raw);
+        return SnapshotRules::parseGeneratedAt(&raw);
     }
-    static qint64 parseSortDate(const ordered_json &raw) { return Service::parseSortDate(&raw); }
+    static qint64 parseSortDate(const ordered_json &raw) { return SnapshotRules::parseSortDate(&raw); }
     static std::optional<BookModel> normalizeBookForReadyPreview(Service &service, const BookModel &book)
     {
-        return service.normalizeBookForReadyPreview(book);
+        return service.m_previewBooks.normalizeBookForReadyPreview(book);
     }
     static QCoro::Task<QList<BookModel>> prepareBooksForPreview(
         Service &service, QList<BookCategory> categories, ordered_json rawBooks, QList<BookModel> books)
     {
-        return service.prepareBooksForPreview(std::move(categories), std::move(rawBooks), std::move(books));
+        return service.m_previewBooks.prepareBooksForPreview(
+            std::move(categories), std::move(rawBooks), std::move(books));
     }
-    static qsizetype assetProbes(const Service &service) { return service.m_assetExistsCache.size(); }
+    static qsizetype assetProbes(const Service &service) { return service.m_previewBooks.m_assetExistsCache.size(); }
 };
 
 // A service over a temporary asset root, a counting memory store and a library in a temporary folder.

@@ -1,5 +1,7 @@
-// The listening history of KazakhSongsService and its next-song choice: the server's pick when it may be asked,
+// The songs tab's listening history and its next-song choice: the server's pick when it may be asked,
 // else the device's scorer over the songs at hand; songs played in the last 12 hours are always held back.
+#include "app/services/songs/kazakh_song_recommender.h"
+
 #include "app/config/api_config.h"
 #include "app/platform/http/http_client.h"
 #include "app/platform/http/http_response.h"
@@ -8,6 +10,7 @@
 #include "app/services/songs/kazakh_song_catalogue.h"
 #include "app/services/songs/kazakh_song_scorer.h"
 #include "app/services/songs/kazakh_songs_local_query.h"
+#include "app/services/songs/kazakh_songs_offline_cache.h"
 #include "app/services/songs/kazakh_songs_service.h"
 #include "app/storage/kv_store.h"
 #include "app/utils/async/clock.h"
@@ -236,7 +239,17 @@ KazakhSongRecommendationResult rankOnDevice(const songQuery::SongIndex &catalogu
 
 } // namespace
 
-QCoro::Task<> KazakhSongsService::ensureRecommendationStateLoaded()
+KazakhSongRecommender::KazakhSongRecommender(KazakhSongsService &service)
+    : m_service(service)
+{
+}
+
+KazakhSongRecommender::~KazakhSongRecommender()
+{
+    *m_alive = false;
+}
+
+QCoro::Task<> KazakhSongRecommender::ensureRecommendationStateLoaded()
 {
     if (!m_recommendationStateLoaded) {
         m_recommendationStateLoaded = true;
@@ -246,11 +259,12 @@ QCoro::Task<> KazakhSongsService::ensureRecommendationStateLoaded()
     co_return;
 }
 
-void KazakhSongsService::readRecommendationState()
+void KazakhSongRecommender::readRecommendationState()
 {
     // Each key is read on its own: a damaged one leaves the others readable.
     try {
-        const QString played = m_context.preferences.getString(kPlayedKey).value_or(QString());
+        const QString played
+            = m_service.context().preferences.getString(KazakhSongsService::kPlayedKey).value_or(QString());
         if (!played.trimmed().isEmpty()) {
             const QByteArray utf8 = played.toUtf8();
             const std::optional<ordered_json> root
@@ -267,45 +281,49 @@ void KazakhSongsService::readRecommendationState()
     } catch (...) {
     }
     try {
-        m_completedSongIds.append(m_context.preferences.getStringList(kCompletedKey).value_or(QStringList()));
+        m_completedSongIds.append(
+            m_service.context().preferences.getStringList(KazakhSongsService::kCompletedKey).value_or(QStringList()));
     } catch (...) {
     }
     try {
-        m_skippedSongIds.append(m_context.preferences.getStringList(kSkippedKey).value_or(QStringList()));
+        m_skippedSongIds.append(
+            m_service.context().preferences.getStringList(KazakhSongsService::kSkippedKey).value_or(QStringList()));
     } catch (...) {
     }
 }
 
-void KazakhSongsService::pruneExpiredPlayedSongs()
+void KazakhSongRecommender::pruneExpiredPlayedSongs()
 {
-    const qint64 cutoff = m_context.clock.nowUtcMs() - kCooldownMs;
+    const qint64 cutoff = m_service.context().clock.nowUtcMs() - KazakhSongsService::kCooldownMs;
     for (auto it = m_playedAtBySongId.begin(); it != m_playedAtBySongId.end();)
         it = it.value() <= cutoff ? m_playedAtBySongId.erase(it) : std::next(it);
 }
 
-QStringList KazakhSongsService::getExcludedSongIdsWithinCooldown()
+QStringList KazakhSongRecommender::getExcludedSongIdsWithinCooldown()
 {
     pruneExpiredPlayedSongs();
     return m_playedAtBySongId.keys();
 }
 
-QCoro::Task<> KazakhSongsService::persistRecommendationState()
+QCoro::Task<> KazakhSongRecommender::persistRecommendationState()
 {
     try {
         // Named tasks in conditions: see CONTRIBUTING.md.
-        QCoro::Task<bool> writingPlayed = m_context.preferences.setString(kPlayedKey, playedMapText());
+        QCoro::Task<bool> writingPlayed
+            = m_service.context().preferences.setString(KazakhSongsService::kPlayedKey, playedMapText());
         if (!co_await std::move(writingPlayed))
             co_return;
-        QCoro::Task<bool> writingCompleted = m_context.preferences.setStringList(kCompletedKey, m_completedSongIds);
+        QCoro::Task<bool> writingCompleted
+            = m_service.context().preferences.setStringList(KazakhSongsService::kCompletedKey, m_completedSongIds);
         if (!co_await std::move(writingCompleted))
             co_return;
-        co_await m_context.preferences.setStringList(kSkippedKey, m_skippedSongIds);
+        co_await m_service.context().preferences.setStringList(KazakhSongsService::kSkippedKey, m_skippedSongIds);
     } catch (...) {
         // memory keeps the new state; the next write stores it
     }
 }
 
-QString KazakhSongsService::playedMapText() const
+QString KazakhSongRecommender::playedMapText() const
 {
     ordered_json played = ordered_json::object();
     for (auto it = m_playedAtBySongId.cbegin(); it != m_playedAtBySongId.cend(); ++it)
@@ -313,92 +331,93 @@ QString KazakhSongsService::playedMapText() const
     return json::compactText(played);
 }
 
-void KazakhSongsService::startEvent(QCoro::Task<> task)
+void KazakhSongRecommender::startEvent(QCoro::Task<> task)
 {
     GlobalErrorHandler::startGuarded(quietly(std::move(task)));
 }
 
-QCoro::Task<> KazakhSongsService::recordSongPlayed(KazakhSongItem song)
+QCoro::Task<> KazakhSongRecommender::recordSongPlayed(KazakhSongItem song)
 {
     co_await ensureRecommendationStateLoaded();
     const QString key = song.key();
     if (key.isEmpty())
         co_return;
-    m_playedAtBySongId.insert(key, m_context.clock.nowUtcMs());
+    m_playedAtBySongId.insert(key, m_service.context().clock.nowUtcMs());
     co_await persistRecommendationState();
-    if (m_context.events.opened)
-        startEvent(m_context.events.opened(eventSong(song)));
+    if (m_service.context().events.opened)
+        startEvent(m_service.context().events.opened(KazakhSongsService::eventSong(song)));
 }
 
-QCoro::Task<> KazakhSongsService::recordSongSkipped(
+QCoro::Task<> KazakhSongRecommender::recordSongSkipped(
     KazakhSongItem song, qint64 completionPercent, qint64 listenedSeconds)
 {
-    discardStagedSong(song); // a song skipped is not kept: its copy for offline listening goes
+    m_service.offlineCache().discardStagedSong(song); // a song skipped is not kept: its copy for offline listening goes
     co_await ensureRecommendationStateLoaded();
     const QString key = song.key();
     if (key.isEmpty())
         co_return;
-    m_playedAtBySongId.insert(key, m_context.clock.nowUtcMs());
+    m_playedAtBySongId.insert(key, m_service.context().clock.nowUtcMs());
     m_completedSongIds.removeAll(key);
     m_skippedSongIds.removeAll(key);
     m_skippedSongIds.prepend(key);
-    if (m_skippedSongIds.size() > kHistoryLimit)
-        m_skippedSongIds.resize(kHistoryLimit);
+    if (m_skippedSongIds.size() > KazakhSongsService::kHistoryLimit)
+        m_skippedSongIds.resize(KazakhSongsService::kHistoryLimit);
     co_await persistRecommendationState();
-    if (m_context.events.skipped)
-        startEvent(m_context.events.skipped(eventSong(song), completionPercent, listenedSeconds));
+    if (m_service.context().events.skipped)
+        startEvent(m_service.context().events.skipped(
+            KazakhSongsService::eventSong(song), completionPercent, listenedSeconds));
     startEvent(postSongRecommendationEvent(completionPercent, u"skip"_s, listenedSeconds, song.id));
 }
 
-QCoro::Task<> KazakhSongsService::recordSongCompleted(KazakhSongItem song, qint64 listenedSeconds)
+QCoro::Task<> KazakhSongRecommender::recordSongCompleted(KazakhSongItem song, qint64 listenedSeconds)
 {
     co_await ensureRecommendationStateLoaded();
     const QString key = song.key();
     if (key.isEmpty())
         co_return;
-    m_playedAtBySongId.insert(key, m_context.clock.nowUtcMs());
+    m_playedAtBySongId.insert(key, m_service.context().clock.nowUtcMs());
     m_skippedSongIds.removeAll(key);
     m_completedSongIds.removeAll(key);
     m_completedSongIds.prepend(key);
-    if (m_completedSongIds.size() > kHistoryLimit)
-        m_completedSongIds.resize(kHistoryLimit);
+    if (m_completedSongIds.size() > KazakhSongsService::kHistoryLimit)
+        m_completedSongIds.resize(KazakhSongsService::kHistoryLimit);
     co_await persistRecommendationState();
-    if (m_context.events.completed)
-        startEvent(m_context.events.completed(eventSong(song), listenedSeconds));
+    if (m_service.context().events.completed)
+        startEvent(m_service.context().events.completed(KazakhSongsService::eventSong(song), listenedSeconds));
     startEvent(postSongRecommendationEvent(100, u"complete"_s, listenedSeconds, song.id));
 }
 
-QCoro::Task<> KazakhSongsService::postSongRecommendationEvent(
+QCoro::Task<> KazakhSongRecommender::postSongRecommendationEvent(
     qint64 completionPercent, QString eventType, qint64 listenedSeconds, QString songId)
 {
     // Copies of what the post needs: it may outlive the service.
-    HttpClient &http = m_context.http;
-    Clock &clock = m_context.clock;
-    const QString url = m_context.api.apiUrl(kEventsPath);
+    HttpClient &http = m_service.context().http;
+    Clock &clock = m_service.context().clock;
+    const QString url = m_service.context().api.apiUrl(KazakhSongsService::kEventsPath);
     const std::shared_ptr<bool> alive = m_alive;
-    HttpHeaders headers = co_await buildHeaders(std::nullopt, true);
+    HttpHeaders headers = co_await m_service.buildHeaders(std::nullopt, true);
     if (!*alive)
         co_return;
     HttpRequest request("POST", QUrl(url), eventBody(completionPercent, eventType, listenedSeconds, songId));
     request.headers = std::move(headers);
     try {
-        co_await sendWithin(http, clock, kEventTimeout, std::move(request));
+        co_await sendWithin(http, clock, KazakhSongsService::kEventTimeout, std::move(request));
     } catch (...) {
         // fire and forget
     }
 }
 
-QCoro::Task<std::optional<KazakhSongRecommendationResult>> KazakhSongsService::askServerForNext(
+QCoro::Task<std::optional<KazakhSongRecommendationResult>> KazakhSongRecommender::askServerForNext(
     const std::optional<KazakhSongItem> &currentSong, const QStringList &completed, const QStringList &skipped,
     const QStringList &excluded, const std::optional<QString> &preferredCategory,
     const std::optional<QString> &countryCode)
 {
-    HttpRequest request("POST", QUrl(m_context.api.apiUrl(kNextSongPath)),
+    HttpRequest request("POST", QUrl(m_service.context().api.apiUrl(KazakhSongsService::kNextSongPath)),
         nextSongBody(currentSong, completed, skipped, excluded, preferredCategory));
-    request.headers = co_await buildHeaders(countryCode, true);
+    request.headers = co_await m_service.buildHeaders(countryCode, true);
     try {
-        const HttpResponse response
-            = co_await sendWithin(m_context.http, m_context.clock, kNextSongTimeout, std::move(request));
+        const HttpResponse response = co_await sendWithin(m_service.context().http, m_service.context().clock,
+            KazakhSongsService::kNextSongTimeout, std::move(request));
         std::optional<KazakhSongRecommendationResult> result = readNextSongReply(response);
         co_return result;
     } catch (...) {
@@ -406,11 +425,11 @@ QCoro::Task<std::optional<KazakhSongRecommendationResult>> KazakhSongsService::a
     }
 }
 
-QCoro::Task<KazakhSongRecommendationResult> KazakhSongsService::recommendSongs(
+QCoro::Task<KazakhSongRecommendationResult> KazakhSongRecommender::recommendSongs(
     std::optional<QList<KazakhSongItem>> candidates, std::optional<QString> countryCode,
     std::optional<KazakhSongItem> currentSong, bool offlineOnly, std::optional<QString> preferredCategory)
 {
-    co_await ensureCatalogLoaded();
+    co_await m_service.ensureCatalogLoaded();
     co_await ensureRecommendationStateLoaded();
     const RequestKeys keys = requestKeys(getExcludedSongIdsWithinCooldown(),
         currentSong ? currentSong->key() : QString(), m_skippedSongIds, m_completedSongIds);
@@ -423,17 +442,17 @@ QCoro::Task<KazakhSongRecommendationResult> KazakhSongsService::recommendSongs(
     }
     std::optional<QList<KazakhSongItem>> source = candidates;
     if (!source && offlineOnly) {
-        const QList<CachedKazakhSongEntry> cached = co_await getCachedSongs(countryCode);
+        const QList<CachedKazakhSongEntry> cached = co_await m_service.offlineCache().getCachedSongs(countryCode);
         source.emplace();
         for (const CachedKazakhSongEntry &entry : cached)
             source->append(entry.song);
     }
-    KazakhSongRecommendationResult result = rankOnDevice(m_context.catalogue.index(), songQuery::isChina(countryCode),
-        candidates, currentSong, source, keys, preferredCategory);
+    KazakhSongRecommendationResult result = rankOnDevice(m_service.context().catalogue.index(),
+        songQuery::isChina(countryCode), candidates, currentSong, source, keys, preferredCategory);
     co_return result;
 }
 
-QCoro::Task<std::optional<RecommendedKazakhSongItem>> KazakhSongsService::recommendNextSong(
+QCoro::Task<std::optional<RecommendedKazakhSongItem>> KazakhSongRecommender::recommendNextSong(
     std::optional<QList<KazakhSongItem>> candidates, std::optional<QString> countryCode,
     std::optional<KazakhSongItem> currentSong, bool offlineOnly, std::optional<QString> preferredCategory)
 {

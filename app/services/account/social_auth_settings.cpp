@@ -1,28 +1,36 @@
-// The social sign-in switchboard and region rule of UserService.
+// The social sign-in switchboard and region rule.
+#include "app/services/account/social_auth_settings.h"
+
 #include "app/config/api_config.h"
 #include "app/platform/http/qt_http_client.h"
 #include "app/services/account/account_restriction_exception.h"
+#include "app/services/account/auth_reply_reader.h"
 #include "app/services/account/user_service.h"
 #include "app/services/server_access/network_region_service.h"
 
 using namespace Qt::StringLiterals;
 
-QCoro::Task<std::optional<SocialAuthConfig>> UserService::fetchSocialAuthConfig()
+SocialAuthSettings::SocialAuthSettings(UserService &users)
+    : m_users(users)
+{
+}
+
+QCoro::Task<std::optional<SocialAuthConfig>> SocialAuthSettings::fetchSocialAuthConfig()
 {
     try {
         // Asked before sign-in: no token and no device identity.
-        HttpRequest request("GET", QUrl(m_baseUrl + kSocialConfigPath));
+        HttpRequest request("GET", QUrl(m_users.baseUrl() + UserService::kSocialConfigPath));
         request.headers.set("Accept", "application/json");
-        QCoro::Task<HttpResponse> sending = send(std::move(request));
+        QCoro::Task<HttpResponse> sending = m_users.send(std::move(request));
         const HttpResponse response = co_await std::move(sending);
         if (response.status != 200)
             co_return std::nullopt;
-        const std::optional<ordered_json> root = decodeBody(response);
+        const std::optional<ordered_json> root = UserService::decodeBody(response);
         if (!root || !root->is_object())
             co_return std::nullopt;
         const auto text = [&root](std::initializer_list<std::string_view> keys) -> std::optional<QString> {
             const ordered_json *value = json::findAny(*root, keys);
-            return value ? normalizeTokenValue(*value) : std::nullopt;
+            return value ? AuthReplyReader::normalizeTokenValue(*value) : std::nullopt;
         };
         SocialAuthConfig config;
         config.googleEnabled = toBool(json::findAny(*root, {"googleEnabled"}), true);
@@ -40,7 +48,7 @@ QCoro::Task<std::optional<SocialAuthConfig>> UserService::fetchSocialAuthConfig(
     co_return std::nullopt;
 }
 
-bool UserService::toBool(const ordered_json *value, bool fallback)
+bool SocialAuthSettings::toBool(const ordered_json *value, bool fallback)
 {
     if (!value || value->is_null())
         return fallback;
@@ -56,15 +64,15 @@ bool UserService::toBool(const ordered_json *value, bool fallback)
     return fallback;
 }
 
-QCoro::Task<bool> UserService::canUseSocialAuthInCurrentRegion()
+QCoro::Task<bool> SocialAuthSettings::canUseSocialAuthInCurrentRegion()
 {
     try {
-        const ApiConfig &api = m_context.routing.api;
+        const ApiConfig &api = m_users.context().routing.api;
         std::shared_ptr<HttpClient> plain
-            = m_context.plainClient ? m_context.plainClient() : std::make_shared<QtHttpClient>();
+            = m_users.context().plainClient ? m_users.context().plainClient() : std::make_shared<QtHttpClient>();
         // Its own service, closed when this ends whatever the detection did.
-        const auto region = std::make_unique<NetworkRegionService>(NetworkRegionService::Dependencies {
-            std::move(plain), m_context.routing.region, api, m_context.preferences, api.settings().geoIpUrls});
+        const auto region = std::make_unique<NetworkRegionService>(NetworkRegionService::Dependencies {std::move(plain),
+            m_users.context().routing.region, api, m_users.context().preferences, api.settings().geoIpUrls});
         QCoro::Task<std::optional<QString>> detecting = region->detectCurrentCountryCode();
         const std::optional<QString> country = co_await std::move(detecting);
         // Where the country cannot be told, no social sign-in is offered.

@@ -1,7 +1,11 @@
-// Google sign-in of UserService: Google's tokens exchanged for the application's session. The debug lines name
+// Google sign-in: Google's tokens exchanged for the application's session. The debug lines name
 // paths and statuses only.
+#include "app/services/account/google_sign_in.h"
+
 #include "app/platform/http/http_error.h"
 #include "app/services/account/account_restriction_exception.h"
+#include "app/services/account/auth_reply_reader.h"
+#include "app/services/account/server_error_text.h"
 #include "app/services/account/user_service.h"
 #include "app/services/account/user_service_texts.h"
 #include "app/utils/async/operation_cancelled.h"
@@ -63,18 +67,15 @@ QString recordedText(const std::exception &error)
 
 } // namespace
 
-const QStringList &UserService::googleLoginPaths()
+GoogleSignIn::GoogleSignIn(UserService &users)
+    : m_users(users)
 {
-    static const QStringList paths = {u"/api/Auth/google-login"_s, u"/api/Auth/google"_s, u"/api/Auth/google-signin"_s,
-        u"/api/Auth/googleSignIn"_s, u"/api/Auth/google-register"_s, u"/api/Auth/google-quick-register"_s,
-        u"/api/Auth/googleQuickRegister"_s, u"/api/Auth/external-login"_s, u"/api/Auth/social-login"_s};
-    return paths;
 }
 
-QCoro::Task<UserModel> UserService::loginWithGoogle(GoogleSignInTokens tokens)
+QCoro::Task<UserModel> GoogleSignIn::loginWithGoogle(UserService::GoogleSignInTokens tokens)
 {
-    const std::optional<QString> idToken = normalizeToken(tokens.idToken);
-    const std::optional<QString> accessToken = normalizeToken(tokens.accessToken);
+    const std::optional<QString> idToken = AuthReplyReader::normalizeToken(tokens.idToken);
+    const std::optional<QString> accessToken = AuthReplyReader::normalizeToken(tokens.accessToken);
     if (!idToken && !accessToken)
         throw UserError(SocialSignInServiceTexts::googleTokenMissing);
     const std::vector<ordered_json> bodies
@@ -82,13 +83,13 @@ QCoro::Task<UserModel> UserService::loginWithGoogle(GoogleSignInTokens tokens)
 
     // The last recorded message wins: the later endpoints are the more general ones.
     std::optional<QString> recorded;
-    for (const QString &path : googleLoginPaths()) {
+    for (const QString &path : UserService::googleLoginPaths()) {
         for (const ordered_json &body : bodies) {
             HttpResponse response;
             try {
-                QCoro::Task<HttpRequest> building = signInRequest(path, body);
+                QCoro::Task<HttpRequest> building = m_users.signInRequest(path, body);
                 HttpRequest request = co_await std::move(building);
-                QCoro::Task<HttpResponse> sending = send(std::move(request));
+                QCoro::Task<HttpResponse> sending = m_users.send(std::move(request));
                 response = co_await std::move(sending);
             } catch (const AccountRestrictionException &) {
                 throw;
@@ -106,17 +107,17 @@ QCoro::Task<UserModel> UserService::loginWithGoogle(GoogleSignInTokens tokens)
             const int status = response.status;
             qDebug().noquote() << "[GoogleAuth] POST" << path << "status" << status;
             if (status == 200 || status == 201) {
-                if (!isJsonAnswer(response)) {
+                if (!UserService::isJsonAnswer(response)) {
                     recorded = SocialSignInServiceTexts::googleReplyNotJson;
                     continue;
                 }
-                const std::optional<ordered_json> root = decodeBody(response);
+                const std::optional<ordered_json> root = UserService::decodeBody(response);
                 if (!root || !root->is_object()) {
                     recorded = SocialSignInServiceTexts::googleReplyUnreadable;
                     continue;
                 }
                 try {
-                    QCoro::Task<UserModel> finishing = finalizeAuth(response.headers, *root);
+                    QCoro::Task<UserModel> finishing = m_users.finalizeAuth(response.headers, *root);
                     UserModel user = co_await std::move(finishing);
                     co_return user;
                 } catch (const AccountRestrictionException &) {
@@ -130,7 +131,7 @@ QCoro::Task<UserModel> UserService::loginWithGoogle(GoogleSignInTokens tokens)
             }
             if (status == 404 || status == 405)
                 continue;
-            const std::optional<QString> parsed = parseErrorMessage(response.text(), status);
+            const std::optional<QString> parsed = ServerErrorText::parseErrorMessage(response.text(), status);
             recorded
                 = parsed && !parsed->trimmed().isEmpty() ? *parsed : SocialSignInServiceTexts::googleFailed(status);
         }
@@ -138,16 +139,16 @@ QCoro::Task<UserModel> UserService::loginWithGoogle(GoogleSignInTokens tokens)
     throw UserError(recorded.value_or(SocialSignInServiceTexts::googleNotConfigured));
 }
 
-QCoro::Task<std::optional<QString>> UserService::fetchGoogleClientId(bool preferWeb)
+QCoro::Task<std::optional<QString>> GoogleSignIn::fetchGoogleClientId(bool preferWeb)
 {
     std::optional<ordered_json> root;
     try {
-        HttpRequest request("GET", QUrl(m_baseUrl + kGoogleConfigPath));
+        HttpRequest request("GET", QUrl(m_users.baseUrl() + UserService::kGoogleConfigPath));
         request.headers.set("Accept", "application/json");
-        QCoro::Task<HttpResponse> sending = send(std::move(request));
+        QCoro::Task<HttpResponse> sending = m_users.send(std::move(request));
         const HttpResponse response = co_await std::move(sending);
         if (response.status == 200)
-            root = decodeBody(response);
+            root = UserService::decodeBody(response);
     } catch (const AccountRestrictionException &) {
         throw;
     } catch (const std::exception &) {

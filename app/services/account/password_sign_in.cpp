@@ -1,7 +1,11 @@
-// Password sign-in and registration of UserService. The debug lines name paths, statuses and outcomes only: no
+// Password sign-in and registration. The debug lines name paths, statuses and outcomes only: no
 // name, password or token reaches the log.
+#include "app/services/account/password_sign_in.h"
+
 #include "app/platform/http/http_error.h"
 #include "app/services/account/account_restriction_exception.h"
+#include "app/services/account/auth_reply_reader.h"
+#include "app/services/account/server_error_text.h"
 #include "app/services/account/user_service.h"
 #include "app/services/account/user_service_texts.h"
 #include "app/services/server_access/device_id_service.h"
@@ -52,72 +56,68 @@ QString registrationFailureText(const std::exception &error)
 
 } // namespace
 
-QCoro::Task<HttpRequest> UserService::signInRequest(QString path, ordered_json body)
+PasswordSignIn::PasswordSignIn(UserService &users)
+    : m_users(users)
 {
-    const std::map<QString, QString> identity = co_await m_context.routing.deviceIds.buildIdentityHeaders();
-    HttpRequest request("POST", QUrl(m_baseUrl + path), QByteArray::fromStdString(json::compact(body)));
-    request.headers.set("Content-Type", "application/json");
-    request.headers.set("Accept", "application/json");
-    for (const auto &[name, value] : identity)
-        request.headers.set(name.toUtf8(), value.toUtf8());
-    co_return request;
 }
 
-QCoro::Task<UserModel> UserService::login(QString username, QString password)
+QCoro::Task<UserModel> PasswordSignIn::login(QString username, QString password)
 {
     ordered_json body = ordered_json::object();
     body["Username"] = username;
     body["Password"] = password;
     HttpResponse response;
     try {
-        QCoro::Task<HttpRequest> building = signInRequest(kLoginPath, std::move(body));
+        QCoro::Task<HttpRequest> building = m_users.signInRequest(UserService::kLoginPath, std::move(body));
         HttpRequest request = co_await std::move(building);
-        QCoro::Task<HttpResponse> sending = send(std::move(request));
+        QCoro::Task<HttpResponse> sending = m_users.send(std::move(request));
         response = co_await std::move(sending);
     } catch (const HttpError &error) {
         if (!error.isTimeout())
             throw;
-        qDebug().noquote() << "[Login] POST" << kLoginPath << "timed out";
+        qDebug().noquote() << "[Login] POST" << UserService::kLoginPath << "timed out";
         throw UserError(SignInTexts::connectionTimedOut);
     }
     const int status = response.status;
-    qDebug().noquote() << "[Login] POST" << kLoginPath << "status" << status;
+    qDebug().noquote() << "[Login] POST" << UserService::kLoginPath << "status" << status;
     if (status == 401)
         throw UserError(SignInTexts::invalidCredentials);
     if (status == 404)
         throw UserError(SignInTexts::loginEndpointNotFound);
     if (status != 200)
-        throw UserError(parseErrorMessage(response.text(), status).value_or(SignInTexts::loginFailed(status)));
+        throw UserError(
+            ServerErrorText::parseErrorMessage(response.text(), status).value_or(SignInTexts::loginFailed(status)));
 
-    const std::optional<ordered_json> root = isJsonAnswer(response) ? decodeBody(response) : std::nullopt;
+    const std::optional<ordered_json> root
+        = UserService::isJsonAnswer(response) ? UserService::decodeBody(response) : std::nullopt;
     if (!root)
         throw UserError(SignInTexts::loginNotJson);
     std::optional<QString> access;
     std::optional<QString> refresh;
     std::optional<ordered_json> map;
     if (root->is_object()) {
-        access = extractTokenFromResponse(*root);
+        access = AuthReplyReader::extractTokenFromResponse(*root);
         if (!access)
-            access = extractBearerFromHeaders(response.headers);
-        refresh = extractRefreshTokenFromResponse(*root);
+            access = AuthReplyReader::extractBearerFromHeaders(response.headers);
+        refresh = AuthReplyReader::extractRefreshTokenFromResponse(*root);
         if (!refresh)
-            refresh = extractRefreshTokenFromHeaders(response.headers);
-        map = extractUserDataFromResponse(*root);
+            refresh = AuthReplyReader::extractRefreshTokenFromHeaders(response.headers);
+        map = AuthReplyReader::extractUserDataFromResponse(*root);
     }
     if (!map)
         throw UserError(SignInTexts::loginUserUnreadable + QString::fromLatin1(root->type_name()));
-    const UserModel user = userFromReplyMap(std::move(*map));
+    const UserModel user = AuthReplyReader::userFromReplyMap(std::move(*map));
     // A reply without a token would leave a greeted user with no session.
     qDebug().noquote() << "[Login] tokenPresent=" << access.has_value() << "refreshPresent=" << refresh.has_value();
     if (!access)
         throw UserError(UserServiceTexts::noAccessToken);
-    QCoro::Task<> storing = storeSignIn(*access, std::move(refresh), user);
+    QCoro::Task<> storing = m_users.storeSignIn(*access, std::move(refresh), user);
     co_await std::move(storing);
     qDebug().noquote() << "[Login] session established";
     co_return user;
 }
 
-QCoro::Task<std::optional<UserModel>> UserService::registerUser(QString email, QString password, QString username)
+QCoro::Task<std::optional<UserModel>> PasswordSignIn::registerUser(QString email, QString password, QString username)
 {
     const QString trimmedEmail = email.trimmed();
     const QString trimmedName = username.trimmed();
@@ -132,9 +132,9 @@ QCoro::Task<std::optional<UserModel>> UserService::registerUser(QString email, Q
         HttpResponse response;
         try {
             QCoro::Task<HttpRequest> building
-                = signInRequest(path, registrationBody(shape, trimmedEmail, password, trimmedName));
+                = m_users.signInRequest(path, registrationBody(shape, trimmedEmail, password, trimmedName));
             HttpRequest request = co_await std::move(building);
-            QCoro::Task<HttpResponse> sending = send(std::move(request));
+            QCoro::Task<HttpResponse> sending = m_users.send(std::move(request));
             response = co_await std::move(sending);
         } catch (const AccountRestrictionException &) {
             throw;
@@ -161,7 +161,7 @@ QCoro::Task<std::optional<UserModel>> UserService::registerUser(QString email, Q
             continue;
         if (status == 409)
             throw UserError(SignInTexts::registrationConflict);
-        const std::optional<QString> parsed = parseErrorMessage(response.text(), status);
+        const std::optional<QString> parsed = ServerErrorText::parseErrorMessage(response.text(), status);
         const QString message
             = parsed && !parsed->trimmed().isEmpty() ? *parsed : SignInTexts::registrationFailed(status);
         if (status == 429)
@@ -172,12 +172,12 @@ QCoro::Task<std::optional<UserModel>> UserService::registerUser(QString email, Q
     if (!created)
         throw UserError(recorded.value_or(SignInTexts::registrationUnavailable));
 
-    if (!created->text().trimmed().isEmpty() && isJsonAnswer(*created)) {
-        const std::optional<ordered_json> root = decodeBody(*created);
+    if (!created->text().trimmed().isEmpty() && UserService::isJsonAnswer(*created)) {
+        const std::optional<ordered_json> root = UserService::decodeBody(*created);
         if (root && root->is_object()) {
             std::optional<UserModel> user;
             try {
-                QCoro::Task<UserModel> finishing = finalizeAuth(created->headers, *root);
+                QCoro::Task<UserModel> finishing = m_users.finalizeAuth(created->headers, *root);
                 user = co_await std::move(finishing);
             } catch (const AccountRestrictionException &) {
                 throw;
@@ -196,7 +196,7 @@ QCoro::Task<std::optional<UserModel>> UserService::registerUser(QString email, Q
     co_return user;
 }
 
-QCoro::Task<std::optional<UserModel>> UserService::tryLoginAfterRegister(
+QCoro::Task<std::optional<UserModel>> PasswordSignIn::tryLoginAfterRegister(
     std::optional<QString> email, QString password, QString username)
 {
     QStringList names {username};
@@ -218,7 +218,7 @@ QCoro::Task<std::optional<UserModel>> UserService::tryLoginAfterRegister(
     co_return std::nullopt;
 }
 
-bool UserService::isGenericErrorText(const QString &text)
+bool PasswordSignIn::isGenericErrorText(const QString &text)
 {
     const QString lower = text.trimmed().toLower();
     static const QStringList generic = {u"сұраныс қате жіберілді"_s, u"bad request"_s, u"request failed"_s,

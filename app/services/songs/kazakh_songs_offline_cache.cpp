@@ -1,5 +1,7 @@
-// The offline song cache of KazakhSongsService: song files in the songs folder, a registry kept in memory and
+// The offline song cache of the songs tab: song files in the songs folder, a registry kept in memory and
 // stored twice (a manifest beside the files and a preference), and downloads staged before they are committed.
+#include "app/services/songs/kazakh_songs_offline_cache.h"
+
 #include "app/config/api_config.h"
 #include "app/platform/http/http_client.h"
 #include "app/platform/http/http_stream.h"
@@ -23,18 +25,29 @@
 
 using namespace Qt::StringLiterals;
 
-QString KazakhSongsService::songFilePath(const QString &songId) const
+KazakhSongsOfflineCache::KazakhSongsOfflineCache(KazakhSongsService &service)
+    : m_service(service)
 {
-    return QDir(m_context.songsFolder).filePath(songFiles::songFileName(songId));
 }
 
-QString KazakhSongsService::stagingFilePath(const QString &songId) const
+KazakhSongsOfflineCache::~KazakhSongsOfflineCache()
 {
-    return QDir(QDir(m_context.songsFolder).filePath(songFiles::kStagingFolder))
+    *m_alive = false;
+}
+
+QString KazakhSongsOfflineCache::songFilePath(const QString &songId) const
+{
+    return QDir(m_service.context().songsFolder).filePath(songFiles::songFileName(songId));
+}
+
+QString KazakhSongsOfflineCache::stagingFilePath(const QString &songId) const
+{
+    return QDir(QDir(m_service.context().songsFolder).filePath(songFiles::kStagingFolder))
         .filePath(songFiles::songFileName(songId) + u".part"_s);
 }
 
-QList<CachedKazakhSongEntry> KazakhSongsService::sortedCachedEntries(const std::optional<QString> &countryCode) const
+QList<CachedKazakhSongEntry> KazakhSongsOfflineCache::sortedCachedEntries(
+    const std::optional<QString> &countryCode) const
 {
     QList<CachedKazakhSongEntry> entries;
     for (const auto &[key, entry] : m_cacheRegistry)
@@ -45,13 +58,13 @@ QList<CachedKazakhSongEntry> KazakhSongsService::sortedCachedEntries(const std::
     return entries;
 }
 
-void KazakhSongsService::notifyCachedSongsChanged()
+void KazakhSongsOfflineCache::notifyCachedSongsChanged()
 {
     m_cachedSongs = sortedCachedEntries(std::nullopt);
     m_cachedSongsChanged.add(m_cachedSongs);
 }
 
-QCoro::Task<> KazakhSongsService::persistCacheRegistry()
+QCoro::Task<> KazakhSongsOfflineCache::persistCacheRegistry()
 {
     const QList<CachedKazakhSongEntry> entries = sortedCachedEntries(std::nullopt);
     ordered_json manifest = ordered_json::array();
@@ -62,16 +75,16 @@ QCoro::Task<> KazakhSongsService::persistCacheRegistry()
     }
     const std::string text = json::compact(manifest);
     // A failed write leaves the registry in memory; the next persist writes both stores again in full.
-    (void)writeFileAtomically(QDir(m_context.songsFolder).filePath(songFiles::kManifestName),
+    (void)writeFileAtomically(QDir(m_service.context().songsFolder).filePath(songFiles::kManifestName),
         QByteArrayView(text.data(), qsizetype(text.size())));
     try {
-        co_await m_context.preferences.setStringList(kCachedEntriesKey, encoded);
+        co_await m_service.context().preferences.setStringList(KazakhSongsService::kCachedEntriesKey, encoded);
     } catch (...) {
     }
     notifyCachedSongsChanged();
 }
 
-QCoro::Task<> KazakhSongsService::ensureCacheRegistryLoaded()
+QCoro::Task<> KazakhSongsOfflineCache::ensureCacheRegistryLoaded()
 {
     if (m_cacheRegistryLoaded)
         co_return;
@@ -80,22 +93,22 @@ QCoro::Task<> KazakhSongsService::ensureCacheRegistryLoaded()
     co_await reloadCacheRegistryFromStorage();
 }
 
-void KazakhSongsService::removeLeftovers()
+void KazakhSongsOfflineCache::removeLeftovers()
 {
     // Nothing is staged yet in this session: every staged file is a leftover, a half one perhaps. In the songs
     // folder only the hidden temporaries of a move that was cut are. A few names: no worker needed.
-    QDir staging(QDir(m_context.songsFolder).filePath(songFiles::kStagingFolder));
+    QDir staging(QDir(m_service.context().songsFolder).filePath(songFiles::kStagingFolder));
     for (const QString &name : staging.entryList(QDir::Files | QDir::Hidden | QDir::System))
         staging.remove(name);
-    QDir songs(m_context.songsFolder);
+    QDir songs(m_service.context().songsFolder);
     for (const QString &name : songs.entryList({u".zelmora_song_*"_s}, QDir::Files | QDir::Hidden | QDir::System))
         songs.remove(name);
 }
 
-QCoro::Task<> KazakhSongsService::reloadCacheRegistryFromStorage()
+QCoro::Task<> KazakhSongsOfflineCache::reloadCacheRegistryFromStorage()
 {
-    const QDateTime now = m_context.clock.nowUtc();
-    const QString folder = m_context.songsFolder;
+    const QDateTime now = m_service.context().clock.nowUtc();
+    const QString folder = m_service.context().songsFolder;
     // Only files of the songs folder count: a stored path elsewhere is never taken for a cached song.
     const auto usable = [&](const CachedKazakhSongEntry &entry) {
         return songFiles::isDirectlyInside(entry.localFilePath, folder)
@@ -117,7 +130,8 @@ QCoro::Task<> KazakhSongsService::reloadCacheRegistryFromStorage()
             }
         }
     }
-    for (const QString &text : m_context.preferences.getStringList(kCachedEntriesKey).value_or(QStringList())) {
+    for (const QString &text :
+        m_service.context().preferences.getStringList(KazakhSongsService::kCachedEntriesKey).value_or(QStringList())) {
         const QByteArray utf8 = text.toUtf8();
         const std::optional<ordered_json> root = json::parse(std::string_view(utf8.constData(), size_t(utf8.size())));
         if (!root)
@@ -135,7 +149,7 @@ QCoro::Task<> KazakhSongsService::reloadCacheRegistryFromStorage()
     co_return;
 }
 
-QCoro::Task<QList<CachedKazakhSongEntry>> KazakhSongsService::getCachedSongs(std::optional<QString> countryCode)
+QCoro::Task<QList<CachedKazakhSongEntry>> KazakhSongsOfflineCache::getCachedSongs(std::optional<QString> countryCode)
 {
     co_await ensureCacheRegistryLoaded();
     QList<CachedKazakhSongEntry> kept;
@@ -153,7 +167,7 @@ QCoro::Task<QList<CachedKazakhSongEntry>> KazakhSongsService::getCachedSongs(std
     co_return kept;
 }
 
-QCoro::Task<std::optional<CachedKazakhSongEntry>> KazakhSongsService::getCachedEntry(QString songId)
+QCoro::Task<std::optional<CachedKazakhSongEntry>> KazakhSongsOfflineCache::getCachedEntry(QString songId)
 {
     co_await ensureCacheRegistryLoaded();
     const QString key = songId.trimmed().toUpper();
@@ -169,13 +183,13 @@ QCoro::Task<std::optional<CachedKazakhSongEntry>> KazakhSongsService::getCachedE
     co_return std::nullopt;
 }
 
-bool KazakhSongsService::isSongCachedSync(const QString &songId) const
+bool KazakhSongsOfflineCache::isSongCachedSync(const QString &songId) const
 {
     const auto found = m_cacheRegistry.find(songId.trimmed().toUpper());
     return found != m_cacheRegistry.end() && songFiles::isValidAudioFile(found->second.localFilePath);
 }
 
-QCoro::Task<std::optional<QString>> KazakhSongsService::prepareSongStagingDownload(KazakhSongItem song)
+QCoro::Task<std::optional<QString>> KazakhSongsOfflineCache::prepareSongStagingDownload(KazakhSongItem song)
 {
     if (!song.offlineDownloadAllowed)
         co_return std::nullopt;
@@ -195,7 +209,7 @@ QCoro::Task<std::optional<QString>> KazakhSongsService::prepareSongStagingDownlo
     co_return staged;
 }
 
-void KazakhSongsService::discardStagedSong(const KazakhSongItem &song)
+void KazakhSongsOfflineCache::discardStagedSong(const KazakhSongItem &song)
 {
     const QString key = song.key();
     if (key.isEmpty() || m_committing.contains(key))
@@ -205,7 +219,7 @@ void KazakhSongsService::discardStagedSong(const KazakhSongItem &song)
     QFile::remove(stagingFilePath(song.id));
 }
 
-QCoro::Task<std::optional<QString>> KazakhSongsService::downloadSongToStaging(KazakhSongItem song)
+QCoro::Task<std::optional<QString>> KazakhSongsOfflineCache::downloadSongToStaging(KazakhSongItem song)
 {
     const QString target = stagingFilePath(song.id);
     if (songFiles::isValidAudioFile(target))
@@ -219,7 +233,7 @@ QCoro::Task<std::optional<QString>> KazakhSongsService::downloadSongToStaging(Ka
     const std::shared_ptr<bool> alive = m_alive;
     if (candidates.isEmpty()) {
         // A catalogue song names no stream of its own: the server's play answer does, as when it is played.
-        const std::optional<KazakhSongPlaybackInfo> served = co_await servedPlayback(song, std::nullopt);
+        const std::optional<KazakhSongPlaybackInfo> served = co_await m_service.servedPlayback(song, std::nullopt);
         if (!*alive || !served)
             co_return std::nullopt;
         candidates.append(served->playUrl);
@@ -235,7 +249,7 @@ QCoro::Task<std::optional<QString>> KazakhSongsService::downloadSongToStaging(Ka
     for (const QString &candidate : candidates) {
         if (!*alive || cancel.isCancelled())
             break;
-        const std::optional<QString> url = songUrls::safeSongUrl(candidate, m_context.api.settings());
+        const std::optional<QString> url = songUrls::safeSongUrl(candidate, m_service.context().api.settings());
         if (!url)
             continue; // not https: never fetched
         QCoro::Task<bool> downloading = downloadCandidate(*url, target, cancel); // named: see CONTRIBUTING.md
@@ -249,7 +263,7 @@ QCoro::Task<std::optional<QString>> KazakhSongsService::downloadSongToStaging(Ka
     co_return staged;
 }
 
-QCoro::Task<bool> KazakhSongsService::downloadCandidate(QString url, QString target, CancellationToken cancel)
+QCoro::Task<bool> KazakhSongsOfflineCache::downloadCandidate(QString url, QString target, CancellationToken cancel)
 {
     // The body streams into a hidden temporary file beside the target, which becomes the ".part" only once
     // complete: a cut, killed or oversized download never leaves a file that looks valid.
@@ -257,8 +271,8 @@ QCoro::Task<bool> KazakhSongsService::downloadCandidate(QString url, QString tar
     try {
         HttpRequest request("GET", QUrl(url, QUrl::TolerantMode));
         request.cancellation = cancel;
-        std::unique_ptr<HttpStream> stream
-            = co_await openWithin(m_context.http, m_context.clock, kDownloadTimeout, std::move(request));
+        std::unique_ptr<HttpStream> stream = co_await openWithin(m_service.context().http, m_service.context().clock,
+            KazakhSongsService::kDownloadTimeout, std::move(request));
         const QByteArray type = stream->headers().value("content-type").value_or(QByteArray()).toLower();
         if (stream->status() != 200 || type.contains("text/html") || !part->open())
             co_return false;
@@ -266,7 +280,7 @@ QCoro::Task<bool> KazakhSongsService::downloadCandidate(QString url, QString tar
             const QByteArray piece = co_await stream->read();
             if (piece.isEmpty())
                 break;
-            if (part->size() + piece.size() > kMaxSongBytes || !part->write(piece)) {
+            if (part->size() + piece.size() > KazakhSongsService::kMaxSongBytes || !part->write(piece)) {
                 part->discard();
                 co_return false;
             }
@@ -288,7 +302,8 @@ QCoro::Task<bool> KazakhSongsService::downloadCandidate(QString url, QString tar
     }
 }
 
-QCoro::Task<std::optional<CachedKazakhSongEntry>> KazakhSongsService::cacheSongOnPlaybackCompleted(KazakhSongItem song)
+QCoro::Task<std::optional<CachedKazakhSongEntry>> KazakhSongsOfflineCache::cacheSongOnPlaybackCompleted(
+    KazakhSongItem song)
 {
     if (!song.offlineDownloadAllowed)
         co_return std::nullopt;
@@ -299,7 +314,7 @@ QCoro::Task<std::optional<CachedKazakhSongEntry>> KazakhSongsService::cacheSongO
     const std::optional<CachedKazakhSongEntry> existing = co_await getCachedEntry(song.id);
     CachedKazakhSongEntry entry;
     entry.song = song;
-    entry.cachedAt = m_context.clock.nowUtc();
+    entry.cachedAt = m_service.context().clock.nowUtc();
     if (existing) {
         entry.localFilePath = existing->localFilePath;
         entry.fileSizeBytes = existing->fileSizeBytes;
@@ -344,7 +359,7 @@ QCoro::Task<std::optional<CachedKazakhSongEntry>> KazakhSongsService::cacheSongO
     co_return entry;
 }
 
-QCoro::Task<bool> KazakhSongsService::moveIntoSongsFolder(QString staged, QString target)
+QCoro::Task<bool> KazakhSongsOfflineCache::moveIntoSongsFolder(QString staged, QString target)
 {
     QCoro::Task<bool> moving = threadHandOff::run([staged, target] {
         if (PartialFile::commit(staged, target))
@@ -363,17 +378,17 @@ QCoro::Task<bool> KazakhSongsService::moveIntoSongsFolder(QString staged, QStrin
     co_return moved;
 }
 
-bool KazakhSongsService::keepWithinFolderLimit(const QString &keptKey)
+bool KazakhSongsOfflineCache::keepWithinFolderLimit(const QString &keptKey)
 {
     // A few names and sizes, and a few files removed: no worker needed.
     qint64 total = 0;
-    const QDir staging(QDir(m_context.songsFolder).filePath(songFiles::kStagingFolder));
+    const QDir staging(QDir(m_service.context().songsFolder).filePath(songFiles::kStagingFolder));
     for (const QFileInfo &file : staging.entryInfoList(QDir::Files | QDir::Hidden))
         total += file.size();
     for (const auto &[key, entry] : m_cacheRegistry)
         total += std::max<qint64>(0, entry.fileSizeBytes);
     bool evicted = false;
-    while (total > m_context.folderLimitBytes) {
+    while (total > m_service.context().folderLimitBytes) {
         auto oldest = m_cacheRegistry.end();
         for (auto at = m_cacheRegistry.begin(); at != m_cacheRegistry.end(); ++at) {
             if (at->first != keptKey

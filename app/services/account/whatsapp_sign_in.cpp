@@ -1,8 +1,10 @@
-// WhatsApp one-time code sign-in of UserService. Numbers and codes stay out of the debug lines.
 #include "app/platform/http/http_error.h"
+// WhatsApp one-time code sign-in. Numbers and codes stay out of the debug lines.
 #include "app/services/account/account_restriction_exception.h"
+#include "app/services/account/server_error_text.h"
 #include "app/services/account/user_service.h"
 #include "app/services/account/user_service_texts.h"
+#include "app/services/account/whatsapp_sign_in.h"
 
 #include <QDebug>
 
@@ -14,7 +16,12 @@ constexpr int kWhatsAppCodeLength = 6;
 
 } // namespace
 
-QCoro::Task<WhatsAppOtpChallengeInfo> UserService::requestWhatsAppCode(QString phoneNumber)
+WhatsAppSignIn::WhatsAppSignIn(UserService &users)
+    : m_users(users)
+{
+}
+
+QCoro::Task<WhatsAppOtpChallengeInfo> WhatsAppSignIn::requestWhatsAppCode(QString phoneNumber)
 {
     const QString phone = phoneNumber.trimmed();
     if (phone.isEmpty())
@@ -24,9 +31,10 @@ QCoro::Task<WhatsAppOtpChallengeInfo> UserService::requestWhatsAppCode(QString p
     body["language"] = "kk";
     HttpResponse response;
     try {
-        QCoro::Task<HttpRequest> building = signInRequest(kWhatsAppRequestCodePath, std::move(body));
+        QCoro::Task<HttpRequest> building
+            = m_users.signInRequest(UserService::kWhatsAppRequestCodePath, std::move(body));
         HttpRequest request = co_await std::move(building);
-        QCoro::Task<HttpResponse> sending = send(std::move(request));
+        QCoro::Task<HttpResponse> sending = m_users.send(std::move(request));
         response = co_await std::move(sending);
     } catch (const HttpError &error) {
         if (!error.isTimeout())
@@ -36,15 +44,15 @@ QCoro::Task<WhatsAppOtpChallengeInfo> UserService::requestWhatsAppCode(QString p
     }
     qDebug().noquote() << "[WhatsAppAuth] request-code status" << response.status;
     if (response.status != 200 && response.status != 201)
-        throw UserError(parseErrorMessage(response.text(), response.status)
+        throw UserError(ServerErrorText::parseErrorMessage(response.text(), response.status)
                             .value_or(SignInTexts::whatsAppCodeRequestFailed(response.status)));
-    const std::optional<ordered_json> root = decodeBody(response);
+    const std::optional<ordered_json> root = UserService::decodeBody(response);
     if (!root || !root->is_object())
         throw UserError(SignInTexts::whatsAppChallengeUnreadable);
     co_return WhatsAppOtpChallengeInfo::fromJson(*root);
 }
 
-QCoro::Task<UserModel> UserService::verifyWhatsAppCode(
+QCoro::Task<UserModel> WhatsAppSignIn::verifyWhatsAppCode(
     QString challengeId, QString code, std::optional<QString> name, QString phoneNumber)
 {
     const QString trimmedCode = code.trimmed();
@@ -64,9 +72,10 @@ QCoro::Task<UserModel> UserService::verifyWhatsAppCode(
     try {
         HttpResponse response;
         try {
-            QCoro::Task<HttpRequest> building = signInRequest(kWhatsAppVerifyPath, std::move(body));
+            QCoro::Task<HttpRequest> building
+                = m_users.signInRequest(UserService::kWhatsAppVerifyPath, std::move(body));
             HttpRequest request = co_await std::move(building);
-            QCoro::Task<HttpResponse> sending = send(std::move(request));
+            QCoro::Task<HttpResponse> sending = m_users.send(std::move(request));
             response = co_await std::move(sending);
         } catch (const HttpError &error) {
             if (!error.isTimeout())
@@ -76,20 +85,20 @@ QCoro::Task<UserModel> UserService::verifyWhatsAppCode(
         }
         qDebug().noquote() << "[WhatsAppAuth] verify status" << response.status;
         if (response.status != 200 && response.status != 201)
-            throw UserError(parseErrorMessage(response.text(), response.status)
+            throw UserError(ServerErrorText::parseErrorMessage(response.text(), response.status)
                                 .value_or(SignInTexts::whatsAppVerifyFailed(response.status)));
-        if (!isJsonAnswer(response))
+        if (!UserService::isJsonAnswer(response))
             throw UserError(SignInTexts::whatsAppVerifyNotJson);
-        const std::optional<ordered_json> root = decodeBody(response);
+        const std::optional<ordered_json> root = UserService::decodeBody(response);
         if (!root || !root->is_object())
             throw UserError(SignInTexts::whatsAppVerifyUnreadable);
-        QCoro::Task<UserModel> finishing = finalizeAuth(response.headers, *root, u"WhatsAppAuth"_s);
+        QCoro::Task<UserModel> finishing = m_users.finalizeAuth(response.headers, *root, u"WhatsAppAuth"_s);
         UserModel user = co_await std::move(finishing);
         co_return user;
     } catch (const AccountRestrictionException &) {
         restriction = std::current_exception();
     }
     qDebug().noquote() << "[WhatsAppAuth] account restricted; signing out";
-    co_await logout();
+    co_await m_users.logout();
     std::rethrow_exception(restriction);
 }

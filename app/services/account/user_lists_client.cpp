@@ -1,36 +1,43 @@
-// The favourites, likes and AI quota of UserService: read-only, and never repeated after a 401, since the
+// The favourites, likes and AI quota of the signed-in user: read-only, and never repeated after a 401, since the
 // standard headers already refresh a token that has run out.
+#include "app/services/account/user_lists_client.h"
+
 #include "app/services/account/account_restriction_exception.h"
 #include "app/services/account/user_service.h"
 
 #include <QDebug>
 
-QCoro::Task<ordered_json> UserService::getFavorites()
+UserListsClient::UserListsClient(UserService &users)
+    : m_users(users)
 {
-    return getUserList(kFavoritesPath, QStringLiteral("Failed to get favorites"),
+}
+
+QCoro::Task<ordered_json> UserListsClient::getFavorites()
+{
+    return getUserList(UserService::kFavoritesPath, QStringLiteral("Failed to get favorites"),
         QStringLiteral("Favorites API returned non-JSON"), QStringLiteral("Error getting favorites: "));
 }
 
-QCoro::Task<ordered_json> UserService::getLikes()
+QCoro::Task<ordered_json> UserListsClient::getLikes()
 {
-    return getUserList(kLikesPath, QStringLiteral("Failed to get likes"), QStringLiteral("Likes API returned non-JSON"),
-        QStringLiteral("Error getting likes: "));
+    return getUserList(UserService::kLikesPath, QStringLiteral("Failed to get likes"),
+        QStringLiteral("Likes API returned non-JSON"), QStringLiteral("Error getting likes: "));
 }
 
-QCoro::Task<ordered_json> UserService::getUserList(
+QCoro::Task<ordered_json> UserListsClient::getUserList(
     QString path, QString failedText, QString nonJsonText, QString logPrefix)
 {
     try {
-        QCoro::Task<HttpRequest> building = standardRequest("GET", path);
-        QCoro::Task<HttpResponse> sending = send(co_await std::move(building));
+        QCoro::Task<HttpRequest> building = m_users.standardRequest("GET", path);
+        QCoro::Task<HttpResponse> sending = m_users.send(co_await std::move(building));
         const HttpResponse response = co_await std::move(sending);
         if (response.status == 404)
             co_return ordered_json::array();
         if (response.status != 200)
             throw std::runtime_error(failedText.toStdString());
-        if (!isJsonAnswer(response))
+        if (!UserService::isJsonAnswer(response))
             throw std::runtime_error(nonJsonText.toStdString());
-        std::optional<ordered_json> body = decodeBody(response);
+        std::optional<ordered_json> body = UserService::decodeBody(response);
         if (!body || !body->is_array())
             throw std::runtime_error("the answer is not a JSON list");
         ordered_json list = std::move(*body);
@@ -43,19 +50,19 @@ QCoro::Task<ordered_json> UserService::getUserList(
     co_return ordered_json::array();
 }
 
-QCoro::Task<std::optional<ordered_json>> UserService::getDeepSeekUsage()
+QCoro::Task<std::optional<ordered_json>> UserListsClient::getDeepSeekUsage()
 {
     try {
-        QCoro::Task<HttpRequest> building = standardRequest("GET", kDeepSeekUsagePath);
-        QCoro::Task<HttpResponse> sending = send(co_await std::move(building));
+        QCoro::Task<HttpRequest> building = m_users.standardRequest("GET", UserService::kDeepSeekUsagePath);
+        QCoro::Task<HttpResponse> sending = m_users.send(co_await std::move(building));
         const HttpResponse response = co_await std::move(sending);
         if (response.status == 200) {
-            if (!isJsonAnswer(response)) {
+            if (!UserService::isJsonAnswer(response)) {
                 qDebug().noquote().nospace() << "DeepSeek API returned non-JSON: "
                                              << response.headers.value("Content-Type").value_or(QByteArray());
                 co_return std::nullopt;
             }
-            std::optional<ordered_json> body = decodeBody(response);
+            std::optional<ordered_json> body = UserService::decodeBody(response);
             if (!body)
                 throw std::runtime_error("the quota answer is not JSON");
             if (body->is_object())
