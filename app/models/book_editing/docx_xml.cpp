@@ -1,5 +1,7 @@
 #include "app/models/book_editing/docx_xml.h"
 
+#include <QSet>
+#include <QStringList>
 #include <cmath>
 
 using namespace Qt::StringLiterals;
