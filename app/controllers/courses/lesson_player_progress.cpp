@@ -246,18 +246,9 @@ QCoro::Task<> LessonPlayerController::sendErrorReport()
             m_page.notify({tone, text, 2s});
     };
     notify(LessonPlayerNotice::Tone::Info, LessonPlayerTexts::reportSending);
-    LessonErrorReport report;
-    report.message = m_errorMessage;
-    report.type = u"PlayerError"_s;
-    report.screen = u"LessonPlayerScreen"_s;
-    report.stackTrace = m_errorDetails;
-    const CourseContent &content = m_opening.content;
-    report.additionalInfo = {{u"courseId"_s, m_opening.courseId}, {u"contentId"_s, content.contentId},
-        {u"contentTitle"_s, content.title}, {u"contentType"_s, content.contentType.value_or(QString())},
-        {u"videoUrl"_s, lessonPlaybackFailure::describeMediaUrlForLog(content.videoUrl)},
-        {u"mediaFileId"_s, content.mediaFileId.value_or(QString())}};
     try {
-        QCoro::Task<bool> sending = m_sources->reportError(std::move(report));
+        QCoro::Task<bool> sending
+            = m_sources->reportError(lessonPlaybackFailure::errorReport(m_opening, m_errorMessage, m_errorDetails));
         const bool sent = co_await std::move(sending);
         notify(sent ? LessonPlayerNotice::Tone::Success : LessonPlayerNotice::Tone::Error,
             sent ? LessonPlayerTexts::reportSent : LessonPlayerTexts::reportNotSent);
