@@ -6,7 +6,7 @@
 // sizes are finite and positive; the Word paragraph is well-formed XML.
 #include "app/models/book_editing/book_document.h"
 #include "app/models/book_editing/book_document_parser.h"
-#include "app/models/book_editing/docx_xml.h"
+#include "app/models/book_editing/docx_segment_xml.h"
 #include "app/models/books/book_model.h"
 #include "app/models/segments/segment_model.h"
 #include "app/models/segments/segment_parser.h"
@@ -59,12 +59,12 @@ void checkDocument(const BookDocument &document)
     }
 }
 
-void checkWordParagraphs(const QList<Segment> &segments, const DocxXml::Context &context)
+void checkWordParagraphs(const QList<Segment> &segments, const DocxSegmentXml::Context &context)
 {
     for (const Segment &segment : segments) {
         if (segment.isImage() || segment.isDivider() || segment.isBookCard())
             continue;
-        const QString xml = DocxXml::textSegmentXml(segment, context, DocxXml::isChapterStart(segment));
+        const QString xml = DocxSegmentXml::textSegmentXml(segment, context, DocxSegmentXml::isChapterStart(segment));
         QXmlStreamReader reader(QStringLiteral("<w:body>") + xml + QStringLiteral("</w:body>"));
         reader.setNamespaceProcessing(false);
         while (!reader.atEnd())
@@ -102,8 +102,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         if (BookDocumentParser::sanitize(clean) != clean)
             fuzz::fail("sanitising twice changes nothing more", plain);
     }
-    checkWordParagraphs(parsed.segments, DocxXml::Context {});
-    DocxXml::Context zazeWord;
+    checkWordParagraphs(parsed.segments, DocxSegmentXml::Context {});
+    DocxSegmentXml::Context zazeWord;
     zazeWord.useZaze = true;
     zazeWord.monochrome = true;
     zazeWord.ambient = Qt::RightToLeft;

@@ -1,4 +1,5 @@
 // zelmora-tool book-docx SEGMENTS_JSON OUT.docx: a book's segments exported as the reader's Word export makes them.
+#include "app/models/book_editing/docx_segment_xml.h"
 #include "app/services/book_editing/docx_package.h"
 #include "app/services/reader/reader_zaze_memo.h"
 #include "book_pdf_command.h"
@@ -51,9 +52,9 @@ int runBookDocx(const std::vector<std::string> &args)
         options.preset = preset;
         options.monochrome = mono;
         const DocxPageGeometry geometry = DocxPageGeometry::from(options);
-        const DocxXml::Context context {.useZaze = zaze, .monochrome = mono, .zazeTransform = [](const QString &text) {
-                                            return ReaderZazeMemo::convertUncached(text);
-                                        }};
+        const DocxSegmentXml::Context context {.useZaze = zaze,
+            .monochrome = mono,
+            .zazeTransform = [](const QString &text) { return ReaderZazeMemo::convertUncached(text); }};
         QHash<qsizetype, DocxPicture> pictures;
         for (qsizetype i = 0; i < segments.size(); ++i) {
             const QString path = segments.at(i).imagePath().value_or(QString()).trimmed();

@@ -2,6 +2,7 @@
 
 #include "app/models/book_editing/book_document_parser.h"
 #include "app/models/book_editing/book_editing_texts.h"
+#include "app/models/book_editing/docx_segment_xml.h"
 #include "app/platform/files/file_dialogs.h"
 #include "app/services/book_editing/docx_package.h"
 #include "app/services/downloads/book_image_files.h"
@@ -218,7 +219,7 @@ QCoro::Task<> BookExportController::exportBookToDocx(DocumentExportOptions chose
     try {
         const BookModel book = m_reader.book();
         const QList<Segment> segments = m_reader.segments();
-        const DocxXml::Context context {.useZaze = m_reader.useZaze && m_reader.useZaze(),
+        const DocxSegmentXml::Context context {.useZaze = m_reader.useZaze && m_reader.useZaze(),
             .fontSize = m_reader.typography ? m_reader.typography().first : 18.0,
             .monochrome = chosen.monochrome,
             .ambient = QGuiApplication::layoutDirection(),

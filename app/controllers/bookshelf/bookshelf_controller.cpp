@@ -2,7 +2,6 @@
 
 #include "app/controllers/bookshelf/bookshelf_catalog.h"
 #include "app/controllers/bookshelf/bookshelf_texts.h"
-#include "app/services/downloads/image_downloader.h"
 #include "app/services/error_reporting/global_error_handler.h"
 #include "app/utils/async/clock.h"
 #include "app/utils/async/time_limit.h"
@@ -28,6 +27,7 @@ BookshelfController::BookshelfController(
     , m_clock(clock)
     , m_backend(std::move(backend))
     , m_opening(std::move(opening))
+    , m_downloads(std::make_unique<BookshelfDownloads>(*this, m_backend, m_books, m_pauses, m_frameEnd))
 {
 }
 
@@ -48,7 +48,7 @@ void BookshelfController::start()
     GlobalErrorHandler::startGuarded(refreshBookshelfRecommendations());
     GlobalErrorHandler::startGuarded(runInitialBackgroundSync());
     m_periodicRefreshTimer = m_clock.periodic(kPeriodicRefresh, [this] {
-        if (!m_isRefreshing && !m_isBulkBusy)
+        if (!m_isRefreshing && !m_downloads->isBulkBusy())
             GlobalErrorHandler::startGuarded(triggerRefresh());
     });
 }
@@ -64,9 +64,7 @@ void BookshelfController::dispose()
     if (m_disposed)
         return;
     m_disposed = true;
-    for (const std::shared_ptr<ImageDownloader> &downloader : std::as_const(m_imageDownloaders))
-        downloader->dispose();
-    m_imageDownloaders.clear();
+    m_downloads->dispose();
     m_subscriptions.clear();
     m_bookStream.reset();
     m_categoryStream.reset();
@@ -217,7 +215,7 @@ void BookshelfController::applyBooks(QList<BookModel> ranked, bool cacheCovers)
     if (!m_books.isEmpty())
         m_backend->saveBookshelfSnapshot(m_books, m_recommendedBookIds);
     clearSlowNetworkHint();
-    triggerAutoBulkDownloadIfNeeded();
+    m_downloads->triggerAutoBulkDownloadIfNeeded();
 }
 
 QCoro::Task<> BookshelfController::applyDeferredBookUpdate(QList<BookModel> list)
@@ -421,7 +419,7 @@ QCoro::Task<> BookshelfController::reportChinaIssue(QString source)
     m_isReportingIssue = true;
     emit changed();
     QStringList statusLines;
-    for (auto it = m_downloadStatus.cbegin(); it != m_downloadStatus.cend(); ++it)
+    for (auto it = downloadStatus().cbegin(); it != downloadStatus().cend(); ++it)
         statusLines.append(it.key() + u": "_s + it.value());
     ErrorReportOptions options;
     options.forceSend = true;
@@ -435,7 +433,7 @@ QCoro::Task<> BookshelfController::reportChinaIssue(QString source)
         {"chinaDefaultOfflineEnabled", boolText(m_chinaDefaultOfflineEnabled).toStdString()},
         {"showSlowNetworkHint", boolText(m_showSlowNetworkHint).toStdString()},
         {"booksCount", std::to_string(m_books.size())}, {"activeJobs", std::to_string(m_jobs.size())},
-        {"downloadingBooks", std::to_string(m_downloadProgress.size())},
+        {"downloadingBooks", std::to_string(downloadProgress().size())},
         {"time", m_clock.nowLocal().toString(Qt::ISODateWithMs).toStdString()}};
     const QString message = m_lastRefreshOnline ? u"Bookshelf China issue reported manually"_s
                                                 : u"Bookshelf offline/connection issue reported manually"_s;

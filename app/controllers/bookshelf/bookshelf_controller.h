@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/controllers/bookshelf/bookshelf_backend.h"
+#include "app/controllers/bookshelf/bookshelf_downloads.h"
 #include "app/controllers/navigation/destinations.h"
 #include "app/services/startup/lifecycle_maintenance.h"
 #include "app/utils/async/clock_timer.h"
@@ -36,8 +37,8 @@ struct BookshelfMessage {
 
 // The bookshelf's state and rules without widgets: it fills the shelf from the offline snapshot, the repository's
 // streams and refreshes, ranks and filters the books, runs the slow-network hint, the one-time storage repair,
-// the region check and the manual report, and downloads and deletes books. The screen draws what it holds and
-// redraws on `changed`; messages and questions go through the screen.
+// the region check and the manual report; its downloads and deletions are `BookshelfDownloads`'s. The screen draws
+// what it holds and redraws on `changed`; messages and questions go through the screen.
 class BookshelfController : public QObject {
     Q_OBJECT
 
@@ -52,15 +53,14 @@ public:
     static constexpr int kRecommendationLimit = 36;
     static constexpr int kCoverBackfillLimit = 10;
 
-    // A yes-or-no question; true only for an explicit yes.
-    using Ask = std::function<QCoro::Task<bool>(QString title, QString text)>;
+    using Ask = BookshelfDownloads::Ask;
 
     BookshelfController(
         Clock &clock, std::shared_ptr<BookshelfBackend> backend, BookshelfOpening opening, QObject *parent = nullptr);
     ~BookshelfController() override;
 
     // What the screen lends: its questions, the end of its next frame and the jump of its list to the top.
-    void setAsk(Ask ask) { m_ask = std::move(ask); }
+    void setAsk(Ask ask) { m_downloads->setAsk(std::move(ask)); }
     void setFrameEnd(std::function<QCoro::Task<>()> frameEnd) { m_frameEnd = std::move(frameEnd); }
     void setScrollToTop(std::function<void()> scrollToTop) { m_scrollToTop = std::move(scrollToTop); }
 
@@ -82,16 +82,19 @@ public:
     QList<BookModel> authorCircleBooks() const;
     QCoro::Task<> reportChinaIssue(QString source);
 
-    // ---- downloads and deletion ----
-    QCoro::Task<> downloadBook(BookModel book, bool bulk = false);
-    QCoro::Task<> downloadAllBooks();
-    QCoro::Task<> confirmDeleteBook(BookModel book);
-    QCoro::Task<> deleteDownloadedBook(BookModel book, bool showSnackBar = true);
-    QCoro::Task<> confirmClearAllDownloaded();
-    QCoro::Task<> clearAllDownloadedBooks();
-    QCoro::Task<> retryJob(TransferJob job);
-    // Ends the book's download state on the card and lets its picture downloader go.
-    void finalizeImageDownload(const QString &bookId);
+    // ---- downloads and deletion, done by the shelf's downloads ----
+    BookshelfDownloads &downloads() { return *m_downloads; }
+    QCoro::Task<> downloadBook(BookModel book, bool bulk = false) { return m_downloads->downloadBook(book, bulk); }
+    QCoro::Task<> downloadAllBooks() { return m_downloads->downloadAllBooks(); }
+    QCoro::Task<> confirmDeleteBook(BookModel book) { return m_downloads->confirmDeleteBook(book); }
+    QCoro::Task<> deleteDownloadedBook(BookModel book, bool showSnackBar = true)
+    {
+        return m_downloads->deleteDownloadedBook(book, showSnackBar);
+    }
+    QCoro::Task<> confirmClearAllDownloaded() { return m_downloads->confirmClearAllDownloaded(); }
+    QCoro::Task<> clearAllDownloadedBooks() { return m_downloads->clearAllDownloadedBooks(); }
+    QCoro::Task<> retryJob(TransferJob job) { return m_downloads->retryJob(job); }
+    void finalizeImageDownload(const QString &bookId) { m_downloads->finalizeImageDownload(bookId); }
 
     // ---- export ----
     static constexpr std::chrono::milliseconds kCaptureSettle {120};
@@ -106,15 +109,15 @@ public:
     const QList<BookCategory> &categories() const { return m_categories; }
     const std::optional<QString> &selectedCategoryId() const { return m_selectedCategoryId; }
     const QList<TransferJob> &jobs() const { return m_jobs; }
-    const QMap<QString, double> &downloadProgress() const { return m_downloadProgress; }
-    const QMap<QString, QString> &downloadStatus() const { return m_downloadStatus; }
-    bool isDownloading(const QString &bookId) const { return m_downloadProgress.contains(bookId); }
+    const QMap<QString, double> &downloadProgress() const { return m_downloads->downloadProgress(); }
+    const QMap<QString, QString> &downloadStatus() const { return m_downloads->downloadStatus(); }
+    bool isDownloading(const QString &bookId) const { return m_downloads->isDownloading(bookId); }
     const QStringList &recommendedBookIds() const { return m_recommendedBookIds; }
     bool isLoading() const { return m_isLoading; }
     bool isRefreshing() const { return m_isRefreshing; }
     bool refreshAttempted() const { return m_refreshAttempted; }
     bool lastRefreshOnline() const { return m_lastRefreshOnline; }
-    bool isBulkBusy() const { return m_isBulkBusy; }
+    bool isBulkBusy() const { return m_downloads->isBulkBusy(); }
     bool showSlowNetworkHint() const { return m_showSlowNetworkHint; }
     bool isReportingIssue() const { return m_isReportingIssue; }
     bool autoRepairStarted() const { return m_autoRepairStarted; }
@@ -123,6 +126,9 @@ public:
     bool isExporting() const { return m_isExporting; }
     void setExporting(bool exporting);
     BookshelfBackend &backend() const { return *m_backend; }
+
+    // Shows the message unless the shelf is gone.
+    void say(BookshelfMessage message);
 
 signals:
     void changed();
@@ -144,27 +150,15 @@ private:
     QCoro::Task<> autoRepairStorageAndRetry();
     QCoro::Task<> applyDeferredBookUpdate(QList<BookModel> list);
     QCoro::Task<> maybeEnableChinaDefaultOffline();
-    void triggerAutoBulkDownloadIfNeeded();
-    QCoro::Task<> runAutoBulkDownload();
     void armSlowNetworkHint();
     void clearSlowNetworkHint();
-    void updateDownloadStatus(const QString &bookId, const QString &status, std::optional<double> fraction = {});
-    void setBookDownloaded(const QString &bookId, bool downloaded);
-    void reportDownloadFailure(
-        const QString &bookId, const QString &failure, std::optional<double> fraction, const QString &status);
-    BookImageJob::Hooks imageJobHooks();
-    void say(BookshelfMessage message);
 
     Clock &m_clock;
     std::shared_ptr<BookshelfBackend> m_backend;
     BookshelfOpening m_opening;
-    Ask m_ask;
     std::function<QCoro::Task<>()> m_frameEnd;
     std::function<void()> m_scrollToTop;
 
-    QMap<QString, double> m_downloadProgress;
-    QMap<QString, QString> m_downloadStatus;
-    QHash<QString, std::shared_ptr<ImageDownloader>> m_imageDownloaders;
     QList<BookModel> m_books;
     QList<BookCategory> m_categories;
     std::optional<QString> m_selectedCategoryId;
@@ -173,13 +167,11 @@ private:
     bool m_isRefreshing = false;
     bool m_refreshAttempted = false;
     bool m_lastRefreshOnline = true;
-    bool m_isBulkBusy = false;
     bool m_isExporting = false;
     bool m_showSlowNetworkHint = false;
     bool m_isReportingIssue = false;
     bool m_autoRepairStarted = false;
     qint64 m_emptyRefreshStreak = 0;
-    bool m_autoBulkTriggered = false;
     bool m_chinaDefaultOfflineEnabled = false;
     bool m_chinaCheckDone = false;
     qint64 m_deferredUpdateGeneration = 0;
@@ -196,4 +188,6 @@ private:
     DisposablePauses m_pauses {m_clock};
     bool m_started = false;
     bool m_disposed = false;
+    // After the books, the pauses and the frame end it uses.
+    std::unique_ptr<BookshelfDownloads> m_downloads;
 };

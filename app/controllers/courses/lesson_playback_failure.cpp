@@ -1,5 +1,6 @@
 #include "app/controllers/courses/lesson_playback_failure.h"
 
+#include "app/controllers/courses/lesson_player_sources.h"
 #include "app/controllers/courses/lesson_player_texts.h"
 #include "app/platform/http/http_error.h"
 #include "app/platform/players/media_player_error.h"
@@ -155,6 +156,21 @@ QString buildErrorDetails(const LessonFailureReportContext &context, const QStri
     if (trace.size() > kTraceLines)
         lines << QString() << u"... (барлығы %1 жол, алғашқы 20 жол көрсетілді)"_s.arg(trace.size());
     return lines.join(u'\n') + u'\n';
+}
+
+LessonErrorReport errorReport(const LessonPlayerOpening &opening, const QString &message, const QString &details)
+{
+    LessonErrorReport report;
+    report.message = message;
+    report.type = u"PlayerError"_s;
+    report.screen = u"LessonPlayerScreen"_s;
+    report.stackTrace = details;
+    const CourseContent &content = opening.content;
+    report.additionalInfo = {{u"courseId"_s, opening.courseId}, {u"contentId"_s, content.contentId},
+        {u"contentTitle"_s, content.title}, {u"contentType"_s, content.contentType.value_or(QString())},
+        {u"videoUrl"_s, describeMediaUrlForLog(content.videoUrl)},
+        {u"mediaFileId"_s, content.mediaFileId.value_or(QString())}};
+    return report;
 }
 
 } // namespace lessonPlaybackFailure

@@ -59,6 +59,9 @@ struct LessonFailureReportContext {
     QString initTimeline;
 };
 
+struct LessonErrorReport;
+struct LessonPlayerOpening;
+
 // Turning a failed run into what the user and the error log see.
 namespace lessonPlaybackFailure {
 
@@ -76,5 +79,7 @@ QString describeMediaUrlForLog(const std::optional<QString> &url);
 // The technical report: the lesson, its addresses, the run's steps, the failure and at most 20 lines of trace.
 QString buildErrorDetails(const LessonFailureReportContext &context, const QString &errorText,
     const QString &stackTrace, const QDateTime &localNow);
+// The report of a failed run for the back end's error log: the card's message, the technical report and the lesson.
+LessonErrorReport errorReport(const LessonPlayerOpening &opening, const QString &message, const QString &details);
 
 } // namespace lessonPlaybackFailure

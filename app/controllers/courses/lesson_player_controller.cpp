@@ -4,6 +4,8 @@
 #include "app/controllers/courses/course_failure_text.h"
 #include "app/controllers/courses/lesson_playback_failure.h"
 #include "app/controllers/courses/lesson_player_texts.h"
+#include "app/controllers/courses/lesson_progress_tracker.h"
+#include "app/controllers/courses/lesson_stream_check.h"
 #include "app/platform/players/media_player_error.h"
 #include "app/services/error_reporting/global_error_handler.h"
 #include "app/services/media/media_playback_headers.h"
@@ -37,6 +39,8 @@ LessonPlayerController::LessonPlayerController(Sources sources, Clock &clock, Le
     : m_sources(std::make_shared<Sources>(std::move(sources)))
     , m_clock(clock)
     , m_opening(std::move(opening))
+    , m_streamCheck(m_sources, clock)
+    , m_progress(*this, m_sources)
 {
     m_playAsVideo = m_opening.content.contentType.value_or(QString()).toLower() == u"video"_s;
     m_hasAccess = m_opening.hasAccess;
@@ -173,11 +177,8 @@ QCoro::Task<> LessonPlayerController::initializePlayerInternal()
         m_hasError = false;
         m_isAccessDenied = false;
         m_autoAdvanceStarted = false;
-        m_completionTracked = false;
         m_accessGrantedByServer = false;
-        m_lastSavedPositionSeconds.reset();
-        m_lastProgressEventSeconds.reset();
-        m_resumeEntry.reset();
+        m_progress.reset();
         m_initTimeline.clear();
         update();
         m_runStartMicros = m_clock.steadyMicros();
@@ -185,7 +186,8 @@ QCoro::Task<> LessonPlayerController::initializePlayerInternal()
         m_runStep = u"resume"_s;
         QCoro::Task<std::optional<MediaProgressEntry>> resuming
             = m_sources->loadProgress(m_opening.courseId, m_opening.content.contentId);
-        m_resumeEntry = co_await std::move(resuming);
+        std::optional<MediaProgressEntry> resumeEntry = co_await std::move(resuming);
+        m_progress.setResumeEntry(std::move(resumeEntry));
         if (!mounted())
             co_return;
         mark(u"resume"_s);
@@ -224,7 +226,7 @@ QCoro::Task<> LessonPlayerController::initializePlayerInternal()
         const QString address
             = sanitizeNetworkUrl(chosen, m_sources->primaryBaseUrl, RelativeUrl::PrependBase).value_or(chosen);
         m_resolvedMediaUrlForLog = lessonPlaybackFailure::describeMediaUrlForLog(address);
-        m_videoPreflightSummary = u"not-run"_s;
+        m_streamCheck.reset();
         mark(u"url"_s);
 
         const QString type = m_opening.content.contentType.value_or(QString());
@@ -319,7 +321,7 @@ void LessonPlayerController::handleRunFailure(std::exception_ptr error)
     qDebug().noquote() << u"❌ Ойнатқыш қатесі: "_s + text;
     LessonFailureReportContext context {m_opening.courseId, m_opening.content.contentId, m_opening.content.title,
         m_opening.content.contentType.value_or(QString()), m_opening.content.videoUrl, m_opening.content.contentUrl,
-        m_opening.content.mediaFileId, m_resolvedMediaUrlForLog, m_videoPreflightSummary, m_initTimeline};
+        m_opening.content.mediaFileId, m_resolvedMediaUrlForLog, m_streamCheck.summary(), m_initTimeline};
     m_errorDetails = lessonPlaybackFailure::buildErrorDetails(
         context, text, trace.join(u'\n'), QDateTime::fromMSecsSinceEpoch(m_clock.nowUtcMicros() / 1000).toLocalTime());
     const bool denial = lessonPlaybackFailure::isAccessDenial(error);

@@ -1,78 +1,23 @@
 #pragma once
 
-#include "app/controllers/courses/lesson_player_opening.h"
-#include "app/models/account/user_model.h"
-#include "app/models/courses/content_comment.h"
-#include "app/models/courses/content_play_model.h"
-#include "app/models/courses/enrollment_status_response.h"
-#include "app/models/media/media_progress_entry.h"
+#include "app/controllers/courses/lesson_player_sources.h"
+#include "app/controllers/courses/lesson_progress_tracker.h"
+#include "app/controllers/courses/lesson_stream_check.h"
 #include "app/platform/players/audio_player.h"
 #include "app/platform/players/video_player.h"
-#include "app/services/media/media_progress_service.h"
-#include "app/utils/network/http_headers.h"
 
 #include <QObject>
-#include <QString>
 #include <QStringList>
-#include <chrono>
 #include <exception>
-#include <functional>
-#include <memory>
-#include <optional>
-#include <qcoro/qcorotask.h>
-#include <vector>
 
 class Clock;
-class HttpClient;
-class MediaStreamAccessProbe;
-
-// One event of the lesson for the recommendation service.
-struct LessonPlayerEvent {
-    QString contentId;
-    QString contentType;
-    QString eventType;
-    QString source;
-    // The metadata: the course and the lesson's title.
-    QString courseId;
-    QString courseTitle;
-    QString contentTitle;
-    std::optional<qint64> percent {};
-    std::optional<qint64> seconds {};
-};
-
-// The report of a failed run for the back end's error log.
-struct LessonErrorReport {
-    QString message;
-    QString type;
-    QString screen;
-    QString stackTrace;
-    // In the order they are sent.
-    std::vector<std::pair<QString, QString>> additionalInfo;
-};
-
-// A message the lesson page shows in a snack bar.
-struct LessonPlayerNotice {
-    enum class Tone { Info, Success, Error };
-    Tone tone = Tone::Info;
-    QString text;
-    std::chrono::milliseconds duration {2000};
-};
-
-// The lesson's comments and the enrolment the page offers beside the player.
-struct LessonDiscussionSources {
-    std::function<QCoro::Task<QList<ContentComment>>(QString contentId)> comments;
-    std::function<QCoro::Task<ContentComment>(QString text, QString contentId)> addComment;
-    std::function<QCoro::Task<>(QString commentId)> likeComment;
-    std::function<QCoro::Task<>(QString commentId)> unlikeComment;
-    // True, or a failure with the Kazakh text of the refusal.
-    std::function<QCoro::Task<bool>(QString courseId, std::optional<QString> password)> enroll;
-};
 
 // The lesson player without widgets: one initialisation run at a time (play information, access, the one media
-// address, a video or an audio player with their limits, the stream checks that explain a failed video), the player
-// card's state and controls, minimising by scrolling, failures and their report, resuming, saving progress, events
-// and the move to the next audio lesson. It keeps itself alive while a wait of its own is pending, so a run that
-// outlives the page ends quietly; after dispose() nothing reaches the page.
+// address, a video or an audio player with their limits), the player card's state and controls, minimising by
+// scrolling, failures and their report, and the move to the next audio lesson. The stream checks that explain a
+// failed video are `LessonStreamCheck`'s, resuming, saving progress and events `LessonProgressTracker`'s. It keeps
+// itself alive while a wait of its own is pending, so a run that outlives the page ends quietly; after dispose()
+// nothing reaches the page.
 class LessonPlayerController : public QObject, public std::enable_shared_from_this<LessonPlayerController> {
     Q_OBJECT
 
@@ -88,41 +33,8 @@ public:
     static constexpr int kMinimizeScroll = 30;
     static constexpr int kRestoreScroll = 20;
 
-    // What the page's state is made of; each function answers while the sources live.
-    struct Sources {
-        std::function<QCoro::Task<std::optional<ContentPlayModel>>(QString courseId, QString contentId)> playInfo;
-        std::function<QCoro::Task<std::optional<UserModel>>()> currentUser;
-        std::function<QCoro::Task<std::optional<QString>>()> authToken;
-        std::function<QCoro::Task<EnrollmentStatusResponse>(QString courseId)> enrollmentStatus;
-        std::function<QCoro::Task<std::optional<MediaProgressEntry>>(QString courseId, QString contentId)> loadProgress;
-        std::function<QCoro::Task<>(MediaProgressUpdate update)> saveProgress;
-        std::function<QCoro::Task<>(LessonPlayerEvent event)> trackEvent;
-        std::function<QCoro::Task<bool>(LessonErrorReport report)> reportError;
-        std::function<QCoro::Task<HttpHeaders>(QUrl uri, std::optional<QString> token, QString userAgent)>
-            playbackHeaders;
-        // The plain client of the video preflight, and the routing client of one range probe.
-        std::function<std::unique_ptr<HttpClient>()> preflightClient;
-        std::function<std::unique_ptr<HttpClient>()> probeClient;
-        std::function<std::unique_ptr<MediaStreamAccessProbe>()> streamProbe;
-        // The stream relay: the loopback address a player opens for a source, and forgetting it.
-        std::function<std::optional<QUrl>(QUrl source, HttpHeaders headers)> openRelay;
-        std::function<void(QUrl relayUrl)> closeRelay;
-        VideoPlayerFactory videoPlayers;
-        AudioPlayerFactory audioPlayers;
-        // Cleans failure text from outside before the user reads it.
-        std::function<QString(const QString &)> sanitize;
-        QString primaryBaseUrl;
-        QString regionalHttpBase;
-        std::function<void()> dispose {};
-        LessonDiscussionSources discussion {};
-    };
-
-    // What the page does for the controller.
-    struct Page {
-        std::function<void(LessonPlayerNotice notice)> notify;
-        // Replaces this page with the player of another lesson.
-        std::function<void(LessonPlayerOpening next)> replaceWith;
-    };
+    using Sources = LessonPlayerSources;
+    using Page = LessonPlayerPage;
 
     LessonPlayerController(Sources sources, Clock &clock, LessonPlayerOpening opening);
     ~LessonPlayerController() override;
@@ -163,7 +75,6 @@ public:
     void syncPlaybackProgress(std::chrono::milliseconds position, bool force = false, bool isCompleted = false);
     void trackCompletionIfNeeded(std::chrono::milliseconds position);
     void handleAudioPlaybackCompleted();
-    std::optional<CourseContent> resolveNextAudioContent() const;
 
     const LessonPlayerOpening &opening() const { return m_opening; }
     bool isLoading() const { return m_isLoading; }
@@ -183,7 +94,7 @@ public:
     const std::optional<UserModel> &currentUser() const { return m_currentUser; }
     const std::optional<EnrollmentStatusResponse> &enrollmentStatus() const { return m_enrollmentStatus; }
     const QString &resolvedMediaUrlForLog() const { return m_resolvedMediaUrlForLog; }
-    const QString &videoPreflightSummary() const { return m_videoPreflightSummary; }
+    const QString &videoPreflightSummary() const { return m_streamCheck.summary(); }
     const QString &initTimeline() const { return m_initTimeline; }
     VideoPlayer *videoPlayer() const { return m_video.get(); }
     // Shared, so a view may keep drawing a player the next run has already let go of.
@@ -205,8 +116,6 @@ private:
     QString chooseMediaAddress(const std::optional<ContentPlayModel> &info) const;
     QCoro::Task<> initializeVideoPlayer(QString url);
     QCoro::Task<> initializeAudioPlayer(QString url);
-    QCoro::Task<> preflightVideoStream(QString url, std::optional<QString> token);
-    QCoro::Task<> probeRangeSupport(QUrl uri, HttpHeaders headers);
     QCoro::Task<> restorePlaybackPosition();
     QCoro::Task<> releasePlayers();
     // Lets go of the relay paths of the players, with the session headers they hold.
@@ -215,9 +124,6 @@ private:
     void handleRunFailure(std::exception_ptr error);
     void mark(const QString &step);
     void trackMediaOpen();
-    void sendEvent(QString eventType, QString source, std::optional<qint64> percent, std::optional<qint64> seconds);
-    QString contentType() const;
-    qint64 knownDurationSeconds() const;
     void update();
     bool mounted() const { return !m_disposed; }
 
@@ -225,6 +131,8 @@ private:
     Clock &m_clock;
     LessonPlayerOpening m_opening;
     Page m_page;
+    LessonStreamCheck m_streamCheck;
+    LessonProgressTracker m_progress;
 
     std::shared_ptr<VideoPlayer> m_video;
     QUrl m_videoRelay;
@@ -246,14 +154,9 @@ private:
     bool m_isPlayerMinimized = false;
     double m_lastScrollOffset = 0;
     QString m_resolvedMediaUrlForLog = QStringLiteral("empty");
-    QString m_videoPreflightSummary = QStringLiteral("not-run");
     bool m_hasAccess = false;
     bool m_accessGrantedByServer = false;
     bool m_autoAdvanceStarted = false;
-    bool m_completionTracked = false;
-    std::optional<qint64> m_lastSavedPositionSeconds;
-    std::optional<qint64> m_lastProgressEventSeconds;
-    std::optional<MediaProgressEntry> m_resumeEntry;
     bool m_isAccessDenied = false;
     QString m_accessDeniedMessage;
     std::optional<EnrollmentStatusResponse> m_enrollmentStatus;

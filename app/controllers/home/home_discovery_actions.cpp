@@ -1,5 +1,6 @@
 #include "app/controllers/home/home_discovery_actions.h"
 
+#include "app/controllers/home/home_article_feed.h"
 #include "app/controllers/home/home_page_controller.h"
 #include "app/controllers/navigation/destinations.h"
 #include "app/services/error_reporting/global_error_handler.h"
@@ -160,7 +161,7 @@ QCoro::Task<> HomeDiscoveryActions::openCheckedBook(BookModel book, std::optiona
 UnifiedSearchOpening HomeDiscoveryActions::searchOpening()
 {
     UnifiedSearchOpening opening {.books = m_controller.books(),
-        .articles = m_controller.visibleHomeArticleSeeds(),
+        .articles = m_controller.articleFeed().visibleHomeArticleSeeds(),
         .hiddenArticleIds = m_controller.hiddenHomeArticleIds()};
     // A hit opens as the page's own cards do, with the same bookkeeping; nothing once the page is gone.
     opening.openBook = [self = QPointer(this)](BookModel book) {

@@ -1,7 +1,12 @@
 #include "app/controllers/home/home_page_controller.h"
 
 #include "app/config/installed_sanitizers.h"
+#include "app/controllers/home/home_article_feed.h"
+#include "app/controllers/home/home_book_feed.h"
 #include "app/controllers/home/home_failure_text.h"
+#include "app/controllers/home/home_media_summaries.h"
+#include "app/controllers/home/home_offline_bundle.h"
+#include "app/controllers/home/home_recommendation_feed.h"
 #include "app/controllers/navigation/destinations.h"
 #include "app/models/error_reporting/error_report_model.h"
 #include "app/services/books/home_discovery_selection.h"
@@ -42,43 +47,55 @@ HomePageController::HomePageController(Clock &clock, Dependencies dependencies, 
     : QObject(parent)
     , m_clock(clock)
     , m_deps(std::move(dependencies))
+    , m_articleFeed(std::make_unique<HomeArticleFeed>(*this, clock, m_deps, m_rows))
+    , m_bookFeed(std::make_unique<HomeBookFeed>(*this, clock, m_pauses, m_deps, m_rows))
+    , m_recommendationFeed(std::make_unique<HomeRecommendationFeed>(*this, m_deps, m_rows))
+    , m_offlineBundle(std::make_unique<HomeOfflineBundle>(*this, clock, m_deps, m_rows))
+    , m_mediaSummaries(std::make_unique<HomeMediaSummaries>(*this, m_deps, m_rows))
 {
     adoptRowLoads();
 }
 
 void HomePageController::adoptRowLoads()
 {
-    // A load the dependencies give wins; otherwise the rows' own runs where its source is there.
+    // A load the dependencies give wins; otherwise the loaders' own runs where its source is there.
     const Rows &rows = m_deps.rows;
     Loads &loads = m_deps.loads;
-    const auto own = [this](Work &slot, bool available, QCoro::Task<> (HomePageController::*run)()) {
+    const auto own = [](Work &slot, bool available, Work run) {
         if (!slot && available)
-            slot = [this, run] { return (this->*run)(); };
+            slot = std::move(run);
     };
-    own(loads.recommendations, bool(rows.fetchDailyFeed), &HomePageController::refreshHomeRecommendations);
+    HomeArticleFeed *articles = m_articleFeed.get();
+    HomeBookFeed *books = m_bookFeed.get();
+    HomeMediaSummaries *summaries = m_mediaSummaries.get();
+    HomeOfflineBundle *offline = m_offlineBundle.get();
+    own(loads.recommendations, bool(rows.fetchDailyFeed),
+        [feed = m_recommendationFeed.get()] { return feed->refreshHomeRecommendations(); });
     if (!loads.categories && rows.refreshCategories)
         loads.categories = rows.refreshCategories;
-    own(loads.books, bool(rows.fetchNewestBooks), &HomePageController::runIncrementalNewBooksSync);
-    own(loads.articles, bool(rows.fetchArticles), &HomePageController::loadArticles);
-    own(loads.stories, bool(rows.fetchArticles), &HomePageController::loadStoryArticles);
-    own(loads.currentAffairs, bool(rows.fetchArticles), &HomePageController::loadCurrentAffairsArticles);
-    own(loads.mediaBookSummaries, bool(rows.mediaBookSummaries), &HomePageController::loadMediaBookSummaries);
+    own(loads.books, bool(rows.fetchNewestBooks), [books] { return books->runIncrementalNewBooksSync(); });
+    own(loads.articles, bool(rows.fetchArticles), [articles] { return articles->loadArticles(); });
+    own(loads.stories, bool(rows.fetchArticles), [articles] { return articles->loadStoryArticles(); });
+    own(loads.currentAffairs, bool(rows.fetchArticles), [articles] { return articles->loadCurrentAffairsArticles(); });
+    own(loads.mediaBookSummaries, bool(rows.mediaBookSummaries),
+        [summaries] { return summaries->loadMediaBookSummaries(); });
     own(loads.cachedMediaBookSummaries, bool(rows.mediaBookSummaries),
-        &HomePageController::readCachedMediaBookSummaries);
-    own(loads.continueReading, bool(m_deps.account.continueReadingOf), &HomePageController::loadContinueBooks);
-    own(loads.cachedArticles, bool(rows.readHomePreview), &HomePageController::applyUpdatedArticleRowsFromSnapshot);
+        [summaries] { return summaries->readCachedMediaBookSummaries(); });
+    own(loads.continueReading, bool(m_deps.account.continueReadingOf), [books] { return books->loadContinueBooks(); });
+    own(loads.cachedArticles, bool(rows.readHomePreview),
+        [articles] { return articles->applyUpdatedArticleRowsFromSnapshot(); });
     own(loads.articleVisibility, bool(rows.loadHiddenArticleIds),
-        &HomePageController::refreshHomeArticleVisibilityFromLocalProgress);
-    own(m_deps.localPreview, bool(rows.readHomePreview), &HomePageController::hydrateFromOfflineSnapshot);
-    own(m_deps.region, bool(rows.detectCountryCode), &HomePageController::maybeEnableChinaDefaultOffline);
+        [articles] { return articles->refreshHomeArticleVisibilityFromLocalProgress(); });
+    own(m_deps.localPreview, bool(rows.readHomePreview), [offline] { return offline->hydrateFromOfflineSnapshot(); });
+    own(m_deps.region, bool(rows.detectCountryCode), [offline] { return offline->maybeEnableChinaDefaultOffline(); });
     if (rows.readHomePreview) {
         if (!loads.coverPresentable)
-            loads.coverPresentable = [this](const BookModel &book) { return bookCoverIsPresentable(book); };
+            loads.coverPresentable = [books](const BookModel &book) { return books->bookCoverIsPresentable(book); };
         if (!loads.orderBooks)
             loads.orderBooks = [](QList<BookModel> books) { return homeBookRows::orderForHome(books); };
         if (!loads.saveBooks && (rows.saveHomeSnapshot || rows.saveBookshelfSnapshot)) {
             loads.saveBooks = [this](const QList<BookModel> &books, const QStringList &ids) {
-                saveHomeSnapshot(HomeSnapshotUpdate {.books = books, .recommendedBookIds = ids});
+                saveHomeSnapshotIfKept(m_deps.rows, HomeSnapshotUpdate {.books = books, .recommendedBookIds = ids});
                 if (m_deps.rows.saveBookshelfSnapshot)
                     m_deps.rows.saveBookshelfSnapshot({.books = books, .recommendedBookIds = ids});
             };
@@ -164,7 +181,7 @@ QCoro::Task<> HomePageController::runInitialBackgroundSync(QCoro::Task<> localPr
         qDebug().noquote() << u"[Home] local preview failed: "_s + text;
         if (!self || m_disposed)
             co_return;
-        m_loadingBooks = m_loadingCategories = m_loadingArticles = false;
+        m_rows.loadingBooks = m_rows.loadingCategories = m_rows.loadingArticles = false;
         emit changed();
     }
     if (!self || m_disposed)
@@ -205,7 +222,7 @@ QCoro::Task<> HomePageController::loadLocalDetails()
     co_await std::move(summaries);
     if (!self || m_disposed)
         co_return;
-    m_mediaBookSummariesLoading = false;
+    m_rows.mediaBookSummariesLoading = false;
     emit changed();
     QCoro::Task<> reading = runIfGiven(m_deps.loads.continueReading);
     co_await std::move(reading);
@@ -229,22 +246,22 @@ void HomePageController::startWatchers()
                 const auto presentable = m_deps.loads.coverPresentable
                     ? m_deps.loads.coverPresentable
                     : std::function<bool(const BookModel &)>([](const BookModel &) { return true; });
-                QList<BookModel> ready = HomeDiscoverySelection::coverReadyBooks(list, presentable, m_books);
+                QList<BookModel> ready = HomeDiscoverySelection::coverReadyBooks(list, presentable, m_rows.books);
                 if (m_deps.loads.orderBooks)
                     ready = m_deps.loads.orderBooks(std::move(ready));
                 // A momentarily empty answer does not blank a shown row.
-                if (ready.isEmpty() && !m_books.isEmpty())
+                if (ready.isEmpty() && !m_rows.books.isEmpty())
                     return;
-                m_books = std::move(ready);
-                m_loadingBooks = false;
-                if (!m_books.isEmpty() && m_deps.loads.saveBooks)
-                    m_deps.loads.saveBooks(m_books, m_recommendedBookIds);
+                m_rows.books = std::move(ready);
+                m_rows.loadingBooks = false;
+                if (!m_rows.books.isEmpty() && m_deps.loads.saveBooks)
+                    m_deps.loads.saveBooks(m_rows.books, m_rows.recommendedBookIds);
                 emit changed();
                 resetSlowNetworkHintIfReady();
             },
             [this](std::exception_ptr) {
-                if (m_books.isEmpty()) {
-                    m_loadingBooks = false;
+                if (m_rows.books.isEmpty()) {
+                    m_rows.loadingBooks = false;
                     emit changed();
                 }
                 resetSlowNetworkHintIfReady();
@@ -254,18 +271,18 @@ void HomePageController::startWatchers()
         m_categoryStream = m_deps.watchCategories();
         m_subscriptions.push_back(m_categoryStream->listen(
             [this](const QList<BookCategory> &list) {
-                if (list.isEmpty() && !m_categories.isEmpty())
+                if (list.isEmpty() && !m_rows.categories.isEmpty())
                     return;
-                m_categories = list;
-                m_loadingCategories = false;
-                if (!m_categories.isEmpty() && m_deps.loads.saveCategories)
-                    m_deps.loads.saveCategories(m_categories);
+                m_rows.categories = list;
+                m_rows.loadingCategories = false;
+                if (!m_rows.categories.isEmpty() && m_deps.loads.saveCategories)
+                    m_deps.loads.saveCategories(m_rows.categories);
                 emit changed();
                 resetSlowNetworkHintIfReady();
             },
             [this](std::exception_ptr) {
-                if (m_categories.isEmpty()) {
-                    m_loadingCategories = false;
+                if (m_rows.categories.isEmpty()) {
+                    m_rows.loadingCategories = false;
                     emit changed();
                 }
                 resetSlowNetworkHintIfReady();
@@ -415,8 +432,8 @@ void HomePageController::resetSlowNetworkHintIfReady()
 
 bool HomePageController::hasAnyHomeData() const
 {
-    return !m_books.isEmpty() || !m_categories.isEmpty() || !m_articles.isEmpty() || !m_storyArticles.isEmpty()
-        || !m_currentAffairsArticles.isEmpty();
+    return !m_rows.books.isEmpty() || !m_rows.categories.isEmpty() || !m_rows.articles.isEmpty()
+        || !m_rows.storyArticles.isEmpty() || !m_rows.currentAffairsArticles.isEmpty();
 }
 
 void HomePageController::applyRefreshResult(const RefreshResult &result)
@@ -433,7 +450,7 @@ void HomePageController::applyRefreshResult(const RefreshResult &result)
         m_displayErrorMessage.reset();
     }
     if (result.attempted)
-        m_loadingBooks = m_loadingCategories = false;
+        m_rows.loadingBooks = m_rows.loadingCategories = false;
     emit changed();
     resetSlowNetworkHintIfReady();
 }
@@ -441,19 +458,19 @@ void HomePageController::applyRefreshResult(const RefreshResult &result)
 void HomePageController::setArticleRows(
     QList<ArticleModel> general, QList<ArticleModel> stories, QList<ArticleModel> currentAffairs)
 {
-    m_articles = std::move(general);
-    m_storyArticles = std::move(stories);
-    m_currentAffairsArticles = std::move(currentAffairs);
-    m_loadingArticles = false;
+    m_rows.articles = std::move(general);
+    m_rows.storyArticles = std::move(stories);
+    m_rows.currentAffairsArticles = std::move(currentAffairs);
+    m_rows.loadingArticles = false;
     emit changed();
     resetSlowNetworkHintIfReady();
 }
 
 void HomePageController::setRecommendedIds(QStringList books, QStringList articles, QStringList media)
 {
-    m_recommendedBookIds = std::move(books);
-    m_recommendedArticleIds = std::move(articles);
-    m_recommendedMediaIds = std::move(media);
+    m_rows.recommendedBookIds = std::move(books);
+    m_rows.recommendedArticleIds = std::move(articles);
+    m_rows.recommendedMediaIds = std::move(media);
     emit changed();
 }
 
@@ -500,13 +517,13 @@ void HomePageController::applyCurrentUser(std::optional<UserModel> user)
     m_ownerId = owner;
     if (ownerChanged) {
         // Another reader's rows must not stay on the page.
-        m_continueReading.clear();
-        m_recommendedBookIds.clear();
-        m_recommendedArticleIds.clear();
-        m_recommendedMediaIds.clear();
+        m_rows.continueReading.clear();
+        m_rows.recommendedBookIds.clear();
+        m_rows.recommendedArticleIds.clear();
+        m_rows.recommendedMediaIds.clear();
     }
     emit changed();
-    if (ownerChanged || (m_ownerId && m_continueReading.isEmpty()))
+    if (ownerChanged || (m_ownerId && m_rows.continueReading.isEmpty()))
         reloadContinueReading();
     if (ownerChanged || presenceChanged)
         reloadMediaBookSummaries();
@@ -666,4 +683,29 @@ QCoro::Task<> HomePageController::openEditorScreen()
         co_return;
     QCoro::Task<> refreshing = triggerRefresh(true);
     co_await std::move(refreshing);
+}
+
+bool HomePageController::newBooksSyncRunning() const
+{
+    return m_bookFeed->newBooksSyncRunning();
+}
+
+QCoro::Task<> HomePageController::prepareOfflineBundle(bool autoChinaDefault)
+{
+    return m_offlineBundle->prepareOfflineBundle(autoChinaDefault);
+}
+
+void HomePageController::updateMediaBookSummaries(QList<MediaBookSummary> summaries)
+{
+    m_mediaSummaries->updateMediaBookSummaries(std::move(summaries));
+}
+
+QCoro::Task<> HomePageController::openMediaBookSummary(MediaBookSummary summary)
+{
+    return m_mediaSummaries->openMediaBookSummary(std::move(summary));
+}
+
+QCoro::Task<> HomePageController::openAllMediaBookSummaries()
+{
+    return m_mediaSummaries->openAllMediaBookSummaries();
 }

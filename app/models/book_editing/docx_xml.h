@@ -1,16 +1,13 @@
 #pragma once
 
-#include "app/models/segments/segment_model.h"
-
-#include <QList>
 #include <QString>
-#include <QStringList>
 #include <Qt>
-#include <functional>
 #include <optional>
 
-// WordprocessingML of the book's Word export: paragraphs, runs, callouts, tables, dividers and pictures, each a
-// pure function returning XML text. Every text written drops the characters XML 1.0 forbids.
+// WordprocessingML text of the book's Word export at its smallest: escaping, the fonts of each role, the callout
+// palettes, runs and paragraphs, each a pure function returning XML text. Every text written drops the characters
+// XML 1.0 forbids. The inline markup, the segments and the other blocks are written over these
+// (`DocxInlineMarkup`, `DocxSegmentXml`, `DocxBlockXml`).
 namespace DocxXml {
 
 enum class FontRole { body, heading, subheading, quote, symbol };
@@ -18,20 +15,6 @@ enum class FontRole { body, heading, subheading, quote, symbol };
 struct Palette {
     QString accent;
     QString text;
-};
-
-struct InlineCalloutEntry {
-    QString label;
-    QString text;
-};
-
-// What the writers read of the reader and the export.
-struct Context {
-    bool useZaze = false;
-    double fontSize = 18; // the reader's, in logical pixels
-    bool monochrome = false;
-    Qt::LayoutDirection ambient = Qt::LeftToRight;
-    std::function<QString(const QString &)> zazeTransform {};
 };
 
 struct RunFormat {
@@ -69,8 +52,10 @@ struct ParagraphLook {
 
 // Drops C0 controls but tab, line feed and carriage return, U+FFFE, U+FFFF and unpaired surrogates.
 QString xmlSafe(const QString &text);
-// xmlSafe, then "&", "<" and ">" escaped (and quotes, for attribute values).
+// xmlSafe, then "&", "<" and ">" escaped.
 QString escape(const QString &text);
+// escape, and double quotes too: the text of an attribute value.
+QString attributeValue(const QString &text);
 
 QString asciiFontForRole(FontRole role, Qt::LayoutDirection direction);
 QString complexFontForRole(FontRole role, Qt::LayoutDirection direction);
@@ -83,48 +68,8 @@ Palette resolvedPaletteForLabel(const QString &label, bool monochrome);
 
 QString runXml(const QString &text, const std::optional<QString> &asciiFont, const std::optional<QString> &complexFont,
     Qt::LayoutDirection direction, double sizePt, const RunFormat &format = {});
+// A run of the symbol font, left to right, in the given colour: icons, bullets and ornaments.
+QString symbolRunXml(const QString &text, double sizePt, const QString &color);
 QString paragraphXml(const ParagraphLook &look);
-
-// The inline markup pipeline.
-QString htmlToInlineMarkers(const QString &text);
-QString normalizeInlineMarkerTokens(const QString &text);
-std::optional<QString> canonicalizeInlineMarkerToken(const QString &token);
-QString extractInlineCalloutTags(const QString &text, QList<InlineCalloutEntry> &entries);
-QString replaceStandaloneInlineCalloutTokens(const QString &text, QList<InlineCalloutEntry> &entries);
-QString sanitizeInlineRunText(const QString &text);
-QString sanitizePlainText(const QString &text);
-
-struct InlineRunsArgs {
-    QString asciiFont;
-    QString complexFont;
-    std::optional<QString> colorHex {};
-    Qt::LayoutDirection direction = Qt::LeftToRight;
-    bool bold = false;
-    bool italic = false;
-    bool underline = false;
-    double sizePt = 12;
-    bool monochrome = false;
-};
-QString inlineRunsXml(const QString &raw, const InlineRunsArgs &args);
-
-// Per segment.
-QString segmentDocumentExportText(const Segment &segment, const Context &context);
-Qt::LayoutDirection segmentDirection(const Segment &segment, const Context &context);
-QString segmentExportAlignment(const Segment &segment, Qt::LayoutDirection direction);
-std::optional<QString> segmentCalloutLabel(const Segment &segment);
-std::optional<double> parseTextIndentPx(const QString &value, double fontSize);
-std::optional<int> segmentFirstLineIndentTwips(
-    const Segment &segment, const QString &alignment, const Context &context);
-int calloutIndentTwips(double fontSize);
-// A chapter start: the title tag, or a heading of a level below 2.
-bool isChapterStart(const Segment &segment);
-QString textSegmentXml(const Segment &segment, const Context &context, bool pageBreakBefore);
-
-QString dividerParagraphXml(bool monochrome);
-QString tableXml(int contentWidth, Qt::LayoutDirection direction, bool monochrome, const QList<QStringList> &rows);
-QString imageParagraphXml(
-    int widthPx, int heightPx, int pictureId, int largestHeight, int contentWidth, const QString &relationshipId);
-QString emptyParagraph();
-QString pageBreakParagraph();
 
 } // namespace DocxXml

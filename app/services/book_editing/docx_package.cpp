@@ -1,5 +1,7 @@
 #include "app/services/book_editing/docx_package.h"
 
+#include "app/models/book_editing/docx_block_xml.h"
+#include "app/models/book_editing/docx_segment_xml.h"
 #include "app/models/book_editing/docx_xml.h"
 
 #include <algorithm>
@@ -203,13 +205,13 @@ DocxPageGeometry DocxPageGeometry::from(const DocumentExportOptions &o)
     return g;
 }
 
-DocxBody DocxPackage::body(const QList<Segment> &segments, const DocxXml::Context &context,
+DocxBody DocxPackage::body(const QList<Segment> &segments, const DocxSegmentXml::Context &context,
     const DocxPageGeometry &geometry, const QHash<qsizetype, DocxPicture> &pictures)
 {
     DocxBody out;
     for (qsizetype i = 0; i < segments.size(); ++i) {
         const Segment &segment = segments.at(i);
-        const bool breakBefore = out.written && DocxXml::isChapterStart(segment);
+        const bool breakBefore = out.written && DocxSegmentXml::isChapterStart(segment);
         if (segment.isImage()) {
             const auto found = pictures.constFind(i);
             if (found == pictures.constEnd() || found->png.isEmpty())
@@ -217,9 +219,9 @@ DocxBody DocxPackage::body(const QList<Segment> &segments, const DocxXml::Contex
             const int n = int(out.media.size()) + 1;
             out.media.append({found->png, u"word/media/image%1.png"_s.arg(n)});
             if (breakBefore)
-                out.xml += DocxXml::pageBreakParagraph();
-            out.xml += DocxXml::imageParagraphXml(found->width, found->height, n + 1, geometry.largestPictureHeight,
-                geometry.contentWidth, u"rIdImage%1"_s.arg(n));
+                out.xml += DocxBlockXml::pageBreakParagraph();
+            out.xml += DocxBlockXml::imageParagraphXml(found->width, found->height, n + 1,
+                geometry.largestPictureHeight, geometry.contentWidth, u"rIdImage%1"_s.arg(n));
         } else if (segment.baseType() == u"table"_s && segment.data() && !segment.data()->isEmpty()) {
             Qt::LayoutDirection direction = context.ambient;
             if (context.useZaze)
@@ -228,16 +230,16 @@ DocxBody DocxPackage::body(const QList<Segment> &segments, const DocxXml::Contex
                 direction
                     = segment.style()->direction->trimmed().toLower() == u"rtl"_s ? Qt::RightToLeft : Qt::LeftToRight;
             if (breakBefore)
-                out.xml += DocxXml::pageBreakParagraph();
-            out.xml += DocxXml::tableXml(geometry.contentWidth, direction, context.monochrome, *segment.data());
+                out.xml += DocxBlockXml::pageBreakParagraph();
+            out.xml += DocxBlockXml::tableXml(geometry.contentWidth, direction, context.monochrome, *segment.data());
         } else if (segment.isDivider()) {
             if (breakBefore)
-                out.xml += DocxXml::pageBreakParagraph();
-            out.xml += DocxXml::dividerParagraphXml(context.monochrome);
+                out.xml += DocxBlockXml::pageBreakParagraph();
+            out.xml += DocxBlockXml::dividerParagraphXml(context.monochrome);
         } else {
-            if (DocxXml::segmentDocumentExportText(segment, context).isEmpty())
+            if (DocxSegmentXml::segmentDocumentExportText(segment, context).isEmpty())
                 continue;
-            out.xml += DocxXml::textSegmentXml(segment, context, breakBefore);
+            out.xml += DocxSegmentXml::textSegmentXml(segment, context, breakBefore);
         }
         out.written = true;
     }

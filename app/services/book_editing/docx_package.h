@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/models/book_editing/document_export_options.h"
-#include "app/models/book_editing/docx_xml.h"
+#include "app/models/book_editing/docx_segment_xml.h"
 #include "app/models/segments/segment_model.h"
 
 #include <QByteArray>
@@ -57,7 +57,7 @@ namespace DocxPackage {
 
 int cmToTwips(double centimetres);
 // The body of the segments in order; `pictures` holds the loaded picture of each picture segment by position.
-DocxBody body(const QList<Segment> &segments, const DocxXml::Context &context, const DocxPageGeometry &geometry,
+DocxBody body(const QList<Segment> &segments, const DocxSegmentXml::Context &context, const DocxPageGeometry &geometry,
     const QHash<qsizetype, DocxPicture> &pictures);
 QList<std::pair<QString, QByteArray>> parts(const DocxPackageInput &input);
 // A ZIP archive of the entries in their order; empty when the writer fails.

@@ -5,6 +5,7 @@
 #include "app/utils/async/clock_timer.h"
 #include "plugins/zelmora_video_translate_plugin/src/video_dub_segment_artifact.h"
 #include "plugins/zelmora_video_translate_plugin/src/video_dub_segment_sync.h"
+#include "plugins/zelmora_video_translate_plugin/src/video_dub_state.h"
 #include "plugins/zelmora_video_translate_plugin/src/video_dub_timeline.h"
 #include "plugins/zelmora_video_translate_plugin/src/video_dub_voices.h"
 
@@ -23,18 +24,18 @@ class Clock;
 class FileDialogs;
 class MediaTools;
 class QWidget;
+class VideoDubFinalizer;
 class VideoDubJobClient;
+class VideoDubSourceFiles;
 class VideoDubTaskStore;
 struct VideoDubJobStatus;
 struct VideoDubSegments;
 
-// Where a dubbing job stands. Idle, Done and Error are settled: only there may a video be picked or a job started.
-enum class VideoDubPhase { Idle, Preparing, Extracting, Uploading, Processing, Finalizing, Done, Error };
-
 // The state of the dubbing screen without its widgets: the server check, the picked video, the start sequence,
-// polling every 3 s, pause, resume, cancel, the segments fetched as they become ready, the final assembly and its
-// retry, and the task kept across restarts. The screen draws it and redraws on `changed`. Work that ends after the
-// controller is gone changes nothing.
+// polling every 3 s, pause, resume, cancel, the segments fetched as they become ready and the task kept across
+// restarts. The final assembly and its retry are `VideoDubFinalizer`'s, the copies of the video
+// `VideoDubSourceFiles`'. The screen draws it and redraws on `changed`. Work that ends after the controller is gone
+// changes nothing.
 class VideoDubController : public QObject {
     Q_OBJECT
 
@@ -99,57 +100,51 @@ public:
     QString targetLanguage() const { return m_targetLanguage; }
     const QList<VideoDubVoice> &voices() const { return m_voices; }
     std::optional<QString> voice() const { return m_voice; }
-    std::optional<QString> videoPath() const { return m_videoPath; }
-    std::optional<QString> videoName() const { return m_videoName; }
-    double durationSeconds() const { return m_durationSeconds; }
-    VideoDubPhase phase() const { return m_phase; }
-    double progress() const { return m_progress; }
-    QString stage() const { return m_stage; }
-    std::optional<QString> error() const { return m_error; }
-    const std::optional<VideoDubTimeline> &timeline() const { return m_timeline; }
-    std::optional<QString> outputPath() const { return m_outputPath; }
-    std::shared_ptr<VideoPlayer> player() const { return m_player; }
-    std::optional<QString> activeJobId() const { return m_activeJobId; }
-    bool monitoringPaused() const { return m_monitoringPaused; }
-    bool actionBusy() const { return m_actionBusy; }
-    bool finalizationPending() const { return m_finalizationPending; }
+    std::optional<QString> videoPath() const { return m_state.videoPath; }
+    std::optional<QString> videoName() const { return m_state.videoName; }
+    double durationSeconds() const { return m_state.durationSeconds; }
+    VideoDubPhase phase() const { return m_state.phase; }
+    double progress() const { return m_state.progress; }
+    QString stage() const { return m_state.stage; }
+    std::optional<QString> error() const { return m_state.error; }
+    const std::optional<VideoDubTimeline> &timeline() const { return m_state.timeline; }
+    std::optional<QString> outputPath() const { return m_state.outputPath; }
+    std::shared_ptr<VideoPlayer> player() const { return m_state.player; }
+    std::optional<QString> activeJobId() const { return m_state.activeJobId; }
+    bool monitoringPaused() const { return m_state.monitoringPaused; }
+    bool actionBusy() const { return m_state.actionBusy; }
+    bool finalizationPending() const { return m_state.finalizationPending; }
     bool polling() const { return m_pollTimer.isActive(); }
     int pollFailures() const { return m_pollFailures; }
     qint64 segmentTotal() const { return m_segments->total(); }
     qint64 segmentReady() const { return m_segments->ready(); }
     std::optional<QString> segmentWorkspace() const { return m_segments->workspace(); }
 
-signals:
-    void changed();
-
-private:
-    QString tasksDir() const;
-    bool ownsPath(const QString &path) const;
-    QCoro::Task<> deleteOwnedFile(std::optional<QString> path);
-    QCoro::Task<QString> prepareVideoForProcessing(QString path, QString displayName);
-    QCoro::Task<> deletePreparedVideo();
-    QCoro::Task<> deleteActiveJobVideo();
-    QCoro::Task<QString> keepVideoUntilTaskFinishes(QString path);
+    // ---- the steps the final assembly takes with the rest of the job ----
     void startPolling(const QString &jobId);
-    QCoro::Task<> refreshJob(QString jobId);
+    void stopPolling() { m_pollTimer.cancel(); }
     QCoro::Task<> handleAuthRequired();
     void fail(const QString &message);
     QCoro::Task<> clearActiveTask();
     QCoro::Task<> saveActiveTask();
-    QCoro::Task<> restoreActiveTask();
     void disposePlayer();
-
-    // The held segments as the timeline and the segment count line.
-    void showSegments();
-    QCoro::Task<> finalize(VideoDubJobStatus status);
-    void preserveFailedFinalization(std::exception_ptr error);
-    QCoro::Task<> deleteSegmentWorkspace();
-
     void setStage(const QString &stage);
     void notify() { emit changed(); }
 
+signals:
+    void changed();
+
+private:
+    QCoro::Task<> refreshJob(QString jobId);
+    QCoro::Task<> restoreActiveTask();
+    // The held segments as the timeline and the segment count line.
+    void showSegments();
+    QCoro::Task<> deleteSegmentWorkspace();
+
     // Shared with every running step, so a request still out when the controller goes finishes on live clients.
     std::shared_ptr<Dependencies> m_deps;
+    // Before the segments, whose workspaces lie in its tasks folder.
+    VideoDubSourceFiles *m_files;
     VideoDubSegmentSync *m_segments;
     QWidget *m_dialogParent = nullptr;
     bool m_closed = false;
@@ -160,27 +155,11 @@ private:
     QString m_targetLanguage = kDubbingLanguage;
     QList<VideoDubVoice> m_voices;
     std::optional<QString> m_voice;
-    std::optional<QString> m_videoPath;
-    std::optional<QString> m_videoName;
-    std::optional<QString> m_preparedVideoPath;
-    std::optional<QString> m_taskSourcePath;
-    std::optional<QString> m_jobVideoPath;
-    double m_durationSeconds = 0.0;
-    VideoDubPhase m_phase = VideoDubPhase::Idle;
-    double m_progress = 0.0;
-    QString m_stage;
-    std::optional<QString> m_error;
+    VideoDubState m_state;
     ClockTimer m_pollTimer;
     int m_pollFailures = 0;
-    std::optional<VideoDubTimeline> m_timeline;
-    std::optional<QString> m_outputPath;
-    std::shared_ptr<VideoPlayer> m_player;
     bool m_authPromptOpen = false;
-    std::optional<QString> m_activeJobId;
-    bool m_monitoringPaused = false;
     bool m_restoring = false;
     bool m_refreshing = false;
-    bool m_actionBusy = false;
-    bool m_finalizationPending = false;
-    bool m_assembling = false;
+    std::unique_ptr<VideoDubFinalizer> m_finalizer;
 };

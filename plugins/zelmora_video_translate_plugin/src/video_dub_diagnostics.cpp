@@ -1,6 +1,7 @@
 #include "plugins/zelmora_video_translate_plugin/src/video_dub_diagnostics.h"
 
 #include "app/config/api_config.h"
+#include "app/config/installed_sanitizers.h"
 #include "app/utils/errors/user_error.h"
 #include "app/utils/text/ecma_regex.h"
 #include "plugins/zelmora_video_translate_plugin/src/video_dub_texts.h"
@@ -152,4 +153,14 @@ QString videoDubDescribeFile(const QString &label, const QString &path, const QS
     return label + u": name="_s + sanitizeVideoDubDiagnosticText(name) + u" ext="_s + file.suffix().toLower()
         + u" exists="_s + (file.exists() ? u"true"_s : u"false"_s) + u" size="_s + QString::number(file.size())
         + u" kind="_s + kind;
+}
+
+VideoDubTimeline videoDubShownTimeline(VideoDubTimeline timeline)
+{
+    timeline.summary = sanitizePotentialUserVisibleText(timeline.summary);
+    for (DubSegment &segment : timeline.segments) {
+        segment.sourceText = sanitizePotentialUserVisibleText(segment.sourceText);
+        segment.translatedText = sanitizePotentialUserVisibleText(segment.translatedText);
+    }
+    return timeline;
 }

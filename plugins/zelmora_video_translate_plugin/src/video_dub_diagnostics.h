@@ -1,5 +1,7 @@
 #pragma once
 
+#include "plugins/zelmora_video_translate_plugin/src/video_dub_timeline.h"
+
 #include <QString>
 #include <exception>
 #include <optional>
@@ -19,3 +21,6 @@ QString videoDubLogError(const QString &label, std::exception_ptr error);
 QString videoDubSeconds(double seconds);
 QString videoDubShortId(const QString &id);
 QString videoDubDescribeFile(const QString &label, const QString &path, const QString &displayName = {});
+
+// The texts of a timeline as the screen may show them: a server's words, never its technical details.
+VideoDubTimeline videoDubShownTimeline(VideoDubTimeline timeline);

@@ -1,3 +1,4 @@
+#include "app/controllers/home/home_article_feed.h"
 #include "app/controllers/home/home_discovery_actions.h"
 #include "app/controllers/home/home_page_controller.h"
 #include "app/controllers/navigation/destinations.h"
@@ -187,7 +188,7 @@ TEST(HomeDiscoveryActions, TheSearchAndTheListsStartFromThePagesRowsAndHitsOpenA
 {
     Fixture fixture;
     HomePageController &home = *fixture.controller;
-    runTask(fixture.clock, home.loadHiddenHomeArticleIds());
+    runTask(fixture.clock, home.articleFeed().loadHiddenHomeArticleIds());
     home.setArticleRows({ArticleModel {.id = u"g1"_s}}, {ArticleModel {.id = u"s1"_s}}, {ArticleModel {.id = u"c1"_s}});
 
     QCoro::Task<> searching = fixture.actions->openUnifiedSearch();

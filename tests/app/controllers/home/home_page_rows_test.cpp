@@ -1,4 +1,9 @@
+#include "app/controllers/home/home_article_feed.h"
+#include "app/controllers/home/home_book_feed.h"
+#include "app/controllers/home/home_media_summaries.h"
+#include "app/controllers/home/home_offline_bundle.h"
 #include "app/controllers/home/home_page_controller.h"
+#include "app/controllers/home/home_recommendation_feed.h"
 #include "app/controllers/navigation/destinations.h"
 #include "app/services/error_reporting/global_error_handler.h"
 #include "app/services/home/home_background_queue.h"
@@ -309,7 +314,7 @@ TEST_F(HomePageRowsTest, AFirstStartWithoutServerShowsTheShippedRowsBeforeAnyReq
     EXPECT_EQ(idsOf(controller->articles()), (QStringList {u"g2"_s, u"g1"_s, u"p1"_s}));
     EXPECT_EQ(idsOf(controller->storyArticles()), QStringList {u"s1"_s});
 
-    run(controller->hydrateFromOfflineSnapshot());
+    run(controller->offlineBundle().hydrateFromOfflineSnapshot());
     EXPECT_EQ(idsOf(controller->storyArticles()), QStringList {u"s1"_s}) << "hydration never replaces a filled row";
 }
 
@@ -336,15 +341,15 @@ TEST_F(HomePageRowsTest, AGeneralFetchThatTimesOutAfterTwelveSecondsKeepsTheRowA
     make();
     generalHangs = true;
     const qint64 started = clock.steadyMicros();
-    run(controller->loadArticles());
+    run(controller->articleFeed().loadArticles());
     EXPECT_FALSE(controller->loadingArticles());
     EXPECT_EQ(clock.steadyMicros() - started, std::chrono::microseconds(12s).count());
 
     generalHangs = false;
     serverGeneral = {article(u"g1"_s, 5)};
-    run(controller->loadArticles());
+    run(controller->articleFeed().loadArticles());
     generalHangs = true;
-    run(controller->loadArticles());
+    run(controller->articleFeed().loadArticles());
     EXPECT_EQ(idsOf(controller->articles()), QStringList {u"g1"_s});
 }
 
@@ -354,13 +359,13 @@ TEST_F(HomePageRowsTest, ANewerSnapshotIsAppliedOnceAndOneWithoutTimeAlways)
     snapshot.generatedAt = generated;
     snapshot.articles = {article(u"old"_s, 1)};
     make();
-    run(controller->hydrateFromOfflineSnapshot());
+    run(controller->offlineBundle().hydrateFromOfflineSnapshot());
     snapshot.articles = {article(u"new"_s, 9)};
-    run(controller->applyUpdatedArticleRowsFromSnapshot());
+    run(controller->articleFeed().applyUpdatedArticleRowsFromSnapshot());
     EXPECT_EQ(idsOf(controller->articles()), QStringList {u"old"_s}) << "an equal generatedAt changes nothing";
 
     snapshot.generatedAt.reset();
-    run(controller->applyUpdatedArticleRowsFromSnapshot());
+    run(controller->articleFeed().applyUpdatedArticleRowsFromSnapshot());
     EXPECT_EQ(idsOf(controller->articles()), QStringList {u"new"_s});
 }
 
@@ -384,7 +389,7 @@ TEST_F(HomePageRowsTest, NewBooksArePublishedThreeReadyCoversAtATimeAndByTheLast
         make();
         controller->backgroundQueue().start();
         CapturedDebugOutput log;
-        run(controller->runIncrementalNewBooksSync());
+        run(controller->bookFeed().runIncrementalNewBooksSync());
         clock.advance(2min);
         EXPECT_EQ(publishedSizes, row.published);
         if (!row.failing.isEmpty()) {
@@ -403,9 +408,9 @@ TEST_F(HomePageRowsTest, ABookAlreadyShownWithALocalCoverIsNotQueuedAgain)
     snapshot.books = {book(u"shown"_s, 1, u"assets/offline/images/books/shown.png"_s)};
     newest = {book(u"shown"_s, 1), book(u"fresh"_s, 2)};
     make();
-    run(controller->hydrateFromOfflineSnapshot());
+    run(controller->offlineBundle().hydrateFromOfflineSnapshot());
     controller->backgroundQueue().start();
-    run(controller->runIncrementalNewBooksSync());
+    run(controller->bookFeed().runIncrementalNewBooksSync());
     clock.advance(1min);
     EXPECT_EQ(coverRequests, QStringList {u"fresh"_s});
     EXPECT_EQ(idsOf(controller->books()), (QStringList {u"fresh"_s, u"shown"_s}));
@@ -417,7 +422,7 @@ TEST_F(HomePageRowsTest, TheFeedKeepsOldIdsWhereItGivesNoneAndAppliesNothingAfte
     controller->setRecommendedIds({u"oldBook"_s}, {}, {u"oldMedia"_s});
     feed = RecommendationFeedResult {};
     feed->recommendedArticleIds = {u"a1"_s};
-    run(controller->refreshHomeRecommendations());
+    run(controller->recommendationFeed().refreshHomeRecommendations());
     EXPECT_EQ(controller->recommendedBookIds(), QStringList {u"oldBook"_s});
     EXPECT_EQ(controller->recommendedMediaIds(), QStringList {u"oldMedia"_s});
     EXPECT_EQ(controller->recommendedArticleIds(), QStringList {u"a1"_s});
@@ -425,7 +430,7 @@ TEST_F(HomePageRowsTest, TheFeedKeepsOldIdsWhereItGivesNoneAndAppliesNothingAfte
     feed->recommendedBookIds = {u"otherReadersBook"_s};
     UserModel reader;
     reader.id = u"u2"_s;
-    QCoro::Task<> refreshing = controller->refreshHomeRecommendations();
+    QCoro::Task<> refreshing = controller->recommendationFeed().refreshHomeRecommendations();
     clock.advance(0ms);
     controller->applyCurrentUser(reader);
     run(std::move(refreshing));
@@ -448,9 +453,9 @@ TEST_F(HomePageRowsTest, ChinaStartsTheBundleWithoutAskingAndOpensDownloadAllOnl
         shown.isDownloaded = row.allDownloaded;
         snapshot.books = {shown};
         make();
-        run(controller->hydrateFromOfflineSnapshot());
+        run(controller->offlineBundle().hydrateFromOfflineSnapshot());
         controller->backgroundQueue().start();
-        run(controller->maybeEnableChinaDefaultOffline());
+        run(controller->offlineBundle().maybeEnableChinaDefaultOffline());
         EXPECT_TRUE(controller->chinaMode());
         clock.advance(5min);
         EXPECT_FALSE(controller->preparingOfflineBundle());
@@ -471,9 +476,9 @@ TEST_F(HomePageRowsTest, ElsewhereTheBundleAsksAndLaterEndsItAfterTheSuccessSnac
     snapshot.books = {book(u"b"_s, 1, u"assets/offline/images/books/b.png"_s)};
     snapshot.articles = {article(u"g"_s, 1)};
     make();
-    run(controller->hydrateFromOfflineSnapshot());
+    run(controller->offlineBundle().hydrateFromOfflineSnapshot());
     controller->backgroundQueue().start();
-    run(controller->maybeEnableChinaDefaultOffline());
+    run(controller->offlineBundle().maybeEnableChinaDefaultOffline());
     clock.advance(1min);
     EXPECT_FALSE(controller->chinaMode());
     EXPECT_TRUE(snacks.isEmpty()) << "nothing starts by itself";
@@ -501,13 +506,13 @@ TEST_F(HomePageRowsTest, HomeImageUrlsAreAbsoluteWebUrlsAndAtMostTwoPerArticle)
     ftp.thumbnailUrl = u"null"_s; // a placeholder word cleans to nothing
     snapshot.books = {
         relative.copyWith({.localCoverPath = u"assets/x.png"_s}), ftp.copyWith({.localCoverPath = u"assets/y.png"_s})};
-    run(controller->hydrateFromOfflineSnapshot());
+    run(controller->offlineBundle().hydrateFromOfflineSnapshot());
     ArticleModel pictured = article(u"a"_s, 1);
     pictured.thumbnailUrl = u"https://img.example/t.jpg"_s;
     pictured.coverImageUrl = u"https://img.example/c.jpg"_s;
     pictured.contentJson = u"[{\"type\":\"image\",\"url\":\"https://img.example/body.jpg\"}]"_s;
     controller->setArticleRows({pictured}, {}, {article(u"ca"_s, 1, u"current_affairs"_s)});
-    EXPECT_EQ(controller->collectHomeImageUrls(),
+    EXPECT_EQ(controller->offlineBundle().collectHomeImageUrls(),
         (QStringList {u"https://site.example/media/r.jpg"_s, pictured.getThumbnailUrlCandidates().at(0),
             pictured.getThumbnailUrlCandidates().at(1)}))
         << "two candidates of the article, none of the current-affairs row";
@@ -559,14 +564,14 @@ TEST_F(HomePageRowsTest, TheStoredSummariesShowAtOnceAndClosingThePageStopsTheSt
         seen = summaryIds(controller->mediaBookSummaries());
         loadingAtFirstList = controller->mediaBookSummariesLoading();
     };
-    run(controller->refreshMediaBookSummaries());
+    run(controller->mediaSummaries().refreshMediaBookSummaries());
     EXPECT_EQ(seen, QStringList {u"upload_stored"_s});
     EXPECT_TRUE(loadingAtFirstList);
     EXPECT_EQ(summaryIds(controller->mediaBookSummaries()), QStringList {u"upload_fetched"_s});
     EXPECT_FALSE(controller->mediaBookSummariesLoading());
 
     summaries->betweenLists = [this] { controller->dispose(); };
-    run(controller->refreshMediaBookSummaries());
+    run(controller->mediaSummaries().refreshMediaBookSummaries());
     EXPECT_TRUE(summaries->stopped);
     EXPECT_EQ(summaryIds(controller->mediaBookSummaries()), QStringList {u"upload_stored"_s})
         << "the list given after the close does not reach the page";
@@ -594,7 +599,7 @@ TEST_F(HomePageRowsTest, ThumbnailsAndBodiesRunAsTheirOwnQueueTasksOverTheShownR
     controller->setRecommendedIds({}, {u"g2"_s}, {});
     int changes = 0;
     QObject::connect(controller.get(), &HomePageController::changed, [&changes] { ++changes; });
-    run(controller->loadArticles());
+    run(controller->articleFeed().loadArticles());
     EXPECT_TRUE(thumbnailKeys.isEmpty()) << "nothing runs beside the queue";
     EXPECT_TRUE(bodyRuns.isEmpty());
 
@@ -612,7 +617,7 @@ TEST_F(HomePageRowsTest, ACoverRetryPauseEndsWithThePage)
 {
     failingCovers = {u"b1"_s};
     make();
-    QCoro::Task<std::optional<BookModel>> waiting = controller->ensureBookCoverReady(book(u"b1"_s, 1));
+    QCoro::Task<std::optional<BookModel>> waiting = controller->bookFeed().ensureBookCoverReady(book(u"b1"_s, 1));
     clock.advance(150ms); // past the first attempt, inside its retry pause
     ASSERT_FALSE(waiting.isReady());
     controller->dispose();
@@ -629,11 +634,11 @@ TEST_F(HomePageRowsTest, APageClosedWhileItsLoadsWaitTakesNoAnswer)
         const char *name;
         std::function<QCoro::Task<>(HomePageController &)> load;
     } rows[] = {
-        {"articles", [](HomePageController &page) { return page.loadArticles(); }},
-        {"stories", [](HomePageController &page) { return page.loadStoryArticles(); }},
-        {"newBooks", [](HomePageController &page) { return page.runIncrementalNewBooksSync(); }},
-        {"feed", [](HomePageController &page) { return page.refreshHomeRecommendations(); }},
-        {"region", [](HomePageController &page) { return page.maybeEnableChinaDefaultOffline(); }},
+        {"articles", [](HomePageController &page) { return page.articleFeed().loadArticles(); }},
+        {"stories", [](HomePageController &page) { return page.articleFeed().loadStoryArticles(); }},
+        {"newBooks", [](HomePageController &page) { return page.bookFeed().runIncrementalNewBooksSync(); }},
+        {"feed", [](HomePageController &page) { return page.recommendationFeed().refreshHomeRecommendations(); }},
+        {"region", [](HomePageController &page) { return page.offlineBundle().maybeEnableChinaDefaultOffline(); }},
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.name);

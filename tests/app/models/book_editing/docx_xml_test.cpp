@@ -1,3 +1,6 @@
+#include "app/models/book_editing/docx_block_xml.h"
+#include "app/models/book_editing/docx_inline_markup.h"
+#include "app/models/book_editing/docx_segment_xml.h"
 #include "app/models/book_editing/docx_xml.h"
 
 #include <QXmlStreamReader>
@@ -79,7 +82,7 @@ int countOf(const QString &xml, const QString &element)
     return count;
 }
 
-DocxXml::InlineRunsArgs bodyArgs(bool monochrome = false)
+DocxInlineMarkup::InlineRunsArgs bodyArgs(bool monochrome = false)
 {
     return {.asciiFont = u"Noto Sans"_s, .complexFont = u"Noto Sans"_s, .monochrome = monochrome};
 }
@@ -94,7 +97,7 @@ Segment paragraph(const QString &text, std::optional<SegmentStyle> style = std::
 TEST(DocxXml, MarkupBecomesRunsWithTheirFormatting)
 {
     {
-        const QList<WordRun> runs = runsOf(DocxXml::inlineRunsXml(u"Бұл **маңызды** сөз"_s, bodyArgs()));
+        const QList<WordRun> runs = runsOf(DocxInlineMarkup::inlineRunsXml(u"Бұл **маңызды** сөз"_s, bodyArgs()));
         ASSERT_EQ(runs.size(), 3);
         EXPECT_EQ(runs[0].text, u"Бұл "_s);
         EXPECT_FALSE(runs[0].bold);
@@ -104,7 +107,7 @@ TEST(DocxXml, MarkupBecomesRunsWithTheirFormatting)
         EXPECT_FALSE(runs[2].bold);
     }
     {
-        const QList<WordRun> runs = runsOf(DocxXml::inlineRunsXml(u"a<b>b</b><br>c"_s, bodyArgs()));
+        const QList<WordRun> runs = runsOf(DocxInlineMarkup::inlineRunsXml(u"a<b>b</b><br>c"_s, bodyArgs()));
         ASSERT_EQ(runs.size(), 3);
         EXPECT_EQ(runs[0].text, u"a"_s);
         EXPECT_FALSE(runs[0].bold);
@@ -114,7 +117,7 @@ TEST(DocxXml, MarkupBecomesRunsWithTheirFormatting)
         EXPECT_EQ(runs[2].text, u"c"_s);
         EXPECT_FALSE(runs[2].bold);
     }
-    EXPECT_EQ(DocxXml::htmlToInlineMarkers(u"<p>a</p><p>b</p>"_s), u"ab"_s);
+    EXPECT_EQ(DocxInlineMarkup::htmlToInlineMarkers(u"<p>a</p><p>b</p>"_s), u"ab"_s);
 }
 
 TEST(DocxXml, InlineCalloutsTakeTheirIconAndPalette)
@@ -127,7 +130,7 @@ TEST(DocxXml, InlineCalloutsTakeTheirIconAndPalette)
     for (const auto &row : rows) {
         SCOPED_TRACE(row.monochrome);
         const QList<WordRun> runs
-            = runsOf(DocxXml::inlineRunsXml(u"Айтылған [TIP]Кеңес[/TIP] осы"_s, bodyArgs(row.monochrome)));
+            = runsOf(DocxInlineMarkup::inlineRunsXml(u"Айтылған [TIP]Кеңес[/TIP] осы"_s, bodyArgs(row.monochrome)));
         ASSERT_EQ(runs.size(), 4);
         EXPECT_EQ(runs[1].text, u"◆ "_s);
         EXPECT_EQ(runs[1].color, row.accent);
@@ -135,7 +138,7 @@ TEST(DocxXml, InlineCalloutsTakeTheirIconAndPalette)
         EXPECT_TRUE(runs[2].bold);
         EXPECT_EQ(runs[2].color, row.text);
     }
-    const QList<WordRun> lone = runsOf(DocxXml::inlineRunsXml(u"[TIP]"_s, bodyArgs()));
+    const QList<WordRun> lone = runsOf(DocxInlineMarkup::inlineRunsXml(u"[TIP]"_s, bodyArgs()));
     ASSERT_EQ(lone.size(), 1);
     EXPECT_EQ(lone[0].text, u"◆ "_s);
 }
@@ -143,9 +146,9 @@ TEST(DocxXml, InlineCalloutsTakeTheirIconAndPalette)
 TEST(DocxXml, ParagraphAlignmentAndIndents)
 {
     // Justified right-to-left text.
-    DocxXml::Context zaze {.useZaze = true};
+    DocxSegmentXml::Context zaze {.useZaze = true};
     const QString rtl
-        = DocxXml::textSegmentXml(paragraph(u"мәтін"_s, SegmentStyle {.alignment = u"justify"_s}), zaze, false);
+        = DocxSegmentXml::textSegmentXml(paragraph(u"мәтін"_s, SegmentStyle {.alignment = u"justify"_s}), zaze, false);
     EXPECT_EQ(attributeOf(rtl, u"w:jc"_s, u"w:val"_s), u"mediumKashida"_s);
     EXPECT_EQ(countOf(rtl, u"w:bidi"_s), 1);
     EXPECT_EQ(runsOf(rtl).first().bidiLang, u"ug-Arab"_s);
@@ -161,39 +164,39 @@ TEST(DocxXml, ParagraphAlignmentAndIndents)
         {std::nullopt, u"540"_s},
         {u"0"_s, QString()},
     };
-    const DocxXml::Context ltr {.fontSize = 18};
+    const DocxSegmentXml::Context ltr {.fontSize = 18};
     for (const auto &row : rows) {
         SCOPED_TRACE(row.indent.value_or(u"none"_s).toStdString());
-        const QString xml = DocxXml::textSegmentXml(
+        const QString xml = DocxSegmentXml::textSegmentXml(
             paragraph(u"Мәтін"_s, SegmentStyle {.alignment = u"justify"_s, .textIndent = row.indent}), ltr, false);
         EXPECT_EQ(countOf(xml, u"w:ind"_s), row.firstLine.isEmpty() ? 0 : 1);
         EXPECT_EQ(attributeOf(xml, u"w:ind"_s, u"w:firstLine"_s), row.firstLine);
     }
     const QString centred
-        = DocxXml::textSegmentXml(paragraph(u"Мәтін"_s, SegmentStyle {.alignment = u"center"_s}), ltr, false);
+        = DocxSegmentXml::textSegmentXml(paragraph(u"Мәтін"_s, SegmentStyle {.alignment = u"center"_s}), ltr, false);
     EXPECT_EQ(countOf(centred, u"w:ind"_s), 0);
 
     for (const auto &[size, twips] : {std::pair {12.0, 240}, {18.0, 311}, {30.0, 420}})
-        EXPECT_EQ(DocxXml::calloutIndentTwips(size), twips) << size;
+        EXPECT_EQ(DocxSegmentXml::calloutIndentTwips(size), twips) << size;
 }
 
 TEST(DocxXml, TablesAndPicturesFitTheContentWidth)
 {
     const QString table
-        = DocxXml::tableXml(9355, Qt::LeftToRight, false, {{u"a"_s, u"b"_s, u"c"_s}, {u"d"_s}, {u"e"_s, u"f"_s}});
+        = DocxBlockXml::tableXml(9355, Qt::LeftToRight, false, {{u"a"_s, u"b"_s, u"c"_s}, {u"d"_s}, {u"e"_s, u"f"_s}});
     EXPECT_EQ(countOf(table, u"w:gridCol"_s), 3);
     EXPECT_EQ(attributeOf(table, u"w:gridCol"_s, u"w:w"_s), u"3118"_s);
     EXPECT_EQ(countOf(table, u"w:tc"_s), 9);
     EXPECT_EQ(countOf(table, u"w:shd"_s), 3);
-    EXPECT_EQ(countOf(DocxXml::tableXml(9355, Qt::LeftToRight, true, {{u"a"_s}}), u"w:shd"_s), 0);
-    EXPECT_EQ(DocxXml::tableXml(9355, Qt::LeftToRight, false, {}), u"<w:p/>"_s);
+    EXPECT_EQ(countOf(DocxBlockXml::tableXml(9355, Qt::LeftToRight, true, {{u"a"_s}}), u"w:shd"_s), 0);
+    EXPECT_EQ(DocxBlockXml::tableXml(9355, Qt::LeftToRight, false, {}), u"<w:p/>"_s);
 
-    const QString picture = DocxXml::imageParagraphXml(1000, 500, 2, 15000, 9355, u"rIdImage1"_s);
+    const QString picture = DocxBlockXml::imageParagraphXml(1000, 500, 2, 15000, 9355, u"rIdImage1"_s);
     EXPECT_EQ(attributeOf(picture, u"wp:extent"_s, u"cx"_s), u"5940425"_s);
     EXPECT_EQ(attributeOf(picture, u"wp:extent"_s, u"cy"_s), u"2970213"_s);
     EXPECT_EQ(attributeOf(picture, u"a:blip"_s, u"r:embed"_s), u"rIdImage1"_s);
     // Too tall for the page: scaled to the largest height.
-    const QString tall = DocxXml::imageParagraphXml(100, 4000, 2, 1440, 9355, u"rIdImage1"_s);
+    const QString tall = DocxBlockXml::imageParagraphXml(100, 4000, 2, 1440, 9355, u"rIdImage1"_s);
     EXPECT_EQ(attributeOf(tall, u"wp:extent"_s, u"cy"_s), QString::number(1440 * 635));
 }
 

@@ -1,3 +1,4 @@
+#include "app/models/book_editing/docx_segment_xml.h"
 #include "app/services/book_editing/docx_package.h"
 #include "app/services/cyrillic_to_zaze/kz2zaze_service.h"
 #include "app/services/reader/reader_document.h"
@@ -144,9 +145,9 @@ QByteArray png(int width, int height)
     return bytes;
 }
 
-DocxXml::Context contextFor(bool zaze)
+DocxSegmentXml::Context contextFor(bool zaze)
 {
-    DocxXml::Context context;
+    DocxSegmentXml::Context context;
     context.useZaze = zaze;
     if (zaze)
         context.zazeTransform = [](const QString &text) { return Kz2ZazeService::kz2zaze(text); };
@@ -182,7 +183,7 @@ QList<Segment> everyBlockKind()
     return segments;
 }
 
-QList<std::pair<QString, QByteArray>> packageOf(const QList<Segment> &segments, const DocxXml::Context &context,
+QList<std::pair<QString, QByteArray>> packageOf(const QList<Segment> &segments, const DocxSegmentXml::Context &context,
     const QString &title, const QHash<qsizetype, DocxPicture> &pictures)
 {
     DocxPackageInput input;

@@ -1,3 +1,5 @@
+#include "app/controllers/bookshelf/bookshelf_downloads.h"
+
 #include "app/controllers/bookshelf/bookshelf_controller.h"
 #include "app/controllers/bookshelf/bookshelf_texts.h"
 #include "app/services/books/book_service_texts.h"
@@ -58,46 +60,63 @@ QCoro::Task<> noDownload()
 
 } // namespace
 
-void BookshelfController::updateDownloadStatus(
+BookshelfDownloads::BookshelfDownloads(BookshelfController &shelf, std::shared_ptr<BookshelfBackend> backend,
+    QList<BookModel> &books, DisposablePauses &pauses, const std::function<QCoro::Task<>()> &frameEnd)
+    : m_shelf(shelf)
+    , m_backend(std::move(backend))
+    , m_books(books)
+    , m_pauses(pauses)
+    , m_frameEnd(frameEnd)
+{
+}
+
+void BookshelfDownloads::dispose()
+{
+    for (const std::shared_ptr<ImageDownloader> &downloader : std::as_const(m_imageDownloaders))
+        downloader->dispose();
+    m_imageDownloaders.clear();
+}
+
+void BookshelfDownloads::updateDownloadStatus(
     const QString &bookId, const QString &status, std::optional<double> fraction)
 {
-    if (m_disposed)
+    if (m_shelf.isDisposed())
         return;
     m_downloadStatus.insert(bookId, status);
     if (fraction)
         m_downloadProgress.insert(bookId, *fraction);
-    emit changed();
+    emit m_shelf.changed();
 }
 
-void BookshelfController::finalizeImageDownload(const QString &bookId)
+void BookshelfDownloads::finalizeImageDownload(const QString &bookId)
 {
-    if (m_disposed)
+    if (m_shelf.isDisposed())
         return;
     m_downloadProgress.remove(bookId);
     m_downloadStatus.remove(bookId);
-    emit changed();
+    emit m_shelf.changed();
     if (const std::shared_ptr<ImageDownloader> downloader = m_imageDownloaders.take(bookId))
         downloader->dispose();
 }
 
-void BookshelfController::setBookDownloaded(const QString &bookId, bool downloaded)
+void BookshelfDownloads::setBookDownloaded(const QString &bookId, bool downloaded)
 {
     for (BookModel &book : m_books) {
         if (book.id == bookId)
             book.isDownloaded = downloaded;
     }
-    emit changed();
+    emit m_shelf.changed();
 }
 
-BookImageJob::Hooks BookshelfController::imageJobHooks()
+BookImageJob::Hooks BookshelfDownloads::imageJobHooks()
 {
     QPointer self = this;
     const std::shared_ptr<BookshelfBackend> backend = m_backend;
     return BookImageJob::Hooks {
-        .isShown = [self] { return self && !self->m_disposed; },
+        .isShown = [self] { return self && !self->m_shelf.isDisposed(); },
         .downloaderFor =
             [self, backend](QString bookId, QString bookDir) {
-                if (!self || self->m_disposed)
+                if (!self || self->m_shelf.isDisposed())
                     return backend->makeImageDownloader(bookId, bookDir);
                 std::shared_ptr<ImageDownloader> &downloader = self->m_imageDownloaders[bookId];
                 if (!downloader)
@@ -112,25 +131,26 @@ BookImageJob::Hooks BookshelfController::imageJobHooks()
     };
 }
 
-QCoro::Task<> BookshelfController::downloadBook(BookModel book, bool bulk)
+QCoro::Task<> BookshelfDownloads::downloadBook(BookModel book, bool bulk)
 {
     const QString bookId = book.id;
-    if (m_disposed || isDownloading(bookId) || (bulk && book.isDownloaded))
+    if (m_shelf.isDisposed() || isDownloading(bookId) || (bulk && book.isDownloaded))
         co_return;
     QPointer self = this;
     const std::shared_ptr<BookshelfBackend> backend = m_backend;
     m_downloadProgress.insert(bookId, 0.0);
     m_downloadStatus.insert(bookId, BookshelfTexts::downloadStarted);
-    emit changed();
+    emit m_shelf.changed();
     try {
         QCoro::Task<std::optional<QString>> locating = backend->supportPath();
         const std::optional<QString> support = co_await std::move(locating);
-        if (!self || m_disposed)
+        if (!self || m_shelf.isDisposed())
             co_return;
         if (!support) {
             finalizeImageDownload(bookId);
             if (!bulk)
-                say({BookshelfMessage::Kind::Plain, BookshelfTexts::storageRestricted, BookshelfMessage::kLong});
+                m_shelf.say(
+                    {BookshelfMessage::Kind::Plain, BookshelfTexts::storageRestricted, BookshelfMessage::kLong});
             co_return;
         }
         const QString folder = bookFolderOf(*support, bookId);
@@ -145,14 +165,14 @@ QCoro::Task<> BookshelfController::downloadBook(BookModel book, bool bulk)
         QCoro::Task<> recording
             = backend->updateBookLocalState(bookId, true, folder + u"/segments/book_segments.json"_s);
         co_await std::move(recording);
-        if (self && !m_disposed) {
+        if (self && !m_shelf.isDisposed()) {
             book.isDownloaded = true;
             setBookDownloaded(bookId, true);
             if (!bulk)
-                say({BookshelfMessage::Kind::Success, BookshelfTexts::bookReady});
+                m_shelf.say({BookshelfMessage::Kind::Success, BookshelfTexts::bookReady});
         }
         backend->toggleContentSave(bookId, true);
-        if (!self || m_disposed)
+        if (!self || m_shelf.isDisposed())
             co_return;
         finalizeImageDownload(bookId);
         QCoro::Task<> pictures = backend->downloadImagesAfterContent(book, folder, bulk, imageJobHooks());
@@ -161,7 +181,7 @@ QCoro::Task<> BookshelfController::downloadBook(BookModel book, bool bulk)
         else
             GlobalErrorHandler::startGuarded(std::move(pictures));
     } catch (const std::exception &error) {
-        if (!self || m_disposed)
+        if (!self || m_shelf.isDisposed())
             co_return;
         const QString failure = downloadFailureText(error);
         const std::optional<double> fraction
@@ -169,21 +189,21 @@ QCoro::Task<> BookshelfController::downloadBook(BookModel book, bool bulk)
         const QString status = m_downloadStatus.value(bookId);
         m_downloadProgress.remove(bookId);
         m_downloadStatus.remove(bookId);
-        emit changed();
+        emit m_shelf.changed();
         reportDownloadFailure(bookId, failure, fraction, status);
         if (const std::shared_ptr<ImageDownloader> downloader = m_imageDownloaders.take(bookId))
             downloader->dispose();
         if (bulk)
             co_return;
         if (failure == BookServiceTexts::noContent)
-            say({BookshelfMessage::Kind::Warning, BookshelfTexts::noBook});
+            m_shelf.say({BookshelfMessage::Kind::Warning, BookshelfTexts::noBook});
         else
-            say({BookshelfMessage::Kind::Error, BookshelfTexts::downloadFailed, BookshelfMessage::kUntilDismissed,
-                book});
+            m_shelf.say({BookshelfMessage::Kind::Error, BookshelfTexts::downloadFailed,
+                BookshelfMessage::kUntilDismissed, book});
     }
 }
 
-void BookshelfController::reportDownloadFailure(
+void BookshelfDownloads::reportDownloadFailure(
     const QString &bookId, const QString &failure, std::optional<double> fraction, const QString &status)
 {
     ErrorReportOptions options;
@@ -192,16 +212,16 @@ void BookshelfController::reportDownloadFailure(
         {"progress", fraction ? fractionText(*fraction).toStdString() : std::string()},
         {"status", status.toStdString()}, {"baseUrl", m_backend->baseUrl().toStdString()},
         {"readBaseUrl", m_backend->readBaseUrl().toStdString()},
-        {"chinaMode", m_chinaDefaultOfflineEnabled ? "true" : "false"},
+        {"chinaMode", m_shelf.chinaDefaultOfflineEnabled() ? "true" : "false"},
         {"bulkDownload", m_isBulkBusy ? "true" : "false"}};
     QCoro::Task<bool> reporting
         = m_backend->reportError(u"Book download failed: "_s + failure, u"Network"_s, std::move(options));
     GlobalErrorHandler::startGuarded(awaitReport(std::move(reporting)));
 }
 
-QCoro::Task<> BookshelfController::downloadAllBooks()
+QCoro::Task<> BookshelfDownloads::downloadAllBooks()
 {
-    if (m_isBulkBusy || m_disposed)
+    if (m_isBulkBusy || m_shelf.isDisposed())
         co_return;
     QList<BookModel> pending;
     for (const BookModel &book : std::as_const(m_books)) {
@@ -212,24 +232,24 @@ QCoro::Task<> BookshelfController::downloadAllBooks()
         co_return;
     QPointer self = this;
     m_isBulkBusy = true;
-    emit changed();
-    say({BookshelfMessage::Kind::Plain,
+    emit m_shelf.changed();
+    m_shelf.say({BookshelfMessage::Kind::Plain,
         BookshelfTexts::bulkStartedPrefix + QString::number(pending.size()) + BookshelfTexts::bulkStartedSuffix});
     try {
         QCoro::Task<> queue = runBookDownloadQueue<BookModel>(
-            pending, [self] { return self && !self->m_disposed; },
+            pending, [self] { return self && !self->m_shelf.isDisposed(); },
             [self](BookModel book) -> QCoro::Task<> {
                 return self ? self->downloadBook(std::move(book), true) : noDownload();
             });
         co_await std::move(queue);
     } catch (...) {
-        if (self && !m_disposed) {
+        if (self && !m_shelf.isDisposed()) {
             m_isBulkBusy = false;
-            emit changed();
+            emit m_shelf.changed();
         }
         throw;
     }
-    if (!self || m_disposed)
+    if (!self || m_shelf.isDisposed())
         co_return;
     qsizetype done = 0;
     for (const BookModel &book : std::as_const(pending)) {
@@ -239,34 +259,34 @@ QCoro::Task<> BookshelfController::downloadAllBooks()
             ++done;
     }
     if (done == pending.size())
-        say({BookshelfMessage::Kind::Success, QString::number(done) + BookshelfTexts::bulkDoneSuffix});
+        m_shelf.say({BookshelfMessage::Kind::Success, QString::number(done) + BookshelfTexts::bulkDoneSuffix});
     else
-        say({BookshelfMessage::Kind::Info,
+        m_shelf.say({BookshelfMessage::Kind::Info,
             QString::number(done) + BookshelfTexts::bulkPartialMiddle + QString::number(pending.size() - done)
                 + BookshelfTexts::bulkPartialSuffix});
     m_isBulkBusy = false;
-    emit changed();
+    emit m_shelf.changed();
 }
 
-void BookshelfController::triggerAutoBulkDownloadIfNeeded()
+void BookshelfDownloads::triggerAutoBulkDownloadIfNeeded()
 {
-    if (m_autoBulkTriggered || !m_opening.autoDownloadAll || m_books.isEmpty())
+    if (m_autoBulkTriggered || !m_shelf.opening().autoDownloadAll || m_books.isEmpty())
         return;
     m_autoBulkTriggered = true;
     GlobalErrorHandler::startGuarded(runAutoBulkDownload());
 }
 
-QCoro::Task<> BookshelfController::runAutoBulkDownload()
+QCoro::Task<> BookshelfDownloads::runAutoBulkDownload()
 {
     QPointer self = this;
     QCoro::Task<> frame = m_frameEnd ? m_frameEnd() : m_pauses.pause(std::chrono::milliseconds(0));
     co_await std::move(frame);
-    if (!self || m_disposed)
+    if (!self || m_shelf.isDisposed())
         co_return;
     const bool anyMissing
         = std::any_of(m_books.cbegin(), m_books.cend(), [](const BookModel &book) { return !book.isDownloaded; });
     if (!anyMissing) {
-        say({BookshelfMessage::Kind::Info, BookshelfTexts::allAlreadyDownloaded});
+        m_shelf.say({BookshelfMessage::Kind::Info, BookshelfTexts::allAlreadyDownloaded});
         co_return;
     }
     QCoro::Task<> downloading = downloadAllBooks();
@@ -275,21 +295,21 @@ QCoro::Task<> BookshelfController::runAutoBulkDownload()
 
 // ---- deletion ----
 
-QCoro::Task<> BookshelfController::confirmDeleteBook(BookModel book)
+QCoro::Task<> BookshelfDownloads::confirmDeleteBook(BookModel book)
 {
-    if (!m_ask || m_disposed)
+    if (!m_ask || m_shelf.isDisposed())
         co_return;
     QPointer self = this;
     QCoro::Task<bool> asking
         = m_ask(BookshelfTexts::deleteTitle, u"«"_s + book.title + BookshelfTexts::deleteQuestionSuffix);
     const bool yes = co_await std::move(asking);
-    if (!yes || !self || m_disposed)
+    if (!yes || !self || m_shelf.isDisposed())
         co_return;
     QCoro::Task<> deleting = deleteDownloadedBook(std::move(book));
     co_await std::move(deleting);
 }
 
-QCoro::Task<> BookshelfController::deleteDownloadedBook(BookModel book, bool showSnackBar)
+QCoro::Task<> BookshelfDownloads::deleteDownloadedBook(BookModel book, bool showSnackBar)
 {
     QPointer self = this;
     const std::shared_ptr<BookshelfBackend> backend = m_backend;
@@ -303,69 +323,70 @@ QCoro::Task<> BookshelfController::deleteDownloadedBook(BookModel book, bool sho
         // and the book is unmarked either way so that the shelf and the library agree with the disk.
         QCoro::Task<> removing = backend->deleteBookFolder(bookId);
         co_await std::move(removing);
-        if (self && !m_disposed)
+        if (self && !m_shelf.isDisposed())
             setBookDownloaded(bookId, false);
         QCoro::Task<> recording = backend->updateBookLocalState(bookId, false, QString());
         co_await std::move(recording);
         backend->toggleContentSave(bookId, false);
-        if (self && !m_disposed && showSnackBar)
-            say({BookshelfMessage::Kind::Success, u"«"_s + book.title + BookshelfTexts::deletedSuffix});
+        if (self && !m_shelf.isDisposed() && showSnackBar)
+            m_shelf.say({BookshelfMessage::Kind::Success, u"«"_s + book.title + BookshelfTexts::deletedSuffix});
     } catch (const std::exception &error) {
-        if (self && !m_disposed)
-            say({BookshelfMessage::Kind::Error, BookshelfTexts::deleteFailedPrefix + readerFacingFailure(downloadFailureText(error))});
+        if (self && !m_shelf.isDisposed())
+            m_shelf.say({BookshelfMessage::Kind::Error,
+                BookshelfTexts::deleteFailedPrefix + readerFacingFailure(downloadFailureText(error))});
     }
 }
 
-QCoro::Task<> BookshelfController::confirmClearAllDownloaded()
+QCoro::Task<> BookshelfDownloads::confirmClearAllDownloaded()
 {
     const qsizetype downloaded
         = std::count_if(m_books.cbegin(), m_books.cend(), [](const BookModel &book) { return book.isDownloaded; });
-    if (downloaded == 0 || !m_ask || m_disposed)
+    if (downloaded == 0 || !m_ask || m_shelf.isDisposed())
         co_return;
     QPointer self = this;
     QCoro::Task<bool> asking
         = m_ask(BookshelfTexts::clearAllTitle, QString::number(downloaded) + BookshelfTexts::clearAllQuestionSuffix);
     const bool yes = co_await std::move(asking);
-    if (!yes || !self || m_disposed)
+    if (!yes || !self || m_shelf.isDisposed())
         co_return;
     QCoro::Task<> clearing = clearAllDownloadedBooks();
     co_await std::move(clearing);
 }
 
-QCoro::Task<> BookshelfController::clearAllDownloadedBooks()
+QCoro::Task<> BookshelfDownloads::clearAllDownloadedBooks()
 {
     QList<BookModel> downloaded;
     for (const BookModel &book : std::as_const(m_books)) {
         if (book.isDownloaded)
             downloaded.append(book);
     }
-    if (m_isBulkBusy || downloaded.isEmpty() || m_disposed)
+    if (m_isBulkBusy || downloaded.isEmpty() || m_shelf.isDisposed())
         co_return;
     QPointer self = this;
     m_isBulkBusy = true;
-    emit changed();
+    emit m_shelf.changed();
     try {
         for (const BookModel &book : std::as_const(downloaded)) {
             QCoro::Task<> deleting = deleteDownloadedBook(book, false);
             co_await std::move(deleting);
-            if (!self || m_disposed)
+            if (!self || m_shelf.isDisposed())
                 co_return;
         }
     } catch (...) {
-        if (self && !m_disposed) {
+        if (self && !m_shelf.isDisposed()) {
             m_isBulkBusy = false;
-            emit changed();
+            emit m_shelf.changed();
         }
         throw;
     }
-    say({BookshelfMessage::Kind::Success, BookshelfTexts::allDeleted, BookshelfMessage::kLong});
+    m_shelf.say({BookshelfMessage::Kind::Success, BookshelfTexts::allDeleted, BookshelfMessage::kLong});
     m_isBulkBusy = false;
-    emit changed();
+    emit m_shelf.changed();
 }
 
 // ---- transfer jobs ----
 
-QCoro::Task<> BookshelfController::retryJob(TransferJob job)
+QCoro::Task<> BookshelfDownloads::retryJob(TransferJob job)
 {
     QPointer self = this;
     const std::shared_ptr<BookshelfBackend> backend = m_backend;

@@ -1,4 +1,5 @@
-// The home page's book summaries: their list from the page's own loader, and what a tap on one opens.
+#include "app/controllers/home/home_media_summaries.h"
+
 #include "app/controllers/home/home_page_controller.h"
 #include "app/controllers/navigation/destinations.h"
 #include "app/services/error_reporting/global_error_handler.h"
@@ -9,22 +10,29 @@
 
 using namespace Qt::StringLiterals;
 
-QCoro::Task<> HomePageController::loadMediaBookSummaries()
+HomeMediaSummaries::HomeMediaSummaries(HomePageController &home, const HomePageDependencies &deps, HomeRowsState &rows)
+    : m_home(home)
+    , m_deps(deps)
+    , m_rows(rows)
 {
-    return queueHomeTask(u"media"_s, [this] { return refreshMediaBookSummaries(); });
 }
 
-QCoro::Task<> HomePageController::refreshMediaBookSummaries()
+QCoro::Task<> HomeMediaSummaries::loadMediaBookSummaries()
+{
+    return m_home.queueHomeTask(u"media"_s, [this] { return refreshMediaBookSummaries(); });
+}
+
+QCoro::Task<> HomeMediaSummaries::refreshMediaBookSummaries()
 {
     QPointer self = this;
     const std::shared_ptr<MediaBookSummaryService> service = m_deps.rows.mediaBookSummaries;
-    if (service && !m_disposed) {
+    if (service && !m_home.isDisposed()) {
         try {
             QCoro::Task<> loading = service->load([self](QList<MediaBookSummary> summaries) {
-                if (!self || self->m_disposed)
+                if (!self || self->m_home.isDisposed())
                     return false; // the page is gone: stop the stream
-                self->m_mediaBookSummaries = std::move(summaries);
-                emit self->changed();
+                self->m_rows.mediaBookSummaries = std::move(summaries);
+                emit self->m_home.changed();
                 return true;
             });
             co_await std::move(loading);
@@ -32,13 +40,13 @@ QCoro::Task<> HomePageController::refreshMediaBookSummaries()
             // A failed load keeps the last list; the loading state still ends.
         }
     }
-    if (!self || m_disposed)
+    if (!self || m_home.isDisposed())
         co_return;
-    m_mediaBookSummariesLoading = false;
-    emit changed();
+    m_rows.mediaBookSummariesLoading = false;
+    emit m_home.changed();
 }
 
-QCoro::Task<> HomePageController::readCachedMediaBookSummaries()
+QCoro::Task<> HomeMediaSummaries::readCachedMediaBookSummaries()
 {
     QPointer self = this;
     const std::shared_ptr<MediaBookSummaryService> service = m_deps.rows.mediaBookSummaries;
@@ -46,25 +54,25 @@ QCoro::Task<> HomePageController::readCachedMediaBookSummaries()
         co_return;
     QCoro::Task<QList<MediaBookSummary>> reading = service->readCached();
     QList<MediaBookSummary> cached = co_await std::move(reading);
-    if (self && !m_disposed) {
-        m_mediaBookSummaries = std::move(cached);
-        emit changed();
+    if (self && !m_home.isDisposed()) {
+        m_rows.mediaBookSummaries = std::move(cached);
+        emit m_home.changed();
     }
 }
 
-void HomePageController::updateMediaBookSummaries(QList<MediaBookSummary> summaries)
+void HomeMediaSummaries::updateMediaBookSummaries(QList<MediaBookSummary> summaries)
 {
-    if (m_disposed)
+    if (m_home.isDisposed())
         return;
-    m_mediaBookSummaries = std::move(summaries);
-    emit changed();
+    m_rows.mediaBookSummaries = std::move(summaries);
+    emit m_home.changed();
 }
 
-QCoro::Task<> HomePageController::openAllMediaBookSummaries()
+QCoro::Task<> HomeMediaSummaries::openAllMediaBookSummaries()
 {
-    if (m_disposed || !m_deps.destinations)
+    if (m_home.isDisposed() || !m_deps.destinations)
         co_return;
-    MediaHubOpening hub {.user = m_currentUser,
+    MediaHubOpening hub {.user = m_home.currentUser(),
         .startIndex = 0,
         .bookSummaries = true,
         .onBookSummaries = [self = QPointer(this)](QList<MediaBookSummary> summaries) {
@@ -75,10 +83,10 @@ QCoro::Task<> HomePageController::openAllMediaBookSummaries()
     co_await std::move(opening);
 }
 
-QCoro::Task<> HomePageController::openMediaBookSummary(MediaBookSummary summary)
+QCoro::Task<> HomeMediaSummaries::openMediaBookSummary(MediaBookSummary summary)
 {
     QPointer self = this;
-    if (m_disposed)
+    if (m_home.isDisposed())
         co_return;
     if (const Course *course = summary.course()) {
         const bool audio = summary.isAudio();
@@ -98,10 +106,10 @@ QCoro::Task<> HomePageController::openMediaBookSummary(MediaBookSummary summary)
         // A cached summary may lack its sources: the fresh list may have them.
         QCoro::Task<> refreshing = refreshMediaBookSummaries();
         co_await std::move(refreshing);
-        if (!self || m_disposed)
+        if (!self || m_home.isDisposed())
             co_return;
         const QString id = summary.id();
-        for (const MediaBookSummary &fresh : m_mediaBookSummaries) {
+        for (const MediaBookSummary &fresh : m_rows.mediaBookSummaries) {
             if (fresh.upload() && fresh.id() == id) {
                 upload = *fresh.upload();
                 break;
@@ -119,6 +127,6 @@ QCoro::Task<> HomePageController::openMediaBookSummary(MediaBookSummary summary)
     if (!m_deps.destinations)
         co_return;
     QCoro::Task<> playing = m_deps.destinations->openUpload(
-        upload, m_detectedCountryCode, audio ? HomeTexts::audioSummaryLabel : HomeTexts::videoSummaryLabel);
+        upload, m_rows.detectedCountryCode, audio ? HomeTexts::audioSummaryLabel : HomeTexts::videoSummaryLabel);
     co_await std::move(playing);
 }
