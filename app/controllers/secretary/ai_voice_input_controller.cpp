@@ -43,8 +43,7 @@ QString firstMessage(const std::exception_ptr &failure, const QString &otherwise
 AiVoiceInputController::AiVoiceInputController(Parts parts, QObject *parent)
     : QObject(parent)
     , m_clock(*parts.clock)
-    , m_models(std::move(parts.models))
-    , m_runtime(std::move(parts.recogniser))
+    , m_model(std::move(parts.models), std::move(parts.recogniser))
     , m_makeCapture(std::move(parts.makeCapture))
     , m_formatter(parts.formatter ? std::move(parts.formatter) : &AiTranscriptFinalizer::format)
     , m_session(std::move(parts.makeStore))
@@ -136,7 +135,7 @@ void AiVoiceInputController::observeLifecycle(WindowLifecycleWatcher *watcher)
 
 void AiVoiceInputController::didChangeAppLifecycleState(AppLifecycleState state)
 {
-    if (m_disposed || state == AppLifecycleState::Resumed || m_models->downloading())
+    if (m_disposed || state == AppLifecycleState::Resumed || m_model.models().downloading())
         return;
     if (state == AppLifecycleState::Inactive || m_phase == AiVoicePhase::Saving)
         return;
@@ -216,7 +215,7 @@ QCoro::Task<> AiVoiceInputController::begin()
         }
     }
     if (!started) {
-        co_await closeLease();
+        co_await m_model.release();
         m_phase = AiVoicePhase::Idle;
         notifyChanged();
     }
@@ -338,7 +337,7 @@ QCoro::Task<> AiVoiceInputController::cancel()
         m_phase = AiVoicePhase::Cancelling;
         notifyChanged();
         try {
-            co_await m_runtime->cancelRecording();
+            co_await m_model.recogniser().cancelRecording();
         } catch (...) {
         }
         co_return;
@@ -350,7 +349,7 @@ QCoro::Task<> AiVoiceInputController::cancel()
             co_await recorder().cancel();
         } catch (...) {
         }
-        co_await closeLease();
+        co_await m_model.release();
         m_phase = AiVoicePhase::Idle;
         notifyChanged();
         co_return;
@@ -360,92 +359,33 @@ QCoro::Task<> AiVoiceInputController::cancel()
 
 // ---- the model ----
 
-QCoro::Task<> AiVoiceInputController::closeLease()
+AiVoiceSpeechModel::Reports AiVoiceInputController::modelReports()
 {
-    const std::optional<AiVoiceModels::Lease> lease = std::exchange(m_lease, std::nullopt);
-    if (!lease || !lease->close)
-        co_return;
-    const std::function<QCoro::Task<>()> close = lease->close;
-    QCoro::Task<> closing = close();
-    co_await std::move(closing);
+    // The model service may report after the controller went: a weak reference.
+    QPointer<AiVoiceInputController> self = this;
+    return {[this] { return stopped(); }, statusCallback(),
+        [self](double fraction) {
+            if (!self || self->stopped())
+                return;
+            self->m_progress = fraction;
+            self->notifyChanged();
+        },
+        [this] { m_progress.reset(); },
+        [this](const QString &message) {
+            m_modelInstallFailed = true;
+            m_errorMessage = message;
+        },
+        [this] {
+            m_statusText = u"Дайындалуда…"_s;
+            notifyChanged();
+        }};
 }
 
 QCoro::Task<bool> AiVoiceInputController::isSpeechModelReady()
 {
     const RunningStep step(m_steps);
-    if (m_runtime->isPrepared())
-        co_return true;
-    const std::shared_ptr<AiVoiceModels> models = m_models;
-    co_return co_await models->isModelReady();
-}
-
-QCoro::Task<bool> AiVoiceInputController::prepareModel()
-{
-    const std::shared_ptr<AiVoiceModels> models = m_models;
-    std::exception_ptr acquireFailure;
-    try {
-        m_lease = co_await models->acquireModel();
-    } catch (...) {
-        acquireFailure = std::current_exception();
-    }
-    if (acquireFailure) {
-        if (models->hasInstalledModel())
-            std::rethrow_exception(acquireFailure);
-        if (!m_runtime->isPrepared()) {
-            bool failed = false;
-            try {
-                QPointer<AiVoiceInputController> self = this;
-                QCoro::Task<> installing = models->ensureInstalled(statusCallback(), [self](double fraction) {
-                    if (!self || self->stopped())
-                        return;
-                    self->m_progress = fraction;
-                    self->notifyChanged();
-                });
-                co_await std::move(installing);
-                if (stopped())
-                    co_return false;
-                m_lease = co_await models->acquireModel();
-                m_progress.reset();
-            } catch (...) {
-                failed = true;
-            }
-            if (failed) {
-                if (stopped())
-                    co_return false;
-                m_modelInstallFailed = true;
-                const std::optional<QString> lastError = models->lastError();
-                m_errorMessage = lastError
-                    ? AiSecretaryPresentation::error(*lastError)
-                    : u"Қажетті файлдар жүктелмеді. Интернет байланысын тексеріп, қайта көріңіз."_s;
-                co_return false;
-            }
-        }
-    }
-    if (m_disposed)
-        co_return false;
-    co_return !m_stopRequested;
-}
-
-QCoro::Task<bool> AiVoiceInputController::prepareSpeechModel()
-{
-    // Named tasks only: see CONTRIBUTING.md on awaiting in a condition.
-    QCoro::Task<bool> preparing = prepareModel();
-    const bool prepared = co_await std::move(preparing);
-    if (!prepared)
-        co_return false;
-    if (m_lease) {
-        QCoro::Task<> selecting = m_runtime->selectModel(m_lease->model);
-        co_await std::move(selecting);
-    }
-    if (stopped())
-        co_return false;
-    m_statusText = u"Дайындалуда…"_s;
-    notifyChanged();
-    QCoro::Task<> warming = m_runtime->warmUp(statusCallback());
-    co_await std::move(warming);
-    if (m_disposed)
-        co_return false;
-    co_return !m_stopRequested;
+    QCoro::Task<bool> asking = m_model.isReady();
+    co_return co_await std::move(asking);
 }
 
 AiVoiceRecogniser::StatusCallback AiVoiceInputController::statusCallback()
@@ -510,9 +450,9 @@ QCoro::Task<> AiVoiceInputController::transcribeQueued(
 
     std::exception_ptr failure;
     try {
-        if (m_runtime->isDisposed())
+        if (m_model.recogniser().isDisposed())
             throw AiSecretaryRuntimeException(u"Бұл құрылғыда сөйлеуді тану қолжетімсіз."_s);
-        QCoro::Task<bool> preparing = prepareSpeechModel();
+        QCoro::Task<bool> preparing = m_model.prepare(modelReports());
         const bool prepared = co_await std::move(preparing);
         if (prepared) {
             m_phase = AiVoicePhase::Transcribing;
@@ -529,7 +469,7 @@ QCoro::Task<> AiVoiceInputController::transcribeQueued(
                     context.clipEndSeconds << std::nullopt;
             }
             QCoro::Task<AiSecretaryTranscriptionResult> transcribing
-                = m_runtime->transcribeFiles(paths, context, progressCallback(false), statusCallback());
+                = m_model.recogniser().transcribeFiles(paths, context, progressCallback(false), statusCallback());
             const AiSecretaryTranscriptionResult result = co_await std::move(transcribing);
             if (!stopped()) {
                 const QString trimmed = result.text.trimmed();
@@ -566,7 +506,7 @@ QCoro::Task<> AiVoiceInputController::transcribeQueued(
     if (failure && !stopped())
         m_errorMessage
             = firstMessage(failure, u"Аудиоларды мәтінге айналдыру сәтсіз. Жазбалар сақталды, қайта көріңіз."_s, false);
-    co_await closeLease();
+    co_await m_model.release();
     m_phase = AiVoicePhase::Idle;
     m_partialText.clear();
     m_progress.reset();
@@ -591,23 +531,19 @@ QCoro::Task<> AiVoiceInputController::transcribeFile(QString path)
 
     std::optional<QString> formatted;
     std::exception_ptr failure;
-    if (m_runtime->isDisposed()) {
+    if (m_model.recogniser().isDisposed()) {
         m_errorMessage = u"Бұл құрылғыда файлдан мәтін алу әзірге қолжетімсіз."_s;
     } else {
         try {
-            QCoro::Task<bool> preparing = prepareModel();
+            QCoro::Task<bool> preparing = m_model.select(modelReports());
             const bool prepared = co_await std::move(preparing);
             if (prepared) {
-                if (m_lease) {
-                    QCoro::Task<> selecting = m_runtime->selectModel(m_lease->model);
-                    co_await std::move(selecting);
-                }
                 if (!stopped()) {
                     m_phase = AiVoicePhase::Transcribing;
                     m_statusText = u"Файлдағы дыбыс мәтінге айналуда…"_s;
                     notifyChanged();
                     QCoro::Task<AiSecretaryTranscriptionResult> transcribing
-                        = m_runtime->transcribeFile(path, progressCallback(true), statusCallback());
+                        = m_model.recogniser().transcribeFile(path, progressCallback(true), statusCallback());
                     const AiSecretaryTranscriptionResult result = co_await std::move(transcribing);
                     if (!stopped()) {
                         const QString trimmed = result.text.trimmed();
@@ -628,7 +564,7 @@ QCoro::Task<> AiVoiceInputController::transcribeFile(QString path)
     }
     if (failure && !stopped())
         m_errorMessage = firstMessage(failure, u"Файлдан мәтін алу сәтсіз. Қайта көріңіз."_s, false);
-    co_await closeLease();
+    co_await m_model.release();
     m_phase = AiVoicePhase::Idle;
     m_partialText.clear();
     m_progress.reset();
@@ -821,7 +757,7 @@ void AiVoiceInputController::dispose()
         disconnect(m_lifecycle);
     QCoro::Task<> disposal = runDisposal();
     Q_UNUSED(disposal);
-    m_runtime->dispose();
+    m_model.recogniser().dispose();
 }
 
 void AiVoiceInputController::disposeLater()

@@ -5,6 +5,7 @@
 #include "app/controllers/secretary/ai_voice_phase.h"
 #include "app/controllers/secretary/ai_voice_recogniser.h"
 #include "app/controllers/secretary/ai_voice_recording_meter.h"
+#include "app/controllers/secretary/ai_voice_speech_model.h"
 #include "app/controllers/secretary/ai_voice_step_count.h"
 #include "app/models/secretary/ai_voice_note.h"
 #include "app/services/startup/lifecycle_maintenance.h"
@@ -121,9 +122,7 @@ private:
     void stopTimers();
     void failTranscription(const std::exception_ptr &failure, const QString &otherwise);
     QCoro::Task<std::optional<AiVoiceNote>> saveCapture();
-    QCoro::Task<> closeLease();
-    QCoro::Task<bool> prepareModel();
-    QCoro::Task<bool> prepareSpeechModel();
+    AiVoiceSpeechModel::Reports modelReports();
     QCoro::Task<> loadNotes();
     QCoro::Task<> runDisposal();
     AiVoiceCapture &recorder();
@@ -133,8 +132,7 @@ private:
     AiVoiceRecogniser::StatusCallback statusCallback();
 
     Clock &m_clock;
-    std::shared_ptr<AiVoiceModels> m_models;
-    std::unique_ptr<AiVoiceRecogniser> m_runtime;
+    AiVoiceSpeechModel m_model;
     std::function<std::unique_ptr<AiVoiceCapture>()> m_makeCapture;
     std::function<QCoro::Task<QString>(QString)> m_formatter;
     AiVoiceNoteSession m_session;
@@ -161,7 +159,6 @@ private:
     bool m_disposed = false;
     bool m_observingLifecycle = false;
     AiVoiceStepCount m_steps {*this};
-    std::optional<AiVoiceModels::Lease> m_lease;
     QMetaObject::Connection m_lifecycle;
     // The store write now running; opened when it ends.
     std::shared_ptr<CompletionGate> m_pendingSave;
