@@ -5,7 +5,6 @@
 #include "app/platform/clipboard.h"
 #include "app/platform/file_dialogs.h"
 #include "app/services/error_reporting/global_error_handler.h"
-#include "app/services/secretary/ai_secretary_draft_service.h"
 #include "app/services/secretary/ai_transcript_finalizer.h"
 #include "app/utils/async/clock.h"
 #include "app/utils/speech_models/ai_secretary_presentation.h"
@@ -46,7 +45,7 @@ AiSecretaryScreenState::AiSecretaryScreenState(Parts parts, QObject *parent)
     , m_clock(*parts.clock)
     , m_models(std::move(parts.models))
     , m_makeRuntime(std::move(parts.makeRuntime))
-    , m_service(std::move(parts.drafts))
+    , m_drafts(std::move(parts.drafts))
     , m_fileDialogs(parts.fileDialogs)
     , m_clipboard(parts.clipboard)
     , m_formatter(parts.formatter ? std::move(parts.formatter) : &AiTranscriptFinalizer::format)
@@ -108,22 +107,23 @@ bool AiSecretaryScreenState::hasRuntime() const
 
 bool AiSecretaryScreenState::recordEnabled() const
 {
-    return hasRuntime() && !m_startingRecording && !m_processing && !m_saving && !m_loadingDrafts;
+    return hasRuntime() && !m_startingRecording && !m_processing && !m_saving && !m_drafts.loading();
 }
 
 bool AiSecretaryScreenState::importEnabled() const
 {
-    return hasRuntime() && !m_recording && !m_processing && !m_saving && !m_loadingDrafts;
+    return hasRuntime() && !m_recording && !m_processing && !m_saving && !m_drafts.loading();
 }
 
 bool AiSecretaryScreenState::aiEnabled() const
 {
-    return canRunInference() && hasText() && !m_loadingDrafts && !m_saving && !m_recording && !m_processing;
+    return canRunInference() && hasText() && !m_drafts.loading() && !m_saving && !m_recording && !m_processing;
 }
 
 bool AiSecretaryScreenState::saveEnabled() const
 {
-    return !m_loadingDrafts && !m_saving && !m_recording && !m_processing && !m_draftsFailed && hasText() && dirty();
+    return !m_drafts.loading() && !m_saving && !m_recording && !m_processing && !m_drafts.failed() && hasText()
+        && dirty();
 }
 
 double AiSecretaryScreenState::levelBarValue() const
@@ -201,7 +201,7 @@ void AiSecretaryScreenState::onRecordPointerDown(int pointer)
 {
     if (m_disposed || m_recording)
         return;
-    if (!hasRuntime() || m_startingRecording || m_processing || m_saving || m_loadingDrafts)
+    if (!hasRuntime() || m_startingRecording || m_processing || m_saving || m_drafts.loading())
         return;
     if (m_gesture.press(pointer))
         m_stopAfterStart = false;
@@ -227,7 +227,7 @@ void AiSecretaryScreenState::onRecordButtonPressed()
 
 QCoro::Task<> AiSecretaryScreenState::toggleRecording()
 {
-    if (m_disposed || !hasRuntime() || m_startingRecording || m_processing || m_saving || m_loadingDrafts)
+    if (m_disposed || !hasRuntime() || m_startingRecording || m_processing || m_saving || m_drafts.loading())
         co_return;
     if (!m_recording) {
         QCoro::Task<> starting = startRecordingFlow();
@@ -611,28 +611,8 @@ QCoro::Task<> AiSecretaryScreenState::loadDrafts()
     if (m_disposed)
         co_return;
     QPointer<AiSecretaryScreenState> self = this;
-    const std::shared_ptr<AiSecretaryDraftService> service = m_service;
-    m_loadingDrafts = true;
-    m_draftsFailed = false;
-    update();
-    bool failed = false;
-    try {
-        QCoro::Task<QList<AiSecretaryDraft>> loading = service->loadDrafts();
-        QList<AiSecretaryDraft> drafts = co_await std::move(loading);
-        if (shown(self)) {
-            m_drafts = std::move(drafts);
-            update();
-        }
-    } catch (const std::exception &error) {
-        qWarning().noquote() << "The saved secretary texts could not be read:" << error.what();
-        failed = true;
-    }
-    if (!shown(self))
-        co_return;
-    if (failed)
-        m_draftsFailed = true;
-    m_loadingDrafts = false;
-    update();
+    QCoro::Task<> loading = m_drafts.load([self] { return self && self->isShown(); }, [this] { update(); });
+    co_await std::move(loading);
 }
 
 void AiSecretaryScreenState::rewriteText()
@@ -661,7 +641,7 @@ void AiSecretaryScreenState::summarizeText()
 
 QCoro::Task<> AiSecretaryScreenState::save()
 {
-    if (m_disposed || m_saving || m_loadingDrafts || m_draftsFailed || !hasText())
+    if (m_disposed || m_saving || m_drafts.loading() || m_drafts.failed() || !hasText())
         co_return;
     QPointer<AiSecretaryScreenState> self = this;
     const bool useZaze = zaze();
@@ -669,24 +649,13 @@ QCoro::Task<> AiSecretaryScreenState::save()
     const QString text = normalizeForCurrentScript(m_editor.text(), useZaze);
     m_saving = true;
     update();
-    const std::shared_ptr<AiSecretaryDraftService> service = m_service;
-    std::optional<AiSecretaryDraft> saved;
-    try {
-        QCoro::Task<AiSecretaryDraft> saving = service->saveDraft(m_editor.draftId(), text, title);
-        saved = co_await std::move(saving);
-    } catch (const std::exception &error) {
-        qWarning().noquote() << "The secretary text could not be saved:" << error.what();
-    }
+    QCoro::Task<std::optional<AiSecretaryDraft>> saving = m_drafts.save(m_editor.draftId(), text, title);
+    const std::optional<AiSecretaryDraft> saved = co_await std::move(saving);
     if (!shown(self))
         co_return;
     if (saved) {
         m_editor.markSaved(saved->id, title, text);
-        QList<AiSecretaryDraft> drafts {*saved};
-        for (const AiSecretaryDraft &draft : std::as_const(m_drafts)) {
-            if (draft.id != saved->id)
-                drafts.append(draft);
-        }
-        m_drafts = std::move(drafts);
+        m_drafts.putFirst(*saved);
         update();
         notify(AiSecretaryTexts::saved);
     } else {
@@ -716,7 +685,7 @@ QCoro::Task<> AiSecretaryScreenState::showHistory()
     if (m_disposed || !m_view || !historyEnabled())
         co_return;
     QPointer<AiSecretaryScreenState> self = this;
-    QCoro::Task<std::optional<AiSecretaryDraft>> picking = m_view->pickDraft(m_drafts);
+    QCoro::Task<std::optional<AiSecretaryDraft>> picking = m_view->pickDraft(m_drafts.drafts());
     const std::optional<AiSecretaryDraft> picked = co_await std::move(picking);
     if (!picked || !shown(self))
         co_return;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/controllers/secretary/ai_secretary_draft_list.h"
 #include "app/controllers/secretary/ai_secretary_editor.h"
 #include "app/controllers/secretary/ai_secretary_model_hold.h"
 #include "app/controllers/secretary/ai_secretary_record_gesture.h"
@@ -123,13 +124,13 @@ public:
     // What the page shows.
     const QString &title() const { return m_editor.title(); }
     const QString &text() const { return m_editor.text(); }
-    const QList<AiSecretaryDraft> &drafts() const { return m_drafts; }
+    const QList<AiSecretaryDraft> &drafts() const { return m_drafts.drafts(); }
     AiSecretarySource source() const { return m_source; }
     const std::optional<QString> &draftId() const { return m_editor.draftId(); }
     const QString &savedTitle() const { return m_editor.savedTitle(); }
     const QString &savedText() const { return m_editor.savedText(); }
-    bool loadingDrafts() const { return m_loadingDrafts; }
-    bool draftsFailed() const { return m_draftsFailed; }
+    bool loadingDrafts() const { return m_drafts.loading(); }
+    bool draftsFailed() const { return m_drafts.failed(); }
     bool saving() const { return m_saving; }
     bool recording() const { return m_recording; }
     bool startingRecording() const { return m_startingRecording; }
@@ -143,7 +144,7 @@ public:
 
     bool hasRuntime() const;
     bool canRunInference() const { return hasRuntime(); }
-    bool busy() const { return m_loadingDrafts || m_saving || m_processing; }
+    bool busy() const { return m_drafts.loading() || m_saving || m_processing; }
     bool dirty() const { return m_editor.dirty(); }
     bool recordEnabled() const;
     bool importEnabled() const;
@@ -152,7 +153,7 @@ public:
     bool saveEnabled() const;
     bool copyEnabled() const { return hasText(); }
     bool newTextEnabled() const { return !busy() && !m_recording; }
-    bool historyEnabled() const { return !busy() && !m_recording && !m_draftsFailed; }
+    bool historyEnabled() const { return !busy() && !m_recording && !m_drafts.failed(); }
     bool sourceChipsEnabled() const { return !m_recording && !m_processing; }
     // The level bar's fill: the level × 12 within 0.05..1.
     double levelBarValue() const;
@@ -187,17 +188,14 @@ private:
     std::shared_ptr<AiVoiceModels> m_models;
     std::function<std::unique_ptr<AiSecretaryScreenRuntime>()> m_makeRuntime;
     std::shared_ptr<AiSecretaryScreenRuntime> m_runtime;
-    std::shared_ptr<AiSecretaryDraftService> m_service;
+    AiSecretaryDraftList m_drafts;
     FileDialogs *m_fileDialogs;
     Clipboard *m_clipboard;
     std::function<QCoro::Task<QString>(QString)> m_formatter;
     View *m_view = nullptr;
 
     AiSecretaryEditor m_editor;
-    QList<AiSecretaryDraft> m_drafts;
     AiSecretarySource m_source = AiSecretarySource::Speech;
-    bool m_loadingDrafts = true;
-    bool m_draftsFailed = false;
     bool m_saving = false;
     bool m_allowPop = false;
     bool m_discardDialogOpen = false;
