@@ -5,10 +5,7 @@
 #include "app/services/account/auth_required_exception.h"
 #include "app/services/account/user_service.h"
 #include "app/services/ai_hub/ai_assistant_service.h"
-#include "app/services/ai_hub/ai_book_translation_service.h"
-#include "app/services/ai_hub/ai_image_service.h"
 #include "app/services/error_reporting/global_error_handler.h"
-#include "app/services/script_conversion/script_conversion_api_service.h"
 #include "app/utils/async/clock.h"
 #include "app/utils/errors/user_error.h"
 
@@ -16,89 +13,6 @@
 #include <algorithm>
 
 using namespace Qt::StringLiterals;
-
-QString aiHubSectionName(AiHubSection section)
-{
-    switch (section) {
-    case AiHubSection::Article:
-        return u"AiHubSection.article"_s;
-    case AiHubSection::Image:
-        return u"AiHubSection.image"_s;
-    case AiHubSection::Script:
-        return u"AiHubSection.script"_s;
-    }
-    return {};
-}
-
-QString aiTextModeName(AiTextMode mode)
-{
-    switch (mode) {
-    case AiTextMode::Article:
-        return u"AiTextMode.article"_s;
-    case AiTextMode::Translate:
-        return u"AiTextMode.translate"_s;
-    case AiTextMode::Books:
-        return u"AiTextMode.books"_s;
-    }
-    return {};
-}
-
-QString AiHubState::modeKey() const
-{
-    if (section == AiHubSection::Image)
-        return u"image"_s;
-    if (section == AiHubSection::Script)
-        return u"script"_s;
-    return textMode == AiTextMode::Translate ? u"translate"_s : u"article"_s;
-}
-
-std::optional<QString> AiHubState::errorOf(const QString &key) const
-{
-    if (key == u"translate"_s)
-        return translationError;
-    if (key == u"image"_s)
-        return imageError;
-    if (key == u"script"_s)
-        return scriptError;
-    return articleError;
-}
-
-QString AiHubState::chatInput() const
-{
-    const QString key = modeKey();
-    if (key == u"translate"_s)
-        return translationInput;
-    if (key == u"image"_s)
-        return imagePrompt;
-    if (key == u"script"_s)
-        return scriptInput;
-    return articleInput;
-}
-
-AiHubServices::AiHubServices() = default;
-AiHubServices::~AiHubServices()
-{
-    dispose();
-}
-AiHubServices::AiHubServices(AiHubServices &&) noexcept = default;
-AiHubServices &AiHubServices::operator=(AiHubServices &&) noexcept = default;
-
-void AiHubServices::dispose()
-{
-    if (m_disposed)
-        return;
-    m_disposed = true;
-    if (assistant)
-        assistant->dispose();
-    if (images)
-        images->dispose();
-    if (books)
-        books->dispose();
-    if (scripts)
-        scripts->dispose();
-    if (users)
-        users->dispose();
-}
 
 AiHubController::AiHubController(Dependencies dependencies, QObject *parent)
     : QObject(parent)
@@ -115,19 +29,8 @@ AiHubController::~AiHubController()
 
 void AiHubController::start()
 {
-    followVoice();
+    m_voiceNotes.followVoice();
     GlobalErrorHandler::startGuarded(refreshHubData(true));
-}
-
-void AiHubController::followVoice()
-{
-    AiVoiceInputController *voice = m_deps.voice;
-    if (!voice || m_voiceListener)
-        return;
-    m_state.seenVoiceTranscriptRevision = voice->transcriptRevision();
-    m_state.seenVoiceCaptureCount = voice->savedCaptureCount();
-    m_voiceListener = connect(voice, &AiVoiceInputController::changed, this, &AiHubController::onVoiceInput);
-    GlobalErrorHandler::startGuarded(voice->initializeNotes());
 }
 
 void AiHubController::dispose()
@@ -135,9 +38,9 @@ void AiHubController::dispose()
     if (m_disposed)
         return;
     m_disposed = true;
-    disconnect(m_voiceListener);
-    m_poll.cancel();
-    m_bookPoll.cancel();
+    m_voiceNotes.stopFollowing();
+    m_jobs.stopPolling();
+    m_books.stopPolling();
     m_state.assistantJobsPolling = false;
     m_state.bookJobsPolling = false;
     // A pending step holds the services until it ends (they are disposed with the last holder); it finds the hub
@@ -173,18 +76,6 @@ void AiHubController::showNotice(const QString &text, bool isError)
 {
     if (!m_disposed)
         emit notice(text, isError);
-}
-
-bool AiHubController::voiceIdle() const
-{
-    return !m_deps.voice || m_deps.voice->phase() == AiVoicePhase::Idle;
-}
-
-void AiHubController::cancelVoice()
-{
-    if (m_disposed || voiceIdle() || m_deps.voice->phase() == AiVoicePhase::Cancelling)
-        return;
-    GlobalErrorHandler::startGuarded(m_deps.voice->cancel());
 }
 
 QString AiHubController::formatError(const std::exception_ptr &error, const QString &fallback)
@@ -255,7 +146,7 @@ QCoro::Task<> AiHubController::refreshHubData(bool initialLoad)
     if (canManageBookTranslations()) {
         GlobalErrorHandler::startGuarded(refreshBookWorkflowData(true));
     } else {
-        m_bookPoll.cancel();
+        m_books.stopPolling();
         m_state.bookJobsPolling = false;
         if (!m_state.bookSearchResults.isEmpty() || !m_state.bookJobs.isEmpty() || !m_state.bookTopics.isEmpty()) {
             updateState([](AiHubState &state) {
@@ -282,168 +173,165 @@ QCoro::Task<> AiHubController::openLogin()
         co_await refreshHubData();
 }
 
-QList<AiAssistantTranslationLanguage> AiHubController::builtInLanguages()
+AiVoiceInputController *AiHubController::voice() const
 {
-    return {{u"zh"_s, u"中文"_s}, {u"en"_s, u"English"_s}, {u"ru"_s, u"Орысша"_s}, {u"kk"_s, u"Қазақша"_s},
-        {u"ug-arab"_s, u"Ұйғырша"_s}, {u"ky-arab"_s, u"Қырғызша"_s}, {u"uz-arab"_s, u"Өзбекше"_s}};
+    return m_deps.voice;
 }
 
-QString AiHubController::normalizeTargetLanguage(const std::optional<AiAssistantCapability> &capability) const
+void AiHubController::chooseChatMode(const QString &key)
 {
-    const QList<AiAssistantTranslationLanguage> offered = capability && !capability->translationLanguages.isEmpty()
-        ? capability->translationLanguages
-        : builtInLanguages();
-    for (const AiAssistantTranslationLanguage &language : offered) {
-        if (language.code == m_state.targetLanguage)
-            return m_state.targetLanguage;
+    if (!voiceIsIdle())
+        return;
+    updateState([&](AiHubState &state) {
+        state.section = key == u"image"_s ? AiHubSection::Image
+            : key == u"script"_s          ? AiHubSection::Script
+                                          : AiHubSection::Article;
+        // Any choice leaves the book translation mode.
+        state.textMode = key == u"translate"_s ? AiTextMode::Translate : AiTextMode::Article;
+    });
+}
+
+bool AiHubController::hubBusy() const
+{
+    return m_state.loadingInitial || (m_state.refreshingHub && !m_state.capability);
+}
+
+void AiHubController::chooseTargetLanguage(const QString &code)
+{
+    if (code == m_state.targetLanguage)
+        return;
+    updateState([&](AiHubState &state) { state.targetLanguage = code; });
+}
+
+void AiHubController::chooseImageDimension(int px)
+{
+    updateState([&](AiHubState &state) { state.imageDimensionPx = px; });
+}
+
+void AiHubController::chooseScriptDirection(ScriptDirection direction)
+{
+    updateState([&](AiHubState &state) { state.scriptDirection = direction; });
+}
+
+void AiHubController::setScriptKazakhOnly(bool on)
+{
+    updateState([&](AiHubState &state) { state.scriptKazakhOnly = on; });
+}
+
+bool AiHubController::sendAllowed() const
+{
+    return !m_disposed && !m_state.sending && !m_state.openingAttachments && !m_state.pickingSourceImages
+        && voiceIsIdle() && !hubBusy() && !chatQuotaExhausted();
+}
+
+QString AiHubController::assistantJobShortLabel(const AiAssistantTextJob &job)
+{
+    if (job.isArticle())
+        return AiHubTexts::modeArticle;
+    if (job.isImage())
+        return AiHubTexts::modeImage;
+    return AiHubTexts::modeTranslate;
+}
+
+QString AiHubController::describeAssistantJobStatus(const AiAssistantTextJob &job)
+{
+    const QString status = job.status.toLower();
+    if (status == u"queued"_s)
+        return AiHubTexts::jobQueued;
+    if (status == u"processing"_s)
+        return job.isArticle() ? AiHubTexts::jobWritingArticle
+            : job.isImage()    ? AiHubTexts::jobMakingImage
+                               : AiHubTexts::jobTranslating;
+    if (status == u"completed"_s)
+        return assistantJobShortLabel(job) + AiHubTexts::jobDone;
+    if (status == u"failed"_s)
+        return assistantJobShortLabel(job) + AiHubTexts::jobFailed;
+    return job.status;
+}
+
+double AiHubController::assistantJobProgress(const AiAssistantTextJob &job)
+{
+    if (!job.isRunning())
+        return 1.0;
+    return std::clamp(std::clamp(job.progress, 0, 100) / 100.0, 0.04, 0.96);
+}
+
+QList<AiAssistantTextJob> AiHubController::historyJobs() const
+{
+    QList<AiAssistantTextJob> jobs = m_state.articleJobs + m_state.translationJobs + m_state.imageJobs;
+    const auto time
+        = [](const AiAssistantTextJob &job) { return job.createdAtUtc ? job.createdAtUtc->toMSecsSinceEpoch() : 0; };
+    std::stable_sort(jobs.begin(), jobs.end(),
+        [&](const AiAssistantTextJob &a, const AiAssistantTextJob &b) { return time(a) > time(b); });
+    return jobs;
+}
+
+QList<AiChatTurn> AiHubController::chatTurns() const
+{
+    QList<AiChatTurn> turns;
+    for (const QList<AiAssistantTextJob> *jobs : {&m_state.articleJobs, &m_state.translationJobs, &m_state.imageJobs}) {
+        for (const AiAssistantTextJob &job : *jobs) {
+            AiChatTurn turn;
+            turn.id = job.id;
+            turn.kind = job.operationType;
+            turn.job = job;
+            const auto stored = m_state.promptTurnsByJobId.constFind(job.id);
+            if (stored != m_state.promptTurnsByJobId.constEnd()) {
+                turn.prompt = stored->prompt;
+                turn.images = stored->images;
+            }
+            turn.createdAt = job.createdAtUtc                     ? job.createdAtUtc
+                : stored != m_state.promptTurnsByJobId.constEnd() ? stored->createdAt
+                                                                  : std::nullopt;
+            turns.append(turn);
+        }
     }
-    return offered.first().code;
-}
-
-namespace {
-
-bool remainderExhausted(const std::optional<AiAssistantCapability> &capability, bool image)
-{
-    if (!capability || capability->isUnlimited)
-        return false;
-    const std::optional<qint64> &left
-        = image ? capability->usage.imageRemainingToday : capability->usage.textRemainingToday;
-    return left && *left <= 0;
-}
-
-} // namespace
-
-bool AiHubController::textQuotaExhausted() const
-{
-    return remainderExhausted(m_state.capability, false);
-}
-
-bool AiHubController::imageQuotaExhausted() const
-{
-    return remainderExhausted(m_state.capability, true);
-}
-
-bool AiHubController::chatQuotaExhausted() const
-{
-    const QString key = m_state.modeKey();
-    if (key == u"script"_s)
-        return false;
-    return key == u"image"_s ? imageQuotaExhausted() : textQuotaExhausted();
-}
-
-int AiHubController::imageMaxDimensionPx() const
-{
-    const qint64 maximum = m_state.capability && m_state.capability->limits.imageMaxDimensionPx
-        ? *m_state.capability->limits.imageMaxDimensionPx
-        : 512;
-    return int(std::clamp<qint64>(maximum, 64, 512));
-}
-
-int AiHubController::effectiveImageDimensionPx() const
-{
-    return std::clamp(m_state.imageDimensionPx, 64, imageMaxDimensionPx());
-}
-
-QList<AiAssistantTranslationLanguage> AiHubController::translationLanguages() const
-{
-    if (m_state.capability && !m_state.capability->translationLanguages.isEmpty())
-        return m_state.capability->translationLanguages;
-    return builtInLanguages();
-}
-
-QString AiHubController::chatHint() const
-{
-    const QString key = m_state.modeKey();
-    if (key == u"translate"_s)
-        return AiHubTexts::hintTranslate;
-    if (key == u"image"_s)
-        return AiHubTexts::hintImage;
-    if (key == u"script"_s)
-        return AiHubTexts::hintScript;
-    return AiHubTexts::hintArticle;
-}
-
-std::optional<QString> AiHubController::chatError() const
-{
-    return m_state.errorOf(m_state.modeKey());
-}
-
-QString AiHubController::effectiveTier() const
-{
-    if (m_state.capability) {
-        const QString tier = m_state.capability->tier.trimmed();
-        if (!tier.isEmpty())
-            return tier;
+    for (AiChatTurn turn : m_state.localTurns) {
+        turn.kind = u"script"_s;
+        turns.append(turn);
     }
-    const std::optional<UserModel> &user = m_state.user;
-    if (!user || !user->isLoggedIn())
-        return u"guest"_s;
-    return user->isAdmin() || user->isEditor() ? u"admin"_s : u"registered"_s;
-}
-
-QString AiHubController::tierLabel(const std::optional<AiAssistantCapability> &capability) const
-{
-    QString tier;
-    if (capability) {
-        if (capability->isUnlimited)
-            return AiHubTexts::tierAdmin;
-        tier = capability->tier;
-    } else {
-        tier = effectiveTier();
-        if (tier == u"admin"_s)
-            return AiHubTexts::tierAdmin;
+    if (AiVoiceInputController *voice = m_deps.voice) {
+        for (const AiVoiceNote &note : voice->notes())
+            turns.append({.id = note.id, .kind = u"audio"_s, .createdAt = note.createdAt, .voiceNote = note});
+        for (const AiVoiceBatchText &batch : voice->batches())
+            turns.append({.id = batch.id, .kind = u"voice"_s, .createdAt = batch.createdAt, .reply = batch.text});
     }
-    return tier == u"registered"_s ? AiHubTexts::tierRegistered : AiHubTexts::tierGuest;
+    if (m_state.pendingTurn)
+        turns.append(*m_state.pendingTurn);
+    const qint64 epoch = QDateTime(QDate(1970, 1, 1), QTime(0, 0), Qt::LocalTime).toMSecsSinceEpoch();
+    const auto time = [epoch](const AiChatTurn &turn) {
+        return turn.createdAt && turn.createdAt->isValid() ? turn.createdAt->toMSecsSinceEpoch() : epoch;
+    };
+    std::stable_sort(turns.begin(), turns.end(), [&](const AiChatTurn &a, const AiChatTurn &b) {
+        const qint64 left = time(a);
+        const qint64 right = time(b);
+        return left != right ? left < right : a.id < b.id;
+    });
+    return turns;
 }
 
-QString AiHubController::capabilitySummary() const
+QString AiHubController::chatDate(const std::optional<QDateTime> &time, const QDateTime &now)
 {
-    const std::optional<AiAssistantCapability> &capability = m_state.capability;
-    if (!capability)
-        return AiHubTexts::summaryNoCapability;
-    QString reset;
-    if (const std::optional<QDateTime> &at = capability->usage.resetAtUtc)
-        reset = AiHubTexts::resetClause + at->toLocalTime().toString(u"HH:mm"_s) + u"."_s;
-    if (capability->isUnlimited)
-        return AiHubTexts::summaryUnlimited + reset;
-    const QString tier = effectiveTier();
-    if (tier == u"guest"_s)
-        return AiHubTexts::summaryGuest + reset;
-    if (tier == u"registered"_s)
-        return AiHubTexts::summaryRegistered + reset;
-    return reset.mid(1);
+    if (!time || !time->isValid())
+        return AiHubTexts::earlierResults;
+    const QDate day = time->toLocalTime().date();
+    const QDate today = now.toLocalTime().date();
+    if (day == today)
+        return AiHubTexts::today;
+    if (day == today.addDays(-1))
+        return AiHubTexts::yesterday;
+    return QString::number(day.day()) + u"."_s + u"%1"_s.arg(day.month(), 2, 10, QChar(u'0')) + u"."_s
+        + QString::number(day.year());
 }
 
-AiHubBanner AiHubController::banner() const
+QString AiHubController::chatDate(const std::optional<QDateTime> &time) const
 {
-    AiHubBanner banner;
-    banner.summary = capabilitySummary();
-    banner.refreshing = m_state.refreshingHub;
-    const std::optional<AiAssistantCapability> &capability = m_state.capability;
-    const auto count = [](const std::optional<qint64> &value) { return QString::number(value.value_or(0)); };
-    banner.pills.append({u"tier"_s, AiHubTexts::tierPill + tierLabel(capability)});
-    if (!capability) {
-        banner.pills.append({u"text"_s, AiHubTexts::textPill + AiHubTexts::unknownCount});
-        banner.pills.append({u"image"_s, AiHubTexts::imagePill + AiHubTexts::unknownCount});
-    } else if (capability->isUnlimited) {
-        banner.pills.append({u"text"_s, AiHubTexts::textPill + AiHubTexts::unlimited});
-        banner.pills.append({u"image"_s, AiHubTexts::imagePill + AiHubTexts::unlimited});
-    } else {
-        banner.pills.append({u"text"_s,
-            AiHubTexts::textPill + QString::number(capability->usage.textUsedToday) + u"/"_s
-                + count(capability->limits.textDailyLimit)});
-        banner.pills.append({u"image"_s,
-            AiHubTexts::imagePill + QString::number(capability->usage.imageUsedToday) + u"/"_s
-                + count(capability->limits.imageDailyLimit)});
-    }
-    if (capability && capability->limits.textMaxCharacters)
-        banner.pills.append(
-            {u"limit"_s, AiHubTexts::textLimitPill + QString::number(*capability->limits.textMaxCharacters)});
-    if (capability && capability->limits.imageMaxDimensionPx)
-        banner.pills.append({u"size"_s,
-            AiHubTexts::imageSizePill + QString::number(*capability->limits.imageMaxDimensionPx) + u"px"_s});
-    const QString tier = effectiveTier();
-    banner.showSignIn = tier == u"guest"_s;
-    banner.showRefresh = tier == u"guest"_s || tier == u"registered"_s;
-    return banner;
+    return chatDate(time, m_clock.nowLocal());
+}
+
+QString AiHubController::chatTime(const std::optional<QDateTime> &time)
+{
+    if (!time || !time->isValid())
+        return {};
+    return time->toLocalTime().toString(u"HH:mm"_s);
 }

@@ -1,8 +1,14 @@
 #pragma once
 
+#include "app/controllers/ai_hub/ai_hub_allowance.h"
+#include "app/controllers/ai_hub/ai_hub_assistant_jobs.h"
+#include "app/controllers/ai_hub/ai_hub_book_translations.h"
+#include "app/controllers/ai_hub/ai_hub_image_saver.h"
+#include "app/controllers/ai_hub/ai_hub_sender.h"
+#include "app/controllers/ai_hub/ai_hub_services.h"
 #include "app/controllers/ai_hub/ai_hub_state.h"
+#include "app/controllers/ai_hub/ai_hub_voice_notes.h"
 #include "app/models/ai_hub/ai_assistant_text_job_start_result.h"
-#include "app/utils/async/clock_timer.h"
 
 #include <QHash>
 #include <QObject>
@@ -14,39 +20,11 @@
 #include <optional>
 #include <qcoro/qcorotask.h>
 
-class AiAssistantService;
-class AiBookTranslationService;
 class AiChatAttachmentService;
-class AiImageService;
 class AiVoiceInputController;
 class Clock;
 class GalleryExportService;
 class HttpClient;
-class ScriptConversionApiService;
-class UserService;
-
-// The services one hub owns: made with the hub and ended with it, the user service last (the clients borrow it).
-struct AiHubServices {
-    std::unique_ptr<UserService> users;
-    std::unique_ptr<AiAssistantService> assistant;
-    std::unique_ptr<AiImageService> images;
-    // Null where a test leaves the book translation mode out.
-    std::unique_ptr<AiBookTranslationService> books;
-    // Null where the converter below stands alone (tests).
-    std::unique_ptr<ScriptConversionApiService> scripts;
-    // Zaze to Cyrillic: the device first, then the server.
-    std::function<QCoro::Task<QString>(QString)> convertToKazakh;
-
-    AiHubServices();
-    ~AiHubServices();
-    AiHubServices(AiHubServices &&) noexcept;
-    AiHubServices &operator=(AiHubServices &&) noexcept;
-    // Closes the clients' connections, the user service last; later calls do nothing.
-    void dispose();
-
-private:
-    bool m_disposed = false;
-};
 
 // The answer of the transcription prompt after a recording.
 struct AiVoicePromptAnswer {
@@ -55,25 +33,10 @@ struct AiVoicePromptAnswer {
     bool dontAskAgain = false;
 };
 
-// The quota banner as the hub shows it.
-struct AiHubBanner {
-    struct Pill {
-        QString icon;
-        QString label;
-        bool operator==(const Pill &) const = default;
-    };
-    QString summary;
-    QList<Pill> pills;
-    bool showSignIn = false;
-    bool showRefresh = false;
-    bool refreshing = false;
-    bool operator==(const AiHubBanner &) const = default;
-};
-
-// The AI hub's state and rules without a widget: the data refresh (user, capability and quotas), the assistant's
-// article, translation and image jobs (merging, notices, automatic saves into Downloads, the 6 s poll, deletion,
-// selection) and sending in the four modes with the image mode's reference images. Every change goes through
-// updateState, which bumps the revision; nothing changes after dispose(). Runs on the UI thread.
+// The AI hub's state and rules without a widget, as the screens see it: the data refresh (user, capability and
+// quotas) here, the rest in the hub's parts (the allowance, the assistant jobs, the image saver, the book
+// translations, sending and the voice notes), which change the one state through the hub. Every change goes
+// through updateState, which bumps the revision; nothing changes after dispose(). Runs on the UI thread.
 class AiHubController : public QObject {
     Q_OBJECT
 
@@ -101,13 +64,14 @@ public:
     static constexpr std::chrono::minutes kUnlistedJobPollLimit {10};
     static constexpr std::chrono::seconds kImageDownloadTimeout {120};
     static constexpr qint64 kMaxImageBytes = 32LL * 1024 * 1024;
+    static constexpr std::chrono::seconds kBookJobsPollInterval {8};
 
     explicit AiHubController(Dependencies dependencies, QObject *parent = nullptr);
     ~AiHubController() override;
 
     // What opening the hub starts: the voice counters, the notes and the first data refresh.
     void start();
-    // Stops the poll, drops every pending result and ends the services.
+    // Stops the polls, drops every pending result and ends the services.
     void dispose();
     bool isDisposed() const { return m_disposed; }
 
@@ -116,100 +80,130 @@ public:
     void updateState(const std::function<void(AiHubState &)> &change);
     void setChatInput(QString text);
 
+    // For the hub's parts: what the hub was made with, its services (none once disposed), the state for the
+    // bookkeeping no screen shows (notified ids, poll flags, voice counters; no revision bump), a notice, a
+    // change without a new revision and the timeline's move to its newest turn.
+    const Dependencies &dependencies() const { return m_deps; }
+    const std::shared_ptr<AiHubServices> &services() const { return m_services; }
+    AiHubState &bookkeeping() { return m_state; }
+    void showNotice(const QString &text, bool isError = false);
+    void announceChange() { emit changed(); }
+    void scrollToLatestTurn() { emit scrollToLatest(); }
+
     // The tab was left, or a page was pushed over the hub: a recording or transcription stops.
-    void cancelVoice();
+    void cancelVoice() { m_voiceNotes.cancelVoice(); }
 
     QCoro::Task<> refreshHubData(bool initialLoad = false);
     QCoro::Task<> openLogin();
 
-    // Quotas, limits and texts by mode.
-    bool textQuotaExhausted() const;
-    bool imageQuotaExhausted() const;
-    bool chatQuotaExhausted() const;
-    int imageMaxDimensionPx() const;
-    int effectiveImageDimensionPx() const;
-    QList<AiAssistantTranslationLanguage> translationLanguages() const;
-    QString chatHint() const;
-    std::optional<QString> chatError() const;
-    QString effectiveTier() const;
-    bool isGuestTier() const { return effectiveTier() == QStringLiteral("guest"); }
-    QString tierLabel(const std::optional<AiAssistantCapability> &capability) const;
-    QString capabilitySummary() const;
-    AiHubBanner banner() const;
-    bool canManageBookTranslations() const { return m_state.user.has_value(); }
-
-    // The book translation mode. Refreshes, searches and starts do nothing for a guest.
-    static constexpr std::chrono::seconds kBookJobsPollInterval {8};
-    // Topics and jobs at once; silent ones show no failure.
-    QCoro::Task<> refreshBookWorkflowData(bool silent = true);
-    QCoro::Task<> refreshBookTopics(bool silent);
-    QCoro::Task<> refreshBookJobs(bool silent = true);
-    // The poll runs while some job runs.
-    void syncBookJobsPolling();
-    bool hasRunningBookJobs() const;
-    bool isPollingBookJobs() const { return m_bookPoll.isActive(); }
-    // "job:", "book:" or "title:" and the lower-cased value; none for a job without any.
-    static std::optional<QString> bookJobKey(const AiBookTranslationJob &job);
-    // The shown jobs with the fetched ones over them by key, newest first; never drops a shown job.
-    QList<AiBookTranslationJob> mergeBookJobs(const QList<AiBookTranslationJob> &fetched) const;
-    QCoro::Task<> searchBooks();
-    QCoro::Task<> startBookTranslation();
-    void setBookInputs(QString search, QString request, QString instructions);
-    void chooseBookResult(const std::optional<AiBookSearchResult> &result);
-    void chooseBookTopic(const AiBookTranslationTopic &topic);
-    // "Тазалау": the inputs, results and choice of book go; the topic and the jobs stay.
-    void clearBookForm();
-    QString normalizeTargetLanguage(const std::optional<AiAssistantCapability> &capability) const;
-
     // The text shown for a failed operation.
     static QString formatError(const std::exception_ptr &error, const QString &fallback);
-    static QList<AiAssistantTranslationLanguage> builtInLanguages();
+
+    // Quotas, limits and texts by mode.
+    AiHubAllowance allowance() const { return AiHubAllowance(m_state); }
+    bool textQuotaExhausted() const { return allowance().textQuotaExhausted(); }
+    bool imageQuotaExhausted() const { return allowance().imageQuotaExhausted(); }
+    bool chatQuotaExhausted() const { return allowance().chatQuotaExhausted(); }
+    int imageMaxDimensionPx() const { return allowance().imageMaxDimensionPx(); }
+    int effectiveImageDimensionPx() const { return allowance().effectiveImageDimensionPx(); }
+    QList<AiAssistantTranslationLanguage> translationLanguages() const { return allowance().translationLanguages(); }
+    QString chatHint() const { return allowance().chatHint(); }
+    std::optional<QString> chatError() const { return m_state.errorOf(m_state.modeKey()); }
+    QString effectiveTier() const { return allowance().effectiveTier(); }
+    bool isGuestTier() const { return effectiveTier() == QStringLiteral("guest"); }
+    QString tierLabel(const std::optional<AiAssistantCapability> &capability) const
+    {
+        return allowance().tierLabel(capability);
+    }
+    QString capabilitySummary() const { return allowance().capabilitySummary(); }
+    AiHubBanner banner() const { return allowance().banner(); }
+    bool canManageBookTranslations() const { return m_state.user.has_value(); }
+    QString normalizeTargetLanguage(const std::optional<AiAssistantCapability> &capability) const
+    {
+        return allowance().normalizeTargetLanguage(capability);
+    }
+    static QList<AiAssistantTranslationLanguage> builtInLanguages() { return AiHubAllowance::builtInLanguages(); }
+
+    // The book translation mode.
+    QCoro::Task<> refreshBookWorkflowData(bool silent = true) { return m_books.refreshBookWorkflowData(silent); }
+    QCoro::Task<> refreshBookTopics(bool silent) { return m_books.refreshBookTopics(silent); }
+    QCoro::Task<> refreshBookJobs(bool silent = true) { return m_books.refreshBookJobs(silent); }
+    void syncBookJobsPolling() { m_books.syncBookJobsPolling(); }
+    bool hasRunningBookJobs() const { return m_books.hasRunningBookJobs(); }
+    bool isPollingBookJobs() const { return m_books.isPolling(); }
+    static std::optional<QString> bookJobKey(const AiBookTranslationJob &job)
+    {
+        return AiHubBookTranslations::bookJobKey(job);
+    }
+    QList<AiBookTranslationJob> mergeBookJobs(const QList<AiBookTranslationJob> &fetched) const
+    {
+        return m_books.mergeBookJobs(fetched);
+    }
+    QCoro::Task<> searchBooks() { return m_books.searchBooks(); }
+    QCoro::Task<> startBookTranslation() { return m_books.startBookTranslation(); }
+    void setBookInputs(QString search, QString request, QString instructions)
+    {
+        m_books.setBookInputs(std::move(search), std::move(request), std::move(instructions));
+    }
+    void chooseBookResult(const std::optional<AiBookSearchResult> &result) { m_books.chooseBookResult(result); }
+    void chooseBookTopic(const AiBookTranslationTopic &topic) { m_books.chooseBookTopic(topic); }
+    void clearBookForm() { m_books.clearBookForm(); }
 
     // Jobs.
-    QCoro::Task<> refreshTranslationJobs(bool silent = true);
-    void syncTranslationJobsPolling();
-    bool hasRunningTranslationJobs() const;
-    bool isPolling() const { return m_poll.isActive(); }
+    QCoro::Task<> refreshTranslationJobs(bool silent = true) { return m_jobs.refreshTranslationJobs(silent); }
+    void syncTranslationJobsPolling() { m_jobs.syncTranslationJobsPolling(); }
+    bool hasRunningTranslationJobs() const { return m_jobs.hasRunningTranslationJobs(); }
+    bool isPolling() const { return m_jobs.isPolling(); }
     static QList<AiAssistantTextJob> mergeAssistantJobs(const QList<AiAssistantTextJob> &fetched,
-        const std::optional<AiAssistantTextJob> &active, const QList<AiAssistantTextJob> &current);
+        const std::optional<AiAssistantTextJob> &active, const QList<AiAssistantTextJob> &current)
+    {
+        return AiHubAssistantJobs::mergeAssistantJobs(fetched, active, current);
+    }
     static std::optional<AiAssistantTextJob> resolveActiveAssistantJob(
-        const QList<AiAssistantTextJob> &jobs, const std::optional<AiAssistantTextJob> &active);
-    QCoro::Task<> deleteAssistantJob(AiAssistantTextJob job);
-    void selectAssistantJob(const AiAssistantTextJob &job);
+        const QList<AiAssistantTextJob> &jobs, const std::optional<AiAssistantTextJob> &active)
+    {
+        return AiHubAssistantJobs::resolveActiveAssistantJob(jobs, active);
+    }
+    QCoro::Task<> deleteAssistantJob(AiAssistantTextJob job) { return m_jobs.deleteAssistantJob(std::move(job)); }
+    void selectAssistantJob(const AiAssistantTextJob &job) { m_jobs.selectAssistantJob(job); }
     // Throws UserError with the failure's text; false when saving was refused.
-    QCoro::Task<bool> downloadAndSaveImage(QString address, QString successMessage);
-    QString buildGeneratedImageFileName(const QUrl &url) const;
+    QCoro::Task<bool> downloadAndSaveImage(QString address, QString successMessage)
+    {
+        return m_images.downloadAndSaveImage(std::move(address), std::move(successMessage));
+    }
+    QString buildGeneratedImageFileName(const QUrl &url) const { return m_images.buildGeneratedImageFileName(url); }
+    // Downloads a finished image into Downloads; a second save waits for none and does nothing.
+    QCoro::Task<> saveGeneratedImage(QString url) { return m_images.saveGeneratedImage(std::move(url)); }
 
     // Sending.
-    QCoro::Task<> sendChatMessage();
-    QCoro::Task<> pickSourceImages();
-    void removeSourceImageAt(int index);
-    QCoro::Task<> openChatAttachments();
-    void pasteScriptInput();
+    QCoro::Task<> sendChatMessage() { return m_sender.sendChatMessage(); }
+    QCoro::Task<> pickSourceImages() { return m_sender.pickSourceImages(); }
+    void removeSourceImageAt(int index) { m_sender.removeSourceImageAt(index); }
+    QCoro::Task<> openChatAttachments() { return m_sender.openChatAttachments(); }
+    void pasteScriptInput() { m_sender.pasteScriptInput(); }
 
     // The composer.
     // Switches the mode by its key ("article", "translate", "image", "script"); refused while the voice works.
     void chooseChatMode(const QString &key);
     // Loading, or refreshing with no capability yet.
     bool hubBusy() const;
-    // The sizes offered in the image settings, ascending.
-    QList<int> imageDimensionOptions() const;
+    QList<int> imageDimensionOptions() const { return allowance().imageDimensionOptions(); }
     void chooseTargetLanguage(const QString &code);
     void chooseImageDimension(int px);
     void chooseScriptDirection(ScriptDirection direction);
     void setScriptKazakhOnly(bool on);
-    // The character ceiling of the current mode's input: the article and translate modes only.
-    std::optional<int> textMaxCharacters() const;
-    // The send button's face: the requests left ("∞", "…" or the count) and the characters left.
-    QString requestsRemainingText() const;
-    std::optional<int> charactersRemaining(const QString &input) const;
-    QString sendCounterLabel(const QString &input) const;
+    std::optional<int> textMaxCharacters() const { return allowance().textMaxCharacters(); }
+    QString requestsRemainingText() const { return allowance().requestsRemainingText(); }
+    std::optional<int> charactersRemaining(const QString &input) const
+    {
+        return allowance().charactersRemaining(input);
+    }
+    QString sendCounterLabel(const QString &input) const { return allowance().sendCounterLabel(input); }
     // Nothing blocks a send but the input itself.
     bool sendAllowed() const;
-    // The settings button's label and the settings sheet's title; none in the article mode.
-    std::optional<QString> settingsLabel() const;
-    std::optional<QString> settingsTitle() const;
-    bool voiceIsIdle() const { return voiceIdle(); }
+    std::optional<QString> settingsLabel() const { return allowance().settingsLabel(); }
+    std::optional<QString> settingsTitle() const { return allowance().settingsTitle(); }
+    bool voiceIsIdle() const { return m_voiceNotes.voiceIdle(); }
     AiVoiceInputController *voice() const;
     Clock &clock() const { return m_clock; }
 
@@ -231,34 +225,27 @@ public:
     QString chatDate(const std::optional<QDateTime> &time) const;
     // "HH:mm" in local time; empty without a time.
     static QString chatTime(const std::optional<QDateTime> &time);
-    // Downloads a finished image into Downloads; a second save waits for none and does nothing.
-    QCoro::Task<> saveGeneratedImage(QString url);
 
     // Voice notes.
-    // Starts following the voice controller (part of start()).
-    void followVoice();
-    // Follows the voice controller: prunes the selection, prompts after a recording, takes a new transcript.
-    void onVoiceInput();
-    QCoro::Task<> promptVoiceTranscription(QString noteId);
-    // A Cyrillic text in the script shown.
-    QString voiceDisplay(const QString &text) const;
-    // Shows a transcript put into an input in the new script, unless the user has edited it.
-    void setUseZazeScript(bool on);
-    // Adds a transcript to the current input on a new line.
-    void appendVoiceToDraft(const QString &transcript);
-    // Selection mode on, and the note in or out of the selection; only while the voice is idle.
-    void toggleVoiceSelection(const QString &noteId);
-    // The selected notes in the controller's order.
-    QStringList selectedVoiceNotesInOrder() const;
-    // Every note selected, or none when every note already is.
-    void toggleAllVoiceNotes();
-    // Selection mode off and the selection cleared.
-    void endVoiceSelection();
+    void followVoice() { m_voiceNotes.followVoice(); }
+    void onVoiceInput() { m_voiceNotes.onVoiceInput(); }
+    QCoro::Task<> promptVoiceTranscription(QString noteId)
+    {
+        return m_voiceNotes.promptVoiceTranscription(std::move(noteId));
+    }
+    QString voiceDisplay(const QString &text) const { return m_voiceNotes.voiceDisplay(text); }
+    void setUseZazeScript(bool on) { m_voiceNotes.setUseZazeScript(on); }
+    void appendVoiceToDraft(const QString &transcript) { m_voiceNotes.appendVoiceToDraft(transcript); }
+    void toggleVoiceSelection(const QString &noteId) { m_voiceNotes.toggleVoiceSelection(noteId); }
+    QStringList selectedVoiceNotesInOrder() const { return m_voiceNotes.selectedVoiceNotesInOrder(); }
+    void toggleAllVoiceNotes() { m_voiceNotes.toggleAllVoiceNotes(); }
+    void endVoiceSelection() { m_voiceNotes.endVoiceSelection(); }
 
-    // User-perceived characters (grapheme clusters).
-    static int graphemeCount(const QString &text);
-    // The text cut after its first `limit` grapheme clusters.
-    static QString clipToGraphemes(const QString &text, int limit);
+    static int graphemeCount(const QString &text) { return AiHubAllowance::graphemeCount(text); }
+    static QString clipToGraphemes(const QString &text, int limit)
+    {
+        return AiHubAllowance::clipToGraphemes(text, limit);
+    }
 
 signals:
     void changed();
@@ -267,44 +254,14 @@ signals:
     void scrollToLatest();
 
 private:
-    void applyAssistantJobResult(AiHubState &state, const std::optional<AiAssistantTextJob> &job) const;
-    void syncCompletedAssistantNotifications(
-        const QList<AiAssistantTextJob> &jobs, QSet<QString> &notified, const QString &message);
-    void autoSaveNewlyCompletedImages(const QList<AiAssistantTextJob> &jobs);
-    // Saves the queued addresses one at a time; failures are dropped.
-    QCoro::Task<> runAutoSaves();
-    // Announces each finished job once while the hub lives.
-    void syncCompletedBookNotifications(const QList<AiBookTranslationJob> &jobs);
-    void showNotice(const QString &text, bool isError = false);
-    // The prompt's steps; promptVoiceTranscription keeps the open flag around them.
-    QCoro::Task<> askAndTranscribe(QString noteId);
-    bool voiceIdle() const;
-    // Notes which running jobs a successful listing left out, and which it listed again.
-    static void noteUnlisted(
-        QHash<QString, qint64> &unlistedSince, const QStringList &running, const QSet<QString> &listed, qint64 nowMs);
-    // Running, and not left out of the server's lists for kUnlistedJobPollLimit.
-    bool worthPolling(const QHash<QString, qint64> &unlistedSince, const QString &key) const;
-
-    QCoro::Task<> submitArticle();
-    QCoro::Task<> submitTranslation();
-    QCoro::Task<> submitImage();
-    QCoro::Task<> submitScriptConversion();
-    // Article and translation: the input's checks, the start and its merge.
-    QCoro::Task<> submitTextJob(bool translation);
-    void takeStartResult(AiHubState &state, const AiAssistantTextJobStartResult &result) const;
-    QCoro::Task<> attachMedia(QString choice);
-
     Dependencies m_deps;
     Clock &m_clock;
     std::shared_ptr<AiHubServices> m_services;
     AiHubState m_state;
-    ClockTimer m_poll;
-    ClockTimer m_bookPoll;
-    QStringList m_autoSaveQueue;
-    bool m_autoSaving = false;
     bool m_disposed = false;
-    QMetaObject::Connection m_voiceListener;
-    // When a successful listing first left out a running job, by job id (assistant) or job key (books).
-    QHash<QString, qint64> m_assistantUnlistedSince;
-    QHash<QString, qint64> m_bookUnlistedSince;
+    AiHubImageSaver m_images {*this};
+    AiHubAssistantJobs m_jobs {*this, m_images};
+    AiHubBookTranslations m_books {*this};
+    AiHubSender m_sender {*this};
+    AiHubVoiceNotes m_voiceNotes {*this};
 };

@@ -1,5 +1,5 @@
 // The reader state's page mode and segment marks: pagination through layouts, page turns, the running head's
-// chapter, the bookmark ribbon and the underline toggle.
+// chapter, the page dock's slider and the underline toggle.
 #include "app/controllers/reader/word_viewer_state.h"
 #include "app/services/error_reporting/global_error_handler.h"
 #include "app/services/reader/book_page_facts.h"
@@ -9,6 +9,8 @@
 #include "app/services/reader/reader_texts.h"
 #include "app/storage/kv_store.h"
 #include "app/utils/async/clock.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -56,14 +58,6 @@ std::optional<QString> WordViewerState::chapterTitleForPage(const QList<int> &pa
     return BookPageFacts::chapterTitleForPage(page, m_segments, book().title);
 }
 
-bool WordViewerState::isPageBookmarked(int pageIndex, int pageCount) const
-{
-    if (m_bookmarks.isEmpty() || m_segments.isEmpty())
-        return false;
-    const double bookLength = m_place->estimateScrollOffsetForPosition(m_segments, int(m_segments.size()));
-    return BookPageFacts::isPageBookmarked(pageIndex, pageCount, m_bookmarks, int(m_segments.size()), bookLength);
-}
-
 QCoro::Task<> WordViewerState::toggleUnderlineSegment(int position)
 {
     // An error paragraph in place of content that did not load is no part of the book: nothing marks or saves it.
@@ -109,4 +103,39 @@ QCoro::Task<> WordViewerState::saveSegmentsToFile()
     const std::optional<QString> failure = co_await std::move(saving);
     if (failure && *alive && m_view.showError)
         m_view.showError(ReaderTexts::segmentsSaveFailedPrefix + *failure);
+}
+
+bool WordViewerState::showsPageDock() const
+{
+    const ReaderEditingState &editing = *m_deps.editing;
+    return m_showControls && m_place->isBookPageTurnMode() && m_place->bookPages().size() >= 2
+        && !editing.isBulkDeleteMode() && !(editing.canEdit() && editing.hasPendingChanges());
+}
+
+std::optional<ReaderPageDockModel> WordViewerState::pageDock() const
+{
+    return ReaderPageDockModel::of(int(m_place->bookPages().size()), m_place->currentBookPage(), m_sliderBookPage);
+}
+
+void WordViewerState::onDockSliderMoved(double value)
+{
+    if (m_disposed)
+        return;
+    m_sliderBookPage = ReaderPageDockModel::nearest(value);
+    changed();
+}
+
+void WordViewerState::onDockSliderReleased(double value)
+{
+    if (m_disposed)
+        return;
+    const int last = int(m_place->bookPages().size()) - 1;
+    const int target = std::clamp(ReaderPageDockModel::nearest(value), 0, std::max(0, last));
+    m_sliderBookPage.reset();
+    const bool moved = target != m_place->currentBookPage();
+    if (moved)
+        m_place->setCurrentBookPage(target);
+    changed();
+    if (moved)
+        GlobalErrorHandler::startGuarded(m_place->saveReadingProgress(false));
 }

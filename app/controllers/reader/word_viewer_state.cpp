@@ -2,7 +2,6 @@
 
 #include "app/controllers/reader/reader_tts_controller.h"
 #include "app/services/error_reporting/global_error_handler.h"
-#include "app/services/progress/book_bookmarks.h"
 #include "app/services/reader/reader_editing_state.h"
 #include "app/services/reader/reader_narration.h"
 #include "app/services/reader/reader_read_aloud.h"
@@ -13,16 +12,6 @@
 #include "app/utils/async/clock.h"
 
 #include <QDebug>
-
-namespace {
-
-// The bookmarks read from the reader's own store, which is open already.
-QCoro::Task<std::shared_ptr<KvStore>> openStoreOf(std::shared_ptr<KvStore> store)
-{
-    co_return store;
-}
-
-} // namespace
 
 WordViewerState::WordViewerState(BookModel book, Dependencies dependencies)
     : m_deps(std::move(dependencies))
@@ -39,8 +28,20 @@ WordViewerState::WordViewerState(BookModel book, Dependencies dependencies)
         ReadingPlaceController::Dependencies {m_deps.clock, m_deps.store, m_deps.services, *m_session, *m_deps.editing,
             [alive = m_alive] { return *alive; }, [this] { return m_contentLoaded && !m_loading; },
             m_deps.currentOwnerId, [this] { return typography(); }});
-    m_bookmarkStore
-        = std::make_unique<BookBookmarks>(m_place->book().id, [store = m_deps.store] { return openStoreOf(store); });
+    m_bookmarks = std::make_unique<ReaderBookmarkList>(
+        ReaderBookmarkList::Dependencies {m_deps.store, m_deps.services, *m_place, m_panels,
+            [this]() -> const QList<Segment> & { return m_segments; }, m_alive, [this] { return m_disposed; },
+            [this] {
+                if (m_view.changed)
+                    m_view.changed();
+            },
+            [this] { changed(); },
+            [this](double position, std::function<void(QList<BookmarkModel>)> saved) {
+                if (!m_view.showBookmarkDialog)
+                    return false;
+                m_view.showBookmarkDialog(position, std::move(saved));
+                return true;
+            }});
     m_tts = std::make_unique<ReaderTtsController>(ReaderTtsController::Dependencies {m_deps.clock, m_deps.store,
         *m_place, m_pageTurnController, [this]() -> const QList<Segment> & { return m_segments; },
         [this] { return !m_disposed; }, [this] { return m_readAloud.get(); }, [this] { return m_narration.get(); },
@@ -52,8 +53,13 @@ WordViewerState::WordViewerState(BookModel book, Dependencies dependencies)
         [this] { return loadUserStatus(); }});
     // The mode switch's read-aloud steps: a turn without a curl to the page being read, and the scroll to the
     // spoken segment once the list is laid out.
-    m_modeSwitchReadAloud = {[this](int) { m_tts->followSpokenPageAfterSwitch(); },
-        [this](int position) { m_tts->syncScrollToSpokenSegmentAfterSwitch(position); }};
+    m_modeSwitch = std::make_unique<ReaderModeSwitch>(ReaderModeSwitch::Dependencies {m_deps.clock, m_deps.store,
+        *m_place, m_pagination, [this]() -> const QList<Segment> & { return m_segments; },
+        [this] { return m_disposed; },
+        [this] { return m_readAloud && m_readAloud->state().isActive() ? m_ttsActiveSegmentPosition : std::nullopt; },
+        [this] { startSave(); }, [this] { m_sliderBookPage.reset(); }, [this] { changed(); }});
+    m_modeSwitch->setReadAloud({[this](int) { m_tts->followSpokenPageAfterSwitch(); },
+        [this](int position) { m_tts->syncScrollToSpokenSegmentAfterSwitch(position); }});
     m_zazeMemo = std::make_shared<ReaderZazeMemo>();
     m_search = std::make_unique<BookSearch>(m_panels,
         BookSearch::Sources {[this]() -> const QList<Segment> & { return m_segments; },
@@ -120,25 +126,8 @@ void WordViewerState::start()
         m_readAloudChanges = m_readAloud->onChanged([this] { onReadAloudChanged(); });
     // Started together: the bookmarks and the listeners may be ready before or after the content.
     GlobalErrorHandler::startGuarded(loadBookContent());
-    GlobalErrorHandler::startGuarded(loadBookmarks());
+    GlobalErrorHandler::startGuarded(m_bookmarks->load());
     setupAudioListeners();
-}
-
-QCoro::Task<> WordViewerState::loadBookmarks()
-{
-    std::shared_ptr<bool> alive = m_alive;
-    try {
-        QCoro::Task<> loading = m_bookmarkStore->load();
-        co_await std::move(loading);
-    } catch (const std::exception &error) {
-        qDebug().noquote() << "Reader: bookmarks not read:" << error.what();
-        co_return; // the list stays empty
-    }
-    if (!*alive)
-        co_return;
-    m_bookmarks = m_bookmarkStore->bookmarks();
-    if (m_view.changed)
-        m_view.changed();
 }
 
 void WordViewerState::setupAudioListeners()
@@ -396,13 +385,8 @@ void WordViewerState::handleContentTap()
 
 void WordViewerState::handlePointerDown(int pointer, QPointF position)
 {
-    m_activePointers.insert(pointer);
-    m_pointerDownPositions.insert(pointer, position);
-    m_pointerDownTimes.insert(pointer, m_deps.clock.steadyMicros());
-    if (m_activePointers.size() > 1)
-        m_touchHadSeveralPointers = true;
-    if (m_deps.editing->canEdit() && !m_multiTouchHandled && m_activePointers.size() > 2) {
-        m_multiTouchHandled = true; // once per touch
+    m_touch.down(pointer, position, m_deps.clock.steadyMicros());
+    if (m_deps.editing->canEdit() && m_touch.takeMultiTouch()) {
         m_deps.editing->resetMediaTapCounter();
         m_deps.editing->openMediaInsertDialog();
     }
@@ -440,30 +424,15 @@ bool WordViewerState::handleHardwareKey(PageKey key, bool press, bool autoRepeat
 
 void WordViewerState::handlePointerUp(int pointer, QPointF position)
 {
-    const bool onlyPointer = m_activePointers.size() == 1 && m_activePointers.contains(pointer);
-    const bool recorded = m_pointerDownTimes.contains(pointer) && m_pointerDownPositions.contains(pointer);
-    const qint64 downAt = m_pointerDownTimes.value(pointer);
-    const QPointF downPosition = m_pointerDownPositions.value(pointer);
-    const bool severalPointers = m_touchHadSeveralPointers;
-    handlePointerCancel(pointer);
-    if (!onlyPointer || severalPointers || !recorded || m_disposed)
+    const std::optional<ReaderTouchTracker::Start> start = m_touch.up(pointer);
+    if (!start || m_disposed)
         return;
+    const QPointF downPosition = start->position;
     const ReaderBackSwipe swipe {m_place->isBookPageTurnMode(), m_view.canPop ? m_view.canPop() : false,
         m_view.rightToLeft ? m_view.rightToLeft() : false, m_view.screenWidth ? m_view.screenWidth() : 0.0};
-    const auto duration = std::chrono::milliseconds((m_deps.clock.steadyMicros() - downAt) / 1000);
+    const auto duration = std::chrono::milliseconds((m_deps.clock.steadyMicros() - start->atMicros) / 1000);
     if (swipe.shouldTrigger(position - downPosition, downPosition, duration))
         GlobalErrorHandler::startGuarded(handleExitRequest());
-}
-
-void WordViewerState::handlePointerCancel(int pointer)
-{
-    m_activePointers.remove(pointer);
-    m_pointerDownPositions.remove(pointer);
-    m_pointerDownTimes.remove(pointer);
-    if (m_activePointers.isEmpty()) {
-        m_multiTouchHandled = false;
-        m_touchHadSeveralPointers = false;
-    }
 }
 
 void WordViewerState::onNarrationHighlight(std::optional<qint64> index)
@@ -491,7 +460,7 @@ void WordViewerState::dispose()
     m_revocations.cancel();
     m_place->cancelTimers();
     m_tts->cancelPendingFollow();
-    m_modeSwitchTimer.cancel();
+    m_modeSwitch->cancel();
     const std::optional<int> spoken
         = m_ttsActiveSegmentPosition ? m_ttsActiveSegmentPosition : m_place->ttsSavedSegmentPosition();
     if (spoken)

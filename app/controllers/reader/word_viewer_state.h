@@ -3,8 +3,11 @@
 #include "app/controllers/reader/book_page_turn_controller.h"
 #include "app/controllers/reader/book_pagination.h"
 #include "app/controllers/reader/book_search.h"
+#include "app/controllers/reader/reader_bookmark_list.h"
+#include "app/controllers/reader/reader_mode_switch.h"
 #include "app/controllers/reader/reader_page_dock_model.h"
 #include "app/controllers/reader/reader_panels.h"
+#include "app/controllers/reader/reader_touch_tracker.h"
 #include "app/controllers/reader/reading_place_controller.h"
 #include "app/models/books/book_model.h"
 #include "app/models/progress/bookmark_model.h"
@@ -30,7 +33,6 @@
 #include <vector>
 
 class Clock;
-class BookBookmarks;
 class BookImageFiles;
 class KvStore;
 class ReaderEditingState;
@@ -93,15 +95,7 @@ public:
         std::function<void(int position)> segmentChanged {};
     };
 
-    // The read-aloud steps of the mode switch, given by the read-aloud layer; each gets the spoken position.
-    struct ModeSwitchReadAloud {
-        // After the frame that follows entering page mode, with pages: turn to the page being read (no curl).
-        // Without it the reader moves to the segment's page.
-        std::function<void(int position)> followInPageMode;
-        // On leaving page mode: place the list at the spoken segment once it is laid out, holding scroll tracking
-        // off meanwhile. Without it the reader does so itself, trying on up to 6 frames.
-        std::function<void(int position)> syncScrollInScrollMode;
-    };
+    using ModeSwitchReadAloud = ReaderModeSwitch::ReadAloud;
 
     WordViewerState(BookModel book, Dependencies dependencies);
     ~WordViewerState();
@@ -116,7 +110,7 @@ public:
     // the narration and read-aloud are made, then the content, the bookmarks and the narration's listeners.
     void start();
     QCoro::Task<> loadBookContent();
-    QCoro::Task<> loadBookmarks();
+    QCoro::Task<> loadBookmarks() { return m_bookmarks->load(); }
     // Reads the signed-in user again (after a sign-in for read-aloud); the reading history's owner keeps its rules.
     QCoro::Task<> loadUserStatus();
     // The settings changed: the screen shows them.
@@ -138,7 +132,7 @@ public:
     BookPageTurnController &pageTurnController() { return m_pageTurnController; }
     void handlePointerDown(int pointer, QPointF position);
     void handlePointerUp(int pointer, QPointF position);
-    void handlePointerCancel(int pointer);
+    void handlePointerCancel(int pointer) { m_touch.cancel(pointer); }
 
     // The narration's highlight moved (none: nothing highlighted); the view follows it while it plays.
     void onNarrationHighlight(std::optional<qint64> index);
@@ -153,7 +147,10 @@ public:
     // The page-turn view committed a turn to `index`.
     void onBookPageChanged(int index);
     std::optional<QString> chapterTitleForPage(const QList<int> &page) const;
-    bool isPageBookmarked(int pageIndex, int pageCount) const;
+    bool isPageBookmarked(int pageIndex, int pageCount) const
+    {
+        return m_bookmarks->isPageBookmarked(pageIndex, pageCount);
+    }
     BookPagination &pagination() { return m_pagination; }
     static QString totalPagesKey(const QString &bookId) { return QStringLiteral("total_pages_") + bookId; }
 
@@ -196,18 +193,15 @@ public:
     QList<ReaderTocEntry> tocEntries() const { return ReaderToc::entries(m_segments); }
     // Moves to a heading and closes the contents panel (in scroll mode once the list has eased there).
     void scrollToTocEntry(const ReaderTocEntry &entry);
-    // Opens a bookmark by its scroll position; false (the panel stays open) when nothing could move.
-    bool openBookmark(const BookmarkModel &bookmark);
-    // The top bar's "add bookmark": the dialog at the place being read.
-    void saveBookmark();
-    // Where a new bookmark points: the first segment of the page in page mode, the scroll offset otherwise.
-    double bookmarkPosition() const;
-    // The dialog's list after a save; a longer list records the interest and the save event.
-    void onBookmarksSaved(QList<BookmarkModel> bookmarks);
+    // The bookmarks: opening one, adding one through the dialog, where a new one points, the dialog's new list.
+    bool openBookmark(const BookmarkModel &bookmark) { return m_bookmarks->open(bookmark); }
+    void saveBookmark() { m_bookmarks->add(); }
+    double bookmarkPosition() const { return m_bookmarks->position(); }
+    void onBookmarksSaved(QList<BookmarkModel> bookmarks) { m_bookmarks->onSaved(std::move(bookmarks)); }
 
-    // The mode switch (word_viewer_mode.cpp): carries the place from scroll offsets to pages and back.
-    void setBookPageTurnMode(bool pageMode);
-    void setModeSwitchReadAloud(ModeSwitchReadAloud hooks) { m_modeSwitchReadAloud = std::move(hooks); }
+    // The mode switch: carries the place from scroll offsets to pages and back.
+    void setBookPageTurnMode(bool pageMode) { m_modeSwitch->setBookPageTurnMode(pageMode); }
+    void setModeSwitchReadAloud(ModeSwitchReadAloud hooks) { m_modeSwitch->setReadAloud(std::move(hooks)); }
     // The page dock: shown with the controls in page mode, with 2 pages or more, outside bulk delete and
     // pending edits.
     bool showsPageDock() const;
@@ -232,7 +226,7 @@ public:
     const ReaderSegmentIndex &segmentIndex() const { return m_segmentIndex; }
     const ReadingSession &session() const { return *m_session; }
     std::optional<QString> currentUser() const { return m_currentUser; }
-    const QList<BookmarkModel> &bookmarks() const { return m_bookmarks; }
+    const QList<BookmarkModel> &bookmarks() const { return m_bookmarks->bookmarks(); }
     bool narrationPlaying() const { return m_narrationPlaying; }
     std::optional<qint64> narrationHighlightIndex() const { return m_narrationHighlightIndex; }
     std::optional<int> ttsActiveSegmentPosition() const { return m_ttsActiveSegmentPosition; }
@@ -248,8 +242,6 @@ private:
     void startSave();
     std::pair<double, double> typography() const;
     void changed();
-    void syncScrollFromBookPageApproximate(int retries = 5);
-    void syncScrollToTtsSegmentAfterModeSwitch(int position, int retries = 6);
 
     Dependencies m_deps;
     View m_view;
@@ -257,7 +249,8 @@ private:
     std::unique_ptr<ReadingSession> m_session;
     std::unique_ptr<ReadingPlaceController> m_place;
     std::shared_ptr<ReaderContentLoader> m_loader;
-    std::unique_ptr<BookBookmarks> m_bookmarkStore;
+    std::unique_ptr<ReaderBookmarkList> m_bookmarks;
+    std::unique_ptr<ReaderModeSwitch> m_modeSwitch;
     std::unique_ptr<ReaderNarration> m_narration;
     std::unique_ptr<ReaderReadAloud> m_readAloud;
     Subscription m_revocations;
@@ -278,26 +271,18 @@ private:
     ReaderUnderlineSaves m_underlineSaves;
     QString m_bookDirectoryPath;
     std::optional<QString> m_currentUser;
-    QList<BookmarkModel> m_bookmarks;
     bool m_started = false;
     ReaderSegmentIndex m_segmentIndex;
     bool m_narrationPlaying = false;
     std::optional<qint64> m_narrationHighlightIndex;
     std::optional<int> m_ttsActiveSegmentPosition;
 
-    QSet<int> m_activePointers;
-    QHash<int, QPointF> m_pointerDownPositions;
-    QHash<int, qint64> m_pointerDownTimes;
-    bool m_multiTouchHandled = false;
+    ReaderTouchTracker m_touch;
     BookPagination m_pagination;
     ClockTimer m_pageDockRefresh;
     ReaderPanels m_panels;
     std::optional<int> m_sliderBookPage;
-    ClockTimer m_modeSwitchTimer;
-    ModeSwitchReadAloud m_modeSwitchReadAloud;
     std::shared_ptr<ReaderZazeMemo> m_zazeMemo;
     std::unique_ptr<BookSearch> m_search;
     std::shared_ptr<BookImageFiles> m_imageFiles;
-    // More than one pointer was down during this touch: no swipe until every pointer is up.
-    bool m_touchHadSeveralPointers = false;
 };

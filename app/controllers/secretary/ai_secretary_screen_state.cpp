@@ -4,9 +4,7 @@
 #include "app/controllers/secretary/ai_voice_input_controller.h"
 #include "app/platform/desktop/clipboard.h"
 #include "app/platform/files/file_dialogs.h"
-#include "app/services/cyrillic_to_zaze/kz2zaze_service.h"
 #include "app/services/error_reporting/global_error_handler.h"
-#include "app/services/secretary/ai_secretary_draft_service.h"
 #include "app/services/secretary/ai_transcript_finalizer.h"
 #include "app/utils/async/clock.h"
 #include "app/utils/speech_models/ai_secretary_presentation.h"
@@ -19,13 +17,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-// One character of the Cyrillic block, U+0400..U+04FF.
-bool containsCyrillicLetter(const QString &text)
-{
-    return std::any_of(
-        text.begin(), text.end(), [](QChar c) { return c.unicode() >= 0x0400 && c.unicode() <= 0x04FF; });
-}
 
 const QStringList kMediaExtensions = {u"wav"_s, u"mp3"_s, u"m4a"_s, u"aac"_s, u"flac"_s, u"ogg"_s, u"opus"_s, u"mp4"_s,
     u"mov"_s, u"mkv"_s, u"webm"_s, u"m4v"_s};
@@ -44,10 +35,6 @@ QCoro::Task<> askModelReady(std::shared_ptr<AiVoiceModels> models, QPointer<AiSe
 
 } // namespace
 
-struct AiSecretaryScreenState::Lease {
-    AiVoiceModels::Lease held;
-};
-
 QString aiSecretarySourceName(AiSecretarySource source)
 {
     return source == AiSecretarySource::Speech ? u"_SecretarySource.speech"_s : u"_SecretarySource.media"_s;
@@ -58,10 +45,13 @@ AiSecretaryScreenState::AiSecretaryScreenState(Parts parts, QObject *parent)
     , m_clock(*parts.clock)
     , m_models(std::move(parts.models))
     , m_makeRuntime(std::move(parts.makeRuntime))
-    , m_service(std::move(parts.drafts))
+    , m_drafts(std::move(parts.drafts))
     , m_fileDialogs(parts.fileDialogs)
     , m_clipboard(parts.clipboard)
     , m_formatter(parts.formatter ? std::move(parts.formatter) : &AiTranscriptFinalizer::format)
+    , m_gesture(
+          m_clock, kHoldDelay, [this] { return !m_disposed && !m_recording; },
+          [this] { GlobalErrorHandler::startGuarded(toggleRecording()); })
 {
 }
 
@@ -82,7 +72,7 @@ void AiSecretaryScreenState::dispose()
     if (m_disposed)
         return;
     m_disposed = true;
-    m_holdTimer.cancel();
+    m_gesture.cancel();
     GlobalErrorHandler::startGuarded(releaseLease());
     if (m_runtime)
         m_runtime->dispose();
@@ -117,22 +107,23 @@ bool AiSecretaryScreenState::hasRuntime() const
 
 bool AiSecretaryScreenState::recordEnabled() const
 {
-    return hasRuntime() && !m_startingRecording && !m_processing && !m_saving && !m_loadingDrafts;
+    return hasRuntime() && !m_startingRecording && !m_processing && !m_saving && !m_drafts.loading();
 }
 
 bool AiSecretaryScreenState::importEnabled() const
 {
-    return hasRuntime() && !m_recording && !m_processing && !m_saving && !m_loadingDrafts;
+    return hasRuntime() && !m_recording && !m_processing && !m_saving && !m_drafts.loading();
 }
 
 bool AiSecretaryScreenState::aiEnabled() const
 {
-    return canRunInference() && hasText() && !m_loadingDrafts && !m_saving && !m_recording && !m_processing;
+    return canRunInference() && hasText() && !m_drafts.loading() && !m_saving && !m_recording && !m_processing;
 }
 
 bool AiSecretaryScreenState::saveEnabled() const
 {
-    return !m_loadingDrafts && !m_saving && !m_recording && !m_processing && !m_draftsFailed && hasText() && dirty();
+    return !m_drafts.loading() && !m_saving && !m_recording && !m_processing && !m_drafts.failed() && hasText()
+        && dirty();
 }
 
 double AiSecretaryScreenState::levelBarValue() const
@@ -169,29 +160,14 @@ bool AiSecretaryScreenState::zaze() const
 
 QString AiSecretaryScreenState::normalizeForCurrentScript(const QString &text, std::optional<bool> useZaze) const
 {
-    const bool on = useZaze.value_or(zaze());
-    if (on && !text.isEmpty() && containsCyrillicLetter(text))
-        return Kz2ZazeService::kz2zaze(text);
-    return text;
+    return AiSecretaryEditor::inScript(text, useZaze.value_or(zaze()));
 }
 
 void AiSecretaryScreenState::syncToZaze(bool zaze)
 {
     if (!zaze || m_disposed)
         return;
-    bool changedAny = false;
-    const auto convert = [&changedAny](QString &field, QString &baseline) {
-        if (!containsCyrillicLetter(field))
-            return;
-        const bool unchanged = field == baseline;
-        field = Kz2ZazeService::kz2zaze(field);
-        if (unchanged)
-            baseline = field;
-        changedAny = true;
-    };
-    convert(m_title, m_savedTitle);
-    convert(m_text, m_savedText);
-    if (changedAny)
+    if (m_editor.convertToZaze())
         update();
 }
 
@@ -199,9 +175,7 @@ void AiSecretaryScreenState::editTitle(const QString &text)
 {
     if (m_disposed)
         return;
-    m_title = text.left(kMaxTitleLength);
-    if (zaze() && containsCyrillicLetter(m_title))
-        m_title = Kz2ZazeService::kz2zaze(m_title);
+    m_editor.editTitle(text, zaze());
     update();
 }
 
@@ -209,15 +183,8 @@ void AiSecretaryScreenState::editText(const QString &text)
 {
     if (m_disposed)
         return;
-    m_text = text.left(kMaxTextLength);
-    if (zaze() && containsCyrillicLetter(m_text))
-        m_text = Kz2ZazeService::kz2zaze(m_text);
+    m_editor.editText(text, zaze());
     update();
-}
-
-void AiSecretaryScreenState::applyText(const QString &text)
-{
-    m_text = text;
 }
 
 void AiSecretaryScreenState::selectSource(AiSecretarySource source)
@@ -232,33 +199,18 @@ void AiSecretaryScreenState::selectSource(AiSecretarySource source)
 
 void AiSecretaryScreenState::onRecordPointerDown(int pointer)
 {
-    if (m_disposed || m_holdPointer || m_recording)
+    if (m_disposed || m_recording)
         return;
-    if (!hasRuntime() || m_startingRecording || m_processing || m_saving || m_loadingDrafts)
+    if (!hasRuntime() || m_startingRecording || m_processing || m_saving || m_drafts.loading())
         return;
-    m_holdPointer = pointer;
-    m_holdActive = false;
-    m_stopAfterStart = false;
-    m_holdTimer.cancel();
-    QPointer<AiSecretaryScreenState> self = this;
-    m_holdTimer = m_clock.singleShot(kHoldDelay, [self, pointer] {
-        if (!self || self->m_disposed || self->m_holdPointer != pointer || self->m_recording)
-            return;
-        self->m_holdActive = true;
-        self->m_suppressTap = true;
-        GlobalErrorHandler::startGuarded(self->toggleRecording());
-    });
+    if (m_gesture.press(pointer))
+        m_stopAfterStart = false;
 }
 
 void AiSecretaryScreenState::onRecordPointerUp(int pointer)
 {
-    if (m_holdPointer != pointer)
+    if (!m_gesture.release(pointer))
         return;
-    m_holdPointer.reset();
-    m_holdTimer.cancel();
-    if (!m_holdActive)
-        return;
-    m_holdActive = false;
     if (m_startingRecording)
         m_stopAfterStart = true;
     else if (m_recording)
@@ -267,18 +219,15 @@ void AiSecretaryScreenState::onRecordPointerUp(int pointer)
 
 void AiSecretaryScreenState::onRecordButtonPressed()
 {
-    if (m_suppressTap) {
-        m_suppressTap = false;
-        return;
-    }
-    GlobalErrorHandler::startGuarded(toggleRecording());
+    if (m_gesture.tap())
+        GlobalErrorHandler::startGuarded(toggleRecording());
 }
 
 // --- Recording ---
 
 QCoro::Task<> AiSecretaryScreenState::toggleRecording()
 {
-    if (m_disposed || !hasRuntime() || m_startingRecording || m_processing || m_saving || m_loadingDrafts)
+    if (m_disposed || !hasRuntime() || m_startingRecording || m_processing || m_saving || m_drafts.loading())
         co_return;
     if (!m_recording) {
         QCoro::Task<> starting = startRecordingFlow();
@@ -576,50 +525,17 @@ QCoro::Task<> AiSecretaryScreenState::importMediaFile()
 QCoro::Task<bool> AiSecretaryScreenState::selectInputModel()
 {
     QPointer<AiSecretaryScreenState> self = this;
-    const std::shared_ptr<AiVoiceModels> models = m_models;
-    const std::shared_ptr<AiSecretaryScreenRuntime> client = runtime();
-    if (!models->hasInstalledModel() && !client->isPrepared()) {
-        QCoro::Task<> installing = models->ensureInstalled(
-            [self](const QString &message) {
-                if (self)
-                    self->setRuntimeStatus(message);
-            },
-            {});
-        co_await std::move(installing);
-    }
-    if (!shown(self))
-        co_return false;
-    if (models->hasInstalledModel()) {
-        if (!m_lease) {
-            QCoro::Task<AiVoiceModels::Lease> acquiring = models->acquireModel();
-            AiVoiceModels::Lease acquired = co_await std::move(acquiring);
-            auto lease = std::make_shared<Lease>(Lease {std::move(acquired)});
-            if (!shown(self)) {
-                // Taken for a screen that went away meanwhile: give it back at once.
-                QCoro::Task<> closing = lease->held.close();
-                co_await std::move(closing);
-                co_return false;
-            }
-            m_lease = lease;
-        }
-        const AiSecretaryInstalledModel model = m_lease->held.model;
-        QCoro::Task<> selecting = client->selectModel(model);
-        co_await std::move(selecting);
-    }
-    co_return shown(self);
+    return m_lease.select(
+        runtime(), [self] { return self && !self->m_disposed; },
+        [self](const QString &message) {
+            if (self)
+                self->setRuntimeStatus(message);
+        });
 }
 
 QCoro::Task<> AiSecretaryScreenState::releaseLease()
 {
-    const std::shared_ptr<Lease> lease = std::exchange(m_lease, nullptr);
-    if (!lease)
-        co_return;
-    try {
-        QCoro::Task<> closing = lease->held.close();
-        co_await std::move(closing);
-    } catch (const std::exception &error) {
-        qWarning().noquote() << "Closing the speech model lease failed:" << error.what();
-    }
+    return m_lease.release();
 }
 
 QCoro::Task<> AiSecretaryScreenState::finishTranscription(
@@ -660,10 +576,10 @@ void AiSecretaryScreenState::appendTranscribedText(
             notify(AiSecretaryTexts::noSpeech);
         return;
     }
-    const QString current = normalizeForCurrentScript(m_text.trimmed(), useZaze);
-    applyText(current.isEmpty() ? part : current + u"\n\n"_s + part);
-    if (suggestedTitle && !suggestedTitle->trimmed().isEmpty() && m_title.trimmed().isEmpty())
-        m_title = normalizeForCurrentScript(suggestedTitle->trimmed(), useZaze).left(kMaxTitleLength);
+    const QString current = normalizeForCurrentScript(m_editor.text().trimmed(), useZaze);
+    m_editor.setText(current.isEmpty() ? part : current + u"\n\n"_s + part);
+    if (suggestedTitle && !suggestedTitle->trimmed().isEmpty() && m_editor.title().trimmed().isEmpty())
+        m_editor.setTitle(normalizeForCurrentScript(suggestedTitle->trimmed(), useZaze).left(kMaxTitleLength));
     update();
     if (announce)
         notify(AiSecretaryTexts::textReady);
@@ -695,38 +611,18 @@ QCoro::Task<> AiSecretaryScreenState::loadDrafts()
     if (m_disposed)
         co_return;
     QPointer<AiSecretaryScreenState> self = this;
-    const std::shared_ptr<AiSecretaryDraftService> service = m_service;
-    m_loadingDrafts = true;
-    m_draftsFailed = false;
-    update();
-    bool failed = false;
-    try {
-        QCoro::Task<QList<AiSecretaryDraft>> loading = service->loadDrafts();
-        QList<AiSecretaryDraft> drafts = co_await std::move(loading);
-        if (shown(self)) {
-            m_drafts = std::move(drafts);
-            update();
-        }
-    } catch (const std::exception &error) {
-        qWarning().noquote() << "The saved secretary texts could not be read:" << error.what();
-        failed = true;
-    }
-    if (!shown(self))
-        co_return;
-    if (failed)
-        m_draftsFailed = true;
-    m_loadingDrafts = false;
-    update();
+    QCoro::Task<> loading = m_drafts.load([self] { return self && self->isShown(); }, [this] { update(); });
+    co_await std::move(loading);
 }
 
 void AiSecretaryScreenState::rewriteText()
 {
     if (m_disposed || !canRunInference() || !hasText())
         return;
-    const QString result = normalizeForCurrentScript(AiSecretaryR4Runtime::defaultCleanupTranscript(m_text));
+    const QString result = normalizeForCurrentScript(AiSecretaryR4Runtime::defaultCleanupTranscript(m_editor.text()));
     if (result.isEmpty())
         return;
-    applyText(result);
+    m_editor.setText(result);
     update();
     notify(AiSecretaryTexts::rewritten);
 }
@@ -735,46 +631,31 @@ void AiSecretaryScreenState::summarizeText()
 {
     if (m_disposed || !canRunInference() || !hasText())
         return;
-    const QString result = normalizeForCurrentScript(AiSecretaryR4Runtime::defaultSummarizeTranscript(m_text));
+    const QString result = normalizeForCurrentScript(AiSecretaryR4Runtime::defaultSummarizeTranscript(m_editor.text()));
     if (result.isEmpty())
         return;
-    applyText(result);
+    m_editor.setText(result);
     update();
     notify(AiSecretaryTexts::summarized);
 }
 
 QCoro::Task<> AiSecretaryScreenState::save()
 {
-    if (m_disposed || m_saving || m_loadingDrafts || m_draftsFailed || !hasText())
+    if (m_disposed || m_saving || m_drafts.loading() || m_drafts.failed() || !hasText())
         co_return;
     QPointer<AiSecretaryScreenState> self = this;
     const bool useZaze = zaze();
-    const QString title = normalizeForCurrentScript(m_title, useZaze);
-    const QString text = normalizeForCurrentScript(m_text, useZaze);
+    const QString title = normalizeForCurrentScript(m_editor.title(), useZaze);
+    const QString text = normalizeForCurrentScript(m_editor.text(), useZaze);
     m_saving = true;
     update();
-    const std::shared_ptr<AiSecretaryDraftService> service = m_service;
-    std::optional<AiSecretaryDraft> saved;
-    try {
-        QCoro::Task<AiSecretaryDraft> saving = service->saveDraft(m_draftId, text, title);
-        saved = co_await std::move(saving);
-    } catch (const std::exception &error) {
-        qWarning().noquote() << "The secretary text could not be saved:" << error.what();
-    }
+    QCoro::Task<std::optional<AiSecretaryDraft>> saving = m_drafts.save(m_editor.draftId(), text, title);
+    const std::optional<AiSecretaryDraft> saved = co_await std::move(saving);
     if (!shown(self))
         co_return;
     if (saved) {
-        m_draftId = saved->id;
-        m_title = title;
-        m_text = text;
-        m_savedTitle = title;
-        m_savedText = text;
-        QList<AiSecretaryDraft> drafts {*saved};
-        for (const AiSecretaryDraft &draft : std::as_const(m_drafts)) {
-            if (draft.id != saved->id)
-                drafts.append(draft);
-        }
-        m_drafts = std::move(drafts);
+        m_editor.markSaved(saved->id, title, text);
+        m_drafts.putFirst(*saved);
         update();
         notify(AiSecretaryTexts::saved);
     } else {
@@ -788,9 +669,9 @@ QCoro::Task<> AiSecretaryScreenState::copy()
 {
     if (m_disposed)
         co_return;
-    const QString normalized = normalizeForCurrentScript(m_text);
-    if (normalized != m_text) {
-        applyText(normalized);
+    const QString normalized = normalizeForCurrentScript(m_editor.text());
+    if (normalized != m_editor.text()) {
+        m_editor.setText(normalized);
         update();
     }
     if (m_clipboard && m_clipboard->setText(normalized))
@@ -804,7 +685,7 @@ QCoro::Task<> AiSecretaryScreenState::showHistory()
     if (m_disposed || !m_view || !historyEnabled())
         co_return;
     QPointer<AiSecretaryScreenState> self = this;
-    QCoro::Task<std::optional<AiSecretaryDraft>> picking = m_view->pickDraft(m_drafts);
+    QCoro::Task<std::optional<AiSecretaryDraft>> picking = m_view->pickDraft(m_drafts.drafts());
     const std::optional<AiSecretaryDraft> picked = co_await std::move(picking);
     if (!picked || !shown(self))
         co_return;
@@ -819,11 +700,7 @@ void AiSecretaryScreenState::openDraft(const std::optional<AiSecretaryDraft> &dr
     if (m_disposed)
         return;
     const bool useZaze = zaze();
-    m_draftId = draft ? std::optional<QString>(draft->id) : std::nullopt;
-    m_title = normalizeForCurrentScript(draft ? draft->title : QString(), useZaze);
-    m_text = normalizeForCurrentScript(draft ? draft->text : QString(), useZaze);
-    m_savedTitle = m_title;
-    m_savedText = m_text;
+    m_editor.open(draft, useZaze);
     update();
 }
 

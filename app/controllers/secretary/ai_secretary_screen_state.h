@@ -1,8 +1,11 @@
 #pragma once
 
+#include "app/controllers/secretary/ai_secretary_draft_list.h"
+#include "app/controllers/secretary/ai_secretary_editor.h"
+#include "app/controllers/secretary/ai_secretary_model_hold.h"
+#include "app/controllers/secretary/ai_secretary_record_gesture.h"
 #include "app/controllers/secretary/ai_secretary_screen_runtime.h"
 #include "app/models/secretary/ai_secretary_draft.h"
-#include "app/utils/async/clock_timer.h"
 
 #include <QList>
 #include <QObject>
@@ -37,8 +40,8 @@ class AiSecretaryScreenState : public QObject {
 
 public:
     static constexpr std::chrono::milliseconds kHoldDelay {220};
-    static constexpr int kMaxTitleLength = 120;
-    static constexpr int kMaxTextLength = 20000;
+    static constexpr int kMaxTitleLength = AiSecretaryEditor::kMaxTitleLength;
+    static constexpr int kMaxTextLength = AiSecretaryEditor::kMaxTextLength;
     // The host stops recording by itself after this long, without telling.
     static constexpr double kHostRecordingLimitSeconds = 180.0;
 
@@ -119,15 +122,15 @@ public:
     static QString formatDuration(double seconds);
 
     // What the page shows.
-    const QString &title() const { return m_title; }
-    const QString &text() const { return m_text; }
-    const QList<AiSecretaryDraft> &drafts() const { return m_drafts; }
+    const QString &title() const { return m_editor.title(); }
+    const QString &text() const { return m_editor.text(); }
+    const QList<AiSecretaryDraft> &drafts() const { return m_drafts.drafts(); }
     AiSecretarySource source() const { return m_source; }
-    const std::optional<QString> &draftId() const { return m_draftId; }
-    const QString &savedTitle() const { return m_savedTitle; }
-    const QString &savedText() const { return m_savedText; }
-    bool loadingDrafts() const { return m_loadingDrafts; }
-    bool draftsFailed() const { return m_draftsFailed; }
+    const std::optional<QString> &draftId() const { return m_editor.draftId(); }
+    const QString &savedTitle() const { return m_editor.savedTitle(); }
+    const QString &savedText() const { return m_editor.savedText(); }
+    bool loadingDrafts() const { return m_drafts.loading(); }
+    bool draftsFailed() const { return m_drafts.failed(); }
     bool saving() const { return m_saving; }
     bool recording() const { return m_recording; }
     bool startingRecording() const { return m_startingRecording; }
@@ -136,21 +139,21 @@ public:
     double recordLevel() const { return m_recordLevel; }
     std::optional<double> progress() const { return m_progress; }
     const std::optional<QString> &partialText() const { return m_partialText; }
-    bool holdsLease() const { return m_lease != nullptr; }
+    bool holdsLease() const { return m_lease.held(); }
     bool discardDialogOpen() const { return m_discardDialogOpen; }
 
     bool hasRuntime() const;
     bool canRunInference() const { return hasRuntime(); }
-    bool busy() const { return m_loadingDrafts || m_saving || m_processing; }
-    bool dirty() const { return m_title != m_savedTitle || m_text != m_savedText; }
+    bool busy() const { return m_drafts.loading() || m_saving || m_processing; }
+    bool dirty() const { return m_editor.dirty(); }
     bool recordEnabled() const;
     bool importEnabled() const;
-    bool hasText() const { return !m_text.trimmed().isEmpty(); }
+    bool hasText() const { return m_editor.hasText(); }
     bool aiEnabled() const;
     bool saveEnabled() const;
     bool copyEnabled() const { return hasText(); }
     bool newTextEnabled() const { return !busy() && !m_recording; }
-    bool historyEnabled() const { return !busy() && !m_recording && !m_draftsFailed; }
+    bool historyEnabled() const { return !busy() && !m_recording && !m_drafts.failed(); }
     bool sourceChipsEnabled() const { return !m_recording && !m_processing; }
     // The level bar's fill: the level × 12 within 0.05..1.
     double levelBarValue() const;
@@ -162,8 +165,6 @@ signals:
     void changed();
 
 private:
-    struct Lease;
-
     bool shown(const QPointer<AiSecretaryScreenState> &self) const { return self && !self->m_disposed; }
     bool zaze() const;
     QString normalizeForCurrentScript(const QString &text, std::optional<bool> useZaze = std::nullopt) const;
@@ -181,28 +182,20 @@ private:
     void resetProcessing();
     void notify(const QString &message);
     void notifyError(const std::exception_ptr &failure);
-    void applyText(const QString &text);
     void update() { emit changed(); }
 
     Clock &m_clock;
     std::shared_ptr<AiVoiceModels> m_models;
     std::function<std::unique_ptr<AiSecretaryScreenRuntime>()> m_makeRuntime;
     std::shared_ptr<AiSecretaryScreenRuntime> m_runtime;
-    std::shared_ptr<AiSecretaryDraftService> m_service;
+    AiSecretaryDraftList m_drafts;
     FileDialogs *m_fileDialogs;
     Clipboard *m_clipboard;
     std::function<QCoro::Task<QString>(QString)> m_formatter;
     View *m_view = nullptr;
 
-    QString m_title;
-    QString m_text;
-    QList<AiSecretaryDraft> m_drafts;
+    AiSecretaryEditor m_editor;
     AiSecretarySource m_source = AiSecretarySource::Speech;
-    std::optional<QString> m_draftId;
-    QString m_savedTitle;
-    QString m_savedText;
-    bool m_loadingDrafts = true;
-    bool m_draftsFailed = false;
     bool m_saving = false;
     bool m_allowPop = false;
     bool m_discardDialogOpen = false;
@@ -214,11 +207,8 @@ private:
     std::optional<double> m_progress;
     std::optional<QString> m_statusText;
     std::optional<QString> m_partialText;
-    std::shared_ptr<Lease> m_lease;
-    ClockTimer m_holdTimer;
-    std::optional<int> m_holdPointer;
-    bool m_holdActive = false;
+    AiSecretaryModelHold m_lease {m_models};
     bool m_stopAfterStart = false;
-    bool m_suppressTap = false;
     bool m_disposed = false;
+    AiSecretaryRecordGesture m_gesture;
 };

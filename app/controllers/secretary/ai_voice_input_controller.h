@@ -1,8 +1,13 @@
 #pragma once
 
+#include "app/controllers/secretary/ai_voice_models.h"
+#include "app/controllers/secretary/ai_voice_note_session.h"
+#include "app/controllers/secretary/ai_voice_phase.h"
+#include "app/controllers/secretary/ai_voice_recogniser.h"
+#include "app/controllers/secretary/ai_voice_recording_meter.h"
+#include "app/controllers/secretary/ai_voice_speech_model.h"
+#include "app/controllers/secretary/ai_voice_step_count.h"
 #include "app/models/secretary/ai_voice_note.h"
-#include "app/models/speech_models/ai_secretary_installed_model.h"
-#include "app/services/secretary/device_ai_secretary_r4_runtime.h"
 #include "app/services/startup/lifecycle_maintenance.h"
 #include "app/utils/async/clock_timer.h"
 
@@ -21,60 +26,6 @@ class AiVoiceNoteStore;
 class Clock;
 class CompletionGate;
 class WindowLifecycleWatcher;
-
-enum class AiVoicePhase { Idle, Preparing, Recording, Saving, Transcribing, Cancelling };
-
-QString aiVoicePhaseName(AiVoicePhase phase);
-
-// What the controller uses of the speech recogniser's client.
-class AiVoiceRecogniser {
-public:
-    using StatusCallback = DeviceAiSecretaryR4Runtime::StatusCallback;
-    using ProgressCallback = DeviceAiSecretaryR4Runtime::ProgressCallback;
-
-    virtual ~AiVoiceRecogniser() = default;
-    virtual QCoro::Task<> selectModel(AiSecretaryInstalledModel model) = 0;
-    virtual QCoro::Task<> warmUp(StatusCallback onStatus) = 0;
-    virtual QCoro::Task<AiSecretaryTranscriptionResult> transcribeFile(
-        QString path, ProgressCallback onProgress, StatusCallback onStatus)
-        = 0;
-    virtual QCoro::Task<AiSecretaryTranscriptionResult> transcribeFiles(
-        QStringList paths, AiSecretarySpeechContext context, ProgressCallback onProgress, StatusCallback onStatus)
-        = 0;
-    virtual QCoro::Task<> cancelRecording() = 0;
-    virtual void dispose() = 0;
-    virtual bool isDisposed() const = 0;
-    virtual bool isPrepared() const = 0;
-
-    // The host's recogniser behind the channel client.
-    static std::unique_ptr<AiVoiceRecogniser> overChannel(BinaryMessenger appEnd, AiSecretaryModelService &models);
-    static std::unique_ptr<AiVoiceRecogniser> over(std::unique_ptr<DeviceAiSecretaryR4Runtime> runtime);
-};
-
-// What the controller uses of the speech model service.
-class AiVoiceModels {
-public:
-    using StatusCallback = std::function<void(const QString &)>;
-    using ProgressCallback = std::function<void(double)>;
-
-    // One use of the installed model; closing it more than once is harmless.
-    struct Lease {
-        AiSecretaryInstalledModel model;
-        std::function<QCoro::Task<>()> close;
-    };
-
-    virtual ~AiVoiceModels() = default;
-    virtual QCoro::Task<Lease> acquireModel() = 0;
-    virtual QCoro::Task<> ensureInstalled(StatusCallback onStatus, ProgressCallback onProgress) = 0;
-    virtual QCoro::Task<bool> isModelReady() = 0;
-    virtual bool downloading() const = 0;
-    virtual bool hasInstalledModel() const = 0;
-    virtual std::optional<QString> lastError() const = 0;
-    // An installed model or a catalogue release is known.
-    virtual bool knowsRelease() const { return hasInstalledModel(); }
-
-    static std::unique_ptr<AiVoiceModels> over(AiSecretaryModelService &service);
-};
 
 // The state behind the voice notes: records a note while the talk control is held (at most 180 s), keeps every
 // capture as a note of the session on disk, transcribes notes or files on the device, imports attached files,
@@ -127,12 +78,12 @@ public:
     // an export, a save): a step that resumes after its owner went reads only a live controller.
     void disposeLater();
     // Steps under way, the disposal's own among them.
-    int runningSteps() const { return m_runningSteps; }
+    int runningSteps() const { return m_steps.running(); }
 
     AiVoicePhase phase() const { return m_phase; }
-    const QString &contextPrompt() const { return m_contextPrompt; }
-    AiVoiceTranscribeBehavior transcribeBehavior() const { return m_transcribeBehavior; }
-    std::chrono::milliseconds elapsed() const { return m_elapsed; }
+    const QString &contextPrompt() const { return m_session.contextPrompt(); }
+    AiVoiceTranscribeBehavior transcribeBehavior() const { return m_session.transcribeBehavior(); }
+    std::chrono::milliseconds elapsed() const { return m_meter.elapsed(); }
     const QString &statusText() const { return m_statusText; }
     const QString &partialText() const { return m_partialText; }
     std::optional<double> progress() const { return m_progress; }
@@ -140,66 +91,54 @@ public:
     bool modelInstallFailed() const { return m_modelInstallFailed; }
     bool cancelArmed() const { return m_cancelArmed; }
     bool transcriptionWork() const { return m_transcriptionWork; }
-    int notesRevision() const { return m_notesRevision; }
+    int notesRevision() const { return m_session.revision(); }
     int savedCaptureCount() const { return m_savedCaptureCount; }
     const std::optional<QString> &lastSavedNoteId() const { return m_lastSavedNoteId; }
     const QString &lastTranscript() const { return m_lastTranscript; }
     int transcriptRevision() const { return m_transcriptRevision; }
-    QList<AiVoiceNote> notes() const { return m_notes; }
-    QList<AiVoiceBatchText> batches() const { return m_batches; }
-    QList<double> levels() const { return m_visibleLevels; }
+    QList<AiVoiceNote> notes() const { return m_session.notes(); }
+    QList<AiVoiceBatchText> batches() const { return m_session.batches(); }
+    QList<double> levels() const { return m_meter.levels(); }
     int pendingNoteCount() const;
     bool isDisposed() const { return m_disposed; }
     // The talk control is held for the current start.
     bool isHolding() const { return m_holding; }
 
-    // The 32-value preview of a recording's levels; empty for an empty history.
-    static QList<double> levelPreview(const QList<double> &history);
-    // Linear RMS amplitude as a 0..1 level: -60 dBFS and below read 0, -5 dBFS and above 1.
-    static double levelOf(double rms);
+    static QList<double> levelPreview(const QList<double> &history)
+    {
+        return AiVoiceRecordingMeter::levelPreview(history);
+    }
+    static double levelOf(double rms) { return AiVoiceRecordingMeter::levelOf(rms); }
 
 signals:
     void changed();
 
 private:
-    class RunningStep;
+    using RunningStep = AiVoiceStepCount::Step;
 
-    void endStep();
     void notifyChanged();
     void onLevel(double rms, double seconds);
     void onTick();
-    void updateElapsed();
     void stopTimers();
     void failTranscription(const std::exception_ptr &failure, const QString &otherwise);
     QCoro::Task<std::optional<AiVoiceNote>> saveCapture();
-    QCoro::Task<AiVoiceNote> retainNote(
-        QString path, QString name, double seconds, bool fromVideo = false, QList<double> levels = {});
-    QCoro::Task<> closeLease();
-    QCoro::Task<bool> prepareModel();
-    QCoro::Task<bool> prepareSpeechModel();
+    AiVoiceSpeechModel::Reports modelReports();
     QCoro::Task<> loadNotes();
     QCoro::Task<> runDisposal();
-    AiVoiceSession sessionWith(QList<AiVoiceNote> notes, QList<AiVoiceBatchText> batches) const;
-    AiVoiceNoteStore &store();
     AiVoiceCapture &recorder();
     bool stopped() const { return m_stopRequested || m_disposed; }
-    AiVoiceRecogniser::ProgressCallback queuedProgress();
-    AiVoiceRecogniser::ProgressCallback fileProgress();
+    // A file's partial text is trimmed.
+    AiVoiceRecogniser::ProgressCallback progressCallback(bool fromFile);
     AiVoiceRecogniser::StatusCallback statusCallback();
 
     Clock &m_clock;
-    std::shared_ptr<AiVoiceModels> m_models;
-    std::unique_ptr<AiVoiceRecogniser> m_runtime;
-    std::function<std::unique_ptr<AiVoiceNoteStore>()> m_makeStore;
+    AiVoiceSpeechModel m_model;
     std::function<std::unique_ptr<AiVoiceCapture>()> m_makeCapture;
     std::function<QCoro::Task<QString>(QString)> m_formatter;
-    std::unique_ptr<AiVoiceNoteStore> m_store;
+    AiVoiceNoteSession m_session;
     std::unique_ptr<AiVoiceCapture> m_recorder;
 
     AiVoicePhase m_phase = AiVoicePhase::Idle;
-    QString m_contextPrompt;
-    AiVoiceTranscribeBehavior m_transcribeBehavior = AiVoiceTranscribeBehavior::Ask;
-    std::chrono::milliseconds m_elapsed {0};
     QString m_statusText;
     QString m_partialText;
     std::optional<double> m_progress;
@@ -207,30 +146,19 @@ private:
     bool m_modelInstallFailed = false;
     bool m_cancelArmed = false;
     bool m_transcriptionWork = false;
-    int m_notesRevision = 0;
     int m_savedCaptureCount = 0;
     std::optional<QString> m_lastSavedNoteId;
     QString m_lastTranscript;
     int m_transcriptRevision = 0;
 
-    QList<AiVoiceNote> m_notes;
-    QList<AiVoiceBatchText> m_batches;
-    QList<double> m_visibleLevels;
-    QList<double> m_levelHistory;
-    double m_level = 0;
-    double m_nativeSeconds = 0;
-    std::optional<qint64> m_stopwatchStart; // steady micros while running
-    qint64 m_stopwatchElapsed = 0;
+    AiVoiceRecordingMeter m_meter {m_clock, kMaxRecording};
     ClockTimer m_ticker;
     ClockTimer m_limitTimer;
     bool m_holding = false;
     bool m_stopRequested = false;
     bool m_disposed = false;
     bool m_observingLifecycle = false;
-    bool m_deleteWhenDisposed = false;
-    bool m_deleteScheduled = false;
-    int m_runningSteps = 0;
-    std::optional<AiVoiceModels::Lease> m_lease;
+    AiVoiceStepCount m_steps {*this};
     QMetaObject::Connection m_lifecycle;
     // The store write now running; opened when it ends.
     std::shared_ptr<CompletionGate> m_pendingSave;

@@ -1,5 +1,6 @@
-#include "app/controllers/ai_hub/ai_hub_controller.h"
+#include "app/controllers/ai_hub/ai_hub_voice_notes.h"
 
+#include "app/controllers/ai_hub/ai_hub_controller.h"
 #include "app/controllers/ai_hub/ai_hub_texts.h"
 #include "app/controllers/secretary/ai_voice_input_controller.h"
 #include "app/services/cyrillic_to_zaze/kz2zaze_service.h"
@@ -23,34 +24,69 @@ QString &inputOf(AiHubState &state, const QString &key)
 
 } // namespace
 
-void AiHubController::onVoiceInput()
+AiHubVoiceNotes::AiHubVoiceNotes(AiHubController &hub)
+    : m_hub(hub)
 {
-    AiVoiceInputController *voice = m_deps.voice;
-    if (m_disposed || !voice)
+}
+
+void AiHubVoiceNotes::stopFollowing()
+{
+    QObject::disconnect(m_listener);
+}
+
+void AiHubVoiceNotes::followVoice()
+{
+    AiVoiceInputController *voice = m_hub.dependencies().voice;
+    if (!voice || m_listener)
+        return;
+    m_hub.bookkeeping().seenVoiceTranscriptRevision = voice->transcriptRevision();
+    m_hub.bookkeeping().seenVoiceCaptureCount = voice->savedCaptureCount();
+    m_listener = QObject::connect(voice, &AiVoiceInputController::changed, &m_hub, [this] { onVoiceInput(); });
+    GlobalErrorHandler::startGuarded(voice->initializeNotes());
+}
+
+bool AiHubVoiceNotes::voiceIdle() const
+{
+    const AiVoiceInputController *voice = m_hub.dependencies().voice;
+    return !voice || voice->phase() == AiVoicePhase::Idle;
+}
+
+void AiHubVoiceNotes::cancelVoice()
+{
+    AiVoiceInputController *voice = m_hub.dependencies().voice;
+    if (m_hub.isDisposed() || voiceIdle() || voice->phase() == AiVoicePhase::Cancelling)
+        return;
+    GlobalErrorHandler::startGuarded(voice->cancel());
+}
+
+void AiHubVoiceNotes::onVoiceInput()
+{
+    AiVoiceInputController *voice = m_hub.dependencies().voice;
+    if (m_hub.isDisposed() || !voice)
         return;
     bool rebuilt = false;
-    if (voice->notesRevision() != m_state.seenVoiceNotesRevision) {
+    if (voice->notesRevision() != m_hub.state().seenVoiceNotesRevision) {
         QSet<QString> present;
         for (const AiVoiceNote &note : voice->notes())
             present.insert(note.id);
-        updateState([&](AiHubState &state) {
+        m_hub.updateState([&](AiHubState &state) {
             state.seenVoiceNotesRevision = voice->notesRevision();
             state.selectedVoiceNoteIds.intersect(present);
         });
         rebuilt = true;
-        emit scrollToLatest();
+        m_hub.scrollToLatestTurn();
     }
-    if (voice->savedCaptureCount() != m_state.seenVoiceCaptureCount) {
-        m_state.seenVoiceCaptureCount = voice->savedCaptureCount();
+    if (voice->savedCaptureCount() != m_hub.state().seenVoiceCaptureCount) {
+        m_hub.bookkeeping().seenVoiceCaptureCount = voice->savedCaptureCount();
         if (voice->lastSavedNoteId() && voice->transcribeBehavior() == AiVoiceTranscribeBehavior::Ask
-            && !m_state.voicePromptOpen)
+            && !m_hub.state().voicePromptOpen)
             GlobalErrorHandler::startGuarded(promptVoiceTranscription(*voice->lastSavedNoteId()));
     }
-    if (voice->transcriptRevision() != m_state.seenVoiceTranscriptRevision) {
-        m_state.seenVoiceTranscriptRevision = voice->transcriptRevision();
+    if (voice->transcriptRevision() != m_hub.state().seenVoiceTranscriptRevision) {
+        m_hub.bookkeeping().seenVoiceTranscriptRevision = voice->transcriptRevision();
         const QString transcript = voice->lastTranscript();
         if (!transcript.isEmpty()) {
-            updateState([&](AiHubState &state) {
+            m_hub.updateState([&](AiHubState &state) {
                 const QString key = state.modeKey();
                 QString &input = inputOf(state, key);
                 if (!input.trimmed().isEmpty())
@@ -59,20 +95,20 @@ void AiHubController::onVoiceInput()
                 input = voiceDisplay(transcript);
             });
             rebuilt = true;
-            emit scrollToLatest();
+            m_hub.scrollToLatestTurn();
         }
     }
     if (!rebuilt)
-        emit changed();
+        m_hub.announceChange();
 }
 
-QCoro::Task<> AiHubController::promptVoiceTranscription(QString noteId)
+QCoro::Task<> AiHubVoiceNotes::promptVoiceTranscription(QString noteId)
 {
-    AiVoiceInputController *voice = m_deps.voice;
-    if (m_state.voicePromptOpen || m_disposed || !voice || !m_deps.promptTranscription)
+    AiVoiceInputController *voice = m_hub.dependencies().voice;
+    if (m_hub.state().voicePromptOpen || m_hub.isDisposed() || !voice || !m_hub.dependencies().promptTranscription)
         co_return;
-    QPointer<AiHubController> self = this;
-    m_state.voicePromptOpen = true;
+    QPointer<AiHubController> self = &m_hub;
+    m_hub.bookkeeping().voicePromptOpen = true;
     std::exception_ptr failure;
     try {
         QCoro::Task<> asking = askAndTranscribe(std::move(noteId));
@@ -81,34 +117,34 @@ QCoro::Task<> AiHubController::promptVoiceTranscription(QString noteId)
         failure = std::current_exception();
     }
     if (self)
-        m_state.voicePromptOpen = false;
+        m_hub.bookkeeping().voicePromptOpen = false;
     if (failure)
         std::rethrow_exception(failure);
 }
 
-QCoro::Task<> AiHubController::askAndTranscribe(QString noteId)
+QCoro::Task<> AiHubVoiceNotes::askAndTranscribe(QString noteId)
 {
-    QPointer<AiHubController> self = this;
-    QPointer<AiVoiceInputController> voice = m_deps.voice;
+    QPointer<AiHubController> self = &m_hub;
+    QPointer<AiVoiceInputController> voice = m_hub.dependencies().voice;
     // Out of the controller's own notification first: it may still be finishing the save.
-    QCoro::Task<> turn = m_clock.delay(std::chrono::milliseconds(0));
+    QCoro::Task<> turn = m_hub.clock().delay(std::chrono::milliseconds(0));
     co_await std::move(turn);
-    if (!self || !voice || m_disposed)
+    if (!self || !voice || m_hub.isDisposed())
         co_return;
     QCoro::Task<bool> checking = voice->isSpeechModelReady();
     const bool ready = co_await std::move(checking);
-    if (!self || !voice || m_disposed || voice->phase() != AiVoicePhase::Idle)
+    if (!self || !voice || m_hub.isDisposed() || voice->phase() != AiVoicePhase::Idle)
         co_return;
-    QCoro::Task<std::optional<AiVoicePromptAnswer>> asking = m_deps.promptTranscription(ready);
+    QCoro::Task<std::optional<AiVoicePromptAnswer>> asking = m_hub.dependencies().promptTranscription(ready);
     const std::optional<AiVoicePromptAnswer> answer = co_await std::move(asking);
-    if (!answer || !self || !voice || m_disposed)
+    if (!answer || !self || !voice || m_hub.isDisposed())
         co_return;
     if (answer->dontAskAgain) {
         const AiVoiceTranscribeBehavior behaviour
             = answer->now ? AiVoiceTranscribeBehavior::Now : AiVoiceTranscribeBehavior::Later;
         QCoro::Task<bool> storing = voice->setTranscribeBehavior(behaviour);
         co_await std::move(storing);
-        if (!self || !voice || m_disposed)
+        if (!self || !voice || m_hub.isDisposed())
             co_return;
     }
     if (!answer->now)
@@ -117,23 +153,23 @@ QCoro::Task<> AiHubController::askAndTranscribe(QString noteId)
     ids << noteId;
     std::optional<QString> preparing;
     if (!ready) {
-        showNotice(AiHubTexts::firstDownload);
+        m_hub.showNotice(AiHubTexts::firstDownload);
         preparing = AiHubTexts::firstDownloadStatus;
     }
     QCoro::Task<> transcribing = voice->transcribeQueued(ids, preparing);
     co_await std::move(transcribing);
 }
 
-QString AiHubController::voiceDisplay(const QString &text) const
+QString AiHubVoiceNotes::voiceDisplay(const QString &text) const
 {
-    return m_state.useZazeScript ? Kz2ZazeService::kz2zaze(text) : text;
+    return m_hub.state().useZazeScript ? Kz2ZazeService::kz2zaze(text) : text;
 }
 
-void AiHubController::setUseZazeScript(bool on)
+void AiHubVoiceNotes::setUseZazeScript(bool on)
 {
-    if (on == m_state.useZazeScript)
+    if (on == m_hub.state().useZazeScript)
         return;
-    updateState([&](AiHubState &state) {
+    m_hub.updateState([&](AiHubState &state) {
         state.useZazeScript = on;
         for (auto entry = state.voiceDraftTexts.begin(); entry != state.voiceDraftTexts.end();) {
             QString &input = inputOf(state, entry.key());
@@ -148,9 +184,9 @@ void AiHubController::setUseZazeScript(bool on)
     });
 }
 
-void AiHubController::appendVoiceToDraft(const QString &transcript)
+void AiHubVoiceNotes::appendVoiceToDraft(const QString &transcript)
 {
-    updateState([&](AiHubState &state) {
+    m_hub.updateState([&](AiHubState &state) {
         const QString key = state.modeKey();
         QString &input = inputOf(state, key);
         const QString shown = voiceDisplay(transcript);
@@ -166,39 +202,39 @@ void AiHubController::appendVoiceToDraft(const QString &transcript)
             state.voiceDraftTexts.insert(key, transcript);
         input = text;
     });
-    showNotice(AiHubTexts::voiceAppended);
+    m_hub.showNotice(AiHubTexts::voiceAppended);
 }
 
-void AiHubController::toggleVoiceSelection(const QString &noteId)
+void AiHubVoiceNotes::toggleVoiceSelection(const QString &noteId)
 {
     if (!voiceIdle())
         return;
-    updateState([&](AiHubState &state) {
+    m_hub.updateState([&](AiHubState &state) {
         state.voiceSelectionMode = true;
         if (!state.selectedVoiceNoteIds.remove(noteId))
             state.selectedVoiceNoteIds.insert(noteId);
     });
 }
 
-QStringList AiHubController::selectedVoiceNotesInOrder() const
+QStringList AiHubVoiceNotes::selectedVoiceNotesInOrder() const
 {
     QStringList ids;
-    if (!m_deps.voice)
+    if (!m_hub.dependencies().voice)
         return ids;
-    for (const AiVoiceNote &note : m_deps.voice->notes()) {
-        if (m_state.selectedVoiceNoteIds.contains(note.id))
+    for (const AiVoiceNote &note : m_hub.dependencies().voice->notes()) {
+        if (m_hub.state().selectedVoiceNoteIds.contains(note.id))
             ids << note.id;
     }
     return ids;
 }
 
-void AiHubController::toggleAllVoiceNotes()
+void AiHubVoiceNotes::toggleAllVoiceNotes()
 {
-    AiVoiceInputController *voice = m_deps.voice;
+    AiVoiceInputController *voice = m_hub.dependencies().voice;
     if (!voice)
         return;
     const QList<AiVoiceNote> notes = voice->notes();
-    updateState([&](AiHubState &state) {
+    m_hub.updateState([&](AiHubState &state) {
         QSet<QString> every;
         for (const AiVoiceNote &note : notes)
             every.insert(note.id);
@@ -206,9 +242,9 @@ void AiHubController::toggleAllVoiceNotes()
     });
 }
 
-void AiHubController::endVoiceSelection()
+void AiHubVoiceNotes::endVoiceSelection()
 {
-    updateState([](AiHubState &state) {
+    m_hub.updateState([](AiHubState &state) {
         state.voiceSelectionMode = false;
         state.selectedVoiceNoteIds.clear();
     });

@@ -1,5 +1,7 @@
-// The hub's sending: the guard and the pending turn, the four submissions, reference images, the attachment
-// sheet's choices and pasting.
+#include "app/controllers/ai_hub/ai_hub_sender.h"
+
+#include "app/controllers/ai_hub/ai_hub_allowance.h"
+#include "app/controllers/ai_hub/ai_hub_assistant_jobs.h"
 #include "app/controllers/ai_hub/ai_hub_controller.h"
 #include "app/controllers/ai_hub/ai_hub_texts.h"
 #include "app/controllers/secretary/ai_voice_input_controller.h"
@@ -13,39 +15,44 @@
 
 using namespace Qt::StringLiterals;
 
-QCoro::Task<> AiHubController::sendChatMessage()
+AiHubSender::AiHubSender(AiHubController &hub)
+    : m_hub(hub)
 {
-    const AiHubState &now = m_state;
-    if (m_disposed || now.sending || !voiceIdle() || now.openingAttachments || now.pickingSourceImages
-        || chatQuotaExhausted() || now.loadingInitial)
+}
+
+QCoro::Task<> AiHubSender::sendChatMessage()
+{
+    const AiHubState &now = m_hub.state();
+    if (m_hub.isDisposed() || now.sending || !m_hub.voiceIsIdle() || now.openingAttachments || now.pickingSourceImages
+        || m_hub.chatQuotaExhausted() || now.loadingInitial)
         co_return;
     const QString key = now.modeKey();
     const QString text = now.chatInput().trimmed();
     if (text.isEmpty())
         co_return;
     AiChatTurn turn;
-    turn.id = u"local-"_s + QString::number(m_clock.nowUtcMicros());
+    turn.id = u"local-"_s + QString::number(m_hub.clock().nowUtcMicros());
     turn.kind = key;
     turn.prompt = text;
-    turn.createdAt = m_clock.nowUtc();
+    turn.createdAt = m_hub.clock().nowUtc();
     if (key == u"image"_s) {
         for (const AiHubSourceImage &image : now.sourceImages)
             turn.images.append(image.previewBytes);
     }
-    updateState([&](AiHubState &state) {
+    m_hub.updateState([&](AiHubState &state) {
         state.sending = true;
         state.pendingTurn = turn;
     });
-    emit scrollToLatest();
-    QPointer<AiHubController> self = this;
+    m_hub.scrollToLatestTurn();
+    QPointer<AiHubController> self = &m_hub;
     QCoro::Task<> submission = key == u"translate"_s ? submitTranslation()
         : key == u"image"_s                          ? submitImage()
         : key == u"script"_s                         ? submitScriptConversion()
                                                      : submitArticle();
     co_await std::move(submission);
-    if (!self || m_disposed)
+    if (!self || m_hub.isDisposed())
         co_return;
-    updateState([&](AiHubState &state) {
+    m_hub.updateState([&](AiHubState &state) {
         // The sent mode's own error: another mode may be shown by now.
         const std::optional<QString> error = state.errorOf(key);
         if (!error) {
@@ -78,125 +85,128 @@ QCoro::Task<> AiHubController::sendChatMessage()
         state.pendingTurn.reset();
         state.sending = false;
     });
-    emit scrollToLatest();
+    m_hub.scrollToLatestTurn();
 }
 
-QCoro::Task<> AiHubController::submitArticle()
+QCoro::Task<> AiHubSender::submitArticle()
 {
     return submitTextJob(false);
 }
 
-QCoro::Task<> AiHubController::submitTranslation()
+QCoro::Task<> AiHubSender::submitTranslation()
 {
     return submitTextJob(true);
 }
 
-void AiHubController::takeStartResult(AiHubState &state, const AiAssistantTextJobStartResult &result) const
+void AiHubSender::takeStartResult(AiHubState &state, const AiAssistantTextJobStartResult &result) const
 {
     if (!result.quota)
         return;
     state.capability = result.quota;
-    state.targetLanguage = normalizeTargetLanguage(result.quota);
+    state.targetLanguage = m_hub.normalizeTargetLanguage(result.quota);
 }
 
-QCoro::Task<> AiHubController::submitTextJob(bool translation)
+QCoro::Task<> AiHubSender::submitTextJob(bool translation)
 {
-    const QString text = (translation ? m_state.translationInput : m_state.articleInput).trimmed();
+    const QString text = (translation ? m_hub.state().translationInput : m_hub.state().articleInput).trimmed();
     const auto setError = [this, translation](std::optional<QString> error) {
-        updateState([&](AiHubState &state) { (translation ? state.translationError : state.articleError) = error; });
+        m_hub.updateState(
+            [&](AiHubState &state) { (translation ? state.translationError : state.articleError) = error; });
     };
     if (text.isEmpty()) {
         setError(translation ? AiHubTexts::translationEmpty : AiHubTexts::articleEmpty);
         co_return;
     }
     // Characters as the composer counts and limits them: grapheme clusters, not UTF-16 units.
-    if (m_state.capability && m_state.capability->limits.textMaxCharacters
-        && graphemeCount(text) > *m_state.capability->limits.textMaxCharacters) {
-        setError(AiHubTexts::textTooLong.arg(*m_state.capability->limits.textMaxCharacters));
+    if (m_hub.state().capability && m_hub.state().capability->limits.textMaxCharacters
+        && AiHubAllowance::graphemeCount(text) > *m_hub.state().capability->limits.textMaxCharacters) {
+        setError(AiHubTexts::textTooLong.arg(*m_hub.state().capability->limits.textMaxCharacters));
         co_return;
     }
     setError(std::nullopt);
-    QPointer<AiHubController> self = this;
-    const std::shared_ptr<AiHubServices> services = m_services;
+    QPointer<AiHubController> self = &m_hub;
+    const std::shared_ptr<AiHubServices> services = m_hub.services();
     std::exception_ptr failure;
     AiAssistantTextJobStartResult result;
     try {
         if (translation)
-            result = co_await services->assistant->startTranslationJob(m_state.targetLanguage, text);
+            result = co_await services->assistant->startTranslationJob(m_hub.state().targetLanguage, text);
         else
             result = co_await services->assistant->startArticleJob(text);
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!self || m_disposed)
+    if (!self || m_hub.isDisposed())
         co_return;
     if (failure) {
-        setError(
-            formatError(failure, translation ? AiHubTexts::translationStartFailed : AiHubTexts::articleStartFailed));
+        setError(AiHubController::formatError(
+            failure, translation ? AiHubTexts::translationStartFailed : AiHubTexts::articleStartFailed));
         co_return;
     }
-    updateState([&](AiHubState &state) {
+    m_hub.updateState([&](AiHubState &state) {
         std::optional<AiAssistantTextJob> &active = translation ? state.activeTranslationJob : state.activeArticleJob;
         QList<AiAssistantTextJob> &jobs = translation ? state.translationJobs : state.articleJobs;
         active = result.job;
-        jobs = mergeAssistantJobs({result.job}, result.job, jobs);
+        jobs = AiHubAssistantJobs::mergeAssistantJobs({result.job}, result.job, jobs);
         takeStartResult(state, result);
     });
-    showNotice(translation ? AiHubTexts::translationSent : AiHubTexts::articleSent);
-    syncTranslationJobsPolling();
+    m_hub.showNotice(translation ? AiHubTexts::translationSent : AiHubTexts::articleSent);
+    m_hub.syncTranslationJobsPolling();
 }
 
-QCoro::Task<> AiHubController::submitImage()
+QCoro::Task<> AiHubSender::submitImage()
 {
-    const QString prompt = m_state.imagePrompt.trimmed();
+    const QString prompt = m_hub.state().imagePrompt.trimmed();
     if (prompt.isEmpty()) {
-        updateState([](AiHubState &state) { state.imageError = AiHubTexts::imagePromptEmpty; });
+        m_hub.updateState([](AiHubState &state) { state.imageError = AiHubTexts::imagePromptEmpty; });
         co_return;
     }
-    updateState([](AiHubState &state) { state.imageError.reset(); });
+    m_hub.updateState([](AiHubState &state) { state.imageError.reset(); });
     QList<AiImageSourceAsset> assets;
-    for (const AiHubSourceImage &image : m_state.sourceImages)
+    for (const AiHubSourceImage &image : m_hub.state().sourceImages)
         assets.append(image.asset);
-    QPointer<AiHubController> self = this;
-    const std::shared_ptr<AiHubServices> services = m_services;
+    QPointer<AiHubController> self = &m_hub;
+    const std::shared_ptr<AiHubServices> services = m_hub.services();
     std::exception_ptr failure;
     AiAssistantTextJobStartResult result;
     try {
-        result = co_await services->images->startImageJob(effectiveImageDimensionPx(), prompt, assets);
+        result = co_await services->images->startImageJob(m_hub.effectiveImageDimensionPx(), prompt, assets);
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!self || m_disposed)
+    if (!self || m_hub.isDisposed())
         co_return;
     if (failure) {
-        updateState([&](AiHubState &state) { state.imageError = formatError(failure, AiHubTexts::imageStartFailed); });
+        m_hub.updateState([&](AiHubState &state) {
+            state.imageError = AiHubController::formatError(failure, AiHubTexts::imageStartFailed);
+        });
         co_return;
     }
-    updateState([&](AiHubState &state) {
+    m_hub.updateState([&](AiHubState &state) {
         state.activeImageJob = result.job;
-        state.imageJobs = mergeAssistantJobs({result.job}, result.job, state.imageJobs);
+        state.imageJobs = AiHubAssistantJobs::mergeAssistantJobs({result.job}, result.job, state.imageJobs);
         takeStartResult(state, result);
     });
-    showNotice(AiHubTexts::imageSent);
-    syncTranslationJobsPolling();
+    m_hub.showNotice(AiHubTexts::imageSent);
+    m_hub.syncTranslationJobsPolling();
 }
 
-QCoro::Task<> AiHubController::submitScriptConversion()
+QCoro::Task<> AiHubSender::submitScriptConversion()
 {
-    const QString text = m_state.scriptInput;
+    const QString text = m_hub.state().scriptInput;
     if (text.trimmed().isEmpty()) {
-        updateState([](AiHubState &state) { state.scriptError = AiHubTexts::scriptEmpty; });
+        m_hub.updateState([](AiHubState &state) { state.scriptError = AiHubTexts::scriptEmpty; });
         co_return;
     }
-    updateState([](AiHubState &state) { state.scriptError.reset(); });
-    QPointer<AiHubController> self = this;
-    const std::shared_ptr<AiHubServices> services = m_services;
+    m_hub.updateState([](AiHubState &state) { state.scriptError.reset(); });
+    QPointer<AiHubController> self = &m_hub;
+    const std::shared_ptr<AiHubServices> services = m_hub.services();
     std::exception_ptr failure;
     QString output;
     try {
-        if (m_state.scriptDirection == ScriptDirection::KyrToZaze) {
+        if (m_hub.state().scriptDirection == ScriptDirection::KyrToZaze) {
             // A long text converts on a worker.
-            const bool kazakhOnly = m_state.scriptKazakhOnly;
+            const bool kazakhOnly = m_hub.state().scriptKazakhOnly;
             QCoro::Task<QString> converting = threadHandOff::run([text, kazakhOnly] {
                 return kazakhOnly ? Kz2ZazeService::kz2zazeKazakhOnly(text) : Kz2ZazeService::kz2zaze(text);
             });
@@ -207,35 +217,35 @@ QCoro::Task<> AiHubController::submitScriptConversion()
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!self || m_disposed)
+    if (!self || m_hub.isDisposed())
         co_return;
-    updateState([&](AiHubState &state) {
+    m_hub.updateState([&](AiHubState &state) {
         if (failure)
-            state.scriptError = formatError(failure, AiHubTexts::scriptFailed);
+            state.scriptError = AiHubController::formatError(failure, AiHubTexts::scriptFailed);
         else
             state.scriptOutput = output;
     });
 }
 
-QCoro::Task<> AiHubController::pickSourceImages()
+QCoro::Task<> AiHubSender::pickSourceImages()
 {
-    if (m_disposed)
+    if (m_hub.isDisposed())
         co_return;
-    if (m_state.sourceImages.size() >= AiHubState::kMaxSourceImages) {
-        updateState([](AiHubState &state) { state.imageError = AiHubTexts::tooManyImages; });
+    if (m_hub.state().sourceImages.size() >= AiHubState::kMaxSourceImages) {
+        m_hub.updateState([](AiHubState &state) { state.imageError = AiHubTexts::tooManyImages; });
         co_return;
     }
-    const QString key = m_state.modeKey();
-    QPointer<AiHubController> self = this;
+    const QString key = m_hub.state().modeKey();
+    QPointer<AiHubController> self = &m_hub;
     std::exception_ptr failure;
     try {
-        QCoro::Task<QList<AiChatPickedImage>> picking
-            = m_deps.attachments->pickImages(AiHubState::kMaxSourceImages - int(m_state.sourceImages.size()));
+        QCoro::Task<QList<AiChatPickedImage>> picking = m_hub.dependencies().attachments->pickImages(
+            AiHubState::kMaxSourceImages - int(m_hub.state().sourceImages.size()));
         const QList<AiChatPickedImage> picked = co_await std::move(picking);
-        if (self && !m_disposed && !picked.isEmpty()) {
-            const qsizetype room = AiHubState::kMaxSourceImages - m_state.sourceImages.size();
+        if (self && !m_hub.isDisposed() && !picked.isEmpty()) {
+            const qsizetype room = AiHubState::kMaxSourceImages - m_hub.state().sourceImages.size();
             const QList<AiChatPickedImage> kept = picked.mid(0, std::max<qsizetype>(0, room));
-            updateState([](AiHubState &state) {
+            m_hub.updateState([](AiHubState &state) {
                 state.pickingSourceImages = true;
                 state.imageError.reset();
             });
@@ -247,9 +257,9 @@ QCoro::Task<> AiHubController::pickSourceImages()
                 AiImageSourceAsset asset = co_await std::move(preparing);
                 prepared.append({asset, asset.bytes});
             }
-            if (!self || m_disposed)
+            if (!self || m_hub.isDisposed())
                 co_return; // the hub went meanwhile: the images are dropped
-            updateState([&](AiHubState &state) {
+            m_hub.updateState([&](AiHubState &state) {
                 state.sourceImages.append(prepared);
                 if (key != u"image"_s && state.imagePrompt.trimmed().isEmpty()) {
                     const AiHubSection section = state.section;
@@ -263,37 +273,37 @@ QCoro::Task<> AiHubController::pickSourceImages()
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!self || m_disposed)
+    if (!self || m_hub.isDisposed())
         co_return;
     if (failure) {
-        const QString message = formatError(failure, AiHubTexts::pickFailed);
-        updateState([&](AiHubState &state) { state.imageError = message; });
+        const QString message = AiHubController::formatError(failure, AiHubTexts::pickFailed);
+        m_hub.updateState([&](AiHubState &state) { state.imageError = message; });
         if (key != u"image"_s)
-            showNotice(message, true);
+            m_hub.showNotice(message, true);
     }
-    updateState([](AiHubState &state) { state.pickingSourceImages = false; });
+    m_hub.updateState([](AiHubState &state) { state.pickingSourceImages = false; });
 }
 
-void AiHubController::removeSourceImageAt(int index)
+void AiHubSender::removeSourceImageAt(int index)
 {
-    updateState([index](AiHubState &state) {
+    m_hub.updateState([index](AiHubState &state) {
         if (index >= 0 && index < state.sourceImages.size())
             state.sourceImages.removeAt(index);
         state.imageError.reset();
     });
 }
 
-QCoro::Task<> AiHubController::openChatAttachments()
+QCoro::Task<> AiHubSender::openChatAttachments()
 {
-    if (m_disposed)
+    if (m_hub.isDisposed())
         co_return;
-    QPointer<AiHubController> self = this;
-    if (AiVoiceInputController *voice = m_deps.voice)
+    QPointer<AiHubController> self = &m_hub;
+    if (AiVoiceInputController *voice = m_hub.dependencies().voice)
         co_await voice->cancel();
-    if (!self || m_disposed || !m_deps.chooseAttachment)
+    if (!self || m_hub.isDisposed() || !m_hub.dependencies().chooseAttachment)
         co_return;
-    const std::optional<QString> choice = co_await m_deps.chooseAttachment();
-    if (!self || m_disposed || !choice)
+    const std::optional<QString> choice = co_await m_hub.dependencies().chooseAttachment();
+    if (!self || m_hub.isDisposed() || !choice)
         co_return;
     if (*choice == u"image"_s)
         co_await pickSourceImages();
@@ -301,22 +311,22 @@ QCoro::Task<> AiHubController::openChatAttachments()
         co_await attachMedia(*choice);
 }
 
-QCoro::Task<> AiHubController::attachMedia(QString choice)
+QCoro::Task<> AiHubSender::attachMedia(QString choice)
 {
-    updateState([](AiHubState &state) { state.openingAttachments = true; });
-    QPointer<AiHubController> self = this;
+    m_hub.updateState([](AiHubState &state) { state.openingAttachments = true; });
+    QPointer<AiHubController> self = &m_hub;
     std::exception_ptr failure;
     try {
         // Both video rows open the one-file picker for video files; the audio row takes audio or video.
         QCoro::Task<std::shared_ptr<AiChatMediaAttachment>> picking = choice == u"audio"
-            ? m_deps.attachments->pickMedia(false)
-            : (choice == u"video-file"_s ? m_deps.attachments->pickMediaFile(true)
-                                         : m_deps.attachments->pickMedia(true));
+            ? m_hub.dependencies().attachments->pickMedia(false)
+            : (choice == u"video-file"_s ? m_hub.dependencies().attachments->pickMediaFile(true)
+                                         : m_hub.dependencies().attachments->pickMedia(true));
         const std::shared_ptr<AiChatMediaAttachment> media = co_await std::move(picking);
         if (media) {
-            if (self && !m_disposed && m_deps.voice) {
+            if (self && !m_hub.isDisposed() && m_hub.dependencies().voice) {
                 try {
-                    co_await m_deps.voice->enqueueFile(
+                    co_await m_hub.dependencies().voice->enqueueFile(
                         media->path, media->isVideo, media->name, media->durationSeconds);
                 } catch (...) {
                     failure = std::current_exception();
@@ -327,19 +337,19 @@ QCoro::Task<> AiHubController::attachMedia(QString choice)
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!self || m_disposed)
+    if (!self || m_hub.isDisposed())
         co_return;
     if (failure)
-        showNotice(formatError(failure, AiHubTexts::mediaFailed), true);
-    updateState([](AiHubState &state) { state.openingAttachments = false; });
+        m_hub.showNotice(AiHubController::formatError(failure, AiHubTexts::mediaFailed), true);
+    m_hub.updateState([](AiHubState &state) { state.openingAttachments = false; });
 }
 
-void AiHubController::pasteScriptInput()
+void AiHubSender::pasteScriptInput()
 {
-    if (!m_deps.clipboardText)
+    if (!m_hub.dependencies().clipboardText)
         return;
-    const QString text = m_deps.clipboardText();
+    const QString text = m_hub.dependencies().clipboardText();
     if (text.isEmpty())
         return;
-    updateState([&](AiHubState &state) { state.scriptInput = text; });
+    m_hub.updateState([&](AiHubState &state) { state.scriptInput = text; });
 }

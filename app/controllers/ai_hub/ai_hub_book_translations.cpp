@@ -1,5 +1,5 @@
-// The hub's book translation mode: topics, the merged job list with its notices and 8 s poll, the book search
-// and starting a translation.
+#include "app/controllers/ai_hub/ai_hub_book_translations.h"
+
 #include "app/controllers/ai_hub/ai_book_texts.h"
 #include "app/controllers/ai_hub/ai_hub_controller.h"
 #include "app/services/ai_hub/ai_book_translation_service.h"
@@ -36,7 +36,14 @@ QString finishedJobName(const AiBookTranslationJob &job)
 
 } // namespace
 
-std::optional<QString> AiHubController::bookJobKey(const AiBookTranslationJob &job)
+AiHubBookTranslations::AiHubBookTranslations(AiHubController &hub)
+    : m_hub(hub)
+    , m_unlisted(
+          hub.clock(), std::chrono::duration_cast<std::chrono::milliseconds>(AiHubController::kUnlistedJobPollLimit))
+{
+}
+
+std::optional<QString> AiHubBookTranslations::bookJobKey(const AiBookTranslationJob &job)
 {
     if (const QString id = trimmedLower(job.id); !id.isEmpty())
         return u"job:"_s + id;
@@ -48,14 +55,14 @@ std::optional<QString> AiHubController::bookJobKey(const AiBookTranslationJob &j
     return std::nullopt;
 }
 
-QList<AiBookTranslationJob> AiHubController::mergeBookJobs(const QList<AiBookTranslationJob> &fetched) const
+QList<AiBookTranslationJob> AiHubBookTranslations::mergeBookJobs(const QList<AiBookTranslationJob> &fetched) const
 {
     // An empty answer says nothing about the jobs shown, and a job the server stops listing stays.
     if (fetched.isEmpty())
-        return m_state.bookJobs;
+        return m_hub.state().bookJobs;
     QStringList order;
     QHash<QString, AiBookTranslationJob> byKey;
-    for (const QList<AiBookTranslationJob> *list : {&m_state.bookJobs, &fetched}) {
+    for (const QList<AiBookTranslationJob> *list : {&m_hub.state().bookJobs, &fetched}) {
         for (const AiBookTranslationJob &job : *list) {
             const std::optional<QString> key = bookJobKey(job);
             if (!key)
@@ -78,47 +85,48 @@ QList<AiBookTranslationJob> AiHubController::mergeBookJobs(const QList<AiBookTra
     return merged;
 }
 
-bool AiHubController::hasRunningBookJobs() const
+bool AiHubBookTranslations::hasRunningBookJobs() const
 {
-    return std::ranges::any_of(m_state.bookJobs, [](const AiBookTranslationJob &job) { return job.isRunning(); });
+    return std::ranges::any_of(m_hub.state().bookJobs, [](const AiBookTranslationJob &job) { return job.isRunning(); });
 }
 
-void AiHubController::syncCompletedBookNotifications(const QList<AiBookTranslationJob> &jobs)
+void AiHubBookTranslations::syncCompletedBookNotifications(const QList<AiBookTranslationJob> &jobs)
 {
-    if (m_disposed)
+    if (m_hub.isDisposed())
         return;
     for (const AiBookTranslationJob &job : jobs) {
         const std::optional<QString> key = bookJobKey(job);
-        if (!key || !isFinishedStatus(job.status) || m_state.notifiedBookJobIds.contains(*key))
+        if (!key || !isFinishedStatus(job.status) || m_hub.state().notifiedBookJobIds.contains(*key))
             continue;
-        m_state.notifiedBookJobIds.insert(*key);
-        showNotice(AiBookTexts::finishedPrefix + finishedJobName(job));
+        m_hub.bookkeeping().notifiedBookJobIds.insert(*key);
+        m_hub.showNotice(AiBookTexts::finishedPrefix + finishedJobName(job));
     }
 }
 
-void AiHubController::syncBookJobsPolling()
+void AiHubBookTranslations::syncBookJobsPolling()
 {
-    if (m_disposed)
+    if (m_hub.isDisposed())
         return;
-    const bool worthIt = std::ranges::any_of(m_state.bookJobs, [this](const AiBookTranslationJob &job) {
+    const bool worthIt = std::ranges::any_of(m_hub.state().bookJobs, [this](const AiBookTranslationJob &job) {
         const std::optional<QString> key = bookJobKey(job);
-        return job.isRunning() && (!key || worthPolling(m_bookUnlistedSince, *key));
+        return job.isRunning() && (!key || m_unlisted.worthPolling(*key));
     });
     if (worthIt) {
-        if (!m_bookPoll.isActive()) {
+        if (!m_poll.isActive()) {
             // Ticks do not wait for an earlier refresh; the poll goes on while the sheet is closed.
-            m_bookPoll = m_clock.periodic(std::chrono::duration_cast<std::chrono::milliseconds>(kBookJobsPollInterval),
+            m_poll = m_hub.clock().periodic(
+                std::chrono::duration_cast<std::chrono::milliseconds>(AiHubController::kBookJobsPollInterval),
                 [this] { GlobalErrorHandler::startGuarded(refreshBookJobs(true)); });
         }
     } else {
-        m_bookPoll.cancel();
+        m_poll.cancel();
     }
-    m_state.bookJobsPolling = m_bookPoll.isActive();
+    m_hub.bookkeeping().bookJobsPolling = m_poll.isActive();
 }
 
-QCoro::Task<> AiHubController::refreshBookWorkflowData(bool silent)
+QCoro::Task<> AiHubBookTranslations::refreshBookWorkflowData(bool silent)
 {
-    if (!canManageBookTranslations())
+    if (!m_hub.canManageBookTranslations())
         co_return;
     QCoro::Task<> topics = refreshBookTopics(silent);
     QCoro::Task<> jobs = refreshBookJobs(silent);
@@ -126,18 +134,18 @@ QCoro::Task<> AiHubController::refreshBookWorkflowData(bool silent)
     co_await std::move(jobs);
 }
 
-QCoro::Task<> AiHubController::refreshBookTopics(bool silent)
+QCoro::Task<> AiHubBookTranslations::refreshBookTopics(bool silent)
 {
-    if (m_disposed || !canManageBookTranslations() || !m_services->books)
+    if (m_hub.isDisposed() || !m_hub.canManageBookTranslations() || !m_hub.services()->books)
         co_return;
-    QPointer<AiHubController> self = this;
-    const std::shared_ptr<AiHubServices> services = m_services;
+    QPointer<AiHubController> self = &m_hub;
+    const std::shared_ptr<AiHubServices> services = m_hub.services();
     try {
         QCoro::Task<QList<AiBookTranslationTopic>> fetching = services->books->fetchTopics();
         const QList<AiBookTranslationTopic> topics = co_await std::move(fetching);
-        if (!self || m_disposed)
+        if (!self || m_hub.isDisposed())
             co_return;
-        updateState([&](AiHubState &state) {
+        m_hub.updateState([&](AiHubState &state) {
             const std::optional<AiBookTranslationTopic> previous = state.selectedBookTopic;
             state.bookTopics = topics;
             state.selectedBookTopic.reset();
@@ -151,21 +159,21 @@ QCoro::Task<> AiHubController::refreshBookTopics(bool silent)
                 state.selectedBookTopic = topics.first();
         });
     } catch (...) {
-        if (!self || m_disposed || silent)
+        if (!self || m_hub.isDisposed() || silent)
             co_return;
-        const QString message = formatError(std::current_exception(), AiBookTexts::topicsFailed);
-        updateState([&](AiHubState &state) { state.bookJobsError = message; });
+        const QString message = AiHubController::formatError(std::current_exception(), AiBookTexts::topicsFailed);
+        m_hub.updateState([&](AiHubState &state) { state.bookJobsError = message; });
     }
 }
 
-QCoro::Task<> AiHubController::refreshBookJobs(bool silent)
+QCoro::Task<> AiHubBookTranslations::refreshBookJobs(bool silent)
 {
-    if (m_disposed || !canManageBookTranslations() || !m_services->books)
+    if (m_hub.isDisposed() || !m_hub.canManageBookTranslations() || !m_hub.services()->books)
         co_return;
-    QPointer<AiHubController> self = this;
-    const std::shared_ptr<AiHubServices> services = m_services;
+    QPointer<AiHubController> self = &m_hub;
+    const std::shared_ptr<AiHubServices> services = m_hub.services();
     if (!silent) {
-        updateState([](AiHubState &state) {
+        m_hub.updateState([](AiHubState &state) {
             state.loadingBookJobs = true;
             state.bookJobsError.reset();
         });
@@ -173,7 +181,7 @@ QCoro::Task<> AiHubController::refreshBookJobs(bool silent)
     try {
         QCoro::Task<QList<AiBookTranslationJob>> fetching = services->books->fetchJobs();
         const QList<AiBookTranslationJob> fetched = co_await std::move(fetching);
-        if (!self || m_disposed)
+        if (!self || m_hub.isDisposed())
             co_return;
         const QList<AiBookTranslationJob> merged = mergeBookJobs(fetched);
         syncCompletedBookNotifications(merged);
@@ -185,17 +193,17 @@ QCoro::Task<> AiHubController::refreshBookJobs(bool silent)
         for (const AiBookTranslationJob &job : merged)
             if (const std::optional<QString> key = bookJobKey(job); key && job.isRunning())
                 running.append(*key);
-        noteUnlisted(m_bookUnlistedSince, running, listed, m_clock.steadyMicros() / 1000);
-        updateState([&](AiHubState &state) {
+        m_unlisted.note(running, listed);
+        m_hub.updateState([&](AiHubState &state) {
             state.bookJobs = merged;
             state.bookJobsError.reset();
             state.loadingBookJobs = false;
         });
     } catch (...) {
-        if (!self || m_disposed)
+        if (!self || m_hub.isDisposed())
             co_return;
-        const QString message = formatError(std::current_exception(), AiBookTexts::jobsFailed);
-        updateState([&](AiHubState &state) {
+        const QString message = AiHubController::formatError(std::current_exception(), AiBookTexts::jobsFailed);
+        m_hub.updateState([&](AiHubState &state) {
             state.loadingBookJobs = false;
             if (!silent)
                 state.bookJobsError = message;
@@ -204,29 +212,29 @@ QCoro::Task<> AiHubController::refreshBookJobs(bool silent)
     syncBookJobsPolling();
 }
 
-void AiHubController::setBookInputs(QString search, QString request, QString instructions)
+void AiHubBookTranslations::setBookInputs(QString search, QString request, QString instructions)
 {
-    updateState([&](AiHubState &state) {
+    m_hub.updateState([&](AiHubState &state) {
         state.bookSearchInput = std::move(search);
         state.bookRequestInput = std::move(request);
         state.bookInstructionsInput = std::move(instructions);
     });
 }
 
-void AiHubController::chooseBookResult(const std::optional<AiBookSearchResult> &result)
+void AiHubBookTranslations::chooseBookResult(const std::optional<AiBookSearchResult> &result)
 {
-    updateState([&](AiHubState &state) { state.selectedBookResult = result; });
+    m_hub.updateState([&](AiHubState &state) { state.selectedBookResult = result; });
 }
 
-void AiHubController::chooseBookTopic(const AiBookTranslationTopic &topic)
+void AiHubBookTranslations::chooseBookTopic(const AiBookTranslationTopic &topic)
 {
-    updateState([&](AiHubState &state) { state.selectedBookTopic = topic; });
+    m_hub.updateState([&](AiHubState &state) { state.selectedBookTopic = topic; });
 }
 
-void AiHubController::clearBookForm()
+void AiHubBookTranslations::clearBookForm()
 {
     // The chosen topic, the jobs and their message stay.
-    updateState([](AiHubState &state) {
+    m_hub.updateState([](AiHubState &state) {
         state.bookSearchInput.clear();
         state.bookRequestInput.clear();
         state.bookInstructionsInput.clear();
@@ -236,27 +244,27 @@ void AiHubController::clearBookForm()
     });
 }
 
-QCoro::Task<> AiHubController::searchBooks()
+QCoro::Task<> AiHubBookTranslations::searchBooks()
 {
-    if (m_disposed || !m_services->books)
+    if (m_hub.isDisposed() || !m_hub.services()->books)
         co_return;
-    const QString query = m_state.bookSearchInput.trimmed();
+    const QString query = m_hub.state().bookSearchInput.trimmed();
     if (query.isEmpty()) {
-        updateState([](AiHubState &state) { state.bookSearchError = AiBookTexts::emptySearch; });
+        m_hub.updateState([](AiHubState &state) { state.bookSearchError = AiBookTexts::emptySearch; });
         co_return;
     }
-    updateState([](AiHubState &state) {
+    m_hub.updateState([](AiHubState &state) {
         state.searchingBooks = true;
         state.bookSearchError.reset();
     });
-    QPointer<AiHubController> self = this;
-    const std::shared_ptr<AiHubServices> services = m_services;
+    QPointer<AiHubController> self = &m_hub;
+    const std::shared_ptr<AiHubServices> services = m_hub.services();
     try {
         QCoro::Task<QList<AiBookSearchResult>> searching = services->books->searchBooks(query);
         const QList<AiBookSearchResult> results = co_await std::move(searching);
-        if (!self || m_disposed)
+        if (!self || m_hub.isDisposed())
             co_return;
-        updateState([&](AiHubState &state) {
+        m_hub.updateState([&](AiHubState &state) {
             state.bookSearchResults = results;
             state.searchingBooks = false;
             if (results.isEmpty()) {
@@ -274,53 +282,53 @@ QCoro::Task<> AiHubController::searchBooks()
             }
         });
     } catch (...) {
-        if (!self || m_disposed)
+        if (!self || m_hub.isDisposed())
             co_return;
-        const QString message = formatError(std::current_exception(), AiBookTexts::searchFailed);
-        updateState([&](AiHubState &state) {
+        const QString message = AiHubController::formatError(std::current_exception(), AiBookTexts::searchFailed);
+        m_hub.updateState([&](AiHubState &state) {
             state.bookSearchError = message;
             state.searchingBooks = false;
         });
     }
 }
 
-QCoro::Task<> AiHubController::startBookTranslation()
+QCoro::Task<> AiHubBookTranslations::startBookTranslation()
 {
-    if (m_disposed || !m_services->books)
+    if (m_hub.isDisposed() || !m_hub.services()->books)
         co_return;
-    if (!canManageBookTranslations()) {
-        updateState([](AiHubState &state) { state.bookJobsError = AiBookTexts::notAllowed; });
+    if (!m_hub.canManageBookTranslations()) {
+        m_hub.updateState([](AiHubState &state) { state.bookJobsError = AiBookTexts::notAllowed; });
         co_return;
     }
-    const AiHubState &now = m_state;
+    const AiHubState &now = m_hub.state();
     const std::optional<qint64> limit = now.capability ? now.capability->limits.textMaxCharacters : std::nullopt;
     if (limit && now.bookInstructionsInput.trimmed().size() > *limit) {
         const QString message = AiBookTexts::instructionsTooLong.arg(*limit);
-        updateState([&](AiHubState &state) { state.bookJobsError = message; });
+        m_hub.updateState([&](AiHubState &state) { state.bookJobsError = message; });
         co_return;
     }
     if (!now.selectedBookResult && now.bookRequestInput.trimmed().isEmpty()) {
-        updateState([](AiHubState &state) { state.bookJobsError = AiBookTexts::nothingChosen; });
+        m_hub.updateState([](AiHubState &state) { state.bookJobsError = AiBookTexts::nothingChosen; });
         co_return;
     }
     const QString manual = now.bookRequestInput;
     const QString instructions = now.bookInstructionsInput;
     const std::optional<AiBookSearchResult> book = now.selectedBookResult;
     const std::optional<AiBookTranslationTopic> topic = now.selectedBookTopic;
-    updateState([](AiHubState &state) {
+    m_hub.updateState([](AiHubState &state) {
         state.startingBookTranslation = true;
         state.bookJobsError.reset();
     });
-    QPointer<AiHubController> self = this;
-    const std::shared_ptr<AiHubServices> services = m_services;
+    QPointer<AiHubController> self = &m_hub;
+    const std::shared_ptr<AiHubServices> services = m_hub.services();
     try {
         QCoro::Task<AiBookTranslationJob> starting
             = services->books->startTranslation(manual, instructions, book, topic);
         const AiBookTranslationJob job = co_await std::move(starting);
-        if (!self || m_disposed)
+        if (!self || m_hub.isDisposed())
             co_return;
         const std::optional<QString> key = bookJobKey(job);
-        updateState([&](AiHubState &state) {
+        m_hub.updateState([&](AiHubState &state) {
             QList<AiBookTranslationJob> jobs {job};
             for (const AiBookTranslationJob &other : state.bookJobs) {
                 if (!key || bookJobKey(other) != key)
@@ -328,15 +336,15 @@ QCoro::Task<> AiHubController::startBookTranslation()
             }
             state.bookJobs = jobs;
         });
-        showNotice(AiBookTexts::queued);
+        m_hub.showNotice(AiBookTexts::queued);
         QCoro::Task<> refreshing = refreshBookJobs(false);
         co_await std::move(refreshing);
     } catch (...) {
-        if (!self || m_disposed)
+        if (!self || m_hub.isDisposed())
             co_return;
-        const QString message = formatError(std::current_exception(), AiBookTexts::startFailed);
-        updateState([&](AiHubState &state) { state.bookJobsError = message; });
+        const QString message = AiHubController::formatError(std::current_exception(), AiBookTexts::startFailed);
+        m_hub.updateState([&](AiHubState &state) { state.bookJobsError = message; });
     }
-    if (self && !m_disposed)
-        updateState([](AiHubState &state) { state.startingBookTranslation = false; });
+    if (self && !m_hub.isDisposed())
+        m_hub.updateState([](AiHubState &state) { state.startingBookTranslation = false; });
 }
