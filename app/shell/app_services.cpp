@@ -1,5 +1,6 @@
 #include "app/shell/app_services.h"
 
+#include "app/platform/system_clock.h"
 #include "app/services/account/user_service.h"
 #include "app/services/ai_hub/ai_assistant_service.h"
 #include "app/services/ai_hub/article_ai_service.h"
@@ -82,6 +83,12 @@ AppServices &AppServices::current()
 ServiceRegistry &AppServices::registry() const
 {
     return m_registry ? *m_registry : ServiceRegistry::current();
+}
+
+Clock &AppServices::clock()
+{
+    static SystemClock *const processClock = new SystemClock; // never destroyed: the fallback's services outlive it
+    return *processClock;
 }
 
 UserService &AppServices::users()

@@ -8,6 +8,7 @@ class ArticleService;
 class AuthorService;
 class BookRepository;
 class BookService;
+class Clock;
 class CourseService;
 class ErrorReportingService;
 class HttpClient;
@@ -45,6 +46,9 @@ public:
     {
         return registry().has<T>();
     }
+
+    // The process's real clock, which the owner hands the services it makes; it outlives them all.
+    Clock &clock();
 
     UserService &users();
     ArticleService &articles();

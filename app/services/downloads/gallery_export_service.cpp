@@ -1,8 +1,6 @@
 #include "app/services/downloads/gallery_export_service.h"
 
-#include "app/platform/system_clock.h"
 #include "app/services/downloads/downloads_texts.h"
-#include "app/services/startup/service_registry.h"
 #include "engine/thread_hand_off.h"
 
 #include <QDir>
@@ -165,13 +163,6 @@ Outcome copyVideo(const QString &source, qint64 nowMs)
 GalleryExportService::GalleryExportService(Clock &clock)
     : m_clock(clock)
 {
-}
-
-GalleryExportService &GalleryExportService::instance()
-{
-    static SystemClock clock;
-    return ServiceRegistry::current().get<GalleryExportService>(
-        [] { return std::make_shared<GalleryExportService>(clock); });
 }
 
 QCoro::Task<bool> GalleryExportService::savePngBytes(QByteArray bytes, QString baseName)

@@ -3,7 +3,6 @@
 #include "app/config/api_config.h"
 #include "app/platform/http_client.h"
 #include "app/platform/http_time_limit.h"
-#include "app/platform/system_clock.h"
 #include "app/services/downloads/body_streamer.h"
 #include "app/services/downloads/download_texts.h"
 #include "app/utils/async/single_flight.h"
@@ -90,12 +89,6 @@ struct ImageDownloader::State {
     QHash<QString, QString> paths;
     std::map<QString, SingleFlight<QString>> inFlight;
 };
-
-ImageDownloader::Dependencies ImageDownloader::Dependencies::process()
-{
-    static SystemClock clock;
-    return Dependencies {ApiConfig::instance(), clock, processDownloadClients()};
-}
 
 ImageDownloader::ImageDownloader(QString bookId, QString bookDir, Dependencies dependencies)
 {
