@@ -2,15 +2,36 @@
 // and its place in AppServices::end() says when it goes.
 
 #include "app/config/api_config.h"
+#include "app/platform/startup_probe.h"
+#include "app/services/account/user_service.h"
+#include "app/services/articles/article_thumbnail_cache_service.h"
 #include "app/services/books/book_local_db.h"
+#include "app/services/books/book_repository.h"
 #include "app/services/downloads/download_client.h"
 #include "app/services/downloads/download_manager.h"
 #include "app/services/downloads/gallery_export_service.h"
 #include "app/services/downloads/image_cache_manager.h"
 #include "app/services/downloads/image_downloader.h"
+#include "app/services/error_reporting/error_reporting_service.h"
+#include "app/services/home/background_sync_service.h"
+#include "app/services/home/process_background_sync_catalogue.h"
+#include "app/services/home/process_background_sync_services.h"
+#include "app/services/images/picture_source_loader.h"
+#include "app/services/offline_snapshots/offline_snapshot_service.h"
+#include "app/services/progress/book_content_presence.h"
+#include "app/services/progress/book_continue_reading_service.h"
+#include "app/services/progress/daily_reading_goal_service.h"
+#include "app/services/progress/device_reading_reminder_notifications.h"
+#include "app/services/progress/reading_reminder_service.h"
+#include "app/services/read_aloud/zelmora_tts_runtime.h"
+#include "app/services/read_aloud/zelmora_tts_voice_preferences.h"
+#include "app/services/recommendations/home_interest_service.h"
 #include "app/services/server_access/routing_http_client.h"
 #include "app/services/startup/service_registry.h"
-#include "app/shell/app_services.h"
+#include "app/services/support/support_notification_service.h"
+#include "app/services/update/update_service.h"
+#include "app/storage/content_cache_setup.h"
+#include "app/storage/kv_store_factory.h"
 #include "app/storage/storage_paths.h"
 #include "app/storage/token_store.h"
 
@@ -59,4 +80,132 @@ GalleryExportService &GalleryExportService::instance()
 ImageDownloader::Dependencies ImageDownloader::Dependencies::process()
 {
     return Dependencies {ApiConfig::instance(), AppServices::current().clock(), processDownloadClients()};
+}
+
+// Progress.
+
+DailyReadingGoalService &DailyReadingGoalService::instance()
+{
+    return ServiceRegistry::current().get<DailyReadingGoalService>([] {
+        return std::make_shared<DailyReadingGoalService>(
+            nullptr, AppServices::current().clock(), []() -> QCoro::Task<std::optional<QString>> {
+                TokenStore *tokens = co_await TokenStore::getInstance();
+                co_return co_await tokens->readToken();
+            });
+    });
+}
+
+BookContinueReadingService &BookContinueReadingService::instance()
+{
+    return ServiceRegistry::current().get<BookContinueReadingService>([] {
+        return std::make_shared<BookContinueReadingService>(
+            nullptr, AppServices::current().clock(),
+            []() -> QCoro::Task<QList<BookModel>> {
+                co_return co_await BookLocalDb::instance().getBooks({.includeDeleted = true, .includeInactive = true});
+            },
+            isBookContentOnDevice);
+    });
+}
+
+ReadingReminderService &ReadingReminderService::instance()
+{
+    return ServiceRegistry::current().get<ReadingReminderService>([] {
+        SupportNotificationService &support = SupportNotificationService::instance();
+        BookContinueReadingService &reading = BookContinueReadingService::instance();
+        return std::make_shared<ReadingReminderService>(
+            ReadingReminderService::Dependencies {AppServices::current().clock(), nullptr,
+                [&reading](QString ownerId) { return reading.load(std::move(ownerId)); },
+                std::make_shared<DeviceReadingReminderNotifications>(support), &reading.changes(),
+                &support.accountChanges(), [&support] { return support.boundUser(); }});
+    });
+}
+
+// Pictures.
+
+PictureSourceLoader &PictureSourceLoader::shared()
+{
+    return ServiceRegistry::current().get<PictureSourceLoader>([] {
+        auto loader
+            = std::make_shared<PictureSourceLoader>(RoutingHttpClient::shared(), AppServices::current().clock());
+        // Pictures kept for offline use live in the image cache folder, which its manager keeps under its cap.
+        loader->setDiskFolder([] { return ImageCacheManager::instance().getCacheDirectory(); });
+        return loader;
+    });
+}
+
+// Recommendations.
+
+HomeInterestService &HomeInterestService::instance()
+{
+    return ServiceRegistry::current().get<HomeInterestService>(
+        [] { return std::make_shared<HomeInterestService>(nullptr, AppServices::current().clock()); });
+}
+
+// Read-aloud.
+
+ZelmoraTtsRuntime &ZelmoraTtsRuntime::instance()
+{
+    return ServiceRegistry::current().get<ZelmoraTtsRuntime>([] {
+        return std::make_shared<ZelmoraTtsRuntime>(
+            ContentCacheSetup::hostMessenger().value_or(BinaryMessenger().peer()), AppServices::current().clock());
+    });
+}
+
+ZelmoraTtsVoicePreferences &ZelmoraTtsVoicePreferences::instance()
+{
+    return ServiceRegistry::current().get<ZelmoraTtsVoicePreferences>([] {
+        return std::make_shared<ZelmoraTtsVoicePreferences>(
+            ZelmoraTtsVoicePreferences::Dependencies {.openStore = [] { return createStore(); },
+                .http = RoutingHttpClient::shared(),
+                .popularUrl = QUrl(ApiConfig::instance().apiUrl(u"/api/tts/voices/popular")),
+                .clock = AppServices::current().clock(),
+                .sendChoice = [](QString voice) -> QCoro::Task<bool> {
+                    QCoro::Task<bool> sending = UserService::instance().updateTtsVoicePreference(voice);
+                    const bool sent = co_await std::move(sending);
+                    co_return sent;
+                }});
+    });
+}
+
+// Updates.
+
+UpdateService::Context UpdateService::Context::process()
+{
+    return Context {RoutingHttpClient::shared(), ApiConfig::instance(), AppServices::current().clock(),
+        [] { return createStore(); }, [] { return StartupProbe::installedPackage(); }};
+}
+
+UpdateService &UpdateService::instance()
+{
+    return ServiceRegistry::current().get<UpdateService>(
+        [] { return std::make_shared<UpdateService>(UpdateService::Context::process()); });
+}
+
+// The home page's background sync.
+
+namespace {
+
+// A failed loop sync goes to the error log as a network failure through the loop's own reporter, which sends one
+// error at most every 300 s apart from the program's.
+QCoro::Task<> reportLoopFailure(std::shared_ptr<ErrorReportingService> reporter, QString message)
+{
+    QCoro::Task<bool> reporting = reporter->reportError(std::move(message), QStringLiteral("Network"));
+    co_await std::move(reporting);
+}
+
+} // namespace
+
+BackgroundSyncService &BackgroundSyncService::instance()
+{
+    // The catalogue is made first, so it ends after the loop that reads it.
+    ProcessBackgroundSyncCatalogue &catalogue = ServiceRegistry::current().get<ProcessBackgroundSyncCatalogue>([] {
+        return std::make_shared<ProcessBackgroundSyncCatalogue>(BookRepository::instance(), BookLocalDb::instance(),
+            OfflineSnapshotService::instance(), ArticleThumbnailCacheService::instance());
+    });
+    return ServiceRegistry::current().get<BackgroundSyncService>([&catalogue] {
+        auto reporter = std::make_shared<ErrorReportingService>(); // ends with the loop
+        return std::make_shared<BackgroundSyncService>(BackgroundSyncService::Context {AppServices::current().clock(),
+            catalogue, [] { return std::make_unique<ProcessBackgroundSyncServices>(); }, nullptr,
+            [reporter](QString message) { return reportLoopFailure(reporter, std::move(message)); }});
+    });
 }
