@@ -2,6 +2,8 @@
 // and its place in AppServices::end() says when it goes.
 
 #include "app/config/api_config.h"
+#include "app/platform/keychain_secure_store.h"
+#include "app/platform/qt_http_client.h"
 #include "app/platform/startup_probe.h"
 #include "app/services/account/user_service.h"
 #include "app/services/articles/article_thumbnail_cache_service.h"
@@ -26,14 +28,21 @@
 #include "app/services/read_aloud/zelmora_tts_runtime.h"
 #include "app/services/read_aloud/zelmora_tts_voice_preferences.h"
 #include "app/services/recommendations/home_interest_service.h"
+#include "app/services/server_access/device_id_service.h"
+#include "app/services/server_access/network_region_state.h"
 #include "app/services/server_access/routing_http_client.h"
+#include "app/services/server_access/server_selector.h"
 #include "app/services/startup/service_registry.h"
 #include "app/services/support/support_notification_service.h"
 #include "app/services/update/update_service.h"
+#include "app/services/zaze_to_cyrillic/zaze2kz_ctc_service.h"
 #include "app/storage/content_cache_setup.h"
+#include "app/storage/indexed_db_store.h"
 #include "app/storage/kv_store_factory.h"
+#include "app/storage/shared_prefs_store.h"
 #include "app/storage/storage_paths.h"
 #include "app/storage/token_store.h"
+#include "app/utils/cyrillic_to_zaze/kz2zaze_tables.h"
 
 // Downloads.
 
@@ -208,4 +217,78 @@ BackgroundSyncService &BackgroundSyncService::instance()
             catalogue, [] { return std::make_unique<ProcessBackgroundSyncServices>(); }, nullptr,
             [reporter](QString message) { return reportLoopFailure(reporter, std::move(message)); }});
     });
+}
+
+// Server access. The region state and the device identity live for the whole process, as the chains made over them
+// may outlive the owner's end.
+
+NetworkRegionState &NetworkRegionState::process()
+{
+    static NetworkRegionState *const state = new NetworkRegionState(AppServices::current().clock());
+    return *state;
+}
+
+DeviceIdService &DeviceIdService::instance()
+{
+    static DeviceIdService *const service = new DeviceIdService(nullptr, AppServices::current().clock());
+    return *service;
+}
+
+RoutingHttpClient::Context RoutingHttpClient::Context::process()
+{
+    return Context {ApiConfig::instance(), NetworkRegionState::process(), DeviceIdService::instance(),
+        AppServices::current().clock()};
+}
+
+ServerSelector &ServerSelector::instance()
+{
+    return ServiceRegistry::current().get<ServerSelector>([] {
+        return std::make_shared<ServerSelector>(
+            ApiConfig::instance(), AppServices::current().clock(), [] { return std::make_shared<QtHttpClient>(); });
+    });
+}
+
+// Storage: the key-value store and the tokens over it serve every service, to the end of the process.
+
+KvStoreFactory &KvStoreFactory::instance()
+{
+    static KvStoreFactory *const factory = new KvStoreFactory(AppServices::current().clock(),
+        {{QStringLiteral("SharedPrefsStore"),
+             []() -> QCoro::Task<std::shared_ptr<KvStore>> {
+                 std::shared_ptr<SharedPrefsStore> shared = co_await SharedPrefsStore::create();
+                 co_return co_await withNativeContentCache(shared, ContentCacheSetup::hostMessenger());
+             }},
+            {QStringLiteral("IndexedDbStore"),
+                []() -> QCoro::Task<std::shared_ptr<KvStore>> { co_return co_await IndexedDbStore::create(); }}});
+    return *factory;
+}
+
+QCoro::Task<TokenStore *> TokenStore::createInstance(std::unique_ptr<TokenStore> *slot)
+{
+    Clock &clock = AppServices::current().clock();
+    std::shared_ptr<KvStore> preferences;
+    try {
+        preferences = co_await createStore();
+    } catch (const std::exception &) {
+        // Without preferences the tokens live for this run only.
+    }
+    if (!*slot)
+        *slot = std::make_unique<TokenStore>(std::make_shared<KeychainSecureStore>(), preferences, clock);
+    co_return slot->get();
+}
+
+// Script conversion: the lexicon's model and the letter tables, read by conversions on worker threads, live for the
+// whole process.
+
+Zaze2KzCtcService &Zaze2KzCtcService::instance()
+{
+    static Zaze2KzCtcService *const service
+        = new Zaze2KzCtcService(AppServices::current().clock(), Zaze2KzCtcService::readApplicationAsset);
+    return *service;
+}
+
+const Kz2ZazeTables &Kz2ZazeTables::instance()
+{
+    static const Kz2ZazeTables *const tables = new Kz2ZazeTables;
+    return *tables;
 }

@@ -1,7 +1,6 @@
 #include "app/services/server_access/device_id_service.h"
 
 #include "app/platform/platform_words.h"
-#include "app/platform/system_clock.h"
 #include "app/storage/kv_store.h"
 #include "app/storage/kv_store_factory.h"
 #include "app/utils/async/clock.h"
@@ -30,13 +29,6 @@ DeviceIdService::DeviceIdService(std::shared_ptr<KvStore> store, const Clock &cl
     : m_store(std::move(store))
     , m_clock(clock)
 {
-}
-
-DeviceIdService &DeviceIdService::instance()
-{
-    static SystemClock clock;
-    static DeviceIdService service(nullptr, clock);
-    return service;
 }
 
 QCoro::Task<QString> DeviceIdService::getDeviceId()

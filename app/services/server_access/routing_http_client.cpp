@@ -3,9 +3,6 @@
 #include "app/config/api_config.h"
 #include "app/platform/http_time_limit.h"
 #include "app/platform/qt_http_client.h"
-#include "app/platform/system_clock.h"
-#include "app/services/server_access/device_id_service.h"
-#include "app/services/server_access/network_region_state.h"
 #include "app/services/server_access/read_server_rule.h"
 #include "app/utils/network/network_url_sanitizer.h"
 
@@ -43,12 +40,6 @@ QString originOf(const QUrl &url)
 }
 
 } // namespace
-
-RoutingHttpClient::Context RoutingHttpClient::Context::process()
-{
-    static SystemClock clock;
-    return Context {ApiConfig::instance(), NetworkRegionState::process(), DeviceIdService::instance(), clock};
-}
 
 RoutingHttpClient::RoutingHttpClient(
     std::unique_ptr<HttpClient> inner, Context context, std::chrono::milliseconds attemptTimeout)

@@ -1,7 +1,6 @@
 #include "app/services/zaze_to_cyrillic/zaze2kz_ctc_service.h"
 
 #include "app/platform/asset_bundle.h"
-#include "app/platform/system_clock.h"
 #include "app/services/zaze_to_cyrillic/zaze2kz_lookalike_normalizer.h"
 #include "engine/thread_hand_off.h"
 
@@ -9,13 +8,6 @@ Zaze2KzCtcService::Zaze2KzCtcService(Clock &clock, AssetReader readAsset)
     : m_clock(clock)
     , m_readAsset(std::move(readAsset))
 {
-}
-
-Zaze2KzCtcService &Zaze2KzCtcService::instance()
-{
-    static SystemClock clock;
-    static Zaze2KzCtcService service(clock, readApplicationAsset);
-    return service;
 }
 
 QByteArray Zaze2KzCtcService::readApplicationAsset()
