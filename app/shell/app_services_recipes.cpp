@@ -2,6 +2,7 @@
 // and its place in AppServices::end() says when it goes.
 
 #include "app/config/api_config.h"
+#include "app/platform/asset_bundle.h"
 #include "app/platform/keychain_secure_store.h"
 #include "app/platform/qt_http_client.h"
 #include "app/platform/startup_probe.h"
@@ -32,6 +33,10 @@
 #include "app/services/server_access/network_region_state.h"
 #include "app/services/server_access/routing_http_client.h"
 #include "app/services/server_access/server_selector.h"
+#include "app/services/speech_models/ai_secretary_model_service.h"
+#include "app/services/speech_models/ai_secretary_model_storage.h"
+#include "app/services/speech_models/zelmora_tts_model_service.h"
+#include "app/services/speech_models/zelmora_tts_model_storage.h"
 #include "app/services/startup/service_registry.h"
 #include "app/services/support/support_notification_service.h"
 #include "app/services/update/update_service.h"
@@ -291,4 +296,53 @@ const Kz2ZazeTables &Kz2ZazeTables::instance()
 {
     static const Kz2ZazeTables *const tables = new Kz2ZazeTables;
     return *tables;
+}
+
+// Speech models: each over a platform client of its own, signed in through the owner's user service.
+
+namespace {
+
+QCoro::Task<std::optional<QString>> sessionAccessToken()
+{
+    std::optional<QString> token = co_await UserService::instance().getAuthToken();
+    co_return token;
+}
+
+} // namespace
+
+AiSecretaryModelService &AiSecretaryModelService::instance()
+{
+    return ServiceRegistry::current().get<AiSecretaryModelService>([] {
+        AiSecretaryModelService::Context context;
+        context.client = std::make_shared<QtHttpClient>();
+        context.clock = &AppServices::current().clock();
+        context.host = ContentCacheSetup::hostMessenger();
+        context.storage = createAiSecretaryModelStorage(context.host);
+        context.accessToken = sessionAccessToken;
+        context.identityHeaders = [] { return DeviceIdService::instance().buildIdentityHeaders(); };
+        return std::make_shared<AiSecretaryModelService>(std::move(context));
+    });
+}
+
+ZelmoraTtsModelService &ZelmoraTtsModelService::instance()
+{
+    return ServiceRegistry::current().get<ZelmoraTtsModelService>([] {
+        ZelmoraTtsModelService::Context context;
+        context.client = std::make_shared<QtHttpClient>();
+        context.clock = &AppServices::current().clock();
+        context.host = ContentCacheSetup::hostMessenger();
+        context.storage = std::make_unique<ZelmoraTtsModelStorage>(context.host);
+        context.accessToken = sessionAccessToken;
+        context.identityHeaders = [] { return DeviceIdService::instance().buildIdentityHeaders(); };
+        context.deviceId = [] { return DeviceIdService::instance().getDeviceId(); };
+        context.bundledManifest = []() -> std::optional<QByteArray> {
+            try {
+                return AssetBundle::root().load(ZelmoraTtsModelService::kBundledManifest);
+            } catch (const AssetBundle::Error &) {
+                return std::nullopt; // the build ships no built-in voice
+            }
+        };
+        context.copyBundledArchive = ZelmoraTtsModelService::copyBundledThroughHost;
+        return std::make_shared<ZelmoraTtsModelService>(std::move(context));
+    });
 }
