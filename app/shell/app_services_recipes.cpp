@@ -15,6 +15,7 @@
 #include "app/services/downloads/gallery_export_service.h"
 #include "app/services/downloads/image_cache_manager.h"
 #include "app/services/downloads/image_downloader.h"
+#include "app/services/error_reporting/error_report_environment.h"
 #include "app/services/error_reporting/error_reporting_service.h"
 #include "app/services/home/background_sync_service.h"
 #include "app/services/home/process_background_sync_catalogue.h"
@@ -345,4 +346,17 @@ ZelmoraTtsModelService &ZelmoraTtsModelService::instance()
         context.copyBundledArchive = ZelmoraTtsModelService::copyBundledThroughHost;
         return std::make_shared<ZelmoraTtsModelService>(std::move(context));
     });
+}
+
+// Error reports.
+
+ErrorReportingService::Context ErrorReportingService::Context::process()
+{
+    return Context {
+        ApiConfig::instance().primaryBaseUrl(), AppServices::current().clock(), ErrorReportEnvironment::current()};
+}
+
+ErrorReportingService::ErrorReportingService()
+    : ErrorReportingService(Context::process(), RoutingHttpClient::create(), nullptr)
+{
 }
