@@ -5,6 +5,7 @@
 #include "app/services/downloads/body_streamer.h"
 #include "app/services/downloads/download_texts.h"
 #include "app/services/downloads/downloaded_body.h"
+#include "app/utils/async/clock.h"
 #include "app/utils/books/book_id.h"
 #include "app/utils/files/atomic_file.h"
 #include "app/utils/files/partial_file.h"

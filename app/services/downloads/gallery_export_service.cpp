@@ -1,6 +1,7 @@
 #include "app/services/downloads/gallery_export_service.h"
 
 #include "app/services/downloads/downloads_texts.h"
+#include "app/utils/async/clock.h"
 #include "engine/thread_hand_off.h"
 
 #include <QDir>

@@ -5,6 +5,7 @@
 #include "app/platform/http_time_limit.h"
 #include "app/services/downloads/body_streamer.h"
 #include "app/services/downloads/download_texts.h"
+#include "app/utils/async/clock.h"
 #include "app/utils/async/single_flight.h"
 #include "app/utils/books/book_id.h"
 #include "app/utils/files/partial_file.h"

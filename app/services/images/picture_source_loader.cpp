@@ -6,6 +6,7 @@
 #include "app/services/downloads/image_cache_manager.h"
 #include "app/services/error_reporting/global_error_handler.h"
 #include "app/services/server_access/routing_http_client.h"
+#include "app/utils/async/clock.h"
 #include "app/utils/network/network_url_sanitizer.h"
 #include "engine/application_paths.h"
 #include "engine/thread_hand_off.h"

@@ -1,5 +1,7 @@
 #include "app/services/server_access/network_region_state.h"
 
+#include "app/utils/async/clock.h"
+
 NetworkRegionState::NetworkRegionState(Clock &clock)
     : m_clock(clock)
 {

@@ -4,6 +4,7 @@
 #include "app/platform/http_time_limit.h"
 #include "app/platform/qt_http_client.h"
 #include "app/services/server_access/read_server_rule.h"
+#include "app/utils/async/clock.h"
 #include "app/utils/network/network_url_sanitizer.h"
 
 #include <type_traits>

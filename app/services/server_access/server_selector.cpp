@@ -2,6 +2,7 @@
 
 #include "app/config/api_config.h"
 #include "app/platform/http_time_limit.h"
+#include "app/utils/async/clock.h"
 #include "app/utils/async/first_result.h"
 #include "app/utils/json/json.h"
 #include "app/utils/network/url_origin.h"

@@ -6,6 +6,7 @@
 #include "app/services/speech_models/model_install_progress.h"
 #include "app/services/speech_models/model_state_error.h"
 #include "app/services/speech_models/speech_model_texts.h"
+#include "app/utils/async/clock.h"
 #include "app/utils/errors/format_error.h"
 #include "app/utils/speech_models/model_version.h"
 

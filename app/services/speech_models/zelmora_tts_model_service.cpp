@@ -16,6 +16,7 @@
 #include "app/services/speech_models/zelmora_tts_model_storage.h"
 #include "app/services/speech_models/zelmora_tts_runtime_exception.h"
 #include "app/storage/content_cache_setup.h"
+#include "app/utils/async/clock.h"
 #include "app/utils/errors/format_error.h"
 #include "app/utils/json/json.h"
 #include "app/utils/speech_models/model_version.h"

@@ -2,6 +2,7 @@
 
 #include "app/platform/asset_bundle.h"
 #include "app/services/zaze_to_cyrillic/zaze2kz_lookalike_normalizer.h"
+#include "app/utils/async/clock.h"
 #include "engine/thread_hand_off.h"
 
 Zaze2KzCtcService::Zaze2KzCtcService(Clock &clock, AssetReader readAsset)
