@@ -2,12 +2,20 @@
 // and its place in AppServices::end() says when it goes.
 
 #include "app/config/api_config.h"
+#include "app/config/api_settings.h"
 #include "app/platform/asset_bundle.h"
+#include "app/platform/dbus_local_notifications.h"
 #include "app/platform/keychain_secure_store.h"
 #include "app/platform/qt_http_client.h"
 #include "app/platform/startup_probe.h"
+#include "app/platform/unavailable_push_messaging.h"
 #include "app/services/account/user_service.h"
+#include "app/services/ai_hub/ai_assistant_service.h"
+#include "app/services/ai_hub/ai_book_translation_service.h"
+#include "app/services/ai_hub/ai_image_service.h"
+#include "app/services/ai_hub/article_ai_service.h"
 #include "app/services/articles/article_thumbnail_cache_service.h"
+#include "app/services/authors/author_service.h"
 #include "app/services/books/book_local_db.h"
 #include "app/services/books/book_repository.h"
 #include "app/services/downloads/download_client.h"
@@ -26,10 +34,12 @@
 #include "app/services/progress/book_continue_reading_service.h"
 #include "app/services/progress/daily_reading_goal_service.h"
 #include "app/services/progress/device_reading_reminder_notifications.h"
+#include "app/services/progress/reader_journey_service.h"
 #include "app/services/progress/reading_reminder_service.h"
 #include "app/services/read_aloud/zelmora_tts_runtime.h"
 #include "app/services/read_aloud/zelmora_tts_voice_preferences.h"
 #include "app/services/recommendations/home_interest_service.h"
+#include "app/services/recommendations/recommendation_service.h"
 #include "app/services/server_access/device_id_service.h"
 #include "app/services/server_access/network_region_state.h"
 #include "app/services/server_access/routing_http_client.h"
@@ -39,6 +49,8 @@
 #include "app/services/speech_models/zelmora_tts_model_service.h"
 #include "app/services/speech_models/zelmora_tts_model_storage.h"
 #include "app/services/startup/service_registry.h"
+#include "app/services/support/official_contact_service.h"
+#include "app/services/support/support_message_service.h"
 #include "app/services/support/support_notification_service.h"
 #include "app/services/update/update_service.h"
 #include "app/services/zaze_to_cyrillic/zaze2kz_ctc_service.h"
@@ -49,6 +61,8 @@
 #include "app/storage/storage_paths.h"
 #include "app/storage/token_store.h"
 #include "app/utils/cyrillic_to_zaze/kz2zaze_tables.h"
+
+#include <QDBusConnection>
 
 // Downloads.
 
@@ -359,4 +373,67 @@ ErrorReportingService::Context ErrorReportingService::Context::process()
 ErrorReportingService::ErrorReportingService()
     : ErrorReportingService(Context::process(), RoutingHttpClient::create(), nullptr)
 {
+}
+
+// The contexts of the services that build their routing client over the process's chain context.
+
+AiAssistantService::Context AiAssistantService::Context::process()
+{
+    return Context {RoutingHttpClient::Context::process(), nullptr, nullptr, nullptr};
+}
+
+AiBookTranslationService::Context AiBookTranslationService::Context::process()
+{
+    return Context {RoutingHttpClient::Context::process(), nullptr, nullptr};
+}
+
+AiImageService::Context AiImageService::Context::process()
+{
+    return Context {RoutingHttpClient::Context::process(), nullptr, nullptr};
+}
+
+ArticleAiService::Context ArticleAiService::Context::process()
+{
+    return Context {RoutingHttpClient::Context::process()};
+}
+
+AuthorService::Context AuthorService::Context::process()
+{
+    Context context {RoutingHttpClient::Context::process()};
+    context.encyclopediaBaseUrl = context.routing.api.settings().encyclopediaBaseUrl;
+    return context;
+}
+
+RecommendationService::Context RecommendationService::Context::process()
+{
+    return Context {RoutingHttpClient::Context::process(), nullptr, nullptr, nullptr, nullptr, nullptr};
+}
+
+ReaderJourneyService::Context ReaderJourneyService::Context::process()
+{
+    return Context {RoutingHttpClient::Context::process(), nullptr, nullptr};
+}
+
+OfficialContactService::Context OfficialContactService::Context::process()
+{
+    RoutingHttpClient::Context routing = RoutingHttpClient::Context::process();
+    return Context {routing.api, routing.clock, nullptr, nullptr};
+}
+
+SupportMessageService::Context SupportMessageService::Context::process()
+{
+    return Context {RoutingHttpClient::Context::process(), {}};
+}
+
+// Support.
+
+SupportNotificationService &SupportNotificationService::instance()
+{
+    return ServiceRegistry::current().get<SupportNotificationService>([] {
+        Clock &clock = AppServices::current().clock();
+        return std::make_shared<SupportNotificationService>(
+            SupportNotificationService::Dependencies {clock, nullptr, std::make_unique<SupportMessageService>(),
+                std::make_shared<DbusLocalNotifications>(QDBusConnection::sessionBus(), clock),
+                std::make_unique<UnavailablePushMessaging>(), nullptr});
+    });
 }

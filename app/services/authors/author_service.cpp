@@ -14,13 +14,6 @@
 
 using namespace Qt::StringLiterals;
 
-AuthorService::Context AuthorService::Context::process()
-{
-    Context context {RoutingHttpClient::Context::process()};
-    context.encyclopediaBaseUrl = context.routing.api.settings().encyclopediaBaseUrl;
-    return context;
-}
-
 AuthorService::AuthorService(Context context, std::unique_ptr<HttpClient> transport)
     : m_context(std::move(context))
     , m_client(

@@ -94,11 +94,6 @@ QCoro::Task<> writeCache(std::shared_ptr<KvStore> store, QString key, QString te
 
 } // namespace
 
-ReaderJourneyService::Context ReaderJourneyService::Context::process()
-{
-    return Context {RoutingHttpClient::Context::process(), nullptr, nullptr};
-}
-
 ReaderJourneyService::ReaderJourneyService(
     Context context, UserService *userService, std::unique_ptr<HttpClient> transport)
     : m_context(std::move(context))

@@ -69,11 +69,6 @@ QCoro::Task<> noReplay()
 
 } // namespace
 
-RecommendationService::Context RecommendationService::Context::process()
-{
-    return Context {RoutingHttpClient::Context::process(), nullptr, nullptr, nullptr, nullptr, nullptr};
-}
-
 RecommendationService::RecommendationService(Context context, std::unique_ptr<HttpClient> transport)
     : m_context(std::move(context))
     , m_client(

@@ -1,17 +1,12 @@
 #include "app/services/support/support_notification_service.h"
 
-#include "app/platform/dbus_local_notifications.h"
 #include "app/platform/platform_words.h"
-#include "app/platform/unavailable_push_messaging.h"
 #include "app/services/account/user_service.h"
 #include "app/services/error_reporting/global_error_handler.h"
-#include "app/services/startup/service_registry.h"
 #include "app/services/support/support_message_service.h"
 #include "app/services/support/support_texts.h"
 #include "app/storage/prefs_store.h"
 #include "app/utils/async/clock.h"
-
-#include <QDBusConnection>
 
 namespace {
 
@@ -45,17 +40,6 @@ SupportNotificationService::~SupportNotificationService()
 {
     ++m_generation;
     m_poll.cancel();
-}
-
-SupportNotificationService &SupportNotificationService::instance()
-{
-    return ServiceRegistry::current().get<SupportNotificationService>([] {
-        const RoutingHttpClient::Context routing = RoutingHttpClient::Context::process();
-        return std::make_shared<SupportNotificationService>(
-            Dependencies {routing.clock, nullptr, std::make_unique<SupportMessageService>(),
-                std::make_shared<DbusLocalNotifications>(QDBusConnection::sessionBus(), routing.clock),
-                std::make_unique<UnavailablePushMessaging>(), nullptr});
-    });
 }
 
 QCoro::Task<std::shared_ptr<KvStore>> SupportNotificationService::preferences()
