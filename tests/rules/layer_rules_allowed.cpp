@@ -179,8 +179,6 @@ const std::vector<Allowed> &allowedBreaches()
             1, kWaitsForPageMaker, Stay::UntilMoved},
         {Rule::ProcessFactory, "app/widgets/books/book_thumbnail.cpp", "processCoverClock", 1, kWaitsForPageMaker,
             Stay::UntilMoved},
-        {Rule::UtilsIncludesAbove, "app/utils/books/book_id.cpp", "app/security/book_document_security_exception.h", 1,
-            kWaitsForBaseLayer, Stay::UntilMoved},
     };
     return allowed;
 }
