@@ -1,8 +1,10 @@
-// The owner's recipes for reading aloud, the word listener, speech model updates, authors, recommendations, the
-// reading journey, updates and the storage notice; the rest are in app_services_recipes.cpp.
+// The owner's recipes for the media relay, reading aloud, the word listener, speech model updates, authors,
+// recommendations, the reading journey, updates and the storage notice; the rest are in app_services_recipes.cpp.
 
 #include "app/config/api_config.h"
+#include "app/config/api_settings.h"
 #include "app/platform/http_client_options.h"
+#include "app/platform/media_stream_relay.h"
 #include "app/platform/qt_audio_player.h"
 #include "app/platform/qt_http_client.h"
 #include "app/services/authors/author_service.h"
@@ -30,11 +32,27 @@
 #include "app/storage/storage_paths.h"
 #include "engine/private_temp_dir.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QThread>
 #include <algorithm>
 
 using namespace Qt::StringLiterals;
+
+// The media relay: over a platform client with the process's settings, on the owner's clock.
+
+MediaStreamRelay &MediaStreamRelay::instance()
+{
+    static MediaStreamRelay *relay = nullptr;
+    if (relay == nullptr) {
+        relay = new MediaStreamRelay(AppServices::current().clock(),
+            MediaStreamRelay::Dependencies {
+                [] { return std::make_unique<QtHttpClient>(); }, ApiSettings::current().regionalHttpBaseUrl});
+        // Its thread stops while the application object still exists, never in the static destructors after it.
+        qAddPostRoutine([] { delete std::exchange(relay, nullptr); });
+    }
+    return *relay;
+}
 
 // Reading aloud and the word listener.
 

@@ -78,7 +78,6 @@ const std::vector<Allowed> &allowedBreaches()
             Stay::UntilMoved},
         {Rule::SystemClockBuilt, "app/models/segments/editable_segments_document.cpp", "", 1, kWaitsForOwnersClock,
             Stay::UntilMoved},
-        {Rule::SystemClockBuilt, "app/platform/media_stream_relay.cpp", "", 1, kWaitsForOwnersClock, Stay::UntilMoved},
         {Rule::SystemClockBuilt, "app/platform/qt_audio_player.cpp", "", 1, kWaitsForOwnersClock, Stay::UntilMoved},
         {Rule::SystemClockBuilt, "app/services/books/book_local_db.cpp", "", 1, kWaitsForOwnersClock, Stay::UntilMoved},
         {Rule::SystemClockBuilt, "app/services/media/media_progress_service.cpp", "", 1, kWaitsForOwnersClock,
