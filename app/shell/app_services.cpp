@@ -26,6 +26,7 @@
 #include "app/services/progress/daily_reading_goal_service.h"
 #include "app/services/progress/reader_journey_service.h"
 #include "app/services/progress/reading_reminder_service.h"
+#include "app/services/read_aloud/zelmora_tts_model_access.h"
 #include "app/services/read_aloud/zelmora_tts_runtime.h"
 #include "app/services/read_aloud/zelmora_tts_voice_preferences.h"
 #include "app/services/recommendations/home_interest_service.h"
@@ -156,6 +157,7 @@ void AppServices::end()
     services.end<UpdateInstaller>();
     // Speech models, then the read-aloud runtime they feed.
     services.end<UnifiedModelUpdaterService>();
+    services.end<ZelmoraTtsModelAccess>(); // borrows the model service
     services.end<ZelmoraTtsModelService>();
     services.end<AiSecretaryModelService>();
     services.end<ZelmoraTtsVoicePreferences>();

@@ -21,7 +21,8 @@ class UserService;
 // models, home sources, notifications and updates. The start-up step that mounts the root makes it; every
 // instance() of those services reads from it, and screens take their shared collaborators from it rather than
 // building their own client chains. A service is made on first use; tests give fakes beforehand with provide().
-// It ends its services after the last screen has gone, in the order end() states.
+// It ends its services after the last screen has gone, in the order end() states. The services' recipes, each
+// over the collaborators and the clock the owner hands it, are app_services.cpp's and app_services_*recipes.cpp's.
 class AppServices {
 public:
     AppServices();
