@@ -157,6 +157,6 @@ BackgroundUpdateService &BackgroundUpdateService::instance()
 
 StorageNotice &StorageNotice::instance()
 {
-    static StorageNotice *const notice = new StorageNotice;
-    return *notice;
+    static StorageNotice notice;
+    return notice;
 }

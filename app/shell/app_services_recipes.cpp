@@ -64,6 +64,14 @@
 
 #include <QDBusConnection>
 
+// The library's database: every book service reads it, to the end of the process.
+
+BookLocalDb &BookLocalDb::instance()
+{
+    static BookLocalDb library(BookLocalDb::defaultDatabasesFolder(), AppServices::current().clock());
+    return library;
+}
+
 // Downloads.
 
 HttpClientFactory processDownloadClients()
@@ -239,19 +247,19 @@ BackgroundSyncService &BackgroundSyncService::instance()
     });
 }
 
-// Server access. The region state and the device identity live for the whole process, as the chains made over them
-// may outlive the owner's end.
+// Server access. The region state and the device identity live to the end of the process, as the chains made over
+// them may outlive the owner's end.
 
 NetworkRegionState &NetworkRegionState::process()
 {
-    static NetworkRegionState *const state = new NetworkRegionState(AppServices::current().clock());
-    return *state;
+    static NetworkRegionState state(AppServices::current().clock());
+    return state;
 }
 
 DeviceIdService &DeviceIdService::instance()
 {
-    static DeviceIdService *const service = new DeviceIdService(nullptr, AppServices::current().clock());
-    return *service;
+    static DeviceIdService service(nullptr, AppServices::current().clock());
+    return service;
 }
 
 RoutingHttpClient::Context RoutingHttpClient::Context::process()
@@ -272,7 +280,7 @@ ServerSelector &ServerSelector::instance()
 
 KvStoreFactory &KvStoreFactory::instance()
 {
-    static KvStoreFactory *const factory = new KvStoreFactory(AppServices::current().clock(),
+    static KvStoreFactory factory(AppServices::current().clock(),
         {{QStringLiteral("SharedPrefsStore"),
              []() -> QCoro::Task<std::shared_ptr<KvStore>> {
                  std::shared_ptr<SharedPrefsStore> shared = co_await SharedPrefsStore::create();
@@ -280,7 +288,7 @@ KvStoreFactory &KvStoreFactory::instance()
              }},
             {QStringLiteral("IndexedDbStore"),
                 []() -> QCoro::Task<std::shared_ptr<KvStore>> { co_return co_await IndexedDbStore::create(); }}});
-    return *factory;
+    return factory;
 }
 
 QCoro::Task<TokenStore *> TokenStore::createInstance(std::unique_ptr<TokenStore> *slot)
@@ -297,20 +305,19 @@ QCoro::Task<TokenStore *> TokenStore::createInstance(std::unique_ptr<TokenStore>
     co_return slot->get();
 }
 
-// Script conversion: the lexicon's model and the letter tables, read by conversions on worker threads, live for the
-// whole process.
+// Script conversion: the lexicon's model and the letter tables, read by conversions on worker threads, live to the
+// end of the process.
 
 Zaze2KzCtcService &Zaze2KzCtcService::instance()
 {
-    static Zaze2KzCtcService *const service
-        = new Zaze2KzCtcService(AppServices::current().clock(), Zaze2KzCtcService::readApplicationAsset);
-    return *service;
+    static Zaze2KzCtcService service(AppServices::current().clock(), Zaze2KzCtcService::readApplicationAsset);
+    return service;
 }
 
 const Kz2ZazeTables &Kz2ZazeTables::instance()
 {
-    static const Kz2ZazeTables *const tables = new Kz2ZazeTables;
-    return *tables;
+    static const Kz2ZazeTables tables;
+    return tables;
 }
 
 // Speech models: each over a platform client of its own, signed in through the owner's user service.

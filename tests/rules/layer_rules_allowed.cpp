@@ -79,7 +79,6 @@ const std::vector<Allowed> &allowedBreaches()
         {Rule::SystemClockBuilt, "app/models/segments/editable_segments_document.cpp", "", 1, kWaitsForOwnersClock,
             Stay::UntilMoved},
         {Rule::SystemClockBuilt, "app/platform/qt_audio_player.cpp", "", 1, kWaitsForOwnersClock, Stay::UntilMoved},
-        {Rule::SystemClockBuilt, "app/services/books/book_local_db.cpp", "", 1, kWaitsForOwnersClock, Stay::UntilMoved},
         {Rule::SystemClockBuilt, "app/services/media/media_progress_service.cpp", "", 1, kWaitsForOwnersClock,
             Stay::UntilMoved},
         {Rule::SystemClockBuilt, "app/services/media/media_stream_access_probe.cpp", "", 1, kWaitsForOwnersClock,

@@ -1,6 +1,5 @@
 #include "app/services/books/book_local_db.h"
 
-#include "app/platform/system_clock.h"
 #include "app/storage/db_service.h"
 #include "app/storage/sqlite_database.h"
 #include "app/storage/sqlite_statement.h"
@@ -192,13 +191,6 @@ BookLocalDb::BookLocalDb(QString databasesFolder, const Clock &clock)
     : m_connection(std::make_shared<Connection>(Connection {std::move(databasesFolder), nullptr}))
     , m_clock(clock)
 {
-}
-
-BookLocalDb &BookLocalDb::instance()
-{
-    static SystemClock clock;
-    static BookLocalDb library(defaultDatabasesFolder(), clock);
-    return library;
 }
 
 QString BookLocalDb::defaultDatabasesFolder()
