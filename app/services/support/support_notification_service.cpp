@@ -1,6 +1,8 @@
 #include "app/services/support/support_notification_service.h"
 
+#include "app/platform/local_notifications.h"
 #include "app/platform/platform_words.h"
+#include "app/platform/push_messaging.h"
 #include "app/services/account/user_service.h"
 #include "app/services/error_reporting/global_error_handler.h"
 #include "app/services/support/support_message_service.h"
