@@ -1,6 +1,8 @@
 // The recipes of the services the owner makes: each takes its collaborators and the owner's clock from the owner,
 // and its place in AppServices::end() says when it goes.
 
+#include "app/shell/app_services.h"
+
 #include "app/config/api_config.h"
 #include "app/config/api_settings.h"
 #include "app/platform/asset_bundle.h"

@@ -1,5 +1,6 @@
 #include "app/storage/token_store.h"
 
+#include "app/platform/secure_store.h"
 #include "app/storage/kv_store.h"
 #include "app/utils/async/clock.h"
 

@@ -3,6 +3,8 @@
 #include "app/config/api_config.h"
 #include "app/platform/http_time_limit.h"
 #include "app/platform/qt_http_client.h"
+#include "app/services/server_access/device_id_service.h"
+#include "app/services/server_access/network_region_state.h"
 #include "app/services/server_access/read_server_rule.h"
 #include "app/utils/async/clock.h"
 #include "app/utils/network/network_url_sanitizer.h"
