@@ -86,8 +86,6 @@ const std::vector<Allowed> &allowedBreaches()
         {Rule::SystemClockBuilt, "app/services/offline_snapshots/offline_snapshot_service.cpp", "", 1,
             kWaitsForOwnersClock, Stay::UntilMoved},
         {Rule::SystemClockBuilt, "app/widgets/books/book_thumbnail.cpp", "", 1, kWaitsForOwnersClock, Stay::UntilMoved},
-        {Rule::SystemClockBuilt, "app/widgets/books/full_screen_image_viewer.cpp", "", 1, kWaitsForOwnersClock,
-            Stay::UntilMoved},
         {Rule::SystemClockBuilt, "app/widgets/kit/snack_bar_host.cpp", "", 1, kWaitsForOwnersClock, Stay::UntilMoved},
         {Rule::SystemClockBuilt, "app/widgets/segments/segment_media_services.cpp", "", 1, kWaitsForOwnersClock,
             Stay::UntilMoved},
