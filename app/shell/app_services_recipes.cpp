@@ -1,8 +1,6 @@
 // The recipes of the services the owner makes: each takes its collaborators and the owner's clock from the owner,
 // and its place in AppServices::end() says when it goes.
 
-#include "app/shell/app_services.h"
-
 #include "app/config/api_config.h"
 #include "app/config/api_settings.h"
 #include "app/platform/asset_bundle.h"
@@ -42,6 +40,7 @@
 #include "app/services/read_aloud/zelmora_tts_voice_preferences.h"
 #include "app/services/recommendations/home_interest_service.h"
 #include "app/services/recommendations/recommendation_service.h"
+#include "app/services/script_conversion/script_conversion_api_service.h"
 #include "app/services/server_access/device_id_service.h"
 #include "app/services/server_access/network_region_state.h"
 #include "app/services/server_access/routing_http_client.h"
@@ -56,6 +55,7 @@
 #include "app/services/support/support_notification_service.h"
 #include "app/services/update/update_service.h"
 #include "app/services/zaze_to_cyrillic/zaze2kz_ctc_service.h"
+#include "app/shell/app_services.h"
 #include "app/storage/content_cache_setup.h"
 #include "app/storage/indexed_db_store.h"
 #include "app/storage/kv_store_factory.h"
@@ -314,6 +314,14 @@ Zaze2KzCtcService &Zaze2KzCtcService::instance()
 {
     static Zaze2KzCtcService service(AppServices::current().clock(), Zaze2KzCtcService::readApplicationAsset);
     return service;
+}
+
+// The server's conversion, over a client chain of its own, for what the on-device lexicon cannot convert.
+std::unique_ptr<ScriptConversionApiService> ScriptConversionApiService::create(AuthTokenSource authToken)
+{
+    const RoutingHttpClient::Context context = RoutingHttpClient::Context::process();
+    return std::make_unique<ScriptConversionApiService>(
+        RoutingHttpClient::create(context), context.api, std::move(authToken), Zaze2KzCtcService::instance());
 }
 
 const Kz2ZazeTables &Kz2ZazeTables::instance()

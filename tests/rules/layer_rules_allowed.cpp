@@ -72,8 +72,6 @@ const std::vector<Allowed> &allowedBreaches()
             Stay::UntilMoved},
         {Rule::ClientChainBuilt, "app/services/recommendations/recommendation_service.cpp", "", 1, kWaitsForOwnersChain,
             Stay::UntilMoved},
-        {Rule::ClientChainBuilt, "app/services/script_conversion/script_conversion_api_service.cpp", "", 1,
-            kWaitsForOwnersChain, Stay::UntilMoved},
         {Rule::ClientChainBuilt, "app/services/support/support_message_service.cpp", "", 1, kWaitsForOwnersChain,
             Stay::UntilMoved},
         {Rule::SystemClockBuilt, "app/models/segments/editable_segments_document.cpp", "", 1, kWaitsForOwnersClock,
