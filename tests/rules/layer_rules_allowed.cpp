@@ -74,8 +74,6 @@ const std::vector<Allowed> &allowedBreaches()
             Stay::UntilMoved},
         {Rule::ClientChainBuilt, "app/services/support/support_message_service.cpp", "", 1, kWaitsForOwnersChain,
             Stay::UntilMoved},
-        {Rule::SystemClockBuilt, "app/models/segments/editable_segments_document.cpp", "", 1, kWaitsForOwnersClock,
-            Stay::UntilMoved},
         {Rule::SystemClockBuilt, "app/platform/qt_audio_player.cpp", "", 1, kWaitsForOwnersClock, Stay::UntilMoved},
         {Rule::SystemClockBuilt, "app/services/media/media_progress_service.cpp", "", 1, kWaitsForOwnersClock,
             Stay::UntilMoved},
