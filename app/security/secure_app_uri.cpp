@@ -1,7 +1,7 @@
 #include "app/security/secure_app_uri.h"
 
 #include "app/config/api_config.h"
-#include "app/security/book_document_security_exception.h"
+#include "app/utils/books/book_document_security_exception.h"
 #include "app/utils/books/book_texts.h"
 
 QUrl secureAppUri(const QUrl &uri, const ApiConfig &config, const QUrl &baseLocation)

@@ -275,7 +275,7 @@ QCoro::Task<> mount(Launch launch)
     AuthorService::instance();
     bindInterestOwner();
     // A downloaded in-book picture opens full screen in the viewer.
-    FullScreenImageViewer::installAsBookImageOpener();
+    FullScreenImageViewer::installAsBookImageOpener(run().clock);
     const QPointer<SettingsController> controller = settings.get();
     // Before the first widget lays out text; the event loop turns meanwhile, so the settings go on loading.
     QCoro::Task<> fonts = FontWarmUp::ready();

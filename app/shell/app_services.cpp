@@ -1,5 +1,6 @@
 #include "app/shell/app_services.h"
 
+#include "app/platform/system/system_clock.h"
 #include "app/services/account/user_service.h"
 #include "app/services/ai_hub/ai_assistant_service.h"
 #include "app/services/ai_hub/article_ai_service.h"
@@ -25,6 +26,7 @@
 #include "app/services/progress/daily_reading_goal_service.h"
 #include "app/services/progress/reader_journey_service.h"
 #include "app/services/progress/reading_reminder_service.h"
+#include "app/services/read_aloud/zelmora_tts_model_access.h"
 #include "app/services/read_aloud/zelmora_tts_runtime.h"
 #include "app/services/read_aloud/zelmora_tts_voice_preferences.h"
 #include "app/services/recommendations/home_interest_service.h"
@@ -83,6 +85,12 @@ AppServices &AppServices::current()
 ServiceRegistry &AppServices::registry() const
 {
     return m_registry ? *m_registry : ServiceRegistry::current();
+}
+
+Clock &AppServices::clock()
+{
+    static SystemClock *const processClock = new SystemClock; // never destroyed: the fallback's services outlive it
+    return *processClock;
 }
 
 UserService &AppServices::users()
@@ -150,6 +158,7 @@ void AppServices::end()
     services.end<UpdateInstaller>();
     // Speech models, then the read-aloud runtime they feed.
     services.end<UnifiedModelUpdaterService>();
+    services.end<ZelmoraTtsModelAccess>(); // borrows the model service
     services.end<ZelmoraTtsModelService>();
     services.end<AiSecretaryModelService>();
     services.end<ZelmoraTtsVoicePreferences>();

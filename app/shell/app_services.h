@@ -8,6 +8,7 @@ class ArticleService;
 class AuthorService;
 class BookRepository;
 class BookService;
+class Clock;
 class CourseService;
 class ErrorReportingService;
 class HttpClient;
@@ -20,7 +21,8 @@ class UserService;
 // models, home sources, notifications and updates. The start-up step that mounts the root makes it; every
 // instance() of those services reads from it, and screens take their shared collaborators from it rather than
 // building their own client chains. A service is made on first use; tests give fakes beforehand with provide().
-// It ends its services after the last screen has gone, in the order end() states.
+// It ends its services after the last screen has gone, in the order end() states. The services' recipes, each
+// over the collaborators and the clock the owner hands it, are app_services.cpp's and app_services_*recipes.cpp's.
 class AppServices {
 public:
     AppServices();
@@ -45,6 +47,9 @@ public:
     {
         return registry().has<T>();
     }
+
+    // The process's real clock, which the owner hands the services it makes; it outlives them all.
+    Clock &clock();
 
     UserService &users();
     ArticleService &articles();

@@ -1,10 +1,7 @@
 #include "app/storage/kv_store_factory.h"
 
 #include "app/platform/system/system_clock.h"
-#include "app/storage/content_cache_setup.h"
-#include "app/storage/indexed_db_store.h"
 #include "app/storage/memory_store.h"
-#include "app/storage/shared_prefs_store.h"
 #include "app/utils/async/clock.h"
 
 #include <QDebug>
@@ -32,20 +29,6 @@ KvStoreFactory::KvStoreFactory(const Clock &clock, std::vector<Candidate> candid
     , m_candidates(std::move(candidates))
     , m_store(std::make_shared<MemoryStore>())
 {
-}
-
-KvStoreFactory &KvStoreFactory::instance()
-{
-    static SystemClock clock;
-    static KvStoreFactory factory(clock,
-        {{QStringLiteral("SharedPrefsStore"),
-             []() -> QCoro::Task<std::shared_ptr<KvStore>> {
-                 std::shared_ptr<SharedPrefsStore> shared = co_await SharedPrefsStore::create();
-                 co_return co_await withNativeContentCache(shared, ContentCacheSetup::hostMessenger());
-             }},
-            {QStringLiteral("IndexedDbStore"),
-                []() -> QCoro::Task<std::shared_ptr<KvStore>> { co_return co_await IndexedDbStore::create(); }}});
-    return factory;
 }
 
 QCoro::Task<std::shared_ptr<KvStore>> KvStoreFactory::createStore()

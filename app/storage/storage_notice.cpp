@@ -1,11 +1,5 @@
 #include "app/storage/storage_notice.h"
 
-StorageNotice &StorageNotice::instance()
-{
-    static StorageNotice notice;
-    return notice;
-}
-
 void StorageNotice::setLimited(bool limited)
 {
     if (m_limited == limited)

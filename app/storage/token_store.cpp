@@ -1,9 +1,9 @@
 #include "app/storage/token_store.h"
 
 #include "app/platform/desktop/keychain_secure_store.h"
+#include "app/platform/desktop/secure_store.h"
 #include "app/platform/system/system_clock.h"
 #include "app/storage/kv_store.h"
-#include "app/storage/kv_store_factory.h"
 #include "app/utils/async/clock.h"
 
 #include <chrono>
@@ -34,20 +34,6 @@ QCoro::Task<TokenStore *> TokenStore::getInstance()
     if (instance)
         co_return instance.get();
     co_return co_await creation.run([] { return createInstance(&instance); });
-}
-
-QCoro::Task<TokenStore *> TokenStore::createInstance(std::unique_ptr<TokenStore> *slot)
-{
-    static SystemClock clock;
-    std::shared_ptr<KvStore> preferences;
-    try {
-        preferences = co_await createStore();
-    } catch (const std::exception &) {
-        // Without preferences the tokens live for this run only.
-    }
-    if (!*slot)
-        *slot = std::make_unique<TokenStore>(std::make_shared<KeychainSecureStore>(), preferences, clock);
-    co_return slot->get();
 }
 
 std::optional<QString> TokenStore::normalizeTokenValue(std::optional<QString> value)

@@ -209,7 +209,7 @@ void followScript(QWidget *root)
 QWidget *imageViewer(bool broken)
 {
     MediaFixtures &f = mediaFixtures();
-    auto *viewer = new FullScreenImageViewer(f.folder.filePath(broken ? u"broken.png"_s : u"steppe.png"_s), &f.clock);
+    auto *viewer = new FullScreenImageViewer(f.folder.filePath(broken ? u"broken.png"_s : u"steppe.png"_s), f.clock);
     viewer->setMinimumHeight(560);
     for (int round = 0; round < 100 && viewer->state() == FullScreenImageViewer::State::Loading; ++round) {
         QThreadPool::globalInstance()->waitForDone();

@@ -3,6 +3,7 @@
 #include "app/models/segments/editable_segments_document.h"
 #include "app/models/segments/segment_format_error.h"
 #include "app/models/segments/segment_parser.h"
+#include "app/platform/system/system_clock.h"
 #include "tool_command.h"
 
 #include <QFile>
@@ -41,7 +42,8 @@ int runSegments(const std::vector<std::string> &args)
         out = result.normalizedJson.value_or(QString());
     } else {
         try {
-            out = EditableSegmentsDocument::fromContentJson(content).toContentJson();
+            const SystemClock clock;
+            out = EditableSegmentsDocument::fromContentJson(content, &clock).toContentJson();
         } catch (const SegmentFormatError &error) {
             std::fprintf(stderr, "segments: %s\n", qPrintable(error.description()));
             return 1;

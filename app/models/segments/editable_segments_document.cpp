@@ -2,6 +2,7 @@
 
 #include "app/models/segments/segment_content_recovery.h"
 #include "app/platform/system/system_clock.h"
+#include "app/utils/async/clock.h"
 #include "app/utils/text/content_text.h"
 
 #include <algorithm>
@@ -40,19 +41,13 @@ std::optional<qint64> indexValue(const ordered_json &segment)
     return integer(member(segment, "index"));
 }
 
-const Clock &systemClock()
-{
-    static const SystemClock clock;
-    return clock;
-}
-
 } // namespace
 
 EditableSegmentsDocument::EditableSegmentsDocument(
     ordered_json root, std::vector<ordered_json> rawSegments, const Clock *clock)
     : m_root(std::move(root))
     , m_rawSegments(std::move(rawSegments))
-    , m_clock(clock ? clock : &systemClock())
+    , m_clock(clock)
 {
     m_segmentList.reserve(qsizetype(m_rawSegments.size()));
     for (const ordered_json &segment : m_rawSegments)

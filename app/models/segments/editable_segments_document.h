@@ -19,8 +19,8 @@ class EditableSegmentsDocument {
 public:
     // Never fails on the shape of the text (anything unusable becomes one paragraph holding it); throws
     // SegmentFormatError when a segment object found in the content is refused by Segment::fromJson.
-    // The clock stamps edits (the system clock when none is given); it must outlive the document.
-    static EditableSegmentsDocument fromContentJson(const QString &contentJson, const Clock *clock = nullptr);
+    // The clock (never null) stamps edits; it must outlive the document.
+    static EditableSegmentsDocument fromContentJson(const QString &contentJson, const Clock *clock);
 
     // A copy of the records, in document order.
     QList<Segment> segments() const { return m_segmentList; }

@@ -6,6 +6,7 @@
 #include "app/platform/http/http_time_limit.h"
 #include "app/platform/http/qt_http_client.h"
 #include "app/platform/system/system_clock.h"
+#include "app/utils/async/clock.h"
 #include "app/utils/async/completion_gate.h"
 #include "app/utils/network/http_reason_phrase.h"
 #include "app/utils/network/openable_media_url.h"
@@ -123,11 +124,12 @@ struct MediaStreamRelay::Shared {
 
 class MediaStreamRelay::Worker {
 public:
-    Worker(std::shared_ptr<Shared> shared, const Dependencies &dependencies)
+    Worker(std::shared_ptr<Shared> shared, Clock &clock, const Dependencies &dependencies)
         : m_shared(std::move(shared))
         , m_makeClient(dependencies.client)
         , m_requestHeadLimit(dependencies.requestHeadLimit)
         , m_answerLimit(dependencies.answerLimit)
+        , m_clock(clock)
     {
         m_thread.setObjectName(u"media-stream-relay"_s);
         m_thread.start();
@@ -348,7 +350,7 @@ private:
     // server that has not answered by then is reported to the player (504), which then gives up.
     std::chrono::milliseconds m_requestHeadLimit;
     std::chrono::milliseconds m_answerLimit;
-    SystemClock m_clock; // its timers run on the relay's thread
+    Clock &m_clock; // its timers start on the relay's thread, so they run there
     QThread m_thread;
     QObject *m_context = nullptr;
     // On the relay's thread only.
@@ -357,31 +359,14 @@ private:
     std::set<std::shared_ptr<PlayerConnection>> m_connections;
 };
 
-MediaStreamRelay::MediaStreamRelay()
-    : MediaStreamRelay(
-        Dependencies {[] { return std::make_unique<QtHttpClient>(); }, ApiSettings::current().regionalHttpBaseUrl})
-{
-}
-
-MediaStreamRelay::MediaStreamRelay(Dependencies dependencies)
+MediaStreamRelay::MediaStreamRelay(Clock &clock, Dependencies dependencies)
     : m_shared(std::make_shared<Shared>())
     , m_regionalHttpBase(std::move(dependencies.regionalHttpBase))
-    , m_worker(std::make_unique<Worker>(m_shared, dependencies))
+    , m_worker(std::make_unique<Worker>(m_shared, clock, dependencies))
 {
 }
 
 MediaStreamRelay::~MediaStreamRelay() = default;
-
-MediaStreamRelay &MediaStreamRelay::instance()
-{
-    static MediaStreamRelay *relay = nullptr;
-    if (relay == nullptr) {
-        relay = new MediaStreamRelay;
-        // Its thread stops while the application object still exists, never in the static destructors after it.
-        qAddPostRoutine([] { delete std::exchange(relay, nullptr); });
-    }
-    return *relay;
-}
 
 int MediaStreamRelay::port() const
 {

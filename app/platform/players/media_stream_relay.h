@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 
+class Clock;
 class HttpClient;
 
 // Qt's media player sends no request headers of its own, yet the back end's streams want the country, the
@@ -30,14 +31,14 @@ public:
         std::chrono::milliseconds answerLimit = std::chrono::seconds(15);
     };
 
-    // Over a platform client with the process's settings.
-    MediaStreamRelay();
-    explicit MediaStreamRelay(Dependencies dependencies);
+    // The relay's timers (a request's and an answer's limits) run on `clock`, on the relay's thread.
+    MediaStreamRelay(Clock &clock, Dependencies dependencies);
     ~MediaStreamRelay();
     MediaStreamRelay(const MediaStreamRelay &) = delete;
     MediaStreamRelay &operator=(const MediaStreamRelay &) = delete;
 
-    // The process's relay, started on first use (UI thread) and stopped with the application object.
+    // The process's relay, made by the services' owner on first use (UI thread), over a platform client with the
+    // process's settings, and stopped with the application object.
     static MediaStreamRelay &instance();
 
     // The loopback address a player opens in place of `source`, or none when the source is not https (or http on

@@ -29,11 +29,6 @@ std::unique_ptr<UserService> ownUserService(const AiAssistantService::Context &c
 
 } // namespace
 
-AiAssistantService::Context AiAssistantService::Context::process()
-{
-    return Context {RoutingHttpClient::Context::process(), nullptr, nullptr, nullptr};
-}
-
 AiAssistantService::AiAssistantService(Context context, std::unique_ptr<HttpClient> transport, UserService *userService)
     : m_context(std::move(context))
     , m_client(

@@ -55,11 +55,6 @@ ordered_json bodyOf(std::initializer_list<std::pair<const char *, QString>> fiel
 
 } // namespace
 
-AiBookTranslationService::Context AiBookTranslationService::Context::process()
-{
-    return Context {RoutingHttpClient::Context::process(), nullptr, nullptr};
-}
-
 AiBookTranslationService::AiBookTranslationService(UserService &users, Context context,
     std::unique_ptr<HttpClient> transport, std::unique_ptr<HttpClient> catalogueTransport)
     : m_users(users)
@@ -129,7 +124,8 @@ QCoro::Task<HttpResponse> AiBookTranslationService::send(
 
     HttpResponse response;
     try {
-        QCoro::Task<HttpResponse> sending = sendWithin(*client, context.routing.clock, kRequestTimeout, std::move(request));
+        QCoro::Task<HttpResponse> sending
+            = sendWithin(*client, context.routing.clock, kRequestTimeout, std::move(request));
         response = co_await std::move(sending);
     } catch (const HttpError &error) {
         throw UserError(error.isTimeout() ? AiBookTranslationTexts::timedOut : AiBookTranslationTexts::unreachable);
@@ -192,9 +188,8 @@ QCoro::Task<QList<AiBookTranslationJob>> AiBookTranslationService::fetchJobs()
         {u"/api/ai-books/jobs"_s, {{{u"take"_s, take}}}, {}},
     };
     const QString origin = siteOrigin();
-    const auto holdsJobs = [origin](const ordered_json &root) {
-        return !aiBookAnswers::parseJobs(root, origin).isEmpty();
-    };
+    const auto holdsJobs
+        = [origin](const ordered_json &root) { return !aiBookAnswers::parseJobs(root, origin).isEmpty(); };
     QStringList notes;
     for (const Candidate &candidate : candidates) {
         QCoro::Task<Probe> probing = probeCandidate(candidate, holdsJobs);
@@ -208,8 +203,7 @@ QCoro::Task<QList<AiBookTranslationJob>> AiBookTranslationService::fetchJobs()
         co_return kept;
     }
     if (!notes.isEmpty())
-        qDebug().noquote() << "Book jobs unavailable: "
-                                  + sanitizeDiagnosticText(firstNotes(notes, 3).join(u" | "_s));
+        qDebug().noquote() << "Book jobs unavailable: " + sanitizeDiagnosticText(firstNotes(notes, 3).join(u" | "_s));
     co_return QList<AiBookTranslationJob>();
 }
 
@@ -243,8 +237,8 @@ std::optional<AiBookTranslationJob> AiBookTranslationService::acceptedJobFromHea
     return job;
 }
 
-QCoro::Task<AiBookTranslationJob> AiBookTranslationService::startTranslation(QString manualText,
-    QString instructions, std::optional<AiBookSearchResult> book, std::optional<AiBookTranslationTopic> topic)
+QCoro::Task<AiBookTranslationJob> AiBookTranslationService::startTranslation(QString manualText, QString instructions,
+    std::optional<AiBookSearchResult> book, std::optional<AiBookTranslationTopic> topic)
 {
     const QString manual = manualText.trimmed();
     const QString prompt = instructions.trimmed();
@@ -286,10 +280,11 @@ QCoro::Task<AiBookTranslationJob> AiBookTranslationService::startTranslation(QSt
                     const std::optional<ordered_json> root = aiBookAnswers::decodeJson(response);
                     if (std::optional<AiBookTranslationJob> job
                         = root ? aiBookAnswers::parseJob(*root, origin) : std::nullopt) {
-                        AiBookTranslationJob filled = job->copyWith(job->sourceBookId ? job->sourceBookId : given(bookId),
-                            job->sourceTitle ? job->sourceTitle : given(sourceTitle),
-                            job->sourceAuthor ? job->sourceAuthor : given(author),
-                            job->topic ? job->topic : topicGiven);
+                        AiBookTranslationJob filled
+                            = job->copyWith(job->sourceBookId ? job->sourceBookId : given(bookId),
+                                job->sourceTitle ? job->sourceTitle : given(sourceTitle),
+                                job->sourceAuthor ? job->sourceAuthor : given(author),
+                                job->topic ? job->topic : topicGiven);
                         co_return filled;
                     }
                     notes.append(path + u": "_s + AiBookTranslationTexts::jobParseFailed);
@@ -308,8 +303,8 @@ QCoro::Task<AiBookTranslationJob> AiBookTranslationService::startTranslation(QSt
         if (!walkOn)
             break;
     }
-    const QString message = (AiBookTranslationTexts::startFailedPrefix + firstNotes(notes, 3).join(u" | "_s))
-                                .left(kShownMessageCut);
+    const QString message
+        = (AiBookTranslationTexts::startFailedPrefix + firstNotes(notes, 3).join(u" | "_s)).left(kShownMessageCut);
     throw UserError(sanitizeUserVisibleError(message, AiBookTranslationTexts::startFailed));
 }
 
@@ -327,7 +322,8 @@ QCoro::Task<QList<AiBookTranslationTopic>> AiBookTranslationService::fetchTopics
                 continue;
             }
             const std::optional<ordered_json> root = aiBookAnswers::decodeJson(response);
-            QList<AiBookTranslationTopic> topics = root ? aiBookAnswers::parseTopics(*root) : QList<AiBookTranslationTopic>();
+            QList<AiBookTranslationTopic> topics
+                = root ? aiBookAnswers::parseTopics(*root) : QList<AiBookTranslationTopic>();
             if (!topics.isEmpty())
                 co_return topics;
             notes.append(path + u": "_s + AiBookTranslationTexts::emptyAnswer);

@@ -20,11 +20,6 @@ const QString kUnavailable = u"Сурет сервисі уақытша қолж
 
 } // namespace
 
-AiImageService::Context AiImageService::Context::process()
-{
-    return Context {RoutingHttpClient::Context::process(), nullptr, nullptr};
-}
-
 AiImageService::AiImageService(UserService &userService, Context context, std::unique_ptr<HttpClient> transport)
     : m_context(std::move(context))
     , m_user(userService)

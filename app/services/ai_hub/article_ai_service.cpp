@@ -39,11 +39,6 @@ QString statusNote(const QString &path, const HttpResponse &response)
 
 } // namespace
 
-ArticleAiService::Context ArticleAiService::Context::process()
-{
-    return Context {RoutingHttpClient::Context::process()};
-}
-
 ArticleAiService::ArticleAiService(Context context, std::unique_ptr<HttpClient> transport)
     : m_context(std::move(context))
     , m_client(

@@ -4,7 +4,6 @@
 #include "app/platform/http/http_time_limit.h"
 #include "app/services/articles/article_service.h"
 #include "app/services/server_access/network_region_service.h"
-#include "app/services/startup/service_registry.h"
 #include "app/utils/authors/author_catalog_fallback.h"
 #include "app/utils/json/json.h"
 #include "app/utils/network/url_encoding.h"
@@ -13,13 +12,6 @@
 #include <QUrl>
 
 using namespace Qt::StringLiterals;
-
-AuthorService::Context AuthorService::Context::process()
-{
-    Context context {RoutingHttpClient::Context::process()};
-    context.encyclopediaBaseUrl = context.routing.api.settings().encyclopediaBaseUrl;
-    return context;
-}
 
 AuthorService::AuthorService(Context context, std::unique_ptr<HttpClient> transport)
     : m_context(std::move(context))
@@ -33,11 +25,6 @@ AuthorService::AuthorService(Context context, std::unique_ptr<HttpClient> transp
 }
 
 AuthorService::~AuthorService() = default;
-
-AuthorService &AuthorService::instance()
-{
-    return ServiceRegistry::current().get<AuthorService>([] { return std::make_shared<AuthorService>(); });
-}
 
 ArticleService &AuthorService::articles()
 {

@@ -194,13 +194,6 @@ BookLocalDb::BookLocalDb(QString databasesFolder, const Clock &clock)
 {
 }
 
-BookLocalDb &BookLocalDb::instance()
-{
-    static SystemClock clock;
-    static BookLocalDb library(defaultDatabasesFolder(), clock);
-    return library;
-}
-
 QString BookLocalDb::defaultDatabasesFolder()
 {
     const QString support = ApplicationPaths::supportDirectory();

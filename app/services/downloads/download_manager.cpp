@@ -3,13 +3,10 @@
 #include "app/config/api_config.h"
 #include "app/platform/http/http_client.h"
 #include "app/platform/system/system_clock.h"
-#include "app/services/books/book_local_db.h"
 #include "app/services/downloads/body_streamer.h"
 #include "app/services/downloads/download_texts.h"
 #include "app/services/downloads/downloaded_body.h"
-#include "app/services/startup/service_registry.h"
-#include "app/storage/storage_paths.h"
-#include "app/storage/token_store.h"
+#include "app/utils/async/clock.h"
 #include "app/utils/books/book_id.h"
 #include "app/utils/files/atomic_file.h"
 #include "app/utils/files/partial_file.h"
@@ -146,28 +143,6 @@ struct RemoveFolderOnExit {
 DownloadManager::DownloadManager(Dependencies dependencies)
     : m_deps(std::move(dependencies))
 {
-}
-
-DownloadManager &DownloadManager::instance()
-{
-    static SystemClock clock;
-    return ServiceRegistry::current().get<DownloadManager>([] {
-        return std::make_shared<DownloadManager>(Dependencies {
-            .api = ApiConfig::instance(),
-            .clock = clock,
-            .makeClient = processDownloadClients(),
-            .readToken = []() -> QCoro::Task<std::optional<QString>> {
-                QCoro::Task<TokenStore *> opening = TokenStore::getInstance();
-                TokenStore *tokens = co_await std::move(opening);
-                QCoro::Task<std::optional<QString>> reading = tokens->readToken();
-                std::optional<QString> token = co_await std::move(reading);
-                co_return token;
-            },
-            .supportPath = getSupportPathOrNull,
-            .findBook = [](QString bookId) { return BookLocalDb::instance().getBookById(std::move(bookId)); },
-            .storeBook = [](BookModel book) { return BookLocalDb::instance().upsertBooks({std::move(book)}); },
-        });
-    });
 }
 
 QString DownloadManager::baseUrl() const

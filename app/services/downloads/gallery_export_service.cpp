@@ -2,7 +2,7 @@
 
 #include "app/platform/system/system_clock.h"
 #include "app/services/downloads/downloads_texts.h"
-#include "app/services/startup/service_registry.h"
+#include "app/utils/async/clock.h"
 #include "engine/thread_hand_off.h"
 
 #include <QDir>
@@ -28,7 +28,7 @@ namespace {
 constexpr int kNameAttempts = 64;
 constexpr qint64 kCopyChunk = 1 << 20;
 
-using Outcome = GalleryExportService::Outcome;
+using SaveOutcome = GalleryExportService::Outcome;
 // The target name of an attempt: 0 is the plain name, later ones carry the time (plus the attempt, past the first).
 using NameForAttempt = std::function<QString(int attempt)>;
 // Puts the content into the open temporary file; false (with the file's error) when it could not.
@@ -100,7 +100,7 @@ std::variant<QString, QString> saveInFolder(
 }
 
 // Tries each candidate folder in turn; the notes of the failed ones become the error when none succeeds.
-Outcome saveToFirstFolder(const NameForAttempt &nameFor, const FillTemporary &fill, const QString &missingNote)
+SaveOutcome saveToFirstFolder(const NameForAttempt &nameFor, const FillTemporary &fill, const QString &missingNote)
 {
     QStringList notes;
     for (const QString &folder : GalleryExportService::candidateSaveDirectories()) {
@@ -111,14 +111,14 @@ Outcome saveToFirstFolder(const NameForAttempt &nameFor, const FillTemporary &fi
         }
         const QString &target = std::get<0>(saved);
         if (QFileInfo::exists(target))
-            return Outcome {.savedPath = target, .error = std::nullopt};
+            return SaveOutcome {.savedPath = target, .error = std::nullopt};
         notes.append(missingNote + target);
     }
-    return Outcome {
+    return SaveOutcome {
         .savedPath = std::nullopt, .error = notes.isEmpty() ? DownloadsTexts::noFolder : notes.join(u" | "_s)};
 }
 
-Outcome writeBytes(const QByteArray &bytes, const QString &baseName, const QString &extension, qint64 nowMs)
+SaveOutcome writeBytes(const QByteArray &bytes, const QString &baseName, const QString &extension, qint64 nowMs)
 {
     const QString suffix = u'.' + extension;
     const NameForAttempt nameFor = [&](int attempt) -> QString {
@@ -130,7 +130,7 @@ Outcome writeBytes(const QByteArray &bytes, const QString &baseName, const QStri
     return saveToFirstFolder(nameFor, fill, DownloadsTexts::writtenButMissing);
 }
 
-Outcome copyVideo(const QString &source, qint64 nowMs)
+SaveOutcome copyVideo(const QString &source, qint64 nowMs)
 {
     QString fileName = QFileInfo(source).fileName();
     if (fileName.isEmpty())
@@ -167,20 +167,13 @@ GalleryExportService::GalleryExportService(Clock &clock)
 {
 }
 
-GalleryExportService &GalleryExportService::instance()
-{
-    static SystemClock clock;
-    return ServiceRegistry::current().get<GalleryExportService>(
-        [] { return std::make_shared<GalleryExportService>(clock); });
-}
-
 QCoro::Task<bool> GalleryExportService::savePngBytes(QByteArray bytes, QString baseName)
 {
     const qint64 nowMs = m_clock.nowUtcMs();
     const QString name = safeBaseName(baseName);
-    QCoro::Task<Outcome> saving
+    QCoro::Task<SaveOutcome> saving
         = threadHandOff::run([bytes, name, nowMs] { return writeBytes(bytes, name, u"png"_s, nowMs); });
-    const Outcome outcome = co_await saving;
+    const SaveOutcome outcome = co_await saving;
     finish(outcome);
     co_return outcome.savedPath.has_value();
 }
@@ -196,17 +189,17 @@ QCoro::Task<bool> GalleryExportService::saveBytes(QByteArray bytes, QString base
     }
     if (suffix.isEmpty())
         suffix = u"bin"_s;
-    QCoro::Task<Outcome> saving
+    QCoro::Task<SaveOutcome> saving
         = threadHandOff::run([bytes, name, suffix, nowMs] { return writeBytes(bytes, name, suffix, nowMs); });
-    const Outcome outcome = co_await saving;
+    const SaveOutcome outcome = co_await saving;
     finish(outcome);
     co_return outcome.savedPath.has_value();
 }
 
 QCoro::Task<bool> GalleryExportService::saveVideoFile(QString path)
 {
-    QCoro::Task<Outcome> copying = copyVideoFile(std::move(path));
-    const Outcome outcome = co_await std::move(copying);
+    QCoro::Task<SaveOutcome> copying = copyVideoFile(std::move(path));
+    const SaveOutcome outcome = co_await std::move(copying);
     co_return outcome.savedPath.has_value();
 }
 
@@ -215,12 +208,12 @@ QCoro::Task<GalleryExportService::Outcome> GalleryExportService::copyVideoFile(Q
     const qint64 nowMs = m_clock.nowUtcMs();
     // A folder or a missing path is no video; nothing is made for it.
     if (!QFileInfo(path).isFile()) {
-        const Outcome missing {.savedPath = std::nullopt, .error = DownloadsTexts::videoMissing};
+        const SaveOutcome missing {.savedPath = std::nullopt, .error = DownloadsTexts::videoMissing};
         finish(missing);
         co_return missing;
     }
-    QCoro::Task<Outcome> copying = threadHandOff::run([path, nowMs] { return copyVideo(path, nowMs); });
-    const Outcome outcome = co_await copying;
+    QCoro::Task<SaveOutcome> copying = threadHandOff::run([path, nowMs] { return copyVideo(path, nowMs); });
+    const SaveOutcome outcome = co_await copying;
     finish(outcome);
     co_return outcome;
 }
@@ -245,7 +238,7 @@ std::optional<QString> GalleryExportService::lastError() const
     return m_lastError;
 }
 
-void GalleryExportService::finish(const Outcome &outcome)
+void GalleryExportService::finish(const SaveOutcome &outcome)
 {
     const QMutexLocker lock(&m_mutex);
     m_lastSavedPath = outcome.savedPath;

@@ -1,8 +1,6 @@
 #include "app/services/downloads/image_cache_manager.h"
 
 #include "app/platform/system/system_clock.h"
-#include "app/services/startup/service_registry.h"
-#include "app/storage/storage_paths.h"
 #include "app/utils/async/clock.h"
 #include "engine/thread_hand_off.h"
 
@@ -101,14 +99,6 @@ QString megabytes(qint64 bytes)
 ImageCacheManager::ImageCacheManager(Dependencies dependencies)
     : m_deps(std::move(dependencies))
 {
-}
-
-ImageCacheManager &ImageCacheManager::instance()
-{
-    static SystemClock clock;
-    return ServiceRegistry::current().get<ImageCacheManager>([] {
-        return std::make_shared<ImageCacheManager>(Dependencies {clock, getSupportPathOrNull});
-    });
 }
 
 QCoro::Task<> ImageCacheManager::initialize()

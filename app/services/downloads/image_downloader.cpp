@@ -6,6 +6,7 @@
 #include "app/platform/system/system_clock.h"
 #include "app/services/downloads/body_streamer.h"
 #include "app/services/downloads/download_texts.h"
+#include "app/utils/async/clock.h"
 #include "app/utils/async/single_flight.h"
 #include "app/utils/books/book_id.h"
 #include "app/utils/files/partial_file.h"
@@ -90,12 +91,6 @@ struct ImageDownloader::State {
     QHash<QString, QString> paths;
     std::map<QString, SingleFlight<QString>> inFlight;
 };
-
-ImageDownloader::Dependencies ImageDownloader::Dependencies::process()
-{
-    static SystemClock clock;
-    return Dependencies {ApiConfig::instance(), clock, processDownloadClients()};
-}
 
 ImageDownloader::ImageDownloader(QString bookId, QString bookDir, Dependencies dependencies)
 {

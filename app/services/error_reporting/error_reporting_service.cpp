@@ -1,26 +1,13 @@
 #include "app/services/error_reporting/error_reporting_service.h"
 
-#include "app/config/api_config.h"
 #include "app/platform/http/http_client.h"
 #include "app/platform/http/http_time_limit.h"
 #include "app/services/account/user_service.h"
-#include "app/services/server_access/routing_http_client.h"
 #include "app/utils/async/clock.h"
 
 #include <QDebug>
 
 using namespace Qt::StringLiterals;
-
-ErrorReportingService::Context ErrorReportingService::Context::process()
-{
-    return Context {ApiConfig::instance().primaryBaseUrl(), RoutingHttpClient::Context::process().clock,
-        ErrorReportEnvironment::current()};
-}
-
-ErrorReportingService::ErrorReportingService()
-    : ErrorReportingService(Context::process(), RoutingHttpClient::create(), nullptr)
-{
-}
 
 ErrorReportingService::ErrorReportingService(
     Context context, std::unique_ptr<HttpClient> client, std::unique_ptr<UserService> users)

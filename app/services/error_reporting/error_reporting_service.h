@@ -41,11 +41,12 @@ public:
         Clock &clock;
         ErrorReportEnvironment environment;
 
-        // The primary base, the system clock and this machine.
+        // The primary base, the owner's clock and this machine.
         static Context process();
     };
 
-    // Over the process's configuration, a routing client of its own and the application's user service.
+    // Over the process's configuration, a routing client of its own and the application's user service, as the
+    // services' owner makes it.
     ErrorReportingService();
     ErrorReportingService(Context context, std::unique_ptr<HttpClient> client, std::unique_ptr<UserService> users);
     // The application's, owned by its services' owner (the global handler, made before it, keeps its own).

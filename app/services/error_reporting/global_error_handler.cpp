@@ -15,7 +15,7 @@ namespace {
 
 Q_LOGGING_CATEGORY(consoleDump, GlobalErrorHandler::kConsoleCategory)
 
-std::unique_ptr<GlobalErrorHandler> &processHandler()
+std::unique_ptr<GlobalErrorHandler> &installedHandler()
 {
     static std::unique_ptr<GlobalErrorHandler> handler;
     return handler;
@@ -55,17 +55,17 @@ void GlobalErrorHandler::initialize(
     std::unique_ptr<ErrorReportingService> service, std::function<void()> onFailure, Clock *clock)
 {
     Clock &chosen = clock ? *clock : RoutingHttpClient::Context::process().clock;
-    processHandler().reset(new GlobalErrorHandler(std::move(service), std::move(onFailure), chosen));
+    installedHandler().reset(new GlobalErrorHandler(std::move(service), std::move(onFailure), chosen));
 }
 
 GlobalErrorHandler *GlobalErrorHandler::instance()
 {
-    return processHandler().get();
+    return installedHandler().get();
 }
 
 void GlobalErrorHandler::shutdown()
 {
-    processHandler().reset();
+    installedHandler().reset();
 }
 
 bool GlobalErrorHandler::shouldIgnoreToolkitError(const QString &error)

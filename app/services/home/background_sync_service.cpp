@@ -1,18 +1,10 @@
 #include "app/services/home/background_sync_service.h"
 
 #include "app/platform/system/system_clock.h"
-#include "app/services/articles/article_thumbnail_cache_service.h"
-#include "app/services/books/book_local_db.h"
-#include "app/services/books/book_repository.h"
-#include "app/services/error_reporting/error_reporting_service.h"
 #include "app/services/error_reporting/global_error_handler.h"
 #include "app/services/home/background_sync_articles.h"
 #include "app/services/home/background_sync_sources.h"
 #include "app/services/home/home_article_lists.h"
-#include "app/services/home/process_background_sync_catalogue.h"
-#include "app/services/home/process_background_sync_services.h"
-#include "app/services/offline_snapshots/offline_snapshot_service.h"
-#include "app/services/startup/service_registry.h"
 #include "app/storage/kv_store.h"
 #include "app/storage/prefs_store.h"
 #include "app/utils/async/clock.h"
@@ -39,29 +31,7 @@ QString describeSyncFailure(const std::exception_ptr &failure)
     }
 }
 
-// A failed loop sync goes to the error log as a network failure; the reporter sends one error at most every 300 s.
-QCoro::Task<> reportLoopFailure(QString message)
-{
-    static ErrorReportingService *const reporter = new ErrorReportingService; // lives as long as the loop
-    QCoro::Task<bool> reporting = reporter->reportError(std::move(message), QStringLiteral("Network"));
-    co_await std::move(reporting);
-}
-
 } // namespace
-
-BackgroundSyncService &BackgroundSyncService::instance()
-{
-    static SystemClock clock;
-    // The catalogue is made first, so it ends after the loop that reads it.
-    ProcessBackgroundSyncCatalogue &catalogue = ServiceRegistry::current().get<ProcessBackgroundSyncCatalogue>([] {
-        return std::make_shared<ProcessBackgroundSyncCatalogue>(BookRepository::instance(), BookLocalDb::instance(),
-            OfflineSnapshotService::instance(), ArticleThumbnailCacheService::instance());
-    });
-    return ServiceRegistry::current().get<BackgroundSyncService>([&catalogue] {
-        return std::make_shared<BackgroundSyncService>(Context {clock, catalogue,
-            [] { return std::make_unique<ProcessBackgroundSyncServices>(); }, nullptr, &reportLoopFailure});
-    });
-}
 
 BackgroundSyncService::BackgroundSyncService(Context context)
     : m_context(std::move(context))

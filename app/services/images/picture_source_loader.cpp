@@ -7,7 +7,7 @@
 #include "app/services/downloads/image_cache_manager.h"
 #include "app/services/error_reporting/global_error_handler.h"
 #include "app/services/server_access/routing_http_client.h"
-#include "app/services/startup/service_registry.h"
+#include "app/utils/async/clock.h"
 #include "app/utils/network/network_url_sanitizer.h"
 #include "engine/application_paths.h"
 #include "engine/thread_hand_off.h"
@@ -54,17 +54,6 @@ PictureSourceLoader::PictureSourceLoader(HttpClient &client, Clock &clock, Asset
     , m_assetFiles(assetFiles ? std::move(assetFiles) : AssetFiles(ApplicationPaths::assetFile))
     , m_cache(qMax<qsizetype>(1, cacheBytes / 1024))
 {
-}
-
-PictureSourceLoader &PictureSourceLoader::shared()
-{
-    static SystemClock clock;
-    return ServiceRegistry::current().get<PictureSourceLoader>([] {
-        auto loader = std::make_shared<PictureSourceLoader>(RoutingHttpClient::shared(), clock);
-        // Pictures kept for offline use live in the image cache folder, which its manager keeps under its cap.
-        loader->setDiskFolder([] { return ImageCacheManager::instance().getCacheDirectory(); });
-        return loader;
-    });
 }
 
 QStringList PictureSourceLoader::cleanSources(const QStringList &sources)

@@ -6,7 +6,6 @@
 #include "app/services/progress/book_content_presence.h"
 #include "app/services/progress/progress_prefs.h"
 #include "app/services/progress/reader_position_write_queue.h"
-#include "app/services/startup/service_registry.h"
 #include "app/utils/async/clock.h"
 #include "app/utils/errors/format_error.h"
 
@@ -17,11 +16,6 @@
 #include <cmath>
 
 namespace {
-
-QCoro::Task<QList<BookModel>> everyLibraryBook()
-{
-    co_return co_await BookLocalDb::instance().getBooks({.includeDeleted = true, .includeInactive = true});
-}
 
 QDateTime epochUtc()
 {
@@ -37,14 +31,6 @@ BookContinueReadingService::BookContinueReadingService(
     , m_books(std::move(books))
     , m_downloaded(std::move(downloaded))
 {
-}
-
-BookContinueReadingService &BookContinueReadingService::instance()
-{
-    static SystemClock clock;
-    return ServiceRegistry::current().get<BookContinueReadingService>([] {
-        return std::make_shared<BookContinueReadingService>(nullptr, clock, everyLibraryBook, isBookContentOnDevice);
-    });
 }
 
 bool BookContinueReadingService::hasNoList(const QString &ownerId)

@@ -2,7 +2,6 @@
 
 #include "app/platform/system/system_clock.h"
 #include "app/services/progress/progress_prefs.h"
-#include "app/services/startup/service_registry.h"
 #include "app/storage/token_store.h"
 #include "app/utils/async/clock.h"
 #include "app/utils/json/json.h"
@@ -13,12 +12,6 @@
 #include <algorithm>
 
 namespace {
-
-QCoro::Task<std::optional<QString>> readStoredAccessToken()
-{
-    TokenStore *tokens = co_await TokenStore::getInstance();
-    co_return co_await tokens->readToken();
-}
 
 // The stored record as an object, or none when it is absent, blank or not a JSON object.
 std::optional<ordered_json> readDailyRecord(const std::optional<QString> &text)
@@ -67,13 +60,6 @@ DailyReadingGoalService::DailyReadingGoalService(std::shared_ptr<KvStore> store,
     , m_clock(clock)
     , m_tokens(std::move(tokens))
 {
-}
-
-DailyReadingGoalService &DailyReadingGoalService::instance()
-{
-    static SystemClock clock;
-    return ServiceRegistry::current().get<DailyReadingGoalService>(
-        [] { return std::make_shared<DailyReadingGoalService>(nullptr, clock, readStoredAccessToken); });
 }
 
 QString DailyReadingGoalService::ownerKey(const std::optional<QString> &token)

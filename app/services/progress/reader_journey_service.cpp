@@ -5,7 +5,6 @@
 #include "app/platform/http/http_time_limit.h"
 #include "app/services/account/user_service.h"
 #include "app/services/server_access/device_id_service.h"
-#include "app/services/startup/service_registry.h"
 #include "app/storage/prefs_store.h"
 #include "app/storage/token_store.h"
 #include "app/utils/async/clock.h"
@@ -94,11 +93,6 @@ QCoro::Task<> writeCache(std::shared_ptr<KvStore> store, QString key, QString te
 
 } // namespace
 
-ReaderJourneyService::Context ReaderJourneyService::Context::process()
-{
-    return Context {RoutingHttpClient::Context::process(), nullptr, nullptr};
-}
-
 ReaderJourneyService::ReaderJourneyService(
     Context context, UserService *userService, std::unique_ptr<HttpClient> transport)
     : m_context(std::move(context))
@@ -109,12 +103,6 @@ ReaderJourneyService::ReaderJourneyService(
 }
 
 ReaderJourneyService::~ReaderJourneyService() = default;
-
-ReaderJourneyService &ReaderJourneyService::instance()
-{
-    return ServiceRegistry::current().get<ReaderJourneyService>(
-        [] { return std::make_shared<ReaderJourneyService>(); });
-}
 
 void ReaderJourneyService::dispose()
 {

@@ -8,7 +8,6 @@
 #include "app/services/progress/reading_reminder_notifications.h"
 #include "app/services/progress/reading_reminder_planning.h"
 #include "app/services/progress/reading_reminder_texts.h"
-#include "app/services/startup/service_registry.h"
 #include "app/services/support/support_notification_service.h"
 #include "app/utils/async/clock.h"
 #include "app/utils/errors/user_error.h"
@@ -54,19 +53,6 @@ ReadingReminderService::ReadingReminderService(Dependencies dependencies, QObjec
 }
 
 ReadingReminderService::~ReadingReminderService() = default;
-
-ReadingReminderService &ReadingReminderService::instance()
-{
-    return ServiceRegistry::current().get<ReadingReminderService>([] {
-        static SystemClock clock;
-        SupportNotificationService &support = SupportNotificationService::instance();
-        BookContinueReadingService &reading = BookContinueReadingService::instance();
-        return std::make_shared<ReadingReminderService>(
-            Dependencies {clock, nullptr, [&reading](QString ownerId) { return reading.load(std::move(ownerId)); },
-                std::make_shared<DeviceReadingReminderNotifications>(support), &reading.changes(),
-                &support.accountChanges(), [&support] { return support.boundUser(); }});
-    });
-}
 
 void ReadingReminderService::start()
 {

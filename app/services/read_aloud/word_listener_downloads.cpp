@@ -2,7 +2,6 @@
 
 #include "app/platform/players/qt_audio_player.h"
 #include "app/services/downloads/download_manager.h"
-#include "app/storage/storage_paths.h"
 
 WordListener::Dependencies wordListenerDependencies(DownloadManager &downloads, Clock &clock,
     AudioPlayerFactory makePlayer, std::function<QCoro::Task<std::optional<QString>>()> supportPath)
@@ -20,9 +19,4 @@ WordListener::Dependencies wordListenerDependencies(DownloadManager &downloads, 
                 return downloads.downloadAudioAndTimeline(std::move(bookId), std::move(onProgress));
             },
     };
-}
-
-WordListener::Dependencies processWordListenerDependencies(Clock &clock)
-{
-    return wordListenerDependencies(DownloadManager::instance(), clock, QtAudioPlayer::factory(), getSupportPathOrNull);
 }

@@ -4,7 +4,6 @@
 #include "app/services/account/auth_required_exception.h"
 #include "app/services/read_aloud/zelmora_tts_book_reader_life.h"
 #include "app/services/read_aloud/zelmora_tts_chunk_splitter.h"
-#include "app/services/read_aloud/zelmora_tts_lexicon_lookup.h"
 #include "app/services/read_aloud/zelmora_tts_model_access.h"
 #include "app/services/read_aloud/zelmora_tts_offered_voices.h"
 #include "app/services/read_aloud/zelmora_tts_reader_texts.h"
@@ -15,7 +14,6 @@
 #include "app/utils/async/completion_gate.h"
 #include "app/utils/async/one_shot_signal.h"
 #include "engine/platform_exception.h"
-#include "engine/private_temp_dir.h"
 
 #include <QThread>
 #include <algorithm>
@@ -28,18 +26,6 @@ namespace {
 int g_readerCounter = 0;
 
 } // namespace
-
-ZelmoraTtsBookReader::Dependencies ZelmoraTtsBookReader::Dependencies::process(Clock &clock)
-{
-    return Dependencies {.models = ZelmoraTtsModelAccess::process(),
-        .runtime = ZelmoraTtsRuntime::instance(),
-        .voices = ZelmoraTtsVoicePreferences::instance(),
-        .clock = clock,
-        .makePlayer = QtAudioPlayer::factory(),
-        .tempRoot = [] { return privateTempDir(); },
-        .loadEnglishLexicon = [] { return ZelmoraTtsLexiconLookup::ensureLoaded(); },
-        .processorCount = std::max(1, QThread::idealThreadCount())};
-}
 
 ZelmoraTtsBookReader::ZelmoraTtsBookReader(Options options, Dependencies dependencies, QObject *parent)
     : QObject(parent)

@@ -1,7 +1,6 @@
 #include "app/services/read_aloud/zelmora_tts_model_access.h"
 
 #include "app/services/speech_models/zelmora_tts_model_service.h"
-#include "app/services/startup/service_registry.h"
 
 namespace {
 
@@ -29,12 +28,6 @@ private:
 };
 
 } // namespace
-
-ZelmoraTtsModelAccess &ZelmoraTtsModelAccess::process()
-{
-    return ServiceRegistry::current().get<ServiceModelAccess>(
-        [] { return std::make_shared<ServiceModelAccess>(ZelmoraTtsModelService::instance()); });
-}
 
 std::unique_ptr<ZelmoraTtsModelAccess> ZelmoraTtsModelAccess::over(ZelmoraTtsModelService &service)
 {

@@ -2,7 +2,6 @@
 
 #include "app/platform/system/system_clock.h"
 #include "app/services/speech_models/zelmora_tts_runtime_exception.h"
-#include "app/services/startup/service_registry.h"
 #include "app/storage/content_cache_setup.h"
 #include "app/utils/async/clock.h"
 #include "engine/method_channel.h"
@@ -47,15 +46,6 @@ ZelmoraTtsRuntime::ZelmoraTtsRuntime(BinaryMessenger appEnd, Clock &clock)
     : m_messenger(std::move(appEnd))
     , m_clock(clock)
 {
-}
-
-ZelmoraTtsRuntime &ZelmoraTtsRuntime::instance()
-{
-    static SystemClock clock;
-    return ServiceRegistry::current().get<ZelmoraTtsRuntime>([] {
-        return std::make_shared<ZelmoraTtsRuntime>(
-            ContentCacheSetup::hostMessenger().value_or(BinaryMessenger().peer()), clock);
-    });
 }
 
 QCoro::Task<ZelmoraTtsEngineInfo> ZelmoraTtsRuntime::prepare(QString modelPath, QString expectedSha256)

@@ -5,7 +5,6 @@
 #include "app/platform/system/system_clock.h"
 #include "app/services/account/user_service.h"
 #include "app/services/server_access/routing_http_client.h"
-#include "app/services/startup/service_registry.h"
 #include "app/storage/kv_store.h"
 #include "app/storage/kv_store_factory.h"
 #include "app/utils/async/clock.h"
@@ -15,13 +14,6 @@
 #include <QDebug>
 
 namespace {
-
-QCoro::Task<bool> sendThroughUserService(QString voice)
-{
-    QCoro::Task<bool> sending = UserService::instance().updateTtsVoicePreference(voice);
-    const bool sent = co_await std::move(sending);
-    co_return sent;
-}
 
 std::optional<QString> trimmedKey(const std::optional<QString> &key)
 {
@@ -50,18 +42,6 @@ QCoro::Task<> finishRace(std::shared_ptr<PopularRace> race, QCoro::Task<std::opt
 ZelmoraTtsVoicePreferences::ZelmoraTtsVoicePreferences(Dependencies dependencies)
     : m_deps(std::move(dependencies))
 {
-}
-
-ZelmoraTtsVoicePreferences &ZelmoraTtsVoicePreferences::instance()
-{
-    static SystemClock clock;
-    return ServiceRegistry::current().get<ZelmoraTtsVoicePreferences>([] {
-        return std::make_shared<ZelmoraTtsVoicePreferences>(Dependencies {.openStore = [] { return createStore(); },
-            .http = RoutingHttpClient::shared(),
-            .popularUrl = QUrl(ApiConfig::instance().apiUrl(u"/api/tts/voices/popular")),
-            .clock = clock,
-            .sendChoice = sendThroughUserService});
-    });
 }
 
 std::optional<QString> ZelmoraTtsVoicePreferences::clean(const std::optional<QString> &name)

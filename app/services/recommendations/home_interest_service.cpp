@@ -2,7 +2,6 @@
 
 #include "app/platform/system/system_clock.h"
 #include "app/services/progress/progress_prefs.h"
-#include "app/services/startup/service_registry.h"
 #include "app/utils/async/clock.h"
 #include "app/utils/async/single_flight.h"
 #include "app/utils/text/content_text.h"
@@ -173,13 +172,6 @@ HomeInterestService::HomeInterestService(std::shared_ptr<KvStore> store, const C
 }
 
 HomeInterestService::~HomeInterestService() = default;
-
-HomeInterestService &HomeInterestService::instance()
-{
-    static SystemClock clock;
-    return ServiceRegistry::current().get<HomeInterestService>(
-        [] { return std::make_shared<HomeInterestService>(nullptr, clock); });
-}
 
 void HomeInterestService::setOwner(const QString &owner)
 {

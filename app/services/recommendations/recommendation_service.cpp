@@ -8,7 +8,6 @@
 #include "app/services/recommendations/home_interest_service.h"
 #include "app/services/recommendations/recommendation_ranking.h"
 #include "app/services/server_access/account_security_client.h"
-#include "app/services/startup/service_registry.h"
 #include "app/storage/token_store.h"
 #include "app/utils/async/clock.h"
 #include "app/utils/text/content_text.h"
@@ -70,11 +69,6 @@ QCoro::Task<> noReplay()
 
 } // namespace
 
-RecommendationService::Context RecommendationService::Context::process()
-{
-    return Context {RoutingHttpClient::Context::process(), nullptr, nullptr, nullptr, nullptr, nullptr};
-}
-
 RecommendationService::RecommendationService(Context context, std::unique_ptr<HttpClient> transport)
     : m_context(std::move(context))
     , m_client(
@@ -84,12 +78,6 @@ RecommendationService::RecommendationService(Context context, std::unique_ptr<Ht
 }
 
 RecommendationService::~RecommendationService() = default;
-
-RecommendationService &RecommendationService::instance()
-{
-    return ServiceRegistry::current().get<RecommendationService>(
-        [] { return std::make_shared<RecommendationService>(); });
-}
 
 UserService &RecommendationService::users() const
 {

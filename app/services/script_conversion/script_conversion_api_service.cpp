@@ -5,7 +5,6 @@
 #include "app/platform/http/http_client.h"
 #include "app/services/account/auth_required_exception.h"
 #include "app/services/script_conversion/script_conversion_texts.h"
-#include "app/services/server_access/routing_http_client.h"
 #include "app/services/zaze_to_cyrillic/zaze2kz_ctc_service.h"
 #include "app/utils/errors/user_error.h"
 #include "app/utils/json/json.h"
@@ -34,13 +33,6 @@ ScriptConversionApiService::ScriptConversionApiService(
 }
 
 ScriptConversionApiService::~ScriptConversionApiService() = default;
-
-std::unique_ptr<ScriptConversionApiService> ScriptConversionApiService::create(AuthTokenSource authToken)
-{
-    const RoutingHttpClient::Context context = RoutingHttpClient::Context::process();
-    return std::make_unique<ScriptConversionApiService>(
-        RoutingHttpClient::create(context), context.api, std::move(authToken), Zaze2KzCtcService::instance());
-}
 
 void ScriptConversionApiService::dispose()
 {

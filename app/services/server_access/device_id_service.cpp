@@ -32,13 +32,6 @@ DeviceIdService::DeviceIdService(std::shared_ptr<KvStore> store, const Clock &cl
 {
 }
 
-DeviceIdService &DeviceIdService::instance()
-{
-    static SystemClock clock;
-    static DeviceIdService service(nullptr, clock);
-    return service;
-}
-
 QCoro::Task<QString> DeviceIdService::getDeviceId()
 {
     if (m_deviceId)

@@ -1,17 +1,11 @@
 #include "app/services/server_access/network_region_state.h"
 
 #include "app/platform/system/system_clock.h"
+#include "app/utils/async/clock.h"
 
 NetworkRegionState::NetworkRegionState(Clock &clock)
     : m_clock(clock)
 {
-}
-
-NetworkRegionState &NetworkRegionState::process()
-{
-    static SystemClock clock;
-    static NetworkRegionState state(clock);
-    return state;
 }
 
 bool NetworkRegionState::isFresh(std::optional<qint64> atUtcMs, std::chrono::milliseconds within) const

@@ -7,6 +7,7 @@
 #include "app/services/server_access/device_id_service.h"
 #include "app/services/server_access/network_region_state.h"
 #include "app/services/server_access/read_server_rule.h"
+#include "app/utils/async/clock.h"
 #include "app/utils/network/network_url_sanitizer.h"
 
 #include <type_traits>
@@ -43,12 +44,6 @@ QString originOf(const QUrl &url)
 }
 
 } // namespace
-
-RoutingHttpClient::Context RoutingHttpClient::Context::process()
-{
-    static SystemClock clock;
-    return Context {ApiConfig::instance(), NetworkRegionState::process(), DeviceIdService::instance(), clock};
-}
 
 RoutingHttpClient::RoutingHttpClient(
     std::unique_ptr<HttpClient> inner, Context context, std::chrono::milliseconds attemptTimeout)

@@ -4,7 +4,7 @@
 #include "app/platform/http/http_time_limit.h"
 #include "app/platform/http/qt_http_client.h"
 #include "app/platform/system/system_clock.h"
-#include "app/services/startup/service_registry.h"
+#include "app/utils/async/clock.h"
 #include "app/utils/async/first_result.h"
 #include "app/utils/json/json.h"
 #include "app/utils/network/url_origin.h"
@@ -71,15 +71,6 @@ ServerSelector::ServerSelector(ApiConfig &api, Clock &clock, ClientFactory makeC
     , m_clock(clock)
     , m_makeClient(std::move(makeClient))
 {
-}
-
-ServerSelector &ServerSelector::instance()
-{
-    static SystemClock clock;
-    return ServiceRegistry::current().get<ServerSelector>([] {
-        return std::make_shared<ServerSelector>(
-            ApiConfig::instance(), clock, [] { return std::make_shared<QtHttpClient>(); });
-    });
 }
 
 QCoro::Task<> ServerSelector::selectFastest()

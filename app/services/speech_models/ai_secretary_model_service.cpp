@@ -2,16 +2,13 @@
 
 #include "app/platform/http/qt_http_client.h"
 #include "app/platform/system/system_clock.h"
-#include "app/services/account/user_service.h"
-#include "app/services/server_access/device_id_service.h"
 #include "app/services/speech_models/ai_secretary_model_storage.h"
 #include "app/services/speech_models/ai_secretary_runtime_exception.h"
 #include "app/services/speech_models/encrypted_model_downloader.h"
 #include "app/services/speech_models/model_install_progress.h"
 #include "app/services/speech_models/model_state_error.h"
 #include "app/services/speech_models/speech_model_texts.h"
-#include "app/services/startup/service_registry.h"
-#include "app/storage/content_cache_setup.h"
+#include "app/utils/async/clock.h"
 #include "app/utils/errors/format_error.h"
 #include "app/utils/speech_models/model_version.h"
 
@@ -24,12 +21,6 @@ namespace {
 const QString kUnifiedDownload = u"/api/downloads/models/download/"_s;
 const QString kLegacyDownload = u"/api/ai-assistant/secretary/models/download/"_s;
 
-QCoro::Task<std::optional<QString>> processAccessToken()
-{
-    std::optional<QString> token = co_await UserService::instance().getAuthToken();
-    co_return token;
-}
-
 } // namespace
 
 AiSecretaryModelService::AiSecretaryModelService(Context context)
@@ -39,21 +30,6 @@ AiSecretaryModelService::AiSecretaryModelService(Context context)
 }
 
 AiSecretaryModelService::~AiSecretaryModelService() = default;
-
-AiSecretaryModelService &AiSecretaryModelService::instance()
-{
-    static SystemClock clock;
-    return ServiceRegistry::current().get<AiSecretaryModelService>([] {
-        Context context;
-        context.client = std::make_shared<QtHttpClient>();
-        context.clock = &clock;
-        context.host = ContentCacheSetup::hostMessenger();
-        context.storage = createAiSecretaryModelStorage(context.host);
-        context.accessToken = processAccessToken;
-        context.identityHeaders = [] { return DeviceIdService::instance().buildIdentityHeaders(); };
-        return std::make_shared<AiSecretaryModelService>(std::move(context));
-    });
-}
 
 bool AiSecretaryModelService::isCompatible(const AiSecretaryModelRelease &release)
 {

@@ -1,8 +1,5 @@
 #include "app/services/speech_models/unified_model_updater_service.h"
 
-#include "app/services/speech_models/ai_secretary_model_service.h"
-#include "app/services/speech_models/zelmora_tts_model_service.h"
-#include "app/services/startup/service_registry.h"
 #include "app/utils/async/completion_gate.h"
 
 #include <exception>
@@ -31,17 +28,6 @@ UnifiedModelUpdaterService::UnifiedModelUpdaterService(Action synthesisSync, Act
 }
 
 UnifiedModelUpdaterService::~UnifiedModelUpdaterService() = default;
-
-UnifiedModelUpdaterService &UnifiedModelUpdaterService::instance()
-{
-    return ServiceRegistry::current().get<UnifiedModelUpdaterService>([] {
-        return std::make_shared<UnifiedModelUpdaterService>(
-            [](CancellationToken stop) { return ZelmoraTtsModelService::instance().syncOnForeground(std::move(stop)); },
-            [](CancellationToken stop) {
-                return AiSecretaryModelService::instance().checkForUpdates(std::move(stop));
-            });
-    });
-}
 
 QCoro::Task<> UnifiedModelUpdaterService::start()
 {

@@ -7,8 +7,6 @@
 #include "app/platform/system/platform_words.h"
 #include "app/platform/system/system_clock.h"
 #include "app/services/account/auth_required_exception.h"
-#include "app/services/account/user_service.h"
-#include "app/services/server_access/device_id_service.h"
 #include "app/services/speech_models/encrypted_model_access.h"
 #include "app/services/speech_models/encrypted_model_archive.h"
 #include "app/services/speech_models/encrypted_model_downloader.h"
@@ -19,8 +17,8 @@
 #include "app/services/speech_models/speech_model_texts.h"
 #include "app/services/speech_models/zelmora_tts_model_storage.h"
 #include "app/services/speech_models/zelmora_tts_runtime_exception.h"
-#include "app/services/startup/service_registry.h"
 #include "app/storage/content_cache_setup.h"
+#include "app/utils/async/clock.h"
 #include "app/utils/errors/format_error.h"
 #include "app/utils/json/json.h"
 #include "app/utils/speech_models/model_version.h"
@@ -119,13 +117,9 @@ qint64 truncatedRevision(const ordered_json &answer)
     return found != answer.end() && found->is_number() ? qint64(std::trunc(found->get<double>())) : 0;
 }
 
-QCoro::Task<std::optional<QString>> processTtsAccessToken()
-{
-    std::optional<QString> token = co_await UserService::instance().getAuthToken();
-    co_return token;
-}
+} // namespace
 
-QCoro::Task<> copyBundledThroughHost(QString destination)
+QCoro::Task<> ZelmoraTtsModelService::copyBundledThroughHost(QString destination)
 {
     const std::optional<BinaryMessenger> host = ContentCacheSetup::hostMessenger();
     if (!host)
@@ -137,38 +131,12 @@ QCoro::Task<> copyBundledThroughHost(QString destination)
     response.valueOrThrow("copyBundledTtsArchive", kSynthesisChannelName);
 }
 
-} // namespace
-
 ZelmoraTtsModelService::ZelmoraTtsModelService(Context context)
     : m_context(std::move(context))
 {
 }
 
 ZelmoraTtsModelService::~ZelmoraTtsModelService() = default;
-
-ZelmoraTtsModelService &ZelmoraTtsModelService::instance()
-{
-    static SystemClock clock;
-    return ServiceRegistry::current().get<ZelmoraTtsModelService>([] {
-        Context context;
-        context.client = std::make_shared<QtHttpClient>();
-        context.clock = &clock;
-        context.host = ContentCacheSetup::hostMessenger();
-        context.storage = std::make_unique<ZelmoraTtsModelStorage>(context.host);
-        context.accessToken = processTtsAccessToken;
-        context.identityHeaders = [] { return DeviceIdService::instance().buildIdentityHeaders(); };
-        context.deviceId = [] { return DeviceIdService::instance().getDeviceId(); };
-        context.bundledManifest = []() -> std::optional<QByteArray> {
-            try {
-                return AssetBundle::root().load(kBundledManifest);
-            } catch (const AssetBundle::Error &) {
-                return std::nullopt; // the build ships no built-in voice
-            }
-        };
-        context.copyBundledArchive = copyBundledThroughHost;
-        return std::make_shared<ZelmoraTtsModelService>(std::move(context));
-    });
-}
 
 void ZelmoraTtsModelService::notify()
 {

@@ -53,6 +53,8 @@ public:
     ~ZelmoraTtsModelService() override;
 
     static ZelmoraTtsModelService &instance();
+    // Has the host copy the built-in archive to the staging file; what the process's service copies with.
+    static QCoro::Task<> copyBundledThroughHost(QString destination);
 
     // One check at a time; a call while one runs joins it whatever its flag. Only a forced check fails, and only
     // with AuthRequiredException. A cancelled stop aborts the commands call and ends the check without an error;

@@ -10,12 +10,6 @@
 
 #include <QDebug>
 
-OfficialContactService::Context OfficialContactService::Context::process()
-{
-    RoutingHttpClient::Context routing = RoutingHttpClient::Context::process();
-    return Context {routing.api, routing.clock, nullptr, nullptr};
-}
-
 OfficialContactService::OfficialContactService(Context context, std::unique_ptr<UserService> userService)
     : m_context(std::move(context))
     , m_baseUrl(m_context.api.primaryBaseUrl().endsWith(u'/') ? m_context.api.primaryBaseUrl().chopped(1)

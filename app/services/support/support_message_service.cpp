@@ -32,11 +32,6 @@ const ordered_json &replyObject(const std::optional<ordered_json> &root)
 
 } // namespace
 
-SupportMessageService::Context SupportMessageService::Context::process()
-{
-    return Context {RoutingHttpClient::Context::process(), {}};
-}
-
 SupportMessageService::SupportMessageService(
     Context context, std::unique_ptr<UserService> userService, std::unique_ptr<HttpClient> transport)
     : m_context(std::move(context))

@@ -1,18 +1,17 @@
 #include "app/services/support/support_notification_service.h"
 
 #include "app/platform/desktop/dbus_local_notifications.h"
+#include "app/platform/desktop/local_notifications.h"
+#include "app/platform/desktop/push_messaging.h"
 #include "app/platform/desktop/unavailable_push_messaging.h"
 #include "app/platform/system/platform_words.h"
 #include "app/services/account/auth_reply_reader.h"
 #include "app/services/account/user_service.h"
 #include "app/services/error_reporting/global_error_handler.h"
-#include "app/services/startup/service_registry.h"
 #include "app/services/support/support_message_service.h"
 #include "app/services/support/support_texts.h"
 #include "app/storage/prefs_store.h"
 #include "app/utils/async/clock.h"
-
-#include <QDBusConnection>
 
 namespace {
 
@@ -46,17 +45,6 @@ SupportNotificationService::~SupportNotificationService()
 {
     ++m_generation;
     m_poll.cancel();
-}
-
-SupportNotificationService &SupportNotificationService::instance()
-{
-    return ServiceRegistry::current().get<SupportNotificationService>([] {
-        const RoutingHttpClient::Context routing = RoutingHttpClient::Context::process();
-        return std::make_shared<SupportNotificationService>(
-            Dependencies {routing.clock, nullptr, std::make_unique<SupportMessageService>(),
-                std::make_shared<DbusLocalNotifications>(QDBusConnection::sessionBus(), routing.clock),
-                std::make_unique<UnavailablePushMessaging>(), nullptr});
-    });
 }
 
 QCoro::Task<std::shared_ptr<KvStore>> SupportNotificationService::preferences()

@@ -1,17 +1,10 @@
 #include "app/services/update/background_update_service.h"
 
-#include "app/services/startup/service_registry.h"
 #include "app/services/update/update_service.h"
 
 BackgroundUpdateService::BackgroundUpdateService(UpdateService &updates)
     : m_updates(updates)
 {
-}
-
-BackgroundUpdateService &BackgroundUpdateService::instance()
-{
-    return ServiceRegistry::current().get<BackgroundUpdateService>(
-        [] { return std::make_shared<BackgroundUpdateService>(UpdateService::instance()); });
 }
 
 QCoro::Task<std::optional<UpdateInfo>> BackgroundUpdateService::checkAndDownload(bool force)

@@ -3,11 +3,6 @@
 #include "app/config/api_config.h"
 #include "app/platform/http/http_client.h"
 #include "app/platform/http/qt_http_client.h"
-#include "app/services/server_access/server_selector.h"
-#include "app/services/startup/service_registry.h"
-#include "app/services/update/linux_update_installer.h"
-#include "app/services/update/macos_update_installer.h"
-#include "app/storage/storage_paths.h"
 #include "app/utils/network/url_encoding.h"
 #include "engine/thread_hand_off.h"
 
@@ -40,46 +35,12 @@ std::optional<QByteArray> sha256Hex(const QString &path)
 
 } // namespace
 
-UpdateInstaller::Context UpdateInstaller::Context::process()
-{
-    return Context {
-        ApiConfig::instance(),
-        [](QString url) { return ServerSelector::instance().selectFastestDownload(std::move(url)); },
-        [] {
-            HttpClientOptions options = HttpClientOptions::processDefaults();
-            options.connectTimeout = kConnectTimeout;
-            options.idleTimeout = kReceiveTimeout;
-            return std::make_shared<QtHttpClient>(options);
-        },
-        []() -> QCoro::Task<std::optional<QString>> {
-            const std::optional<QString> support = co_await getSupportPathOrNull();
-            if (!support)
-                co_return std::nullopt;
-            const QString folder = *support + u"/updates"_s;
-            if (!QDir().mkpath(folder))
-                co_return std::nullopt;
-            co_return folder;
-        },
-    };
-}
-
 UpdateInstaller::UpdateInstaller(Context context)
     : m_context(std::move(context))
 {
 }
 
 UpdateInstaller::~UpdateInstaller() = default;
-
-UpdateInstaller &UpdateInstaller::instance()
-{
-    return ServiceRegistry::current().get<UpdateInstaller>([] {
-#ifdef Q_OS_MACOS
-        return std::make_shared<MacosUpdateInstaller>(Context::process());
-#else
-        return std::make_shared<LinuxUpdateInstaller>(Context::process());
-#endif
-    });
-}
 
 QString UpdateInstaller::apiDownloadUrl(QStringView origin, QStringView version) const
 {

@@ -5,7 +5,6 @@
 #include "app/platform/system/platform_words.h"
 #include "app/platform/system/system_clock.h"
 #include "app/services/server_access/routing_http_client.h"
-#include "app/services/startup/service_registry.h"
 #include "app/storage/kv_store_factory.h"
 #include "app/utils/async/clock.h"
 #include "app/utils/json/json.h"
@@ -16,22 +15,9 @@
 
 using namespace Qt::StringLiterals;
 
-UpdateService::Context UpdateService::Context::process()
-{
-    static SystemClock clock;
-    return Context {RoutingHttpClient::shared(), ApiConfig::instance(), clock, [] { return createStore(); },
-        [] { return StartupProbe::installedPackage(); }};
-}
-
 UpdateService::UpdateService(Context context)
     : m_context(std::move(context))
 {
-}
-
-UpdateService &UpdateService::instance()
-{
-    return ServiceRegistry::current().get<UpdateService>(
-        [] { return std::make_shared<UpdateService>(Context::process()); });
 }
 
 QUrl UpdateService::updateApiUrl() const

@@ -3,19 +3,13 @@
 #include "app/platform/files/asset_bundle.h"
 #include "app/platform/system/system_clock.h"
 #include "app/services/zaze_to_cyrillic/zaze2kz_lookalike_normalizer.h"
+#include "app/utils/async/clock.h"
 #include "engine/thread_hand_off.h"
 
 Zaze2KzCtcService::Zaze2KzCtcService(Clock &clock, AssetReader readAsset)
     : m_clock(clock)
     , m_readAsset(std::move(readAsset))
 {
-}
-
-Zaze2KzCtcService &Zaze2KzCtcService::instance()
-{
-    static SystemClock clock;
-    static Zaze2KzCtcService service(clock, readApplicationAsset);
-    return service;
 }
 
 QByteArray Zaze2KzCtcService::readApplicationAsset()

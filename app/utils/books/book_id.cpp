@@ -1,6 +1,6 @@
 #include "app/utils/books/book_id.h"
 
-#include "app/security/book_document_security_exception.h"
+#include "app/utils/books/book_document_security_exception.h"
 #include "app/utils/books/book_texts.h"
 
 #include <algorithm>

@@ -2,12 +2,6 @@
 
 #include <algorithm>
 
-const Kz2ZazeTables &Kz2ZazeTables::instance()
-{
-    static const Kz2ZazeTables tables;
-    return tables;
-}
-
 Kz2ZazeTables::Kz2ZazeTables()
 {
     for (char32_t c = 0; c < kSize; ++c) {

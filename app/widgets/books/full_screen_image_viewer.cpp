@@ -4,6 +4,7 @@
 #include "app/platform/system/system_clock.h"
 #include "app/services/images/picture_source_loader.h"
 #include "app/theme/material_icons.h"
+#include "app/utils/async/clock.h"
 #include "app/widgets/books/book_image.h"
 #include "app/widgets/kit/material_icon.h"
 #include "app/widgets/kit/pressable.h"
@@ -29,12 +30,6 @@ const QColor kMutedWhite = QColor::fromRgbF(1, 1, 1, 0.7);
 // Wheel steps of 120 units zoom by about 20 %.
 constexpr qreal kWheelBase = 1.0015;
 
-Clock &systemClock()
-{
-    static SystemClock clock;
-    return clock;
-}
-
 QWidget *gradientBar(bool fromTop)
 {
     auto *bar = new QWidget;
@@ -59,9 +54,9 @@ Pressable *iconButton(const QString &name, char16_t icon, qreal size, std::funct
 
 } // namespace
 
-FullScreenImageViewer::FullScreenImageViewer(QString imagePath, Clock *clock, QWidget *parent)
+FullScreenImageViewer::FullScreenImageViewer(QString imagePath, Clock &clock, QWidget *parent)
     : QWidget(parent)
-    , m_clock(clock ? *clock : systemClock())
+    , m_clock(clock)
     , m_zoom(m_clock)
 {
     setObjectName(u"full-screen-image-viewer"_s);
@@ -121,7 +116,7 @@ FullScreenImageViewer::~FullScreenImageViewer()
         parentWidget()->removeEventFilter(this);
 }
 
-FullScreenImageViewer *FullScreenImageViewer::open(QWidget *context, const QString &imagePath, Clock *clock)
+FullScreenImageViewer *FullScreenImageViewer::open(QWidget *context, const QString &imagePath, Clock &clock)
 {
     QWidget *window = context ? context->window() : nullptr;
     auto *viewer = new FullScreenImageViewer(imagePath, clock, window);
@@ -135,9 +130,9 @@ FullScreenImageViewer *FullScreenImageViewer::open(QWidget *context, const QStri
     return viewer;
 }
 
-void FullScreenImageViewer::installAsBookImageOpener()
+void FullScreenImageViewer::installAsBookImageOpener(Clock &clock)
 {
-    BookImage::setFullScreenOpener([](QWidget *context, const QString &path) { open(context, path); });
+    BookImage::setFullScreenOpener([&clock](QWidget *context, const QString &path) { open(context, path, clock); });
 }
 
 QCoro::Task<> FullScreenImageViewer::load(QString path)

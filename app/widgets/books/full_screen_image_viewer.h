@@ -24,14 +24,14 @@ public:
 
     static constexpr std::chrono::milliseconds kFade {300};
 
-    // clock: the system's when null; it must outlive the viewer.
-    FullScreenImageViewer(QString imagePath, Clock *clock = nullptr, QWidget *parent = nullptr);
+    // The clock runs the fades; it must outlive the viewer.
+    FullScreenImageViewer(QString imagePath, Clock &clock, QWidget *parent = nullptr);
     ~FullScreenImageViewer() override;
 
     // Opens the viewer over the window that holds `context`, covering it, with the keyboard focus.
-    static FullScreenImageViewer *open(QWidget *context, const QString &imagePath, Clock *clock = nullptr);
-    // Makes the in-book picture open this viewer.
-    static void installAsBookImageOpener();
+    static FullScreenImageViewer *open(QWidget *context, const QString &imagePath, Clock &clock);
+    // Makes the in-book picture open this viewer, on the given clock (which outlives every viewer).
+    static void installAsBookImageOpener(Clock &clock);
 
     State state() const { return m_state; }
     ImageZoomController &zoom() { return m_zoom; }

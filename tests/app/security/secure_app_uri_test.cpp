@@ -1,6 +1,6 @@
 #include "app/config/api_config.h"
-#include "app/security/book_document_security_exception.h"
 #include "app/security/secure_app_uri.h"
+#include "app/utils/books/book_document_security_exception.h"
 #include "tests/support/qstring_printer.h"
 
 #include <gtest/gtest.h>

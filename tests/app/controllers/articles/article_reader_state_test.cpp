@@ -263,8 +263,10 @@ TEST_F(ArticleReaderStateTest, ThumbnailPicturesNeverShowAndLeaveTheFallbackText
 TEST(ArticleDisplaySegments, LeadingRepeatsOfTheTitleAndSummaryGo)
 {
     const ArticleModel record {.id = u"a"_s, .title = u"Абай жолы"_s, .summary = u"Ұлы ақынның өмірі туралы"_s};
-    const auto doc
-        = [](const QString &content) { return EditableSegmentsDocument::fromContentJson(content).segments(); };
+    FakeClock clock;
+    const auto doc = [&clock](const QString &content) {
+        return EditableSegmentsDocument::fromContentJson(content, &clock).segments();
+    };
     const struct {
         const char *name;
         QString content;
@@ -312,8 +314,10 @@ TEST(ArticleDisplaySegments, ARepeatIsAContainedTextOfAtLeast82Percent)
 TEST(ArticleDisplaySegments, TheSummaryBlockShowsOnlyWithoutABodyThatRepeatsIt)
 {
     const ArticleModel record {.id = u"a"_s, .title = u"Т"_s, .summary = u"Қысқаша мазмұн"_s};
-    const auto doc
-        = [](const QString &content) { return EditableSegmentsDocument::fromContentJson(content).segments(); };
+    FakeClock clock;
+    const auto doc = [&clock](const QString &content) {
+        return EditableSegmentsDocument::fromContentJson(content, &clock).segments();
+    };
     EXPECT_TRUE(ArticleDisplaySegments::shouldShowArticleSummary(record, {}));
     EXPECT_FALSE(ArticleDisplaySegments::shouldShowArticleSummary(record, doc(paragraphs({u"Қысқаша мазмұн."_s}))));
     EXPECT_TRUE(ArticleDisplaySegments::shouldShowArticleSummary(record, doc(paragraphs({u"Басқа мәтін"_s}))));

@@ -111,6 +111,7 @@ protected:
         return opening;
     }
 
+    SystemClock relayClock;
     std::unique_ptr<MediaStreamRelay> relay;
     FakeHttpClient noUsers;
     std::unique_ptr<ErrorReportingService> reports;
@@ -139,8 +140,9 @@ TEST_F(LessonPlayerStreamTest, AFaststartVideoServedOnlyInRangesWithTheHeadersRe
         return answer;
     });
     const HttpClientOptions options = standIn.clientOptions();
-    relay = std::make_unique<MediaStreamRelay>(MediaStreamRelay::Dependencies {
-        [options] { return std::make_unique<QtHttpClient>(options); }, u"http://203.0.113.10"_s});
+    relay = std::make_unique<MediaStreamRelay>(relayClock,
+        MediaStreamRelay::Dependencies {
+            [options] { return std::make_unique<QtHttpClient>(options); }, u"http://203.0.113.10"_s});
 
     SystemClock system;
     auto controller = std::make_shared<LessonPlayerController>(sources(), system, lessonWith(u"31"_s));
@@ -205,8 +207,9 @@ TEST_F(LessonPlayerStreamTest, LeavingTheLessonWhileItsAudioLoadsEndsTheRunQuiet
     const QString route = u"/uploads/lessons/Кіріспе.wav"_s;
     standIn.route("GET", route, held);
     const HttpClientOptions options = standIn.clientOptions();
-    relay = std::make_unique<MediaStreamRelay>(MediaStreamRelay::Dependencies {
-        [options] { return std::make_unique<QtHttpClient>(options); }, u"http://203.0.113.10"_s});
+    relay = std::make_unique<MediaStreamRelay>(relayClock,
+        MediaStreamRelay::Dependencies {
+            [options] { return std::make_unique<QtHttpClient>(options); }, u"http://203.0.113.10"_s});
 
     SystemClock system;
     LessonPlayerController::Sources made = sources();

@@ -42,7 +42,7 @@ protected:
         // The songs' own server answers: the internet is there.
         standIn.route("GET", KazakhSongsService::kCategoriesPath, StandInAnswer::json(R"({"categories":[]})"));
         const HttpClientOptions options = standIn.clientOptions();
-        relay = std::make_unique<MediaStreamRelay>(
+        relay = std::make_unique<MediaStreamRelay>(system,
             MediaStreamRelay::Dependencies {[options] { return std::make_unique<QtHttpClient>(options); }, QString()});
         KazakhSongsService::Context context {http, api, system, preferences,
             []() -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; }, catalogue,

@@ -32,7 +32,8 @@ QString quoted(const QString &text)
 
 EditableSegmentsDocument documentOf(const QString &content)
 {
-    return EditableSegmentsDocument::fromContentJson(content);
+    static FakeClock clock;
+    return EditableSegmentsDocument::fromContentJson(content, &clock);
 }
 
 const QString kFiveBlocks
@@ -194,14 +195,15 @@ TEST(EditableSegmentsDocument, SortsByIndexOnlyWhenEveryBlockHasOne)
 
 TEST(EditableSegmentsDocument, RefusedSegmentFailsTheDocument)
 {
+    FakeClock clock;
     for (const QString &content : {uR"([{"index": "2"}])"_s, uR"({"segments": [{"index": 2.0}]})"_s}) {
         SCOPED_TRACE(content.toStdString());
         EXPECT_THROW(documentOf(content), SegmentFormatError);
         QString failure;
-        EXPECT_FALSE(ArticleSegmentsAdapter::open(content, nullptr, &failure));
+        EXPECT_FALSE(ArticleSegmentsAdapter::open(content, &clock, &failure));
         EXPECT_TRUE(failure.contains(u"index"_s));
     }
-    EXPECT_TRUE(ArticleSegmentsAdapter::open(kFiveBlocks));
+    EXPECT_TRUE(ArticleSegmentsAdapter::open(kFiveBlocks, &clock));
 }
 
 TEST(EditableSegmentsDocument, ReplaceTextKeepsTheReceivedText)

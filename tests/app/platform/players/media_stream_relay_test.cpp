@@ -75,7 +75,7 @@ protected:
         std::chrono::milliseconds headLimit, std::chrono::milliseconds answerLimit)
     {
         const HttpClientOptions options = standIn.clientOptions();
-        return std::make_unique<MediaStreamRelay>(
+        return std::make_unique<MediaStreamRelay>(relayClock,
             MediaStreamRelay::Dependencies {[options] { return std::make_unique<QtHttpClient>(options); },
                 u"http://203.0.113.10"_s, headLimit, answerLimit});
     }
@@ -106,6 +106,7 @@ protected:
     QTemporaryDir folder;
     QByteArray wav;
     BackendStandIn standIn;
+    SystemClock relayClock;
     std::unique_ptr<MediaStreamRelay> relay;
 };
 

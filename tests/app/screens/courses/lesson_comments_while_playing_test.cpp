@@ -72,8 +72,9 @@ protected:
         answer.acceptRanges = true;
         standIn.route("GET", kLessonRoute, answer);
         const HttpClientOptions options = standIn.clientOptions();
-        relay = std::make_unique<MediaStreamRelay>(MediaStreamRelay::Dependencies {
-            [options] { return std::make_unique<QtHttpClient>(options); }, u"http://203.0.113.10"_s});
+        relay = std::make_unique<MediaStreamRelay>(clock,
+            MediaStreamRelay::Dependencies {
+                [options] { return std::make_unique<QtHttpClient>(options); }, u"http://203.0.113.10"_s});
         const QDateTime now = QDateTime::currentDateTimeUtc();
         for (int i = 0; i < 30; ++i) {
             ContentComment comment;

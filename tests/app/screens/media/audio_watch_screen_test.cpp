@@ -3,6 +3,7 @@
 #include "app/platform/http/qt_http_client.h"
 #include "app/platform/players/media_stream_relay.h"
 #include "app/platform/players/qt_audio_player.h"
+#include "app/platform/system/system_clock.h"
 #include "app/screens/media/audio_watch_screen.h"
 #include "app/services/media/media_progress_service.h"
 #include "tests/support/backend_stand_in.h"
@@ -52,7 +53,8 @@ TEST(AudioWatchScreenTest, LeavingThePageWhileItsAudioLoadsEndsTheLoadQuietly)
     const QString route = u"/uploads/media/Абай жолы.wav"_s;
     standIn.route("GET", route, held);
     const HttpClientOptions options = standIn.clientOptions();
-    MediaStreamRelay relay({[options] { return std::make_unique<QtHttpClient>(options); }, QString()});
+    SystemClock relayClock;
+    MediaStreamRelay relay(relayClock, {[options] { return std::make_unique<QtHttpClient>(options); }, QString()});
 
     auto loadEnded = std::make_shared<bool>(false);
     auto closed = std::make_shared<QStringList>();

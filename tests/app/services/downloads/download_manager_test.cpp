@@ -1,4 +1,4 @@
-#include "app/security/book_document_security_exception.h"
+#include "app/utils/books/book_document_security_exception.h"
 #include "app/services/downloads/download_manager.h"
 #include "app/services/downloads/download_texts.h"
 #include "app/utils/books/book_texts.h"

@@ -1,4 +1,4 @@
-#include "app/security/book_document_security_exception.h"
+#include "app/utils/books/book_document_security_exception.h"
 #include "app/services/downloads/image_downloader.h"
 #include "tests/app/services/downloads/download_harness.h"
 #include "tests/support/qstring_printer.h"

@@ -1,4 +1,4 @@
-#include "app/security/book_document_security_exception.h"
+#include "app/utils/books/book_document_security_exception.h"
 #include "app/utils/books/book_id.h"
 
 #include <gtest/gtest.h>

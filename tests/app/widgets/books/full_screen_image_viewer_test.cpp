@@ -15,7 +15,7 @@ class FullScreenImageViewerTest : public testing::Test {
 protected:
     std::unique_ptr<FullScreenImageViewer> viewerOf(const QString &path)
     {
-        auto viewer = std::make_unique<FullScreenImageViewer>(path, &clock);
+        auto viewer = std::make_unique<FullScreenImageViewer>(path, clock);
         viewer->resize(800, 600);
         FullScreenImageViewer *shown = viewer.get();
         runTask(clock, [shown]() -> QCoro::Task<> { co_await shown->loaded(); }());
@@ -97,7 +97,7 @@ TEST(FullScreenImageViewerOpening, OpensOverTheWindowOfTheTappedPicture)
     window.resize(640, 480);
     window.show();
     auto *picture = new QWidget(&window);
-    FullScreenImageViewer *viewer = FullScreenImageViewer::open(picture, u"/nonexistent/p.png"_s, &clock);
+    FullScreenImageViewer *viewer = FullScreenImageViewer::open(picture, u"/nonexistent/p.png"_s, clock);
     EXPECT_EQ(viewer->parentWidget(), &window);
     EXPECT_EQ(viewer->geometry(), window.rect());
     window.resize(800, 600);
