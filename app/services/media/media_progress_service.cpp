@@ -1,8 +1,6 @@
 #include "app/services/media/media_progress_service.h"
 
-#include "app/platform/system_clock.h"
 #include "app/services/progress/progress_prefs.h"
-#include "app/services/startup/service_registry.h"
 #include "app/utils/async/clock.h"
 
 #include <QTimeZone>
@@ -24,13 +22,6 @@ MediaProgressService::MediaProgressService(Dependencies dependencies)
     : m_store(std::move(dependencies.store))
     , m_clock(dependencies.clock)
 {
-}
-
-MediaProgressService &MediaProgressService::instance()
-{
-    static SystemClock clock;
-    return ServiceRegistry::current().get<MediaProgressService>(
-        [] { return std::make_shared<MediaProgressService>(Dependencies {nullptr, clock}); });
 }
 
 QCoro::Task<PrefsStore> MediaProgressService::prefs()

@@ -1,4 +1,4 @@
-#include "app/shell/songs_tab.h"
+#include "app/shell/pages/songs_pages.h"
 
 #include "app/config/api_config.h"
 #include "app/controllers/songs/kazakh_songs_player_controller.h"
@@ -82,6 +82,8 @@ SongCoverSource processCovers()
 
 } // namespace
 
+namespace songsPages {
+
 QWidget *makeSongsTab(HomePage::SongsTabInputs inputs)
 {
     return makeSongsTabOver(std::move(inputs), {});
@@ -102,3 +104,5 @@ QWidget *makeSongsTabOver(HomePage::SongsTabInputs inputs, SongsTabParts parts)
     screen->start();
     return screen;
 }
+
+} // namespace songsPages
