@@ -36,6 +36,7 @@
 #include "app/services/update/update_service.h"
 #include "app/shell/app_services.h"
 #include "app/shell/pages/ai_hub_pages.h"
+#include "app/shell/pages/secretary_pages.h"
 #include "app/shell/pages/songs_pages.h"
 #include "app/shell/profile_tab.h"
 #include "app/shell/script_startup_gate.h"
@@ -88,7 +89,7 @@ MyApp::MyApp(Clock &clock, std::unique_ptr<SettingsController> settings, Lifecyc
                   services.aiHubTab = aiHubPages::makeAiHubTab;
               if (!services.aiVoiceNotes)
                   services.aiVoiceNotes
-                      = [&clock](QWidget *parent) { return AiVoiceNotesPanel::createDefault(clock, parent); };
+                      = [&clock](QWidget *parent) { return secretaryPages::makeVoiceNotes(clock, parent); };
               auto *homePage = new HomePage(clock, std::move(services));
               navigator->addWidget(homePage);
               s_navigator = navigator;

@@ -30,6 +30,7 @@
 #include "app/shell/pages/bookshelf_pages.h"
 #include "app/shell/pages/courses_pages.h"
 #include "app/shell/pages/media_pages.h"
+#include "app/shell/pages/secretary_pages.h"
 #include "app/shell/pages/support_pages.h"
 #include "app/shell/pages/video_dub_pages.h"
 #include "app/storage/storage_paths.h"
@@ -401,7 +402,7 @@ QCoro::Task<> NavigatorDestinations::openAiSecretary()
     Navigator *navigator = m_context ? Navigator::of(m_context) : nullptr;
     if (!navigator)
         co_return;
-    auto *page = AiSecretaryScreen::createDefault(m_clock);
+    auto *page = secretaryPages::makeAiSecretary(m_clock);
     QPointer<AiSecretaryScreen> guarded = page;
     page->setLeave([guarded] {
         if (guarded)
