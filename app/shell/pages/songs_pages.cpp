@@ -5,7 +5,6 @@
 #include "app/platform/asset_bundle.h"
 #include "app/platform/host_address_lookup.h"
 #include "app/platform/qt_audio_player.h"
-#include "app/platform/system_clock.h"
 #include "app/screens/songs/kazakh_songs_player_screen.h"
 #include "app/services/account/user_service.h"
 #include "app/services/downloads/image_cache_manager.h"
@@ -24,12 +23,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-Clock &processClock()
-{
-    static SystemClock clock;
-    return clock;
-}
 
 // Shared by every songs tab of the process, loaded once.
 KazakhSongCatalogue &processCatalogue()
@@ -59,12 +52,12 @@ KazakhSongsService::EventHooks recommendationEvents()
     };
 }
 
-std::shared_ptr<KazakhSongsService> processSongsService(KazakhSongsService::EventHooks events)
+std::shared_ptr<KazakhSongsService> processSongsService(Clock &clock, KazakhSongsService::EventHooks events)
 {
     std::shared_ptr<KvStore> store = KvStoreFactory::instance().store();
     if (!store)
         store = std::make_shared<MemoryStore>();
-    KazakhSongsService::Context context {RoutingHttpClient::shared(), ApiConfig::instance(), processClock(), *store,
+    KazakhSongsService::Context context {RoutingHttpClient::shared(), ApiConfig::instance(), clock, *store,
         &accessToken, processCatalogue(), ApplicationPaths::supportDirectory() + u"/kazakh_songs"_s,
         &lookupFirstHostAddress, std::move(events)};
     // The store lives as long as the service that reads it.
@@ -72,10 +65,10 @@ std::shared_ptr<KazakhSongsService> processSongsService(KazakhSongsService::Even
         new KazakhSongsService(std::move(context)), [store](KazakhSongsService *service) { delete service; });
 }
 
-SongCoverSource processCovers()
+SongCoverSource processCovers(Clock &clock)
 {
-    auto files = std::make_shared<SongCoverFiles>(SongCoverFiles::Dependencies {RoutingHttpClient::shared(),
-        processClock(), PictureSourceLoader::shared(), [] { return ImageCacheManager::instance().getCacheDirectory(); },
+    auto files = std::make_shared<SongCoverFiles>(SongCoverFiles::Dependencies {RoutingHttpClient::shared(), clock,
+        PictureSourceLoader::shared(), [] { return ImageCacheManager::instance().getCacheDirectory(); },
         [] { GlobalErrorHandler::startGuarded(ImageCacheManager::instance().checkAndCleanCache()); }});
     return [files](QString url, int width) { return files->load(std::move(url), width); };
 }
@@ -92,14 +85,15 @@ QWidget *makeSongsTab(HomePage::SongsTabInputs inputs)
 QWidget *makeSongsTabOver(HomePage::SongsTabInputs inputs, SongsTabParts parts)
 {
     auto region = std::make_shared<NetworkRegionService>();
-    std::shared_ptr<KazakhSongsService> songs
-        = parts.makeSongs ? parts.makeSongs(recommendationEvents()) : processSongsService(recommendationEvents());
+    std::shared_ptr<KazakhSongsService> songs = parts.makeSongs
+        ? parts.makeSongs(recommendationEvents())
+        : processSongsService(*inputs.clock, recommendationEvents());
     KazakhSongsPlayerController::Dependencies deps {std::move(songs),
         parts.makePlayer ? std::move(parts.makePlayer) : QtAudioPlayer::factory(),
         [] { return UserService::instance().getCurrentUser(); }, [region] { return region->detectCountryCode(false); }};
     auto controller = std::make_unique<KazakhSongsPlayerController>(std::move(deps), inputs.user, std::nullopt);
     auto *screen = new KazakhSongsPlayerScreen(
-        {std::move(controller), inputs.destinations, processCovers(), std::move(inputs.onBookSummaries)},
+        {std::move(controller), inputs.destinations, processCovers(*inputs.clock), std::move(inputs.onBookSummaries)},
         inputs.parent);
     screen->start();
     return screen;

@@ -15,7 +15,7 @@ struct SongsTabParts {
 };
 
 // The home page's media tab: the songs screen over the process's client chain, preferences, shipped catalogue,
-// audio player and cover cache, started once made. Its song opens, skips and completions go to the general
+// audio player and cover cache, on the home page's clock, started once made. Its song opens, skips and completions go to the general
 // recommendations too.
 namespace songsPages {
 
