@@ -27,13 +27,13 @@
 #include "app/services/startup/startup_zone.h"
 #include "app/services/startup/window_lifecycle_watcher.h"
 #include "app/services/support/support_notification_service.h"
-#include "app/shell/ai_hub_tab.h"
-#include "app/shell/ai_tab_pieces.h"
 #include "app/shell/app_services.h"
+#include "app/shell/pages/ai_hub_pages.h"
 #include "app/shell/pages/home_pages.h"
 #include "app/shell/pages/profile_pages.h"
+#include "app/shell/pages/secretary_pages.h"
+#include "app/shell/pages/songs_pages.h"
 #include "app/shell/script_startup_gate.h"
-#include "app/shell/songs_tab.h"
 #include "app/shell/startup_failure_view.h"
 #include "app/shell/storage_warning_banner.h"
 #include "app/shell/unsaved_work_closer.h"
@@ -75,14 +75,15 @@ MyApp::MyApp(Clock &clock, std::unique_ptr<SettingsController> settings, Lifecyc
               if (!services.profileTab)
                   services.profileTab = profilePages::makeProfileTab;
               if (!services.aiTabPieces)
-                  services.aiTabPieces = [&clock](QWidget *parent) { return makeAiTabPieces(clock, parent); };
+                  services.aiTabPieces
+                      = [&clock](QWidget *parent) { return aiHubPages::makeAiTabPieces(clock, parent); };
               if (!services.songsTab)
-                  services.songsTab = makeSongsTab;
+                  services.songsTab = songsPages::makeSongsTab;
               if (!services.aiHubTab)
-                  services.aiHubTab = makeAiHubTab;
+                  services.aiHubTab = aiHubPages::makeAiHubTab;
               if (!services.aiVoiceNotes)
                   services.aiVoiceNotes
-                      = [&clock](QWidget *parent) { return AiVoiceNotesPanel::createDefault(clock, parent); };
+                      = [&clock](QWidget *parent) { return secretaryPages::makeVoiceNotes(clock, parent); };
               auto *homePage = new HomePage(clock, std::move(services));
               navigator->addWidget(homePage);
               s_navigator = navigator;

@@ -1,5 +1,6 @@
 #include "app/shell/app_services.h"
 
+#include "app/config/api_config.h"
 #include "app/platform/system/system_clock.h"
 #include "app/services/account/user_service.h"
 #include "app/services/ai_hub/ai_assistant_service.h"
@@ -20,6 +21,8 @@
 #include "app/services/home/process_background_sync_catalogue.h"
 #include "app/services/home/slider_service.h"
 #include "app/services/images/picture_source_loader.h"
+#include "app/services/media/catalogue_book_summary_service.h"
+#include "app/services/media/media_playback_headers.h"
 #include "app/services/media/media_progress_service.h"
 #include "app/services/offline_snapshots/offline_snapshot_service.h"
 #include "app/services/progress/book_continue_reading_service.h"
@@ -32,6 +35,8 @@
 #include "app/services/recommendations/home_interest_service.h"
 #include "app/services/recommendations/interest_owner_binding.h"
 #include "app/services/recommendations/recommendation_service.h"
+#include "app/services/server_access/device_id_service.h"
+#include "app/services/server_access/network_region_service.h"
 #include "app/services/server_access/routing_http_client.h"
 #include "app/services/server_access/server_selector.h"
 #include "app/services/speech_models/ai_secretary_model_service.h"
@@ -295,6 +300,27 @@ OfflineSnapshotService &OfflineSnapshotService::instance()
         return std::make_shared<OfflineSnapshotService>(OfflineSnapshotService::Context {
             .clock = &RoutingHttpClient::Context::process().clock, .preferences = nullptr});
     });
+}
+
+MediaProgressService &MediaProgressService::instance()
+{
+    // On the process's clock, which outlives every service.
+    return ServiceRegistry::current().get<MediaProgressService>([] {
+        return std::make_shared<MediaProgressService>(
+            MediaProgressService::Dependencies {nullptr, RoutingHttpClient::Context::process().clock});
+    });
+}
+
+CatalogueBookSummaryService::Dependencies CatalogueBookSummaryService::processDependencies()
+{
+    return dependenciesOver(
+        RoutingHttpClient::create(), RoutingHttpClient::Context::process().clock, UserService::instance());
+}
+
+// The playback headers read the process's configuration, region cache and device identity.
+MediaPlaybackHeaderSources MediaPlaybackHeaderSources::process()
+{
+    return {ApiConfig::instance(), &NetworkRegionService::cachedCountryCode, DeviceIdService::instance()};
 }
 
 RoutingHttpClient &RoutingHttpClient::shared()

@@ -16,8 +16,10 @@
 #include "app/screens/courses/lesson_player_screen.h"
 #include "app/screens/courses/my_courses_screen.h"
 #include "app/screens/home/home_search_screen.h"
+#include "app/screens/media/audio_watch_screen.h"
 #include "app/screens/media/media_catalog_navigation.h"
 #include "app/screens/media/media_hub_screen.h"
+#include "app/screens/media/video_watch_screen.h"
 #include "app/screens/reader/word_viewer_screen.h"
 #include "app/screens/secretary/ai_secretary_screen.h"
 #include "app/screens/support/admin_support_inbox_screen.h"
@@ -31,8 +33,11 @@
 #include "app/shell/pages/bookshelf_pages.h"
 #include "app/shell/pages/courses_pages.h"
 #include "app/shell/pages/home_pages.h"
+#include "app/shell/pages/media_pages.h"
 #include "app/shell/pages/reader_pages.h"
+#include "app/shell/pages/secretary_pages.h"
 #include "app/shell/pages/support_pages.h"
+#include "app/shell/pages/video_dub_pages.h"
 #include "app/storage/storage_paths.h"
 #include "app/theme/display_settings.h"
 #include "app/widgets/kit/navigator.h"
@@ -41,8 +46,6 @@
 #include "app/widgets/zaze_text/script_texts.h"
 #include "plugins/zelmora_video_translate_plugin/src/video_dub_controller.h"
 #include "plugins/zelmora_video_translate_plugin/src/video_dub_screen.h"
-
-#include <QStandardPaths>
 
 using namespace Qt::StringLiterals;
 
@@ -317,12 +320,31 @@ QCoro::Task<> NavigatorDestinations::openMediaItem(
     co_await std::move(opening);
 }
 
+QCoro::Task<> NavigatorDestinations::openAudioWatch(AudioWatchOpening opening)
+{
+    Navigator *on = navigator();
+    if (!on)
+        co_return;
+    QCoro::Task<QVariant> shown = show(*on, mediaPages::makeAudioWatch(m_services, m_clock, std::move(opening)));
+    co_await std::move(shown);
+}
+
+QCoro::Task<> NavigatorDestinations::openVideoWatch(VideoWatchOpening opening)
+{
+    Navigator *on = navigator();
+    if (!on)
+        co_return;
+    QCoro::Task<QVariant> shown = show(*on, mediaPages::makeVideoWatch(m_services, m_clock, std::move(opening)));
+    co_await std::move(shown);
+}
+
 QCoro::Task<> NavigatorDestinations::openMediaHub(MediaHubOpening opening)
 {
-    if (!m_context)
+    Navigator *on = navigator();
+    if (!on)
         co_return;
-    QCoro::Task<> opened = MediaHubScreen::open(m_context, m_clock, std::move(opening));
-    co_await std::move(opened);
+    QCoro::Task<QVariant> shown = show(*on, mediaPages::makeMediaHub(m_services, m_clock, std::move(opening)));
+    co_await std::move(shown);
 }
 
 QCoro::Task<> NavigatorDestinations::openUnifiedSearch(UnifiedSearchOpening opening)
@@ -391,18 +413,12 @@ QCoro::Task<> NavigatorDestinations::openPending(QString screenName)
     co_await std::move(pushing);
 }
 
-QCoro::Task<> NavigatorDestinations::openVideoDub(VideoDubConfig config)
+QCoro::Task<> NavigatorDestinations::openVideoDub()
 {
     Navigator *navigator = m_context ? Navigator::of(m_context) : nullptr;
     if (!navigator)
         co_return;
-    static QtFileDialogs fileDialogs;
-    // The dubbed videos are the person's: they go to the person's Documents (the jobs' working files go to the
-    // program's own folder). Without one, the program's own data folder, never the root.
-    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    const QString documentsDir
-        = !documents.isEmpty() ? documents : QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
-    auto *page = new VideoDubScreen(config, makeVideoDubController(config, fileDialogs, m_clock, documentsDir));
+    auto *page = videoDubPages::makeVideoDub(m_services, m_clock, m_context);
     QPointer<VideoDubScreen> guarded = page;
     page->controller().setLeave([guarded] {
         if (Navigator *owner = guarded ? Navigator::of(guarded) : nullptr)
@@ -420,7 +436,7 @@ QCoro::Task<> NavigatorDestinations::openAiSecretary()
     Navigator *navigator = m_context ? Navigator::of(m_context) : nullptr;
     if (!navigator)
         co_return;
-    auto *page = AiSecretaryScreen::createDefault(m_clock);
+    auto *page = secretaryPages::makeAiSecretary(m_clock);
     QPointer<AiSecretaryScreen> guarded = page;
     page->setLeave([guarded] {
         if (guarded)

@@ -14,7 +14,8 @@ class Navigator;
 // The program's pages on the window's navigator: the reader for a book on the device, the download page, the
 // support inbox and chat (stand-in pages without a support context), the bookshelf, the article reader and the
 // special articles lists, the author's profile, the unified search, sign-in, registration, the display settings,
-// the legal documents, and stand-ins for the screens still to come (article editor, media players and hub).
+// the legal documents, the media hub and the players of its uploads, the dubbing page, and stand-ins for the
+// screens still to come.
 // Each page is made from the owner of the services by its part's maker (app/shell/pages/). A call after the page is
 // gone opens nothing.
 class NavigatorDestinations : public Destinations {
@@ -40,6 +41,8 @@ public:
     QCoro::Task<> openLessonPlayer(LessonPlayerOpening opening) override;
     QCoro::Task<> openUpload(UploadedMediaItem upload, std::optional<QString> countryCode, QString label) override;
     QCoro::Task<> openMediaItem(UploadedMediaItem item, std::optional<QString> countryCode, QString label) override;
+    QCoro::Task<> openAudioWatch(AudioWatchOpening opening) override;
+    QCoro::Task<> openVideoWatch(VideoWatchOpening opening) override;
     QCoro::Task<> openMediaHub(MediaHubOpening opening) override;
     QCoro::Task<> openUnifiedSearch(UnifiedSearchOpening opening) override;
     QCoro::Task<std::optional<bool>> openSignIn() override;
@@ -47,7 +50,7 @@ public:
     QCoro::Task<> openSettings() override;
     QCoro::Task<> openLegalDocument(LegalDocumentType type) override;
     QCoro::Task<> openPending(QString screenName) override;
-    QCoro::Task<> openVideoDub(VideoDubConfig config) override;
+    QCoro::Task<> openVideoDub() override;
     QCoro::Task<> openAiSecretary() override;
     void replaceWith(QWidget *page) override;
 

@@ -18,16 +18,6 @@ using namespace std::chrono;
 
 namespace {
 
-QCoro::Task<> loggingAudioFailures(QCoro::Task<> task)
-{
-    try {
-        co_await std::move(task);
-    } catch (const OperationCancelled &) {
-    } catch (const std::exception &error) {
-        qDebug().noquote() << "[AudioWatch] background step failed:" << error.what();
-    }
-}
-
 QString withoutExceptionPrefix(QString text)
 {
     const qsizetype at = text.indexOf(u"Exception: "_s);
@@ -73,16 +63,12 @@ void AudioWatchController::changed()
 
 void AudioWatchController::launch(QCoro::Task<> task)
 {
-    m_started.push_back(loggingAudioFailures(std::move(task)));
+    m_steps.launch(std::move(task));
 }
 
 QCoro::Task<> AudioWatchController::settle()
 {
-    while (!m_started.empty()) {
-        QCoro::Task<> next = std::move(m_started.front());
-        m_started.erase(m_started.begin());
-        co_await std::move(next);
-    }
+    return m_steps.settle();
 }
 
 void AudioWatchController::start()

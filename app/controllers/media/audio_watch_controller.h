@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/controllers/media/watch_delete_flow.h"
+#include "app/controllers/media/watch_steps.h"
 #include "app/platform/players/audio_player.h"
 #include "app/utils/network/http_headers.h"
 
@@ -56,9 +57,6 @@ public:
         std::function<void()> dispose;
     };
 
-    // Over the process's services: the shared relay, the stream probe, the progress store and the reading journey.
-    static Dependencies process();
-
     AudioWatchController(Dependencies dependencies, std::unique_ptr<AudioPlayer> player, AudioWatchOpening opening);
     ~AudioWatchController();
     AudioWatchController(const AudioWatchController &) = delete;
@@ -108,7 +106,7 @@ private:
     WatchDeleteFlow m_delete;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
     std::function<void()> m_onChanged;
-    std::vector<QCoro::Task<>> m_started;
+    WatchSteps m_steps {QStringLiteral("AudioWatch")};
     std::vector<Subscription> m_subscriptions;
     // The relay's address of the stream that plays, closed with the controller.
     std::optional<QUrl> m_streamAddress;

@@ -41,16 +41,6 @@ QString shownFailureText(std::exception_ptr failure)
     return failureText(failure);
 }
 
-QCoro::Task<> loggingVideoFailures(QCoro::Task<> task)
-{
-    try {
-        co_await std::move(task);
-    } catch (const OperationCancelled &) {
-    } catch (const std::exception &error) {
-        qDebug().noquote() << "[VideoWatch] background step failed:" << error.what();
-    }
-}
-
 } // namespace
 
 VideoWatchController::VideoWatchController(Dependencies dependencies, VideoWatchOpening opening)
@@ -87,16 +77,12 @@ void VideoWatchController::changed()
 
 void VideoWatchController::launch(QCoro::Task<> task)
 {
-    m_started.push_back(loggingVideoFailures(std::move(task)));
+    m_steps.launch(std::move(task));
 }
 
 QCoro::Task<> VideoWatchController::settle()
 {
-    while (!m_started.empty()) {
-        QCoro::Task<> next = std::move(m_started.front());
-        m_started.erase(m_started.begin());
-        co_await std::move(next);
-    }
+    return m_steps.settle();
 }
 
 void VideoWatchController::start()

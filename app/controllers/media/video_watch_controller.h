@@ -2,6 +2,7 @@
 
 #include "app/controllers/media/video_source_resolver.h"
 #include "app/controllers/media/watch_delete_flow.h"
+#include "app/controllers/media/watch_steps.h"
 #include "app/platform/desktop/web_view.h"
 #include "app/platform/http/http_response.h"
 #include "app/utils/async/clock_timer.h"
@@ -67,9 +68,6 @@ public:
         std::function<void()> dispose;
     };
 
-    // Over the process's services: the shared relay, the desktop web view and a plain client for the preflight.
-    static Dependencies process(Clock &clock);
-
     VideoWatchController(Dependencies dependencies, VideoWatchOpening opening);
     ~VideoWatchController();
     VideoWatchController(const VideoWatchController &) = delete;
@@ -134,8 +132,8 @@ private:
         const QString &playbackUrl, const QString &targetUrl);
     QCoro::Task<> preflight(QString playbackUrl, HttpHeaders headers);
     void onPageFinished(quint64 generation, const QString &platform, const QUrl &url);
-    void onResourceError(quint64 generation, const QString &platform, int code, const QString &type,
-        const QString &description);
+    void onResourceError(
+        quint64 generation, const QString &platform, int code, const QString &type, const QString &description);
     QCoro::Task<> inspectYoutubePage(quint64 generation);
     QCoro::Task<> maybeFallbackFromYouTubeIssue(std::optional<QString> countryCode, QString reason);
     bool isCurrent(quint64 generation) const { return generation == m_generation; }
@@ -146,7 +144,7 @@ private:
     WatchDeleteFlow m_delete;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
     std::function<void()> m_onChanged;
-    std::vector<QCoro::Task<>> m_started;
+    WatchSteps m_steps {QStringLiteral("VideoWatch")};
 
     std::optional<QString> m_countryCode;
     std::optional<QString> m_activePlatform;

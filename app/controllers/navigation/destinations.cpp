@@ -1,6 +1,7 @@
 #include "app/controllers/navigation/destinations.h"
 
-#include "plugins/zelmora_video_translate_plugin/src/video_dub_config.h"
+#include "app/controllers/media/audio_watch_controller.h"
+#include "app/controllers/media/video_watch_controller.h"
 
 #include <QWidget>
 
@@ -39,6 +40,16 @@ QCoro::Task<> Destinations::openLessonPlayer(LessonPlayerOpening)
 }
 
 QCoro::Task<> Destinations::openUpload(UploadedMediaItem, std::optional<QString>, QString)
+{
+    co_return;
+}
+
+QCoro::Task<> Destinations::openAudioWatch(AudioWatchOpening)
+{
+    co_return;
+}
+
+QCoro::Task<> Destinations::openVideoWatch(VideoWatchOpening)
 {
     co_return;
 }
@@ -95,7 +106,7 @@ QCoro::Task<> Destinations::openPending(QString)
     co_return;
 }
 
-QCoro::Task<> Destinations::openVideoDub(VideoDubConfig)
+QCoro::Task<> Destinations::openVideoDub()
 {
     co_return;
 }

@@ -22,7 +22,8 @@
 
 class Clock;
 class QWidget;
-struct VideoDubConfig;
+struct AudioWatchOpening;
+struct VideoWatchOpening;
 
 // How the bookshelf opens: the whole catalogue, the reader's own books or one shelf's categories.
 struct BookshelfOpening {
@@ -110,6 +111,9 @@ public:
     virtual QCoro::Task<> openUpload(UploadedMediaItem upload, std::optional<QString> countryCode, QString label);
     // An item of an author's media library: its player where it plays in the country, else a "not available" note.
     virtual QCoro::Task<> openMediaItem(UploadedMediaItem item, std::optional<QString> countryCode, QString label);
+    // An uploaded audio item's player, and an uploaded video's. Open nothing by default.
+    virtual QCoro::Task<> openAudioWatch(AudioWatchOpening opening);
+    virtual QCoro::Task<> openVideoWatch(VideoWatchOpening opening);
     virtual QCoro::Task<> openMediaHub(MediaHubOpening opening);
     // The unified search over the device's library and the server's catalogue.
     virtual QCoro::Task<> openUnifiedSearch(UnifiedSearchOpening) { co_return; }
@@ -122,8 +126,9 @@ public:
     virtual QCoro::Task<> openLegalDocument(LegalDocumentType type);
     // The stand-in page of a screen the program does not have yet, named for the screen.
     virtual QCoro::Task<> openPending(QString screenName);
-    // The video dubbing screen with its opener's configuration. Throws when the page cannot be made.
-    virtual QCoro::Task<> openVideoDub(VideoDubConfig config);
+    // The video dubbing screen, which follows the display settings above the opener. Throws when the page cannot be
+    // made.
+    virtual QCoro::Task<> openVideoDub();
     // The AI secretary: dictation and files to text, and the texts saved on this device. Opens nothing by default.
     virtual QCoro::Task<> openAiSecretary();
     // Puts `page` in place of the page these destinations are on (the next lesson in place of the ended one); by

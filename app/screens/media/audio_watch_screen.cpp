@@ -4,20 +4,17 @@
 #include "app/controllers/media/watch_layout_rules.h"
 #include "app/controllers/media/watch_texts.h"
 #include "app/platform/players/qt_audio_player.h"
-#include "app/screens/media/watch_page_bar.h"
+#include "app/screens/media/watch_page_parts.h"
 #include "app/services/error_reporting/global_error_handler.h"
 #include "app/services/images/picture_source_loader.h"
 #include "app/theme/material_icons.h"
 #include "app/widgets/images/resilient_network_image.h"
 #include "app/widgets/kit/auth_icons.h"
 #include "app/widgets/kit/busy_ring.h"
-#include "app/widgets/kit/flow_layout.h"
-#include "app/widgets/kit/navigator.h"
 #include "app/widgets/zaze_text/script_texts.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSlider>
@@ -44,33 +41,24 @@ QWidget *coverPlaceholder()
 
 } // namespace
 
-AudioWatchScreen::AudioWatchScreen(AudioWatchController::Dependencies dependencies,
-    std::unique_ptr<AudioPlayer> player, AudioWatchOpening opening, WatchDeleteFlow::Confirm confirm, QWidget *parent)
+AudioWatchScreen::AudioWatchScreen(AudioWatchController::Dependencies dependencies, std::unique_ptr<AudioPlayer> player,
+    AudioWatchOpening opening, WatchDeleteFlow::Confirm confirm, QWidget *parent)
     : QWidget(parent)
     , m_controller(
           std::make_unique<AudioWatchController>(std::move(dependencies), std::move(player), std::move(opening)))
     , m_confirm(std::move(confirm))
 {
     setObjectName(u"audio-watch-screen"_s);
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
+    const WatchPageFrame frame = buildWatchPageFrame(this, u"audio-watch"_s, WatchTexts::audioTitle,
+        QColor(kAudioGreen), m_controller->canDelete(), [this] { run(deleteAudio()); });
+    m_delete = frame.bar.remove;
+    m_deleting = frame.bar.removing;
 
-    const WatchPageBar bar = buildWatchPageBar(this, u"audio-watch"_s, WatchTexts::audioTitle, QColor(kAudioGreen),
-        m_controller->canDelete(), [this] { run(deleteAudio()); });
-    m_delete = bar.remove;
-    m_deleting = bar.removing;
-    layout->addWidget(bar.bar);
-
-    auto *scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setFrameShape(QFrame::NoFrame);
     auto *panel = new QWidget;
     panel->setObjectName(u"audio-watch-panel"_s);
     panel->setAttribute(Qt::WA_StyledBackground);
     // A translucent white panel; on a dark page only a faint one, so its light texts stay readable.
-    const bool dark = palette().color(QPalette::Window).lightness() < 128;
+    const bool dark = isDarkWatchPage(this);
     panel->setStyleSheet(dark ? u"#audio-watch-panel { background: rgba(255,255,255,0.08); border-radius: 24px; }"_s
                               : u"#audio-watch-panel { background: rgba(255,255,255,0.72); border-radius: 24px; }"_s);
     auto *column = new QVBoxLayout(panel);
@@ -79,21 +67,8 @@ AudioWatchScreen::AudioWatchScreen(AudioWatchController::Dependencies dependenci
     column->addWidget(buildCover());
 
     const AudioWatchOpening &given = m_controller->opening();
-    if (const QStringList badges = m_controller->shownBadges(); !badges.isEmpty()) {
-        auto *holder = new QWidget(panel);
-        holder->setObjectName(u"audio-watch-badges"_s);
-        auto *row = new FlowLayout(6, holder);
-        for (const QString &badge : badges) {
-            QLabel *label = ScriptTexts::label(holder, badge, 0.8);
-            label->setObjectName(u"audio-watch-badge"_s);
-            label->setStyleSheet(dark ? u"background: rgba(111,207,151,0.18); color: #A8E6C1; border-radius: 9px; "
-                                        "padding: 2px 8px;"_s
-                                      : u"background: rgba(47,158,91,0.14); color: #1F6B3F; border-radius: 9px; "
-                                        "padding: 2px 8px;"_s);
-            row->addWidget(label);
-        }
-        column->addWidget(holder);
-    }
+    if (const QStringList badges = m_controller->shownBadges(); !badges.isEmpty())
+        column->addWidget(buildWatchBadges(panel, u"audio-watch"_s, badges, dark));
     QLabel *itemTitle = ScriptTexts::label(panel, given.title, 1.6, true);
     itemTitle->setObjectName(u"audio-watch-item-title"_s);
     itemTitle->setWordWrap(true);
@@ -157,8 +132,7 @@ AudioWatchScreen::AudioWatchScreen(AudioWatchController::Dependencies dependenci
     auto *holderLayout = new QVBoxLayout(holder);
     holderLayout->setContentsMargins(12, 4, 12, 12);
     holderLayout->addWidget(panel);
-    scroll->setWidget(holder);
-    layout->addWidget(scroll, 1);
+    frame.scroll->setWidget(holder);
 
     m_controller->setOnChanged([this] { refresh(); });
     refresh();
@@ -167,18 +141,6 @@ AudioWatchScreen::AudioWatchScreen(AudioWatchController::Dependencies dependenci
 AudioWatchScreen::~AudioWatchScreen()
 {
     m_controller->dispose();
-}
-
-QCoro::Task<> AudioWatchScreen::open(QWidget *context, AudioWatchOpening opening)
-{
-    Navigator *navigator = Navigator::of(context);
-    if (!navigator)
-        co_return;
-    auto *screen
-        = new AudioWatchScreen(AudioWatchController::process(), std::make_unique<QtAudioPlayer>(), std::move(opening));
-    ScriptTexts::refresh(screen);
-    QCoro::Task<QVariant> pushing = navigator->pushForResult(screen);
-    co_await std::move(pushing);
 }
 
 QWidget *AudioWatchScreen::buildCover()
@@ -245,21 +207,13 @@ void AudioWatchScreen::refresh()
     m_toggle->setIcon(
         AuthIcons::glyphIcon(state.isPlaying() ? MaterialIcons::pause : MaterialIcons::playArrow, Qt::white, 20));
     ScriptTexts::setText(m_toggle, state.isPlaying() ? WatchTexts::stop : WatchTexts::listen);
-    if (m_delete) {
-        m_delete->setVisible(!state.isDeleting());
-        m_delete->setEnabled(!state.isDeleting());
-        m_deleting->setVisible(state.isDeleting());
-    }
+    showWatchDeleting(m_delete, m_deleting, state.isDeleting());
 }
 
 QCoro::Task<> AudioWatchScreen::deleteAudio()
 {
-    QPointer<AudioWatchScreen> self = this;
-    WatchDeleteFlow::Confirm confirm = m_confirm;
-    if (!confirm)
-        confirm = confirmOverPage(this);
-    QCoro::Task<bool> deleting = m_controller->handleDelete(std::move(confirm));
-    const bool deleted = co_await std::move(deleting);
-    if (self && deleted)
-        Navigator::closePage(self, true);
+    AudioWatchController *controller = m_controller.get();
+    QCoro::Task<> deleting = deleteWatchedAndClose(this, m_confirm,
+        [controller](WatchDeleteFlow::Confirm confirm) { return controller->handleDelete(std::move(confirm)); });
+    co_await std::move(deleting);
 }

@@ -22,8 +22,6 @@ public:
         AudioWatchOpening opening, WatchDeleteFlow::Confirm confirm = {}, QWidget *parent = nullptr);
     ~AudioWatchScreen() override;
 
-    static QCoro::Task<> open(QWidget *context, AudioWatchOpening opening);
-
     AudioWatchController &controller() { return *m_controller; }
     void start();
     void refresh();

@@ -3,8 +3,6 @@
 #include "app/controllers/courses/lesson_player_opening.h"
 #include "app/controllers/navigation/destinations.h"
 #include "app/models/media/media_book_summary.h"
-#include "app/screens/media/audio_watch_screen.h"
-#include "app/screens/media/video_watch_screen.h"
 #include "app/services/error_reporting/global_error_handler.h"
 #include "app/widgets/kit/snack_bar_host.h"
 
@@ -66,9 +64,13 @@ QCoro::Task<> MediaCatalogNavigation::openUpload(QWidget *context, Clock &clock,
         co_return;
     UploadTarget target = uploadTarget(item, countryCode, subtitle, options);
     if (auto *audio = std::get_if<AudioWatchOpening>(&target)) {
-        co_await AudioWatchScreen::open(context, std::move(*audio));
+        QCoro::Task<> watching = Destinations::openFrom(
+            context, clock, [audio = std::move(*audio)](Destinations &pages) { return pages.openAudioWatch(audio); });
+        co_await std::move(watching);
     } else if (auto *video = std::get_if<VideoWatchOpening>(&target)) {
-        co_await VideoWatchScreen::open(context, clock, std::move(*video));
+        QCoro::Task<> watching = Destinations::openFrom(
+            context, clock, [video = std::move(*video)](Destinations &pages) { return pages.openVideoWatch(video); });
+        co_await std::move(watching);
     } else {
         showInfoSnackBar(context, kUnavailable);
     }

@@ -1,6 +1,5 @@
 #include "app/screens/media/media_hub_screen.h"
 
-#include "app/controllers/media/media_hub_sources.h"
 #include "app/controllers/navigation/destinations.h"
 #include "app/platform/desktop/reduce_motion.h"
 #include "app/screens/media/media_catalog_navigation.h"
@@ -239,18 +238,6 @@ MediaHubScreen::~MediaHubScreen()
     m_controller->dispose();
     if (m_dailyDiscoveryService)
         m_dailyDiscoveryService->dispose();
-}
-
-QCoro::Task<> MediaHubScreen::open(QWidget *context, Clock &clock, MediaHubOpening opening)
-{
-    Navigator *navigator = Navigator::of(context);
-    if (!navigator)
-        co_return;
-    auto *screen = new MediaHubScreen(
-        processMediaHubDependencies(), std::move(opening.user), std::move(opening.onBookSummaries), clock);
-    ScriptTexts::refresh(screen);
-    QCoro::Task<QVariant> pushing = navigator->pushForResult(screen);
-    co_await std::move(pushing);
 }
 
 namespace {

@@ -19,7 +19,6 @@ class QLabel;
 class QScrollArea;
 class QVBoxLayout;
 class QVariantAnimation;
-struct MediaHubOpening;
 
 // One of the three primary tabs: filled with the accent when selected, outlined otherwise; the change fades over
 // 180 ms, at once under reduced motion.
@@ -56,9 +55,6 @@ public:
     MediaHubScreen(MediaHubController::Dependencies dependencies, std::optional<UserModel> user,
         std::function<void(QList<MediaBookSummary>)> onBookSummaries, Clock &clock, QWidget *parent = nullptr);
     ~MediaHubScreen() override;
-
-    // Pushes the hub and completes when it is closed.
-    static QCoro::Task<> open(QWidget *context, Clock &clock, MediaHubOpening opening);
 
     MediaHubController &controller() { return *m_controller; }
     // Test and gallery hooks: the insert dialog and the confirmation in place of the desktop's.

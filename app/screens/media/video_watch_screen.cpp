@@ -2,10 +2,9 @@
 
 #include "app/controllers/media/watch_layout_rules.h"
 #include "app/controllers/media/watch_texts.h"
-#include "app/controllers/navigation/destinations.h"
 #include "app/platform/files/desktop_url_opener.h"
 #include "app/platform/players/video_player.h"
-#include "app/screens/media/watch_page_bar.h"
+#include "app/screens/media/watch_page_parts.h"
 #include "app/services/error_reporting/global_error_handler.h"
 #include "app/services/images/picture_source_loader.h"
 #include "app/theme/material_icons.h"
@@ -13,7 +12,6 @@
 #include "app/widgets/kit/auth_icons.h"
 #include "app/widgets/kit/busy_ring.h"
 #include "app/widgets/kit/flow_layout.h"
-#include "app/widgets/kit/navigator.h"
 #include "app/widgets/kit/snack_bar_host.h"
 #include "app/widgets/media/video_watch_surface.h"
 #include "app/widgets/zaze_text/script_texts.h"
@@ -24,7 +22,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
-#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QToolButton>
@@ -57,22 +54,6 @@ protected:
     }
 };
 
-bool isDarkPage(const QWidget *widget)
-{
-    return widget->palette().color(QPalette::Window).lightness() < 128;
-}
-
-QWidget *pill(QWidget *parent, const QString &text, bool dark)
-{
-    QLabel *label = ScriptTexts::label(parent, text, 0.8);
-    label->setObjectName(u"video-watch-badge"_s);
-    label->setStyleSheet(dark ? u"background: rgba(111,207,151,0.18); color: #A8E6C1; border-radius: 9px; "
-                                "padding: 2px 8px;"_s
-                              : u"background: rgba(47,158,91,0.14); color: #1F6B3F; border-radius: 9px; "
-                                "padding: 2px 8px;"_s);
-    return label;
-}
-
 } // namespace
 
 VideoWatchScreen::VideoWatchScreen(
@@ -82,21 +63,11 @@ VideoWatchScreen::VideoWatchScreen(
     , m_openers(std::move(openers))
 {
     setObjectName(u"video-watch-screen"_s);
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
+    const WatchPageFrame frame = buildWatchPageFrame(this, u"video-watch"_s, WatchTexts::videoTitle,
+        QColor(kWatchGreen), m_controller->canDelete(), [this] { run(deleteVideo()); });
+    m_delete = frame.bar.remove;
+    m_deleting = frame.bar.removing;
 
-    const WatchPageBar bar = buildWatchPageBar(this, u"video-watch"_s, WatchTexts::videoTitle, QColor(kWatchGreen),
-        m_controller->canDelete(), [this] { run(deleteVideo()); });
-    m_delete = bar.remove;
-    m_deleting = bar.removing;
-    layout->addWidget(bar.bar);
-
-    auto *scroll = new QScrollArea(this);
-    scroll->setObjectName(u"video-watch-scroll"_s);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setFrameShape(QFrame::NoFrame);
     auto *content = new QWidget;
     m_column = new QVBoxLayout(content);
     m_column->setContentsMargins(0, 0, 0, 16);
@@ -118,8 +89,7 @@ VideoWatchScreen::VideoWatchScreen(
         watchLayout::effectiveThumbnailUrl(m_controller->resolver(), given.thumbnailUrl, given.youtubeUrl));
     m_column->addWidget(m_surface);
     m_column->addStretch();
-    scroll->setWidget(content);
-    layout->addWidget(scroll, 1);
+    frame.scroll->setWidget(content);
 
     m_controller->setOnChanged([this] { refresh(); });
     refresh();
@@ -128,23 +98,6 @@ VideoWatchScreen::VideoWatchScreen(
 VideoWatchScreen::~VideoWatchScreen()
 {
     m_controller->dispose();
-}
-
-QCoro::Task<> VideoWatchScreen::open(QWidget *context, Clock &clock, VideoWatchOpening opening)
-{
-    Navigator *navigator = Navigator::of(context);
-    if (!navigator)
-        co_return;
-    Clock *pages = &clock;
-    Openers openers;
-    openers.openArticle = [pages](QWidget *page, QString articleId) -> QCoro::Task<> {
-        std::unique_ptr<Destinations> destinations = Destinations::on(page, *pages);
-        co_await destinations->openArticleById(std::move(articleId));
-    };
-    auto *screen = new VideoWatchScreen(VideoWatchController::process(clock), std::move(opening), std::move(openers));
-    ScriptTexts::refresh(screen);
-    QCoro::Task<QVariant> pushing = navigator->pushForResult(screen);
-    co_await std::move(pushing);
 }
 
 void VideoWatchScreen::start()
@@ -177,11 +130,7 @@ void VideoWatchScreen::refresh()
         m_surface->showNative(state.nativeController());
     else
         m_surface->showIdle();
-    if (m_delete) {
-        m_delete->setEnabled(!state.isDeleting());
-        m_delete->setVisible(!state.isDeleting());
-        m_deleting->setVisible(state.isDeleting());
-    }
+    showWatchDeleting(m_delete, m_deleting, state.isDeleting());
     QWidget *details = buildDetails();
     if (m_details) {
         delete m_column->replaceWidget(m_details, details);
@@ -201,7 +150,7 @@ QWidget *VideoWatchScreen::buildDetails()
     const VideoWatchOpening &given = state.opening();
     auto *details = new QWidget;
     details->setObjectName(u"video-watch-details"_s);
-    const bool dark = isDarkPage(this);
+    const bool dark = isDarkWatchPage(this);
     auto *column = new QVBoxLayout(details);
     column->setContentsMargins(16, 4, 16, 0);
     column->setSpacing(10);
@@ -275,14 +224,8 @@ QWidget *VideoWatchScreen::buildDetails()
     column->addWidget(brand);
 
     if (const QStringList badges = watchLayout::visibleVideoBadges(given.badges, state.activePlatform());
-        !badges.isEmpty()) {
-        auto *holder = new QWidget(details);
-        holder->setObjectName(u"video-watch-badges"_s);
-        auto *row = new FlowLayout(6, holder);
-        for (const QString &badge : badges)
-            row->addWidget(pill(holder, badge, dark));
-        column->addWidget(holder);
-    }
+        !badges.isEmpty())
+        column->addWidget(buildWatchBadges(details, u"video-watch"_s, badges, dark));
     if (state.platformNotice())
         column->addWidget(boxLabel(details, *state.platformNotice(), "video-watch-notice",
             u"background: #FFF3E0; color: #E65100; border: 1px solid #FFB74D; border-radius: 12px; padding: 10px;"_s));
@@ -367,12 +310,8 @@ void VideoWatchScreen::openExternally()
 
 QCoro::Task<> VideoWatchScreen::deleteVideo()
 {
-    QPointer<VideoWatchScreen> self = this;
-    WatchDeleteFlow::Confirm confirm = m_openers.confirm;
-    if (!confirm)
-        confirm = confirmOverPage(this);
-    QCoro::Task<bool> deleting = m_controller->handleDelete(std::move(confirm));
-    const bool deleted = co_await std::move(deleting);
-    if (self && deleted)
-        Navigator::closePage(self, true);
+    VideoWatchController *controller = m_controller.get();
+    QCoro::Task<> deleting = deleteWatchedAndClose(this, m_openers.confirm,
+        [controller](WatchDeleteFlow::Confirm confirm) { return controller->handleDelete(std::move(confirm)); });
+    co_await std::move(deleting);
 }

@@ -7,7 +7,6 @@
 #include <memory>
 #include <qcoro/qcorotask.h>
 
-class Clock;
 class QLabel;
 class QScrollArea;
 class QToolButton;
@@ -32,9 +31,6 @@ public:
     VideoWatchScreen(VideoWatchController::Dependencies dependencies, VideoWatchOpening opening, Openers openers,
         QWidget *parent = nullptr);
     ~VideoWatchScreen() override;
-
-    // Pushes the screen over the navigator that holds `context` and completes when it closes.
-    static QCoro::Task<> open(QWidget *context, Clock &clock, VideoWatchOpening opening);
 
     VideoWatchController &controller() { return *m_controller; }
     VideoWatchSurface *surface() const { return m_surface; }

@@ -5,9 +5,7 @@
 #include "app/platform/desktop/qt_clipboard.h"
 #include "app/platform/files/qt_file_dialogs.h"
 #include "app/services/error_reporting/global_error_handler.h"
-#include "app/services/secretary/ai_secretary_draft_service.h"
 #include "app/services/speech_models/ai_secretary_model_service.h"
-#include "app/storage/content_cache_setup.h"
 #include "app/theme/app_fonts.h"
 #include "app/theme/discovery_colors.h"
 #include "app/theme/display_settings.h"
@@ -265,26 +263,6 @@ AiSecretaryScreen::~AiSecretaryScreen()
 {
     m_state->setView(nullptr);
     m_state->dispose();
-}
-
-AiSecretaryScreen *AiSecretaryScreen::createDefault(Clock &clock)
-{
-    static QtFileDialogs fileDialogs;
-    static QtClipboard clipboard;
-    AiSecretaryModelService &models = AiSecretaryModelService::instance();
-    AiSecretaryScreenState::Parts parts;
-    parts.clock = &clock;
-    parts.models = AiVoiceModels::over(models);
-    parts.makeRuntime = [&models]() -> std::unique_ptr<AiSecretaryScreenRuntime> {
-        const std::optional<BinaryMessenger> host = ContentCacheSetup::hostMessenger();
-        if (!host)
-            return AiSecretaryScreenRuntime::closed();
-        return AiSecretaryScreenRuntime::over(createAiSecretaryR4Runtime(*host, models));
-    };
-    parts.drafts = std::make_shared<AiSecretaryDraftService>(clock);
-    parts.fileDialogs = &fileDialogs;
-    parts.clipboard = &clipboard;
-    return new AiSecretaryScreen(std::move(parts), &models);
 }
 
 QWidget *AiSecretaryScreen::buildAppBar()

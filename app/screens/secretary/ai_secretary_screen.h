@@ -31,10 +31,6 @@ public:
         AiSecretaryScreenState::Parts parts, AiSecretaryModelService *modelService, QWidget *parent = nullptr);
     ~AiSecretaryScreen() override;
 
-    // The device's screen: the shared model service, a recogniser client over the host (a closed one without it),
-    // the shared store, Qt's file dialog and the system clipboard.
-    static AiSecretaryScreen *createDefault(Clock &clock);
-
     AiSecretaryScreenState &state() { return *m_state; }
     // The back guard's answer; when it refuses, the discard question is asked unless an operation runs.
     bool allowsBack();

@@ -1,10 +1,11 @@
-#include "app/platform/http/http_error.h"
 // WhatsApp one-time code sign-in. Numbers and codes stay out of the debug lines.
+#include "app/services/account/whatsapp_sign_in.h"
+
+#include "app/platform/http/http_error.h"
 #include "app/services/account/account_restriction_exception.h"
 #include "app/services/account/server_error_text.h"
 #include "app/services/account/user_service.h"
 #include "app/services/account/user_service_texts.h"
-#include "app/services/account/whatsapp_sign_in.h"
 
 #include <QDebug>
 

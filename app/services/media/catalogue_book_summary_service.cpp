@@ -1,10 +1,10 @@
 #include "app/services/media/catalogue_book_summary_service.h"
 
 #include "app/config/api_settings.h"
+#include "app/platform/http/http_client.h"
 #include "app/services/account/user_service.h"
 #include "app/services/courses/course_service.h"
 #include "app/services/media/media_catalogue_cache.h"
-#include "app/services/server_access/routing_http_client.h"
 #include "app/storage/kv_store.h"
 #include "app/storage/kv_store_factory.h"
 #include "app/storage/token_store.h"
@@ -47,19 +47,19 @@ QCoro::Task<std::optional<QList<UploadedMediaItem>>> fetchSummaryUploads(
 
 } // namespace
 
-CatalogueBookSummaryService::Dependencies CatalogueBookSummaryService::processDependencies()
+CatalogueBookSummaryService::Dependencies CatalogueBookSummaryService::dependenciesOver(
+    std::shared_ptr<HttpClient> client, Clock &clock, UserService &users)
 {
     auto courses = std::make_shared<CourseService>();
-    std::shared_ptr<HttpClient> client = RoutingHttpClient::create();
-    Clock &clock = RoutingHttpClient::Context::process().clock;
+    UserService *session = &users;
     return Dependencies {
         .openStore = [] { return createStore(); },
         .clock = clock,
         .fetchCourses = [courses] { return courses->getCourses(kCoursePageSize, 0); },
-        .fetchUploads = [client, clockPtr = &clock]() -> QCoro::Task<std::optional<QList<UploadedMediaItem>>> {
+        .fetchUploads = [client, clockPtr = &clock, session]() -> QCoro::Task<std::optional<QList<UploadedMediaItem>>> {
             std::shared_ptr<HttpClient> kept = client;
             Clock *keptClock = clockPtr;
-            std::optional<QString> token = co_await UserService::instance().getAuthToken();
+            std::optional<QString> token = co_await session->getAuthToken();
             if (!token || token->trimmed().isEmpty()) {
                 token = co_await TokenStore::accessTokenOf(nullptr);
             }

@@ -8,7 +8,9 @@
 #include <optional>
 
 class Clock;
+class HttpClient;
 class KvStore;
+class UserService;
 
 // Book summaries over the media hub's stored catalogue, refreshed from the server: the stored list first, then
 // the one built from fresh courses and uploads (or the stored ones where a fetch failed). Nothing fails outward.
@@ -34,7 +36,10 @@ public:
         std::function<void()> dispose {};
     };
 
-    // Its own course client and client chain, and the process's store, session and clock.
+    // Its own course client, the uploads fetched over `client` with the user's token (else the stored one), and the
+    // process's store.
+    static Dependencies dependenciesOver(std::shared_ptr<HttpClient> client, Clock &clock, UserService &users);
+    // Over a client chain of its own and the process's session and clock (the recipe lives with the owner).
     static Dependencies processDependencies();
 
     explicit CatalogueBookSummaryService(Dependencies dependencies);

@@ -2,14 +2,8 @@
 
 #include "app/config/api_config.h"
 #include "app/services/server_access/device_id_service.h"
-#include "app/services/server_access/network_region_service.h"
 
 using namespace Qt::StringLiterals;
-
-MediaPlaybackHeaderSources MediaPlaybackHeaderSources::process()
-{
-    return {ApiConfig::instance(), &NetworkRegionService::cachedCountryCode, DeviceIdService::instance()};
-}
 
 QCoro::Task<HttpHeaders> buildMediaPlaybackHeaders(
     QUrl uri, std::optional<QString> authToken, QString userAgent, MediaPlaybackHeaderSources sources)

@@ -2,7 +2,6 @@
 
 #include "app/platform/system/system_clock.h"
 #include "app/services/progress/progress_prefs.h"
-#include "app/services/startup/service_registry.h"
 #include "app/utils/async/clock.h"
 
 #include <QTimeZone>
@@ -24,13 +23,6 @@ MediaProgressService::MediaProgressService(Dependencies dependencies)
     : m_store(std::move(dependencies.store))
     , m_clock(dependencies.clock)
 {
-}
-
-MediaProgressService &MediaProgressService::instance()
-{
-    static SystemClock clock;
-    return ServiceRegistry::current().get<MediaProgressService>(
-        [] { return std::make_shared<MediaProgressService>(Dependencies {nullptr, clock}); });
 }
 
 QCoro::Task<PrefsStore> MediaProgressService::prefs()

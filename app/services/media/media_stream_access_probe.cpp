@@ -1,21 +1,11 @@
 #include "app/services/media/media_stream_access_probe.h"
 
+#include "app/platform/http/http_client.h"
 #include "app/platform/system/system_clock.h"
-#include "app/services/server_access/routing_http_client.h"
 #include "app/utils/async/clock.h"
 #include "app/utils/async/time_limit.h"
 
 using namespace Qt::StringLiterals;
-
-namespace {
-
-Clock &systemClock()
-{
-    static SystemClock clock;
-    return clock;
-}
-
-} // namespace
 
 QString MediaStreamAccessDeniedException::textOf(MediaAccessKind kind)
 {
@@ -28,11 +18,6 @@ QString MediaStreamAccessDeniedException::textOf(MediaAccessKind kind)
         break;
     }
     return MediaStreamUnavailableException::kMessage;
-}
-
-MediaStreamAccessProbe::MediaStreamAccessProbe()
-    : MediaStreamAccessProbe(RoutingHttpClient::create(), systemClock())
-{
 }
 
 MediaStreamAccessProbe::MediaStreamAccessProbe(std::unique_ptr<HttpClient> client, Clock &clock)

@@ -60,9 +60,7 @@ class MediaStreamAccessProbe {
 public:
     static constexpr std::chrono::seconds kCheckTimeLimit {8};
 
-    // The routing client chain with 6 s per attempt over a non-throwing account-security client, and the system
-    // clock.
-    MediaStreamAccessProbe();
+    // Its page hands it the client the check is sent over (the routing chain) and the clock of its limit.
     MediaStreamAccessProbe(std::unique_ptr<HttpClient> client, Clock &clock);
     ~MediaStreamAccessProbe();
     MediaStreamAccessProbe(const MediaStreamAccessProbe &) = delete;

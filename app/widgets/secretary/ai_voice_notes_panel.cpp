@@ -4,11 +4,8 @@
 #include "app/platform/desktop/haptic_feedback.h"
 #include "app/platform/files/desktop_file_opener.h"
 #include "app/platform/players/qt_audio_player.h"
-#include "app/services/downloads/gallery_export_service.h"
-#include "app/services/secretary/device_ai_voice_audio_exporter.h"
-#include "app/services/speech_models/ai_secretary_model_service.h"
+#include "app/services/secretary/ai_voice_audio_exporter.h"
 #include "app/services/startup/app_lifecycle_listener.h"
-#include "app/storage/content_cache_setup.h"
 #include "app/widgets/secretary/ai_voice_export_actions.h"
 #include "app/widgets/secretary/ai_voice_input.h"
 #include "app/widgets/secretary/ai_voice_note_bubble.h"
@@ -93,20 +90,6 @@ AiVoiceNotesPanel::~AiVoiceNotesPanel()
         disconnect(m_controller, nullptr, this, nullptr);
         m_controller->disposeLater();
     }
-}
-
-AiVoiceNotesPanel *AiVoiceNotesPanel::createDefault(Clock &clock, QWidget *parent)
-{
-    Parts parts;
-    parts.clock = &clock;
-    parts.controller = new AiVoiceInputController(AiSecretaryModelService::instance(), clock);
-    if (const std::optional<BinaryMessenger> host = ContentCacheSetup::hostMessenger()) {
-        static DesktopFileOpener opener;
-        parts.exporter = std::make_shared<DeviceAiVoiceAudioExporter>(
-            *host, clock, GalleryExportService::instance(), opener, DeviceAiVoiceAudioExporter::defaultExportsFolder());
-    }
-    parts.makePlayer = QtAudioPlayer::factory(&clock);
-    return new AiVoiceNotesPanel(std::move(parts), parent);
 }
 
 AiVoiceInputController *AiVoiceNotesPanel::controller() const

@@ -41,9 +41,6 @@ public:
     explicit AiVoiceNotesPanel(Parts parts, QWidget *parent = nullptr);
     ~AiVoiceNotesPanel() override;
 
-    // The device's controller, exporter and player.
-    static AiVoiceNotesPanel *createDefault(Clock &clock, QWidget *parent);
-
     AiVoiceInputController *controller() const;
     const std::shared_ptr<AiVoiceAudioExporter> &exporter() const { return m_exporter; }
     const AudioPlayerFactory &playerFactory() const { return m_makePlayer; }

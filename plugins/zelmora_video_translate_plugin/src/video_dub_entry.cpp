@@ -1,8 +1,6 @@
 #include "plugins/zelmora_video_translate_plugin/src/video_dub_entry.h"
 
-#include "app/config/api_config.h"
 #include "app/controllers/navigation/destinations.h"
-#include "app/controllers/settings_controller.h"
 #include "app/platform/system/system_clock.h"
 #include "app/services/error_reporting/global_error_handler.h"
 #include "app/theme/app_fonts.h"
@@ -26,19 +24,11 @@ namespace {
 constexpr qreal kRadius = 22;
 constexpr int kShadowRoom = 10;
 
-std::unique_ptr<Destinations> windowDestinations(QWidget *page)
-{
-    static SystemClock clock;
-    return Destinations::on(page, clock);
-}
-
 } // namespace
 
-VideoDubEntry::VideoDubEntry(
-    VideoDubTokenProvider authTokenProvider, VideoDubDestinations destinations, QWidget *parent)
+VideoDubEntry::VideoDubEntry(VideoDubDestinations destinations, QWidget *parent)
     : QWidget(parent)
-    , m_authTokenProvider(std::move(authTokenProvider))
-    , m_destinations(destinations ? std::move(destinations) : VideoDubDestinations(&windowDestinations))
+    , m_destinations(std::move(destinations))
 {
     setObjectName(u"video-dub-entry"_s);
     setCursor(Qt::PointingHandCursor);
@@ -52,58 +42,15 @@ QSize VideoDubEntry::sizeHint() const
     return {360, 104 + 2 * kShadowRoom};
 }
 
-VideoDubConfig VideoDubEntry::makeConfig()
-{
-    DisplaySettings *settings = DisplaySettings::find(this);
-    if (!settings)
-        throw std::runtime_error("no settings above the dubbing tile");
-    QPointer<DisplaySettings> watched = settings;
-    VideoDubConfig config;
-    config.buildApiUrl = [](QString path) { return ApiConfig::instance().apiUrl(path); };
-    config.authTokenProvider = m_authTokenProvider;
-    config.isZazeScriptEnabled = [watched] { return watched && watched->useZaze(); };
-    config.onZazeScriptChanged = [watched](bool on) -> QCoro::Task<> {
-        auto *controller = qobject_cast<SettingsController *>(watched.data());
-        if (!controller)
-            co_return;
-        QCoro::Task<> switching = controller->setUseZazeScript(on);
-        co_await std::move(switching);
-    };
-    // Both live as long as the settings and the page, not the tile: the tools sheet deletes it once the page is up.
-    config.textLocalizer
-        = [watched](QString text) { return ZazeTextTransformer::transformText(text, watched && watched->useZaze()); };
-    config.settingsListenable = watched;
-    const VideoDubTokenProvider provider = m_authTokenProvider;
-    const VideoDubDestinations destinations = m_destinations;
-    config.onSignInRequired = [anchor = config.page, provider, destinations]() -> QCoro::Task<bool> {
-        // Copied before the first wait: the closure may be gone when it resumes.
-        const QPointer<QWidget> page = *anchor;
-        const VideoDubTokenProvider ask = provider;
-        const std::unique_ptr<Destinations> pages = page ? destinations(page) : nullptr;
-        if (!pages)
-            co_return false;
-        QCoro::Task<std::optional<bool>> signingIn = pages->openSignIn();
-        const std::optional<bool> signedIn = co_await std::move(signingIn);
-        if (signedIn != true || !page || !ask)
-            co_return false;
-        QCoro::Task<std::optional<QString>> asking = ask();
-        const std::optional<QString> token = co_await std::move(asking);
-        co_return token && !token->trimmed().isEmpty();
-    };
-    config.theme = VideoDubThemeConfig::standard();
-    return config;
-}
-
 QCoro::Task<> VideoDubEntry::open()
 {
     QPointer<VideoDubEntry> self = this;
     bool failed = false;
     try {
-        VideoDubConfig config = makeConfig();
-        std::unique_ptr<Destinations> pages = m_destinations(this);
+        std::unique_ptr<Destinations> pages = m_destinations ? m_destinations(this) : nullptr;
         if (!pages)
             throw std::runtime_error("no navigator above the dubbing tile");
-        QCoro::Task<> opening = pages->openVideoDub(std::move(config));
+        QCoro::Task<> opening = pages->openVideoDub();
         co_await std::move(opening);
     } catch (const std::exception &) {
         failed = true;
@@ -176,8 +123,7 @@ void VideoDubEntry::keyPressEvent(QKeyEvent *event)
     QWidget::keyPressEvent(event);
 }
 
-VideoDubEntry *buildVideoDubEntry(
-    VideoDubTokenProvider authTokenProvider, VideoDubDestinations destinations, QWidget *parent)
+VideoDubEntry *buildVideoDubEntry(VideoDubDestinations destinations, QWidget *parent)
 {
-    return new VideoDubEntry(std::move(authTokenProvider), std::move(destinations), parent);
+    return new VideoDubEntry(std::move(destinations), parent);
 }

@@ -3,25 +3,17 @@
 #include "app/platform/players/qt_video_player.h"
 #include "app/services/error_reporting/global_error_handler.h"
 #include "app/services/startup/window_lifecycle_watcher.h"
-#include "app/storage/kv_store_factory.h"
-#include "app/storage/memory_store.h"
 #include "app/theme/app_fonts.h"
 #include "app/theme/material_icons.h"
 #include "app/widgets/kit/app_panel.h"
 #include "app/widgets/kit/auth_icons.h"
 #include "app/widgets/kit/busy_ring.h"
-#include "app/widgets/kit/confirm_dialog.h"
 #include "app/widgets/kit/material_icon.h"
 #include "app/widgets/kit/navigator.h"
 #include "app/widgets/kit/page_standing.h"
 #include "app/widgets/kit/snack_bar_host.h"
 #include "app/widgets/media/media_video_preview.h"
-#include "engine/application_paths.h"
-#include "engine/private_temp_dir.h"
-#include "plugins/zelmora_video_translate_plugin/src/media_tools.h"
 #include "plugins/zelmora_video_translate_plugin/src/video_dub_controller.h"
-#include "plugins/zelmora_video_translate_plugin/src/video_dub_service.h"
-#include "plugins/zelmora_video_translate_plugin/src/video_dub_task_store.h"
 #include "plugins/zelmora_video_translate_plugin/src/video_dub_texts.h"
 
 #include <QComboBox>
@@ -60,33 +52,6 @@ void clearLayout(QLayout *layout)
 }
 
 } // namespace
-
-std::unique_ptr<VideoDubController> makeVideoDubController(
-    const VideoDubConfig &config, FileDialogs &fileDialogs, Clock &clock, const QString &documentsDir)
-{
-    return std::make_unique<VideoDubController>(VideoDubController::Dependencies {
-        VideoDubService::create(config),
-        MediaTools::create(),
-        // Without the program's store (not opened yet) the task lives as long as the process.
-        std::make_unique<VideoDubTaskStore>(
-            KvStoreFactory::instance().store() ? KvStoreFactory::instance().store() : std::make_shared<MemoryStore>()),
-        fileDialogs,
-        QtVideoPlayer::factory(),
-        clock,
-        documentsDir,
-        privateTempDir(),
-        config.onSignInRequired,
-        [](QWidget *window) -> QCoro::Task<bool> {
-            QCoro::Task<bool> asking = showConfirmDialog(window,
-                {VideoDubTexts::cancelQuestion, VideoDubTexts::cancelExplanation, VideoDubTexts::noButton,
-                    VideoDubTexts::cancelButton});
-            const bool answer = co_await std::move(asking);
-            co_return answer;
-        },
-        {},
-        ApplicationPaths::documentsDirectory(),
-    });
-}
 
 VideoDubScreen::VideoDubScreen(VideoDubConfig config, std::unique_ptr<VideoDubController> controller, QWidget *parent)
     : QWidget(parent)

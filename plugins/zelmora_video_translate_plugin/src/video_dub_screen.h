@@ -6,15 +6,8 @@
 #include <QWidget>
 #include <memory>
 
-class Clock;
-class FileDialogs;
 class QVBoxLayout;
 class VideoDubController;
-
-// The screen's controller over the program's server client, media tools, task store and video players; the
-// dubbed videos go under documentsDir, the jobs' working files under the program's own documents folder.
-std::unique_ptr<VideoDubController> makeVideoDubController(
-    const VideoDubConfig &config, FileDialogs &fileDialogs, Clock &clock, const QString &documentsDir);
 
 // The dubbing screen: pick a video, keep or change language and voice, start, follow the job, play the result.
 // It draws its controller and redraws on each change; leaving is refused while a start runs before the job exists.

@@ -5,7 +5,7 @@
 #include "app/services/ai_hub/ai_assistant_service.h"
 #include "app/services/downloads/gallery_export_service.h"
 #include "app/services/error_reporting/global_error_handler.h"
-#include "app/shell/ai_hub_tab.h"
+#include "app/shell/pages/ai_hub_pages.h"
 #include "app/widgets/home/home_root_nav_item.h"
 #include "app/widgets/home/home_root_navigation_bar.h"
 #include "app/widgets/secretary/ai_voice_notes_panel.h"
@@ -86,8 +86,9 @@ protected:
             return made;
         };
         network.imageDownloads = &wire;
-        services.aiHubTab
-            = [network](HomePage::AiHubTabInputs inputs) { return makeAiHubTabOver(std::move(inputs), network); };
+        services.aiHubTab = [network](HomePage::AiHubTabInputs inputs) {
+            return aiHubPages::makeAiHubTabOver(std::move(inputs), network);
+        };
         page = std::make_unique<HomePage>(clock, services);
         page->resize(480, 900);
         page->show();

@@ -3,7 +3,7 @@
 #include "app/screens/home/home_page.h"
 #include "app/services/account/user_service.h"
 #include "app/services/ai_hub/ai_assistant_service.h"
-#include "app/shell/ai_hub_tab.h"
+#include "app/shell/pages/ai_hub_pages.h"
 #include "app/widgets/ai_hub/ai_hub_timeline.h"
 #include "app/widgets/home/home_root_nav_item.h"
 #include "app/widgets/home/home_root_navigation_bar.h"
@@ -70,7 +70,7 @@ protected:
         };
         const AiHubTabNetwork over = network();
         services.aiHubTab
-            = [over](HomePage::AiHubTabInputs inputs) { return makeAiHubTabOver(std::move(inputs), over); };
+            = [over](HomePage::AiHubTabInputs inputs) { return aiHubPages::makeAiHubTabOver(std::move(inputs), over); };
         return services;
     }
 

@@ -1,8 +1,8 @@
 #include "app/screens/secretary/ai_secretary_screen.h"
 #include "app/services/speech_models/ai_secretary_model_service.h"
 #include "app/services/speech_models/ai_secretary_model_storage.h"
-#include "app/shell/ai_tab_pieces.h"
 #include "app/shell/app_services.h"
+#include "app/shell/pages/ai_hub_pages.h"
 #include "app/widgets/kit/navigator.h"
 #include "app/widgets/secretary/ai_secretary_entry_card.h"
 #include "tests/support/fake_clock.h"
@@ -41,7 +41,7 @@ TEST(AiTabPieces, TheSecretaryCardOpensTheScreenWhoseBackGuardAsksBeforeDropping
     Navigator navigator;
     auto *home = new QWidget;
     navigator.addWidget(home);
-    QWidget *pieces = makeAiTabPieces(clock, home);
+    QWidget *pieces = aiHubPages::makeAiTabPieces(clock, home);
     auto *card = pieces->findChild<AiSecretaryEntryCard *>(u"ai-secretary-entry"_s);
     ASSERT_TRUE(card);
     card->press();

@@ -14,6 +14,7 @@
 #include "app/widgets/kit/navigator.h"
 #include "app/widgets/kit/pending_screen_page.h"
 #include "plugins/zelmora_video_translate_plugin/src/video_dub_screen.h"
+#include "tests/support/fake_script_settings.h"
 #include "tests/support/qstring_printer.h"
 #include "tests/support/support_stand_in.h"
 
@@ -28,10 +29,16 @@ namespace {
 
 class NavigatorDestinationsTest : public testing::Test, public SupportStandIn {
 protected:
-    NavigatorDestinationsTest() { navigator.addWidget(home); }
+    NavigatorDestinationsTest()
+    {
+        navigator.addWidget(home);
+        // The dubbing page follows the settings above its opener.
+        DisplaySettings::provide(&navigator, &settings);
+    }
 
     void settle() { run(session.clock.delay(std::chrono::milliseconds(0))); }
 
+    FakeScriptSettings settings;
     Navigator navigator;
     QWidget *home = new QWidget;
 };
@@ -68,15 +75,10 @@ TEST_F(NavigatorDestinationsTest, EachDestinationPushesItsPageAndCompletesWhenIt
                 auto *page = qobject_cast<MediaHubScreen *>(top);
                 return page && page->findChild<QWidget *>(u"media-hub-tab-all"_s) != nullptr;
             }},
-        {"videoDub", false,
-            [](Destinations &to) {
-                VideoDubConfig config;
-                config.buildApiUrl = [](QString path) { return u"https://api.test"_s + path; };
-                return to.openVideoDub(std::move(config));
-            },
+        {"videoDub", false, [](Destinations &to) { return to.openVideoDub(); },
             [](QWidget *top) {
                 auto *page = dynamic_cast<VideoDubScreen *>(top);
-                return page && page->config().buildApiUrl(u"/x"_s) == u"https://api.test/x"_s
+                return page && page->config().buildApiUrl(u"/x"_s).endsWith(u"/x"_s)
                     && page->findChild<QLabel *>(u"video-dub-title"_s)->text() == u"Видео-кескін аудару"_s;
             }},
         {"course", false, [](Destinations &to) { return to.openCourse({}, true); },
@@ -100,7 +102,7 @@ TEST_F(NavigatorDestinationsTest, EachDestinationPushesItsPageAndCompletesWhenIt
                 auto *page = qobject_cast<LessonPlayerScreen *>(top);
                 return page && page->controller().opening().content.contentId == u"l1"_s
                     && page->tabBar()->tabs() == QStringList {u"Таныстыру"_s, u"Пікір"_s, u"Естелік"_s}
-                    && page->commentsTab() != nullptr;
+                && page->commentsTab() != nullptr;
             }},
         {"videoUpload", false,
             [video](Destinations &to) {
@@ -160,7 +162,7 @@ TEST_F(NavigatorDestinationsTest, EachDestinationPushesItsPageAndCompletesWhenIt
 TEST_F(NavigatorDestinationsTest, TheDubbingPagesBackArrowLeavesIt)
 {
     NavigatorDestinations destinations(home, session.clock);
-    QCoro::Task<> opening = destinations.openVideoDub(VideoDubConfig {});
+    QCoro::Task<> opening = destinations.openVideoDub();
     settle();
     auto *page = dynamic_cast<VideoDubScreen *>(navigator.currentWidget());
     ASSERT_TRUE(page);

@@ -4,7 +4,7 @@
 #include "app/services/recommendations/recommendation_service.h"
 #include "app/services/songs/kazakh_song_catalogue.h"
 #include "app/shell/app_services.h"
-#include "app/shell/songs_tab.h"
+#include "app/shell/pages/songs_pages.h"
 #include "tests/app/services/songs/songs_fixture.h"
 #include "tests/support/fake_audio_player.h"
 #include "tests/support/fake_http_client.h"
@@ -85,7 +85,7 @@ TEST_F(SongsTabTest, SongOpensSkipsAndCompletionsReachTheGeneralRecommendations)
     HomePage::SongsTabInputs inputs;
     inputs.clock = &clock;
     inputs.parent = &host;
-    auto *screen = dynamic_cast<KazakhSongsPlayerScreen *>(makeSongsTabOver(inputs, parts()));
+    auto *screen = dynamic_cast<KazakhSongsPlayerScreen *>(songsPages::makeSongsTabOver(inputs, parts()));
     ASSERT_NE(screen, nullptr);
     KazakhSongsPlayerController &controller = screen->controller();
     runTask(clock, controller.initializeScreen());

@@ -15,7 +15,11 @@ struct SongsTabParts {
 };
 
 // The home page's media tab: the songs screen over the process's client chain, preferences, shipped catalogue,
-// audio player and cover cache, started once made. Its song opens, skips and completions go to the general
+// audio player and cover cache, on the home page's clock, started once made. Its song opens, skips and completions go to the general
 // recommendations too.
+namespace songsPages {
+
 QWidget *makeSongsTab(HomePage::SongsTabInputs inputs);
 QWidget *makeSongsTabOver(HomePage::SongsTabInputs inputs, SongsTabParts parts);
+
+} // namespace songsPages

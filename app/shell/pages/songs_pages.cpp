@@ -1,4 +1,4 @@
-#include "app/shell/songs_tab.h"
+#include "app/shell/pages/songs_pages.h"
 
 #include "app/config/api_config.h"
 #include "app/controllers/songs/kazakh_songs_player_controller.h"
@@ -24,12 +24,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-Clock &processClock()
-{
-    static SystemClock clock;
-    return clock;
-}
 
 // Shared by every songs tab of the process, loaded once.
 KazakhSongCatalogue &processCatalogue()
@@ -59,12 +53,12 @@ KazakhSongsService::EventHooks recommendationEvents()
     };
 }
 
-std::shared_ptr<KazakhSongsService> processSongsService(KazakhSongsService::EventHooks events)
+std::shared_ptr<KazakhSongsService> processSongsService(Clock &clock, KazakhSongsService::EventHooks events)
 {
     std::shared_ptr<KvStore> store = KvStoreFactory::instance().store();
     if (!store)
         store = std::make_shared<MemoryStore>();
-    KazakhSongsService::Context context {RoutingHttpClient::shared(), ApiConfig::instance(), processClock(), *store,
+    KazakhSongsService::Context context {RoutingHttpClient::shared(), ApiConfig::instance(), clock, *store,
         &accessToken, processCatalogue(), ApplicationPaths::supportDirectory() + u"/kazakh_songs"_s,
         &lookupFirstHostAddress, std::move(events)};
     // The store lives as long as the service that reads it.
@@ -72,15 +66,17 @@ std::shared_ptr<KazakhSongsService> processSongsService(KazakhSongsService::Even
         new KazakhSongsService(std::move(context)), [store](KazakhSongsService *service) { delete service; });
 }
 
-SongCoverSource processCovers()
+SongCoverSource processCovers(Clock &clock)
 {
-    auto files = std::make_shared<SongCoverFiles>(SongCoverFiles::Dependencies {RoutingHttpClient::shared(),
-        processClock(), PictureSourceLoader::shared(), [] { return ImageCacheManager::instance().getCacheDirectory(); },
+    auto files = std::make_shared<SongCoverFiles>(SongCoverFiles::Dependencies {RoutingHttpClient::shared(), clock,
+        PictureSourceLoader::shared(), [] { return ImageCacheManager::instance().getCacheDirectory(); },
         [] { GlobalErrorHandler::startGuarded(ImageCacheManager::instance().checkAndCleanCache()); }});
     return [files](QString url, int width) { return files->load(std::move(url), width); };
 }
 
 } // namespace
+
+namespace songsPages {
 
 QWidget *makeSongsTab(HomePage::SongsTabInputs inputs)
 {
@@ -90,15 +86,18 @@ QWidget *makeSongsTab(HomePage::SongsTabInputs inputs)
 QWidget *makeSongsTabOver(HomePage::SongsTabInputs inputs, SongsTabParts parts)
 {
     auto region = std::make_shared<NetworkRegionService>();
-    std::shared_ptr<KazakhSongsService> songs
-        = parts.makeSongs ? parts.makeSongs(recommendationEvents()) : processSongsService(recommendationEvents());
+    std::shared_ptr<KazakhSongsService> songs = parts.makeSongs
+        ? parts.makeSongs(recommendationEvents())
+        : processSongsService(*inputs.clock, recommendationEvents());
     KazakhSongsPlayerController::Dependencies deps {std::move(songs),
         parts.makePlayer ? std::move(parts.makePlayer) : QtAudioPlayer::factory(),
         [] { return UserService::instance().getCurrentUser(); }, [region] { return region->detectCountryCode(false); }};
     auto controller = std::make_unique<KazakhSongsPlayerController>(std::move(deps), inputs.user, std::nullopt);
     auto *screen = new KazakhSongsPlayerScreen(
-        {std::move(controller), inputs.destinations, processCovers(), std::move(inputs.onBookSummaries)},
+        {std::move(controller), inputs.destinations, processCovers(*inputs.clock), std::move(inputs.onBookSummaries)},
         inputs.parent);
     screen->start();
     return screen;
 }
+
+} // namespace songsPages

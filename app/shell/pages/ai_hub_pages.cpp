@@ -1,4 +1,4 @@
-#include "app/shell/ai_hub_tab.h"
+#include "app/shell/pages/ai_hub_pages.h"
 
 #include "app/config/api_config.h"
 #include "app/controllers/articles/article_reader_bar_actions.h"
@@ -12,13 +12,18 @@
 #include "app/services/ai_hub/ai_chat_attachment_service.h"
 #include "app/services/ai_hub/ai_image_service.h"
 #include "app/services/downloads/gallery_export_service.h"
+#include "app/services/error_reporting/global_error_handler.h"
 #include "app/services/images/picture_source_loader.h"
 #include "app/services/script_conversion/script_conversion_api_service.h"
 #include "app/services/server_access/routing_http_client.h"
+#include "app/widgets/secretary/ai_secretary_entry_card.h"
 #include "plugins/zelmora_video_translate_plugin/src/media_tools.h"
+#include "plugins/zelmora_video_translate_plugin/src/video_dub_entry.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QPointer>
+#include <QVBoxLayout>
 
 namespace {
 
@@ -51,6 +56,8 @@ AiHubTabNetwork AiHubTabNetwork::process()
 {
     return {hubServices, &RoutingHttpClient::shared(), &PictureSourceLoader::shared()};
 }
+
+namespace aiHubPages {
 
 QWidget *makeAiHubTab(HomePage::AiHubTabInputs inputs)
 {
@@ -89,3 +96,22 @@ QWidget *makeAiHubTabOver(HomePage::AiHubTabInputs inputs, const AiHubTabNetwork
     screen->start();
     return screen;
 }
+
+QWidget *makeAiTabPieces(Clock &clock, QWidget *parent)
+{
+    auto *pieces = new QWidget(parent);
+    pieces->setObjectName(QStringLiteral("ai-tab-pieces"));
+    auto *column = new QVBoxLayout(pieces);
+    column->setContentsMargins(8, 8, 8, 8);
+    column->setSpacing(12);
+    QPointer<QWidget> place = pieces;
+    column->addWidget(new AiSecretaryEntryCard([place, &clock] {
+        if (place)
+            GlobalErrorHandler::startGuarded(Destinations::openFrom(
+                place, clock, [](Destinations &destinations) { return destinations.openAiSecretary(); }));
+    }));
+    column->addWidget(buildVideoDubEntry([&clock](QWidget *page) { return Destinations::on(page, clock); }));
+    return pieces;
+}
+
+} // namespace aiHubPages
