@@ -7,6 +7,7 @@
 #include "app/platform/http/http_stream.h"
 #include "app/platform/http/qt_http_client.h"
 #include "app/platform/players/media_stream_relay.h"
+#include "app/platform/system/system_clock.h"
 #include "tests/support/backend_stand_in.h"
 
 #include <QCoreApplication>
@@ -96,7 +97,7 @@ struct Bench {
             standIn.route("GET", path, answer);
         }
         const HttpClientOptions options = standIn.clientOptions(HttpClientOptions::processDefaults());
-        relay = std::make_unique<MediaStreamRelay>(MediaStreamRelay::Dependencies {
+        relay = std::make_unique<MediaStreamRelay>(clock, MediaStreamRelay::Dependencies {
             [options] { return std::make_unique<QtHttpClient>(options); }, QStringLiteral("http://203.0.113.10")});
         direct = std::make_unique<QtHttpClient>(options);
     }
@@ -107,6 +108,7 @@ struct Bench {
     }
 
     BackendStandIn standIn;
+    SystemClock clock;
     std::unique_ptr<MediaStreamRelay> relay;
     std::unique_ptr<QtHttpClient> direct;
     QtHttpClient player;
