@@ -20,6 +20,8 @@ namespace media {
 namespace {
 // Well above any real recording (studio files go to 768 kHz).
 constexpr int kMostSampleRate = 1'536'000;
+// Below this no file holds sound, and resampling a claimed 1 Hz to 48 kHz multiplies every sample 48,000 times.
+constexpr int kLeastSampleRate = 1'000;
 
 int aacRate(int wanted)
 {
@@ -98,8 +100,9 @@ AudioEncoder::~AudioEncoder()
 
 void AudioEncoder::buildFilters(const AVFrame &first)
 {
-    // A file may claim any rate; resampling from billions of samples a second would take gigabytes.
-    if (first.sample_rate <= 0 || first.sample_rate > kMostSampleRate)
+    // A file may claim any rate; resampling from billions of samples a second, or to 48 kHz from one, would take
+    // gigabytes.
+    if (first.sample_rate < kLeastSampleRate || first.sample_rate > kMostSampleRate)
         throw Error(videoTranslateTexts::audioUnreadable);
     m_graph.reset(avfilter_graph_alloc());
     if (!m_graph)
