@@ -18,6 +18,7 @@ namespace {
 
 constexpr int kNextSnackMs = 3000;
 constexpr int kSaveSnackMs = 2000;
+constexpr int kFailureSnackMs = 3000;
 constexpr int kCompletionPercent = 80;
 constexpr qint64 kRestartSeconds = 5;
 
@@ -82,14 +83,15 @@ void KazakhSongsPlayerController::initAudioPlayer()
                 m_state.isBuffering = false;
             update();
         });
+        // A player that could not open the current song reports only the song it held before.
         m_positionSubscription = m_player->onPosition([this](std::chrono::milliseconds position) {
-            if (gone())
+            if (gone() || m_sourceFailed)
                 return;
             m_state.position = position;
             update();
         });
         m_durationSubscription = m_player->onDuration([this](std::optional<std::chrono::milliseconds> duration) {
-            if (gone() || !duration)
+            if (gone() || !duration || m_sourceFailed)
                 return;
             m_state.duration = *duration;
             update();
@@ -299,6 +301,10 @@ QCoro::Task<> KazakhSongsPlayerController::playSong(
     if (!failed || !self || gone() || generation != m_playGeneration)
         co_return;
     m_sourceFailed = true;
+    // The bar shows the song that failed, not where the one before it had got to.
+    m_state.position = std::chrono::milliseconds(0);
+    m_state.duration = durationOf(song);
+    emit snackRequested(KazakhSongsTexts::cannotPlay, kFailureSnackMs);
     const bool online = co_await songs->checkInternetAvailable();
     if (!self || gone())
         co_return;

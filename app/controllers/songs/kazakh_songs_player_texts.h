@@ -6,6 +6,7 @@
 namespace KazakhSongsTexts {
 
 inline const QString noNextSong = QStringLiteral("Қолжетімді әндер соңғы 12 сағат ішінде тыңдалған (12 сағат ішінде қайталанбайды).");
+inline const QString cannotPlay = QStringLiteral("Бұл әнді ойнату мүмкін болмады. Басқа әнді таңдап көріңіз.");
 inline QString alreadySaved(const QString &title)
 {
     return QStringLiteral("«") + title + QStringLiteral("» интернетсіз тыңдау үшін құрылғыда сақталған.");

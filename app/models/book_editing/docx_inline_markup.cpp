@@ -147,7 +147,9 @@ std::optional<QString> canonicalizeInlineMarkerToken(const QString &token)
     if (trimmed.size() <= 2 || !trimmed.startsWith(u'[') || !trimmed.endsWith(u']'))
         return std::nullopt;
     QString inner = trimmed.mid(1, trimmed.size() - 2);
-    inner.remove(QRegularExpression(u"\\s"_s));
+    // Compiled once: a hostile book holds thousands of bracket tokens.
+    static const QRegularExpression blank(u"\\s"_s);
+    inner.remove(blank);
     bool closing = false;
     if (inner.startsWith(u'/')) {
         closing = true;
@@ -179,9 +181,10 @@ QString extractInlineCalloutTags(const QString &text, QList<InlineCalloutEntry> 
 {
     if (!text.contains(u'['))
         return text;
-    const QString &names = SegmentTagUtils::inlineCalloutRegexAlternation();
-    const QRegularExpression pattern(
-        u"\\[\\s*(%1)\\s*\\]([\\s\\S]*?)\\[\\s*(?:/\\s*\\1|\\1\\s*/|\\1)\\s*\\]"_s.arg(names),
+    // The names never change: the pattern is compiled once, not for every paragraph of a book.
+    static const QRegularExpression pattern(
+        u"\\[\\s*(%1)\\s*\\]([\\s\\S]*?)\\[\\s*(?:/\\s*\\1|\\1\\s*/|\\1)\\s*\\]"_s.arg(
+            SegmentTagUtils::inlineCalloutRegexAlternation()),
         QRegularExpression::CaseInsensitiveOption);
     QString out = text;
     for (int guard = 0; guard < 10000; ++guard) {

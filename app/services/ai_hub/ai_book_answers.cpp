@@ -5,6 +5,7 @@
 #include "app/platform/http/http_response.h"
 #include "app/services/ai_hub/ai_book_translation_texts.h"
 #include "app/utils/errors/user_error.h"
+#include "app/utils/json/json_capped.h"
 
 #include <QSet>
 #include <QStringDecoder>
@@ -56,6 +57,21 @@ std::optional<ordered_json> decodeJson(const HttpResponse &response)
     if (!value)
         throw UserError(AiBookTranslationTexts::unreadable);
     return value;
+}
+
+std::optional<ordered_json> decodeList(const HttpResponse &response)
+{
+    const QByteArrayView body(response.body);
+    std::optional<ordered_json> value
+        = json::parseCapped(std::string_view(body.data(), size_t(body.size())), size_t(kMaxListEntries));
+    if (value)
+        return value;
+    // What went wrong is looked for only once nothing could be read.
+    if (!body.isValidUtf8())
+        throw UserError(AiBookTranslationTexts::badEncoding);
+    if (body.trimmed().isEmpty())
+        return std::nullopt;
+    throw UserError(AiBookTranslationTexts::unreadable);
 }
 
 ordered_json extractList(const ordered_json &root)

@@ -20,6 +20,9 @@ namespace aiBookAnswers {
 bool isJsonResponse(const HttpResponse &response);
 // The body's JSON value; none for a blank body. Throws UserError for a body that is not UTF-8 or not JSON.
 std::optional<ordered_json> decodeJson(const HttpResponse &response);
+// As decodeJson for an answer that lists jobs, topics or books: its lists are read no further than their first
+// kMaxListEntries entries, and the text past a full one not at all.
+std::optional<ordered_json> decodeList(const HttpResponse &response);
 // The list itself, the first list under items/results/books/jobs/data/value, or an object that reads as a job
 // alone; else empty.
 ordered_json extractList(const ordered_json &root);

@@ -152,7 +152,7 @@ QCoro::Task<AiBookTranslationService::Probe> AiBookTranslationService::probeCand
                 probe.notes.append(label + AiBookTranslationTexts::notJson);
                 co_return false;
             }
-            const std::optional<ordered_json> root = aiBookAnswers::decodeJson(response);
+            const std::optional<ordered_json> root = aiBookAnswers::decodeList(response);
             if (root && holdsItems(*root)) {
                 probe.found = *root;
                 co_return true;
@@ -321,7 +321,7 @@ QCoro::Task<QList<AiBookTranslationTopic>> AiBookTranslationService::fetchTopics
                 notes.append(path + u": "_s + AiBookTranslationTexts::notJson);
                 continue;
             }
-            const std::optional<ordered_json> root = aiBookAnswers::decodeJson(response);
+            const std::optional<ordered_json> root = aiBookAnswers::decodeList(response);
             QList<AiBookTranslationTopic> topics
                 = root ? aiBookAnswers::parseTopics(*root) : QList<AiBookTranslationTopic>();
             if (!topics.isEmpty())

@@ -3,11 +3,14 @@
 #include "app/services/account/user_service.h"
 #include "app/services/server_access/account_security_client.h"
 #include "app/utils/async/clock.h"
+#include "app/utils/json/json_capped.h"
 #include "app/utils/network/url_encoding.h"
 
 #include <QDebug>
 #include <QUrlQuery>
+#include <algorithm>
 #include <stdexcept>
+#include <string_view>
 
 using namespace Qt::StringLiterals;
 
@@ -123,9 +126,9 @@ QCoro::Task<QList<Course>> CourseService::fetchCoursePage(QUrl url, int pageSize
     const std::optional<QByteArray> type = response.headers.value("content-type");
     if (type && !type->toLower().contains("application/json"))
         CourseApiClient::fail(u"API returned non-JSON response"_s);
-    if (response.body.size() > kMaxCoursePageBytes)
-        CourseApiClient::fail(u"Course list reply is too large"_s);
-    const std::optional<ordered_json> root = json::parseBody(response);
+    // No further than the courses asked for: the page is read on the UI thread, and 100,000 held it for seconds.
+    const std::optional<ordered_json> root = json::parseCapped(
+        std::string_view(response.body.constData(), size_t(response.body.size())), size_t(std::max(pageSize, 0)));
     if (!root)
         CourseApiClient::fail(u"API returned non-JSON response"_s);
     if (!root->is_object())
@@ -137,8 +140,6 @@ QCoro::Task<QList<Course>> CourseService::fetchCoursePage(QUrl url, int pageSize
     if (!items->is_array())
         CourseApiClient::fail(u"Course list items are not a list"_s);
     for (const ordered_json &item : *items) {
-        if (courses.size() >= pageSize)
-            break; // no more than were asked for
         if (!item.is_object())
             CourseApiClient::fail(u"Course list item is not an object"_s);
         courses.append(Course::fromJson(item));

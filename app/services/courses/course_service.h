@@ -24,8 +24,6 @@ public:
     // The pause before attempt n (n >= 1) of getCourses is n times this.
     static constexpr std::chrono::seconds kRetryPauseStep {1};
     static inline const QString kCoursesPath = QStringLiteral("/api/Course");
-    // The largest page of courses read at all: it is parsed on the UI thread, and 20 MB of one held it for seconds.
-    static constexpr qsizetype kMaxCoursePageBytes = 4 * 1024 * 1024;
     static inline const QString kCoursePath = QStringLiteral("/api/Course/");
     static inline const QString kMyCoursesPath = QStringLiteral("/api/Course/my-courses");
 

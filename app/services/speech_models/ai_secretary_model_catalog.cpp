@@ -67,7 +67,8 @@ int versionOrder(const AiSecretaryModelRelease &left, const AiSecretaryModelRele
     return compareModelVersions(left.version, right.version).value_or(0);
 }
 
-// The catalogue revision: a number truncated to an integer, 0 when absent; none for a negative one.
+// The catalogue revision: a number truncated to an integer, 0 when absent or past any count; none for a negative
+// one.
 std::optional<qint64> unifiedRevision(const ordered_json &root)
 {
     const auto found = root.find("catalogRevision");
@@ -78,7 +79,7 @@ std::optional<qint64> unifiedRevision(const ordered_json &root)
     const double value = std::trunc(found->get<double>());
     if (value < 0)
         return std::nullopt;
-    return qint64(value);
+    return value <= double(kMostCatalogRevision) ? qint64(value) : 0;
 }
 
 // A unified entry as a release object, or none when the entry's filters skip it.
@@ -212,7 +213,9 @@ QCoro::Task<std::optional<AiSecretaryCatalogResult>> AiSecretaryModelCatalog::fe
     if (!schemaKnown || !revisionValid || !root->contains("autoUpdateEnabled")
         || !(*root)["autoUpdateEnabled"].is_boolean())
         throw FormatError("Unsupported model catalog");
-    AiSecretaryCatalogResult result {std::nullopt, revision.get<qint64>(), ModelCatalogOrigin::Legacy};
+    // One past any count is none: kept, it would make every later revision look old.
+    const qint64 counted = revision.get<qint64>() <= kMostCatalogRevision ? revision.get<qint64>() : 0;
+    AiSecretaryCatalogResult result {std::nullopt, counted, ModelCatalogOrigin::Legacy};
     if (root->contains("model") && !(*root)["model"].is_null()) {
         AiSecretaryModelRelease release = AiSecretaryModelRelease::fromJson((*root)["model"]);
         if (isRecognitionRelease(release))

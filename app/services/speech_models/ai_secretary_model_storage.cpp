@@ -5,6 +5,7 @@
 #include "app/services/speech_models/model_file_operations.h"
 #include "app/storage/storage_paths.h"
 #include "app/utils/errors/format_error.h"
+#include "app/utils/speech_models/model_version.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -138,7 +139,10 @@ QCoro::Task<std::optional<AiSecretaryInstalledModel>> NativeAiSecretaryModelStor
 QCoro::Task<qint64> NativeAiSecretaryModelStorage::readCatalogRevision()
 {
     const ModelPointerFolder models = co_await folder();
-    co_return std::max<qint64>(models.readNumber(kCatalogRevision), 0);
+    const qint64 stored = models.readNumber(kCatalogRevision);
+    // One past any count came from a spoiled answer: it counts as none, or no later revision would look new.
+    const bool counts = stored >= 0 && stored <= kMostCatalogRevision;
+    co_return counts ? stored : 0;
 }
 
 QCoro::Task<> NativeAiSecretaryModelStorage::writeCatalogRevision(qint64 revision)

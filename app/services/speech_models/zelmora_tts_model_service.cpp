@@ -114,7 +114,11 @@ TtsSelection selectTtsRelease(const ordered_json &answer)
 qint64 truncatedRevision(const ordered_json &answer)
 {
     const auto found = answer.find("catalogRevision");
-    return found != answer.end() && found->is_number() ? qint64(std::trunc(found->get<double>())) : 0;
+    if (found == answer.end() || !found->is_number())
+        return 0;
+    // Past any count, or no number at all (NaN), is no revision.
+    const double value = std::trunc(found->get<double>());
+    return std::abs(value) <= double(kMostCatalogRevision) ? qint64(value) : 0;
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "app/services/speech_models/encrypted_model_archive.h"
 #include "app/services/speech_models/model_file_error.h"
 #include "app/storage/storage_paths.h"
+#include "app/utils/speech_models/model_version.h"
 
 using namespace Qt::StringLiterals;
 
@@ -103,7 +104,10 @@ QCoro::Task<ZelmoraTtsInstalledModel> ZelmoraTtsModelStorage::stage(
 QCoro::Task<qint64> ZelmoraTtsModelStorage::readCatalogRevision()
 {
     const ModelPointerFolder models = co_await folder();
-    co_return models.readNumber(kTtsCatalogRevision);
+    const qint64 stored = models.readNumber(kTtsCatalogRevision);
+    // One past any count came from a spoiled answer: it counts as none, or no later revision would look new.
+    const bool counts = stored >= -kMostCatalogRevision && stored <= kMostCatalogRevision;
+    co_return counts ? stored : 0;
 }
 
 QCoro::Task<> ZelmoraTtsModelStorage::writeCatalogRevision(qint64 revision)

@@ -19,6 +19,13 @@ using I32 = int32_t __attribute__((vector_size(64)));
 using U32 = uint32_t __attribute__((vector_size(16)));
 using U64 = uint64_t __attribute__((vector_size(16)));
 
+// Lanes picked from a and b by constant indices: GCC takes them as a vector, clang as arguments.
+#if defined(__clang__)
+#define LANES_OF(a, b, ...) __builtin_shufflevector(a, b, __VA_ARGS__)
+#else
+#define LANES_OF(a, b, ...) __builtin_shuffle(a, b, decltype(a) {__VA_ARGS__})
+#endif
+
 std::atomic<bool> turnedOn {true};
 std::atomic<bool> avx2Allowed {true};
 
@@ -51,7 +58,7 @@ Q_ALWAYS_INLINE void store(QRgb *pixels, U16 lanes)
 // Each pixel's alpha in all four of its lanes.
 Q_ALWAYS_INLINE U16 alphas(U16 lanes)
 {
-    return __builtin_shuffle(lanes, U16 {3, 3, 3, 3, 7, 7, 7, 7, 11, 11, 11, 11, 15, 15, 15, 15});
+    return LANES_OF(lanes, lanes, 3, 3, 3, 3, 7, 7, 7, 7, 11, 11, 11, 11, 15, 15, 15, 15);
 }
 
 // pixelOps::lerpLanes: a + (b - a) × f / 256, rounded; f in 0..255 (no lane passes 16 bits).
@@ -131,10 +138,10 @@ Q_ALWAYS_INLINE int texturedBody(QRgb *line, int from, int to, Sampler &s, Level
         const U32 bottom01 = reinterpret_cast<U32>(U64 {bottom[0], bottom[1]});
         const U32 bottom23 = reinterpret_cast<U32>(U64 {bottom[2], bottom[3]});
         const U16 horizontal = widen(U32 {fx[0], fx[1], fx[2], fx[3]});
-        const U16 upper = lerp(widen(__builtin_shuffle(top01, top23, U32 {0, 2, 4, 6})),
-            widen(__builtin_shuffle(top01, top23, U32 {1, 3, 5, 7})), horizontal);
-        const U16 lower = lerp(widen(__builtin_shuffle(bottom01, bottom23, U32 {0, 2, 4, 6})),
-            widen(__builtin_shuffle(bottom01, bottom23, U32 {1, 3, 5, 7})), horizontal);
+        const U16 upper
+            = lerp(widen(LANES_OF(top01, top23, 0, 2, 4, 6)), widen(LANES_OF(top01, top23, 1, 3, 5, 7)), horizontal);
+        const U16 lower = lerp(widen(LANES_OF(bottom01, bottom23, 0, 2, 4, 6)),
+            widen(LANES_OF(bottom01, bottom23, 1, 3, 5, 7)), horizontal);
         U16 texel = lerp(upper, lower, widen(U32 {fy[0], fy[1], fy[2], fy[3]}));
         if constexpr (kTone == Tone::Uniform) {
             texel = mul255(texel, flatLanes);
@@ -183,7 +190,7 @@ Q_ALWAYS_INLINE int shadedBody(QRgb *line, int from, int to, Colour &colour, QRg
     for (; px + 3 <= to; px += 4) {
         I32 level = (value + 0x8000) >> 16;
         level = level < zero ? zero : level;
-        I32 alpha = __builtin_shuffle(level, I32 {3, 3, 3, 3, 7, 7, 7, 7, 11, 11, 11, 11, 15, 15, 15, 15});
+        I32 alpha = LANES_OF(level, level, 3, 3, 3, 3, 7, 7, 7, 7, 11, 11, 11, 11, 15, 15, 15, 15);
         alpha = alpha > 255 ? I32 {} + 255 : alpha;
         level = level > alpha ? alpha : level;
         const U16 shade = __builtin_convertvector(level, U16);
@@ -320,3 +327,5 @@ void setAvx2Allowed(bool allowed)
 }
 
 } // namespace vectorSpans
+
+#undef LANES_OF

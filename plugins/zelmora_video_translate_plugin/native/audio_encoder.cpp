@@ -5,6 +5,7 @@
 #include "plugins/zelmora_video_translate_plugin/native/video_translate_texts.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 extern "C" {
@@ -19,6 +20,8 @@ namespace media {
 namespace {
 // Well above any real recording (studio files go to 768 kHz).
 constexpr int kMostSampleRate = 1'536'000;
+// Below this no file holds sound, and resampling a claimed 1 Hz to 48 kHz multiplies every sample 48,000 times.
+constexpr int kLeastSampleRate = 1'000;
 
 int aacRate(int wanted)
 {
@@ -41,6 +44,19 @@ void effectiveLayout(const AVFrame &frame, AVChannelLayout &layout)
         av_channel_layout_default(&layout, std::max(frame.ch_layout.nb_channels, 1));
     else
         av_channel_layout_copy(&layout, &frame.ch_layout);
+}
+// Samples past full scale are clipped and those that are no number silenced: a damaged packet can decode to
+// values like 1e18 or NaN, on which AAC's quantiser searches for minutes or refuses the stream.
+void clampSamples(AVFrame &frame)
+{
+    const int channels = frame.ch_layout.nb_channels;
+    for (int channel = 0; channel < channels; ++channel) {
+        float *samples = reinterpret_cast<float *>(frame.extended_data[channel]);
+        for (int at = 0; at < frame.nb_samples; ++at) {
+            const float sample = samples[at];
+            samples[at] = std::isfinite(sample) ? std::clamp(sample, -1.0f, 1.0f) : 0.0f;
+        }
+    }
 }
 } // namespace
 
@@ -84,8 +100,9 @@ AudioEncoder::~AudioEncoder()
 
 void AudioEncoder::buildFilters(const AVFrame &first)
 {
-    // A file may claim any rate; resampling from billions of samples a second would take gigabytes.
-    if (first.sample_rate <= 0 || first.sample_rate > kMostSampleRate)
+    // A file may claim any rate; resampling from billions of samples a second, or to 48 kHz from one, would take
+    // gigabytes.
+    if (first.sample_rate < kLeastSampleRate || first.sample_rate > kMostSampleRate)
         throw Error(videoTranslateTexts::audioUnreadable);
     m_graph.reset(avfilter_graph_alloc());
     if (!m_graph)
@@ -195,6 +212,9 @@ void AudioEncoder::encodeFiltered()
     if (m_encoderNextPts != AV_NOPTS_VALUE && m_filtered->pts < m_encoderNextPts)
         m_filtered->pts = m_encoderNextPts;
     m_encoderNextPts = m_filtered->pts + m_filtered->nb_samples; // the encoder counts in samples
+    // The chain ends in planar floats, one plane a channel; the planes may still be shared with the decoder's.
+    check(av_frame_make_writable(m_filtered.get()));
+    clampSamples(*m_filtered);
     const int sent = avcodec_send_frame(m_encoder.get(), m_filtered.get());
     av_frame_unref(m_filtered.get());
     check(sent);

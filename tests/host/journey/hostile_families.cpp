@@ -235,8 +235,8 @@ std::vector<HostileFamily> media()
                 tapIfShown(journey, QStringLiteral("course-bar-button"));
             },
             {QStringLiteral("course-bar-button"), QStringLiteral("home-summary-course_")},
-            // Not yet a list of 100,000: the home page refuses it and then hides its courses without a word, which
-            // such a round flags whenever no other message happens to show.
+            // Not yet a list of 100,000: the page of courses is now read no further than asked, yet after such a
+            // round the page still shows neither its courses nor a message, which the round flags.
             {StandInContentFault::hostileId, StandInContentFault::otherId, StandInContentFault::outOfRange,
                 StandInContentFault::notANumber, StandInContentFault::statusCase, StandInContentFault::swappedType,
                 StandInContentFault::otherScheme}},

@@ -40,6 +40,8 @@ struct Tab {
     std::shared_ptr<KazakhSongsService> service;
     std::shared_ptr<FakeAudioPlayer::Log> log = std::make_shared<FakeAudioPlayer::Log>();
     std::unique_ptr<KazakhSongsPlayerController> controller;
+    // The player the controller made, for the stream's reports.
+    FakeAudioPlayer *player = nullptr;
     QStringList snacks;
 
     explicit Tab(int songs = 4, bool withPlayer = true, bool playerPlays = false)
@@ -49,8 +51,13 @@ struct Tab {
         for (int i = 1; i <= songs; ++i)
             f.http.answer("GET", u"https://cdn.test/s%1.mp3"_s.arg(i), audio());
         AudioPlayerFactory factory;
-        if (withPlayer)
-            factory = FakeAudioPlayer::factory(log, playerPlays ? &f.clock : nullptr);
+        if (withPlayer) {
+            factory = [this, make = FakeAudioPlayer::factory(log, playerPlays ? &f.clock : nullptr)] {
+                std::unique_ptr<AudioPlayer> made = make();
+                player = static_cast<FakeAudioPlayer *>(made.get());
+                return made;
+            };
+        }
         controller = std::make_unique<KazakhSongsPlayerController>(
             KazakhSongsPlayerController::Dependencies {service, factory, {}, {}}, std::nullopt, u"KZ"_s);
         QObject::connect(controller.get(), &KazakhSongsPlayerController::snackRequested,
@@ -327,6 +334,33 @@ TEST(KazakhSongsPlayer, PlayAfterASongThatCouldNotBeOpenedOpensItAgain)
     tab.run(tab.controller->togglePlayPause());
     EXPECT_EQ(tab.log->calls.filter(u"setUrl"_s), QStringList {u"setUrl https://cdn.test/s2.mp3"_s});
     EXPECT_EQ(tab.log->calls.last(), u"play"_s);
+}
+
+// Moving on to a song that cannot be opened shows that song, at its start and of its own length, and says in Kazakh
+// that it cannot play, whatever the player still reports of the song it held: the bar showed the previous song's
+// end position.
+TEST(KazakhSongsPlayer, ASongThatCannotBeOpenedShowsItselfNotTheOneBefore)
+{
+    Tab tab;
+    tab.start();
+    tab.run(tab.controller->playSong(tab.item(u"s1"_s), tab.state().songs));
+    ASSERT_NE(tab.player, nullptr);
+    tab.player->reportDuration(77s);
+    tab.player->reportPosition(76s);
+    runPendingEvents();
+    ASSERT_EQ(tab.state().position, 76s);
+
+    tab.log->failing = u"setUrl"_s;
+    tab.log->failuresLeft = 1; // s2 has no fallback address
+    tab.run(tab.controller->playSong(tab.item(u"s2"_s), tab.state().songs));
+    tab.player->reportDuration(77s);
+    tab.player->reportPosition(77s);
+    runPendingEvents();
+    EXPECT_EQ(tab.state().currentSong->id, u"s2"_s);
+    EXPECT_FALSE(tab.state().isPlaying);
+    EXPECT_EQ(tab.state().position, 0s);
+    EXPECT_EQ(tab.state().duration, 50s);
+    EXPECT_EQ(tab.snacks, QStringList {KazakhSongsTexts::cannotPlay + u" @3000"_s});
 }
 
 // Addresses as servers write them (blanks, Kazakh letters) or already escaped reach the player and the staging

@@ -195,7 +195,8 @@ TEST_F(AiBookTranslationServiceTest, TopicsAreDeduplicatedOrFallBackToTheBuiltIn
 }
 
 // A list is read no further than its first hundred entries: 100,000 topics came back as 100,000 chips, and a
-// job's place past the first hundred does not make it the newest shown.
+// job's place past the first hundred does not make it the newest shown. The text past them is not read at all, not
+// even to see that it is whole: a list of megabytes was parsed whole on the UI thread first.
 TEST_F(AiBookTranslationServiceTest, ListsAreReadNoFurtherThanTheirFirstHundredEntries)
 {
     ordered_json topics = ordered_json::array();
@@ -203,6 +204,11 @@ TEST_F(AiBookTranslationServiceTest, ListsAreReadNoFurtherThanTheirFirstHundredE
         topics.push_back("Тақырып " + std::to_string(at));
     wire.answer("GET", u"/api/ai-assistant/book-topics"_s, jsonAnswer({{"items", topics}}));
     EXPECT_EQ(run(service.fetchTopics()).size(), aiBookAnswers::kMaxListEntries);
+    const QByteArray whole = QByteArray::fromStdString(ordered_json({{"items", topics}}).dump());
+    wire.answer("GET", u"/api/ai-assistant/book-topics"_s, FakeHttpAnswer::json(whole.left(whole.size() / 2)));
+    const QList<AiBookTranslationTopic> cut = run(service.fetchTopics());
+    ASSERT_EQ(cut.size(), aiBookAnswers::kMaxListEntries);
+    EXPECT_EQ(cut.last().label, u"Тақырып 99"_s);
 
     const struct {
         const char *name;

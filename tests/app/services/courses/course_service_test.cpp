@@ -87,7 +87,8 @@ TEST_F(CourseServiceTest, FailsWithoutRetriesAndReadsAReplyWithoutItemsAsEmpty)
     EXPECT_TRUE(run(service->getCourses(200, 0)).isEmpty());
 }
 
-// A page longer than asked is read no further than asked; a page of megabytes (100,000 courses) not at all.
+// A page longer than asked is read no further than asked: of 100,000 courses (megabytes) the first 80 show, and
+// what stands past them is not read at all, not even to see that it is whole.
 TEST_F(CourseServiceTest, APageIsReadNoFurtherThanItsSize)
 {
     const auto page = [](int count) {
@@ -95,13 +96,21 @@ TEST_F(CourseServiceTest, APageIsReadNoFurtherThanItsSize)
         for (int at = 0; at < count; ++at)
             items += (at ? ",{\"courseId\":\"c" : "{\"courseId\":\"c") + QByteArray::number(at)
                 + R"(","title":"Курс","description":"Қазақ әдебиетінің қысқа курсы"})";
-        return StandInAnswer::json(R"({"items":[)" + items + "]}");
+        return R"({"items":[)" + items + "]}";
     };
+    const QByteArray cut = page(100).chopped(900);
+    const struct {
+        const char *name;
+        QByteArray body;
+    } rows[] = {{"longer", page(120)}, {"huge", page(100'000)}, {"cutPastThePage", cut}};
     const auto service = makeService();
-    backEnd.route("GET", kCoursesPath, page(120));
-    EXPECT_EQ(run(service->getCourses(80, 0)).size(), 80);
-    backEnd.route("GET", kCoursesPath, page(100'000));
-    EXPECT_THROW(run(service->getCourses(80, 0)), std::runtime_error);
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        backEnd.route("GET", kCoursesPath, StandInAnswer::json(row.body));
+        const QList<Course> courses = run(service->getCourses(80, 0));
+        ASSERT_EQ(courses.size(), 80);
+        EXPECT_EQ(courses.last().courseId, u"c79"_s);
+    }
 }
 
 TEST_F(CourseServiceTest, ListAttemptsArePausedOneAndTwoSecondsAndTheLastFailureIsThrown)

@@ -368,6 +368,41 @@ TEST_F(ZelmoraTtsModelServiceTest, KeepsTheHigherStoredRevisionAndSendsIt)
     EXPECT_EQ(readTestFile(file(u"catalog-revision"_s)).trimmed(), "7");
 }
 
+// A revision past any count (1e18 from a spoiled answer, past 64 bits, NaN's stand-in) is neither kept nor sent
+// back, and one stored so earlier counts as none: kept, it would make every later revision look old.
+TEST_F(ZelmoraTtsModelServiceTest, ARevisionPastAnyCountIsNeitherKeptNorSentBack)
+{
+    const SynthesisFixture model = synthesis('4', u"1.0.0"_s);
+    const struct {
+        const char *stored;
+        ordered_json served;
+        qint64 kept;
+    } rows[] = {
+        {"7", ordered_json(1'000'000'000'000'000'000), 7},
+        {"7", ordered_json(1e19), 7},
+        {"7", ordered_json(-1e300), 7},
+        {"1000000000000000000", ordered_json(5), 5},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.stored + std::string(" ") + row.served.dump());
+        QDir(file({})).removeRecursively();
+        standIn.clearRequests();
+        writeTestFile(file(u"catalog-revision"_s), row.stored);
+        ordered_json answer = ordered_json::parse(commandsAnswer(model, 3, false).toStdString());
+        answer["catalogRevision"] = row.served;
+        standIn.route("GET", kCommands, StandInAnswer::json(QByteArray::fromStdString(json::compact(answer))));
+        std::unique_ptr<ZelmoraTtsModelService> service = makeService();
+
+        run(service->syncOnForeground());
+        run(service->syncOnForeground());
+        EXPECT_EQ(service->catalogRevision(), row.kept);
+        EXPECT_EQ(readTestFile(file(u"catalog-revision"_s)).trimmed(), QByteArray::number(row.kept));
+        const std::vector<StandInRequest> asked = standIn.requests("GET", kCommands);
+        ASSERT_FALSE(asked.empty());
+        EXPECT_EQ(asked.back().queryValue(u"sinceRevision"_s), QString::number(row.kept));
+    }
+}
+
 TEST_F(ZelmoraTtsModelServiceTest, ALeaseKeepsADownloadStagedUntilItIsReleased)
 {
     const SynthesisFixture builtIn = synthesis('1', u"1.0.0"_s);

@@ -1,9 +1,13 @@
 // The channel on what users' files and timelines are like: an hour's worth of passages, a desktop whose locale
-// writes decimal commas, playlists posing as videos, and sound whose rate changes or whose frames carry no time.
+// writes decimal commas, playlists posing as videos, sound whose rate changes or whose frames carry no time, and
+// sound that decodes to values past full scale.
 #include "plugins/zelmora_video_translate_plugin/native/audio_encoder.h"
 #include "tests/plugins/zelmora_video_translate_plugin/native/video_translate_clips.h"
 
+#include <QtEndian>
 #include <clocale>
+#include <cmath>
+#include <limits>
 
 using namespace videoTranslateTest;
 
@@ -180,4 +184,44 @@ TEST(VideoTranslateAudio, FramesWithoutTimesFollowTheOnesBeforeThem)
         output.finish();
     }
     EXPECT_NEAR(ffprobe(target).duration, 10.0, 0.1);
+}
+
+TEST_F(VideoTranslateChannel, SoundThatDecodesPastFullScaleOrToNoNumberIsExtractedClipped)
+{
+    // A second of a quiet tone in 32-bit float WAV, with the values a damaged packet decodes to strewn in.
+    constexpr int kRate = 16000;
+    QByteArray samples(kRate * 4, '\0');
+    for (int at = 0; at < kRate; ++at) {
+        float sample = 0.25f * std::sin(float(at) * 0.2f);
+        if (at % 400 == 7)
+            sample = at % 800 == 7 ? 5.4e18f : -1e18f;
+        else if (at % 1000 == 11)
+            sample = at % 2000 == 11 ? std::numeric_limits<float>::quiet_NaN() : std::numeric_limits<float>::infinity();
+        qToLittleEndian<float>(sample, samples.data() + 4 * at);
+    }
+    QByteArray wav("RIFF\0\0\0\0WAVEfmt \x10\0\0\0\x03\0\x01\0\0\0\0\0\0\0\0\0\x04\0\x20\0data\0\0\0\0", 44);
+    qToLittleEndian<quint32>(quint32(36 + samples.size()), wav.data() + 4);
+    qToLittleEndian<quint32>(kRate, wav.data() + 24);
+    qToLittleEndian<quint32>(kRate * 4, wav.data() + 28);
+    qToLittleEndian<quint32>(quint32(samples.size()), wav.data() + 40);
+    QFile loud(QString::fromStdString(out("loud.wav")));
+    ASSERT_TRUE(loud.open(QIODevice::WriteOnly));
+    loud.write(wav + samples);
+    loud.close();
+
+    const std::string sound = out("loud.m4a");
+    const MethodResponse answer
+        = call("extractAudio", EncodableMap {{"videoPath", out("loud.wav")}, {"outPath", sound}});
+    ASSERT_TRUE(answer.isSuccess()) << answer.error().message.value_or("");
+    QByteArray decoded;
+    ASSERT_TRUE(
+        runProgram("ffmpeg", {"-v", "error", "-i", QString::fromStdString(sound), "-f", "f32le", "-"}, &decoded));
+    ASSERT_GT(decoded.size(), kRate * 2);
+    float loudest = 0;
+    for (qsizetype at = 0; at + 4 <= decoded.size(); at += 4) {
+        const float sample = qFromLittleEndian<float>(decoded.constData() + at);
+        ASSERT_TRUE(std::isfinite(sample)) << at;
+        loudest = std::max(loudest, std::abs(sample));
+    }
+    EXPECT_LT(loudest, 2.0f);
 }

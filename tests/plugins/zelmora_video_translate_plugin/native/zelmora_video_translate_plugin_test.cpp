@@ -90,6 +90,16 @@ TEST_F(VideoTranslateChannel, ProbeGivesTheContainerDurationElseTheLongestStream
     fast.close();
     expectError(call("extractAudio", EncodableMap {{"videoPath", out("fast.wav")}, {"outPath", out("fast.m4a")}}),
         "Видеоның дыбысын оқу мүмкін болмады.");
+
+    // And one claiming a sample a second, which resampling would stretch 48,000 times.
+    qToLittleEndian<quint32>(1u, wav.data() + 24);
+    qToLittleEndian<quint32>(2u, wav.data() + 28);
+    QFile slow(QString::fromStdString(out("slow.wav")));
+    ASSERT_TRUE(slow.open(QIODevice::WriteOnly));
+    slow.write(wav + QByteArray(32, '\x10'));
+    slow.close();
+    expectError(call("extractAudio", EncodableMap {{"videoPath", out("slow.wav")}, {"outPath", out("slow.m4a")}}),
+        "Видеоның дыбысын оқу мүмкін болмады.");
 }
 
 TEST_F(VideoTranslateChannel, TrimCutsAtTheLimitAndRefusesLimitsBelowOne)
