@@ -1,6 +1,7 @@
 #include "app/shell/app_services.h"
 
 #include "app/config/api_config.h"
+#include "app/controllers/account/social_sign_in_handler.h"
 #include "app/platform/system/system_clock.h"
 #include "app/services/account/user_service.h"
 #include "app/services/ai_hub/ai_assistant_service.h"
@@ -196,6 +197,8 @@ void AppServices::end()
     services.end<ServerSelector>();
     services.end<ErrorReportingService>();
     services.end<PictureSourceLoader>();
+    // A sign-in press still running ends before the session it signs into.
+    services.end<SocialSignInHandler>();
     // Every service above borrows the session; the shared chain goes last.
     services.end<UserService>();
     services.end<RoutingHttpClient>();

@@ -14,6 +14,7 @@ class ErrorReportingService;
 class HttpClient;
 class MediaProgressService;
 class RecommendationService;
+class SocialSignInHandler;
 class UserService;
 
 // The one owner of the application's long-lived services: the session and user service, the shared client chain,
@@ -63,6 +64,8 @@ public:
     ErrorReportingService &errorReports();
     MediaProgressService &mediaProgress();
     RecommendationService &recommendations();
+    // The Google and Apple sign-in presses, which may outlive the page that started them.
+    SocialSignInHandler &socialSignIn();
 
     // Ends the services, those that use others first: the home sources' background loop, reminders and
     // notifications, updates, speech models and read-aloud, recommendations, progress, articles and their caches,

@@ -1,12 +1,12 @@
 #pragma once
 
 #include "app/config/api_settings.h"
+#include "app/controllers/media/media_hub_daily_discovery.h"
 #include "app/controllers/media/media_hub_dialogs.h"
 #include "app/controllers/media/media_hub_layout.h"
+#include "app/controllers/media/media_hub_uploads.h"
 #include "app/models/account/user_model.h"
 #include "app/models/courses/course.h"
-#include "app/models/home/daily_discovery_candidate.h"
-#include "app/models/home/daily_discovery_copy.h"
 #include "app/models/media/media_book_summary.h"
 #include "app/models/media/media_category_option.h"
 #include "app/models/media/media_progress_entry.h"
@@ -17,7 +17,6 @@
 
 #include <QDateTime>
 #include <QList>
-#include <QMap>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -30,10 +29,10 @@
 class Clock;
 class KvStore;
 
-// The media hub's catalogue without widgets: it restores the stored catalogue and uploads, loads courses,
-// recommendations and categories, ranks the courses, keeps the uploads list in line with the server, recognises
-// lesson media, deletes uploads and courses, and hands the book summaries to its host. Its screen shows the state
-// and answers the dialogs. Operations started in the background are awaited by `settle`.
+// The media hub's catalogue without widgets: it restores the stored catalogue, loads courses, recommendations and
+// categories, ranks and deletes courses, and hands the book summaries to its host; the uploads live in
+// MediaHubUploads and the day's pick in MediaHubDailyDiscovery. Its screen shows the state and answers the dialogs.
+// Operations started in the background are awaited by `settle`.
 class MediaHubController {
 public:
     static constexpr int kCoursePageSize = 80;
@@ -81,7 +80,6 @@ public:
         std::function<void(Course)> openVideoCourse {};
         std::function<void(UploadedMediaItem)> openUpload {};
     };
-    static constexpr int kDailyCandidateCount = 16;
 
     MediaHubController(Dependencies dependencies, std::optional<UserModel> user, MediaHubDialogs &dialogs,
         std::function<void(QList<MediaBookSummary>)> onBookSummaries);
@@ -102,14 +100,20 @@ public:
 
     QCoro::Task<> primeMediaHub();
     QCoro::Task<> loadMediaHub();
-    QCoro::Task<> syncUploadedVideoStatuses();
-    QCoro::Task<> refreshCourseContentMediaIds();
-    QCoro::Task<> confirmDeleteUploadedMedia(UploadedMediaItem item);
-    QCoro::Task<bool> deleteUploadedMedia(UploadedMediaItem item);
+    QCoro::Task<> syncUploadedVideoStatuses() { return m_uploads.syncUploadedVideoStatuses(); }
+    QCoro::Task<> refreshCourseContentMediaIds() { return m_uploads.refreshCourseContentMediaIds(); }
+    QCoro::Task<> confirmDeleteUploadedMedia(UploadedMediaItem item)
+    {
+        return m_uploads.confirmDeleteUploadedMedia(std::move(item));
+    }
+    QCoro::Task<bool> deleteUploadedMedia(UploadedMediaItem item)
+    {
+        return m_uploads.deleteUploadedMedia(std::move(item));
+    }
     QCoro::Task<> confirmDeleteCourse(Course course);
     QCoro::Task<bool> deleteCourse(Course course);
     // A new upload made on this device goes before all others.
-    QCoro::Task<> addUploadedMedia(UploadedMediaItem item);
+    QCoro::Task<> addUploadedMedia(UploadedMediaItem item) { return m_uploads.addUploadedMedia(std::move(item)); }
 
     void setOpeners(Openers openers) { m_openers = std::move(openers); }
     // The book-summary courses and uploads as cards, in recommended, then newest order.
@@ -118,8 +122,8 @@ public:
 
     // Asks once per owner and day for the reasons of the day's pick.
     QCoro::Task<> loadDailyDiscoveryCopy();
-    const DailyDiscoveryCopy &dailyDiscoveryCopy() const { return m_dailyDiscoveryCopy; }
-    const QDateTime &dailyDiscoveryDay() const { return m_dailyDiscoveryDay; }
+    const DailyDiscoveryCopy &dailyDiscoveryCopy() const { return m_daily.copy(); }
+    const QDateTime &dailyDiscoveryDay() const { return m_daily.day(); }
     // The tab's pick among the playable entries with an open action; it stays while the hub lives.
     std::optional<MediaCatalogEntry> dailyPick(const QList<MediaCatalogEntry> &entries, MediaPrimaryTab tab);
     // The pull to refresh: a load, then a new pick when the three-hour slot has moved on.
@@ -129,11 +133,11 @@ public:
     // The insert dialog for "video" or "audio", its result registered and the hub reloaded.
     QCoro::Task<> openMediaUploadDialog(QString mediaType);
     // Puts the dialog's result first in the uploads and stores them; false when it has no address.
-    bool registerUploadedVideo(const MediaInsertResult &result);
+    bool registerUploadedVideo(const MediaInsertResult &result) { return m_uploads.registerUploadedVideo(result); }
 
     const QList<Course> &courses() const { return m_courses; }
-    const QList<UploadedMediaItem> &uploadedVideos() const { return m_uploadedVideos; }
-    QList<UploadedMediaItem> visibleUploadedVideos() const;
+    const QList<UploadedMediaItem> &uploadedVideos() const { return m_uploads.items(); }
+    QList<UploadedMediaItem> visibleUploadedVideos() const { return m_uploads.visibleUploadedVideos(); }
     const QList<MediaCategoryOption> &configuredCategories() const { return m_configuredCategories; }
     const QStringList &recommendedMediaIds() const { return m_recommendedMediaIds; }
     const std::optional<UserModel> &currentUser() const { return m_currentUser; }
@@ -146,30 +150,25 @@ public:
     const std::optional<QString> &loadError() const { return m_loadError; }
     bool canUploadVideo() const;
     bool canSeePlatformNames() const;
-    bool isCourseContentUpload(const UploadedMediaItem &item) const;
+    bool isCourseContentUpload(const UploadedMediaItem &item) const { return m_uploads.isCourseContentUpload(item); }
 
     // Non-blank texts of a list, trimmed, without repeats, in order of first appearance.
     static QStringList parseCachedStringList(const ordered_json &value);
     // Newest first (no date counts as now), equal dates by lower-cased title; then the recommended ones first.
     static QList<Course> rankCourses(const QList<Course> &courses, const QStringList &ids, const QDateTime &now);
-    // First of each id and of each non-empty address set wins; at most 20, newest first.
-    static QList<UploadedMediaItem> dedupeUploadedVideos(const QList<UploadedMediaItem> &items);
-    // "Title" аудионы/видеоны өшірсек, ол ... with the platforms the item is published on.
-    static QString deleteMediaQuestion(const UploadedMediaItem &item);
 
 private:
+    friend class MediaHubUploads;
+
     bool mounted() const { return *m_alive; }
     void changed();
     void launch(QCoro::Task<> task);
     QCoro::Task<> loadCurrentUser();
     QCoro::Task<> loadCountryCode();
     QCoro::Task<> restoreCachedMediaHub();
-    QCoro::Task<> restoreUploadedVideos();
     QCoro::Task<> persistCachedMediaHub(QList<Course> courses, QStringList ids);
-    QCoro::Task<> persistUploadedVideos();
     QCoro::Task<QList<MediaCategoryOption>> loadConfiguredMediaCategories();
     QCoro::Task<> cleanUpAgedCourses(QList<Course> ranked);
-    QCoro::Task<std::optional<QString>> resolveUploadToken();
     void publishBookSummaries();
 
     Dependencies m_deps;
@@ -180,12 +179,8 @@ private:
     std::vector<QCoro::Task<>> m_started;
 
     QList<Course> m_courses;
-    QList<UploadedMediaItem> m_uploadedVideos;
     QList<MediaProgressEntry> m_resumeEntries;
     Subscription m_progressSubscription;
-    QSet<QString> m_courseContentMediaIds;
-    QSet<QString> m_courseContentTitles;
-    bool m_isRefreshingCourseContentIds = false;
     QList<MediaCategoryOption> m_configuredCategories;
     QStringList m_recommendedMediaIds;
     std::optional<UserModel> m_currentUser;
@@ -194,9 +189,7 @@ private:
     bool m_holdBookSummaries = true;
     std::optional<QString> m_loadError;
     Openers m_openers;
-    QDateTime m_dailyDiscoveryDay;
-    QString m_dailyDiscoveryKey;
-    DailyDiscoveryCopy m_dailyDiscoveryCopy;
-    QMap<MediaPrimaryTab, QString> m_dailyPickByTab;
+    MediaHubDailyDiscovery m_daily;
     bool m_isUploading = false;
+    MediaHubUploads m_uploads {*this};
 };

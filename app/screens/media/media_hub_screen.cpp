@@ -25,7 +25,6 @@
 #include "app/widgets/kit/navigator.h"
 #include "app/widgets/kit/pull_to_refresh.h"
 #include "app/widgets/kit/snack_bar_host.h"
-#include "app/widgets/media/media_insert_dialog.h"
 #include "app/widgets/zaze_text/script_texts.h"
 
 #include <QGraphicsOpacityEffect>
@@ -781,11 +780,8 @@ void MediaHubScreen::showMessage(QString text, std::optional<std::chrono::millis
 QCoro::Task<std::optional<MediaInsertResult>> MediaHubScreen::insertMedia(
     QString uploadMediaType, std::function<QCoro::Task<std::optional<QString>>()> tokenResolver)
 {
-    if (m_insertDialog) {
-        QCoro::Task<std::optional<MediaInsertResult>> dialog
-            = m_insertDialog(this, std::move(uploadMediaType), std::move(tokenResolver));
-        co_return co_await std::move(dialog);
-    }
+    if (!m_insertDialog)
+        co_return std::nullopt;
     MediaInsertOptions options;
     options.tokenResolver = std::move(tokenResolver);
     options.initialType = MediaInsertType::Video;
@@ -793,7 +789,6 @@ QCoro::Task<std::optional<MediaInsertResult>> MediaHubScreen::insertMedia(
     options.enableVideoPublishingWorkflow = true;
     options.enableLibraryMetadata = true;
     options.uploadMediaType = std::move(uploadMediaType);
-    QCoro::Task<std::optional<MediaInsertResult>> dialog
-        = showDesktopMediaInsertDialog(this, m_clock, std::move(options));
+    QCoro::Task<std::optional<MediaInsertResult>> dialog = m_insertDialog(this, std::move(options));
     co_return co_await std::move(dialog);
 }

@@ -2,6 +2,7 @@
 
 #include "app/controllers/media/media_hub_controller.h"
 #include "app/controllers/media/media_hub_layout.h"
+#include "app/controllers/media/media_insert_opener.h"
 #include "app/screens/media/media_hub_card_grid.h"
 #include "app/widgets/kit/display_settings_follower.h"
 
@@ -48,8 +49,6 @@ class MediaHubScreen : public QWidget, public MediaHubDialogs {
     Q_OBJECT
 
 public:
-    using InsertDialog = std::function<QCoro::Task<std::optional<MediaInsertResult>>(
-        QWidget *context, QString uploadMediaType, std::function<QCoro::Task<std::optional<QString>>()> token)>;
     using Confirm = std::function<QCoro::Task<bool>(MediaHubConfirmation question)>;
 
     MediaHubScreen(MediaHubController::Dependencies dependencies, std::optional<UserModel> user,
@@ -57,8 +56,9 @@ public:
     ~MediaHubScreen() override;
 
     MediaHubController &controller() { return *m_controller; }
-    // Test and gallery hooks: the insert dialog and the confirmation in place of the desktop's.
-    void setInsertDialog(InsertDialog dialog) { m_insertDialog = std::move(dialog); }
+    // The media insert dialog its maker gives it; none: the upload buttons open nothing.
+    void setInsertDialog(MediaInsertOpener dialog) { m_insertDialog = std::move(dialog); }
+    // Test and gallery hook: the confirmation in place of the desktop's.
     void setConfirm(Confirm confirm) { m_confirm = std::move(confirm); }
     // Where the cards open in place of the navigator's destinations.
     void setOpeners(MediaHubController::Openers openers);
@@ -97,7 +97,7 @@ private:
     std::shared_ptr<DailyDiscoveryService> m_dailyDiscoveryService;
     std::unique_ptr<MediaHubController> m_controller;
     Clock &m_clock;
-    InsertDialog m_insertDialog;
+    MediaInsertOpener m_insertDialog;
     Confirm m_confirm;
     bool m_started = false;
     MediaPrimaryTab m_primaryTab = MediaPrimaryTab::All;

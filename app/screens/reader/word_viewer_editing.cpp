@@ -12,7 +12,6 @@
 #include "app/widgets/book_editing/book_inline_segment_editor.h"
 #include "app/widgets/kit/snack_bar.h"
 #include "app/widgets/kit/snack_bar_host.h"
-#include "app/widgets/media/media_insert_dialog.h"
 #include "app/widgets/reader/reader_reading_area.h"
 #include "app/widgets/reader/reader_search_panel.h"
 
@@ -38,6 +37,11 @@ QColor colourOf(BookEditingController::MessageKind kind)
     return QColor(0x32, 0x32, 0x32);
 }
 
+QCoro::Task<std::optional<MediaInsertResult>> noReaderMediaInserted()
+{
+    co_return std::nullopt;
+}
+
 } // namespace
 
 BookEditingController *WordViewerEditing::controllerOf(ReaderEditingState &editing)
@@ -53,12 +57,11 @@ BookExportController *WordViewerEditing::exportsOf(ReaderEditingState &editing)
 }
 
 WordViewerEditing::WordViewerEditing(
-    QWidget *screen, WordViewerState &state, ReaderReadingArea *area, ReaderSearchPanel *search, Clock &clock)
+    QWidget *screen, WordViewerState &state, ReaderReadingArea *area, ReaderSearchPanel *search)
     : m_screen(screen)
     , m_state(state)
     , m_area(area)
     , m_search(search)
-    , m_clock(clock)
     , m_controller(controllerOf(state.editing()))
 {
     if (!m_controller)
@@ -92,7 +95,7 @@ void WordViewerEditing::attach()
     WordViewerState *state = &m_state;
     ReaderReadingArea *area = m_area;
     ReaderSearchPanel *search = m_search;
-    Clock *clock = &m_clock;
+    std::shared_ptr<MediaInsertOpener> openMediaInsert = m_openMediaInsert;
     m_controller->attach(BookEditingController::Reader {
         .book = [state] { return state->book(); },
         .segments = [state]() -> QList<Segment> & { return state->editableSegments(); },
@@ -133,8 +136,12 @@ void WordViewerEditing::attach()
             },
         .exitDialog = [self] { return BookEditDialogs::showExitDialog(self); },
         .mediaInsertDialog =
-            [self, clock](BookEditingController::TokenResolver token) {
-                return showDesktopMediaInsertDialog(self, *clock, std::move(token));
+            [self, openMediaInsert](BookEditingController::TokenResolver token) {
+                if (!*openMediaInsert)
+                    return noReaderMediaInserted();
+                MediaInsertOptions options;
+                options.tokenResolver = std::move(token);
+                return (*openMediaInsert)(self, std::move(options));
             },
         .focusEditor =
             [area] {

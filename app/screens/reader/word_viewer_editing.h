@@ -1,13 +1,15 @@
 #pragma once
 
+#include "app/controllers/media/media_insert_opener.h"
+
 #include <QPointer>
 #include <QRect>
+#include <memory>
 
 class BookBulkDeleteBar;
 class BookEditingController;
 class BookExportController;
 class BookSubmitButton;
-class Clock;
 class QWidget;
 class ReaderEditingState;
 class ReaderReadingArea;
@@ -18,8 +20,7 @@ class WordViewerState;
 // dialogs and messages, and keeps the submit button and the bulk-delete bar at the bottom of the screen.
 class WordViewerEditing {
 public:
-    WordViewerEditing(QWidget *screen, WordViewerState &state, ReaderReadingArea *area, ReaderSearchPanel *search,
-        Clock &clock);
+    WordViewerEditing(QWidget *screen, WordViewerState &state, ReaderReadingArea *area, ReaderSearchPanel *search);
     ~WordViewerEditing();
     WordViewerEditing(const WordViewerEditing &) = delete;
     WordViewerEditing &operator=(const WordViewerEditing &) = delete;
@@ -33,6 +34,8 @@ public:
     void place(const QRect &area);
     BookSubmitButton *submitButton() const { return m_submit; }
     BookBulkDeleteBar *bulkBar() const { return m_bulkBar; }
+    // The media insert dialog the page's maker gives; none: the editor's media button opens nothing.
+    void setMediaInsertOpener(MediaInsertOpener open) { *m_openMediaInsert = std::move(open); }
 
 private:
     void attach();
@@ -41,7 +44,8 @@ private:
     WordViewerState &m_state;
     ReaderReadingArea *m_area;
     ReaderSearchPanel *m_search;
-    Clock &m_clock;
+    // Shared with the editing controller's dialog hook, which may outlive this object.
+    std::shared_ptr<MediaInsertOpener> m_openMediaInsert = std::make_shared<MediaInsertOpener>();
     BookEditingController *m_controller;
     BookSubmitButton *m_submit = nullptr;
     BookBulkDeleteBar *m_bulkBar = nullptr;

@@ -186,7 +186,7 @@ WordViewerScreen::WordViewerScreen(BookModel book, Clock &clock, WordViewerState
 
     m_scrollPort = std::make_unique<ScrollPort>(m_scroll);
     m_readAloud = std::make_unique<WordViewerReadAloud>(this, *m_state, m_area, clock, std::move(engines));
-    m_editing = std::make_unique<WordViewerEditing>(this, *m_state, m_area, m_searchPanel, clock);
+    m_editing = std::make_unique<WordViewerEditing>(this, *m_state, m_area, m_searchPanel);
     m_state->place().setScrollPort(m_scrollPort.get());
     QPointer<WordViewerScreen> self = this;
     m_state->setView(WordViewerState::View {

@@ -1,13 +1,9 @@
 #include "app/shell/pages/account_pages.h"
 
 #include "app/config/legal_settings.h"
-#include "app/controllers/account/social_sign_in_handler.h"
 #include "app/controllers/navigation/destinations.h"
 #include "app/platform/files/desktop_url_opener.h"
-#include "app/platform/http/qt_http_client.h"
 #include "app/platform/sign_in/host_google_client_id.h"
-#include "app/platform/sign_in/loopback_google_sign_in.h"
-#include "app/platform/sign_in/unavailable_apple_sign_in.h"
 #include "app/screens/account/legal_document_screen.h"
 #include "app/screens/account/login_screen.h"
 #include "app/screens/account/register_screen.h"
@@ -19,26 +15,6 @@
 #include <QPointer>
 
 namespace {
-
-// One handler for the process: a press it runs may outlive the page that started it.
-SocialSignInHandler &socialSignInHandler()
-{
-    static SocialSignInHandler handler(SocialSignInHandler::Platform {
-        .clock = UserService::Context::process().routing.clock,
-        .google = [](GoogleSignInConfig config) -> std::unique_ptr<GoogleSignIn> {
-            return std::make_unique<LoopbackGoogleSignIn>(
-                LoopbackGoogleSignIn::Dependencies {
-                    .clock = UserService::Context::process().routing.clock,
-                    .http = std::make_shared<QtHttpClient>(),
-                    .browser = std::make_shared<DesktopUrlOpener>(),
-                    .applicationClientId = [] { return askHostGoogleClientId(ContentCacheSetup::hostMessenger()); },
-                },
-                std::move(config));
-        },
-        .apple = std::make_shared<UnavailableAppleSignIn>(),
-    });
-    return handler;
-}
 
 // The destinations live until the registration page has closed.
 QCoro::Task<std::optional<bool>> openRegistrationFrom(QPointer<QWidget> from, Clock *clock)
@@ -66,7 +42,7 @@ AuthScreenDependencies authDependencies(AppServices &owner)
                 return loadSocialSignInSetup(std::move(users), std::move(userPickedMode),
                     [] { return askHostGoogleClientId(ContentCacheSetup::hostMessenger()); });
             },
-        .socialSignIn = AuthScreenDependencies::socialSignInThrough(socialSignInHandler()),
+        .socialSignIn = AuthScreenDependencies::socialSignInThrough(owner.socialSignIn()),
         .openLegalDocument =
             [clock](QWidget *from, LegalDocumentType type) {
                 GlobalErrorHandler::startGuarded(Destinations::openFrom(

@@ -17,9 +17,9 @@
 #include "app/services/recommendations/home_interest_service.h"
 #include "app/services/recommendations/recommendation_service.h"
 #include "app/shell/app_services.h"
+#include "app/shell/pages/media_insert_pages.h"
 #include "app/storage/token_store.h"
 #include "app/widgets/kit/snack_bar_host.h"
-#include "app/widgets/media/media_insert_dialog.h"
 #include "engine/thread_hand_off.h"
 
 #include <QFile>
@@ -283,10 +283,11 @@ ArticleReaderScreen *makeArticleReader(AppServices &owner, Clock &clock, Article
     platform.sinks = articleReaderSinks(owner);
     new ArticleReaderProgressFeature(clock, *page, std::move(platform));
     QPointer<ArticleReaderScreen> dialogContext = page;
-    Clock *shared = &clock;
     UserService *users = &owner.users();
-    page->setMediaDialog([dialogContext, shared, users] {
-        return showDesktopMediaInsertDialog(dialogContext, *shared, [users] { return uploadTokenOf(users); });
+    page->setMediaDialog([dialogContext, open = mediaInsertPages::desktopMediaInsert(clock), users] {
+        MediaInsertOptions options;
+        options.tokenResolver = [users] { return uploadTokenOf(users); };
+        return open(dialogContext, std::move(options));
     });
     return page;
 }

@@ -27,6 +27,7 @@
 #include "app/services/server_access/network_region_service.h"
 #include "app/services/server_access/routing_http_client.h"
 #include "app/shell/app_services.h"
+#include "app/shell/pages/media_insert_pages.h"
 #include "app/storage/kv_store_factory.h"
 #include "app/storage/token_store.h"
 #include "app/utils/errors/user_error.h"
@@ -232,8 +233,10 @@ VideoWatchController::Dependencies videoWatchDependencies(AppServices &owner, Cl
 
 MediaHubScreen *makeMediaHub(AppServices &owner, Clock &clock, MediaHubOpening opening)
 {
-    return new MediaHubScreen(
+    auto *page = new MediaHubScreen(
         mediaHubDependencies(owner, clock), std::move(opening.user), std::move(opening.onBookSummaries), clock);
+    page->setInsertDialog(mediaInsertPages::desktopMediaInsert(clock));
+    return page;
 }
 
 AudioWatchScreen *makeAudioWatch(AppServices &owner, Clock &clock, AudioWatchOpening opening)

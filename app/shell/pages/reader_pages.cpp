@@ -5,6 +5,7 @@
 #include "app/models/account/user_model.h"
 #include "app/platform/files/asset_bundle.h"
 #include "app/platform/files/qt_file_dialogs.h"
+#include "app/screens/reader/word_viewer_editing.h"
 #include "app/screens/reader/word_viewer_screen.h"
 #include "app/services/account/user_service.h"
 #include "app/services/books/book_content_upload_service.h"
@@ -23,6 +24,7 @@
 #include "app/services/reader/word_listener_narration.h"
 #include "app/services/server_access/account_security_client.h"
 #include "app/shell/app_services.h"
+#include "app/shell/pages/media_insert_pages.h"
 #include "app/storage/kv_store_factory.h"
 #include "app/storage/storage_paths.h"
 
@@ -176,7 +178,9 @@ WordViewerReadAloudEngines readAloudEngines(Clock &clock)
 
 WordViewerScreen *makeWordViewer(Clock &clock, BookModel book, WordViewerState::Dependencies dependencies)
 {
-    return new WordViewerScreen(std::move(book), clock, std::move(dependencies), readAloudEngines(clock));
+    auto *screen = new WordViewerScreen(std::move(book), clock, std::move(dependencies), readAloudEngines(clock));
+    screen->editing()->setMediaInsertOpener(mediaInsertPages::desktopMediaInsert(clock));
+    return screen;
 }
 
 } // namespace readerPages

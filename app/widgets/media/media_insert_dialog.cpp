@@ -1,14 +1,8 @@
 #include "app/widgets/media/media_insert_dialog.h"
 
-#include "app/config/api_config.h"
-#include "app/platform/files/qt_file_dialogs.h"
-#include "app/platform/players/qt_video_player.h"
-#include "app/platform/system/qt_process_runner.h"
 #include "app/services/error_reporting/global_error_handler.h"
-#include "app/services/media/desktop_video_preparation.h"
 #include "app/services/media/image_upload_service.h"
 #include "app/services/media/media_upload_service.h"
-#include "app/services/media/upload_clients.h"
 #include "app/widgets/kit/dialog_finished.h"
 #include "app/widgets/media/banner_cropper_dialog.h"
 #include "app/widgets/media/media_video_preview.h"
@@ -555,37 +549,4 @@ QCoro::Task<std::optional<MediaInsertResult>> showMediaInsertDialog(
         dialog->deleteLater();
     }
     co_return result;
-}
-
-namespace {
-
-QCoro::Task<std::optional<MediaInsertResult>> noMediaInserted()
-{
-    co_return std::nullopt;
-}
-
-} // namespace
-
-QCoro::Task<std::optional<MediaInsertResult>> showDesktopMediaInsertDialog(
-    QWidget *context, Clock &clock, std::function<QCoro::Task<std::optional<QString>>()> tokenResolver)
-{
-    MediaInsertOptions options;
-    options.tokenResolver = std::move(tokenResolver);
-    return showDesktopMediaInsertDialog(context, clock, std::move(options));
-}
-
-QCoro::Task<std::optional<MediaInsertResult>> showDesktopMediaInsertDialog(
-    QWidget *context, Clock &clock, MediaInsertOptions options)
-{
-    if (!context)
-        return noMediaInserted();
-    static QtFileDialogs fileDialogs;
-    // The program's chain: restriction codes and revoked sessions act, and the category list carries the token.
-    const UploadClients uploads = UploadClients::make();
-    const ApiConfig &api = *uploads.api;
-    MediaInsertController::Dependencies dependencies {fileDialogs, uploads.imageUploads(), uploads.mediaUploads(clock),
-        std::make_unique<DesktopVideoPreparation>(
-            DesktopVideoPreparation::Dependencies {std::make_shared<QtProcessRunner>(), clock}),
-        [](const QUrl &url) { return std::make_shared<QtVideoPlayer>(url); }, api, clock};
-    return showMediaInsertDialog(context, std::move(dependencies), std::move(options));
 }

@@ -24,8 +24,8 @@ class MediaInsertDialog : public QDialog {
     Q_OBJECT
 
 public:
-    MediaInsertDialog(MediaInsertController::Dependencies dependencies, MediaInsertOptions options,
-        QWidget *parent = nullptr);
+    MediaInsertDialog(
+        MediaInsertController::Dependencies dependencies, MediaInsertOptions options, QWidget *parent = nullptr);
     ~MediaInsertDialog() override;
 
     MediaInsertController &controller() { return *m_controller; }
@@ -100,12 +100,3 @@ private:
 // Shows the dialog over the context's window; answers what it stored, or none when it was closed otherwise.
 QCoro::Task<std::optional<MediaInsertResult>> showMediaInsertDialog(
     QWidget *context, MediaInsertController::Dependencies dependencies, MediaInsertOptions options = {});
-
-class Clock;
-
-// The dialog over the process's upload services and the desktop's file dialogs, players and video tools.
-QCoro::Task<std::optional<MediaInsertResult>> showDesktopMediaInsertDialog(
-    QWidget *context, Clock &clock, std::function<QCoro::Task<std::optional<QString>>()> tokenResolver);
-// The same in the form the options ask for (their token source included).
-QCoro::Task<std::optional<MediaInsertResult>> showDesktopMediaInsertDialog(
-    QWidget *context, Clock &clock, MediaInsertOptions options);

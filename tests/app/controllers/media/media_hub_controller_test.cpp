@@ -325,14 +325,14 @@ TEST_F(MediaHubControllerTest, DeduplicationKeepsTheFirstOfEachIdAndAddressSet)
     UploadedMediaItem bareTwo = bareOne;
     bareTwo.id = u"d"_s;
     UploadedMediaItem laterSameId = upload(u"a"_s, 9, u"https://youtube.com/watch?v=other"_s);
-    EXPECT_EQ(idsOf(MediaHubController::dedupeUploadedVideos(
+    EXPECT_EQ(idsOf(MediaHubUploads::dedupeUploadedVideos(
                   {upload(u"a"_s, 1), sameAddresses, bareOne, bareTwo, laterSameId})),
         (QStringList {u"c"_s, u"d"_s, u"a"_s}));
 
     QList<UploadedMediaItem> many;
     for (int n = 0; n < 25; ++n)
         many.append(upload(u"m"_s + QString::number(n), n % 2 ? n : -n));
-    const QList<UploadedMediaItem> kept = MediaHubController::dedupeUploadedVideos(many);
+    const QList<UploadedMediaItem> kept = MediaHubUploads::dedupeUploadedVideos(many);
     ASSERT_EQ(kept.size(), 20);
     EXPECT_EQ(kept.first().id, u"m19"_s);
     EXPECT_EQ(kept.last().id, u"m18"_s);

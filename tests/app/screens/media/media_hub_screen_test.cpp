@@ -175,7 +175,7 @@ TEST_F(MediaHubScreenTest, UploadButtonsFollowTheRoleAndTheOpenDialog)
     user = withRole(u"editor"_s);
     bool bothDisabled = false;
     screen().setInsertDialog(
-        [this, &bothDisabled](QWidget *, QString, auto) -> QCoro::Task<std::optional<MediaInsertResult>> {
+        [this, &bothDisabled](QWidget *, MediaInsertOptions) -> QCoro::Task<std::optional<MediaInsertResult>> {
             bothDisabled = !find<QPushButton>(u"media-hub-upload-video"_s)->isEnabled()
                 && !find<QPushButton>(u"media-hub-upload-audio"_s)->isEnabled();
             co_return std::nullopt;
