@@ -57,7 +57,6 @@ const std::vector<Allowed> &allowedBreaches()
             Stay::UntilMoved},
         {Rule::ClientChainBuilt, "app/services/support/support_message_service.cpp", "", 1, kWaitsForOwnersChain,
             Stay::UntilMoved},
-        {Rule::SystemClockBuilt, "app/platform/players/qt_audio_player.cpp", "", 1, kWaitsForOwnersClock, Stay::UntilMoved},
         {Rule::SystemClockBuilt, "app/widgets/books/book_thumbnail.cpp", "", 1, kWaitsForOwnersClock, Stay::UntilMoved},
         {Rule::SystemClockBuilt, "app/widgets/kit/snack_bar_host.cpp", "", 1, kWaitsForOwnersClock, Stay::UntilMoved},
         {Rule::SystemClockBuilt, "app/widgets/segments/segment_media_services.cpp", "", 1, kWaitsForOwnersClock,

@@ -347,7 +347,8 @@ HomePage::Services rootServices(AppServices &owner)
         .officialContact = [] { return std::make_unique<OfficialContactService>(); },
         .profile = [services] { return profilePages::profileSources(*services); },
         .home = [services] { return homePageDependencies(*services); },
-        .navigationSound = [] { return std::make_unique<NavigationSoundService>(QtAudioPlayer::factory()); },
+        .navigationSound
+        = [services] { return std::make_unique<NavigationSoundService>(QtAudioPlayer::factory(services->clock())); },
         .destinations = {},
         .readingReminders = &ReadingReminderService::instance,
         .discovery = [services] { return discoverySources(*services); },
