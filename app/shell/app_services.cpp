@@ -47,6 +47,7 @@
 #include "app/services/update/background_update_service.h"
 #include "app/services/update/update_installer.h"
 #include "app/services/update/update_service.h"
+#include "app/widgets/kit/snack_bar_host.h"
 #include "engine/application_paths.h"
 
 #include <atomic>
@@ -62,6 +63,7 @@ AppServices::AppServices()
 {
     m_registry->makeCurrent();
     mountedOwner.store(this);
+    SnackBarHost::setClock(&clock());
 }
 
 AppServices::AppServices(OverFallback)
@@ -246,7 +248,8 @@ ArticleThumbnailCacheService &ArticleThumbnailCacheService::instance()
 
 BookService &BookService::instance()
 {
-    return ServiceRegistry::current().get<BookService>([] { return std::make_shared<BookService>(); });
+    return ServiceRegistry::current().get<BookService>(
+        [] { return std::make_shared<BookService>(BookService::Context {RoutingHttpClient::Context::process()}); });
 }
 
 ErrorReportingService &ErrorReportingService::instance()
@@ -288,7 +291,8 @@ BookRepository::Context BookRepository::Context::process()
 
 BookRemoteApi &BookRemoteApi::instance()
 {
-    return ServiceRegistry::current().get<BookRemoteApi>([] { return std::make_shared<BookRemoteApi>(); });
+    return ServiceRegistry::current().get<BookRemoteApi>(
+        [] { return std::make_shared<BookRemoteApi>(BookRemoteApi::Context {RoutingHttpClient::Context::process()}); });
 }
 
 SliderService &SliderService::instance()

@@ -69,7 +69,7 @@ ZelmoraTtsBookReader::Dependencies ZelmoraTtsBookReader::Dependencies::process(C
         .runtime = ZelmoraTtsRuntime::instance(),
         .voices = ZelmoraTtsVoicePreferences::instance(),
         .clock = clock,
-        .makePlayer = QtAudioPlayer::factory(),
+        .makePlayer = QtAudioPlayer::factory(clock),
         .tempRoot = [] { return privateTempDir(); },
         .loadEnglishLexicon = [] { return ZelmoraTtsLexiconLookup::ensureLoaded(); },
         .processorCount = std::max(1, QThread::idealThreadCount())};
@@ -77,7 +77,8 @@ ZelmoraTtsBookReader::Dependencies ZelmoraTtsBookReader::Dependencies::process(C
 
 WordListener::Dependencies processWordListenerDependencies(Clock &clock)
 {
-    return wordListenerDependencies(DownloadManager::instance(), clock, QtAudioPlayer::factory(), getSupportPathOrNull);
+    return wordListenerDependencies(
+        DownloadManager::instance(), clock, QtAudioPlayer::factory(clock), getSupportPathOrNull);
 }
 
 UnifiedModelUpdaterService &UnifiedModelUpdaterService::instance()

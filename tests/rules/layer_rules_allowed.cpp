@@ -10,7 +10,6 @@ constexpr const char *kWaitsForRouter
 constexpr const char *kWaitsForOwnersUsers = "a user service of the client's own until the owner hands it one";
 constexpr const char *kWaitsForOwnersChain
     = "a client chain of the service's own until its recipe moves into the owner";
-constexpr const char *kWaitsForOwnersClock = "a clock of its own until the owner hands it one";
 constexpr const char *kWaitsForPageMaker = "until the factory moves into its part's page maker";
 constexpr const char *kWaitsForBaseLayer = "until the header moves into the base layer or utils/";
 
@@ -57,27 +56,12 @@ const std::vector<Allowed> &allowedBreaches()
             Stay::UntilMoved},
         {Rule::ClientChainBuilt, "app/services/support/support_message_service.cpp", "", 1, kWaitsForOwnersChain,
             Stay::UntilMoved},
-        {Rule::SystemClockBuilt, "app/platform/players/qt_audio_player.cpp", "", 1, kWaitsForOwnersClock, Stay::UntilMoved},
-        {Rule::SystemClockBuilt, "app/widgets/books/book_thumbnail.cpp", "", 1, kWaitsForOwnersClock, Stay::UntilMoved},
-        {Rule::SystemClockBuilt, "app/widgets/kit/snack_bar_host.cpp", "", 1, kWaitsForOwnersClock, Stay::UntilMoved},
-        {Rule::SystemClockBuilt, "app/widgets/segments/segment_media_services.cpp", "", 1, kWaitsForOwnersClock,
-            Stay::UntilMoved},
-        {Rule::ProcessFactory, "app/controllers/support/support_screen_context.cpp", "SupportScreenContext::process", 1,
-            kWaitsForPageMaker, Stay::UntilMoved},
         {Rule::ProcessFactory, "app/platform/http/http_client_options.cpp", "HttpClientOptions::processDefaults", 1,
-            kWaitsForPageMaker, Stay::UntilMoved},
-        {Rule::ProcessFactory, "app/services/books/book_content_upload_service.cpp",
-            "BookContentUploadService::Context::process", 1, kWaitsForPageMaker, Stay::UntilMoved},
-        {Rule::ProcessFactory, "app/services/books/book_remote_api.cpp", "BookRemoteApi::Context::process", 1,
-            kWaitsForPageMaker, Stay::UntilMoved},
-        {Rule::ProcessFactory, "app/services/books/book_service.cpp", "BookService::Context::process", 1,
             kWaitsForPageMaker, Stay::UntilMoved},
         {Rule::ProcessFactory, "app/services/books/managed_book_content_downloader.cpp",
             "ManagedBookContentDownloader::process", 1, kWaitsForPageMaker, Stay::UntilMoved},
         {Rule::ProcessFactory, "app/services/courses/course_api_client.cpp", "CourseApiClient::Context::process", 1,
             kWaitsForPageMaker, Stay::UntilMoved},
-        {Rule::ProcessFactory, "app/widgets/books/book_thumbnail.cpp", "processCoverClock", 1, kWaitsForPageMaker,
-            Stay::UntilMoved},
     };
     return allowed;
 }

@@ -1,6 +1,8 @@
 // Entry of every test program: a private HOME and XDG folders, an offscreen application object.
 #include "app/utils/async/process_shutdown.h"
+#include "app/widgets/kit/snack_bar_host.h"
 #include "engine/engine_application.h"
+#include "tests/support/program_clock.h"
 
 #include <QFile>
 #include <QStandardPaths>
@@ -43,6 +45,8 @@ int main(int argc, char **argv)
     EngineApplication app(argc, argv); // the program's own application object
     QApplication::setOrganizationName("ZelmoraTest");
     QApplication::setApplicationName("Zelmora");
+    // As the program's owner does at its start.
+    SnackBarHost::setClock(&programClock());
     const int result = RUN_ALL_TESTS();
     // As the program does at its end: work the tests' process-wide services left waiting unwinds.
     processShutdown::run();

@@ -104,7 +104,7 @@ QWidget *covers(const QList<QWidget *> &captions)
     layout->setVerticalSpacing(8);
     const auto make = [&f](BookModel book, BookThumbnailOptions options) {
         return new BookThumbnail(
-            std::move(book), QSize(100, 140), options, nullptr, &f.covers, f.loader.get(), &f.clock);
+            std::move(book), QSize(100, 140), f.clock, options, nullptr, &f.covers, f.loader.get());
     };
     QList<BookThumbnail *> thumbnails {
         make({.id = u"abai"_s,

@@ -220,7 +220,7 @@ QWidget *screen(State state)
     ShelfFixtures &f = shelfFixtures();
     auto *shelf
         = new BookshelfScreen(BookshelfOpening {}, f.clock, std::make_shared<ShelfGalleryBackend>(state, f.clock));
-    shelf->setCoverServices({&f.covers, f.loader.get(), &f.clock});
+    shelf->setCoverServices({&f.covers, f.loader.get()});
     const bool reduced = ReduceMotion::isEnabled();
     ReduceMotion::setEnabled(true); // bars stand still in a picture
     shelf->start();

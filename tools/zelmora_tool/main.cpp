@@ -1,7 +1,9 @@
 // zelmora-tool: developer commands over the system's own code; "zelmora-tool --help" lists them.
 #include "tool_command.h"
 
+#include "app/shell/app_services.h"
 #include "app/utils/async/process_shutdown.h"
+#include "app/widgets/kit/snack_bar_host.h"
 #include "engine/engine_application.h"
 
 #include <QApplication>
@@ -128,6 +130,7 @@ int main(int argc, char **argv)
         // As the program does: the players of pictures that hold a reader (page-turn sounds) use FFmpeg.
         qputenv("QT_MEDIA_BACKEND", "ffmpeg");
         QApplication app(argc, argv);
+        SnackBarHost::setClock(&AppServices::current().clock()); // as the program's owner does at its start
         return runToTheEnd(*command, args);
     }
     QCoreApplication app(argc, argv);

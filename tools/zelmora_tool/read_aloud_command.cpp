@@ -104,7 +104,7 @@ int runReadAloud(const std::vector<std::string> &args)
             .runtime = runtime,
             .voices = voices,
             .clock = clock,
-            .makePlayer = silent ? SilentAudioPlayer::factory(clock) : QtAudioPlayer::factory(),
+            .makePlayer = silent ? SilentAudioPlayer::factory(clock) : QtAudioPlayer::factory(clock),
             .tempRoot = [] { return privateTempDir(); },
             .loadEnglishLexicon = [] { return ZelmoraTtsLexiconLookup::ensureLoaded(); },
             .processorCount = std::max(1, QThread::idealThreadCount())});

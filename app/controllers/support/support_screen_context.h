@@ -13,7 +13,4 @@ struct SupportScreenContext {
     Clock *clock = nullptr;
     SupportNotificationService *notifications = nullptr;
     std::function<std::unique_ptr<SupportMessageService>()> makeMessages;
-
-    // Over the process's follower and a platform messaging client.
-    static SupportScreenContext process(Clock &clock, SupportNotificationService &notifications);
 };

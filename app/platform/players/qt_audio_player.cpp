@@ -5,7 +5,7 @@
 #include "app/platform/players/media_stream_relay.h"
 #include "app/platform/players/media_user_agents.h"
 #include "app/platform/players/qt_audio_engine.h"
-#include "app/platform/system/system_clock.h"
+#include "app/utils/async/clock.h"
 #include "app/utils/async/next_turn.h"
 #include "app/utils/async/one_shot_signal.h"
 #include "app/utils/async/operation_cancelled.h"
@@ -44,12 +44,6 @@ AudioPlayer::ProcessingState stateOf(QMediaPlayer::MediaStatus status)
         return AudioPlayer::ProcessingState::Completed;
     }
     return AudioPlayer::ProcessingState::Idle;
-}
-
-Clock &systemClock()
-{
-    static SystemClock clock;
-    return clock;
 }
 
 // Whether the address is on this machine already (the relay's own, or a local server): nothing to wait for there.
@@ -188,8 +182,8 @@ void QtAudioPlayer::Channel::take(QtAudioPlayer &player, const Report &report)
     }
 }
 
-QtAudioPlayer::QtAudioPlayer(Clock *clock, std::chrono::milliseconds loadLimit, MediaStreamRelay *relay)
-    : m_clock(clock ? *clock : systemClock())
+QtAudioPlayer::QtAudioPlayer(Clock &clock, std::chrono::milliseconds loadLimit, MediaStreamRelay *relay)
+    : m_clock(clock)
     , m_loadLimit(loadLimit)
     , m_relay(relay)
     , m_channel(std::make_shared<Channel>(*this))
@@ -407,7 +401,7 @@ Subscription QtAudioPlayer::onDuration(std::function<void(std::optional<std::chr
     return m_durations.listen(std::move(listener));
 }
 
-AudioPlayerFactory QtAudioPlayer::factory(Clock *clock, std::chrono::milliseconds loadLimit, MediaStreamRelay *relay)
+AudioPlayerFactory QtAudioPlayer::factory(Clock &clock, std::chrono::milliseconds loadLimit, MediaStreamRelay *relay)
 {
-    return [clock, loadLimit, relay] { return std::make_unique<QtAudioPlayer>(clock, loadLimit, relay); };
+    return [&clock, loadLimit, relay] { return std::make_unique<QtAudioPlayer>(clock, loadLimit, relay); };
 }

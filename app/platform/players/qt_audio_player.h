@@ -21,11 +21,11 @@ public:
     // A source that never finishes loading must not hold its caller for ever.
     static constexpr std::chrono::seconds kLoadLimit {10};
 
-    // clock: where the limit on loading a source runs; null: the system clock. A caller with a limit of its own
+    // clock: where the limit on loading a source runs. A caller with a limit of its own
     // passes a longer one here, so that its own decides. relay: where network addresses other than loopback ones
     // are opened; null: the process's.
     explicit QtAudioPlayer(
-        Clock *clock = nullptr, std::chrono::milliseconds loadLimit = kLoadLimit, MediaStreamRelay *relay = nullptr);
+        Clock &clock, std::chrono::milliseconds loadLimit = kLoadLimit, MediaStreamRelay *relay = nullptr);
     ~QtAudioPlayer() override;
     QtAudioPlayer(const QtAudioPlayer &) = delete;
     QtAudioPlayer &operator=(const QtAudioPlayer &) = delete;
@@ -51,7 +51,7 @@ public:
     Subscription onDuration(std::function<void(std::optional<std::chrono::milliseconds>)> listener) override;
 
     static AudioPlayerFactory factory(
-        Clock *clock = nullptr, std::chrono::milliseconds loadLimit = kLoadLimit, MediaStreamRelay *relay = nullptr);
+        Clock &clock, std::chrono::milliseconds loadLimit = kLoadLimit, MediaStreamRelay *relay = nullptr);
 
 private:
     struct Channel;

@@ -338,6 +338,8 @@ ResilientNetworkImage *ArticleEditorScreen::buildThumbnail(QWidget *form)
 void ArticleEditorScreen::setMediaServices(SegmentMediaServices services)
 {
     m_media = std::move(services);
+    if (m_media.clock == nullptr)
+        m_media.clock = &m_clock;
     // The thumbnail preview loads through the given pictures from now on.
     ResilientNetworkImage *old = m_thumbnail;
     m_thumbnail = buildThumbnail(m_form);

@@ -64,7 +64,7 @@ private:
     Clock &m_clock;
     ArticleEditorState *m_state;
     ArticleEditorLeaving *m_leaving;
-    SegmentMediaServices m_media;
+    SegmentMediaServices m_media {.clock = &m_clock}; // the page's clock unless the given services bring one
     std::optional<SegmentSettings> m_readingSettings;
     bool m_started = false;
     QString m_previewKey;

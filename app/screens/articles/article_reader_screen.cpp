@@ -224,6 +224,8 @@ void ArticleReaderScreen::setBookTap(SharedSegmentOptions::BookTap onBookTap)
 void ArticleReaderScreen::setMediaServices(SegmentMediaServices services)
 {
     m_media = std::move(services);
+    if (m_media.clock == nullptr)
+        m_media.clock = &m_clock;
 }
 
 void ArticleReaderScreen::setReadingSettings(std::optional<SegmentSettings> settings)

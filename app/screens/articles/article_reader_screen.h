@@ -131,7 +131,7 @@ private:
     AuthorOpener m_openAuthor;
     SharedSegmentOptions::BookTap m_bookTap;
     std::unique_ptr<ArticleReaderLinks> m_links;
-    SegmentMediaServices m_media;
+    SegmentMediaServices m_media {.clock = &m_clock}; // the page's clock unless the given services bring one
     std::optional<SegmentSettings> m_readingSettings;
     std::function<bool()> m_backGuard;
 

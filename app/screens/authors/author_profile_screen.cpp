@@ -332,7 +332,7 @@ QWidget *AuthorProfileScreen::buildBooksGrid(const QList<AuthorBookItem> &items)
     QList<AuthorBooksGrid::Entry> entries;
     for (const AuthorBookItem &item : items)
         entries += AuthorBooksGrid::Entry {item, m_controller->toBookModel(item)};
-    return new AuthorBooksGrid(std::move(entries), DiscoveryColors(m_dark),
+    return new AuthorBooksGrid(m_dependencies.clock, std::move(entries), DiscoveryColors(m_dark),
         [this](const AuthorBooksGrid::Entry &entry) { openAuthorBook(entry.item); });
 }
 

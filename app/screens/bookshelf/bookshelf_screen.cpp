@@ -438,10 +438,10 @@ void BookshelfScreen::buildNearCards(bool all)
         const QRect at = row->geometry();
         if (!all && (at.bottom() < from || at.top() > to))
             continue;
-        auto *card = new BookshelfBookCard(m_rowBooks.value(id),
+        auto *card = new BookshelfBookCard(m_clock, m_rowBooks.value(id),
             BookshelfBookCard::Actions {
-                .open =
-                    [this](const BookModel &chosen) { GlobalErrorHandler::startGuarded(openDownloadedBook(chosen)); },
+                .open
+                = [this](const BookModel &chosen) { GlobalErrorHandler::startGuarded(openDownloadedBook(chosen)); },
                 .download =
                     [this](const BookModel &chosen) {
                         GlobalErrorHandler::startGuarded(m_controller->downloadBook(chosen));

@@ -322,7 +322,7 @@ QWidget *HomeDiscoveryView::header(bool dark)
                 onOpen(book);
         };
         column->addWidget(new DiscoveryDailyCard(
-            book, m_state->selectionTime(), reason, std::move(open), m_actions.onOpenAuthor, dark, block));
+            m_clock, book, m_state->selectionTime(), reason, std::move(open), m_actions.onOpenAuthor, dark, block));
     }
     return block;
 }
@@ -374,7 +374,7 @@ QWidget *HomeDiscoveryView::continueSection(bool dark)
         DiscoveryParts::label(nullptr, HomeDiscoveryTexts::continueSubtitle, DiscoveryColors(dark).secondaryText()));
     const auto onOpen = m_actions.onOpenBook;
     section->addBody(new DiscoveryContinueRow(
-        m_inputs.continueReading,
+        m_clock, m_inputs.continueReading,
         [onOpen](BookModel book) {
             if (onOpen)
                 onOpen(std::move(book));
@@ -403,12 +403,12 @@ QWidget *HomeDiscoveryView::bookSection(const QString &title, int place, bool da
     const auto onAuthor = m_actions.onOpenAuthor;
     section->addBody(new DiscoveryCardGrid(
         [](qreal width) { return DiscoveryShelfLayout::bookColumns(width, KitLayout::textScale()); },
-        [state, books, rows, onOpen, onAuthor, dark](int columns, qreal cardWidth, QWidget *grid) {
+        [&clock = m_clock, state, books, rows, onOpen, onAuthor, dark](int columns, qreal cardWidth, QWidget *grid) {
             state->setColumns(columns); // read by the next rotation, no new build
             QList<QWidget *> cards;
             for (const BookModel &book : DiscoveryShelfLayout::fillRows(books, columns, rows)) {
                 cards += new DiscoveryBookCard(
-                    book, cardWidth,
+                    clock, book, cardWidth,
                     [onOpen, book] {
                         if (onOpen)
                             onOpen(book);

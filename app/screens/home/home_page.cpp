@@ -92,7 +92,7 @@ HomePage::HomePage(Clock &clock, Services services, QWidget *parent)
     m_makeAiVoiceNotes = std::move(services.aiVoiceNotes);
     m_makeAiHubTab = std::move(services.aiHubTab);
     if (services.support)
-        m_support = SupportScreenContext::process(clock, services.support());
+        m_support = SupportScreenContext {&clock, &services.support(), std::move(services.supportMessages)};
     m_destinations = services.destinations ? services.destinations(this) : Destinations::on(this, clock, m_support);
 
     // The home tab's discovery view is made once the controller exists.

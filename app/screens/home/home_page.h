@@ -33,6 +33,7 @@ class OneShotSignal;
 class QGraphicsOpacityEffect;
 class QStackedWidget;
 class ReadingReminderService;
+class SupportMessageService;
 class SupportNotificationService;
 
 // The root screen: the four root tabs (home, media, AI, profile) in a stack over the floating root navigation bar,
@@ -97,6 +98,8 @@ public:
         // Gives the process's support service, which the page starts and binds to the applied user; null: the
         // page follows no support account.
         std::function<SupportNotificationService &()> support;
+        // Makes the messaging client each support screen opened from the page owns; given with support.
+        std::function<std::unique_ptr<SupportMessageService>()> supportMessages;
         // Makes the page's official-contact service, fetched by the start-up's "contacts" task; null: none.
         std::function<std::unique_ptr<OfficialContactService>()> officialContact;
         // Makes the profile tab's sources when the tab is first opened; null: a stand-in tab.

@@ -507,7 +507,9 @@ QCoro::Task<> ProfileScreen::openCollection(bool saved)
         if (self)
             GlobalErrorHandler::startGuarded(self->removeArticle(std::move(entry), std::move(done)));
     };
-    actions.makeCover = [](const BookModel &book) -> QWidget * { return new BookThumbnail(book, QSize(68, 96)); };
+    actions.makeCover = [&clock = m_clock](const BookModel &book) -> QWidget * {
+        return new BookThumbnail(book, QSize(68, 96), clock);
+    };
     actions.removeBook = [self](BookModel book, std::function<void(bool)> done) {
         if (self)
             GlobalErrorHandler::startGuarded(self->confirmRemoveDownloadedBook(std::move(book), std::move(done)));

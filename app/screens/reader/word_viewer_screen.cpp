@@ -171,7 +171,7 @@ WordViewerScreen::WordViewerScreen(BookModel book, Clock &clock, WordViewerState
 
     m_loading->setObjectName(u"reader-loading"_s);
     m_loading->setAlignment(Qt::AlignCenter);
-    m_area = new ReaderReadingArea(*m_state, {clock, QtAudioPlayer::factory()}, m_pages);
+    m_area = new ReaderReadingArea(*m_state, {clock, QtAudioPlayer::factory(clock)}, m_pages);
     m_scroll = m_area->scrollList();
     m_scroll->viewport()->setAttribute(Qt::WA_AcceptTouchEvents);
     // One filter over the program sees the page keys wherever the focus is, and the reading area's pointers.

@@ -6,7 +6,6 @@
 #include "app/security/secure_app_uri.h"
 #include "app/services/books/book_content_upload_exception.h"
 #include "app/services/books/book_content_upload_texts.h"
-#include "app/services/server_access/routing_http_client.h"
 #include "app/storage/token_store.h"
 #include "app/utils/books/book_id.h"
 
@@ -15,11 +14,6 @@
 #include <QFileInfo>
 
 using namespace Qt::StringLiterals;
-
-BookContentUploadService::Context BookContentUploadService::Context::process()
-{
-    return Context {RoutingHttpClient::shared(), ApiConfig::instance()};
-}
 
 BookContentUploadService::BookContentUploadService(Context context)
     : m_context(context)

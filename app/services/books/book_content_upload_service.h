@@ -19,12 +19,9 @@ public:
         const ApiConfig &api;
         // Null: the process's token store.
         TokenStore *tokens = nullptr;
-
-        // The process-wide routing client and configuration.
-        static Context process();
     };
 
-    explicit BookContentUploadService(Context context = Context::process());
+    explicit BookContentUploadService(Context context);
 
     // Fields "bookId" and "replace", the document as "segments" under fileName, then each listed picture that
     // still exists as "images" under its base name. Throws BookDocumentSecurityException for a bad identifier or

@@ -151,11 +151,6 @@ QCoro::Task<std::optional<PreviewOutcome>> previewAtTimeout(
 
 } // namespace
 
-BookRemoteApi::Context BookRemoteApi::Context::process()
-{
-    return Context {RoutingHttpClient::Context::process()};
-}
-
 BookRemoteApi::BookRemoteApi(Context context, std::unique_ptr<HttpClient> transport)
     : m_context(context)
     , m_baseUrl(context.routing.api.primaryBaseUrl())

@@ -33,12 +33,10 @@ public:
         RoutingHttpClient::Context routing;
         // Null: the process's token store.
         TokenStore *tokens = nullptr;
-
-        static Context process();
     };
 
     // transport is the plain client at the bottom of the chain (a new platform client when null).
-    explicit BookRemoteApi(Context context = Context::process(), std::unique_ptr<HttpClient> transport = nullptr);
+    explicit BookRemoteApi(Context context, std::unique_ptr<HttpClient> transport = nullptr);
     // The application's, owned by its services' owner.
     static BookRemoteApi &instance();
     ~BookRemoteApi();

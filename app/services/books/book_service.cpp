@@ -40,11 +40,6 @@ bool isJsonAnswer(const HttpResponse &response)
 
 } // namespace
 
-BookService::Context BookService::Context::process()
-{
-    return Context {RoutingHttpClient::Context::process()};
-}
-
 BookService::BookService(Context context, std::unique_ptr<HttpClient> transport)
     : m_context(std::move(context))
     , m_baseUrl(m_context.routing.api.primaryBaseUrl())

@@ -49,12 +49,10 @@ public:
         BookContentDownloader *downloader = nullptr;
         // Empty: the application-support folder.
         SupportPath supportPath {};
-
-        static Context process();
     };
 
     // transport is the plain client at the bottom of the chain (a new platform client when null).
-    explicit BookService(Context context = Context::process(), std::unique_ptr<HttpClient> transport = nullptr);
+    explicit BookService(Context context, std::unique_ptr<HttpClient> transport = nullptr);
     // The application's book service, owned by its services' owner.
     static BookService &instance();
     ~BookService();

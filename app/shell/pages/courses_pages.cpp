@@ -178,7 +178,7 @@ LessonPlayerController::Sources lessonPlayerSources(AppServices &owner, Clock &c
     sources.videoPlayers = QtVideoPlayer::factory(QtVideoPlayer::SoundOnly::Accept);
     // The run's own 15 s limit on the audio source decides, not the player's.
     sources.audioPlayers
-        = QtAudioPlayer::factory(&clock, LessonPlayerController::kStreamCheckLimit + std::chrono::seconds(5));
+        = QtAudioPlayer::factory(clock, LessonPlayerController::kStreamCheckLimit + std::chrono::seconds(5));
     sources.sanitize = [](const QString &text) { return sanitizeDiagnosticText(text); };
     sources.primaryBaseUrl = ApiSettings::current().primaryBaseUrl;
     sources.regionalHttpBase = ApiSettings::current().regionalHttpBaseUrl;

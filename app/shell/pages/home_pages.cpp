@@ -30,6 +30,7 @@
 #include "app/services/recommendations/recommendation_service.h"
 #include "app/services/server_access/network_region_service.h"
 #include "app/services/support/official_contact_service.h"
+#include "app/services/support/support_message_service.h"
 #include "app/services/support/support_notification_service.h"
 #include "app/services/update/background_update_service.h"
 #include "app/services/update/update_installer.h"
@@ -344,10 +345,12 @@ HomePage::Services rootServices(AppServices &owner)
     return HomePage::Services {.updates = updateActions(BackgroundUpdateService::instance(), UpdateService::instance()),
         .desktopUpdate = desktopUpdateSteps(),
         .support = &SupportNotificationService::instance,
+        .supportMessages = [] { return std::make_unique<SupportMessageService>(); },
         .officialContact = [] { return std::make_unique<OfficialContactService>(); },
         .profile = [services] { return profilePages::profileSources(*services); },
         .home = [services] { return homePageDependencies(*services); },
-        .navigationSound = [] { return std::make_unique<NavigationSoundService>(QtAudioPlayer::factory()); },
+        .navigationSound
+        = [services] { return std::make_unique<NavigationSoundService>(QtAudioPlayer::factory(services->clock())); },
         .destinations = {},
         .readingReminders = &ReadingReminderService::instance,
         .discovery = [services] { return discoverySources(*services); },

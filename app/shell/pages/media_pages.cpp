@@ -242,7 +242,7 @@ MediaHubScreen *makeMediaHub(AppServices &owner, Clock &clock, MediaHubOpening o
 AudioWatchScreen *makeAudioWatch(AppServices &owner, Clock &clock, AudioWatchOpening opening)
 {
     return new AudioWatchScreen(
-        audioWatchDependencies(owner, clock), std::make_unique<QtAudioPlayer>(), std::move(opening));
+        audioWatchDependencies(owner, clock), std::make_unique<QtAudioPlayer>(clock), std::move(opening));
 }
 
 VideoWatchScreen *makeVideoWatch(AppServices &owner, Clock &clock, VideoWatchOpening opening)

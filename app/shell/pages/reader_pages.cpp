@@ -1,5 +1,6 @@
 #include "app/shell/pages/reader_pages.h"
 
+#include "app/config/api_config.h"
 #include "app/controllers/book_editing/book_editing_controller.h"
 #include "app/controllers/book_editing/book_export_controller.h"
 #include "app/models/account/user_model.h"
@@ -80,7 +81,8 @@ QCoro::Task<std::shared_ptr<BookEditingController>> bookEditingFor(
     auto exports = std::make_shared<BookExportController>(
         BookExportController::Dependencies {clock, pdf, GalleryExportService::instance(), fileDialogs, user,
             support.isEmpty() ? QString() : support + QStringLiteral("/image_cache"), support});
-    auto uploads = std::make_shared<BookContentUploadService>();
+    auto uploads = std::make_shared<BookContentUploadService>(
+        BookContentUploadService::Context {AppServices::current().http(), ApiConfig::instance()});
     co_return std::make_shared<BookEditingController>(BookEditingController::Dependencies {
         .clock = clock,
         .fileDialogs = fileDialogs,

@@ -46,7 +46,7 @@ AiVoiceNotesPanel *makeVoiceNotes(Clock &clock, QWidget *parent)
         parts.exporter = std::make_shared<DeviceAiVoiceAudioExporter>(
             *host, clock, GalleryExportService::instance(), opener, DeviceAiVoiceAudioExporter::defaultExportsFolder());
     }
-    parts.makePlayer = QtAudioPlayer::factory(&clock);
+    parts.makePlayer = QtAudioPlayer::factory(clock);
     return new AiVoiceNotesPanel(std::move(parts), parent);
 }
 

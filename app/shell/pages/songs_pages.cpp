@@ -90,7 +90,7 @@ QWidget *makeSongsTabOver(HomePage::SongsTabInputs inputs, SongsTabParts parts)
         ? parts.makeSongs(recommendationEvents())
         : processSongsService(*inputs.clock, recommendationEvents());
     KazakhSongsPlayerController::Dependencies deps {std::move(songs),
-        parts.makePlayer ? std::move(parts.makePlayer) : QtAudioPlayer::factory(),
+        parts.makePlayer ? std::move(parts.makePlayer) : QtAudioPlayer::factory(*inputs.clock),
         [] { return UserService::instance().getCurrentUser(); }, [region] { return region->detectCountryCode(false); }};
     auto controller = std::make_unique<KazakhSongsPlayerController>(std::move(deps), inputs.user, std::nullopt);
     auto *screen = new KazakhSongsPlayerScreen(

@@ -331,7 +331,7 @@ QWidget *AiHubTimeline::buildVoiceNote(const AiChatTurn &turn)
 {
     AudioPlayerFactory player = m_voice.makePlayer;
     if (!player)
-        player = QtAudioPlayer::factory(&m_controller.clock());
+        player = QtAudioPlayer::factory(m_controller.clock());
     auto *bubble = new AiVoiceNoteBubble(*turn.voiceNote, m_controller.clock(), std::move(player));
     bubble->setObjectName(turn.id);
     const QString id = turn.id;

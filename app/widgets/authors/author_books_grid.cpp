@@ -22,9 +22,10 @@ constexpr int kTextBlock = 62;
 
 } // namespace
 
-AuthorBooksGrid::AuthorBooksGrid(
-    QList<Entry> entries, DiscoveryColors colors, std::function<void(const Entry &)> onOpen, QWidget *parent)
+AuthorBooksGrid::AuthorBooksGrid(Clock &clock, QList<Entry> entries, DiscoveryColors colors,
+    std::function<void(const Entry &)> onOpen, QWidget *parent)
     : QWidget(parent)
+    , m_clock(clock)
     , m_entries(std::move(entries))
     , m_colors(colors)
     , m_onOpen(std::move(onOpen))
@@ -84,7 +85,7 @@ void AuthorBooksGrid::rebuild(int width)
         column->setContentsMargins(0, 0, 0, 0);
         column->setSpacing(6);
         const QSize coverSize(std::max(1, int(tileWidth) - 2 * kInner), int(coverHeight));
-        auto *cover = new BookThumbnail(entry.book, coverSize, {}, body);
+        auto *cover = new BookThumbnail(entry.book, coverSize, m_clock, {}, body);
         cover->setOnTap(open);
         column->addWidget(cover, 0, Qt::AlignHCenter);
         column->addWidget(authorProfileTiles::text(entry.item.title, 12, QFont::DemiBold, m_colors.text(), 2, body));

@@ -8,6 +8,8 @@
 #include <QWidget>
 #include <functional>
 
+class Clock;
+
 // The author profile's books: glass tiles of cover, title and author in rows of 3 (2 below 360 wide), 12 apart,
 // the cover 1.35 times the tile's width held to 110..200 high. Tapping a tile, or its cover, opens its book.
 class AuthorBooksGrid : public QWidget {
@@ -18,8 +20,8 @@ public:
         BookModel book;
     };
 
-    AuthorBooksGrid(QList<Entry> entries, DiscoveryColors colors, std::function<void(const Entry &)> onOpen,
-        QWidget *parent = nullptr);
+    AuthorBooksGrid(Clock &clock, QList<Entry> entries, DiscoveryColors colors,
+        std::function<void(const Entry &)> onOpen, QWidget *parent = nullptr);
 
     int columns() const { return m_columns; }
     bool hasHeightForWidth() const override { return true; }
@@ -33,6 +35,7 @@ private:
     void rebuild(int width);
     static int tileHeight(double coverHeight);
 
+    Clock &m_clock;
     QList<Entry> m_entries;
     DiscoveryColors m_colors;
     std::function<void(const Entry &)> m_onOpen;

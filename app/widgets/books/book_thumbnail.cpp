@@ -1,10 +1,10 @@
 #include "app/widgets/books/book_thumbnail.h"
 
-#include "app/platform/system/system_clock.h"
 #include "app/services/books/book_cover_source.h"
 #include "app/services/books/book_repository.h"
 #include "app/services/images/picture_source_loader.h"
 #include "app/theme/material_icons.h"
+#include "app/utils/async/clock.h"
 #include "app/utils/books/book_id.h"
 #include "app/widgets/books/book_cover_decoration.h"
 #include "app/widgets/books/book_cover_placeholder.h"
@@ -23,12 +23,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-Clock &processCoverClock()
-{
-    static SystemClock clock;
-    return clock;
-}
-
 QString packedPathWithoutSlash(QString path)
 {
     path = path.trimmed();
@@ -39,14 +33,14 @@ QString packedPathWithoutSlash(QString path)
 
 } // namespace
 
-BookThumbnail::BookThumbnail(BookModel book, QSize size, BookThumbnailOptions options, QWidget *parent,
-    BookCoverSource *covers, PictureSourceLoader *loader, Clock *clock)
+BookThumbnail::BookThumbnail(BookModel book, QSize size, Clock &clock, BookThumbnailOptions options, QWidget *parent,
+    BookCoverSource *covers, PictureSourceLoader *loader)
     : QWidget(parent)
     , m_book(std::move(book))
     , m_options(options)
     , m_covers(covers ? *covers : BookRepository::instance())
     , m_loader(loader ? *loader : PictureSourceLoader::shared())
-    , m_clock(clock ? *clock : processCoverClock())
+    , m_clock(clock)
     , m_localCoverPath(m_book.localCoverPath.value_or(QString()))
     , m_image(new ResilientNetworkImage(m_loader, this))
     , m_decoration(new BookCoverDecoration(this))

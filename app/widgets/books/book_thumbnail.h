@@ -34,9 +34,10 @@ class BookThumbnail : public QWidget {
 public:
     static inline const QString kPackedCoverPrefix = QStringLiteral("assets/offline/images/books/");
 
-    // covers, loader and clock: the process's when null; they must outlive the cover.
-    BookThumbnail(BookModel book, QSize size, BookThumbnailOptions options = {}, QWidget *parent = nullptr,
-        BookCoverSource *covers = nullptr, PictureSourceLoader *loader = nullptr, Clock *clock = nullptr);
+    // clock: where the download animation runs. covers and loader: the process's when null. They must outlive the
+    // cover.
+    BookThumbnail(BookModel book, QSize size, Clock &clock, BookThumbnailOptions options = {},
+        QWidget *parent = nullptr, BookCoverSource *covers = nullptr, PictureSourceLoader *loader = nullptr);
     ~BookThumbnail() override;
 
     // The owner's newer record of the shown book, or another book.

@@ -42,7 +42,8 @@ QProgressBar *thinBar(QWidget *parent, QRgb colour)
 
 } // namespace
 
-BookshelfBookCard::BookshelfBookCard(BookModel book, Actions actions, BookshelfCoverServices services, QWidget *parent)
+BookshelfBookCard::BookshelfBookCard(
+    Clock &clock, BookModel book, Actions actions, BookshelfCoverServices services, QWidget *parent)
     : QWidget(parent)
     , m_book(std::move(book))
     , m_actions(std::move(actions))
@@ -53,8 +54,8 @@ BookshelfBookCard::BookshelfBookCard(BookModel book, Actions actions, BookshelfC
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(12, 12, 12, 12);
     row->setSpacing(14);
-    m_thumb = new BookThumbnail(m_book, QSize(100, 140), BookThumbnailOptions {.useBundledCovers = true}, this,
-        services.covers, services.loader, services.clock);
+    m_thumb = new BookThumbnail(m_book, QSize(100, 140), clock, BookThumbnailOptions {.useBundledCovers = true}, this,
+        services.covers, services.loader);
     m_thumb->setObjectName(u"bookshelf-thumb-"_s + m_book.id);
     // The cover takes the card's taps, so both open only a downloaded book.
     m_thumb->setOnTap([this] {

@@ -33,7 +33,6 @@ struct BookshelfCardState {
 struct BookshelfCoverServices {
     BookCoverSource *covers = nullptr;
     PictureSourceLoader *loader = nullptr;
-    Clock *clock = nullptr;
 };
 
 // One book on the shelf: its cover with the download overlay, title, author line, description and the status row
@@ -51,7 +50,9 @@ public:
         std::function<void(const QString &authorName)> openAuthor {};
     };
 
-    BookshelfBookCard(BookModel book, Actions actions, BookshelfCoverServices services = {}, QWidget *parent = nullptr);
+    // clock: where the cover's download animation runs; it outlives the card.
+    BookshelfBookCard(
+        Clock &clock, BookModel book, Actions actions, BookshelfCoverServices services = {}, QWidget *parent = nullptr);
 
     // The newer record of the same book and its state; rebuilds only the status row.
     void setBook(BookModel book, BookshelfCardState state);

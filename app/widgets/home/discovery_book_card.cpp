@@ -18,7 +18,7 @@ int DiscoveryBookCard::heightFor(qreal cardWidth)
         + DiscoveryParts::linesHeight(0.95, true, 2) + 6 + DiscoveryParts::linesHeight(0.85, false, 2) + 4;
 }
 
-DiscoveryBookCard::DiscoveryBookCard(BookModel book, qreal cardWidth, std::function<void()> onOpen,
+DiscoveryBookCard::DiscoveryBookCard(Clock &clock, BookModel book, qreal cardWidth, std::function<void()> onOpen,
     std::function<void(QString)> onAuthor, bool dark, QWidget *parent)
     : DiscoveryGlass(nullptr, DiscoveryGlassOptions {.padding = {9, 9, 9, 10}, .radius = 18, .blur = false}, parent)
 {
@@ -31,7 +31,7 @@ DiscoveryBookCard::DiscoveryBookCard(BookModel book, qreal cardWidth, std::funct
     column->setSpacing(6);
     const QSizeF cover = DiscoveryShelfLayout::bookCover(cardWidth);
     auto *thumbnail = new BookThumbnail(book, QSize(int(std::round(cover.width())), int(std::round(cover.height()))),
-        BookThumbnailOptions {.showDownloadBadge = true}, body);
+        clock, BookThumbnailOptions {.showDownloadBadge = true}, body);
     thumbnail->setOnTap(onOpen);
     column->addWidget(thumbnail, 0, Qt::AlignHCenter);
     column->addWidget(DiscoveryParts::label(body, book.title, colors.text(), 0.95, true, 2));

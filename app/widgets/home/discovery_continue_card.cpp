@@ -17,8 +17,8 @@
 
 using namespace Qt::StringLiterals;
 
-DiscoveryContinueCard::DiscoveryContinueCard(
-    const BookContinueReadingEntry &entry, qreal cardWidth, std::function<void()> onOpen, bool dark, QWidget *parent)
+DiscoveryContinueCard::DiscoveryContinueCard(Clock &clock, const BookContinueReadingEntry &entry, qreal cardWidth,
+    std::function<void()> onOpen, bool dark, QWidget *parent)
     : DiscoveryGlass(nullptr, DiscoveryGlassOptions {.padding = {10, 10, 10, 10}, .radius = 18, .blur = false}, parent)
 {
     const DiscoveryColors colors(dark);
@@ -35,7 +35,7 @@ DiscoveryContinueCard::DiscoveryContinueCard(
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(5);
     const int coverWidth = std::max(1, int(std::round(cardWidth - 20)));
-    auto *cover = new BookThumbnail(book, QSize(coverWidth, int(std::round(1.35 * coverWidth))), {}, body);
+    auto *cover = new BookThumbnail(book, QSize(coverWidth, int(std::round(1.35 * coverWidth))), clock, {}, body);
     cover->setOnTap(onOpen);
     column->addWidget(cover, 0, Qt::AlignHCenter);
     column->addWidget(DiscoveryParts::label(body, book.title, colors.text(), 0.95, true, 2));

@@ -5,9 +5,11 @@
 
 #include <functional>
 
+class Clock;
+
 // A book of the continue-reading row: cover, title, author, progress bar, "N% оқылды" and "Оқуды жалғастыру".
 class DiscoveryContinueCard : public DiscoveryGlass {
 public:
-    DiscoveryContinueCard(const BookContinueReadingEntry &entry, qreal cardWidth, std::function<void()> onOpen,
-        bool dark, QWidget *parent = nullptr);
+    DiscoveryContinueCard(Clock &clock, const BookContinueReadingEntry &entry, qreal cardWidth,
+        std::function<void()> onOpen, bool dark, QWidget *parent = nullptr);
 };

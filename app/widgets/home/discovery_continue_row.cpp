@@ -9,9 +9,10 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-DiscoveryContinueRow::DiscoveryContinueRow(
-    QList<BookContinueReadingEntry> entries, std::function<void(BookModel)> onOpen, bool dark, QWidget *parent)
+DiscoveryContinueRow::DiscoveryContinueRow(Clock &clock, QList<BookContinueReadingEntry> entries,
+    std::function<void(BookModel)> onOpen, bool dark, QWidget *parent)
     : QWidget(parent)
+    , m_clock(clock)
     , m_entries(std::move(entries))
     , m_onOpen(std::move(onOpen))
     , m_dark(dark)
@@ -52,7 +53,7 @@ void DiscoveryContinueRow::rebuild(qreal cardWidth)
     int tallest = 0;
     for (const BookContinueReadingEntry &entry : m_entries) {
         auto *card = new DiscoveryContinueCard(
-            entry, cardWidth, [open = m_onOpen, book = entry.book] { open(book); }, m_dark, m_strip);
+            m_clock, entry, cardWidth, [open = m_onOpen, book = entry.book] { open(book); }, m_dark, m_strip);
         m_layout->addWidget(card, 0, Qt::AlignTop);
         tallest = std::max(tallest, card->sizeHint().height());
     }

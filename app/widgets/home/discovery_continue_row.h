@@ -6,14 +6,16 @@
 #include <QWidget>
 #include <functional>
 
+class Clock;
+
 class QHBoxLayout;
 
 // The continue-reading cards side by side, scrolling sideways, each 0.43 of the available width (140 to 190);
 // the cards are made anew when that width changes.
 class DiscoveryContinueRow : public QWidget {
 public:
-    DiscoveryContinueRow(QList<BookContinueReadingEntry> entries, std::function<void(BookModel)> onOpen, bool dark,
-        QWidget *parent = nullptr);
+    DiscoveryContinueRow(Clock &clock, QList<BookContinueReadingEntry> entries, std::function<void(BookModel)> onOpen,
+        bool dark, QWidget *parent = nullptr);
 
     qreal cardWidth() const { return m_cardWidth; }
 
@@ -23,6 +25,7 @@ protected:
 private:
     void rebuild(qreal cardWidth);
 
+    Clock &m_clock;
     QList<BookContinueReadingEntry> m_entries;
     std::function<void(BookModel)> m_onOpen;
     bool m_dark;

@@ -17,8 +17,9 @@
 
 using namespace Qt::StringLiterals;
 
-DiscoveryDailyCard::DiscoveryDailyCard(BookModel book, const QDateTime &selectionTime, std::optional<QString> reason,
-    std::function<void()> onOpen, std::function<void(QString)> onAuthor, bool dark, QWidget *parent)
+DiscoveryDailyCard::DiscoveryDailyCard(Clock &clock, BookModel book, const QDateTime &selectionTime,
+    std::optional<QString> reason, std::function<void()> onOpen, std::function<void(QString)> onAuthor, bool dark,
+    QWidget *parent)
     : DiscoveryGlass(nullptr,
         DiscoveryGlassOptions {.padding = {16, 14, 16, 16},
             .radius = 24,
@@ -49,7 +50,7 @@ DiscoveryDailyCard::DiscoveryDailyCard(BookModel book, const QDateTime &selectio
 
     auto *row = new QHBoxLayout;
     row->setSpacing(14);
-    auto *cover = new BookThumbnail(book, QSize(92, 132), BookThumbnailOptions {}, body);
+    auto *cover = new BookThumbnail(book, QSize(92, 132), clock, BookThumbnailOptions {}, body);
     cover->setOnTap(onOpen);
     row->addWidget(cover, 0, Qt::AlignTop);
     auto *texts = new QVBoxLayout;

@@ -1,7 +1,7 @@
 #include "app/widgets/kit/snack_bar_host.h"
 
 #include "app/config/installed_sanitizers.h"
-#include "app/platform/system/system_clock.h"
+#include "app/utils/async/clock.h"
 
 #include <QEvent>
 
@@ -41,9 +41,10 @@ SnackBarHost *SnackBarHost::of(QWidget *context)
     QWidget *window = context->window();
     if (auto *host = window->findChild<SnackBarHost *>(QString(), Qt::FindDirectChildrenOnly))
         return host;
-    static SystemClock systemClock;
     Clock *clock = installedClock();
-    return new SnackBarHost(clock != nullptr ? *clock : systemClock, window);
+    if (clock == nullptr)
+        qFatal("SnackBarHost: no clock installed; the program's owner installs its own at its start");
+    return new SnackBarHost(*clock, window);
 }
 
 void SnackBarHost::enqueue(SnackBarContent content)

@@ -17,9 +17,10 @@ class SnackBarHost : public QWidget {
 public:
     SnackBarHost(Clock &clock, QWidget *window);
 
-    // The messenger of `context`'s window, made on first use with the process clock.
+    // The messenger of `context`'s window, made on first use with the installed clock.
     static SnackBarHost *of(QWidget *context);
-    // The clock new messengers use; tests install a fake one.
+    // The clock new messengers use: the program's owner installs its own at its start, tests a fake one. It must
+    // outlive the messengers made on it.
     static void setClock(Clock *clock);
 
     void enqueue(SnackBarContent content);

@@ -113,6 +113,8 @@ ReaderSegmentFactory ReaderReadingArea::factory(qreal contentWidth) const
         inputs.render.textDirection = Qt::RightToLeft;
     }
     inputs.media = m_services.media;
+    if (inputs.media.clock == nullptr)
+        inputs.media.clock = &m_services.clock;
     inputs.imageFiles = m_services.imageFiles ? m_services.imageFiles : m_state.imageFiles();
     inputs.clock = &m_services.clock;
     const QScreen *screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();

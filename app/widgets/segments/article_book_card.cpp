@@ -63,8 +63,9 @@ ArticleBookCard::ArticleBookCard(BookCardData book, std::function<void()> onTap,
 
     const int coverWidth = width - 2 * kPadding;
     const QSize coverSize(coverWidth, qRound(coverWidth * 3.0 / 2.0));
-    m_cover = new BookThumbnail(toBookModel(book, services.clockOrSystem()), coverSize, {}, nullptr, services.covers,
-        &services.pictureLoader(), services.clock);
+    Clock &clock = services.givenClock();
+    m_cover = new BookThumbnail(
+        toBookModel(book, clock), coverSize, clock, {}, nullptr, services.covers, &services.pictureLoader());
     m_cover->image()->setCornerRadius(kCoverRadius);
     m_cover->setAttribute(Qt::WA_TransparentForMouseEvents);
     column->addWidget(m_cover);

@@ -2,7 +2,6 @@
 
 #include "app/config/api_settings.h"
 #include "app/platform/players/qt_video_player.h"
-#include "app/platform/system/system_clock.h"
 #include "app/services/images/picture_source_loader.h"
 
 PictureSourceLoader &SegmentMediaServices::pictureLoader() const
@@ -10,10 +9,11 @@ PictureSourceLoader &SegmentMediaServices::pictureLoader() const
     return pictures ? *pictures : PictureSourceLoader::shared();
 }
 
-Clock &SegmentMediaServices::clockOrSystem() const
+Clock &SegmentMediaServices::givenClock() const
 {
-    static SystemClock systemClock;
-    return clock ? *clock : systemClock;
+    if (clock == nullptr)
+        qFatal("SegmentMediaServices: no clock given; the page that shows the views gives its own");
+    return *clock;
 }
 
 VideoPlayerFactory SegmentMediaServices::videoPlayerFactory() const

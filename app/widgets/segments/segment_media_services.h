@@ -8,8 +8,8 @@ class BookCoverSource;
 class Clock;
 class PictureSourceLoader;
 
-// What the content media views fetch and play through; each left empty is the process's own. Tests and the
-// tool's pictures pass theirs.
+// What the content media views fetch and play through; each left empty is the process's own, but for the clock,
+// which the page that shows the views gives. Tests and the tool's pictures pass theirs.
 struct SegmentMediaServices {
     PictureSourceLoader *pictures = nullptr;
     BookCoverSource *covers = nullptr;
@@ -21,7 +21,8 @@ struct SegmentMediaServices {
     qreal screenHeight = 0;
 
     PictureSourceLoader &pictureLoader() const;
-    Clock &clockOrSystem() const;
+    // The given clock; a view made with none is a wiring fault, and stops the program.
+    Clock &givenClock() const;
     VideoPlayerFactory videoPlayerFactory() const;
     QString siteOriginUrl() const;
 };

@@ -221,7 +221,7 @@ TEST_F(LessonPlayerStreamTest, LeavingTheLessonWhileItsAudioLoadsEndsTheRunQuiet
     made.streamProbe = [options, &system] {
         return std::make_unique<MediaStreamAccessProbe>(std::make_unique<QtHttpClient>(options), system);
     };
-    made.audioPlayers = QtAudioPlayer::factory(&system, 20s);
+    made.audioPlayers = QtAudioPlayer::factory(system, 20s);
     LessonPlayerOpening opening = lessonWith(std::nullopt);
     opening.content.contentType = u"Audio"_s;
     opening.content.contentUrl = standIn.url(route).toString();

@@ -50,7 +50,7 @@ protected:
         songs = std::make_shared<KazakhSongsService>(std::move(context));
         controller = std::make_unique<KazakhSongsPlayerController>(
             KazakhSongsPlayerController::Dependencies {
-                songs, QtAudioPlayer::factory(&playerClock, QtAudioPlayer::kLoadLimit, relay.get()), {}, {}},
+                songs, QtAudioPlayer::factory(playerClock, QtAudioPlayer::kLoadLimit, relay.get()), {}, {}},
             std::nullopt, u"KZ"_s);
         controller->start();
         waitFor([this] { return !controller->state().isLoading; });

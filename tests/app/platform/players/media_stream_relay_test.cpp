@@ -164,7 +164,7 @@ TEST_F(MediaStreamRelayTest, TheAudioPlayerLoadsAStreamThroughTheRelay)
     SystemClock system;
     RunTaskOptions patient;
     patient.quietLimit = std::chrono::seconds(20);
-    QtAudioPlayer player;
+    QtAudioPlayer player(system);
     const std::optional<std::chrono::milliseconds> duration = runTask(system, player.setUrl(relayed), patient);
     ASSERT_TRUE(duration);
     EXPECT_NEAR(double(duration->count()), 2000.0, 50.0);
@@ -250,7 +250,7 @@ TEST_F(MediaStreamRelayTest, TheAudioPlayerWaitsForTheNextStreamAfterOneThatEnde
     SystemClock system;
     RunTaskOptions patient;
     patient.quietLimit = std::chrono::seconds(20);
-    QtAudioPlayer player(&system, std::chrono::seconds(30));
+    QtAudioPlayer player(system, std::chrono::seconds(30));
     const QUrl first = *relay->open(source, playbackHeaders(source));
     runTask(system, player.setUrl(first), patient);
     bool ended = false;

@@ -30,7 +30,7 @@ TEST(QtAudioPlayer, LoadsALocalFileWhateverItsName)
     SystemClock clock;
     RunTaskOptions patient;
     patient.quietLimit = std::chrono::seconds(20);
-    QtAudioPlayer player;
+    QtAudioPlayer player(clock);
     for (const QString &name : {u"clip.wav"_s, u"Абай жолы.wav"_s, u"50% #1.wav"_s}) {
         SCOPED_TRACE(name.toStdString());
         const QString path = folder.filePath(name);
@@ -58,7 +58,7 @@ TEST(QtAudioPlayer, ASourceReplacedWhileLoadingEndsBothWaitsOnce)
     RunTaskOptions patient;
     patient.quietLimit = std::chrono::seconds(20);
 
-    QtAudioPlayer player;
+    QtAudioPlayer player(clock);
     for (int round = 0; round < 5; ++round) {
         QCoro::Task<std::optional<std::chrono::milliseconds>> replaced = player.setFilePath(first);
         QCoro::Task<> stopping = player.stop(); // done at once, in this turn
@@ -86,7 +86,7 @@ TEST(QtAudioPlayer, AWaitEndsQuietlyWhenThePlayerGoesWhileItsSourceLoads)
     patient.quietLimit = std::chrono::seconds(20);
     for (const bool destroyed : {false, true}) {
         SCOPED_TRACE(destroyed ? "destroyed" : "disposed");
-        auto player = std::make_unique<QtAudioPlayer>();
+        auto player = std::make_unique<QtAudioPlayer>(clock);
         QCoro::Task<std::optional<std::chrono::milliseconds>> loading = player->setFilePath(clip);
         if (destroyed)
             player.reset();

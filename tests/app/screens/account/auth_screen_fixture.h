@@ -9,6 +9,7 @@
 #include "app/widgets/kit/navigator.h"
 #include "app/widgets/kit/snack_bar_host.h"
 #include "tests/support/fake_http_client.h"
+#include "tests/support/program_clock.h"
 #include "tests/support/run_task.h"
 #include "tests/support/session_stand_in.h"
 
@@ -65,7 +66,7 @@ protected:
         while (navigator.count() > 1)
             delete navigator.widget(navigator.count() - 1);
         settle();
-        SnackBarHost::setClock(nullptr);
+        SnackBarHost::setClock(&programClock());
     }
 
     AuthScreenDependencies dependencies()

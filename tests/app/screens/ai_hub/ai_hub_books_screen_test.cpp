@@ -9,13 +9,14 @@
 #include "app/widgets/kit/snack_bar_host.h"
 #include "app/widgets/zaze_text/zaze_text.h"
 #include "tests/support/fake_http_client.h"
+#include "tests/support/program_clock.h"
 #include "tests/support/qstring_printer.h"
 #include "tests/support/session_stand_in.h"
 
 #include <QLineEdit>
-#include <QRegularExpression>
 #include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
@@ -44,7 +45,7 @@ protected:
     {
         page.reset();
         clock.runOut();
-        SnackBarHost::setClock(nullptr);
+        SnackBarHost::setClock(&programClock());
     }
 
     QWidget *makeHub(HomePage::AiHubTabInputs inputs)

@@ -20,6 +20,7 @@
 #include "tests/support/fake_audio_player.h"
 #include "tests/support/fake_http_client.h"
 #include "tests/support/fake_voice_input.h"
+#include "tests/support/program_clock.h"
 #include "tests/support/qstring_printer.h"
 #include "tests/support/run_task.h"
 #include "tests/support/session_stand_in.h"
@@ -75,7 +76,7 @@ protected:
     ~AiHubScreenTest() override
     {
         clock.runOut();
-        SnackBarHost::setClock(nullptr);
+        SnackBarHost::setClock(&programClock());
     }
 
     QWidget *makeHub(HomePage::AiHubTabInputs inputs)

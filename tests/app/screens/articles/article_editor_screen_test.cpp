@@ -8,6 +8,7 @@
 #include "app/widgets/kit/navigator.h"
 #include "app/widgets/kit/snack_bar_host.h"
 #include "tests/support/fake_http_client.h"
+#include "tests/support/program_clock.h"
 #include "tests/support/qstring_printer.h"
 #include "tests/support/run_task.h"
 #include "tests/support/session_stand_in.h"
@@ -51,7 +52,7 @@ protected:
         navigator.resize(420, 800);
         navigator.show();
     }
-    ~ArticleEditorScreenTest() override { SnackBarHost::setClock(nullptr); }
+    ~ArticleEditorScreenTest() override { SnackBarHost::setClock(&programClock()); }
 
     QString previewText(QWidget *screen) const
     {

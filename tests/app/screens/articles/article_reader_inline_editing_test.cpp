@@ -8,6 +8,7 @@
 #include "app/widgets/reader/reader_segment_action_sheet.h"
 #include "tests/support/fake_article_reader_sources.h"
 #include "tests/support/fake_clock.h"
+#include "tests/support/program_clock.h"
 #include "tests/support/qstring_printer.h"
 #include "tests/support/run_task.h"
 
@@ -53,7 +54,7 @@ protected:
     ~ArticleReaderInlineEditingTest() override
     {
         for (int step = 0; step < 1000 && clock.advanceToNextTimer(); ++step) { }
-        SnackBarHost::setClock(nullptr);
+        SnackBarHost::setClock(&programClock());
     }
 
     ArticleReaderScreen *open(const QString &role, const QString &id = u"5"_s)
@@ -115,8 +116,8 @@ TEST_F(ArticleReaderInlineEditingTest, DoubleTapOpensTheFieldAndSavingWritesTheE
     ArticleReaderScreen *screen = open(u"editor"_s);
     QWidget *row = list(screen)->row(1);
     ASSERT_TRUE(row);
-    QMouseEvent twice(QEvent::MouseButtonDblClick, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton, Qt::LeftButton,
-        Qt::NoModifier);
+    QMouseEvent twice(
+        QEvent::MouseButtonDblClick, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(row, &twice);
     runPendingEvents();
     ASSERT_TRUE(list(screen)->field());

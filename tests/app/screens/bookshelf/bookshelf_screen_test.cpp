@@ -54,7 +54,7 @@ struct ShownShelf {
         , loader(network, clock, [](const QString &) { return QString(); })
         , screen(BookshelfOpening {}, clock, backend)
     {
-        screen.setCoverServices({&covers, &loader, &clock});
+        screen.setCoverServices({&covers, &loader});
         screen.setReaderOpener([this](QWidget *, BookModel opened) -> QCoro::Task<> {
             // Copied before the wait: the closure may go while the reader is open.
             readers.append(opened.id);

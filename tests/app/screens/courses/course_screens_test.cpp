@@ -10,6 +10,7 @@
 #include "app/widgets/kit/snack_bar.h"
 #include "app/widgets/kit/snack_bar_host.h"
 #include "tests/support/fake_clock.h"
+#include "tests/support/program_clock.h"
 #include "tests/support/qstring_printer.h"
 #include "tests/support/run_task.h"
 
@@ -139,7 +140,7 @@ protected:
     ~CourseScreensTest() override
     {
         clock.runOut();
-        SnackBarHost::setClock(nullptr);
+        SnackBarHost::setClock(&programClock());
     }
 
     std::unique_ptr<MyCoursesScreen> makeList()

@@ -125,7 +125,7 @@ protected:
         made.playbackHeaders = [](QUrl, std::optional<QString>, QString) -> QCoro::Task<HttpHeaders> { co_return {}; };
         made.openRelay = [self](QUrl source, HttpHeaders headers) { return self->relay->open(source, headers); };
         made.closeRelay = [self](QUrl relayed) { self->relay->close(relayed); };
-        made.audioPlayers = QtAudioPlayer::factory(&clock);
+        made.audioPlayers = QtAudioPlayer::factory(clock);
         made.streamProbe = [self] {
             return std::make_unique<MediaStreamAccessProbe>(std::make_unique<FakeHttpClient>(), self->clock);
         };

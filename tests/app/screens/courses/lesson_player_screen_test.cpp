@@ -20,6 +20,7 @@
 #include "tests/support/fake_audio_player.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/fake_http_client.h"
+#include "tests/support/program_clock.h"
 #include "tests/support/qstring_printer.h"
 #include "tests/support/run_task.h"
 
@@ -47,7 +48,7 @@ protected:
     ~LessonPlayerScreenTest() override
     {
         clock.runOut();
-        SnackBarHost::setClock(nullptr);
+        SnackBarHost::setClock(&programClock());
     }
 
     LessonPlayerController::Sources sources()

@@ -3,6 +3,7 @@
 #include "app/widgets/update/update_download_dialog.h"
 #include "app/widgets/update/update_texts.h"
 #include "tests/support/fake_clock.h"
+#include "tests/support/program_clock.h"
 #include "tests/support/qstring_printer.h"
 #include "tests/support/run_task.h"
 
@@ -55,7 +56,7 @@ struct FakeInstaller {
 class DesktopUpdateLaunchTest : public testing::Test {
 protected:
     DesktopUpdateLaunchTest() { SnackBarHost::setClock(&clock); }
-    ~DesktopUpdateLaunchTest() override { SnackBarHost::setClock(nullptr); }
+    ~DesktopUpdateLaunchTest() override { SnackBarHost::setClock(&programClock()); }
 
     void launch() { runTask(clock, DesktopUpdateLaunch::run(&window, clock, UpdateInfo {}, installer.steps(&window))); }
 

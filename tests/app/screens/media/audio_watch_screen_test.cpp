@@ -89,7 +89,7 @@ TEST(AudioWatchScreenTest, LeavingThePageWhileItsAudioLoadsEndsTheLoadQuietly)
     opening.mediaId = u"m1"_s;
     opening.title = u"Абай жолы"_s;
     opening.audioUrl = standIn.url(route).toString();
-    auto *screen = new AudioWatchScreen(std::move(deps), std::make_unique<QtAudioPlayer>(), opening, {});
+    auto *screen = new AudioWatchScreen(std::move(deps), std::make_unique<QtAudioPlayer>(relayClock), opening, {});
     screen->show();
     ASSERT_TRUE(waitFor([&] { return gate->isReached(); })) << "the player's request reached the server";
     EXPECT_TRUE(screen->controller().isLoading());

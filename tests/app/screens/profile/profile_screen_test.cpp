@@ -8,6 +8,7 @@
 #include "tests/support/fake_clock.h"
 #include "tests/support/fake_profile_sources.h"
 #include "tests/support/fake_reading_reminder_device.h"
+#include "tests/support/program_clock.h"
 #include "tests/support/qstring_printer.h"
 #include "tests/support/run_task.h"
 #include "tests/support/scripted_kv_store.h"
@@ -61,7 +62,7 @@ struct ProfilePage {
     ~ProfilePage()
     {
         screen.reset();
-        SnackBarHost::setClock(nullptr);
+        SnackBarHost::setClock(&programClock());
     }
 
     template<typename T = QWidget>

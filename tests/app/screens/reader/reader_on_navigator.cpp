@@ -3,6 +3,7 @@
 #include "app/screens/reader/word_viewer_screen.h"
 #include "app/theme/display_settings.h"
 #include "app/widgets/kit/snack_bar_host.h"
+#include "tests/support/program_clock.h"
 #include "tests/support/run_task.h"
 
 #include <QApplication>
@@ -36,7 +37,7 @@ ReaderOnNavigator::ReaderOnNavigator(DisplaySettings &settings, QSize size)
 
 ReaderOnNavigator::~ReaderOnNavigator()
 {
-    SnackBarHost::setClock(nullptr);
+    SnackBarHost::setClock(&programClock());
 }
 
 void ReaderOnNavigator::writeBook(const QByteArray &document)

@@ -5,6 +5,7 @@
 #include "app/widgets/zaze_text/zaze_text.h"
 #include "tests/support/captured_debug_output.h"
 #include "tests/support/fake_http_client.h"
+#include "tests/support/program_clock.h"
 #include "tests/support/qstring_printer.h"
 #include "tests/support/run_task.h"
 #include "tests/support/session_stand_in.h"
@@ -60,7 +61,7 @@ protected:
             [this](bool value) { busy.append(value); }, &window);
         window.show();
     }
-    ~WhatsAppAuthPanelTest() override { SnackBarHost::setClock(nullptr); }
+    ~WhatsAppAuthPanelTest() override { SnackBarHost::setClock(&programClock()); }
 
     // Neither the number nor the code reached a log line.
     void TearDown() override

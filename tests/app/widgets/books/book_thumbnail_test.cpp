@@ -78,7 +78,7 @@ protected:
     std::unique_ptr<BookThumbnail> cover(BookModel book, BookThumbnailOptions options = {})
     {
         return std::make_unique<BookThumbnail>(
-            std::move(book), QSize(100, 140), options, nullptr, &covers, &loader, &clock);
+            std::move(book), QSize(100, 140), clock, options, nullptr, &covers, &loader);
     }
 
     // Lets workers, queued events and the moves after each frame run, without moving the clock.

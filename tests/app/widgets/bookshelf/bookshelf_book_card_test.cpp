@@ -47,12 +47,12 @@ TEST(BookshelfBookCard, TheAuthorLineOpensThePrimaryAuthorsProfile)
         SCOPED_TRACE(row.name);
         QStringList opened;
         QStringList books;
-        BookshelfBookCard card(BookModel {.id = u"b1"_s, .title = u"Кітап"_s, .author = row.author},
+        BookshelfBookCard card(clock, BookModel {.id = u"b1"_s, .title = u"Кітап"_s, .author = row.author},
             {.open = [&](const BookModel &book) { books += book.id; },
                 .download = {},
                 .remove = {},
                 .openAuthor = [&](const QString &name) { opened += name; }},
-            BookshelfCoverServices {&covers, &loader, &clock});
+            BookshelfCoverServices {&covers, &loader});
         card.resize(420, 200);
         card.show();
         auto *line = card.findChild<QLabel *>(u"bookshelf-card-author"_s);

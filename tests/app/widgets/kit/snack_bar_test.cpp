@@ -3,6 +3,7 @@
 #include "app/utils/errors/diagnostic_texts.h"
 #include "app/widgets/kit/snack_bar_host.h"
 #include "tests/support/fake_clock.h"
+#include "tests/support/program_clock.h"
 #include "tests/support/qstring_printer.h"
 
 #include <QWidget>
@@ -24,7 +25,7 @@ struct Screen {
         SnackBarHost::setClock(&clock);
         window.resize(480, 640);
     }
-    ~Screen() { SnackBarHost::setClock(nullptr); }
+    ~Screen() { SnackBarHost::setClock(&programClock()); }
 
     SnackBar *shown() { return SnackBarHost::of(&window)->current(); }
     QString shownMessage() { return shown() != nullptr ? shown()->content().message : QString(); }

@@ -6,6 +6,7 @@
 #include "app/widgets/profile/profile_media_card.h"
 #include "app/widgets/profile/profile_percentile_gauge.h"
 #include "tests/support/fake_clock.h"
+#include "tests/support/program_clock.h"
 #include "tests/support/qstring_printer.h"
 
 #include <QApplication>
@@ -88,7 +89,7 @@ TEST(ProfileHeaderCard, TheIdChipCopiesTheIdAndConfirmsForTwoSeconds)
         clock.advance(200ms);
         EXPECT_FALSE(host->current());
     }
-    SnackBarHost::setClock(nullptr);
+    SnackBarHost::setClock(&programClock());
 }
 
 TEST(ProfileMediaCard, ShowsFourEntriesOrTheRightEmptyText)

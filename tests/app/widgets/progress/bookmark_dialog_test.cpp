@@ -2,6 +2,7 @@
 #include "app/widgets/kit/snack_bar_host.h"
 #include "app/widgets/progress/bookmark_dialog.h"
 #include "tests/support/fake_clock.h"
+#include "tests/support/program_clock.h"
 #include "tests/support/qstring_printer.h"
 #include "tests/support/run_task.h"
 #include "tests/support/scripted_kv_store.h"
@@ -47,7 +48,7 @@ struct ReaderWindow {
         SnackBarHost::setClock(&clock);
         window.resize(480, 640);
     }
-    ~ReaderWindow() { SnackBarHost::setClock(nullptr); }
+    ~ReaderWindow() { SnackBarHost::setClock(&programClock()); }
 
     static QCoro::Task<std::shared_ptr<KvStore>> chosenStore(ReaderWindow *reader)
     {

@@ -3,6 +3,7 @@
 #include "app/widgets/progress/reading_reminder_panel.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/fake_reading_reminder_device.h"
+#include "tests/support/program_clock.h"
 #include "tests/support/qstring_printer.h"
 #include "tests/support/run_task.h"
 #include "tests/support/scripted_kv_store.h"
@@ -40,7 +41,7 @@ struct ProfileWindow {
         SnackBarHost::setClock(&clock);
         window.resize(480, 640);
     }
-    ~ProfileWindow() { SnackBarHost::setClock(nullptr); }
+    ~ProfileWindow() { SnackBarHost::setClock(&programClock()); }
 
     static QCoro::Task<QList<BookContinueReadingEntry>> load(ProfileWindow *profile)
     {

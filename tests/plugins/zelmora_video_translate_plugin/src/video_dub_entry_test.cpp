@@ -4,6 +4,7 @@
 #include "app/widgets/kit/snack_bar_host.h"
 #include "plugins/zelmora_video_translate_plugin/src/video_dub_entry.h"
 #include "tests/support/fake_clock.h"
+#include "tests/support/program_clock.h"
 #include "tests/support/qstring_printer.h"
 #include "tests/support/run_task.h"
 
@@ -53,7 +54,7 @@ protected:
         SnackBarHost::setClock(&clock);
         window.resize(400, 300);
     }
-    ~VideoDubEntryTest() override { SnackBarHost::setClock(nullptr); }
+    ~VideoDubEntryTest() override { SnackBarHost::setClock(&programClock()); }
 
     VideoDubEntry *tile()
     {
