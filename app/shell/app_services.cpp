@@ -47,6 +47,7 @@
 #include "app/services/update/background_update_service.h"
 #include "app/services/update/update_installer.h"
 #include "app/services/update/update_service.h"
+#include "app/shell/process_chain.h"
 #include "app/widgets/kit/snack_bar_host.h"
 #include "engine/application_paths.h"
 
@@ -241,8 +242,10 @@ ArticleService &ArticleService::instance()
 ArticleThumbnailCacheService &ArticleThumbnailCacheService::instance()
 {
     return ServiceRegistry::current().get<ArticleThumbnailCacheService>([] {
-        return std::make_shared<ArticleThumbnailCacheService>(ArticleThumbnailCacheService::Context {
-            RoutingHttpClient::Context::process(), nullptr, nullptr, ApplicationPaths::supportDirectory});
+        return std::make_shared<ArticleThumbnailCacheService>(
+            ArticleThumbnailCacheService::Context {
+                RoutingHttpClient::Context::process(), nullptr, ApplicationPaths::supportDirectory},
+            processChain());
     });
 }
 
@@ -271,12 +274,17 @@ CourseService &CourseService::instance()
 
 ArticleAiService &ArticleAiService::instance()
 {
-    return ServiceRegistry::current().get<ArticleAiService>([] { return std::make_shared<ArticleAiService>(); });
+    return ServiceRegistry::current().get<ArticleAiService>(
+        [] { return std::make_shared<ArticleAiService>(ArticleAiService::Context::process(), processChain()); });
 }
 
 AiAssistantService &AiAssistantService::instance()
 {
-    return ServiceRegistry::current().get<AiAssistantService>([] { return std::make_shared<AiAssistantService>(); });
+    // Over the owner's chain and user service, which therefore end after it.
+    return ServiceRegistry::current().get<AiAssistantService>([] {
+        return std::make_shared<AiAssistantService>(
+            AiAssistantService::Context::process(), processChain(), UserService::instance());
+    });
 }
 
 BookRepository &BookRepository::instance()

@@ -28,6 +28,7 @@
 #include "app/services/update/update_installer.h"
 #include "app/services/update/update_service.h"
 #include "app/shell/app_services.h"
+#include "app/shell/process_chain.h"
 #include "app/storage/storage_notice.h"
 #include "app/storage/storage_paths.h"
 #include "engine/private_temp_dir.h"
@@ -96,19 +97,23 @@ UnifiedModelUpdaterService &UnifiedModelUpdaterService::instance()
 
 AuthorService &AuthorService::instance()
 {
-    return ServiceRegistry::current().get<AuthorService>([] { return std::make_shared<AuthorService>(); });
+    return ServiceRegistry::current().get<AuthorService>(
+        [] { return std::make_shared<AuthorService>(AuthorService::Context::process(), processChain()); });
 }
 
 RecommendationService &RecommendationService::instance()
 {
-    return ServiceRegistry::current().get<RecommendationService>(
-        [] { return std::make_shared<RecommendationService>(); });
+    return ServiceRegistry::current().get<RecommendationService>([] {
+        return std::make_shared<RecommendationService>(RecommendationService::Context::process(), processChain());
+    });
 }
 
 ReaderJourneyService &ReaderJourneyService::instance()
 {
-    return ServiceRegistry::current().get<ReaderJourneyService>(
-        [] { return std::make_shared<ReaderJourneyService>(); });
+    return ServiceRegistry::current().get<ReaderJourneyService>([] {
+        return std::make_shared<ReaderJourneyService>(
+            ReaderJourneyService::Context::process(), UserService::instance(), processChain());
+    });
 }
 
 // Updates.

@@ -396,17 +396,17 @@ ErrorReportingService::ErrorReportingService()
 
 AiAssistantService::Context AiAssistantService::Context::process()
 {
-    return Context {RoutingHttpClient::Context::process(), nullptr, nullptr, nullptr};
+    return Context {RoutingHttpClient::Context::process()};
 }
 
 AiBookTranslationService::Context AiBookTranslationService::Context::process()
 {
-    return Context {RoutingHttpClient::Context::process(), nullptr, nullptr};
+    return Context {RoutingHttpClient::Context::process(), nullptr};
 }
 
 AiImageService::Context AiImageService::Context::process()
 {
-    return Context {RoutingHttpClient::Context::process(), nullptr, nullptr};
+    return Context {RoutingHttpClient::Context::process()};
 }
 
 ArticleAiService::Context ArticleAiService::Context::process()

@@ -21,6 +21,11 @@ std::unique_ptr<UserService> SessionStandIn::userServiceOver(HttpClient &transpo
     return std::make_unique<UserService>(userContext(), std::make_unique<SharedHttpClient>(transport));
 }
 
+std::shared_ptr<HttpClient> SessionStandIn::chainOver(std::unique_ptr<HttpClient> transport)
+{
+    return RoutingHttpClient::create({api, region, deviceIds, clock}, std::move(transport), {preferences, &tokens});
+}
+
 void SessionStandIn::signIn(std::chrono::seconds left, const QString &refresh)
 {
     runTask(clock, tokens.writeToken(unsignedJwt({{"sub", "7"}, {"exp", clock.nowUtcMs() / 1000 + left.count()}})));

@@ -4,6 +4,7 @@
 #include "app/services/account/user_service.h"
 #include "app/services/server_access/device_id_service.h"
 #include "app/services/server_access/network_region_state.h"
+#include "app/services/server_access/routing_http_client.h"
 #include "app/storage/memory_store.h"
 #include "app/storage/token_store.h"
 #include "app/utils/json/json.h"
@@ -19,6 +20,8 @@ struct SessionStandIn {
     UserService::Context userContext() { return {{api, region, deviceIds, clock}, session, &tokens, preferences}; }
     // A user service whose requests go to transport, which the test keeps.
     std::unique_ptr<UserService> userServiceOver(HttpClient &transport);
+    // The client chain a service sends over, as the owner of the application's services builds it, over transport.
+    std::shared_ptr<HttpClient> chainOver(std::unique_ptr<HttpClient> transport);
     // Stores an access token that expires `left` from now, and a refresh token.
     void signIn(std::chrono::seconds left = std::chrono::hours(1), const QString &refresh = QStringLiteral("r1"));
 

@@ -78,8 +78,9 @@ struct Fixtures {
         const QString supportPath = support.path();
         cache = std::make_unique<ArticleThumbnailCacheService>(
             ArticleThumbnailCacheService::Context {
-                RoutingHttpClient::Context::process(), nullptr, nullptr, [supportPath] { return supportPath; }},
-            std::make_unique<offlineMedia::OfflineClient>());
+                RoutingHttpClient::Context::process(), nullptr, [supportPath] { return supportPath; }},
+            RoutingHttpClient::create(
+                RoutingHttpClient::Context::process(), std::make_unique<offlineMedia::OfflineClient>()));
         const QString assetPath = assets.path();
         loader = std::make_unique<PictureSourceLoader>(network, clock, [assetPath](const QString &key) {
             const QString file = assetPath + u'/' + key;
@@ -140,12 +141,11 @@ ArticleModel readerArticle(galleryArticles::Reader state)
             .summary = u"Жазғы даланың бір сәті: көк аспан, жасыл төбелер және күн."_s,
             .contentJson = QString::fromStdString(content.dump())};
     }
-    const bool editing
-        = state == galleryArticles::Reader::Editing || state == galleryArticles::Reader::EditingActions;
+    const bool editing = state == galleryArticles::Reader::Editing || state == galleryArticles::Reader::EditingActions;
     const ordered_json content {{"segments",
         {{{"type", "paragraph"}, {"index", 0}, {"text", "Абай мұрасы бүгін"}},
             editing ? ordered_json {{"type", "heading"}, {"index", 1}, {"text", "Ақынның сөзі"},
-                          {"edited_text", "Ақынның [b]сөзі[/b] мен әні"}, {"edited_by", "gallery-admin"}}
+                {"edited_text", "Ақынның [b]сөзі[/b] мен әні"}, {"edited_by", "gallery-admin"}}
                     : ordered_json {{"type", "heading"}, {"index", 1}, {"text", "Ақынның сөзі"}},
             {{"type", "paragraph"}, {"index", 2},
                 {"text",
@@ -288,7 +288,7 @@ QWidget *editor(Editor state, QWidget *page)
         editorState.setTitle(u"Дала әуендері"_s);
         editorState.setThumbnailUrl(u"/uploads/gallery-thumbnail.jpg"_s);
         editorState.setContentText(u"[!LEAD] Қазақ күйлері — дала тарихының үні.\n[!P] Күй — сөзсіз әңгіме.\n"
-                             "[!P] Әр күйдің өз аңызы бар: оны орындаушы тыңдаушыға алдымен айтып береді."_s);
+                                   "[!P] Әр күйдің өз аңызы бар: оны орындаушы тыңдаушыға алдымен айтып береді."_s);
         editorState.refreshPreview();
         editorState.insertBookCardIntoJson(editorBooks().first());
         emit editorState.fieldsChanged();
@@ -304,7 +304,8 @@ QWidget *editor(Editor state, QWidget *page)
 
 QWidget *editorContentDialog(QWidget *page)
 {
-    QDialog *dialog = buildArticleContentDialog(page, u"[!TITLE] Дала әуендері\n[!LEAD] Қазақ күйлері — дала тарихының үні.\n[!P] Әр күйдің өз аңызы бар."_s);
+    QDialog *dialog = buildArticleContentDialog(
+        page, u"[!TITLE] Дала әуендері\n[!LEAD] Қазақ күйлері — дала тарихының үні.\n[!P] Әр күйдің өз аңызы бар."_s);
     dialog->setWindowFlags(Qt::Widget);
     return dialog;
 }

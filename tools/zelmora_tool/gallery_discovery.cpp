@@ -112,8 +112,8 @@ QWidget *view(View view)
     actions.onSaveScreenshot = [] {};
     if (full) {
         services.store = storeWithReasons(clock.nowLocal());
-        services.daily
-            = std::make_shared<DailyDiscoveryService>(services.store, std::make_shared<AiAssistantService>());
+        services.daily = std::make_shared<DailyDiscoveryService>(services.store,
+            std::shared_ptr<AiAssistantService>(std::shared_ptr<void>(), &AiAssistantService::instance()));
         actions.scheduleTask = [](QString, std::function<QCoro::Task<>()> task) { return task(); };
     }
     auto *shown = new HomeDiscoveryView(clock, services, std::move(actions), std::move(inputs));

@@ -1,6 +1,5 @@
 #include "app/controllers/ai_hub/ai_hub_services.h"
 
-#include "app/services/account/user_service.h"
 #include "app/services/ai_hub/ai_assistant_service.h"
 #include "app/services/ai_hub/ai_book_translation_service.h"
 #include "app/services/ai_hub/ai_image_service.h"
@@ -27,6 +26,4 @@ void AiHubServices::dispose()
         books->dispose();
     if (scripts)
         scripts->dispose();
-    if (users)
-        users->dispose();
 }

@@ -11,9 +11,10 @@ class AiImageService;
 class ScriptConversionApiService;
 class UserService;
 
-// The services one hub owns: made with the hub and ended with it, the user service last (the clients borrow it).
+// The services one hub owns: made with the hub and ended with it. The user service is the owner's, borrowed by the
+// hub and its clients; it outlives them.
 struct AiHubServices {
-    std::unique_ptr<UserService> users;
+    UserService *users = nullptr;
     std::unique_ptr<AiAssistantService> assistant;
     std::unique_ptr<AiImageService> images;
     // Null where a test leaves the book translation mode out.
@@ -27,7 +28,7 @@ struct AiHubServices {
     ~AiHubServices();
     AiHubServices(AiHubServices &&) noexcept;
     AiHubServices &operator=(AiHubServices &&) noexcept;
-    // Closes the clients' connections, the user service last; later calls do nothing.
+    // Closes the clients' connections; later calls do nothing.
     void dispose();
 
 private:

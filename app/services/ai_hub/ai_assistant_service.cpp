@@ -4,7 +4,6 @@
 #include "app/platform/http/http_error.h"
 #include "app/platform/http/http_time_limit.h"
 #include "app/services/account/user_service.h"
-#include "app/services/account/user_session.h"
 #include "app/services/ai_hub/ai_assistant_errors.h"
 #include "app/services/ai_hub/ai_assistant_texts.h"
 #include "app/services/server_access/device_id_service.h"
@@ -16,25 +15,10 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-namespace {
-
-std::unique_ptr<UserService> ownUserService(const AiAssistantService::Context &context, UserService *given)
-{
-    if (given)
-        return nullptr;
-    UserSession &session = context.session ? *context.session : UserSession::process();
-    return std::make_unique<UserService>(
-        UserService::Context {context.routing, session, context.tokens, context.preferences});
-}
-
-} // namespace
-
-AiAssistantService::AiAssistantService(Context context, std::unique_ptr<HttpClient> transport, UserService *userService)
+AiAssistantService::AiAssistantService(Context context, std::shared_ptr<HttpClient> chain, UserService &users)
     : m_context(std::move(context))
-    , m_client(
-          RoutingHttpClient::create(m_context.routing, std::move(transport), {m_context.preferences, m_context.tokens}))
-    , m_ownedUser(ownUserService(m_context, userService))
-    , m_user(userService ? userService : m_ownedUser.get())
+    , m_client(std::move(chain))
+    , m_user(&users)
 {
 }
 
@@ -44,8 +28,6 @@ void AiAssistantService::dispose()
 {
     // Requests under way keep their own reference and finish.
     m_client.reset();
-    if (m_ownedUser)
-        m_ownedUser->dispose();
 }
 
 QCoro::Task<HttpResponse> AiAssistantService::attempt(HttpRequest request)

@@ -12,10 +12,7 @@
 #include <optional>
 #include <qcoro/qcorotask.h>
 
-class KvStore;
-class TokenStore;
 class UserService;
-class UserSession;
 
 struct AiAssistantResponse {
     QString content;
@@ -38,18 +35,12 @@ public:
 
     struct Context {
         RoutingHttpClient::Context routing;
-        // Null: the process's key-value store and token store.
-        std::shared_ptr<KvStore> preferences;
-        TokenStore *tokens = nullptr;
-        // The session of the user service made here when none is given; null: the process's.
-        UserSession *session = nullptr;
 
         static Context process();
     };
 
-    // userService: borrowed; when null the service makes its own over the context and disposes of it.
-    explicit AiAssistantService(Context context = Context::process(), std::unique_ptr<HttpClient> transport = nullptr,
-        UserService *userService = nullptr);
+    // chain: the client chain it sends over, shared with its owner; users: borrowed, outlives the service.
+    AiAssistantService(Context context, std::shared_ptr<HttpClient> chain, UserService &users);
     // The application's, owned by its services' owner.
     static AiAssistantService &instance();
     ~AiAssistantService();
@@ -80,6 +71,5 @@ private:
 
     Context m_context;
     std::shared_ptr<HttpClient> m_client;
-    std::unique_ptr<UserService> m_ownedUser;
     UserService *m_user;
 };

@@ -56,11 +56,10 @@ ordered_json bodyOf(std::initializer_list<std::pair<const char *, QString>> fiel
 } // namespace
 
 AiBookTranslationService::AiBookTranslationService(UserService &users, Context context,
-    std::unique_ptr<HttpClient> transport, std::unique_ptr<HttpClient> catalogueTransport)
+    std::shared_ptr<HttpClient> chain, std::unique_ptr<HttpClient> catalogueTransport)
     : m_users(users)
     , m_context(std::move(context))
-    , m_client(
-          RoutingHttpClient::create(m_context.routing, std::move(transport), {m_context.preferences, m_context.tokens}))
+    , m_client(std::move(chain))
     , m_catalogue(std::make_shared<BookRemoteApi>(
           BookRemoteApi::Context {m_context.routing, m_context.tokens}, std::move(catalogueTransport)))
 {

@@ -16,7 +16,6 @@
 #include <utility>
 
 class BookRemoteApi;
-class KvStore;
 class TokenStore;
 class UserService;
 
@@ -36,17 +35,16 @@ public:
 
     struct Context {
         RoutingHttpClient::Context routing;
-        // Null: the process's key-value store and token store.
-        std::shared_ptr<KvStore> preferences;
+        // The catalogue's token store; null: the process's.
         TokenStore *tokens = nullptr;
 
         static Context process();
     };
 
-    // users: borrowed, it outlives this service. transport and catalogueTransport: the plain clients at the
-    // bottom of the two client chains (new platform clients when null).
-    explicit AiBookTranslationService(UserService &users, Context context = Context::process(),
-        std::unique_ptr<HttpClient> transport = nullptr, std::unique_ptr<HttpClient> catalogueTransport = nullptr);
+    // users: borrowed, it outlives this service. chain: the client chain the jobs go over, shared with its owner.
+    // catalogueTransport: the plain client at the bottom of the catalogue's chain (a new platform client when null).
+    AiBookTranslationService(UserService &users, Context context, std::shared_ptr<HttpClient> chain,
+        std::unique_ptr<HttpClient> catalogueTransport = nullptr);
     ~AiBookTranslationService();
     AiBookTranslationService(const AiBookTranslationService &) = delete;
     AiBookTranslationService &operator=(const AiBookTranslationService &) = delete;

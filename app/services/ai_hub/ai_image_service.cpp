@@ -20,11 +20,10 @@ const QString kUnavailable = u"Сурет сервисі уақытша қолж
 
 } // namespace
 
-AiImageService::AiImageService(UserService &userService, Context context, std::unique_ptr<HttpClient> transport)
+AiImageService::AiImageService(UserService &userService, Context context, std::shared_ptr<HttpClient> chain)
     : m_context(std::move(context))
     , m_user(userService)
-    , m_client(
-          RoutingHttpClient::create(m_context.routing, std::move(transport), {m_context.preferences, m_context.tokens}))
+    , m_client(std::move(chain))
 {
 }
 

@@ -10,8 +10,6 @@
 #include <memory>
 #include <qcoro/qcorotask.h>
 
-class KvStore;
-class TokenStore;
 class UserService;
 
 // Starts the assistant's image jobs: a prompt, a size and up to six reference images sent as a multipart form.
@@ -23,16 +21,13 @@ public:
 
     struct Context {
         RoutingHttpClient::Context routing;
-        // Null: the process's key-value store and token store.
-        std::shared_ptr<KvStore> preferences;
-        TokenStore *tokens = nullptr;
 
         static Context process();
     };
 
-    // userService is borrowed and never disposed of here.
-    explicit AiImageService(UserService &userService, Context context = Context::process(),
-        std::unique_ptr<HttpClient> transport = nullptr);
+    // userService is borrowed and never disposed of here; chain: the client chain it sends over, shared with its
+    // owner.
+    AiImageService(UserService &userService, Context context, std::shared_ptr<HttpClient> chain);
     ~AiImageService();
     AiImageService(const AiImageService &) = delete;
     AiImageService &operator=(const AiImageService &) = delete;

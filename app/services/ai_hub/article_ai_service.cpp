@@ -39,10 +39,9 @@ QString statusNote(const QString &path, const HttpResponse &response)
 
 } // namespace
 
-ArticleAiService::ArticleAiService(Context context, std::unique_ptr<HttpClient> transport)
+ArticleAiService::ArticleAiService(Context context, std::shared_ptr<HttpClient> chain)
     : m_context(std::move(context))
-    , m_client(
-          RoutingHttpClient::create(m_context.routing, std::move(transport), {m_context.preferences, m_context.tokens}))
+    , m_client(std::move(chain))
 {
 }
 

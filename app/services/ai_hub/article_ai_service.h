@@ -9,7 +9,6 @@
 #include <optional>
 #include <qcoro/qcorotask.h>
 
-class KvStore;
 class TokenStore;
 class QUrl;
 
@@ -27,14 +26,14 @@ public:
 
     struct Context {
         RoutingHttpClient::Context routing;
-        // Null: the process's key-value store and token store.
-        std::shared_ptr<KvStore> preferences {};
+        // Null: the process's token store.
         TokenStore *tokens = nullptr;
 
         static Context process();
     };
 
-    explicit ArticleAiService(Context context = Context::process(), std::unique_ptr<HttpClient> transport = nullptr);
+    // chain: the client chain it sends over, shared with its owner.
+    ArticleAiService(Context context, std::shared_ptr<HttpClient> chain);
     // The application's, owned by its services' owner.
     static ArticleAiService &instance();
     ~ArticleAiService();

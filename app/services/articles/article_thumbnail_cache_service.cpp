@@ -25,10 +25,9 @@ constexpr qint64 kSignatureBytes = 64;
 
 } // namespace
 
-ArticleThumbnailCacheService::ArticleThumbnailCacheService(Context context, std::unique_ptr<HttpClient> transport)
+ArticleThumbnailCacheService::ArticleThumbnailCacheService(Context context, std::shared_ptr<HttpClient> chain)
     : m_context(std::move(context))
-    , m_client(
-          RoutingHttpClient::create(m_context.routing, std::move(transport), {m_context.preferences, m_context.tokens}))
+    , m_client(std::move(chain))
 {
 }
 

@@ -14,7 +14,6 @@
 #include <optional>
 #include <qcoro/qcorotask.h>
 
-class KvStore;
 class TokenStore;
 struct HttpResponse;
 
@@ -32,15 +31,14 @@ public:
 
     struct Context {
         RoutingHttpClient::Context routing;
-        // Null: the process's key-value store and token store.
-        std::shared_ptr<KvStore> preferences;
+        // Null: the process's token store.
         TokenStore *tokens = nullptr;
         // The application-support folder; empty when the platform gives none.
         std::function<QString()> supportDirectory;
     };
 
-    // transport: the plain client under the service's routing chain (a new platform client when null).
-    explicit ArticleThumbnailCacheService(Context context, std::unique_ptr<HttpClient> transport = nullptr);
+    // chain: the client chain it downloads over, shared with its owner.
+    ArticleThumbnailCacheService(Context context, std::shared_ptr<HttpClient> chain);
     ~ArticleThumbnailCacheService() override;
 
     // The owner's service, made on first use (start-up asks for it early). Tests build their own.
@@ -78,5 +76,5 @@ private:
     QCoro::Task<std::optional<QString>> readAccessToken();
 
     Context m_context;
-    std::unique_ptr<RoutingHttpClient> m_client;
+    std::shared_ptr<HttpClient> m_client;
 };

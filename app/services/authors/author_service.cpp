@@ -13,10 +13,9 @@
 
 using namespace Qt::StringLiterals;
 
-AuthorService::AuthorService(Context context, std::unique_ptr<HttpClient> transport)
+AuthorService::AuthorService(Context context, std::shared_ptr<HttpClient> chain)
     : m_context(std::move(context))
-    , m_client(
-          RoutingHttpClient::create(m_context.routing, std::move(transport), {m_context.preferences, m_context.tokens}))
+    , m_client(std::move(chain))
 {
     if (!m_context.detectCountry) {
         auto region = std::make_shared<NetworkRegionService>();

@@ -19,7 +19,6 @@
 
 class ArticleService;
 class HttpClient;
-class KvStore;
 class TokenStore;
 
 // The one service for author data: the rotating author circles from the back end, or built on the device from the
@@ -51,8 +50,7 @@ public:
 
     struct Context {
         RoutingHttpClient::Context routing;
-        // Null: the process's key-value store and token store.
-        std::shared_ptr<KvStore> preferences {};
+        // Null: the process's token store.
         TokenStore *tokens = nullptr;
         // Empty: a region service of its own (its answers are shared with every region service). It must not be
         // a capturing lambda coroutine: return the task of an object the function keeps.
@@ -66,7 +64,8 @@ public:
     };
 
     // transport: the plain client under the service's routing chain (a new platform client when null).
-    explicit AuthorService(Context context = Context::process(), std::unique_ptr<HttpClient> transport = nullptr);
+    // chain: the client chain it sends over, shared with its owner.
+    AuthorService(Context context, std::shared_ptr<HttpClient> chain);
     ~AuthorService();
     AuthorService(const AuthorService &) = delete;
     AuthorService &operator=(const AuthorService &) = delete;

@@ -93,12 +93,10 @@ QCoro::Task<> writeCache(std::shared_ptr<KvStore> store, QString key, QString te
 
 } // namespace
 
-ReaderJourneyService::ReaderJourneyService(
-    Context context, UserService *userService, std::unique_ptr<HttpClient> transport)
+ReaderJourneyService::ReaderJourneyService(Context context, UserService &userService, std::shared_ptr<HttpClient> chain)
     : m_context(std::move(context))
-    , m_user(userService ? userService : &UserService::instance())
-    , m_client(
-          RoutingHttpClient::create(m_context.routing, std::move(transport), {m_context.preferences, m_context.tokens}))
+    , m_user(&userService)
+    , m_client(std::move(chain))
 {
 }
 

@@ -63,8 +63,8 @@ public:
 
     // userService: borrowed, the application's one when null. transport: the plain client
     // under the service's routing chain (a new platform client when null).
-    explicit ReaderJourneyService(Context context = Context::process(), UserService *userService = nullptr,
-        std::unique_ptr<HttpClient> transport = nullptr);
+    // userService: borrowed, outlives the service; chain: the client chain it sends over, shared with its owner.
+    ReaderJourneyService(Context context, UserService &userService, std::shared_ptr<HttpClient> chain);
     ~ReaderJourneyService();
     ReaderJourneyService(const ReaderJourneyService &) = delete;
     ReaderJourneyService &operator=(const ReaderJourneyService &) = delete;

@@ -69,10 +69,9 @@ QCoro::Task<> noReplay()
 
 } // namespace
 
-RecommendationService::RecommendationService(Context context, std::unique_ptr<HttpClient> transport)
+RecommendationService::RecommendationService(Context context, std::shared_ptr<HttpClient> chain)
     : m_context(std::move(context))
-    , m_client(
-          RoutingHttpClient::create(m_context.routing, std::move(transport), {m_context.preferences, m_context.tokens}))
+    , m_client(std::move(chain))
     , m_queue(m_context.preferences)
 {
 }

@@ -79,8 +79,8 @@ public:
     };
 
     // transport: the plain client under the service's routing chain (a new platform client when null).
-    explicit RecommendationService(
-        Context context = Context::process(), std::unique_ptr<HttpClient> transport = nullptr);
+    // chain: the client chain it sends over, shared with its owner.
+    RecommendationService(Context context, std::shared_ptr<HttpClient> chain);
     ~RecommendationService();
     RecommendationService(const RecommendationService &) = delete;
     RecommendationService &operator=(const RecommendationService &) = delete;

@@ -16,6 +16,8 @@
 #include "app/services/images/picture_source_loader.h"
 #include "app/services/script_conversion/script_conversion_api_service.h"
 #include "app/services/server_access/routing_http_client.h"
+#include "app/shell/app_services.h"
+#include "app/shell/process_chain.h"
 #include "app/widgets/secretary/ai_secretary_entry_card.h"
 #include "plugins/zelmora_video_translate_plugin/src/media_tools.h"
 #include "plugins/zelmora_video_translate_plugin/src/video_dub_entry.h"
@@ -27,14 +29,17 @@
 
 namespace {
 
-std::shared_ptr<AiHubServices> hubServices()
+// The hub's clients over the owner's chain and user service.
+std::shared_ptr<AiHubServices> hubServices(UserService &owners)
 {
     auto services = std::make_shared<AiHubServices>();
-    services->users = std::make_unique<UserService>();
-    UserService *users = services->users.get();
-    services->assistant = std::make_unique<AiAssistantService>(AiAssistantService::Context::process(), nullptr, users);
-    services->images = std::make_unique<AiImageService>(*users);
-    services->books = std::make_unique<AiBookTranslationService>(*users);
+    services->users = &owners;
+    UserService *users = services->users;
+    services->assistant
+        = std::make_unique<AiAssistantService>(AiAssistantService::Context::process(), processChain(), *users);
+    services->images = std::make_unique<AiImageService>(*users, AiImageService::Context::process(), processChain());
+    services->books = std::make_unique<AiBookTranslationService>(
+        *users, AiBookTranslationService::Context::process(), processChain());
     services->scripts = ScriptConversionApiService::create([users] { return users->getAuthToken(); });
     ScriptConversionApiService *scripts = services->scripts.get();
     services->convertToKazakh = [scripts](QString text) { return scripts->convertToKazakh(std::move(text)); };
@@ -54,7 +59,8 @@ QCoro::Task<std::optional<double>> probedDuration(std::shared_ptr<MediaTools> to
 
 AiHubTabNetwork AiHubTabNetwork::process()
 {
-    return {hubServices, &RoutingHttpClient::shared(), &PictureSourceLoader::shared()};
+    return {[] { return hubServices(AppServices::current().users()); }, &RoutingHttpClient::shared(),
+        &PictureSourceLoader::shared()};
 }
 
 namespace aiHubPages {

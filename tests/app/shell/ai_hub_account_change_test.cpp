@@ -79,10 +79,10 @@ protected:
         AiHubTabNetwork network;
         network.makeServices = [this] {
             auto made = std::make_shared<AiHubServices>();
-            made->users = userServiceOver(userWire);
-            made->assistant = std::make_unique<AiAssistantService>(
-                AiAssistantService::Context {{api, region, deviceIds, clock}, preferences, &tokens},
-                std::make_unique<SharedHttpClient>(wire), made->users.get());
+            made->users = hubUsers.get();
+            made->assistant
+                = std::make_unique<AiAssistantService>(AiAssistantService::Context {{api, region, deviceIds, clock}},
+                    chainOver(std::make_unique<SharedHttpClient>(wire)), *made->users);
             return made;
         };
         network.imageDownloads = &wire;
@@ -130,6 +130,8 @@ protected:
 
     QTemporaryDir scratch;
     FakeHttpClient userWire;
+    // The owner's user service, which the hub borrows.
+    std::unique_ptr<UserService> hubUsers = userServiceOver(userWire);
     FakeHttpClient wire;
     RecogniserHost recogniser;
     VoiceAudioHost audio;

@@ -46,10 +46,10 @@ protected:
         AiHubTabNetwork made;
         made.makeServices = [this] {
             auto services = std::make_shared<AiHubServices>();
-            services->users = userServiceOver(userWire);
-            services->assistant = std::make_unique<AiAssistantService>(
-                AiAssistantService::Context {{api, region, deviceIds, clock}, preferences, &tokens},
-                std::make_unique<SharedHttpClient>(wire), services->users.get());
+            services->users = hubUsers.get();
+            services->assistant
+                = std::make_unique<AiAssistantService>(AiAssistantService::Context {{api, region, deviceIds, clock}},
+                    chainOver(std::make_unique<SharedHttpClient>(wire)), *services->users);
             return services;
         };
         made.imageDownloads = &wire;
@@ -85,6 +85,8 @@ protected:
     QTemporaryDir scratch;
     FakeVoiceInput voice {clock, scratch.filePath(u"ai_voice_notes"_s)};
     FakeHttpClient userWire;
+    // The owner's user service, which the hub borrows.
+    std::unique_ptr<UserService> hubUsers = userServiceOver(userWire);
     FakeHttpClient wire;
     FakeFileDialogs dialogs;
 };

@@ -97,9 +97,10 @@ protected:
         interests = std::make_shared<HomeInterestService>(preferences, clock);
         owner.provide(interests);
         owner.provide(std::make_shared<RecommendationService>(
-            RecommendationService::Context {routing, preferences, &tokens, users.get(), interests.get(), {}}, over()));
+            RecommendationService::Context {routing, preferences, &tokens, users.get(), interests.get(), {}},
+            chainOver(over())));
         journey = std::make_shared<ReaderJourneyService>(
-            ReaderJourneyService::Context {routing, preferences, &tokens}, users.get(), over());
+            ReaderJourneyService::Context {routing, preferences, &tokens}, *users, chainOver(over()));
         owner.provide(journey);
         // No support folder: the shipped books are never placed, so a book hit is not on the device, whichever test
         // ran first in the process's library.
@@ -112,10 +113,10 @@ protected:
         owner.provide(std::make_shared<BookRemoteApi>(BookRemoteApi::Context {routing, &tokens}, over()));
         owner.provide(std::make_shared<CourseService>(CourseService::Context {routing, preferences, &tokens}, over()));
         owner.provide(std::make_shared<ArticleThumbnailCacheService>(
-            ArticleThumbnailCacheService::Context {routing, preferences, &tokens, [this] { return support.path(); }},
-            over()));
+            ArticleThumbnailCacheService::Context {routing, &tokens, [this] { return support.path(); }},
+            chainOver(over())));
         owner.provide(
-            std::make_shared<AiAssistantService>(AiAssistantService::Context {routing, preferences, &tokens}, over()));
+            std::make_shared<AiAssistantService>(AiAssistantService::Context {routing}, chainOver(over()), *users));
         // The country is known, so the page's region check asks no outside service.
         NetworkRegionState &process = NetworkRegionState::process();
         process.countryCode = u"KZ"_s;

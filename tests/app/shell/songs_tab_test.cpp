@@ -32,7 +32,7 @@ protected:
         owner.provide(users);
         owner.provide(std::make_shared<RecommendationService>(
             RecommendationService::Context {routing, preferences, &tokens, users.get(), &interests, {}},
-            std::make_unique<SharedHttpClient>(wire)));
+            chainOver(std::make_unique<SharedHttpClient>(wire))));
         wire.answer("POST", u"/api/recommendations/events"_s, FakeHttpAnswer::json("{}"));
         signIn(24h);
     }

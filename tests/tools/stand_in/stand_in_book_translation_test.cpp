@@ -25,10 +25,7 @@ ApiSettings settingsOf(const BackendStandIn &backEnd)
 // The book translation client against the stand-in's workflow, over the platform's HTTP client.
 class StandInBookTranslationTest : public testing::Test {
 protected:
-    StandInBookTranslationTest()
-    {
-        workflow.serve(backEnd);
-    }
+    StandInBookTranslationTest() { workflow.serve(backEnd); }
 
     template<typename T>
     T run(QCoro::Task<T> task)
@@ -47,8 +44,8 @@ protected:
     std::unique_ptr<UserService> users = session.userServiceOver(userWire);
     AiBookTranslationService service {*users,
         AiBookTranslationService::Context {
-            {session.api, session.region, session.deviceIds, session.clock}, session.preferences, &session.tokens},
-        std::make_unique<SharedHttpClient>(wire), std::make_unique<SharedHttpClient>(catalogue)};
+            {session.api, session.region, session.deviceIds, session.clock}, &session.tokens},
+        session.chainOver(std::make_unique<SharedHttpClient>(wire)), std::make_unique<SharedHttpClient>(catalogue)};
 };
 
 TEST_F(StandInBookTranslationTest, ABookFoundThereIsTranslatedStepByStep)

@@ -52,13 +52,13 @@ protected:
     AiHubBooksTest()
     {
         auto services = std::make_shared<AiHubServices>();
-        services->users = userServiceOver(userWire);
-        services->assistant = std::make_unique<AiAssistantService>(
-            AiAssistantService::Context {{api, region, deviceIds, clock}, preferences, &tokens},
-            std::make_unique<SharedHttpClient>(assistantWire), services->users.get());
+        services->users = hubUsers.get();
+        services->assistant
+            = std::make_unique<AiAssistantService>(AiAssistantService::Context {{api, region, deviceIds, clock}},
+                chainOver(std::make_unique<SharedHttpClient>(assistantWire)), *services->users);
         services->books = std::make_unique<AiBookTranslationService>(*services->users,
-            AiBookTranslationService::Context {{api, region, deviceIds, clock}, preferences, &tokens},
-            std::make_unique<SharedHttpClient>(wire), std::make_unique<SharedHttpClient>(catalogueWire));
+            AiBookTranslationService::Context {{api, region, deviceIds, clock}, &tokens},
+            chainOver(std::make_unique<SharedHttpClient>(wire)), std::make_unique<SharedHttpClient>(catalogueWire));
         AiHubController::Dependencies deps;
         deps.clock = &clock;
         deps.services = services;
@@ -89,6 +89,8 @@ protected:
     }
 
     FakeHttpClient userWire;
+    // The owner's user service, which the hub borrows.
+    std::unique_ptr<UserService> hubUsers = userServiceOver(userWire);
     FakeHttpClient assistantWire;
     FakeHttpClient wire;
     FakeHttpClient catalogueWire;

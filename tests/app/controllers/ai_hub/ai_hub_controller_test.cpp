@@ -92,13 +92,13 @@ protected:
     AiHubController &make()
     {
         auto services = std::make_shared<AiHubServices>();
-        services->users = userServiceOver(userWire);
-        services->assistant = std::make_unique<AiAssistantService>(
-            AiAssistantService::Context {{api, region, deviceIds, clock}, preferences, &tokens},
-            std::make_unique<SharedHttpClient>(wire), services->users.get());
+        services->users = hubUsers.get();
+        services->assistant
+            = std::make_unique<AiAssistantService>(AiAssistantService::Context {{api, region, deviceIds, clock}},
+                chainOver(std::make_unique<SharedHttpClient>(wire)), *services->users);
         services->images = std::make_unique<AiImageService>(*services->users,
-            AiImageService::Context {{api, region, deviceIds, clock}, preferences, &tokens},
-            std::make_unique<SharedHttpClient>(wire));
+            AiImageService::Context {{api, region, deviceIds, clock}},
+            chainOver(std::make_unique<SharedHttpClient>(wire)));
         services->convertToKazakh = [this](QString text) -> QCoro::Task<QString> {
             converted.append(text);
             co_return u"қазақша"_s;
@@ -170,6 +170,8 @@ protected:
     QByteArray m_savedConfig;
     QString home;
     FakeHttpClient userWire;
+    // The owner's user service, which the hub borrows.
+    std::unique_ptr<UserService> hubUsers = userServiceOver(userWire);
     FakeHttpClient wire;
     FakeHttpClient imageWire;
     GalleryExportService downloads {clock};

@@ -82,10 +82,10 @@ protected:
     QWidget *makeHub(HomePage::AiHubTabInputs inputs)
     {
         auto services = std::make_shared<AiHubServices>();
-        services->users = userServiceOver(userWire);
-        services->assistant = std::make_unique<AiAssistantService>(
-            AiAssistantService::Context {{api, region, deviceIds, clock}, preferences, &tokens},
-            std::make_unique<SharedHttpClient>(wire), services->users.get());
+        services->users = hubUsers.get();
+        services->assistant
+            = std::make_unique<AiAssistantService>(AiAssistantService::Context {{api, region, deviceIds, clock}},
+                chainOver(std::make_unique<SharedHttpClient>(wire)), *services->users);
         AiHubScreen::Parts parts;
         parts.hub.clock = &clock;
         parts.hub.services = services;
@@ -180,6 +180,8 @@ protected:
     QTemporaryDir scratch;
     FakeVoiceInput voice {clock, scratch.filePath(u"ai_voice_notes"_s)};
     FakeHttpClient userWire;
+    // The owner's user service, which the hub borrows.
+    std::unique_ptr<UserService> hubUsers = userServiceOver(userWire);
     FakeHttpClient wire;
     QPointer<AiHubScreen> made;
     QString siteOrigin = u"https://zelmora.example"_s;

@@ -44,6 +44,8 @@ ArticleModel article(const QString &id, const QString &family)
 
 struct Fixture {
     SessionStandIn session;
+    FakeHttpClient userWire;
+    std::unique_ptr<UserService> users = session.userServiceOver(userWire);
     FakeClock clock {kMarch5};
     std::shared_ptr<KvStore> store = session.preferences;
     QStringList opened;
@@ -63,9 +65,8 @@ struct Fixture {
             // Today's reasons are stored, so the assistant is never asked.
             services.daily = std::make_shared<DailyDiscoveryService>(store,
                 std::make_shared<AiAssistantService>(
-                    AiAssistantService::Context {{session.api, session.region, session.deviceIds, session.clock},
-                        session.preferences, &session.tokens},
-                    std::make_unique<FakeHttpClient>()));
+                    AiAssistantService::Context {{session.api, session.region, session.deviceIds, session.clock}},
+                    session.chainOver(std::make_unique<FakeHttpClient>()), *users));
         }
         auto view = std::make_unique<HomeDiscoveryView>(clock, services, actions, std::move(inputs));
         view->resize(600, 900);

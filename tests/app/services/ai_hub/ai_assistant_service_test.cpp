@@ -24,8 +24,8 @@ class AiAssistantServiceTest : public testing::Test, public SessionStandIn {
 protected:
     AiAssistantServiceTest()
         : users(userServiceOver(userWire))
-        , service(AiAssistantService::Context {{api, region, deviceIds, clock}, preferences, &tokens},
-              std::make_unique<SharedHttpClient>(wire), users.get())
+        , service(AiAssistantService::Context {{api, region, deviceIds, clock}},
+              chainOver(std::make_unique<SharedHttpClient>(wire)), *users)
     {
     }
 

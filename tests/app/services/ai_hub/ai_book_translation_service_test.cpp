@@ -36,8 +36,8 @@ class AiBookTranslationServiceTest : public testing::Test, public SessionStandIn
 protected:
     AiBookTranslationServiceTest()
         : users(userServiceOver(userWire))
-        , service(*users, AiBookTranslationService::Context {{api, region, deviceIds, clock}, preferences, &tokens},
-              std::make_unique<SharedHttpClient>(wire), std::make_unique<SharedHttpClient>(catalogueWire))
+        , service(*users, AiBookTranslationService::Context {{api, region, deviceIds, clock}, &tokens},
+              chainOver(std::make_unique<SharedHttpClient>(wire)), std::make_unique<SharedHttpClient>(catalogueWire))
     {
     }
 
@@ -140,9 +140,8 @@ TEST_F(AiBookTranslationServiceTest, JobListsAreReadFromEveryShapeAndDeduplicate
 
     wire.answer("GET", kJobsPath,
         jsonAnswer({{"jobs",
-            {{{"id", "AB-1"}, {"title", "old"}, {"updatedAt", "2025-01-01T00:00:00Z"}},
-                {{"translatedBookId", "only"}}, "text entry",
-                {{"id", "ab-1"}, {"title", "new"}, {"updatedAt", "2025-01-02T00:00:00Z"}},
+            {{{"id", "AB-1"}, {"title", "old"}, {"updatedAt", "2025-01-01T00:00:00Z"}}, {{"translatedBookId", "only"}},
+                "text entry", {{"id", "ab-1"}, {"title", "new"}, {"updatedAt", "2025-01-02T00:00:00Z"}},
                 {{"title", "undated"}}}}}));
     jobs = run(service.fetchJobs());
     ASSERT_EQ(jobs.size(), 2);
@@ -231,8 +230,8 @@ TEST_F(AiBookTranslationServiceTest, ListsAreReadNoFurtherThanTheirFirstHundredE
 
 TEST_F(AiBookTranslationServiceTest, StartWithNothingChosenSendsNothing)
 {
-    EXPECT_EQ(startOutcome(u"  "_s, u"Терминдерді сақта"_s, std::nullopt),
-        u"Алдымен кітапты таңдаңыз не қолмен жазыңыз"_s);
+    EXPECT_EQ(
+        startOutcome(u"  "_s, u"Терминдерді сақта"_s, std::nullopt), u"Алдымен кітапты таңдаңыз не қолмен жазыңыз"_s);
     EXPECT_TRUE(wire.requests().empty());
 }
 

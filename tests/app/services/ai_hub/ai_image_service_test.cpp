@@ -18,8 +18,8 @@ class AiImageServiceTest : public testing::Test, public SessionStandIn {
 protected:
     AiImageServiceTest()
         : users(userServiceOver(userWire))
-        , service(*users, AiImageService::Context {{api, region, deviceIds, clock}, preferences, &tokens},
-              std::make_unique<SharedHttpClient>(wire))
+        , service(*users, AiImageService::Context {{api, region, deviceIds, clock}},
+              chainOver(std::make_unique<SharedHttpClient>(wire)))
     {
     }
 

@@ -23,7 +23,7 @@ protected:
     {
         const RoutingHttpClient::Context routing {session.api, session.region, session.deviceIds, session.clock};
         return std::make_unique<ArticleAiService>(
-            ArticleAiService::Context {routing, session.preferences, &session.tokens}, transport());
+            ArticleAiService::Context {routing, &session.tokens}, session.chainOver(transport()));
     }
 
     // The failure's class and text, or "ok".
@@ -208,9 +208,9 @@ TEST(ArticleAiServiceTime, ASilentAttemptEndsTheWalkAtItsLimit)
 {
     SessionStandIn session;
     FakeHttpClient wire;
-    ArticleAiService service(ArticleAiService::Context {{session.api, session.region, session.deviceIds, session.clock},
-                                 session.preferences, &session.tokens},
-        std::make_unique<SharedHttpClient>(wire));
+    ArticleAiService service(
+        ArticleAiService::Context {{session.api, session.region, session.deviceIds, session.clock}, &session.tokens},
+        session.chainOver(std::make_unique<SharedHttpClient>(wire)));
     FakeHttpAnswer silent = FakeHttpAnswer::json("{}");
     silent.held = true;
     wire.answer("POST", kRunNow, silent);

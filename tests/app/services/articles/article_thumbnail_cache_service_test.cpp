@@ -78,8 +78,8 @@ protected:
         const QString support = m_support.path();
         service = std::make_unique<ArticleThumbnailCacheService>(
             ArticleThumbnailCacheService::Context {
-                {api, region, deviceIds, clock}, preferences, &tokens, [support] { return support; }},
-            std::make_unique<TimedRecorder>(std::move(wire), clock, requestTimes));
+                {api, region, deviceIds, clock}, &tokens, [support] { return support; }},
+            chainOver(std::make_unique<TimedRecorder>(std::move(wire), clock, requestTimes)));
     }
     ~ArticleThumbnailCache() override { ApiSettings::install(m_previousSettings); }
 

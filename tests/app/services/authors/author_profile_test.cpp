@@ -50,11 +50,12 @@ protected:
     std::unique_ptr<AuthorService> makeService(std::optional<QString> country = u"KZ"_s)
     {
         AuthorService::Context context {
-            {session.api, session.region, session.deviceIds, session.clock}, session.preferences, &session.tokens};
+            {session.api, session.region, session.deviceIds, session.clock}, &session.tokens};
         context.detectCountry = [country] { return countryAnswer(country); };
         context.encyclopediaBaseUrl = u"https://kk.encyclopedia.test"_s;
         context.fetchArticlesByAuthor = [this](QString) { return articlesAnswer(articles, articlesFail); };
-        return std::make_unique<AuthorService>(std::move(context), std::make_unique<SharedHttpClient>(fake));
+        return std::make_unique<AuthorService>(
+            std::move(context), session.chainOver(std::make_unique<SharedHttpClient>(fake)));
     }
 
     AuthorProfileResponse profileOf(AuthorService &service, const QString &name, bool force = false)

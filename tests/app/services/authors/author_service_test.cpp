@@ -61,11 +61,12 @@ protected:
         std::unique_ptr<HttpClient> client = nullptr, QString encyclopedia = u"https://"_s + kGeoHost)
     {
         AuthorService::Context context {
-            {session.api, session.region, session.deviceIds, session.clock}, session.preferences, &session.tokens};
+            {session.api, session.region, session.deviceIds, session.clock}, &session.tokens};
         context.detectCountry = [country] { return answerCountry(country); };
         // The stand-in answers under the geo host too; it stands for the encyclopedia here.
         context.encyclopediaBaseUrl = encyclopedia;
-        return std::make_unique<AuthorService>(std::move(context), client ? std::move(client) : transport());
+        return std::make_unique<AuthorService>(
+            std::move(context), session.chainOver(client ? std::move(client) : transport()));
     }
 };
 

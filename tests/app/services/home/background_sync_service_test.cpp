@@ -421,7 +421,7 @@ protected:
         parts.recommendations
             = std::make_unique<RecommendationService>(RecommendationService::Context {routing, session.preferences,
                                                           &session.tokens, parts.articleUser.get(), &interests, {}},
-                transport());
+                session.chainOver(transport()));
         parts.sliders = std::make_unique<SliderService>(routing, transport());
         return std::make_unique<ProcessBackgroundSyncServices>(std::move(parts));
     }

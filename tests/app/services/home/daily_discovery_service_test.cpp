@@ -57,7 +57,7 @@ protected:
         auto wire = std::make_unique<QtHttpClient>(standIn.clientOptions());
         m_wire = wire.get();
         auto assistant = std::make_shared<AiAssistantService>(
-            AiAssistantService::Context {{api, region, deviceIds, clock}, preferences, &tokens}, std::move(wire));
+            AiAssistantService::Context {{api, region, deviceIds, clock}}, chainOver(std::move(wire)), *users);
         service = std::make_unique<DailyDiscoveryService>(preferences, assistant);
     }
     DailyDiscoveryCopy load(const QList<DailyDiscoveryCandidate> &list, const QDateTime &time)
@@ -69,6 +69,8 @@ protected:
     std::size_t asks() const { return standIn.requests("POST", kArticle).size(); }
 
     const QDateTime today {QDate(2025, 3, 5), QTime(10, 0)};
+    QtHttpClient userWire {standIn.clientOptions()};
+    std::unique_ptr<UserService> users = userServiceOver(userWire);
     std::unique_ptr<DailyDiscoveryService> service;
 
 private:

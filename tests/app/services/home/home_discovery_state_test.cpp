@@ -6,6 +6,7 @@
 #include "app/storage/memory_store.h"
 #include "app/utils/async/clock.h"
 #include "tests/support/fake_clock.h"
+#include "tests/support/fake_http_client.h"
 #include "tests/support/qstring_printer.h"
 #include "tests/support/run_task.h"
 #include "tests/support/session_stand_in.h"
@@ -234,10 +235,11 @@ TEST(HomeDiscoveryState, TheDailyCopyFollowsTheOwnerThroughTheQueue)
             fixture.store->setString(
                 u"discovery.daily.v1.books."_s + owner, QString::fromUtf8(QJsonDocument(record).toJson())));
     }
+    FakeHttpClient userWire;
+    const std::unique_ptr<UserService> users = session.userServiceOver(userWire);
     auto assistant = std::make_shared<AiAssistantService>(
-        AiAssistantService::Context {
-            {session.api, session.region, session.deviceIds, session.clock}, session.preferences, &session.tokens},
-        std::make_unique<QtHttpClient>());
+        AiAssistantService::Context {{session.api, session.region, session.deviceIds, session.clock}},
+        session.chainOver(std::make_unique<QtHttpClient>()), *users);
     QStringList queued;
     std::vector<std::function<QCoro::Task<>()>> held;
     bool runAtOnce = true;

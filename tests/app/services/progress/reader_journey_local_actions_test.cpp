@@ -17,8 +17,8 @@ class ReaderJourneyLocal : public testing::Test, public SessionStandIn {
 protected:
     ReaderJourneyLocal()
         : user(userServiceOver(http))
-        , service(ReaderJourneyService::Context {{api, region, deviceIds, clock}, store, &tokens}, user.get(),
-              std::make_unique<SharedHttpClient>(http))
+        , service(ReaderJourneyService::Context {{api, region, deviceIds, clock}, store, &tokens}, *user,
+              chainOver(std::make_unique<SharedHttpClient>(http)))
         , m_listening(service.localActionsChanged().listen([this](const std::monostate &) { ++changes; }))
     {
     }

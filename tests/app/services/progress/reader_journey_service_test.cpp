@@ -36,8 +36,8 @@ protected:
         auto wire = std::make_unique<QtHttpClient>(standIn.clientOptions());
         m_wire = wire.get();
         service = std::make_unique<ReaderJourneyService>(
-            ReaderJourneyService::Context {{api, region, deviceIds, clock}, preferences, &tokens}, user.get(),
-            std::move(wire));
+            ReaderJourneyService::Context {{api, region, deviceIds, clock}, preferences, &tokens}, *user,
+            chainOver(std::move(wire)));
     }
 
     // heldAtServer: how many of the requests under way the server holds on purpose.

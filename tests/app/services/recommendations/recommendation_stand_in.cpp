@@ -20,7 +20,7 @@ RecommendationStandIn::RecommendationStandIn()
     RecommendationService::Context context {{api, region, deviceIds, clock}, preferences, &tokens, m_users.get(),
         &interests,
         [this](const std::optional<QString> &, const QString &title) { return summaryTitles.contains(title); }};
-    service = std::make_unique<RecommendationService>(std::move(context), std::move(wire));
+    service = std::make_unique<RecommendationService>(std::move(context), chainOver(std::move(wire)));
     runTask(clock, interests.ensureLoaded());
 }
 

@@ -54,9 +54,10 @@ protected:
         owner.provide(articles);
         owner.provide(interests);
         owner.provide(std::make_shared<RecommendationService>(
-            RecommendationService::Context {routing, preferences, &tokens, users.get(), interests.get(), {}}, over()));
+            RecommendationService::Context {routing, preferences, &tokens, users.get(), interests.get(), {}},
+            chainOver(over())));
         owner.provide(std::make_shared<ReaderJourneyService>(
-            ReaderJourneyService::Context {routing, preferences, &tokens}, users.get(), over()));
+            ReaderJourneyService::Context {routing, preferences, &tokens}, *users, chainOver(over())));
         owner.provide(std::make_shared<DailyReadingGoalService>(preferences, clock, noToken));
         owner.provide(std::make_shared<OfflineSnapshotService>(
             OfflineSnapshotService::Context {.clock = &clock, .preferences = preferences}));

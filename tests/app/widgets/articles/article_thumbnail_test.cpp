@@ -42,8 +42,8 @@ protected:
         const QString support = m_support.path();
         cache = std::make_unique<ArticleThumbnailCacheService>(
             ArticleThumbnailCacheService::Context {
-                {api, region, deviceIds, clock}, preferences, &tokens, [support] { return support; }},
-            std::make_unique<SharedHttpClient>(network));
+                {api, region, deviceIds, clock}, &tokens, [support] { return support; }},
+            chainOver(std::make_unique<SharedHttpClient>(network)));
         const QString assets = m_assets.path();
         loader = std::make_unique<PictureSourceLoader>(network, clock, [assets](const QString &key) {
             const QString file = assets + u'/' + key;
