@@ -108,11 +108,6 @@ ArticleService &AppServices::articles()
     return ArticleService::instance();
 }
 
-AuthorService &AppServices::authors()
-{
-    return AuthorService::instance();
-}
-
 BookService &AppServices::books()
 {
     return BookService::instance();
@@ -135,12 +130,16 @@ CourseService &AppServices::courses()
 
 ErrorReportingService &AppServices::errorReports()
 {
-    return ErrorReportingService::instance();
+    return registry().get<ErrorReportingService>([] { return std::make_shared<ErrorReportingService>(); });
 }
 
 MediaProgressService &AppServices::mediaProgress()
 {
-    return MediaProgressService::instance();
+    // On the process's clock, which outlives every service.
+    return registry().get<MediaProgressService>([] {
+        return std::make_shared<MediaProgressService>(
+            MediaProgressService::Dependencies {nullptr, RoutingHttpClient::Context::process().clock});
+    });
 }
 
 RecommendationService &AppServices::recommendations()
@@ -246,12 +245,6 @@ BookService &BookService::instance()
     return ServiceRegistry::current().get<BookService>([] { return std::make_shared<BookService>(); });
 }
 
-ErrorReportingService &ErrorReportingService::instance()
-{
-    return ServiceRegistry::current().get<ErrorReportingService>(
-        [] { return std::make_shared<ErrorReportingService>(); });
-}
-
 CourseService &CourseService::instance()
 {
     // Over the owner's chain and user service, which therefore end after it.
@@ -263,9 +256,9 @@ CourseService &CourseService::instance()
     });
 }
 
-ArticleAiService &ArticleAiService::instance()
+ArticleAiService &AppServices::articleAi()
 {
-    return ServiceRegistry::current().get<ArticleAiService>([] { return std::make_shared<ArticleAiService>(); });
+    return registry().get<ArticleAiService>([] { return std::make_shared<ArticleAiService>(); });
 }
 
 AiAssistantService &AiAssistantService::instance()
@@ -283,9 +276,9 @@ BookRepository::Context BookRepository::Context::process()
     return Context {RoutingHttpClient::Context::process()};
 }
 
-BookRemoteApi &BookRemoteApi::instance()
+BookRemoteApi &AppServices::bookRemote()
 {
-    return ServiceRegistry::current().get<BookRemoteApi>([] { return std::make_shared<BookRemoteApi>(); });
+    return registry().get<BookRemoteApi>([] { return std::make_shared<BookRemoteApi>(); });
 }
 
 SliderService &SliderService::instance()
@@ -299,15 +292,6 @@ OfflineSnapshotService &OfflineSnapshotService::instance()
     return ServiceRegistry::current().get<OfflineSnapshotService>([] {
         return std::make_shared<OfflineSnapshotService>(OfflineSnapshotService::Context {
             .clock = &RoutingHttpClient::Context::process().clock, .preferences = nullptr});
-    });
-}
-
-MediaProgressService &MediaProgressService::instance()
-{
-    // On the process's clock, which outlives every service.
-    return ServiceRegistry::current().get<MediaProgressService>([] {
-        return std::make_shared<MediaProgressService>(
-            MediaProgressService::Dependencies {nullptr, RoutingHttpClient::Context::process().clock});
     });
 }
 

@@ -59,15 +59,15 @@ MediaStreamRelay &MediaStreamRelay::instance()
 ZelmoraTtsModelAccess &ZelmoraTtsModelAccess::process()
 {
     return ServiceRegistry::current().get<ZelmoraTtsModelAccess>([] {
-        return std::shared_ptr<ZelmoraTtsModelAccess>(ZelmoraTtsModelAccess::over(ZelmoraTtsModelService::instance()));
+        return std::shared_ptr<ZelmoraTtsModelAccess>(ZelmoraTtsModelAccess::over(AppServices::current().ttsModels()));
     });
 }
 
 ZelmoraTtsBookReader::Dependencies ZelmoraTtsBookReader::Dependencies::process(Clock &clock)
 {
     return Dependencies {.models = ZelmoraTtsModelAccess::process(),
-        .runtime = ZelmoraTtsRuntime::instance(),
-        .voices = ZelmoraTtsVoicePreferences::instance(),
+        .runtime = AppServices::current().ttsRuntime(),
+        .voices = AppServices::current().ttsVoices(),
         .clock = clock,
         .makePlayer = QtAudioPlayer::factory(),
         .tempRoot = [] { return privateTempDir(); },
@@ -80,11 +80,11 @@ WordListener::Dependencies processWordListenerDependencies(Clock &clock)
     return wordListenerDependencies(DownloadManager::instance(), clock, QtAudioPlayer::factory(), getSupportPathOrNull);
 }
 
-UnifiedModelUpdaterService &UnifiedModelUpdaterService::instance()
+UnifiedModelUpdaterService &AppServices::modelUpdater()
 {
-    return ServiceRegistry::current().get<UnifiedModelUpdaterService>([] {
+    return registry().get<UnifiedModelUpdaterService>([] {
         return std::make_shared<UnifiedModelUpdaterService>(
-            [](CancellationToken stop) { return ZelmoraTtsModelService::instance().syncOnForeground(std::move(stop)); },
+            [](CancellationToken stop) { return AppServices::current().ttsModels().syncOnForeground(std::move(stop)); },
             [](CancellationToken stop) {
                 return AiSecretaryModelService::instance().checkForUpdates(std::move(stop));
             });
@@ -93,9 +93,9 @@ UnifiedModelUpdaterService &UnifiedModelUpdaterService::instance()
 
 // Authors, recommendations and the reading journey.
 
-AuthorService &AuthorService::instance()
+AuthorService &AppServices::authors()
 {
-    return ServiceRegistry::current().get<AuthorService>([] { return std::make_shared<AuthorService>(); });
+    return registry().get<AuthorService>([] { return std::make_shared<AuthorService>(); });
 }
 
 RecommendationService &RecommendationService::instance()
@@ -116,7 +116,7 @@ UpdateInstaller::Context UpdateInstaller::Context::process()
 {
     return Context {
         ApiConfig::instance(),
-        [](QString url) { return ServerSelector::instance().selectFastestDownload(std::move(url)); },
+        [](QString url) { return AppServices::current().serverSelector().selectFastestDownload(std::move(url)); },
         [] {
             HttpClientOptions options = HttpClientOptions::processDefaults();
             options.connectTimeout = UpdateInstaller::kConnectTimeout;
@@ -135,9 +135,9 @@ UpdateInstaller::Context UpdateInstaller::Context::process()
     };
 }
 
-UpdateInstaller &UpdateInstaller::instance()
+UpdateInstaller &AppServices::updateInstaller()
 {
-    return ServiceRegistry::current().get<UpdateInstaller>([] {
+    return registry().get<UpdateInstaller>([] {
 #ifdef Q_OS_MACOS
         return std::make_shared<MacosUpdateInstaller>(UpdateInstaller::Context::process());
 #else
@@ -146,16 +146,16 @@ UpdateInstaller &UpdateInstaller::instance()
     });
 }
 
-BackgroundUpdateService &BackgroundUpdateService::instance()
+BackgroundUpdateService &AppServices::backgroundUpdates()
 {
-    return ServiceRegistry::current().get<BackgroundUpdateService>(
-        [] { return std::make_shared<BackgroundUpdateService>(UpdateService::instance()); });
+    return registry().get<BackgroundUpdateService>(
+        [this] { return std::make_shared<BackgroundUpdateService>(updates()); });
 }
 
 // The storage notice: what the key-value store found at start-up, read by the shell's banner to the end of the
 // process.
 
-StorageNotice &StorageNotice::instance()
+StorageNotice &AppServices::storageNotice()
 {
     static StorageNotice notice;
     return notice;

@@ -35,8 +35,6 @@ public:
     };
 
     explicit ArticleAiService(Context context = Context::process(), std::unique_ptr<HttpClient> transport = nullptr);
-    // The application's, owned by its services' owner.
-    static ArticleAiService &instance();
     ~ArticleAiService();
     ArticleAiService(const ArticleAiService &) = delete;
     ArticleAiService &operator=(const ArticleAiService &) = delete;

@@ -182,7 +182,7 @@ void adoptRemoteVoice(const ordered_json &value)
     std::optional<QString> name;
     if (value.is_string())
         name = QString::fromStdString(value.get<std::string>());
-    QCoro::Task<> adopting = ZelmoraTtsVoicePreferences::instance().adoptRemoteChoice(name); // never throws
+    QCoro::Task<> adopting = AppServices::current().ttsVoices().adoptRemoteChoice(name); // never throws
 }
 
 } // namespace
@@ -260,7 +260,7 @@ HomeSearchController::Sources searchSources(AppServices &owner)
 {
     // The owner's services: the search closes none of them.
     ArticleService *articles = &owner.articles();
-    BookRemoteApi *books = &BookRemoteApi::instance();
+    BookRemoteApi *books = &owner.bookRemote();
     CourseService *courses = &owner.courses();
     HomeSearchController::Sources sources;
     sources.localBooks = [] { return BookLocalDb::instance().getBooks(); };
@@ -318,7 +318,7 @@ HomeUpdateController::Actions updateActions(BackgroundUpdateService &background,
 
 DesktopUpdateLaunch::Steps desktopUpdateSteps()
 {
-    UpdateInstaller &installer = UpdateInstaller::instance();
+    UpdateInstaller &installer = AppServices::current().updateInstaller();
     return DesktopUpdateLaunch::Steps {
         [&installer](UpdateInfo info, std::function<void(double)> progress) {
             return installer.download(std::move(info), std::move(progress));
@@ -341,9 +341,9 @@ SettingsController::Dependencies settingsDependencies(Clock &clock)
 HomePage::Services rootServices(AppServices &owner)
 {
     AppServices *services = &owner;
-    return HomePage::Services {.updates = updateActions(BackgroundUpdateService::instance(), UpdateService::instance()),
+    return HomePage::Services {.updates = updateActions(owner.backgroundUpdates(), owner.updates()),
         .desktopUpdate = desktopUpdateSteps(),
-        .support = &SupportNotificationService::instance,
+        .support = [services]() -> SupportNotificationService & { return services->supportNotifications(); },
         .officialContact = [] { return std::make_unique<OfficialContactService>(); },
         .profile = [services] { return profilePages::profileSources(*services); },
         .home = [services] { return homePageDependencies(*services); },

@@ -221,12 +221,12 @@ QCoro::Task<> ProcessBookshelfBackend::retryBookImages(BookModel book, QString b
 
 QCoro::Task<std::optional<ImageCacheStats>> ProcessBookshelfBackend::imageCacheStats()
 {
-    return ImageCacheManager::instance().getCacheStats();
+    return AppServices::current().imageCache().getCacheStats();
 }
 
 QCoro::Task<> ProcessBookshelfBackend::clearImageCache()
 {
-    return ImageCacheManager::instance().clearAllCache();
+    return AppServices::current().imageCache().clearAllCache();
 }
 
 QCoro::Task<bool> ProcessBookshelfBackend::ensureGalleryPermission()

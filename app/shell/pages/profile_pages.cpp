@@ -39,7 +39,7 @@ struct ProfileOwnedServices {
     BookService &books;
     CourseService &courses;
     MediaProgressService &media;
-    ArticleAiService &ai = ArticleAiService::instance();
+    ArticleAiService &ai = AppServices::current().articleAi();
     ProfileService profile;
     ProfileBookRemoval removal {books, BookLocalDb::instance(), &ReaderJourneyService::instance()};
 };
@@ -137,7 +137,7 @@ ProfileController::Sources profileSources(AppServices &owner)
         return std::pair(package.version, package.buildNumber);
     };
     sources.checkForUpdates = [](bool force) {
-        return UpdateService::instance().checkForUpdates({.force = force, .ignoreDismissed = true});
+        return AppServices::current().updates().checkForUpdates({.force = force, .ignoreDismissed = true});
     };
     sources.logout = [services] { return keptWhileRunning(services, services->user.logout()); };
     sources.deleteAccount = [services] { return keptWhileRunning(services, services->user.deleteAccount()); };

@@ -30,7 +30,7 @@ namespace {
 
 QCoro::Task<> refreshPopularVoices()
 {
-    QCoro::Task<std::optional<QString>> refreshing = ZelmoraTtsVoicePreferences::instance().refreshPopular();
+    QCoro::Task<std::optional<QString>> refreshing = AppServices::current().ttsVoices().refreshPopular();
     co_await std::move(refreshing);
 }
 
@@ -163,7 +163,7 @@ WordViewerReadAloudEngines readAloudEngines(Clock &clock)
 {
     Clock *processClock = &clock;
     return WordViewerReadAloudEngines {
-        .ensureRuntime = [] { static_cast<void>(ZelmoraTtsRuntime::instance()); },
+        .ensureRuntime = [] { static_cast<void>(AppServices::current().ttsRuntime()); },
         .makeDemoReader
         = [processClock](QString voice, std::chrono::milliseconds pause) -> std::unique_ptr<ReaderReadAloud> {
             auto reader = std::make_shared<ZelmoraTtsBookReader>(
