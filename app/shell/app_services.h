@@ -9,15 +9,19 @@ class ArticleService;
 class AuthorService;
 class BackgroundSyncService;
 class BackgroundUpdateService;
+class BookContinueReadingService;
 class BookRemoteApi;
 class BookRepository;
 class BookService;
 class Clock;
 class CourseService;
+class DailyReadingGoalService;
 class ErrorReportingService;
 class HttpClient;
 class ImageCacheManager;
 class MediaProgressService;
+class ReaderJourneyService;
+class ReadingReminderService;
 class RecommendationService;
 class ServerSelector;
 class StorageNotice;
@@ -89,6 +93,11 @@ public:
     // What the key-value store found at start-up, read by the shell's banner; it lives to the end of the process.
     StorageNotice &storageNotice();
     SupportNotificationService &supportNotifications();
+    // Reading progress: the daily goal, continue reading, the reader journey and the reading reminders.
+    DailyReadingGoalService &dailyGoals();
+    BookContinueReadingService &continueReading();
+    ReaderJourneyService &journey();
+    ReadingReminderService &readingReminders();
     // The speech models, the read-aloud runtime and the voice choice.
     UnifiedModelUpdaterService &modelUpdater();
     ZelmoraTtsModelService &ttsModels();

@@ -104,10 +104,9 @@ RecommendationService &RecommendationService::instance()
         [] { return std::make_shared<RecommendationService>(); });
 }
 
-ReaderJourneyService &ReaderJourneyService::instance()
+ReaderJourneyService &AppServices::journey()
 {
-    return ServiceRegistry::current().get<ReaderJourneyService>(
-        [] { return std::make_shared<ReaderJourneyService>(); });
+    return registry().get<ReaderJourneyService>([] { return std::make_shared<ReaderJourneyService>(); });
 }
 
 // Updates.

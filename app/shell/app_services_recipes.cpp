@@ -123,9 +123,9 @@ ImageDownloader::Dependencies ImageDownloader::Dependencies::process()
 
 // Progress.
 
-DailyReadingGoalService &DailyReadingGoalService::instance()
+DailyReadingGoalService &AppServices::dailyGoals()
 {
-    return ServiceRegistry::current().get<DailyReadingGoalService>([] {
+    return registry().get<DailyReadingGoalService>([] {
         return std::make_shared<DailyReadingGoalService>(
             nullptr, AppServices::current().clock(), []() -> QCoro::Task<std::optional<QString>> {
                 TokenStore *tokens = co_await TokenStore::getInstance();
@@ -134,9 +134,9 @@ DailyReadingGoalService &DailyReadingGoalService::instance()
     });
 }
 
-BookContinueReadingService &BookContinueReadingService::instance()
+BookContinueReadingService &AppServices::continueReading()
 {
-    return ServiceRegistry::current().get<BookContinueReadingService>([] {
+    return registry().get<BookContinueReadingService>([] {
         return std::make_shared<BookContinueReadingService>(
             nullptr, AppServices::current().clock(),
             []() -> QCoro::Task<QList<BookModel>> {
@@ -146,11 +146,11 @@ BookContinueReadingService &BookContinueReadingService::instance()
     });
 }
 
-ReadingReminderService &ReadingReminderService::instance()
+ReadingReminderService &AppServices::readingReminders()
 {
-    return ServiceRegistry::current().get<ReadingReminderService>([] {
-        SupportNotificationService &support = AppServices::current().supportNotifications();
-        BookContinueReadingService &reading = BookContinueReadingService::instance();
+    return registry().get<ReadingReminderService>([this] {
+        SupportNotificationService &support = supportNotifications();
+        BookContinueReadingService &reading = continueReading();
         return std::make_shared<ReadingReminderService>(
             ReadingReminderService::Dependencies {AppServices::current().clock(), nullptr,
                 [&reading](QString ownerId) { return reading.load(std::move(ownerId)); },

@@ -88,7 +88,7 @@ void addProcessRows(HomePageController::Rows &rows, const std::shared_ptr<HomeOw
         return keptWhileRunning(
             services, services->articles.fetchArticles(take, ArticleListQuery {.categorySlug = slug, .type = type}));
     };
-    rows.loadHiddenArticleIds = [] { return ReaderJourneyService::instance().loadArticleIdsHiddenFromHome(); };
+    rows.loadHiddenArticleIds = [] { return AppServices::current().journey().loadArticleIdsHiddenFromHome(); };
     rows.ensureInterestLoaded = [] { return HomeInterestService::instance().ensureLoaded(); };
     rows.localRecommendedArticleIds = [](const QList<ArticleModel> &articles, const QList<BookModel> &books,
                                           const QList<BookCategory> &categories) {
@@ -235,12 +235,12 @@ HomePageController::Dependencies homePageDependencies(AppServices &owner)
     };
     account.setInterestOwner = [](const QString &owner) { HomeInterestService::instance().setOwner(owner); };
     account.continueReadingOf
-        = [](QString ownerId) { return BookContinueReadingService::instance().load(std::move(ownerId)); };
+        = [](QString ownerId) { return AppServices::current().continueReading().load(std::move(ownerId)); };
     account.trackBookOpen = [](BookModel book, QString source) {
         return RecommendationService::instance().trackBookOpen(std::move(book), std::move(source));
     };
     deps.listenLocalActions = [](std::function<void()> onChange) {
-        return ReaderJourneyService::instance().localActionsChanged().listen(
+        return AppServices::current().journey().localActionsChanged().listen(
             [onChange = std::move(onChange)](const std::monostate &) { onChange(); });
     };
     addProcessRows(deps.rows, services);
@@ -250,7 +250,7 @@ HomePageController::Dependencies homePageDependencies(AppServices &owner)
     deps.watchHomeBooks = [] { return BookRepository::instance().watchHomeBooks(); };
     deps.watchCategories = [] { return BookRepository::instance().watchCategories(); };
     deps.listenContinueReadingChanges = [](std::function<void()> onChange) {
-        return BookContinueReadingService::instance().changes().listen(
+        return AppServices::current().continueReading().changes().listen(
             [onChange = std::move(onChange)](const std::monostate &) { onChange(); });
     };
     return deps;
@@ -349,7 +349,7 @@ HomePage::Services rootServices(AppServices &owner)
         .home = [services] { return homePageDependencies(*services); },
         .navigationSound = [] { return std::make_unique<NavigationSoundService>(QtAudioPlayer::factory()); },
         .destinations = {},
-        .readingReminders = &ReadingReminderService::instance,
+        .readingReminders = [services]() -> ReadingReminderService & { return services->readingReminders(); },
         .discovery = [services] { return discoverySources(*services); },
         .profileTab = profilePages::makeProfileTab,
         .aiTabPieces = {},

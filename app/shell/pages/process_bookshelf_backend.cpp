@@ -179,7 +179,7 @@ QCoro::Task<> ProcessBookshelfBackend::deleteBookFolder(QString bookId)
 void ProcessBookshelfBackend::toggleContentSave(QString bookId, bool enabled)
 {
     GlobalErrorHandler::startGuarded(
-        dropShelfAnswer(ReaderJourneyService::instance().toggleContentSave(std::move(bookId), u"book"_s, enabled)));
+        dropShelfAnswer(AppServices::current().journey().toggleContentSave(std::move(bookId), u"book"_s, enabled)));
 }
 
 void ProcessBookshelfBackend::trackBookOpen(BookModel book)

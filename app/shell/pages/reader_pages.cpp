@@ -21,6 +21,7 @@
 #include "app/services/reader/process_reading_place_services.h"
 #include "app/services/reader/tts_book_reader_read_aloud.h"
 #include "app/services/reader/word_listener_narration.h"
+#include "app/services/recommendations/home_interest_service.h"
 #include "app/services/server_access/account_security_client.h"
 #include "app/shell/app_services.h"
 #include "app/storage/kv_store_factory.h"
@@ -137,7 +138,15 @@ QCoro::Task<WordViewerState::Dependencies> wordViewerDependencies(AppServices &o
     co_return WordViewerState::Dependencies {
         .clock = clock,
         .store = store,
-        .services = std::make_shared<ProcessReadingPlaceServices>(),
+        .services
+        = std::make_shared<ProcessReadingPlaceServices>(ProcessReadingPlaceServices::Services {.books = *books,
+            .repository = services->repository(),
+            .goals = services->dailyGoals(),
+            .journey = services->journey(),
+            .continueReading = services->continueReading(),
+            .reminders = services->readingReminders(),
+            .interests = HomeInterestService::instance(),
+            .recommendations = services->recommendations()}),
         .editing = editing,
         .content = std::move(content),
         .loadOwnerId = loadOwnerId,
