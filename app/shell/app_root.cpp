@@ -99,7 +99,8 @@ MyApp::MyApp(Clock &clock, std::unique_ptr<SettingsController> settings, Lifecyc
                       &SupportNotificationService::didChangeAppLifecycleState);
                   support->didChangeAppLifecycleState(lifecycle->watcher()->state());
               }
-              return static_cast<QWidget *>(new StorageWarningBanner(lifecycle));
+              StorageNotice &notice = AppServices::current().storageNotice();
+              return static_cast<QWidget *>(new StorageWarningBanner(notice, lifecycle));
           };
     auto *gate = new ScriptStartupGate(clock, std::move(buildNavigator));
     auto *layout = new QVBoxLayout(this);
@@ -154,11 +155,11 @@ QCoro::Task<> cleanupOfflineArticles(ArticleCacheCleanup mode)
 AppStartup::Deferred deferredSteps()
 {
     AppStartup::Deferred steps;
-    steps.selectFastest = []() { return ServerSelector::instance().selectFastest(); };
+    steps.selectFastest = []() { return AppServices::current().serverSelector().selectFastest(); };
     steps.bootstrapBookData = []() { return OfflineSnapshotService::instance().bootstrapBookDataIfNeeded(); };
-    steps.initializeImageCache = []() { return ImageCacheManager::instance().initialize(); };
+    steps.initializeImageCache = []() { return AppServices::current().imageCache().initialize(); };
     steps.cleanupExpiredArticles = []() { return cleanupOfflineArticles(ArticleCacheCleanup::Forced); };
-    steps.startBackgroundSync = []() { zone().start(BackgroundSyncService::instance().initialize()); };
+    steps.startBackgroundSync = []() { zone().start(AppServices::current().backgroundSync().initialize()); };
     steps.requestStoragePermissions = []() { return StartupPermissionService::requestStoragePermissionsIfNeeded(); };
     return steps;
 }
@@ -175,7 +176,7 @@ QCoro::Task<> refreshRegionDefault(QPointer<SettingsController> settings)
 QCoro::Task<> runModelUpdater()
 {
     try {
-        QCoro::Task<> checks = UnifiedModelUpdaterService::instance().start();
+        QCoro::Task<> checks = AppServices::current().modelUpdater().start();
         co_await std::move(checks);
     } catch (const std::exception &) {
     }
@@ -184,7 +185,7 @@ QCoro::Task<> runModelUpdater()
 // The cache health check: the image cache kept under its cap, and its size in the debug log.
 QCoro::Task<> checkImageCache()
 {
-    ImageCacheManager &cache = ImageCacheManager::instance();
+    ImageCacheManager &cache = AppServices::current().imageCache();
     QCoro::Task<> cleaning = cache.checkAndCleanCache();
     co_await std::move(cleaning);
     QCoro::Task<qint64> measuring = cache.getCacheSize();
@@ -223,8 +224,8 @@ LifecycleMaintenance::Hooks lifecycleHooks(QPointer<SettingsController> settings
 {
     LifecycleMaintenance::Hooks hooks;
     hooks.startUpdater = []() { zone().start(runModelUpdater()); };
-    hooks.stopUpdater = []() { UnifiedModelUpdaterService::instance().stop(); };
-    hooks.selectFastest = []() { return ServerSelector::instance().selectFastest(); };
+    hooks.stopUpdater = []() { AppServices::current().modelUpdater().stop(); };
+    hooks.selectFastest = []() { return AppServices::current().serverSelector().selectFastest(); };
     hooks.refreshRegionDefault = [settings]() { return refreshRegionDefault(settings); };
     hooks.cleanupExpiredArticles = []() { return cleanupOfflineArticles(ArticleCacheCleanup::IfDue); };
     hooks.checkImageCache = []() { return checkImageCache(); };
@@ -273,7 +274,7 @@ QCoro::Task<> mount(Launch launch)
     // The picture files' keeper, made once here and handed out by instance() to cards and the offline cache.
     ArticleThumbnailCacheService::instance();
     // The author service that every author circles section and profile shares.
-    AuthorService::instance();
+    AppServices::current().authors();
     bindInterestOwner();
     // A downloaded in-book picture opens full screen in the viewer.
     FullScreenImageViewer::installAsBookImageOpener(run().clock);

@@ -112,11 +112,6 @@ ArticleService &AppServices::articles()
     return ArticleService::instance();
 }
 
-AuthorService &AppServices::authors()
-{
-    return AuthorService::instance();
-}
-
 BookService &AppServices::books()
 {
     return BookService::instance();
@@ -139,12 +134,16 @@ CourseService &AppServices::courses()
 
 ErrorReportingService &AppServices::errorReports()
 {
-    return ErrorReportingService::instance();
+    return registry().get<ErrorReportingService>([] { return std::make_shared<ErrorReportingService>(); });
 }
 
 MediaProgressService &AppServices::mediaProgress()
 {
-    return MediaProgressService::instance();
+    // On the process's clock, which outlives every service.
+    return registry().get<MediaProgressService>([] {
+        return std::make_shared<MediaProgressService>(
+            MediaProgressService::Dependencies {nullptr, RoutingHttpClient::Context::process().clock});
+    });
 }
 
 RecommendationService &AppServices::recommendations()
@@ -255,12 +254,6 @@ BookService &BookService::instance()
         [] { return std::make_shared<BookService>(BookService::Context {RoutingHttpClient::Context::process()}); });
 }
 
-ErrorReportingService &ErrorReportingService::instance()
-{
-    return ServiceRegistry::current().get<ErrorReportingService>(
-        [] { return std::make_shared<ErrorReportingService>(); });
-}
-
 CourseService &CourseService::instance()
 {
     // Over the owner's chain and user service, which therefore end after it.
@@ -272,9 +265,9 @@ CourseService &CourseService::instance()
     });
 }
 
-ArticleAiService &ArticleAiService::instance()
+ArticleAiService &AppServices::articleAi()
 {
-    return ServiceRegistry::current().get<ArticleAiService>(
+    return registry().get<ArticleAiService>(
         [] { return std::make_shared<ArticleAiService>(ArticleAiService::Context::process(), processChain()); });
 }
 
@@ -297,9 +290,9 @@ BookRepository::Context BookRepository::Context::process()
     return Context {RoutingHttpClient::Context::process()};
 }
 
-BookRemoteApi &BookRemoteApi::instance()
+BookRemoteApi &AppServices::bookRemote()
 {
-    return ServiceRegistry::current().get<BookRemoteApi>(
+    return registry().get<BookRemoteApi>(
         [] { return std::make_shared<BookRemoteApi>(BookRemoteApi::Context {RoutingHttpClient::Context::process()}); });
 }
 
@@ -314,15 +307,6 @@ OfflineSnapshotService &OfflineSnapshotService::instance()
     return ServiceRegistry::current().get<OfflineSnapshotService>([] {
         return std::make_shared<OfflineSnapshotService>(OfflineSnapshotService::Context {
             .clock = &RoutingHttpClient::Context::process().clock, .preferences = nullptr});
-    });
-}
-
-MediaProgressService &MediaProgressService::instance()
-{
-    // On the process's clock, which outlives every service.
-    return ServiceRegistry::current().get<MediaProgressService>([] {
-        return std::make_shared<MediaProgressService>(
-            MediaProgressService::Dependencies {nullptr, RoutingHttpClient::Context::process().clock});
     });
 }
 

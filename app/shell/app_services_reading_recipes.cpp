@@ -60,15 +60,15 @@ MediaStreamRelay &MediaStreamRelay::instance()
 ZelmoraTtsModelAccess &ZelmoraTtsModelAccess::process()
 {
     return ServiceRegistry::current().get<ZelmoraTtsModelAccess>([] {
-        return std::shared_ptr<ZelmoraTtsModelAccess>(ZelmoraTtsModelAccess::over(ZelmoraTtsModelService::instance()));
+        return std::shared_ptr<ZelmoraTtsModelAccess>(ZelmoraTtsModelAccess::over(AppServices::current().ttsModels()));
     });
 }
 
 ZelmoraTtsBookReader::Dependencies ZelmoraTtsBookReader::Dependencies::process(Clock &clock)
 {
     return Dependencies {.models = ZelmoraTtsModelAccess::process(),
-        .runtime = ZelmoraTtsRuntime::instance(),
-        .voices = ZelmoraTtsVoicePreferences::instance(),
+        .runtime = AppServices::current().ttsRuntime(),
+        .voices = AppServices::current().ttsVoices(),
         .clock = clock,
         .makePlayer = QtAudioPlayer::factory(clock),
         .tempRoot = [] { return privateTempDir(); },
@@ -82,11 +82,11 @@ WordListener::Dependencies processWordListenerDependencies(Clock &clock)
         DownloadManager::instance(), clock, QtAudioPlayer::factory(clock), getSupportPathOrNull);
 }
 
-UnifiedModelUpdaterService &UnifiedModelUpdaterService::instance()
+UnifiedModelUpdaterService &AppServices::modelUpdater()
 {
-    return ServiceRegistry::current().get<UnifiedModelUpdaterService>([] {
+    return registry().get<UnifiedModelUpdaterService>([] {
         return std::make_shared<UnifiedModelUpdaterService>(
-            [](CancellationToken stop) { return ZelmoraTtsModelService::instance().syncOnForeground(std::move(stop)); },
+            [](CancellationToken stop) { return AppServices::current().ttsModels().syncOnForeground(std::move(stop)); },
             [](CancellationToken stop) {
                 return AiSecretaryModelService::instance().checkForUpdates(std::move(stop));
             });
@@ -95,9 +95,9 @@ UnifiedModelUpdaterService &UnifiedModelUpdaterService::instance()
 
 // Authors, recommendations and the reading journey.
 
-AuthorService &AuthorService::instance()
+AuthorService &AppServices::authors()
 {
-    return ServiceRegistry::current().get<AuthorService>(
+    return registry().get<AuthorService>(
         [] { return std::make_shared<AuthorService>(AuthorService::Context::process(), processChain()); });
 }
 
@@ -108,9 +108,9 @@ RecommendationService &RecommendationService::instance()
     });
 }
 
-ReaderJourneyService &ReaderJourneyService::instance()
+ReaderJourneyService &AppServices::journey()
 {
-    return ServiceRegistry::current().get<ReaderJourneyService>([] {
+    return registry().get<ReaderJourneyService>([] {
         return std::make_shared<ReaderJourneyService>(
             ReaderJourneyService::Context::process(), UserService::instance(), processChain());
     });
@@ -122,7 +122,7 @@ UpdateInstaller::Context UpdateInstaller::Context::process()
 {
     return Context {
         ApiConfig::instance(),
-        [](QString url) { return ServerSelector::instance().selectFastestDownload(std::move(url)); },
+        [](QString url) { return AppServices::current().serverSelector().selectFastestDownload(std::move(url)); },
         [] {
             HttpClientOptions options = HttpClientOptions::processDefaults();
             options.connectTimeout = UpdateInstaller::kConnectTimeout;
@@ -141,9 +141,9 @@ UpdateInstaller::Context UpdateInstaller::Context::process()
     };
 }
 
-UpdateInstaller &UpdateInstaller::instance()
+UpdateInstaller &AppServices::updateInstaller()
 {
-    return ServiceRegistry::current().get<UpdateInstaller>([] {
+    return registry().get<UpdateInstaller>([] {
 #ifdef Q_OS_MACOS
         return std::make_shared<MacosUpdateInstaller>(UpdateInstaller::Context::process());
 #else
@@ -152,16 +152,16 @@ UpdateInstaller &UpdateInstaller::instance()
     });
 }
 
-BackgroundUpdateService &BackgroundUpdateService::instance()
+BackgroundUpdateService &AppServices::backgroundUpdates()
 {
-    return ServiceRegistry::current().get<BackgroundUpdateService>(
-        [] { return std::make_shared<BackgroundUpdateService>(UpdateService::instance()); });
+    return registry().get<BackgroundUpdateService>(
+        [this] { return std::make_shared<BackgroundUpdateService>(updates()); });
 }
 
 // The storage notice: what the key-value store found at start-up, read by the shell's banner to the end of the
 // process.
 
-StorageNotice &StorageNotice::instance()
+StorageNotice &AppServices::storageNotice()
 {
     static StorageNotice notice;
     return notice;

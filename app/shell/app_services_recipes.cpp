@@ -81,9 +81,9 @@ HttpClientFactory processDownloadClients()
     return []() -> std::unique_ptr<HttpClient> { return RoutingHttpClient::create(); };
 }
 
-ImageCacheManager &ImageCacheManager::instance()
+ImageCacheManager &AppServices::imageCache()
 {
-    return ServiceRegistry::current().get<ImageCacheManager>([] {
+    return registry().get<ImageCacheManager>([] {
         return std::make_shared<ImageCacheManager>(
             ImageCacheManager::Dependencies {AppServices::current().clock(), getSupportPathOrNull});
     });
@@ -123,9 +123,9 @@ ImageDownloader::Dependencies ImageDownloader::Dependencies::process()
 
 // Progress.
 
-DailyReadingGoalService &DailyReadingGoalService::instance()
+DailyReadingGoalService &AppServices::dailyGoals()
 {
-    return ServiceRegistry::current().get<DailyReadingGoalService>([] {
+    return registry().get<DailyReadingGoalService>([] {
         return std::make_shared<DailyReadingGoalService>(
             nullptr, AppServices::current().clock(), []() -> QCoro::Task<std::optional<QString>> {
                 TokenStore *tokens = co_await TokenStore::getInstance();
@@ -134,9 +134,9 @@ DailyReadingGoalService &DailyReadingGoalService::instance()
     });
 }
 
-BookContinueReadingService &BookContinueReadingService::instance()
+BookContinueReadingService &AppServices::continueReading()
 {
-    return ServiceRegistry::current().get<BookContinueReadingService>([] {
+    return registry().get<BookContinueReadingService>([] {
         return std::make_shared<BookContinueReadingService>(
             nullptr, AppServices::current().clock(),
             []() -> QCoro::Task<QList<BookModel>> {
@@ -146,11 +146,11 @@ BookContinueReadingService &BookContinueReadingService::instance()
     });
 }
 
-ReadingReminderService &ReadingReminderService::instance()
+ReadingReminderService &AppServices::readingReminders()
 {
-    return ServiceRegistry::current().get<ReadingReminderService>([] {
-        SupportNotificationService &support = SupportNotificationService::instance();
-        BookContinueReadingService &reading = BookContinueReadingService::instance();
+    return registry().get<ReadingReminderService>([this] {
+        SupportNotificationService &support = supportNotifications();
+        BookContinueReadingService &reading = continueReading();
         return std::make_shared<ReadingReminderService>(
             ReadingReminderService::Dependencies {AppServices::current().clock(), nullptr,
                 [&reading](QString ownerId) { return reading.load(std::move(ownerId)); },
@@ -167,7 +167,7 @@ PictureSourceLoader &PictureSourceLoader::shared()
         auto loader
             = std::make_shared<PictureSourceLoader>(RoutingHttpClient::shared(), AppServices::current().clock());
         // Pictures kept for offline use live in the image cache folder, which its manager keeps under its cap.
-        loader->setDiskFolder([] { return ImageCacheManager::instance().getCacheDirectory(); });
+        loader->setDiskFolder([] { return AppServices::current().imageCache().getCacheDirectory(); });
         return loader;
     });
 }
@@ -182,17 +182,17 @@ HomeInterestService &HomeInterestService::instance()
 
 // Read-aloud.
 
-ZelmoraTtsRuntime &ZelmoraTtsRuntime::instance()
+ZelmoraTtsRuntime &AppServices::ttsRuntime()
 {
-    return ServiceRegistry::current().get<ZelmoraTtsRuntime>([] {
+    return registry().get<ZelmoraTtsRuntime>([] {
         return std::make_shared<ZelmoraTtsRuntime>(
             ContentCacheSetup::hostMessenger().value_or(BinaryMessenger().peer()), AppServices::current().clock());
     });
 }
 
-ZelmoraTtsVoicePreferences &ZelmoraTtsVoicePreferences::instance()
+ZelmoraTtsVoicePreferences &AppServices::ttsVoices()
 {
-    return ServiceRegistry::current().get<ZelmoraTtsVoicePreferences>([] {
+    return registry().get<ZelmoraTtsVoicePreferences>([] {
         return std::make_shared<ZelmoraTtsVoicePreferences>(
             ZelmoraTtsVoicePreferences::Dependencies {.openStore = [] { return createStore(); },
                 .http = RoutingHttpClient::shared(),
@@ -214,9 +214,9 @@ UpdateService::Context UpdateService::Context::process()
         [] { return createStore(); }, [] { return StartupProbe::installedPackage(); }};
 }
 
-UpdateService &UpdateService::instance()
+UpdateService &AppServices::updates()
 {
-    return ServiceRegistry::current().get<UpdateService>(
+    return registry().get<UpdateService>(
         [] { return std::make_shared<UpdateService>(UpdateService::Context::process()); });
 }
 
@@ -234,14 +234,14 @@ QCoro::Task<> reportLoopFailure(std::shared_ptr<ErrorReportingService> reporter,
 
 } // namespace
 
-BackgroundSyncService &BackgroundSyncService::instance()
+BackgroundSyncService &AppServices::backgroundSync()
 {
     // The catalogue is made first, so it ends after the loop that reads it.
-    ProcessBackgroundSyncCatalogue &catalogue = ServiceRegistry::current().get<ProcessBackgroundSyncCatalogue>([] {
+    ProcessBackgroundSyncCatalogue &catalogue = registry().get<ProcessBackgroundSyncCatalogue>([] {
         return std::make_shared<ProcessBackgroundSyncCatalogue>(BookRepository::instance(), BookLocalDb::instance(),
             OfflineSnapshotService::instance(), ArticleThumbnailCacheService::instance());
     });
-    return ServiceRegistry::current().get<BackgroundSyncService>([&catalogue] {
+    return registry().get<BackgroundSyncService>([&catalogue] {
         auto reporter = std::make_shared<ErrorReportingService>(); // ends with the loop
         return std::make_shared<BackgroundSyncService>(BackgroundSyncService::Context {AppServices::current().clock(),
             catalogue, [] { return std::make_unique<ProcessBackgroundSyncServices>(); }, nullptr,
@@ -270,9 +270,9 @@ RoutingHttpClient::Context RoutingHttpClient::Context::process()
         AppServices::current().clock()};
 }
 
-ServerSelector &ServerSelector::instance()
+ServerSelector &AppServices::serverSelector()
 {
-    return ServiceRegistry::current().get<ServerSelector>([] {
+    return registry().get<ServerSelector>([] {
         return std::make_shared<ServerSelector>(
             ApiConfig::instance(), AppServices::current().clock(), [] { return std::make_shared<QtHttpClient>(); });
     });
@@ -310,7 +310,7 @@ QCoro::Task<TokenStore *> TokenStore::createInstance(std::unique_ptr<TokenStore>
 // Script conversion: the lexicon's model and the letter tables, read by conversions on worker threads, live to the
 // end of the process.
 
-Zaze2KzCtcService &Zaze2KzCtcService::instance()
+Zaze2KzCtcService &AppServices::zazeLexicon()
 {
     static Zaze2KzCtcService service(AppServices::current().clock(), Zaze2KzCtcService::readApplicationAsset);
     return service;
@@ -321,7 +321,7 @@ std::unique_ptr<ScriptConversionApiService> ScriptConversionApiService::create(A
 {
     const RoutingHttpClient::Context context = RoutingHttpClient::Context::process();
     return std::make_unique<ScriptConversionApiService>(
-        RoutingHttpClient::create(context), context.api, std::move(authToken), Zaze2KzCtcService::instance());
+        RoutingHttpClient::create(context), context.api, std::move(authToken), AppServices::current().zazeLexicon());
 }
 
 const Kz2ZazeTables &Kz2ZazeTables::instance()
@@ -356,9 +356,9 @@ AiSecretaryModelService &AiSecretaryModelService::instance()
     });
 }
 
-ZelmoraTtsModelService &ZelmoraTtsModelService::instance()
+ZelmoraTtsModelService &AppServices::ttsModels()
 {
-    return ServiceRegistry::current().get<ZelmoraTtsModelService>([] {
+    return registry().get<ZelmoraTtsModelService>([] {
         ZelmoraTtsModelService::Context context;
         context.client = std::make_shared<QtHttpClient>();
         context.clock = &AppServices::current().clock();
@@ -444,9 +444,9 @@ SupportMessageService::Context SupportMessageService::Context::process()
 
 // Support.
 
-SupportNotificationService &SupportNotificationService::instance()
+SupportNotificationService &AppServices::supportNotifications()
 {
-    return ServiceRegistry::current().get<SupportNotificationService>([] {
+    return registry().get<SupportNotificationService>([] {
         Clock &clock = AppServices::current().clock();
         return std::make_shared<SupportNotificationService>(
             SupportNotificationService::Dependencies {clock, nullptr, std::make_unique<SupportMessageService>(),

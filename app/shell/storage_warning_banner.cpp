@@ -17,7 +17,7 @@ const BoxShadow kElevation {QColor(0, 0, 0, 0x3D), QPointF(0, 2), 6};
 
 } // namespace
 
-StorageWarningBanner::StorageWarningBanner(QWidget *child, QWidget *parent)
+StorageWarningBanner::StorageWarningBanner(StorageNotice &notice, QWidget *child, QWidget *parent)
     : QWidget(parent)
     , m_child(child ? child : new QWidget)
     , m_bar(new QWidget(this))
@@ -45,7 +45,6 @@ StorageWarningBanner::StorageWarningBanner(QWidget *child, QWidget *parent)
     m_text->setObjectName(QStringLiteral("storageWarningText"));
     barLayout->addWidget(m_text, 1);
 
-    StorageNotice &notice = StorageNotice::instance();
     connect(&notice, &StorageNotice::limitedChanged, this, &StorageWarningBanner::showLimited);
     showLimited(notice.limited());
 }

@@ -2,6 +2,7 @@
 
 #include <QWidget>
 
+class StorageNotice;
 class ZazeText;
 
 // Lays a raised amber bar over the top edge of its child while storage is limited; the child is never rebuilt or
@@ -11,7 +12,7 @@ class StorageWarningBanner : public QWidget {
 public:
     static inline const QString kText = QStringLiteral("Құрылғы storage рұқсаты шектеулі");
 
-    explicit StorageWarningBanner(QWidget *child, QWidget *parent = nullptr);
+    StorageWarningBanner(StorageNotice &notice, QWidget *child, QWidget *parent = nullptr);
 
     QWidget *child() const { return m_child; }
     QWidget *bar() const { return m_bar; }

@@ -6,8 +6,6 @@
 class StorageNotice : public QObject {
     Q_OBJECT
 public:
-    static StorageNotice &instance();
-
     bool limited() const { return m_limited; }
     void setLimited(bool limited);
 

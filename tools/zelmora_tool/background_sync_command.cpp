@@ -4,6 +4,7 @@
 #include "app/platform/http/http_overrides.h"
 #include "app/services/home/background_sync_service.h"
 #include "app/services/offline_snapshots/offline_snapshot_service.h"
+#include "app/shell/app_services.h"
 #include "app/storage/db_service.h"
 #include "app/storage/kv_store.h"
 #include "app/storage/kv_store_factory.h"
@@ -33,7 +34,7 @@ QCoro::Task<> runOneSync(SyncOutcome &outcome, QEventLoop &loop)
         QCoro::Task<> opening = database.init();
         co_await std::move(opening);
         QCoro::Task<> syncing
-            = BackgroundSyncService::instance().runSharedSync(std::chrono::milliseconds(0), u"zelmora_tool"_s);
+            = AppServices::current().backgroundSync().runSharedSync(std::chrono::milliseconds(0), u"zelmora_tool"_s);
         co_await std::move(syncing);
     } catch (const std::exception &error) {
         outcome.failure = QString::fromUtf8(error.what());

@@ -34,8 +34,6 @@ public:
 
     // chain: the client chain it sends over, shared with its owner.
     ArticleAiService(Context context, std::shared_ptr<HttpClient> chain);
-    // The application's, owned by its services' owner.
-    static ArticleAiService &instance();
     ~ArticleAiService();
     ArticleAiService(const ArticleAiService &) = delete;
     ArticleAiService &operator=(const ArticleAiService &) = delete;

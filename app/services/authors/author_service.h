@@ -70,9 +70,6 @@ public:
     AuthorService(const AuthorService &) = delete;
     AuthorService &operator=(const AuthorService &) = delete;
 
-    // The service made at start-up and shared by every section and profile.
-    static AuthorService &instance();
-
     // The server's circles for the category (10 s); on any failure the circles built from the books, or the empty
     // response for China and for an unknown country. Never throws.
     QCoro::Task<AuthorCirclesResponse> fetchAuthorCircles(

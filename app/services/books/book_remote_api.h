@@ -37,8 +37,6 @@ public:
 
     // transport is the plain client at the bottom of the chain (a new platform client when null).
     explicit BookRemoteApi(Context context, std::unique_ptr<HttpClient> transport = nullptr);
-    // The application's, owned by its services' owner.
-    static BookRemoteApi &instance();
     ~BookRemoteApi();
     BookRemoteApi(const BookRemoteApi &) = delete;
     BookRemoteApi &operator=(const BookRemoteApi &) = delete;

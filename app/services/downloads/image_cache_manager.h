@@ -42,9 +42,6 @@ public:
 
     explicit ImageCacheManager(Dependencies dependencies);
 
-    // The process's cache, on the system clock.
-    static ImageCacheManager &instance();
-
     // Makes the folder once; without an application-support directory it does nothing and the next use tries
     // again. A failure reaches the caller.
     QCoro::Task<> initialize();

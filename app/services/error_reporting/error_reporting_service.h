@@ -49,8 +49,6 @@ public:
     // services' owner makes it.
     ErrorReportingService();
     ErrorReportingService(Context context, std::unique_ptr<HttpClient> client, std::unique_ptr<UserService> users);
-    // The application's, owned by its services' owner (the global handler, made before it, keeps its own).
-    static ErrorReportingService &instance();
     ~ErrorReportingService();
     ErrorReportingService(const ErrorReportingService &) = delete;
     ErrorReportingService &operator=(const ErrorReportingService &) = delete;

@@ -49,9 +49,6 @@ public:
     BackgroundSyncService(const BackgroundSyncService &) = delete;
     BackgroundSyncService &operator=(const BackgroundSyncService &) = delete;
 
-    // The program's service over the shared catalogue, snapshots and caches; made on first use, never destroyed.
-    static BackgroundSyncService &instance();
-
     // Starts the foreground loop once; a start that failed is tried again by the next call.
     QCoro::Task<> initialize();
     bool isInitialized() const { return m_initialized; }

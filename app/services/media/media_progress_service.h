@@ -50,9 +50,6 @@ public:
     MediaProgressService(const MediaProgressService &) = delete;
     MediaProgressService &operator=(const MediaProgressService &) = delete;
 
-    // The process's store over the system clock, made on first use.
-    static MediaProgressService &instance();
-
     // An event after every save and every clear that removed something.
     BroadcastStream<std::monostate> &changes() { return m_changes; }
 

@@ -40,9 +40,6 @@ public:
     BookContinueReadingService(
         std::shared_ptr<KvStore> store, const Clock &clock, BookSource books, DownloadedTest downloaded);
 
-    // The process's service: the library database, the book folders, the system clock.
-    static BookContinueReadingService &instance();
-
     // The owner's books newest first, finished and absent ones left out; empty for a blank owner or "guest"
     // without touching the store. Loads of one owner issued together share one run.
     QCoro::Task<QList<BookContinueReadingEntry>> load(QString ownerId);

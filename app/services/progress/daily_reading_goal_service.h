@@ -31,9 +31,6 @@ public:
     // store may be null: the process's store is used. The token source gives the stored access token.
     DailyReadingGoalService(std::shared_ptr<KvStore> store, const Clock &clock, TokenSource tokens);
 
-    // The process's service: the stored token, the system clock.
-    static DailyReadingGoalService &instance();
-
     // Records the session (content type and id, its UTC start) at `seconds`, clamped to six hours, unless a
     // longer time is stored for it today. Sessions under 5 seconds, or without a type or an id, are not
     // recorded. Fails when the store fails (or refuses); later writes still run.

@@ -69,9 +69,6 @@ public:
     ReaderJourneyService(const ReaderJourneyService &) = delete;
     ReaderJourneyService &operator=(const ReaderJourneyService &) = delete;
 
-    // The process's service, made on first use.
-    static ReaderJourneyService &instance();
-
     // Closes the client chain; later requests end as failures and no more change events are sent.
     void dispose();
 

@@ -65,9 +65,6 @@ public:
     explicit ReadingReminderService(Dependencies dependencies, QObject *parent = nullptr);
     ~ReadingReminderService() override;
 
-    // The process's service: the process store, continue reading and the support service's notifications.
-    static ReadingReminderService &instance();
-
     // Once: refreshes on every continue-reading change and when the program comes back to the front, and unbinds
     // when the support service's account is another one. Later calls do nothing.
     void start();

@@ -19,9 +19,6 @@ public:
     // The clock times each synthesis request on its steady time.
     ZelmoraTtsRuntime(BinaryMessenger appEnd, Clock &clock);
 
-    // The process's client, over the host's messenger (answering "not implemented" when there is none).
-    static ZelmoraTtsRuntime &instance();
-
     QCoro::Task<ZelmoraTtsEngineInfo> prepare(QString modelPath, QString expectedSha256);
     QCoro::Task<ZelmoraTtsSynthesizedClip> synthesizeToFile(
         QList<int> tokens, QList<int> stress, int voiceIndex, double speed, QString outputPath, int nfe, int seed);

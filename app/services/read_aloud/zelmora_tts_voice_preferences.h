@@ -42,9 +42,6 @@ public:
 
     explicit ZelmoraTtsVoicePreferences(Dependencies dependencies);
 
-    // The process's preferences: its store, the shared routing client and a new user service per choice.
-    static ZelmoraTtsVoicePreferences &instance();
-
     // The book's voice, else the user's choice, else the popular voice; none when nothing is known.
     QCoro::Task<std::optional<QString>> load(std::optional<QString> bookKey);
     QCoro::Task<> save(QString voice, std::optional<QString> bookKey);

@@ -14,8 +14,8 @@
 
 using namespace Qt::StringLiterals;
 
-ProcessReadingPlaceServices::ProcessReadingPlaceServices()
-    : m_books(std::shared_ptr<BookService>(std::shared_ptr<void>(), &BookService::instance()))
+ProcessReadingPlaceServices::ProcessReadingPlaceServices(Services services)
+    : m_services(services)
 {
 }
 
@@ -23,17 +23,15 @@ ProcessReadingPlaceServices::~ProcessReadingPlaceServices() = default;
 
 QCoro::Task<double> ProcessReadingPlaceServices::storedReadingProgress(QString bookId)
 {
-    std::shared_ptr<BookService> books = m_books;
-    QCoro::Task<double> reading = books->getReadingProgress(bookId);
+    QCoro::Task<double> reading = m_services.books.getReadingProgress(bookId);
     const double progress = co_await std::move(reading);
     co_return progress;
 }
 
 QCoro::Task<> ProcessReadingPlaceServices::updateReadingProgress(QString bookId, double progress)
 {
-    std::shared_ptr<BookService> books = m_books;
     try {
-        QCoro::Task<> updating = books->updateReadingProgress(bookId, progress);
+        QCoro::Task<> updating = m_services.books.updateReadingProgress(bookId, progress);
         co_await std::move(updating);
     } catch (const std::exception &error) {
         qDebug().noquote() << "Reader: progress not stored:" << error.what();
@@ -42,30 +40,27 @@ QCoro::Task<> ProcessReadingPlaceServices::updateReadingProgress(QString bookId,
 
 QCoro::Task<> ProcessReadingPlaceServices::updateLibraryProgress(QString bookId, double progress)
 {
-    QCoro::Task<> updating
-        = BookRepository::instance().updateBookLocalState(bookId, std::nullopt, std::nullopt, progress);
+    QCoro::Task<> updating = m_services.repository.updateBookLocalState(bookId, std::nullopt, std::nullopt, progress);
     co_await std::move(updating);
 }
 
 QCoro::Task<> ProcessReadingPlaceServices::recordSessionProgress(QString bookId, qint64 seconds, QDateTime openedAt)
 {
-    QCoro::Task<> recording
-        = DailyReadingGoalService::instance().recordSessionProgress(bookId, u"book"_s, seconds, openedAt);
+    QCoro::Task<> recording = m_services.goals.recordSessionProgress(bookId, u"book"_s, seconds, openedAt);
     co_await std::move(recording);
 }
 
 QCoro::Task<bool> ProcessReadingPlaceServices::pushContentReadProgress(QString bookId, qint64 percent, qint64 seconds)
 {
     // The journey service ends a failed push quietly, so every push counts as made.
-    QCoro::Task<> pushing
-        = ReaderJourneyService::instance().pushContentReadProgress(bookId, u"book"_s, percent, seconds);
+    QCoro::Task<> pushing = m_services.journey.pushContentReadProgress(bookId, u"book"_s, percent, seconds);
     co_await std::move(pushing);
     co_return true;
 }
 
 QCoro::Task<> ProcessReadingPlaceServices::recordContinueReading(BookModel book, QString ownerId, double progress)
 {
-    QCoro::Task<> recording = BookContinueReadingService::instance().record(std::move(book), ownerId, progress);
+    QCoro::Task<> recording = m_services.continueReading.record(std::move(book), ownerId, progress);
     co_await std::move(recording);
 }
 
@@ -76,7 +71,7 @@ QCoro::Task<> ProcessReadingPlaceServices::recordReminderSession(
     user.id = ownerId;
     try {
         QCoro::Task<> recording
-            = ReadingReminderService::instance().recordSession(seconds, std::move(book), sessionStart, std::move(user));
+            = m_services.reminders.recordSession(seconds, std::move(book), sessionStart, std::move(user));
         co_await std::move(recording);
     } catch (const std::exception &error) {
         // The rest of the save goes on: reminders only miss this session.
@@ -86,22 +81,22 @@ QCoro::Task<> ProcessReadingPlaceServices::recordReminderSession(
 
 void ProcessReadingPlaceServices::recordInterest(const BookModel &book, int weight)
 {
-    HomeInterestService::instance().recordBook(book, weight);
+    m_services.interests.recordBook(book, weight);
 }
 
 void ProcessReadingPlaceServices::trackEvent(
     const QString &bookId, const QString &eventType, const ordered_json &metadata, qint64 percent, qint64 seconds)
 {
-    GlobalErrorHandler::startGuarded(RecommendationService::instance().trackEvent(
+    GlobalErrorHandler::startGuarded(m_services.recommendations.trackEvent(
         bookId, u"book"_s, eventType, metadata, u"word_viewer"_s, {.percent = percent, .seconds = seconds}));
 }
 
 void ProcessReadingPlaceServices::trackBookOpen(const BookModel &book)
 {
-    GlobalErrorHandler::startGuarded(RecommendationService::instance().trackBookOpen(book, u"word_viewer"_s));
+    GlobalErrorHandler::startGuarded(m_services.recommendations.trackBookOpen(book, u"word_viewer"_s));
 }
 
 void ProcessReadingPlaceServices::trackBookSave(const BookModel &book)
 {
-    GlobalErrorHandler::startGuarded(RecommendationService::instance().trackBookSave(book));
+    GlobalErrorHandler::startGuarded(m_services.recommendations.trackBookSave(book));
 }

@@ -2,16 +2,33 @@
 
 #include "app/services/reader/reading_place_services.h"
 
-#include <memory>
-
+class BookContinueReadingService;
+class BookRepository;
 class BookService;
+class DailyReadingGoalService;
+class HomeInterestService;
+class ReaderJourneyService;
+class ReadingReminderService;
+class RecommendationService;
 
 // The reading-place reports over the program's own services: the book service's stored progress, the library,
 // the daily goal, continue reading and the reader journey. Reminders, the interest profile and recommendation
 // events are only logged until their services exist.
 class ProcessReadingPlaceServices : public ReadingPlaceServices {
 public:
-    ProcessReadingPlaceServices();
+    // The program's services, which outlive every reader.
+    struct Services {
+        BookService &books;
+        BookRepository &repository;
+        DailyReadingGoalService &goals;
+        ReaderJourneyService &journey;
+        BookContinueReadingService &continueReading;
+        ReadingReminderService &reminders;
+        HomeInterestService &interests;
+        RecommendationService &recommendations;
+    };
+
+    explicit ProcessReadingPlaceServices(Services services);
     ~ProcessReadingPlaceServices() override;
 
     QCoro::Task<double> storedReadingProgress(QString bookId) override;
@@ -29,5 +46,5 @@ public:
         qint64 seconds) override;
 
 private:
-    std::shared_ptr<BookService> m_books;
+    Services m_services;
 };

@@ -30,9 +30,6 @@ public:
 
     ServerSelector(ApiConfig &api, Clock &clock, ClientFactory makeClient);
 
-    // The process's selector: the process's configuration, the system clock and platform clients.
-    static ServerSelector &instance();
-
     // Completes once the selection is stored in the configuration; never fails.
     QCoro::Task<> selectFastest();
 

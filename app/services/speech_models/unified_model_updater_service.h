@@ -20,9 +20,6 @@ public:
     UnifiedModelUpdaterService(Action synthesisSync, Action recognitionCheck);
     ~UnifiedModelUpdaterService();
 
-    // The process's updater over the two model services.
-    static UnifiedModelUpdaterService &instance();
-
     // Completes when both runs of this start have; a second start before a stop returns the same completion. The
     // first failure of an action reaches only this completion.
     QCoro::Task<> start();

@@ -52,7 +52,6 @@ public:
     explicit ZelmoraTtsModelService(Context context);
     ~ZelmoraTtsModelService() override;
 
-    static ZelmoraTtsModelService &instance();
     // Has the host copy the built-in archive to the staging file; what the process's service copies with.
     static QCoro::Task<> copyBundledThroughHost(QString destination);
 

@@ -54,9 +54,6 @@ public:
     explicit SupportNotificationService(Dependencies dependencies, QObject *parent = nullptr);
     ~SupportNotificationService() override;
 
-    // The process's instance, made on first use; making it starts nothing.
-    static SupportNotificationService &instance();
-
     const std::optional<UserModel> &boundUser() const { return m_bound; }
     const SupportSummary &summary() const { return m_summary; }
     bool notificationsEnabled() const { return m_enabled; }

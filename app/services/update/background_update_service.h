@@ -13,9 +13,6 @@ class BackgroundUpdateService {
 public:
     explicit BackgroundUpdateService(UpdateService &updates);
 
-    // The process's service, over the process's update check.
-    static BackgroundUpdateService &instance();
-
     QCoro::Task<std::optional<UpdateInfo>> checkAndDownload(bool force = false);
 
 private:

@@ -44,8 +44,6 @@ public:
     explicit UpdateInstaller(Context context);
     virtual ~UpdateInstaller();
 
-    // The process's installer for this platform.
-    static UpdateInstaller &instance();
     UpdateInstaller(const UpdateInstaller &) = delete;
     UpdateInstaller &operator=(const UpdateInstaller &) = delete;
 

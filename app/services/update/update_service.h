@@ -56,9 +56,6 @@ public:
 
     explicit UpdateService(Context context);
 
-    // The process's service.
-    static UpdateService &instance();
-
     // The update to offer, or none. Never fails: every failure is logged and answers none.
     QCoro::Task<std::optional<UpdateInfo>> checkForUpdates(CheckOptions options = {});
     // Whether the published version (or, with equal versions, the published build) is newer than the installed.

@@ -30,8 +30,6 @@ public:
     Zaze2KzCtcService(const Zaze2KzCtcService &) = delete;
     Zaze2KzCtcService &operator=(const Zaze2KzCtcService &) = delete;
 
-    // The process-wide service: the system clock and the asset under the application's asset folder.
-    static Zaze2KzCtcService &instance();
     // Reads kAssetPath from the application's asset bundle; throws AssetBundle::Error when it is missing.
     static QByteArray readApplicationAsset();
 

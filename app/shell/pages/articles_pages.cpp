@@ -132,15 +132,15 @@ ArticleReaderSinks articleReaderSinks(AppServices &owner)
         return articles->updateOfflineReadProgress(std::move(articleId), percent);
     };
     sinks.markArticleRead = [](QString articleId, QString title, ordered_json metadata) {
-        return ReaderJourneyService::instance().markArticleRead(std::move(articleId), title, std::move(metadata));
+        return AppServices::current().journey().markArticleRead(std::move(articleId), title, std::move(metadata));
     };
     sinks.recordSessionProgress = [](QString contentId, QString contentType, qint64 seconds, QDateTime startedAt) {
-        return DailyReadingGoalService::instance().recordSessionProgress(
+        return AppServices::current().dailyGoals().recordSessionProgress(
             std::move(contentId), std::move(contentType), seconds, std::move(startedAt));
     };
     sinks.recordLocalAction
         = [](QString action, QString articleId, QString title, ordered_json metadata, QString reason) {
-              return ReaderJourneyService::instance().recordLocalAction(
+              return AppServices::current().journey().recordLocalAction(
                   std::move(action), std::move(articleId), title, std::move(metadata), reason);
           };
     sinks.recordInterest = [](const ArticleModel &article, int weight) {
@@ -152,18 +152,18 @@ ArticleReaderSinks articleReaderSinks(AppServices &owner)
             std::move(eventType), std::move(metadata), std::move(source), std::move(values));
     };
     sinks.setLikedLocal = [](QString articleId, QString title, bool value, ordered_json metadata) {
-        return ReaderJourneyService::instance().setArticleLikedLocal(
+        return AppServices::current().journey().setArticleLikedLocal(
             std::move(articleId), title, value, std::move(metadata));
     };
     sinks.setSavedLocal = [](QString articleId, QString title, bool value, ordered_json metadata) {
-        return ReaderJourneyService::instance().setArticleSavedLocal(
+        return AppServices::current().journey().setArticleSavedLocal(
             std::move(articleId), title, value, std::move(metadata));
     };
     sinks.toggleLike = [](QString articleId, bool value) {
-        return ReaderJourneyService::instance().toggleArticleLike(std::move(articleId), value);
+        return AppServices::current().journey().toggleArticleLike(std::move(articleId), value);
     };
     sinks.toggleSave = [](QString articleId, bool value) {
-        return ReaderJourneyService::instance().toggleArticleSave(std::move(articleId), value);
+        return AppServices::current().journey().toggleArticleSave(std::move(articleId), value);
     };
     return sinks;
 }

@@ -89,7 +89,7 @@ void addProcessRows(HomePageController::Rows &rows, const std::shared_ptr<HomeOw
         return keptWhileRunning(
             services, services->articles.fetchArticles(take, ArticleListQuery {.categorySlug = slug, .type = type}));
     };
-    rows.loadHiddenArticleIds = [] { return ReaderJourneyService::instance().loadArticleIdsHiddenFromHome(); };
+    rows.loadHiddenArticleIds = [] { return AppServices::current().journey().loadArticleIdsHiddenFromHome(); };
     rows.ensureInterestLoaded = [] { return HomeInterestService::instance().ensureLoaded(); };
     rows.localRecommendedArticleIds = [](const QList<ArticleModel> &articles, const QList<BookModel> &books,
                                           const QList<BookCategory> &categories) {
@@ -183,7 +183,7 @@ void adoptRemoteVoice(const ordered_json &value)
     std::optional<QString> name;
     if (value.is_string())
         name = QString::fromStdString(value.get<std::string>());
-    QCoro::Task<> adopting = ZelmoraTtsVoicePreferences::instance().adoptRemoteChoice(name); // never throws
+    QCoro::Task<> adopting = AppServices::current().ttsVoices().adoptRemoteChoice(name); // never throws
 }
 
 } // namespace
@@ -236,12 +236,12 @@ HomePageController::Dependencies homePageDependencies(AppServices &owner)
     };
     account.setInterestOwner = [](const QString &owner) { HomeInterestService::instance().setOwner(owner); };
     account.continueReadingOf
-        = [](QString ownerId) { return BookContinueReadingService::instance().load(std::move(ownerId)); };
+        = [](QString ownerId) { return AppServices::current().continueReading().load(std::move(ownerId)); };
     account.trackBookOpen = [](BookModel book, QString source) {
         return RecommendationService::instance().trackBookOpen(std::move(book), std::move(source));
     };
     deps.listenLocalActions = [](std::function<void()> onChange) {
-        return ReaderJourneyService::instance().localActionsChanged().listen(
+        return AppServices::current().journey().localActionsChanged().listen(
             [onChange = std::move(onChange)](const std::monostate &) { onChange(); });
     };
     addProcessRows(deps.rows, services);
@@ -251,7 +251,7 @@ HomePageController::Dependencies homePageDependencies(AppServices &owner)
     deps.watchHomeBooks = [] { return BookRepository::instance().watchHomeBooks(); };
     deps.watchCategories = [] { return BookRepository::instance().watchCategories(); };
     deps.listenContinueReadingChanges = [](std::function<void()> onChange) {
-        return BookContinueReadingService::instance().changes().listen(
+        return AppServices::current().continueReading().changes().listen(
             [onChange = std::move(onChange)](const std::monostate &) { onChange(); });
     };
     return deps;
@@ -261,7 +261,7 @@ HomeSearchController::Sources searchSources(AppServices &owner)
 {
     // The owner's services: the search closes none of them.
     ArticleService *articles = &owner.articles();
-    BookRemoteApi *books = &BookRemoteApi::instance();
+    BookRemoteApi *books = &owner.bookRemote();
     CourseService *courses = &owner.courses();
     HomeSearchController::Sources sources;
     sources.localBooks = [] { return BookLocalDb::instance().getBooks(); };
@@ -319,7 +319,7 @@ HomeUpdateController::Actions updateActions(BackgroundUpdateService &background,
 
 DesktopUpdateLaunch::Steps desktopUpdateSteps()
 {
-    UpdateInstaller &installer = UpdateInstaller::instance();
+    UpdateInstaller &installer = AppServices::current().updateInstaller();
     return DesktopUpdateLaunch::Steps {
         [&installer](UpdateInfo info, std::function<void(double)> progress) {
             return installer.download(std::move(info), std::move(progress));
@@ -342,9 +342,9 @@ SettingsController::Dependencies settingsDependencies(Clock &clock)
 HomePage::Services rootServices(AppServices &owner)
 {
     AppServices *services = &owner;
-    return HomePage::Services {.updates = updateActions(BackgroundUpdateService::instance(), UpdateService::instance()),
+    return HomePage::Services {.updates = updateActions(owner.backgroundUpdates(), owner.updates()),
         .desktopUpdate = desktopUpdateSteps(),
-        .support = &SupportNotificationService::instance,
+        .support = [services]() -> SupportNotificationService & { return services->supportNotifications(); },
         .supportMessages = [] { return std::make_unique<SupportMessageService>(); },
         .officialContact = [] { return std::make_unique<OfficialContactService>(); },
         .profile = [services] { return profilePages::profileSources(*services); },
@@ -352,7 +352,7 @@ HomePage::Services rootServices(AppServices &owner)
         .navigationSound
         = [services] { return std::make_unique<NavigationSoundService>(QtAudioPlayer::factory(services->clock())); },
         .destinations = {},
-        .readingReminders = &ReadingReminderService::instance,
+        .readingReminders = [services]() -> ReadingReminderService & { return services->readingReminders(); },
         .discovery = [services] { return discoverySources(*services); },
         .profileTab = profilePages::makeProfileTab,
         .aiTabPieces = {},

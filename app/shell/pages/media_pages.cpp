@@ -133,7 +133,7 @@ QCoro::Task<> probedLoad(Clock &clock, QUrl url, HttpHeaders headers, std::funct
 QCoro::Task<bool> reportListened(QString mediaId, qint64 seconds)
 {
     // The journey service completes once its push has ended and reports no outcome.
-    co_await ReaderJourneyService::instance().pushContentReadProgress(std::move(mediaId), u"audio"_s, 100, seconds);
+    co_await AppServices::current().journey().pushContentReadProgress(std::move(mediaId), u"audio"_s, 100, seconds);
     co_return true;
 }
 

@@ -179,7 +179,7 @@ QCoro::Task<> ProcessBookshelfBackend::deleteBookFolder(QString bookId)
 void ProcessBookshelfBackend::toggleContentSave(QString bookId, bool enabled)
 {
     GlobalErrorHandler::startGuarded(
-        dropShelfAnswer(ReaderJourneyService::instance().toggleContentSave(std::move(bookId), u"book"_s, enabled)));
+        dropShelfAnswer(AppServices::current().journey().toggleContentSave(std::move(bookId), u"book"_s, enabled)));
 }
 
 void ProcessBookshelfBackend::trackBookOpen(BookModel book)
@@ -221,12 +221,12 @@ QCoro::Task<> ProcessBookshelfBackend::retryBookImages(BookModel book, QString b
 
 QCoro::Task<std::optional<ImageCacheStats>> ProcessBookshelfBackend::imageCacheStats()
 {
-    return ImageCacheManager::instance().getCacheStats();
+    return AppServices::current().imageCache().getCacheStats();
 }
 
 QCoro::Task<> ProcessBookshelfBackend::clearImageCache()
 {
-    return ImageCacheManager::instance().clearAllCache();
+    return AppServices::current().imageCache().clearAllCache();
 }
 
 QCoro::Task<bool> ProcessBookshelfBackend::ensureGalleryPermission()

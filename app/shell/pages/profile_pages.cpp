@@ -39,14 +39,14 @@ struct ProfileOwnedServices {
     BookService &books;
     CourseService &courses;
     MediaProgressService &media;
-    ArticleAiService &ai = ArticleAiService::instance();
+    ArticleAiService &ai = AppServices::current().articleAi();
     ProfileService profile;
-    ProfileBookRemoval removal {books, BookLocalDb::instance(), &ReaderJourneyService::instance()};
+    ProfileBookRemoval removal {books, BookLocalDb::instance(), &AppServices::current().journey()};
 };
 
 QCoro::Task<ProfileLocalStats> loadProfileLocalStats(std::shared_ptr<ProfileOwnedServices> services)
 {
-    ReaderJourneyService &journey = ReaderJourneyService::instance();
+    ReaderJourneyService &journey = AppServices::current().journey();
     MediaProgressService &media = services->media;
     // All six start before the first wait.
     QCoro::Task<ArticleActionSnapshot> snapshot = journey.loadActionSnapshot();
@@ -68,7 +68,7 @@ QCoro::Task<ProfileLocalStats> loadProfileLocalStats(std::shared_ptr<ProfileOwne
 
 QCoro::Task<ProfileReaderFigures> loadCachedReaderFigures()
 {
-    ReaderJourneyService &journey = ReaderJourneyService::instance();
+    ReaderJourneyService &journey = AppServices::current().journey();
     QCoro::Task<std::optional<ReaderInsight>> insight = journey.loadCachedInsight();
     QCoro::Task<std::optional<ReaderLeaderboard>> board = journey.loadCachedLeaderboard();
     ProfileReaderFigures figures;
@@ -79,7 +79,7 @@ QCoro::Task<ProfileReaderFigures> loadCachedReaderFigures()
 
 QCoro::Task<ProfileReaderFigures> fetchReaderFigures()
 {
-    ReaderJourneyService &journey = ReaderJourneyService::instance();
+    ReaderJourneyService &journey = AppServices::current().journey();
     QCoro::Task<std::optional<ReaderInsight>> insight = journey.fetchInsights();
     QCoro::Task<std::optional<ReaderLeaderboard>> board = journey.fetchLeaderboard();
     ProfileReaderFigures figures;
@@ -94,7 +94,7 @@ enum class ArticleList { Liked, Saved };
 QCoro::Task<> removeArticle(ArticleList list, QString articleId, QString title, std::optional<qint64> readPercent,
     std::optional<ordered_json> metadata)
 {
-    ReaderJourneyService &journey = ReaderJourneyService::instance();
+    ReaderJourneyService &journey = AppServices::current().journey();
     const QString id = articleId.trimmed();
     const bool liked = list == ArticleList::Liked;
     try {
@@ -137,7 +137,7 @@ ProfileController::Sources profileSources(AppServices &owner)
         return std::pair(package.version, package.buildNumber);
     };
     sources.checkForUpdates = [](bool force) {
-        return UpdateService::instance().checkForUpdates({.force = force, .ignoreDismissed = true});
+        return AppServices::current().updates().checkForUpdates({.force = force, .ignoreDismissed = true});
     };
     sources.logout = [services] { return keptWhileRunning(services, services->user.logout()); };
     sources.deleteAccount = [services] { return keptWhileRunning(services, services->user.deleteAccount()); };
@@ -157,7 +157,7 @@ ProfileController::Sources profileSources(AppServices &owner)
     sources.watchLocalChanges = [media = &owner.mediaProgress()](std::function<void()> listener) {
         auto shared = std::make_shared<std::function<void()>>(std::move(listener));
         auto journey = std::make_shared<Subscription>(
-            ReaderJourneyService::instance().localActionsChanged().listen([shared](const auto &) { (*shared)(); }));
+            AppServices::current().journey().localActionsChanged().listen([shared](const auto &) { (*shared)(); }));
         auto progress
             = std::make_shared<Subscription>(media->changes().listen([shared](const auto &) { (*shared)(); }));
         return Subscription([journey, progress] {

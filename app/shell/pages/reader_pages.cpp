@@ -23,6 +23,7 @@
 #include "app/services/reader/process_reading_place_services.h"
 #include "app/services/reader/tts_book_reader_read_aloud.h"
 #include "app/services/reader/word_listener_narration.h"
+#include "app/services/recommendations/home_interest_service.h"
 #include "app/services/server_access/account_security_client.h"
 #include "app/shell/app_services.h"
 #include "app/shell/pages/media_insert_pages.h"
@@ -33,7 +34,7 @@ namespace {
 
 QCoro::Task<> refreshPopularVoices()
 {
-    QCoro::Task<std::optional<QString>> refreshing = ZelmoraTtsVoicePreferences::instance().refreshPopular();
+    QCoro::Task<std::optional<QString>> refreshing = AppServices::current().ttsVoices().refreshPopular();
     co_await std::move(refreshing);
 }
 
@@ -141,7 +142,15 @@ QCoro::Task<WordViewerState::Dependencies> wordViewerDependencies(AppServices &o
     co_return WordViewerState::Dependencies {
         .clock = clock,
         .store = store,
-        .services = std::make_shared<ProcessReadingPlaceServices>(),
+        .services
+        = std::make_shared<ProcessReadingPlaceServices>(ProcessReadingPlaceServices::Services {.books = *books,
+            .repository = services->repository(),
+            .goals = services->dailyGoals(),
+            .journey = services->journey(),
+            .continueReading = services->continueReading(),
+            .reminders = services->readingReminders(),
+            .interests = HomeInterestService::instance(),
+            .recommendations = services->recommendations()}),
         .editing = editing,
         .content = std::move(content),
         .loadOwnerId = loadOwnerId,
@@ -167,7 +176,7 @@ WordViewerReadAloudEngines readAloudEngines(Clock &clock)
 {
     Clock *processClock = &clock;
     return WordViewerReadAloudEngines {
-        .ensureRuntime = [] { static_cast<void>(ZelmoraTtsRuntime::instance()); },
+        .ensureRuntime = [] { static_cast<void>(AppServices::current().ttsRuntime()); },
         .makeDemoReader
         = [processClock](QString voice, std::chrono::milliseconds pause) -> std::unique_ptr<ReaderReadAloud> {
             auto reader = std::make_shared<ZelmoraTtsBookReader>(

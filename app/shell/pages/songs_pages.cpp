@@ -17,6 +17,7 @@
 #include "app/services/songs/kazakh_song_catalogue.h"
 #include "app/services/songs/kazakh_songs_service.h"
 #include "app/services/songs/song_cover_files.h"
+#include "app/shell/app_services.h"
 #include "app/storage/kv_store_factory.h"
 #include "app/storage/memory_store.h"
 #include "engine/application_paths.h"
@@ -69,8 +70,8 @@ std::shared_ptr<KazakhSongsService> processSongsService(Clock &clock, KazakhSong
 SongCoverSource processCovers(Clock &clock)
 {
     auto files = std::make_shared<SongCoverFiles>(SongCoverFiles::Dependencies {RoutingHttpClient::shared(), clock,
-        PictureSourceLoader::shared(), [] { return ImageCacheManager::instance().getCacheDirectory(); },
-        [] { GlobalErrorHandler::startGuarded(ImageCacheManager::instance().checkAndCleanCache()); }});
+        PictureSourceLoader::shared(), [] { return AppServices::current().imageCache().getCacheDirectory(); },
+        [] { GlobalErrorHandler::startGuarded(AppServices::current().imageCache().checkAndCleanCache()); }});
     return [files](QString url, int width) { return files->load(std::move(url), width); };
 }
 

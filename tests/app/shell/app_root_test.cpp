@@ -213,20 +213,20 @@ TEST(MyApp, InstallsTheThemeOfTheDarkModeSettingAndSwitchesItWithTheSetting)
 
 TEST(StorageWarningBanner, ShowsAndHidesTheBarOverTheSameChild)
 {
+    StorageNotice notice;
     QWidget *child = new QLabel(QStringLiteral("screen"));
-    StorageWarningBanner banner(child);
+    StorageWarningBanner banner(notice, child);
     banner.resize(500, 300);
     banner.show();
     const QRect childGeometry = child->geometry();
     for (const bool limited : {true, false, true}) {
-        StorageNotice::instance().setLimited(limited);
+        notice.setLimited(limited);
         EXPECT_EQ(banner.bar()->isVisible(), limited);
         EXPECT_EQ(banner.child(), child);
         EXPECT_EQ(child->geometry(), childGeometry); // laid over, never moving the content
     }
     EXPECT_EQ(banner.bar()->geometry().top(), 0);
     EXPECT_EQ(banner.bar()->width(), 500);
-    StorageNotice::instance().setLimited(false);
 }
 
 // The bar is raised over the screen: it takes the clicks and the eye above the child, with an elevation's shadow,
@@ -240,12 +240,13 @@ TEST(StorageWarningBanner, RaisesTheBarAndShowsItsTextInTheChosenScript)
         bool useZaze() const override { return zaze; }
         bool isLoaded() const override { return true; }
     } settings;
+    StorageNotice notice;
     QWidget root;
     DisplaySettings::provide(&root, &settings);
-    auto *banner = new StorageWarningBanner(new QLabel(QStringLiteral("screen")), &root);
+    auto *banner = new StorageWarningBanner(notice, new QLabel(QStringLiteral("screen")), &root);
     banner->resize(500, 300);
     root.show();
-    StorageNotice::instance().setLimited(true);
+    notice.setLimited(true);
 
     const QPoint insideBar = banner->bar()->geometry().center();
     QWidget *hit = banner->childAt(insideBar);
@@ -257,5 +258,4 @@ TEST(StorageWarningBanner, RaisesTheBarAndShowsItsTextInTheChosenScript)
     emit settings.changed();
     EXPECT_NE(banner->text()->shownText(), banner->text()->sourceText());
     EXPECT_FALSE(banner->text()->shownText().contains(QStringLiteral("Құрылғы")));
-    StorageNotice::instance().setLimited(false);
 }
