@@ -407,6 +407,9 @@ void CourseDetailScreen::rebuildBar()
     auto *bar = new GlassActionBar(new QWidget, {action});
     bar->setObjectName(u"course-detail-bar"_s);
     m_barLayout->addWidget(bar);
+    // Shown now, not on the layout's later call: after a long rebuild that call did not come, and the page was
+    // left without its button.
+    bar->show();
     ScriptTexts::refresh(bar);
 }
 

@@ -234,12 +234,7 @@ std::vector<HostileFamily> media()
                     return;
                 tapIfShown(journey, QStringLiteral("course-bar-button"));
             },
-            {QStringLiteral("course-bar-button"), QStringLiteral("home-summary-course_")},
-            // Not yet a list of 100,000: the page of courses is now read no further than asked, yet after such a
-            // round the page still shows neither its courses nor a message, which the round flags.
-            {StandInContentFault::hostileId, StandInContentFault::otherId, StandInContentFault::outOfRange,
-                StandInContentFault::notANumber, StandInContentFault::statusCase, StandInContentFault::swappedType,
-                StandInContentFault::otherScheme}},
+            {QStringLiteral("course-bar-button"), QStringLiteral("home-summary-course_")}},
     };
 }
 
