@@ -24,13 +24,6 @@ std::optional<QString> trimmedApple(const std::optional<QString> &text)
     return trimmed.isEmpty() ? std::nullopt : std::optional<QString>(trimmed);
 }
 
-QString appleFailureText(const std::exception &error)
-{
-    if (const auto *userError = dynamic_cast<const UserError *>(&error))
-        return userError->message();
-    return QString::fromUtf8(error.what());
-}
-
 } // namespace
 
 AppleSignIn::AppleSignIn(UserService &users)
@@ -94,10 +87,10 @@ QCoro::Task<UserModel> AppleSignIn::loginWithApple(UserService::AppleSignInToken
                 logAppleAuth(u"Backend request timed out endpoint=%1"_s.arg(address));
                 throw;
             }
-            recorded = appleFailureText(error);
+            recorded = ServerErrorText::ofFailure(error);
             logAppleAuth(u"Backend request exception endpoint=%1 type=%2"_s.arg(address, exceptionTypeName(error)));
         } catch (const std::exception &error) {
-            recorded = appleFailureText(error);
+            recorded = ServerErrorText::ofFailure(error);
             logAppleAuth(u"Backend request exception endpoint=%1 type=%2"_s.arg(address, exceptionTypeName(error)));
         }
         if (!recorded) {
@@ -122,7 +115,7 @@ QCoro::Task<UserModel> AppleSignIn::loginWithApple(UserService::AppleSignInToken
                     } catch (const OperationCancelled &) {
                         throw;
                     } catch (const std::exception &error) {
-                        recorded = appleFailureText(error);
+                        recorded = ServerErrorText::ofFailure(error);
                     }
                 }
             } else if (status != 404 && status != 405) {

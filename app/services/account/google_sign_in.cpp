@@ -57,14 +57,6 @@ std::vector<ordered_json> googleBodies(const std::optional<QString> &idToken, co
     return bodies;
 }
 
-// How a failed attempt reads when recorded: a UserError's sentence, else the failure's own text.
-QString recordedText(const std::exception &error)
-{
-    if (const auto *userError = dynamic_cast<const UserError *>(&error))
-        return userError->message();
-    return QString::fromUtf8(error.what());
-}
-
 } // namespace
 
 GoogleSignIn::GoogleSignIn(UserService &users)
@@ -97,11 +89,11 @@ QCoro::Task<UserModel> GoogleSignIn::loginWithGoogle(UserService::GoogleSignInTo
                 throw;
             } catch (const HttpError &error) {
                 qDebug().noquote() << "[GoogleAuth] POST" << path << (error.isTimeout() ? "timed out" : "failed");
-                recorded = error.isTimeout() ? SignInTexts::serverTimedOut : recordedText(error);
+                recorded = error.isTimeout() ? SignInTexts::serverTimedOut : ServerErrorText::ofFailure(error);
                 continue;
             } catch (const std::exception &error) {
                 qDebug().noquote() << "[GoogleAuth] POST" << path << "failed";
-                recorded = recordedText(error);
+                recorded = ServerErrorText::ofFailure(error);
                 continue;
             }
             const int status = response.status;
@@ -125,7 +117,7 @@ QCoro::Task<UserModel> GoogleSignIn::loginWithGoogle(UserService::GoogleSignInTo
                 } catch (const OperationCancelled &) {
                     throw;
                 } catch (const std::exception &error) {
-                    recorded = recordedText(error);
+                    recorded = ServerErrorText::ofFailure(error);
                 }
                 continue;
             }

@@ -46,14 +46,6 @@ ordered_json registrationBody(
     return body;
 }
 
-// What a failed attempt says, for the registration's ranking: a UserError's sentence, else the failure's text.
-QString registrationFailureText(const std::exception &error)
-{
-    if (const auto *userError = dynamic_cast<const UserError *>(&error))
-        return userError->message();
-    return QString::fromUtf8(error.what());
-}
-
 } // namespace
 
 PasswordSignIn::PasswordSignIn(UserService &users)
@@ -143,12 +135,12 @@ QCoro::Task<std::optional<UserModel>> PasswordSignIn::registerUser(QString email
         } catch (const HttpError &error) {
             qDebug().noquote() << "[Register] POST" << path << (error.isTimeout() ? "timed out" : "failed");
             if (!recorded)
-                recorded = error.isTimeout() ? SignInTexts::serverTimedOut : registrationFailureText(error);
+                recorded = error.isTimeout() ? SignInTexts::serverTimedOut : ServerErrorText::ofFailure(error);
             continue;
         } catch (const std::exception &error) {
             qDebug().noquote() << "[Register] POST" << path << "failed";
             if (!recorded)
-                recorded = registrationFailureText(error);
+                recorded = ServerErrorText::ofFailure(error);
             continue;
         }
         const int status = response.status;

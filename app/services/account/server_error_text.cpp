@@ -3,6 +3,7 @@
 
 #include "app/models/account/user_model.h"
 #include "app/services/account/user_service_texts.h"
+#include "app/utils/errors/user_error.h"
 #include "app/utils/json/json.h"
 
 using namespace Qt::StringLiterals;
@@ -104,4 +105,11 @@ std::optional<QString> ServerErrorText::statusToFriendlyMessage(int status)
 bool ServerErrorText::looksLikeHtml(const QString &text)
 {
     return json::looksLikeHtml(text.toStdString());
+}
+
+QString ServerErrorText::ofFailure(const std::exception &error)
+{
+    if (const auto *userError = dynamic_cast<const UserError *>(&error))
+        return userError->message();
+    return QString::fromUtf8(error.what());
 }
